@@ -1,0 +1,58 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# Adds each named folder that has a CMakeLists.txt (folders land one by one).
+function(qvr_add_subdirectories)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# qvr_add_library(NAME DIRS dir... [DEPS target...])
+# A static library of every .cpp below the given folders (relative to the
+# calling CMakeLists.txt). The repository root is the include root, so headers
+# are included as "core/shared_buffer.h".
+function(qvr_add_library name)
+  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS A_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  if(NOT name MATCHES "^qvr_test")
+    set_property(GLOBAL APPEND PROPERTY QVR_ENGINE_LIBS ${name})
+  endif()
+endfunction()
+
+# Every engine library built so far, for programs that may touch any of them
+# (benchmarks, fuzz targets, the executable).
+function(qvr_engine_libs out)
+  get_property(libs GLOBAL PROPERTY QVR_ENGINE_LIBS)
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# qvr_add_test_suite(NAME DIRS dir... DEPS target...)
+# One GoogleTest executable for a folder of tests; every test case becomes a
+# CTest test.
+function(qvr_add_test_suite name)
+  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS A_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} qvr_test_support GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# qvr_add_platform_library(NAME DIRS dir... [DEPS target...])
+# A library of the platform layer; qvr_platform gathers every one of them.
+function(qvr_add_platform_library name)
+  qvr_add_library(${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY QVR_PLATFORM_LIBS ${name})
+endfunction()

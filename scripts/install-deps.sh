@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and playing qvr needs.
+# Safe to run again: when everything is present it does nothing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # engine libraries
+  zlib1g-dev libxml2-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
+  libcollada-dom-dev libboost-filesystem-dev libboost-system-dev
+  libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev
+  fonts-ipafont-gothic fonts-ipafont-mincho
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libenet-dev
+  # tests and benchmarks (the benchmark references included)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libpixman-1-dev libpng-dev liblua5.4-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+echo "installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

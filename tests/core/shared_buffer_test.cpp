@@ -1,0 +1,82 @@
+#include "core/shared_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(SharedBuffer, CountsOwnersAndFreesOnTheLastRelease) {
+  auto* p = static_cast<uint8_t*>(qn::AllocSharedBuffer(16));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(qn::SharedBufferUseCount(p), 1);
+  std::memset(p, 0xAB, 16);
+  qn::AddRefSharedBuffer(p);
+  EXPECT_EQ(qn::SharedBufferUseCount(p), 2);
+  qn::ReleaseSharedBuffer(p);
+  // The first of two releases leaves the bytes intact.
+  EXPECT_EQ(qn::SharedBufferUseCount(p), 1);
+  EXPECT_EQ(p[15], 0xAB);
+  qn::ReleaseSharedBuffer(p);  // frees: AddressSanitizer reports a leak otherwise
+  qn::ReleaseSharedBuffer(nullptr);
+}
+
+TEST(SharedBuffer, ZeroOrNegativeCountIsFreedByTheNextRelease) {
+  for (int32_t count : {0, -5}) {
+    void* p = qn::AllocSharedBuffer(4);
+    ASSERT_NE(p, nullptr);
+    *reinterpret_cast<int32_t*>(static_cast<char*>(p) - 4) = count;
+    qn::ReleaseSharedBuffer(p);  // must free, not decrement
+  }
+}
+
+TEST(SharedBuffer, RefusesSizesThatWouldWrapTheCountWord) {
+  EXPECT_EQ(qn::AllocSharedBuffer(0xFFFFFFFCu), nullptr);
+  EXPECT_EQ(qn::AllocSharedBuffer(0xFFFFFFFFu), nullptr);
+  EXPECT_EQ(qn::AllocSharedBuffer(qn::kSharedBufferMaxSize + 1), nullptr);
+  void* zero = qn::AllocSharedBuffer(0);
+  ASSERT_NE(zero, nullptr);
+  EXPECT_EQ(qn::SharedBufferUseCount(zero), 1);
+  qn::ReleaseSharedBuffer(zero);
+}
+
+TEST(SharedBufferRef, AllocateOverABorrowedBlockLeavesItAlone) {
+  auto* owned = static_cast<uint8_t*>(qn::AllocSharedBuffer(8));
+  qnSharedBufferRef holder;
+  holder.Borrow(owned, 8);
+  ASSERT_NE(holder.Allocate(32), nullptr);
+  EXPECT_EQ(holder.not_owned, 0u);
+  EXPECT_EQ(holder.size, 32u);
+  EXPECT_EQ(holder.capacity, 32u);
+  EXPECT_EQ(qn::SharedBufferUseCount(owned), 1);  // not released by the holder
+  holder.Release();
+  qn::ReleaseSharedBuffer(owned);
+}
+
+TEST(SharedBufferRef, ReleaseKeepsTheBorrowFlagAndResetClearsIt) {
+  uint8_t outside[4] = {};
+  qnSharedBufferRef holder;
+  holder.Borrow(outside, 4);
+  holder.Release();
+  EXPECT_EQ(holder.not_owned, 1u);
+  EXPECT_EQ(holder.data, nullptr);
+  holder.Reset();
+  EXPECT_EQ(holder.not_owned, 0u);
+}
+
+TEST(SharedBufferRef, FailedAllocationLeavesSizesZero) {
+  qnSharedBufferRef holder;
+  qn::SetSharedBufferAllocFailure(true);
+  EXPECT_EQ(holder.Allocate(100), nullptr);
+  qn::SetSharedBufferAllocFailure(false);
+  EXPECT_EQ(holder.size, 0u);
+  EXPECT_EQ(holder.capacity, 0u);
+  ASSERT_NE(holder.Allocate(0), nullptr);
+  EXPECT_EQ(holder.size, 0u);
+  qnSharedBufferRef* made = qnSharedBufferRef::New();
+  ASSERT_NE(made->Allocate(10), nullptr);
+  qnSharedBufferRef::Delete(made);
+  holder.Release();
+}
+
+}  // namespace
