@@ -1,0 +1,170 @@
+#include "platform/os/named_objects.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/os/text_codec.h"
+
+namespace pf {
+
+namespace {
+
+// Room for ".lock" and for glibc's "sem." prefix within one file name (255).
+constexpr size_t kMaxEscapedName = 240;
+
+sem_t* AsSem(void* p) { return static_cast<sem_t*>(p); }
+
+}  // namespace
+
+bool EscapeObjectName(std::string_view sjis_name, std::string& out) {
+  out.clear();
+  for (std::string_view prefix : {std::string_view("Global\\"), std::string_view("Local\\")}) {
+    if (sjis_name.substr(0, prefix.size()) == prefix) {
+      sjis_name.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  if (sjis_name.empty()) return false;
+  std::string utf8;
+  if (!SjisToUtf8(sjis_name, utf8)) return false;
+  static const char kHex[] = "0123456789ABCDEF";
+  for (unsigned char c : utf8) {
+    if (c == '%' || c == '/' || c == '\\' || c < 0x20 || c == 0x7F) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (out.size() > kMaxEscapedName) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+std::string NamedObjectDirectory() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st{};
+  if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::string dir = std::string(runtime) + "/qvr";
+    if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) {
+      if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    }
+  }
+  // The shared /tmp: only a real folder of our own will do.
+  std::string dir = "/tmp/qvr-" + std::to_string(getuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "";
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return "";
+  return dir;
+}
+
+NamedMutex::NamedMutex(std::string_view sjis_name) {
+  if (sjis_name.empty()) {
+    result_ = Result::kCreated;  // unnamed: private to its holder, no instance check
+    return;
+  }
+  std::string escaped;
+  std::string dir = NamedObjectDirectory();
+  if (!EscapeObjectName(sjis_name, escaped) || dir.empty()) return;
+  path_ = dir + "/" + escaped + ".lock";
+  // A releasing holder removes the file while it still holds the lock; a lock
+  // won on a file that is no longer at the path is worthless, so try again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int error = errno;
+      close(fd);
+      if (error == EWOULDBLOCK) result_ = Result::kAlreadyExists;
+      return;
+    }
+    struct stat held{}, named{};
+    if (fstat(fd, &held) == 0 && stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      fd_ = fd;
+      result_ = Result::kCreated;
+      return;
+    }
+    close(fd);
+  }
+}
+
+NamedMutex::~NamedMutex() {
+  if (fd_ < 0) return;
+  unlink(path_.c_str());  // while still held, so no one can win the old file
+  close(fd_);
+}
+
+std::unique_ptr<NamedEvent> NamedEvent::Create(std::string_view sjis_name) {
+  std::string escaped;
+  if (!EscapeObjectName(sjis_name, escaped)) return nullptr;
+  std::unique_ptr<NamedEvent> event(new NamedEvent());
+  event->sem_name_ = "/qvr." + escaped;
+  sem_t* sem = sem_open(event->sem_name_.c_str(), O_CREAT, 0600, 0);
+  if (sem == SEM_FAILED) return nullptr;
+  event->sem_ = sem;
+  // Posts left by a run that died are not signals for this one.
+  while (sem_trywait(sem) == 0) {
+  }
+  event->watcher_ = std::thread([raw = event.get()] { raw->Watch(); });
+  return event;
+}
+
+bool NamedEvent::Post(std::string_view sjis_name) {
+  std::string escaped;
+  if (!EscapeObjectName(sjis_name, escaped)) return false;
+  std::string name = "/qvr." + escaped;
+  sem_t* sem = sem_open(name.c_str(), 0);
+  if (sem == SEM_FAILED) return false;
+  bool posted = sem_post(sem) == 0;
+  sem_close(sem);
+  return posted;
+}
+
+NamedEvent::~NamedEvent() {
+  stop_.store(true);
+  if (watcher_.joinable()) watcher_.join();
+  if (sem_ != nullptr) {
+    sem_close(AsSem(sem_));
+    sem_unlink(sem_name_.c_str());
+  }
+}
+
+void NamedEvent::Set() { sem_post(AsSem(sem_)); }
+
+void NamedEvent::Reset() {
+  auto lock = LockDispatcher();
+  signalled_ = false;
+}
+
+void NamedEvent::Watch() {
+  // The watcher looks at its stop flag every 100 ms: a post to wake it could be
+  // taken by another process's watcher of the same name.
+  while (!stop_.load()) {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_nsec += 100'000'000;
+    if (deadline.tv_nsec >= 1'000'000'000) {
+      deadline.tv_sec += 1;
+      deadline.tv_nsec -= 1'000'000'000;
+    }
+    if (sem_clockwait(AsSem(sem_), CLOCK_MONOTONIC, &deadline) != 0) continue;  // time-out, interrupt
+    uint64_t taken = 1;
+    while (sem_trywait(AsSem(sem_)) == 0) ++taken;
+    auto lock = LockDispatcher();
+    signalled_ = true;
+    posts_seen_.fetch_add(taken);
+    WakeWaitersLocked();
+  }
+}
+
+}  // namespace pf

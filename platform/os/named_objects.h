@@ -1,0 +1,93 @@
+// Named mutex and named event, shared between processes, in place of the
+// original platform's named kernel objects (the single-instance check and the
+// settings event).
+//
+// Names are Shift-JIS (CP932) as the engine holds them. A leading "Global\" or
+// "Local\" namespace is dropped (there is one namespace per user here); the rest
+// is converted to UTF-8 with '%', '/' and '\' escaped as %25, %2F and %5C.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/os/sync.h"
+
+namespace pf {
+
+// The escaped UTF-8 form of an object name; false for a name that does not
+// convert or is too long for a file name.
+bool EscapeObjectName(std::string_view sjis_name, std::string& out);
+
+// Folder of the lock files: $XDG_RUNTIME_DIR/qvr when that variable names an
+// absolute folder, else /tmp/qvr-<uid>. Created (mode 0700) when missing; a
+// fallback folder that is a link or belongs to another user is refused ("").
+std::string NamedObjectDirectory();
+
+// A mutex seen by every process of the user: a lock file under
+// NamedObjectDirectory() held with flock, so the system releases it when the
+// holding process dies, as an abandoned mutex is. Creating it takes ownership
+// when no one holds it; when another holder exists (another process, or another
+// NamedMutex of this process), the result is kAlreadyExists and nothing is
+// held, which is what the single-instance check asks.
+class NamedMutex {
+ public:
+  enum class Result { kCreated, kAlreadyExists, kFailed };
+
+  // An empty name makes an unnamed mutex: always kCreated, no check.
+  explicit NamedMutex(std::string_view sjis_name);
+  ~NamedMutex();  // releases
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+
+  Result result() const { return result_; }
+  bool owned() const { return fd_ >= 0; }
+  const std::string& lock_path() const { return path_; }
+
+ private:
+  Result result_ = Result::kFailed;
+  std::string path_;
+  int fd_ = -1;
+};
+
+// An auto-reset event that other processes can set by name: a POSIX named
+// semaphore "/qvr.<escaped name>". Creating it drains posts left over from an
+// earlier run. A watcher thread takes each post (and every post queued behind
+// it) and marks the event signalled; posts that arrive before a wait consumes
+// the signal fold into that one signal. It is a Waitable, so it takes part in
+// WaitForMany with other events and, later, a thread's message queue.
+class NamedEvent : public Waitable {
+ public:
+  // Null when the name is empty or invalid or the semaphore cannot be opened.
+  static std::unique_ptr<NamedEvent> Create(std::string_view sjis_name);
+  // Sets the named event of whichever process created it; false when none exists.
+  static bool Post(std::string_view sjis_name);
+
+  ~NamedEvent() override;  // stops the watcher and removes the name
+
+  void Set();    // a post to the semaphore, as another process would make
+  void Reset();  // clears the signal (posts not yet taken by the watcher still count)
+
+  // Posts the watcher has taken so far (for tests: a post is folded in once it is counted).
+  uint64_t posts_seen() const { return posts_seen_.load(); }
+
+ protected:
+  bool IsSignalledLocked() const override { return signalled_; }
+  void AcquireLocked() override { signalled_ = false; }
+
+ private:
+  NamedEvent() = default;
+  void Watch();
+
+  std::string sem_name_;
+  void* sem_ = nullptr;  // sem_t*
+  bool signalled_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> posts_seen_{0};
+  std::thread watcher_;
+};
+
+}  // namespace pf

@@ -1,0 +1,210 @@
+#include "platform/os/named_objects.h"
+
+#include <fcntl.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/os/clock.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Result = pf::NamedMutex::Result;
+
+// Each test gets its own runtime folder and names unique to this process, so
+// runs in parallel never meet.
+class NamedObjects : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    had_old_ = old != nullptr;
+    if (had_old_) old_ = old;
+    setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (had_old_) {
+      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+  std::string Unique(const std::string& stem) const {
+    return stem + "." + std::to_string(getpid()) + "." + testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  qvrtest::TempDir dir_;
+  bool had_old_ = false;
+  std::string old_;
+};
+
+// A pipe that carries one byte at a time between parent and child.
+struct Pipe {
+  int fds[2] = {-1, -1};
+  Pipe() { EXPECT_EQ(pipe(fds), 0); }
+  ~Pipe() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  void Send(char c) const { EXPECT_EQ(write(fds[1], &c, 1), 1); }
+  char Receive() const {
+    char c = 0;
+    return read(fds[0], &c, 1) == 1 ? c : 0;
+  }
+};
+
+TEST(ObjectName, IsConvertedFromCp932AndEscaped) {
+  struct Case {
+    std::string sjis;
+    bool ok;
+    std::string escaped;
+  };
+  const Case cases[] = {
+      {"Marrowline2", true, "Marrowline2"},
+      {"a/b\\c%d", true, "a%2Fb%5Cc%25d"},
+      {"\x83\x5C\x95\x5C", true, "ソ表"},  // 0x5C trail bytes are part of the characters, not separators
+      {"Local\\Marrowline2", true, "Marrowline2"},
+      {"Global\\x/y", true, "x%2Fy"},
+      {"tab\there", true, "tab%09here"},
+      {"", false, ""},
+      {"Local\\", false, ""},
+      {"\x83", false, ""},  // a lead byte with no trail byte
+      {std::string(300, 'x'), false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(pf::EscapeObjectName(c.sjis, out), c.ok) << c.sjis;
+    EXPECT_EQ(out, c.escaped) << c.sjis;
+  }
+}
+
+TEST_F(NamedObjects, LockFilesLiveInTheRuntimeFolder) {
+  EXPECT_EQ(pf::NamedObjectDirectory(), dir_.path() + "/qvr");
+  pf::NamedMutex mutex(Unique("place"));
+  EXPECT_EQ(mutex.result(), Result::kCreated);
+  EXPECT_EQ(mutex.lock_path().rfind(dir_.path() + "/qvr/", 0), 0u) << mutex.lock_path();
+}
+
+TEST_F(NamedObjects, WithoutARuntimeFolderLockFilesGoToAPrivateTmpFolder) {
+  unsetenv("XDG_RUNTIME_DIR");
+  std::string dir = pf::NamedObjectDirectory();
+  EXPECT_EQ(dir, "/tmp/qvr-" + std::to_string(getuid()));
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST_F(NamedObjects, MutexIsOneHolderAtATimeAndAnEmptyNameChecksNothing) {
+  std::string name = Unique("single");
+  {
+    pf::NamedMutex first(name);
+    EXPECT_EQ(first.result(), Result::kCreated);
+    EXPECT_TRUE(first.owned());
+    pf::NamedMutex second(name);  // another open in the same process also sees the holder
+    EXPECT_EQ(second.result(), Result::kAlreadyExists);
+    EXPECT_FALSE(second.owned());
+    pf::NamedMutex other(Unique("other"));
+    EXPECT_EQ(other.result(), Result::kCreated);
+  }
+  pf::NamedMutex after(name);
+  EXPECT_EQ(after.result(), Result::kCreated);
+
+  pf::NamedMutex unnamed1(""), unnamed2("");
+  EXPECT_EQ(unnamed1.result(), Result::kCreated);
+  EXPECT_EQ(unnamed2.result(), Result::kCreated);
+}
+
+TEST_F(NamedObjects, MutexHeldByAnotherProcessIsReleasedWhenThatProcessDies) {
+  std::string name = Unique("Marrowline2");
+  Pipe to_parent;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    pf::NamedMutex mutex(name);
+    to_parent.Send(mutex.result() == Result::kCreated ? 'y' : 'n');
+    for (;;) pause();  // killed by the parent: no clean-up of its own runs
+  }
+  ASSERT_EQ(to_parent.Receive(), 'y');
+  {
+    pf::NamedMutex seen(name);
+    EXPECT_EQ(seen.result(), Result::kAlreadyExists);
+    EXPECT_FALSE(seen.owned());
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  pf::NamedMutex mine(name);
+  EXPECT_EQ(mine.result(), Result::kCreated);
+  EXPECT_TRUE(mine.owned());
+}
+
+TEST_F(NamedObjects, EventPostedSeveralTimesByAnotherProcessWakesOnce) {
+  std::string name = Unique("ConfigEvent");
+  Pipe to_child;
+  pid_t child = fork();  // before the watcher thread exists: the child stays single-threaded
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool ok = to_child.Receive() == 'g';
+    for (int i = 0; i < 3; ++i) ok = pf::NamedEvent::Post(name) && ok;
+    _exit(ok ? 0 : 1);
+  }
+  auto event = pf::NamedEvent::Create(name);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(pf::WaitForOne(*event, 0), pf::kWaitTimeout);
+  to_child.Send('g');
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int i = 0; i < 10000 && event->posts_seen() < 3; ++i) pf::SleepMs(1);
+  ASSERT_EQ(event->posts_seen(), 3u);
+
+  EXPECT_EQ(pf::WaitForOne(*event, 5000), pf::kWaitObject0);
+  EXPECT_EQ(pf::WaitForOne(*event, 150), pf::kWaitTimeout);  // the other posts folded into that one
+}
+
+TEST_F(NamedObjects, PostsSpreadOverTimeWakeOncePerWait) {
+  std::string name = Unique("Spread");
+  auto event = pf::NamedEvent::Create(name);
+  ASSERT_NE(event, nullptr);
+  pf::Event other(false);
+  std::vector<pf::Waitable*> list = {&other, event.get()};
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(pf::NamedEvent::Post(name));
+    EXPECT_EQ(pf::WaitForMany(list, false, 5000), pf::kWaitObject0 + 1) << round;  // one waitable among others
+    EXPECT_EQ(pf::WaitForMany(list, false, 30), pf::kWaitTimeout) << round;
+  }
+  event->Set();  // the process's own set goes the same way
+  EXPECT_EQ(pf::WaitForOne(*event, 5000), pf::kWaitObject0);
+  EXPECT_EQ(event->posts_seen(), 4u);
+}
+
+TEST_F(NamedObjects, EventIgnoresPostsLeftFromAnEarlierRunAndIsGoneAfterwards) {
+  std::string name = Unique("Stale");
+  std::string sem_name = "/qvr." + name;
+  sem_t* stale = sem_open(sem_name.c_str(), O_CREAT, 0600, 0);
+  ASSERT_NE(stale, SEM_FAILED);
+  sem_post(stale);
+  sem_post(stale);
+  sem_close(stale);
+  {
+    auto event = pf::NamedEvent::Create(name);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(pf::WaitForOne(*event, 150), pf::kWaitTimeout);
+    EXPECT_EQ(event->posts_seen(), 0u);
+  }
+  EXPECT_FALSE(pf::NamedEvent::Post(name));  // no one listens any more
+  EXPECT_EQ(pf::NamedEvent::Create(""), nullptr);
+}
+
+}  // namespace
