@@ -59,6 +59,8 @@ class NamedMutex {
 // it) and marks the event signalled; posts that arrive before a wait consumes
 // the signal fold into that one signal. It is a Waitable, so it takes part in
 // WaitForMany with other events and, later, a thread's message queue.
+// One process listens to a name at a time (the single-instance check sees to
+// that): two listeners would share the posts between them.
 class NamedEvent : public Waitable {
  public:
   // Null when the name is empty or invalid or the semaphore cannot be opened.

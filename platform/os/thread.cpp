@@ -10,10 +10,8 @@ namespace pf {
 
 static_assert(std::is_same_v<pthread_t, unsigned long>, "pthread_t is kept as unsigned long");
 
-uint32_t CurrentThreadId() {
-  thread_local uint32_t id = static_cast<uint32_t>(gettid());
-  return id;
-}
+// Not cached: a cached value would be wrong in a forked child.
+uint32_t CurrentThreadId() { return static_cast<uint32_t>(gettid()); }
 
 // What the new thread receives: its routine and the shared control block.
 struct Thread::Launch {

@@ -48,7 +48,8 @@ class Thread {
   uint32_t id() const { return control_ ? control_->id.load() : 0; }
   // kStillActive while it runs; 0 for an empty handle.
   uint32_t ExitCode() const { return control_ ? control_->exit_code.load() : 0; }
-  // Signalled once the thread's routine has returned: wait on it with WaitForOne/WaitForMany.
+  // Signalled once the thread's routine has returned: wait on it with
+  // WaitForOne/WaitForMany while this handle stays open.
   Waitable* ended() const { return control_ ? &control_->ended : nullptr; }
 
   // Waits for the thread to end completely and returns its exit code (0 for an

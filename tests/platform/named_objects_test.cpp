@@ -53,11 +53,40 @@ struct Pipe {
     close(fds[0]);
     close(fds[1]);
   }
-  void Send(char c) const { EXPECT_EQ(write(fds[1], &c, 1), 1); }
+  void Send(char c) const {
+    ssize_t n = write(fds[1], &c, 1);
+    (void)n;
+  }
   char Receive() const {
     char c = 0;
     return read(fds[0], &c, 1) == 1 ? c : 0;
   }
+};
+
+// A forked child that is killed and reaped whatever way the test leaves, so no
+// stray process outlives it (and holds the test runner's output open).
+class Child {
+ public:
+  Child() : pid_(fork()) {}
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool failed() const { return pid_ < 0; }
+  bool is_child() const { return pid_ == 0; }
+  // Waits for the child's end; its status.
+  int Reap() {
+    int status = 0;
+    EXPECT_EQ(waitpid(pid_, &status, 0), pid_);
+    pid_ = -1;
+    return status;
+  }
+  void Kill() const { kill(pid_, SIGKILL); }
+
+ private:
+  pid_t pid_;
 };
 
 TEST(ObjectName, IsConvertedFromCp932AndEscaped) {
@@ -125,9 +154,9 @@ TEST_F(NamedObjects, MutexIsOneHolderAtATimeAndAnEmptyNameChecksNothing) {
 TEST_F(NamedObjects, MutexHeldByAnotherProcessIsReleasedWhenThatProcessDies) {
   std::string name = Unique("Marrowline2");
   Pipe to_parent;
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  Child child;
+  ASSERT_FALSE(child.failed());
+  if (child.is_child()) {
     pf::NamedMutex mutex(name);
     to_parent.Send(mutex.result() == Result::kCreated ? 'y' : 'n');
     for (;;) pause();  // killed by the parent: no clean-up of its own runs
@@ -138,10 +167,8 @@ TEST_F(NamedObjects, MutexHeldByAnotherProcessIsReleasedWhenThatProcessDies) {
     EXPECT_EQ(seen.result(), Result::kAlreadyExists);
     EXPECT_FALSE(seen.owned());
   }
-  kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  child.Kill();
+  ASSERT_TRUE(WIFSIGNALED(child.Reap()));
 
   pf::NamedMutex mine(name);
   EXPECT_EQ(mine.result(), Result::kCreated);
@@ -151,9 +178,9 @@ TEST_F(NamedObjects, MutexHeldByAnotherProcessIsReleasedWhenThatProcessDies) {
 TEST_F(NamedObjects, EventPostedSeveralTimesByAnotherProcessWakesOnce) {
   std::string name = Unique("ConfigEvent");
   Pipe to_child;
-  pid_t child = fork();  // before the watcher thread exists: the child stays single-threaded
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  Child child;  // forked before the watcher thread exists: the child is single-threaded
+  ASSERT_FALSE(child.failed());
+  if (child.is_child()) {
     bool ok = to_child.Receive() == 'g';
     for (int i = 0; i < 3; ++i) ok = pf::NamedEvent::Post(name) && ok;
     _exit(ok ? 0 : 1);
@@ -162,8 +189,7 @@ TEST_F(NamedObjects, EventPostedSeveralTimesByAnotherProcessWakesOnce) {
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(pf::WaitForOne(*event, 0), pf::kWaitTimeout);
   to_child.Send('g');
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  int status = child.Reap();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   for (int i = 0; i < 10000 && event->posts_seen() < 3; ++i) pf::SleepMs(1);

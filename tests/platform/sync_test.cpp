@@ -163,6 +163,44 @@ TEST(WaitForMany, WaitAllConsumesNothingUntilEveryObjectIsSignalled) {
   EXPECT_TRUE(manual.IsSignalled());
 }
 
+// What the user-interface layer will do with a thread's message queue: an
+// object of its own that joins a wait as one more entry of the list.
+class FakeQueue : public pf::Waitable {
+ public:
+  void Post() {
+    auto lock = LockDispatcher();
+    ++pending_;
+    WakeWaitersLocked();
+  }
+  int pending() {
+    auto lock = LockDispatcher();
+    return pending_;
+  }
+
+ protected:
+  bool IsSignalledLocked() const override { return pending_ > 0; }
+  void AcquireLocked() override {}  // messages stay queued until they are read
+
+ private:
+  int pending_ = 0;
+};
+
+TEST(WaitForMany, AnObjectOfAnotherLayerTakesPartAsTheLastEntry) {
+  ManyEvents events(256, false);
+  FakeQueue queue;
+  std::vector<pf::Waitable*> list(events.list().begin(), events.list().end());
+  list.push_back(&queue);
+  auto waiter = pf::Thread::Start([&] { return pf::WaitForMany(list, false, 10000); });
+  AwaitWaiters(queue, 1);
+  queue.Post();
+  EXPECT_EQ(waiter.Join(), pf::kWaitObject0 + 256);
+  EXPECT_EQ(queue.pending(), 1);
+  // An event before it still wins, being lower in the list.
+  events[3].Set();
+  EXPECT_EQ(pf::WaitForMany(list, false, 0), pf::kWaitObject0 + 3);
+  EXPECT_EQ(pf::WaitForMany(list, false, 0), pf::kWaitObject0 + 256);
+}
+
 TEST(WaitForMany, RefusesBadLists) {
   pf::Event a(false, true), b(false, true);
   std::vector<pf::Waitable*> empty;
