@@ -1,0 +1,181 @@
+#include "platform/os/fs_info.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/os/fs_path.h"
+
+namespace pf {
+namespace {
+
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+
+uint32_t AttributesOf(const struct stat& st) {
+  bool read_only = (st.st_mode & kAnyWriteBit) == 0;
+  uint32_t attributes = S_ISDIR(st.st_mode) ? kFileAttrFolder : 0;
+  if (read_only) attributes |= kFileAttrReadOnly;
+  return attributes == 0 ? kFileAttrNormal : attributes;
+}
+
+
+std::vector<unsigned> SplitChars(std::string_view text) {
+  std::vector<unsigned> chars;
+  chars.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (IsSjisLeadByte(c) && i + 1 < text.size()) {
+      chars.push_back(c << 8 | static_cast<unsigned char>(text[i + 1]));
+      ++i;
+    } else {
+      chars.push_back((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+    }
+  }
+  return chars;
+}
+
+bool MatchChars(const std::vector<unsigned>& pattern, const std::vector<unsigned>& name) {
+  // Greedy matching with one backtrack point: the last '*' seen.
+  size_t p = 0, n = 0, star = SIZE_MAX, star_name = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && pattern[p] == name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_name = n;
+    } else if (star != SIZE_MAX) {
+      p = star + 1;
+      n = ++star_name;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::string FoldedKey(std::string_view name) {
+  std::string key(name);
+  for (size_t i = 0; i < key.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(key[i]);
+    if (IsSjisLeadByte(c)) {
+      ++i;  // the trail byte is not a letter
+    } else if (c >= 'A' && c <= 'Z') {
+      key[i] = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return key;
+}
+
+}  // namespace
+
+PathKind GetPathKind(const std::string& path) {
+  struct stat st{};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return PathKind::kMissing;
+  return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
+}
+
+bool GetFileSize(const std::string& path, uint64_t& size) {
+  struct stat st{};
+  size = 0;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+uint32_t GetFileAttributes(const std::string& path) {
+  struct stat st{};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return kInvalidFileAttributes;
+  return AttributesOf(st);
+}
+
+bool SetFileAttributes(const std::string& path, uint32_t attributes) {
+  struct stat st{};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  mode_t mode = st.st_mode & 07777;
+  mode = (attributes & kFileAttrReadOnly) ? (mode & ~kAnyWriteBit) : (mode | S_IWUSR);
+  return chmod(path.c_str(), mode) == 0;
+}
+
+bool GetModificationTime(const std::string& path, LocalTime& out) {
+  struct stat st{};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  tm parts{};
+  if (!localtime_r(&st.st_mtim.tv_sec, &parts)) return false;
+  out = LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_wday, parts.tm_mday, parts.tm_hour,
+                  parts.tm_min,         parts.tm_sec,     static_cast<int>(st.st_mtim.tv_nsec / 1000000)};
+  return true;
+}
+
+bool GetDiskSpace(const std::string& path, DiskSpace& out) {
+  out = DiskSpace{};
+  struct statvfs info{};
+  if (path.empty() || statvfs(path.c_str(), &info) != 0) return false;
+  uint64_t block = info.f_frsize ? info.f_frsize : info.f_bsize;
+  out.block_size = block;
+  out.free_blocks = info.f_bavail;
+  out.total_blocks = info.f_blocks;
+  out.free_bytes = static_cast<uint64_t>(info.f_bavail) * block;
+  out.total_bytes = static_cast<uint64_t>(info.f_blocks) * block;
+  return true;
+}
+
+bool MakeFolder(const std::string& path) { return !path.empty() && mkdir(path.c_str(), 0777) == 0; }
+
+std::string GetProgramPath() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return {};
+    if (static_cast<size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<size_t>(length));
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool MatchSearchPattern(std::string_view pattern, std::string_view name) {
+  std::vector<unsigned> name_chars = SplitChars(name);
+  std::vector<unsigned> pattern_chars = SplitChars(pattern);
+  if (MatchChars(pattern_chars, name_chars)) return true;
+  // "x.*" also stands for "x" with no extension at all.
+  size_t n = pattern_chars.size();
+  if (n >= 2 && pattern_chars[n - 2] == '.' && pattern_chars[n - 1] == '*' &&
+      std::find(name_chars.begin(), name_chars.end(), unsigned{'.'}) == name_chars.end()) {
+    pattern_chars.resize(n - 2);
+    return MatchChars(pattern_chars, name_chars);
+  }
+  return false;
+}
+
+bool SearchFolder(const std::string& folder, std::string_view pattern, std::vector<FolderEntry>& out) {
+  out.clear();
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view utf8_name = entry->d_name;
+    if (utf8_name == "." || utf8_name == "..") continue;
+    std::string name;
+    if (!LinuxPathToGame(utf8_name, name) || !MatchSearchPattern(pattern, name)) continue;
+    std::string full = folder.empty() ? std::string(utf8_name) : folder + "/" + std::string(utf8_name);
+    struct stat st{};
+    if (stat(full.c_str(), &st) != 0) continue;  // a dangling link names nothing
+    bool is_folder = S_ISDIR(st.st_mode);
+    out.push_back(FolderEntry{std::move(name), is_folder, is_folder ? 0 : static_cast<uint64_t>(st.st_size),
+                              AttributesOf(st)});
+  }
+  closedir(dir);
+  std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) {
+    std::string ka = FoldedKey(a.name), kb = FoldedKey(b.name);
+    return ka != kb ? ka < kb : a.name < b.name;
+  });
+  return true;
+}
+
+}  // namespace pf

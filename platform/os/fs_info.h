@@ -1,0 +1,77 @@
+// Queries and changes on files and folders, by Linux path (see fs_path.h for
+// turning a game path into one).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/clock.h"
+
+namespace pf {
+
+// File attribute bits with the values the engine tests. Hidden and system
+// are never reported.
+constexpr uint32_t kFileAttrReadOnly = 0x01;
+constexpr uint32_t kFileAttrHidden = 0x02;
+constexpr uint32_t kFileAttrSystem = 0x04;
+constexpr uint32_t kFileAttrFolder = 0x10;
+constexpr uint32_t kFileAttrNormal = 0x80;
+constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
+
+enum class PathKind : int { kMissing = 0, kFile = 1, kFolder = 2 };
+
+PathKind GetPathKind(const std::string& path);
+// Size in bytes of a file; false for a folder or a missing name.
+bool GetFileSize(const std::string& path, uint64_t& size);
+
+// Read-only is taken from the mode bits (no write bit for anyone), never from
+// a refused open: a process running as root may write anything. A file
+// without other attributes is 0x80, a folder 0x10. kInvalidFileAttributes
+// when missing.
+uint32_t GetFileAttributes(const std::string& path);
+// Read-only set: every write bit is cleared. Read-only clear: the owner's
+// write bit is set. Other bits are ignored. False when the name is missing.
+bool SetFileAttributes(const std::string& path, uint32_t attributes);
+
+// The last modification time in local time.
+bool GetModificationTime(const std::string& path, LocalTime& out);
+
+struct DiskSpace {
+  uint64_t free_bytes;  // available to this process
+  uint64_t total_bytes;
+  uint64_t block_size;
+  uint64_t free_blocks;  // available to this process
+  uint64_t total_blocks;
+};
+// The file system that holds `path`.
+bool GetDiskSpace(const std::string& path, DiskSpace& out);
+
+// Creates one folder (its parent must exist); false when it exists already.
+bool MakeFolder(const std::string& path);
+
+// The full Linux path of the running program; empty when it cannot be read.
+std::string GetProgramPath();
+
+struct FolderEntry {
+  std::string name;  // CP932
+  bool is_folder;
+  uint64_t size;  // 0 for folders
+  uint32_t attributes;
+};
+
+// Directory search: the entries of `folder` whose names match `pattern` (CP932)
+// by the rules of MatchSearchPattern, sorted by name byte-wise with ASCII case
+// folded (ties by the raw bytes), so the order never depends on the file
+// system. "." and ".." are left out, and so are names with no CP932 form,
+// which the engine could not name. False when the folder cannot be read.
+bool SearchFolder(const std::string& folder, std::string_view pattern, std::vector<FolderEntry>& out);
+
+// The system's search-pattern rules on CP932 names: '*' any run of characters,
+// '?' one character (a double-byte character counts as one), letters compared
+// without regard to ASCII case; a pattern ending in ".*" also matches names
+// without any '.' ("*.*" matches every name).
+bool MatchSearchPattern(std::string_view pattern, std::string_view name);
+
+}  // namespace pf

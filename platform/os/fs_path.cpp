@@ -1,0 +1,167 @@
+#include "platform/os/fs_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "platform/os/fs_drive.h"
+#include "platform/os/text_codec.h"
+
+namespace pf {
+namespace {
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string JoinLinux(const std::string& folder, std::string_view name) {
+  std::string out = folder;
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+// The entry of `folder` whose name equals `name` without regard to case; the
+// byte-wise smallest when several do. Empty when none does.
+std::string FindFoldedEntry(const std::string& folder, std::string_view name) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return {};
+  std::string best;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == "..") continue;
+    if (EqualFolded(entry_name, name) && (best.empty() || entry_name < best)) best = entry_name;
+  }
+  closedir(dir);
+  return best;
+}
+
+std::vector<std::string_view> SplitComponents(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Resolves `components` one by one below `folder`, which is taken as it is.
+std::string ResolveBelow(std::string folder, const std::vector<std::string_view>& components) {
+  bool matching = true;
+  for (std::string_view part : components) {
+    if (part == ".") continue;
+    std::string exact = JoinLinux(folder, part);
+    if (matching && part != ".." && !Exists(exact)) {
+      std::string found = FindFoldedEntry(folder, part);
+      if (!found.empty()) {
+        folder = JoinLinux(folder, found);
+        continue;
+      }
+      // Nothing below a missing component can exist: keep the rest as given.
+      matching = false;
+    }
+    folder = std::move(exact);
+  }
+  return folder;
+}
+
+std::string ToLinuxSeparators(std::string utf8) {
+  // In UTF-8, 0x5C is never part of a multi-byte character, so after the
+  // conversion every '\' is a separator and none is a trail byte.
+  for (char& c : utf8) {
+    if (c == '\\') c = '/';
+  }
+  return utf8;
+}
+
+bool HasDrivePrefix(std::string_view utf8) {
+  return utf8.size() >= 2 && utf8[1] == ':' &&
+         ((utf8[0] >= 'A' && utf8[0] <= 'Z') || (utf8[0] >= 'a' && utf8[0] <= 'z'));
+}
+
+}  // namespace
+
+bool GamePathToLinux(std::string_view game_path, std::string& out) {
+  out.clear();
+  if (game_path.find('\0') != std::string_view::npos) return false;
+  std::string utf8;
+  if (!SjisToUtf8(game_path, utf8)) return false;
+  utf8 = ToLinuxSeparators(std::move(utf8));
+  if (HasDrivePrefix(utf8)) {
+    char letter = FoldAscii(utf8[0]);
+    std::string folder;
+    if (!GetDriveFolder(letter - 'a', folder)) return false;
+    std::string_view rest = std::string_view(utf8).substr(2);
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    out = rest.empty() ? folder : JoinLinux(folder, rest);
+    return true;
+  }
+  out = std::move(utf8);
+  return true;
+}
+
+bool LinuxPathToGame(std::string_view linux_path, std::string& out) {
+  if (linux_path.find('\0') != std::string_view::npos) {
+    out.clear();
+    return false;
+  }
+  return Utf8ToSjis(linux_path, out);
+}
+
+std::string ResolveCaseInsensitive(std::string_view linux_path) {
+  std::string path(linux_path);
+  if (path.empty() || Exists(path)) return path;
+  bool absolute = path.front() == '/';
+  std::string resolved = ResolveBelow(absolute ? "/" : "", SplitComponents(path));
+  if (!absolute && resolved.empty()) resolved = ".";
+  if (path.size() > 1 && path.back() == '/') resolved += '/';
+  return resolved;
+}
+
+bool ResolveGamePath(std::string_view game_path, std::string& out) {
+  std::string linux_path;
+  if (!GamePathToLinux(game_path, linux_path)) return false;
+  out = ResolveCaseInsensitive(linux_path);
+  return true;
+}
+
+bool ResolveConfinedPath(std::string_view base_folder, std::string_view game_name, std::string& out) {
+  out.clear();
+  if (game_name.find('\0') != std::string_view::npos) return false;
+  std::string utf8;
+  if (!SjisToUtf8(game_name, utf8)) return false;
+  utf8 = ToLinuxSeparators(std::move(utf8));
+  if (utf8.empty() || utf8.front() == '/' || HasDrivePrefix(utf8)) return false;
+  // Lexical normalisation first, so that ".." can never climb above the base,
+  // whatever the folders on the way are called on disk.
+  std::vector<std::string_view> kept;
+  for (std::string_view part : SplitComponents(utf8)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (kept.empty()) return false;
+      kept.pop_back();
+      continue;
+    }
+    kept.push_back(part);
+  }
+  if (kept.empty()) return false;
+  out = ResolveBelow(std::string(base_folder), kept);
+  return true;
+}
+
+}  // namespace pf

@@ -1,0 +1,60 @@
+#include "platform/os/fs_drive.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/os/fs_path.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const char kMountInfo[] =
+    "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+    "40 22 11:0 / /media/cd\\040one ro,relatime shared:20 - iso9660 /dev/sr0 ro\n"
+    "41 22 0:40 / /tmp rw - tmpfs tmpfs rw\n"
+    "42 22 11:1 / /media/dvd ro - udf /dev/sr1 ro\n"
+    "garbage line\n";
+
+class DriveTable : public ::testing::Test {
+ protected:
+  void SetUp() override { pf::SetMountTablePath(dir_.WriteFile("mountinfo", kMountInfo)); }
+  void TearDown() override { pf::SetMountTablePath(""); }
+  qvrtest::TempDir dir_;
+};
+
+TEST(ParseCdMountPoints, KeepsCdFileSystemsInOrder) {
+  EXPECT_EQ(pf::ParseCdMountPoints(kMountInfo), (std::vector<std::string>{"/media/cd one", "/media/dvd"}));
+  EXPECT_TRUE(pf::ParseCdMountPoints("").empty());
+}
+
+TEST_F(DriveTable, GivesLettersToCdMounts) {
+  struct Case {
+    int drive;
+    pf::DriveKind kind;
+    std::string folder;
+  } cases[] = {
+      {0, pf::DriveKind::kNone, ""},          {2, pf::DriveKind::kFixed, "/"},
+      {3, pf::DriveKind::kCdRom, "/media/cd one"}, {4, pf::DriveKind::kCdRom, "/media/dvd"},
+      {5, pf::DriveKind::kNone, ""},          {26, pf::DriveKind::kNone, ""},
+      {-1, pf::DriveKind::kNone, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pf::GetDriveKind(c.drive), c.kind) << c.drive;
+    std::string folder;
+    EXPECT_EQ(pf::GetDriveFolder(c.drive, folder), !c.folder.empty()) << c.drive;
+    EXPECT_EQ(folder, c.folder) << c.drive;
+  }
+  EXPECT_EQ(pf::GetLogicalDrives(), (1u << 2) | (1u << 3) | (1u << 4));
+}
+
+TEST_F(DriveTable, TranslatesDriveLettersInGamePaths) {
+  std::string out;
+  ASSERT_TRUE(pf::GamePathToLinux("D:\\game\\x", out));
+  EXPECT_EQ(out, "/media/cd one/game/x");
+  ASSERT_TRUE(pf::GamePathToLinux("e:\\", out));
+  EXPECT_EQ(out, "/media/dvd");
+  EXPECT_FALSE(pf::GamePathToLinux("F:\\game", out));
+}
+
+TEST(IsRunningFromCd, TestProgramIsNotOnADisc) { EXPECT_FALSE(pf::IsRunningFromCd()); }
+
+}  // namespace

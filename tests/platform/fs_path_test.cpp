@@ -1,0 +1,102 @@
+#include "platform/os/fs_path.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// "ソ" = 83 5C and "表" = 95 5C: the trail byte is the '\' code.
+const std::string kSo = "\x83\x5C";
+const std::string kHyo = "\x95\x5C";
+
+TEST(GamePathToLinux, ConvertsSeparatorsOutsideDoubleByteCharacters) {
+  struct Case {
+    std::string game;
+    std::string linux_path;
+  } cases[] = {
+      {"save\\data.sav", "save/data.sav"},
+      {"a/b\\c", "a/b/c"},
+      {kSo + ".txt", "ソ.txt"},
+      {"dir\\" + kHyo + "\\x", "dir/表/x"},
+      {kSo + "\\" + kHyo, "ソ/表"},
+      {"C:\\game\\x", "/game/x"},
+      {"c:", "/"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ASSERT_TRUE(pf::GamePathToLinux(c.game, out)) << c.linux_path;
+    EXPECT_EQ(out, c.linux_path);
+  }
+}
+
+TEST(GamePathToLinux, RefusesBrokenText) {
+  std::string out;
+  EXPECT_FALSE(pf::GamePathToLinux("a\x83", out));  // a lead byte without its trail byte
+  EXPECT_FALSE(pf::GamePathToLinux(std::string("a\0b", 3), out));
+  EXPECT_FALSE(pf::GamePathToLinux("B:\\x", out));  // no drive B
+}
+
+TEST(ResolveCaseInsensitive, FindsMismatchedCaseAndKeepsMissingTail) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("Data/INT/Script.Bin", "x");
+  dir.WriteFile("ソ/表.txt", "y");
+  EXPECT_EQ(pf::ResolveCaseInsensitive(dir.Join("data/int/script.bin")), dir.Join("Data/INT/Script.Bin"));
+  EXPECT_EQ(pf::ResolveCaseInsensitive(dir.Join("DATA/int/new/file.txt")), dir.Join("Data/INT/new/file.txt"));
+  EXPECT_EQ(pf::ResolveCaseInsensitive(dir.Join("Data/INT/Script.Bin")), dir.Join("Data/INT/Script.Bin"));
+
+  std::string resolved;
+  ASSERT_TRUE(pf::ResolveGamePath(dir.path() + "\\" + kSo + "\\" + kHyo + ".TXT", resolved));
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(resolved), "y");
+}
+
+TEST(ResolveCaseInsensitive, PrefersExactNameThenSmallestName) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("readme.TXT", "b");
+  dir.WriteFile("README.txt", "a");
+  dir.WriteFile("ReadMe.txt", "c");
+  EXPECT_EQ(pf::ResolveCaseInsensitive(dir.Join("ReadMe.txt")), dir.Join("ReadMe.txt"));
+  EXPECT_EQ(pf::ResolveCaseInsensitive(dir.Join("readme.txt")), dir.Join("README.txt"));
+}
+
+TEST(ResolveConfinedPath, ResolvesInsideAndRefusesEscapes) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("Save/Slot01.DAT", "s");
+  struct Case {
+    std::string name;
+    bool accepted;
+    std::string expected;  // relative to the base
+  } cases[] = {
+      {"save\\slot01.dat", true, "Save/Slot01.DAT"},
+      {"save\\..\\save\\.\\SLOT01.dat", true, "Save/Slot01.DAT"},
+      {"new\\file.txt", true, "new/file.txt"},
+      {"..\\outside.txt", false, ""},
+      {"save\\..\\..\\outside.txt", false, ""},
+      {"\\etc\\passwd", false, ""},
+      {"/etc/passwd", false, ""},
+      {"C:\\etc\\passwd", false, ""},
+      {"d:x", false, ""},
+      {"", false, ""},
+      {".", false, ""},
+      {"save\\..", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(pf::ResolveConfinedPath(dir.path(), c.name, out), c.accepted) << c.name;
+    if (c.accepted) {
+      EXPECT_EQ(out, dir.Join(c.expected)) << c.name;
+    }
+  }
+}
+
+TEST(LinuxPathToGame, RoundTripsTrailByte5C) {
+  std::string game;
+  ASSERT_TRUE(pf::LinuxPathToGame("/tmp/ソ.txt", game));
+  EXPECT_EQ(game, "/tmp/" + kSo + ".txt");
+  std::string back;
+  ASSERT_TRUE(pf::GamePathToLinux(game, back));
+  EXPECT_EQ(back, "/tmp/ソ.txt");
+  EXPECT_FALSE(pf::LinuxPathToGame("\xF0\x9F\x98\x80", game));  // no CP932 form
+}
+
+}  // namespace
