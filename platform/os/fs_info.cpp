@@ -125,6 +125,12 @@ bool GetDiskSpace(const std::string& path, DiskSpace& out) {
   return true;
 }
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool MakeFolder(const std::string& path) { return !path.empty() && mkdir(path.c_str(), 0777) == 0; }
 
 std::string GetProgramPath() {

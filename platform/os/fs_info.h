@@ -48,6 +48,9 @@ struct DiskSpace {
 // The file system that holds `path`.
 bool GetDiskSpace(const std::string& path, DiskSpace& out);
 
+// True when both names lead to the same file (links followed).
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // Creates one folder (its parent must exist); false when it exists already.
 bool MakeFolder(const std::string& path);
 

@@ -1,0 +1,56 @@
+#include "core/util_shell.h"
+
+#include <map>
+#include <string>
+
+#include "platform/os/desktop_wallpaper.h"
+#include "platform/os/fs_path.h"
+#include "platform/os/text_codec.h"
+
+namespace qn {
+namespace {
+
+// Written here in UTF-8 and kept in Shift-JIS, the engine's text.
+const std::map<int, std::string>& ErrorTexts() {
+  static const std::map<int, std::string> texts = [] {
+    const std::pair<int, const char*> utf8[] = {
+        {0, "メモリまたはリソースが不足しています。"},
+        {2, "指定されたファイルが見つかりませんでした。"},
+        {3, "指定されたパスが見つかりませんでした。"},
+        {5, "オペレーティングシステムが、指定されたファイルへのアクセスを拒否しました。"},
+        {8, "操作を完了するのに十分なメモリがありません。"},
+        {11, ".exe ファイルが無効です。Win32 の .exe ではないか、.exe イメージ内にエラーがあります。"},
+        {26, "共有違反が発生しました。"},
+        {27, "ファイル名の関連付けが不完全または無効です。"},
+        {28, "要求がタイムアウトしたので、DDE トランザクションを完了できませんでした。"},
+        {29, "DDE トランザクションが失敗しました。"},
+        {30, "ほかの DDE トランザクションが現在処理中なので、DDE トランザクションを完了できませんでした。"},
+        {31, "指定されたファイル拡張子に関連付けられたアプリケーションがありません。"},
+        {32, "指定されたダイナミックリンクライブラリ（DLL）が見つかりませんでした。"},
+    };
+    std::map<int, std::string> out;
+    for (const auto& [code, text] : utf8) out[code] = pf::Utf8ToSjisLossy(text);
+    return out;
+  }();
+  return texts;
+}
+
+}  // namespace
+
+const char* GetShellExecuteErrorText(int code) {
+  auto it = ErrorTexts().find(code);
+  return it == ErrorTexts().end() ? nullptr : it->second.c_str();
+}
+
+const char* GetShellExecuteErrorCaption() {
+  static const std::string caption = pf::Utf8ToSjisLossy("エラー");
+  return caption.c_str();
+}
+
+int SetDesktopWallpaper(int style, const char* file) {
+  std::string path;
+  if (!file || !pf::ResolveGamePath(file, path)) return 0;
+  return pf::SetDesktopWallpaper(path, style) ? 1 : 0;
+}
+
+}  // namespace qn

@@ -1,0 +1,19 @@
+// The shell-facing helpers: texts for a failed start of an outside program and
+// the desktop wallpaper.
+#pragma once
+
+namespace qn {
+
+// The message (Shift-JIS) for a result code of starting an outside program,
+// shown in a box with the caption "エラー"; null for codes without one.
+const char* GetShellExecuteErrorText(int code);
+// The caption of that box (Shift-JIS).
+const char* GetShellExecuteErrorCaption();
+
+// Makes the picture file the desktop wallpaper: style 1 centre, 2 tile,
+// 3 stretch, -1 keeps the style (another value sets the picture only).
+// 1 only when the desktop took the picture and the style; 0 otherwise
+// (always where the desktop offers no way to set it).
+int SetDesktopWallpaper(int style, const char* file);
+
+}  // namespace qn
