@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "core/util_folders.h"
+#include "core/util_shell.h"
+#include "core/util_version.h"
+#include "platform/os/fs_info.h"
+#include "platform/os/text_codec.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string Sjis(const std::string& utf8) {
+  std::string out;
+  EXPECT_TRUE(pf::Utf8ToSjis(utf8, out));
+  return out;
+}
+
+TEST(GetSpecialFolder, KindsOnAStubbedXdgEnvironment) {
+  qvrtest::TempDir dir;
+  qvrtest::ScopedEnv env;
+  qvrtest::StubXdgEnvironment(env, dir.path());
+  dir.WriteFile("home/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/画像\"\n");
+  std::string home = dir.path() + "/home";
+  struct Case {
+    int kind;
+    int ok;
+    std::string folder;  // UTF-8
+  } cases[] = {
+      {0, 1, home + "/Desktop"}, {5, 1, home}, {6, 1, "/tmp/"}, {7, 1, "/etc"},
+      {9, 1, home + "/.local/share"}, {11, 1, home + "/画像"}, {12, 0, ""}, {-1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    char path[qn::kMaxPathBytes] = "untouched";
+    EXPECT_EQ(qn::GetSpecialFolder(path, sizeof(path), c.kind), c.ok) << c.kind;
+    EXPECT_EQ(std::string(path), c.ok ? Sjis(c.folder) : "") << c.kind;
+  }
+  char small[8];
+  EXPECT_EQ(qn::GetSpecialFolder(small, sizeof(small), 9), 0);  // does not fit
+  env.Set("HOME", home + "/\xF0\x9F\x98\x80");  // no Shift-JIS form
+  char path[qn::kMaxPathBytes];
+  EXPECT_EQ(qn::GetSpecialFolder(path, sizeof(path), 0), 0);
+}
+
+TEST(ReadFileVersionInfo, OwnProgramOnly) {
+  qnVersionInfo info;
+  std::string program;
+  ASSERT_TRUE(pf::Utf8ToSjis(pf::GetProgramPath(), program));
+  ASSERT_EQ(qn::ReadFileVersionInfo(program.c_str(), &info), 1);
+  EXPECT_STREQ(info.texts[qnVersionInfo::kOriginalFilename], "qvr");
+  EXPECT_STREQ(info.texts[qnVersionInfo::kFileVersion], "0, 1, 0, 0");
+  EXPECT_EQ(info.file_version[3], 0);  // "a" of "a, b, c, d" is last
+  EXPECT_EQ(info.file_version[2], 1);
+  EXPECT_EQ(info.file_version[0], 0);
+
+  qvrtest::TempDir dir;
+  std::string other = dir.WriteFile("other.exe", "MZ");
+  info.texts[0][0] = 'x';
+  EXPECT_EQ(qn::ReadFileVersionInfo(other.c_str(), &info), 0);
+  EXPECT_EQ(info.texts[0][0], '\0');  // cleared
+  EXPECT_EQ(qn::ReadFileVersionInfo(nullptr, &info), 0);
+}
+
+TEST(ShellExecuteErrorText, ExactTexts) {
+  struct Case {
+    int code;
+    const char* utf8;
+  } cases[] = {
+      {0, "メモリまたはリソースが不足しています。"},
+      {11, ".exe ファイルが無効です。Win32 の .exe ではないか、.exe イメージ内にエラーがあります。"},
+      {32, "指定されたダイナミックリンクライブラリ（DLL）が見つかりませんでした。"},
+  };
+  for (const Case& c : cases) {
+    const char* text = qn::GetShellExecuteErrorText(c.code);
+    ASSERT_NE(text, nullptr) << c.code;
+    EXPECT_EQ(std::string(text), Sjis(c.utf8)) << c.code;
+  }
+  int known = 0;
+  for (int code = -1; code <= 40; ++code) known += qn::GetShellExecuteErrorText(code) != nullptr;
+  EXPECT_EQ(known, 13);
+  EXPECT_EQ(qn::GetShellExecuteErrorText(1), nullptr);
+  EXPECT_EQ(std::string(qn::GetShellExecuteErrorCaption()), Sjis("エラー"));
+}
+
+// A stand-in for the desktop's settings tool: logs its arguments and exits
+// with the status stored in a file.
+class FakeSettingsTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string script = dir_.WriteFile("bin/gsettings",
+                                        "#!/bin/sh\n"
+                                        "echo \"$@\" >> \"" + dir_.Join("log") + "\"\n"
+                                        "exit $(cat \"" + dir_.Join("status") + "\")\n");
+    chmod(script.c_str(), 0755);
+    SetStatus(0);
+    env_.Set("PATH", dir_.Join("bin") + ":/usr/bin:/bin");
+    env_.Set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    picture_ = dir_.WriteFile("my pic.bmp", "BM");
+  }
+  void SetStatus(int status) { dir_.WriteFile("status", std::to_string(status) + "\n"); }
+  std::string Log() {
+    struct stat st{};
+    return stat(dir_.Join("log").c_str(), &st) == 0 ? qvrtest::TempDir::ReadFile(dir_.Join("log")) : "";
+  }
+  qvrtest::TempDir dir_;
+  qvrtest::ScopedEnv env_;
+  std::string picture_;
+};
+
+TEST_F(FakeSettingsTool, WallpaperSucceedsOnlyWhenTheDesktopTakesIt) {
+  ASSERT_EQ(qn::SetDesktopWallpaper(3, picture_.c_str()), 1);
+  std::string log = Log();
+  EXPECT_NE(log.find("org.gnome.desktop.background picture-options stretched"), std::string::npos) << log;
+  EXPECT_NE(log.find("picture-uri file://" + dir_.path() + "/my%20pic.bmp"), std::string::npos) << log;
+
+  SetStatus(1);
+  EXPECT_EQ(qn::SetDesktopWallpaper(1, picture_.c_str()), 0);
+  EXPECT_EQ(qn::SetDesktopWallpaper(-1, picture_.c_str()), 0);
+  SetStatus(0);
+  EXPECT_EQ(qn::SetDesktopWallpaper(2, dir_.Join("missing.bmp").c_str()), 0);
+  EXPECT_EQ(qn::SetDesktopWallpaper(2, nullptr), 0);
+  env_.Set("XDG_CURRENT_DESKTOP", "KDE");  // no way to set it there: never a false success
+  EXPECT_EQ(qn::SetDesktopWallpaper(2, picture_.c_str()), 0);
+  env_.Unset("XDG_CURRENT_DESKTOP");
+  EXPECT_EQ(qn::SetDesktopWallpaper(-1, picture_.c_str()), 0);
+}
+
+}  // namespace
