@@ -82,7 +82,7 @@ bool GetDriveFolder(int drive_number, std::string& out) {
   out.clear();
   if (drive_number < 0 || drive_number >= kDriveCount) return false;
   if (drive_number == kDriveC) {
-    out = "/";
+    out.assign(1, '/');
     return true;
   }
   if (drive_number < kFirstCdDrive) return false;

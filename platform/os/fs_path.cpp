@@ -128,7 +128,7 @@ std::string ResolveCaseInsensitive(std::string_view linux_path) {
   if (path.empty() || Exists(path)) return path;
   bool absolute = path.front() == '/';
   std::string resolved = ResolveBelow(absolute ? "/" : "", SplitComponents(path));
-  if (!absolute && resolved.empty()) resolved = ".";
+  if (!absolute && resolved.empty()) resolved.assign(1, '.');
   if (path.size() > 1 && path.back() == '/') resolved += '/';
   return resolved;
 }
