@@ -6,13 +6,18 @@
 
 namespace pf {
 
+LocalTime ToLocalTime(int64_t seconds, int millisecond) {
+  time_t when = static_cast<time_t>(seconds);
+  tm parts{};
+  localtime_r(&when, &parts);
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_wday, parts.tm_mday, parts.tm_hour,
+                   parts.tm_min,         parts.tm_sec,     millisecond};
+}
+
 LocalTime GetLocalTime() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  tm parts{};
-  localtime_r(&ts.tv_sec, &parts);
-  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_wday, parts.tm_mday, parts.tm_hour,
-                   parts.tm_min,         parts.tm_sec,     static_cast<int>(ts.tv_nsec / 1000000)};
+  return ToLocalTime(ts.tv_sec, static_cast<int>(ts.tv_nsec / 1000000));
 }
 
 uint64_t MonotonicMs() {

@@ -17,6 +17,8 @@ struct LocalTime {
 };
 
 LocalTime GetLocalTime();
+// A moment given as seconds since 1970 (UTC) plus milliseconds, in local time.
+LocalTime ToLocalTime(int64_t seconds, int millisecond);
 // Milliseconds since an arbitrary start; wraps at 2^32 like the system tick count.
 uint32_t TickCount();
 // Monotonic milliseconds as 64 bits, for intervals that must not wrap.

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 
 #include "platform/os/fs_path.h"
 
@@ -105,10 +104,7 @@ bool SetFileAttributes(const std::string& path, uint32_t attributes) {
 bool GetModificationTime(const std::string& path, LocalTime& out) {
   struct stat st{};
   if (path.empty() || stat(path.c_str(), &st) != 0) return false;
-  tm parts{};
-  if (!localtime_r(&st.st_mtim.tv_sec, &parts)) return false;
-  out = LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_wday, parts.tm_mday, parts.tm_hour,
-                  parts.tm_min,         parts.tm_sec,     static_cast<int>(st.st_mtim.tv_nsec / 1000000)};
+  out = ToLocalTime(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 1000000));
   return true;
 }
 
