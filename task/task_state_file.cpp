@@ -1,0 +1,165 @@
+#include "task/task_state_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/os/text_codec.h"
+#include "task/task_base.h"
+#include "task/task_numbers.h"
+
+namespace {
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
+
+// '\' to '/' outside double-byte characters.
+std::string ToSlashes(const char* text) {
+  std::string s(text);
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (IsLeadByte(static_cast<uint8_t>(s[i])) && i + 1 < s.size()) {
+      ++i;
+    } else if (s[i] == '\\') {
+      s[i] = '/';
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+bool BuildTaskStateImage(qnTaskBase* root, uint32_t header_value, qnSharedBufferRef& out) {
+  out.Reset();
+  qnTaskMessage size_query{root->id(), root->id(), kTaskMsgSaveSize, 0, 0, 0};
+  intptr_t size = 0;
+  root->Dispatch(&size_query, &size);
+  if (size < static_cast<intptr_t>(qnTaskBase::kSaveRecordSize) || static_cast<uint64_t>(size) > 0xFFFFFFFFu)
+    return false;
+  const uint64_t total = uint64_t{kTaskStateHeaderSize} + static_cast<uint64_t>(size);
+  uint8_t* bytes = out.Allocate(total);
+  if (!bytes) return false;
+
+  std::memcpy(bytes, "QVZ", 4);
+  Put32(bytes + 4, static_cast<uint32_t>(size));
+  Put32(bytes + 8, header_value);
+  Put32(bytes + 12, 0);
+  Put32(bytes + 16, 0);
+
+  qnTaskMessage write{root->id(), root->id(), kTaskMsgSaveWrite, size, TaskParam(bytes + kTaskStateHeaderSize), 0};
+  intptr_t written = 0;
+  root->Dispatch(&write, &written);
+  if (written != size) {
+    out.Reset();
+    return false;
+  }
+  return true;
+}
+
+bool BuildSaveFolderPath(const char* save_folder, const char* file_name, std::string& out) {
+  out.clear();
+  if (!save_folder || !file_name || !*file_name) return false;
+  std::string name = ToSlashes(file_name);
+  if (name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    start = end + 1;
+  }
+  std::string folder = ToSlashes(save_folder);
+  if (folder.empty()) folder = ".";
+  std::string folder_utf8, name_utf8;
+  if (!pf::SjisToUtf8(folder, folder_utf8) || !pf::SjisToUtf8(name, name_utf8)) return false;
+  if (folder_utf8.back() != '/') folder_utf8 += '/';
+  out = folder_utf8 + name_utf8;
+  return true;
+}
+
+bool WriteTaskStateFile(qnTaskBase* root, const char* save_folder, const char* file_name, uint32_t header_value) {
+  std::string path;
+  if (!BuildSaveFolderPath(save_folder, file_name, path)) return false;
+  qnSharedBufferRef image;
+  if (!BuildTaskStateImage(root, header_value, image)) return false;
+
+  const std::string temp = path + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) {
+    image.Release();
+    return false;
+  }
+  bool ok = std::fwrite(image.data, 1, image.size, f) == image.size;
+  ok = (std::fclose(f) == 0) && ok;
+  image.Release();
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+qnTaskStateError ParseTaskState(const uint8_t* data, size_t size, qnTaskStateImage* out) {
+  out->records.clear();
+  out->record_size = out->header_value = 0;
+  if (!data || size < kTaskStateHeaderSize) return qnTaskStateError::kTooShort;
+  if (std::memcmp(data, "QVZ", 4) != 0) return qnTaskStateError::kBadMagic;
+  const uint32_t s = Get32(data + 4);
+  if (uint64_t{s} != uint64_t{size} - kTaskStateHeaderSize) return qnTaskStateError::kSizeMismatch;
+
+  const uint64_t end = size;
+  uint64_t pos = kTaskStateHeaderSize;
+  // Children announced but not read yet, over the whole state: each needs at
+  // least a record header, so a count the bytes cannot hold is refused at once
+  // and the pending list never outgrows the input.
+  uint64_t pending = 1;
+  struct Open {
+    int32_t index;
+    uint32_t left;
+  };
+  std::vector<Open> open;
+  std::vector<qnTaskStateRecord> records;
+
+  auto fail = [&](qnTaskStateError e) {
+    out->records.clear();
+    return e;
+  };
+
+  while (true) {
+    int32_t parent_index = -1;
+    if (!records.empty()) {
+      while (!open.empty() && open.back().left == 0) open.pop_back();
+      if (open.empty()) break;
+      --open.back().left;
+      parent_index = open.back().index;
+    }
+    if (pos + qnTaskBase::kSaveRecordSize > end) return fail(qnTaskStateError::kRecordTruncated);
+    const uint8_t* r = data + pos;
+    qnTaskStateRecord rec;
+    rec.tag.assign(reinterpret_cast<const char*>(r), strnlen(reinterpret_cast<const char*>(r), 16));
+    rec.name.assign(reinterpret_cast<const char*>(r + 16), strnlen(reinterpret_cast<const char*>(r + 16), 32));
+    rec.id = static_cast<int32_t>(Get32(r + 48));
+    rec.child_count = Get32(r + 52);
+    rec.extra_size = Get32(r + 56);
+    rec.parent_index = parent_index;
+    pos += qnTaskBase::kSaveRecordSize;
+    if (pos + rec.extra_size > end) return fail(qnTaskStateError::kRecordTruncated);
+    rec.extra_offset = static_cast<size_t>(pos);
+    pos += rec.extra_size;
+    --pending;
+    pending += rec.child_count;
+    if (pending * qnTaskBase::kSaveRecordSize > end - pos) return fail(qnTaskStateError::kChildCountLies);
+    open.push_back({static_cast<int32_t>(records.size()), rec.child_count});
+    records.push_back(std::move(rec));
+  }
+  if (pos != end) return fail(qnTaskStateError::kTrailingBytes);
+  out->record_size = s;
+  out->header_value = Get32(data + 8);
+  out->records = std::move(records);
+  return qnTaskStateError::kOk;
+}

@@ -1,0 +1,15 @@
+// The factory entries of the classes that live in the task library itself.
+#include "task/effect_tasks_idle.h"
+#include "task/task_factory.h"
+#include "task/task_numbers.h"
+
+namespace {
+
+qnTaskBase* MakePlainTask(const qnTaskCreateArgs& a) { return new qnTaskBase(a.frame_rate, a.id, a.name); }
+
+}  // namespace
+
+void RegisterTaskSystemTypes(qnTaskFactory& factory) {
+  factory.Register(kTaskTypeBase, MakePlainTask);
+  RegisterIdleEffectTypes(factory);
+}
