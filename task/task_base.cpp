@@ -53,16 +53,23 @@ intptr_t qnTaskBase::Dispatch(qnTaskMessage* msg, intptr_t* out) {
   }
 
   // An add-child record teaches every task on its way the new id, after the
-  // task below has seen it.
+  // task below has seen it, and only when the route below now leads to the
+  // new task: a parent that refused it must leave no entry behind that points
+  // at a task it never took.
   const bool add_child = msg->type == kTaskMsgAddChild;
   const int32_t new_id = static_cast<int32_t>(msg->p1);
+  auto learn = [&](qnTaskBase* child) {
+    qnTaskBase* found = nullptr;
+    if (child->FindTask(new_id, &found) && found && found == TaskParamPtr<qnTaskBase>(msg->p2))
+      routes_.emplace(new_id, child);
+  };
 
   if (msg->target == id_) {
     if (Deliver(msg, out) != 0 && msg->p3 != 0) {
       ForEachChild([&](qnTaskBase* child) {
         msg->target = child->id_;
         child->Dispatch(msg, out);
-        if (add_child) routes_.emplace(new_id, child);
+        if (add_child) learn(child);
       });
     }
     return 1;
@@ -72,7 +79,7 @@ intptr_t qnTaskBase::Dispatch(qnTaskMessage* msg, intptr_t* out) {
   if (it == routes_.end() || !it->second) return 0;
   qnTaskBase* child = it->second;
   intptr_t result = child->Dispatch(msg, out);
-  if (add_child) routes_.emplace(new_id, child);
+  if (add_child) learn(child);
   return result;
 }
 
