@@ -62,7 +62,7 @@ TEST(TaskManager, SettingsChangeBecomesOneBroadcastOfMessage18) {
   EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, a}));
   EXPECT_FALSE(t.settings.changed);
   for (const auto& e : t.journal) {
-    if (e.type == kTaskMsgSettingsChanged) EXPECT_EQ(e.sender, kTaskSenderManager);
+    if (e.type == kTaskMsgSettingsChanged) { EXPECT_EQ(e.sender, kTaskSenderManager); }
   }
 }
 

@@ -60,7 +60,7 @@ TEST(TaskTree, SiblingsRunInAscendingIdOrderWhateverTheirCreationOrder) {
   EXPECT_EQ(t.Seen('a'), (std::vector<int32_t>{1, 2, 3, 4, 5}));
   // The frame time and argument reach every task.
   for (const auto& e : t.journal) {
-    if (e.kind == 'u') EXPECT_EQ(e.p1, 2);
+    if (e.kind == 'u') { EXPECT_EQ(e.p1, 2); }
   }
 }
 
