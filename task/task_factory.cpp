@@ -92,13 +92,20 @@ qnTaskBase* CreateTaskByType(const char* name, qnTaskTop* root, int32_t type, in
   args.name = name ? name : "";
   args.id = FindLowestFreeTaskId(root);
   args.frame_rate = root->frame_rate();
-  args.screen_port = root->screen_port();
-  args.screen = args.screen_port ? args.screen_port->GetScreen() : nullptr;
-  args.window = root->window();
-  args.save_folder = root->save_folder();
-  args.variable_block = root->variable_block();
-  args.variable_block_size = root->variable_block_size();
   args.settings = root->settings();
+  const uint32_t inputs = TaskTypeConstructorInputs(type);
+  qnTaskScreenPort* port = root->screen_port();
+  if (inputs & kTaskInputScreen) {
+    args.screen_port = port;
+    args.screen = port ? port->GetScreen() : nullptr;
+  }
+  if (inputs & kTaskInputWindow) args.window = root->window();
+  if (inputs & kTaskInputScriptContext) {
+    args.save_folder = root->save_folder();
+    args.variable_block = root->variable_block();
+    args.variable_block_size = root->variable_block_size();
+  }
+  if ((inputs & kTaskInputScreenWindow) && port) args.screen_window = port->GetWindow();
 
   qnTaskBase* task = root->factory()->Construct(type, args, status);
   if (!task) return nullptr;

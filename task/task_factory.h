@@ -15,19 +15,25 @@
 class qnTaskBase;
 class qnTaskTop;
 
-// Everything a constructor may take from the root, beyond its name, id and
-// frame rate; each entry uses what its class needs.
+// What a constructor receives from the root. Beyond name, id, frame rate and
+// settings, only the fields that its type takes are filled
+// (TaskTypeConstructorInputs); the others stay null.
 struct qnTaskCreateArgs {
   const char* name = "";
   int32_t id = 0;
   uint32_t frame_rate = 0;
+  qnTaskSettings* settings = nullptr;
+  // kTaskInputScreen
   qnScreen* screen = nullptr;
   qnTaskScreenPort* screen_port = nullptr;
+  // kTaskInputWindow
   qnWindowHandle window = nullptr;
-  const char* save_folder = "";
+  // kTaskInputScriptContext
+  const char* save_folder = nullptr;
   void* variable_block = nullptr;
   uint32_t variable_block_size = 0;
-  qnTaskSettings* settings = nullptr;
+  // kTaskInputScreenWindow
+  qnWindowHandle screen_window = nullptr;
 };
 
 // Returns the new task, or null when construction failed.

@@ -22,6 +22,25 @@ constexpr int32_t kEffectSetup[15] = {227, 225, 228, 229, 230, 231, 232, 233, 23
 
 }  // namespace
 
+uint32_t TaskTypeConstructorInputs(int32_t type) {
+  switch (type) {
+    case 2: case 6: case 8: case 15: case 16: case 18: case 19: case 20: case 21:
+    case 26: case 27: case 28: case 29: case 30: case 31:
+    case 35: case 36: case 37: case 38: case 39: case 42: case 45:
+      return kTaskInputScreen;
+    case 14: case 33: case 44:
+      return kTaskInputWindow;
+    case 1: case 11: case 32:
+      return kTaskInputScreen | kTaskInputWindow;
+    case 12: case 34:
+      return kTaskInputScreen | kTaskInputWindow | kTaskInputScriptContext;
+    case 43:
+      return kTaskInputScreenWindow;
+    default:  // 0, 13, 17, 22-25, 40, 41 and numbers without a class
+      return 0;
+  }
+}
+
 const char* TaskTypeClassName(int32_t type) {
   if (type < 0 || type > kTaskTypeLast) return nullptr;
   return kClassNames[type];

@@ -55,6 +55,18 @@ enum qnTaskType : int32_t {
 // The class a task type makes, or null for numbers without a class.
 const char* TaskTypeClassName(int32_t type);
 
+// What a task type's constructor receives from the root besides its name, id
+// and frame rate (bits of qnTaskConstructorInput); 0 for "nothing more".
+enum qnTaskConstructorInput : uint32_t {
+  kTaskInputScreen = 1u << 0,
+  kTaskInputWindow = 1u << 1,
+  // The save folder and the script variable block with its size.
+  kTaskInputScriptContext = 1u << 2,
+  // The window taken from the screen (the wallpaper task).
+  kTaskInputScreenWindow = 1u << 3,
+};
+uint32_t TaskTypeConstructorInputs(int32_t type);
+
 // Task messages. Single numbers carry their meaning in the name; ranges owned
 // by one class are given by their first and last number, and that class's
 // own header names the numbers inside.

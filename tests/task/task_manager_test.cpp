@@ -278,6 +278,21 @@ TEST(TaskFactory, EntriesReceiveWhatTheRootKnows) {
   EXPECT_EQ(seen.settings, &t.settings);
   EXPECT_EQ(seen.screen_port, t.manager->screen());
   EXPECT_EQ(t.Find(id)->frame_time(), 1234);  // the root's frame time at creation
+  // Each type gets only what it takes: the scroll control nothing more, the
+  // wallpaper task the screen's window.
+  for (int32_t type : {kTaskTypeCtrlScroll, kTaskTypeChangeWP}) {
+    SCOPED_TRACE(type);
+    t.factory.Register(type, [](const qnTaskCreateArgs& a) -> qnTaskBase* {
+      seen = a;
+      return new qnTaskBase(a.frame_rate, a.id, a.name);
+    });
+    ASSERT_GT(t.Create(0, type), 0);
+    EXPECT_EQ(seen.screen_port, nullptr);
+    EXPECT_EQ(seen.save_folder, nullptr);
+    EXPECT_EQ(seen.variable_block, nullptr);
+    EXPECT_EQ(seen.settings, &t.settings);
+    EXPECT_EQ(seen.screen_window, type == kTaskTypeChangeWP ? t.manager->screen()->GetWindow() : nullptr);
+  }
   // An entry that fails to construct is reported as such.
   t.factory.Register(kTaskTypeFEScript, [](const qnTaskCreateArgs&) -> qnTaskBase* { return nullptr; });
   EXPECT_EQ(t.Create(0, kTaskTypeFEScript), -1);
