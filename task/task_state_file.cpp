@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/os/text_codec.h"
+#include "platform/os/fs_path.h"
 #include "task/task_base.h"
 #include "task/task_numbers.h"
 
@@ -15,21 +15,6 @@ void Put32(uint8_t* p, uint32_t v) {
 
 uint32_t Get32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
-
-// '\' to '/' outside double-byte characters.
-std::string ToSlashes(const char* text) {
-  std::string s(text);
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (IsLeadByte(static_cast<uint8_t>(s[i])) && i + 1 < s.size()) {
-      ++i;
-    } else if (s[i] == '\\') {
-      s[i] = '/';
-    }
-  }
-  return s;
 }
 
 }  // namespace
@@ -63,23 +48,10 @@ bool BuildTaskStateImage(qnTaskBase* root, uint32_t header_value, qnSharedBuffer
 
 bool BuildSaveFolderPath(const char* save_folder, const char* file_name, std::string& out) {
   out.clear();
-  if (!save_folder || !file_name || !*file_name) return false;
-  std::string name = ToSlashes(file_name);
-  if (name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-    start = end + 1;
-  }
-  std::string folder = ToSlashes(save_folder);
-  if (folder.empty()) folder = ".";
-  std::string folder_utf8, name_utf8;
-  if (!pf::SjisToUtf8(folder, folder_utf8) || !pf::SjisToUtf8(name, name_utf8)) return false;
-  if (folder_utf8.back() != '/') folder_utf8 += '/';
-  out = folder_utf8 + name_utf8;
-  return true;
+  if (!save_folder || !file_name) return false;
+  std::string folder;
+  if (!pf::ResolveGamePath(*save_folder ? save_folder : ".", folder)) return false;
+  return pf::ResolveConfinedPath(folder, file_name, out);
 }
 
 bool WriteTaskStateFile(qnTaskBase* root, const char* save_folder, const char* file_name, uint32_t header_value) {

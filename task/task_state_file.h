@@ -21,10 +21,9 @@ inline constexpr uint32_t kTaskStateHeaderSize = 20;
 // announced or the memory is refused.
 bool BuildTaskStateImage(qnTaskBase* root, uint32_t header_value, qnSharedBufferRef& out);
 
-// The path of a file named by a script inside the save folder: '\' becomes '/'
-// (stepping over double-byte characters, whose trail byte may be 0x5C), and
-// both texts go from Shift-JIS to UTF-8. False for an empty name, an absolute
-// one, a drive letter or a ".." component: such a name would leave the folder.
+// The Linux path of a file that a script names inside the save folder (both
+// texts Shift-JIS, '\' or '/' separators). False for an empty name, an
+// absolute one, a drive letter or a ".." that would leave the folder.
 bool BuildSaveFolderPath(const char* save_folder, const char* file_name, std::string& out);
 
 // Builds the image and writes it to save folder / file name through a
