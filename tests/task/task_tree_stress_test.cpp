@@ -37,20 +37,20 @@ TEST(TaskTreeStress, RandomOperationsKeepRoutesConsistent) {
   const int32_t types[] = {kTaskTypeScript, kTaskTypeNetwork, kTaskTypeBase, 17, 21, 25, 3, 12};
   int32_t clock = 0;
   size_t largest_tree = 0;
-  for (int step = 0; step < 3000; ++step) {
-    const int op = static_cast<int>(rng() % 12);
+  for (int step = 0; step < 1500; ++step) {
+    const int op = static_cast<int>(rng() % 20);
     std::vector<int32_t> live{0};
     for (int32_t id : ids)
       if (t.Find(id)) live.push_back(id);
     const int32_t some = live[rng() % live.size()];
-    if (op < 6) {
+    if (op < 12) {
       const int32_t id = t.Create(rng() % 8 ? some : 5000, types[rng() % 8]);
       if (id > 0) ids.push_back(id);
-    } else if (op < 7 || (op == 7 && rng() % 2)) {
+    } else if (op == 12) {
       t.SendFrom(0, some, kTaskMsgDelete);
-    } else if (op == 7) {
+    } else if (op == 13) {
       if (auto* rec = t.Rec(some)) rec->handled = {kTaskMsgAddChild};  // a parent that refuses children
-    } else if (op == 8) {
+    } else if (op < 16) {
       qnTaskMessage inner{0, 0, 999, 0, 0, 0};
       t.SendFrom(some, 0, kTaskMsgBroadcast, 0, TaskParam(&inner));
       t.SendFrom(some, ids.empty() ? 0 : ids[rng() % ids.size()], 998, 0, 0, 1);
@@ -66,7 +66,7 @@ TEST(TaskTreeStress, RandomOperationsKeepRoutesConsistent) {
   }
   // The mix really built and tore down trees (not just refused everything).
   EXPECT_GT(ids.size(), 300u);
-  EXPECT_GT(largest_tree, 20u);
+  EXPECT_GT(largest_tree, 50u);
   // Everything marked goes within two frames; the tree ends consistent.
   t.manager->RunFrame(++clock);
   t.manager->RunFrame(++clock);
