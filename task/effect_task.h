@@ -18,6 +18,9 @@ float EffectSpeedFactor(int32_t setting);
 // truncated, low 32 bits.
 uint32_t EffectElapsed(uint32_t now, uint32_t start, float speed_factor);
 
+// The base of the timed image effects (types 26 to 31). The vertex
+// distortions (18 to 20) keep their own running flag and answer 219 to 221 in
+// their own way.
 class qnEffectTask : public qnTaskBase {
  public:
   // `settings` may be null (speed 1.0).
@@ -39,7 +42,8 @@ class qnEffectTask : public qnTaskBase {
   // Copies and checks the block at `block`; false refuses it (the class then
   // drops its work image).
   virtual bool AcceptSetup(int32_t type, intptr_t block) = 0;
-  // Takes the image words of a block laid out like the setup block.
+  // Takes the image words of a block laid out like the setup block (null
+  // when the sender passed none); nothing is recomputed.
   virtual void ReplaceImages(intptr_t block) = 0;
   // End of the effect in scaled sixtieths.
   virtual uint32_t EndTime() const = 0;

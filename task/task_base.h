@@ -94,6 +94,13 @@ class qnTaskBase {
   const RoutingMap& routes() const { return routes_; }
 
  protected:
+  // Class data written behind this task's save record (message 14 answers
+  // 60 + this + the children's sizes; message 15 writes the record, this data
+  // and the children's records). A class that answers 14 and 15 in its own
+  // handler instead must keep the same contract: 15 carries in p1 the bytes
+  // available at p2, writes nothing past them (nothing at all when its record
+  // does not fit) and answers the bytes written, which equal its answer to 14.
+  //
   // Class data written behind this task's save record. The record's extra
   // word holds SaveDataWord(), which is the byte count unless a class stores
   // something else there; WriteSaveData writes exactly SaveDataSize() bytes.
