@@ -180,9 +180,8 @@ TEST(TaskTree, MessagesToADestroyedSubtreeFailInTheSameFrame) {
   TaskTreeFixture t;
   const int32_t a = t.Create(0, kTaskTypeScript);   // 3
   const int32_t a1 = t.Create(a, kTaskTypeScript);  // 4
-  const int32_t b = t.Create(0, kTaskTypeScript);   // 5, updated after a
   t.SendFrom(0, a, kTaskMsgDelete);
-  // b is updated after a died: its send to a's child must fail now.
+  // A sibling updated after a died sends to a's child: it must fail now.
   struct Probe : RecordingTask {
     using RecordingTask::RecordingTask;
     int32_t probe = -1;
@@ -193,8 +192,6 @@ TEST(TaskTree, MessagesToADestroyedSubtreeFailInTheSameFrame) {
       return UpdateChildren(ft, fa);
     }
   };
-  // Replace b with a probe: b is a recording task, so make the probe a child
-  // of the root directly with a free id.
   auto* probe = new Probe(60, 9, "probe", nullptr);
   probe->probe = a1;
   qnTaskMessage add{0, 0, kTaskMsgAddChild, 9, TaskParam(probe), 0};
@@ -203,7 +200,6 @@ TEST(TaskTree, MessagesToADestroyedSubtreeFailInTheSameFrame) {
   ASSERT_EQ(probe->parent(), t.root());
   t.manager->RunFrame(1);
   EXPECT_EQ(probe->result, 0);
-  (void)b;
 }
 
 TEST(TaskTree, TeardownIsIdempotent) {
