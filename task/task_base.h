@@ -24,7 +24,8 @@ class qnTaskBase {
 
   // A name longer than 31 characters is cut to 31.
   qnTaskBase(uint32_t frame_rate, int32_t id, const char* name);
-  // Runs DestroyTree. Classes whose handler must see the final delete request
+  // The deleting destructor (the first of the seven operations): `delete
+  // task`. Runs DestroyTree. Classes whose handler must see the final delete request
   // (to unregister from the input task, for instance) call DestroyTree first in
   // their own destructor, while their handler is still reachable.
   virtual ~qnTaskBase();
