@@ -1,0 +1,35 @@
+// The keys of the two settings files and how they map onto the settings
+// record: startup.xml (the game authors' file, read only) and setup.xml (the
+// player's file, read at start-up and written back).
+//
+// A key that exists replaces its field even when its text is empty (0 or "");
+// a missing key leaves the field as it is, except for the keys with a fixed
+// value when absent. Numbers are stored in the width of their field (a byte
+// field keeps the low 8 bits); texts are cut to their field on a character
+// boundary.
+#pragma once
+
+#include <cstddef>
+
+#include "core/settings.h"
+
+class qnXmlDocument;
+
+namespace qn {
+
+// Reads every startup.xml key into the record, in the order the authors'
+// file is defined (game, display, player groups). FOLDER/save is not stored:
+// its text (or the current save folder when absent) goes to
+// `save_folder_source` for macro expansion by the caller; manual_found is
+// left to the caller too, which can test the file.
+void ReadStartupKeys(const qnXmlDocument& doc, qnSettings& settings, char* save_folder_source,
+                     size_t save_folder_capacity);
+
+// Reads the setup.xml keys (display, then player values). Button keys are
+// taken only for buttons that are enabled.
+void ReadSetupKeys(const qnXmlDocument& doc, qnSettings& settings);
+
+// Writes the setup.xml keys in the file's section and key order.
+void WriteSetupKeys(qnXmlDocument& doc, const qnSettings& settings);
+
+}  // namespace qn
