@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/os/fs_whole_file.h"
 #include "platform/os/text_codec.h"
 
 namespace {
@@ -27,6 +28,9 @@ void PrepareXmlLibrary() {
     }
   });
 }
+
+// Game XML files are small; a limit keeps a stray huge file from exhausting memory.
+constexpr uint64_t kMaxXmlFileSize = 64u << 20;
 
 xmlDocPtr Doc(void* p) { return static_cast<xmlDocPtr>(p); }
 
@@ -204,6 +208,24 @@ int qnXmlDocument::ParseMemory(const void* bytes, size_t size) {
   return 1;
 }
 
+int qnXmlDocument::ParseFile(const std::string& host_path) {
+  Close();
+  std::string bytes;
+  switch (pf::ReadWholeFile(host_path, kMaxXmlFileSize, bytes)) {
+    case pf::WholeFileResult::kOk:
+      return ParseMemory(bytes.data(), bytes.size());
+    case pf::WholeFileResult::kMissing:
+      last_error_ = "no such file";
+      return 0;
+    case pf::WholeFileResult::kTooLarge:
+      last_error_ = "file too large";
+      return 0;
+    default:
+      last_error_ = "the file cannot be read";
+      return 0;
+  }
+}
+
 int qnXmlDocument::BuildNodeTable() {
   if (!document_) return 0;
   nodes_.clear();
@@ -326,5 +348,15 @@ int qnXmlDocument::SaveToBytes(std::string& out) {
   }
   out.assign(Chars(bytes), static_cast<size_t>(size));
   xmlFree(bytes);
+  return 1;
+}
+
+int qnXmlDocument::SaveFile(const std::string& host_path) {
+  std::string bytes;
+  if (!SaveToBytes(bytes)) return 0;
+  if (pf::WriteWholeFileAtomically(host_path, bytes) != pf::WholeFileResult::kOk) {
+    last_error_ = "the file cannot be written";
+    return 0;
+  }
   return 1;
 }

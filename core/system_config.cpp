@@ -1,0 +1,393 @@
+#include "core/system_config.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+#include "core/settings_files.h"
+#include "core/xml_document.h"
+#include "platform/os/fs_info.h"
+#include "platform/os/fs_path.h"
+#include "platform/os/fs_special_folder.h"
+#include "platform/os/fs_whole_file.h"
+#include "platform/os/text_codec.h"
+
+qnSystemConfig* g_system_config = nullptr;
+qnSettings* g_settings = nullptr;
+qnSettings* g_loaded_settings = nullptr;
+
+namespace {
+
+// Settings files are a few kilobytes; anything far larger is not one.
+constexpr uint64_t kMaxSettingsFileSize = 16u << 20;
+
+// The maker's folder below the application data, "ぬえかさとら".
+constexpr const char kMakerFolder[] = "\x82\xCA\x82\xA6\x82\xA9\x82\xB3\x82\xC6\x82\xE7";
+
+bool IsSjisLead(unsigned char c) { return pf::IsSjisLeadByte(c); }
+
+// Temporary until the shared path helpers land: joins with '\', dropping
+// one trailing '\' of each part except a drive root "X:\".
+std::string JoinEnginePath(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  bool first = true;
+  for (std::string_view part : parts) {
+    if (!first) out += '\\';
+    out += part;
+    bool drive_root = first && out.size() == 3 && out[1] == ':';
+    if (!drive_root && out.size() > 1 && out.back() == '\\') out.pop_back();
+    first = false;
+  }
+  return out;
+}
+
+bool ToHostPath(const std::string& engine_path, std::string& out) { return pf::ResolveGamePath(engine_path, out); }
+
+// Temporary until the shared path helpers land: every missing folder of a
+// host path, parents first.
+bool CreateHostFolders(const std::string& path) {
+  if (path.empty()) return false;
+  pf::PathKind kind = pf::GetPathKind(path);
+  if (kind == pf::PathKind::kFolder) return true;
+  if (kind == pf::PathKind::kFile) return false;
+  size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !CreateHostFolders(path.substr(0, slash))) return false;
+  return pf::MakeFolder(path) || pf::GetPathKind(path) == pf::PathKind::kFolder;
+}
+
+unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+// Equality without regard to ASCII case; the trail bytes of double-byte
+// characters are compared exactly, so two different kanji never match.
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (IsSjisLead(x) && i + 1 < a.size()) {
+      if (x != y || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (FoldAscii(x) != FoldAscii(y)) return false;
+  }
+  return true;
+}
+
+// True when the file name, lower-cased, starts with `head` byte for byte.
+// Lower-casing happens on the fly, so names of any length need no copy.
+bool StartsWithLowered(const char* name, std::string_view head) {
+  bool trail = false;
+  for (size_t i = 0; i < head.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == 0) return false;
+    unsigned char lowered = trail ? c : FoldAscii(c);
+    if (lowered != static_cast<unsigned char>(head[i])) return false;
+    trail = !trail && IsSjisLead(c);
+  }
+  return true;
+}
+
+std::string HostToEngine(const std::string& host) {
+  std::string engine;
+  return pf::LinuxPathToGame(host, engine) ? engine : std::string();
+}
+
+}  // namespace
+
+qnConfigEnvironment DefaultConfigEnvironment() {
+  qnConfigEnvironment env;
+  std::string path;
+  if (pf::GetSpecialFolderPath(pf::SpecialFolder::kAppData, path)) env.app_data = HostToEngine(path);
+  if (pf::GetSpecialFolderPath(pf::SpecialFolder::kCommonAppData, path)) env.common_app_data = HostToEngine(path);
+  if (pf::GetSpecialFolderPath(pf::SpecialFolder::kPictures, path)) env.pictures = HostToEngine(path);
+  return env;
+}
+
+qnSystemConfig::qnSystemConfig(const qnConfigEnvironment& environment) : environment_(environment) {
+  // 1. File names and empty records.
+  qn::CopySjisBounded(startup_file_name_, sizeof(startup_file_name_), "startup.xml");
+  qn::CopySjisBounded(setup_file_name_, sizeof(setup_file_name_), "setup.xml");
+  std::memset(&settings_, 0, sizeof(settings_));
+  std::memset(&loaded_, 0, sizeof(loaded_));
+  // 2. Defaults.
+  ApplyDefaults();
+  // 3. The authors' file, checked before it becomes the loaded copy.
+  ReadStartupXml();
+  std::string report;
+  qn::ValidateSettings(settings_, &report);
+  if (!report.empty()) Note("startup.xml: " + report.substr(0, report.size() - 1));
+  settings_.cur_width = settings_.screen_v_width;
+  settings_.cur_height = settings_.screen_v_height;
+  // 4. The loaded copy.
+  loaded_ = settings_;
+  // 5. The save folder with its parents.
+  std::string host;
+  if (!ToHostPath(std::string(qn::FieldText(settings_.folder_save)), host) || !CreateHostFolders(host)) {
+    Note("the save folder cannot be created: " + pf::SjisToUtf8Lossy(qn::FieldText(settings_.folder_save)));
+  }
+  // 6. The player's file.
+  if (ReadSetupXml()) {
+    report.clear();
+    qn::ValidateSettings(settings_, &report);
+    if (!report.empty()) Note("setup.xml: " + report.substr(0, report.size() - 1));
+    settings_.cur_width = settings_.screen_width;
+    settings_.cur_height = settings_.screen_height;
+  }
+  // 7. Effective volumes.
+  UpdateEffectiveVolumes();
+  if (!load_report_.empty()) std::fprintf(stderr, "qvr settings: %s", load_report_.c_str());
+}
+
+void qnSystemConfig::Note(const std::string& line) {
+  load_report_ += line;
+  load_report_ += '\n';
+}
+
+void qnSystemConfig::ApplyDefaults() {
+  qn::ApplyDefaultSettings(settings_);
+  // Without an application-data folder the save folder lies in the game folder.
+  std::string save = environment_.app_data.empty() ? JoinEnginePath({kMakerFolder, "qvr"})
+                                                   : JoinEnginePath({environment_.app_data, kMakerFolder, "qvr"});
+  qn::CopySjisBounded(settings_.folder_save, sizeof(settings_.folder_save), save);
+  const std::string& pictures = environment_.pictures.empty() ? environment_.current_folder : environment_.pictures;
+  qn::CopySjisBounded(settings_.etc_picture, sizeof(settings_.etc_picture), pictures);
+}
+
+std::string qnSystemConfig::StartupFilePath() const {
+  std::string host;
+  ToHostPath(JoinEnginePath({environment_.current_folder, startup_file_name_}), host);
+  return host;
+}
+
+std::string qnSystemConfig::SetupFilePath() const {
+  std::string host;
+  ToHostPath(JoinEnginePath({qn::FieldText(settings_.folder_save), setup_file_name_}), host);
+  return host;
+}
+
+namespace {
+
+// Reads and parses a settings file; a missing file is quietly absent, any
+// other failure goes to `error`.
+bool LoadSettingsFile(const std::string& host_path, qnXmlDocument& doc, std::string& error) {
+  std::string bytes;
+  switch (pf::ReadWholeFile(host_path, kMaxSettingsFileSize, bytes)) {
+    case pf::WholeFileResult::kOk:
+      break;
+    case pf::WholeFileResult::kMissing:
+      return false;
+    case pf::WholeFileResult::kTooLarge:
+      error = "larger than 16 MiB";
+      return false;
+    default:
+      error = "cannot be read";
+      return false;
+  }
+  if (!doc.ParseMemory(bytes.data(), bytes.size())) {
+    error = doc.LastError();
+    return false;
+  }
+  return doc.BuildNodeTable() == 1;
+}
+
+}  // namespace
+
+void qnSystemConfig::ReadStartupXml() {
+  qnXmlDocument doc;
+  std::string error;
+  // Without a document every key reads as absent, which still sets the
+  // fields that have a fixed value when absent.
+  LoadSettingsFile(StartupFilePath(), doc, error);
+  if (!error.empty()) Note("startup.xml: " + error + "; its settings are not used");
+
+  char save_source[260];
+  qn::ReadStartupKeys(doc, settings_, save_source, sizeof(save_source));
+  char expanded[260];
+  if (ExpandFolderMacros(save_source, expanded, sizeof(expanded))) {
+    qn::CopySjisBounded(settings_.folder_save, sizeof(settings_.folder_save), expanded);
+  } else {
+    Note("startup.xml: FOLDER/save is too long once expanded; the default save folder is used");
+  }
+
+  std::string_view manual = qn::FieldText(settings_.manual_path);
+  settings_.manual_found = 0;
+  if (!manual.empty()) {
+    bool relative = manual.front() != '\\' && manual.front() != '/' && !(manual.size() > 1 && manual[1] == ':');
+    std::string host;
+    if (ToHostPath(relative ? JoinEnginePath({environment_.current_folder, manual}) : std::string(manual), host) &&
+        pf::GetPathKind(host) == pf::PathKind::kFile) {
+      settings_.manual_found = 1;
+    }
+  }
+}
+
+int qnSystemConfig::ReadSetupXml() {
+  qnXmlDocument doc;
+  std::string error;
+  if (!LoadSettingsFile(SetupFilePath(), doc, error)) {
+    if (!error.empty()) Note("setup.xml: " + error + "; the player's settings are not used");
+    return 0;
+  }
+  qn::ReadSetupKeys(doc, settings_);
+  settings_.cur_width = settings_.screen_width;
+  settings_.cur_height = settings_.screen_height;
+  settings_.screen_offset_x = 0;
+  settings_.screen_offset_y = 0;
+  return 1;
+}
+
+int qnSystemConfig::SaveSetupXml() {
+  qnXmlDocument doc;
+  if (!doc.NewDocument()) return 0;
+  qn::WriteSetupKeys(doc, settings_);
+  std::string host = SetupFilePath();
+  return host.empty() ? 0 : doc.SaveFile(host);
+}
+
+void qnSystemConfig::UpdateEffectiveVolumes() {
+  qnSoundSettings& s = settings_.sound;
+  // A script may have written any number; a percentage outside 0-100 would
+  // wrap in the unsigned product.
+  for (int32_t* volume : {&s.vol_master, &s.vol_bgm, &s.vol_se, &s.vol_voice, &s.vol_play}) {
+    *volume = std::clamp(*volume, 0, 100);
+  }
+  auto effective = [&](int32_t channel) {
+    return static_cast<int32_t>(static_cast<uint32_t>(channel) * static_cast<uint32_t>(s.vol_master) / 100u);
+  };
+  s.vol_eff_bgm = effective(s.vol_bgm);
+  s.vol_eff_se = effective(s.vol_se);
+  s.vol_eff_voice = effective(s.vol_voice);
+  s.vol_eff_play = effective(s.vol_play);
+}
+
+int qnSystemConfig::ExpandFolderMacros(const char* source, char* destination, size_t capacity) const {
+  if (!destination || capacity == 0) return 0;
+  destination[0] = '\0';
+  if (!source) return 0;
+  std::string out;
+  std::string_view text(source);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '%') {
+      out += text[i++];
+      continue;
+    }
+    // A token runs from '%' to the next '%' inclusive, or to the end.
+    size_t close = text.find('%', i + 1);
+    size_t end = close == std::string_view::npos ? text.size() : close + 1;
+    std::string_view token = text.substr(i, end - i);
+    std::string_view replacement = token;
+    if (token == "%USERPROFILE%" && !environment_.app_data.empty()) {
+      replacement = environment_.app_data;
+    } else if ((token == "%ProgramData%" || token == "%ALLUSERSPROFILE%") && !environment_.common_app_data.empty()) {
+      replacement = environment_.common_app_data;
+    } else if (token == "%brand%") {
+      replacement = qn::FieldText(settings_.app_brand);
+    } else if (token == "%title%") {
+      replacement = qn::FieldText(settings_.app_title);
+    }
+    out += replacement;
+    i = end;
+  }
+  if (out.size() + 2 > capacity) return 0;
+  std::memcpy(destination, out.data(), out.size());
+  destination[out.size()] = '\0';
+  destination[out.size() + 1] = '\0';
+  return 1;
+}
+
+int qnSystemConfig::FindVoiceByFileName(const char* file_name) const {
+  if (!file_name) return -1;
+  for (int i = 0; i < 32; ++i) {
+    std::string_view head = qn::FieldText(settings_.sound.voices[i].head);
+    if (!head.empty() && StartsWithLowered(file_name, head)) return i;
+  }
+  return -1;
+}
+
+int32_t qnSystemConfig::IsVoicePlayed(const char* file_name) const {
+  int i = FindVoiceByFileName(file_name);
+  return i < 0 ? 0 : settings_.sound.voices[i].play;
+}
+
+int32_t qnSystemConfig::GetVoiceMasterVolume(const char* file_name) const {
+  int i = FindVoiceByFileName(file_name);
+  return i < 0 ? 0 : settings_.sound.voices[i].mastervol;
+}
+
+int32_t qnSystemConfig::GetVoiceGroup(const char* file_name) const {
+  int i = FindVoiceByFileName(file_name);
+  return i < 0 ? -1 : settings_.sound.voices[i].group;
+}
+
+int32_t qnSystemConfig::GetVoiceGroupVolume(const char* file_name) const {
+  int32_t group_id = GetVoiceGroup(file_name);
+  if (group_id == -1) return 100;
+  const qnSoundGroup* group = FindSoundGroup(group_id);
+  if (!group) return 100;
+  std::string_view type = qn::FieldText(group->type);
+  if (EqualNoCase(type, "bgm")) return settings_.sound.vol_eff_bgm;
+  if (EqualNoCase(type, "se")) return settings_.sound.vol_eff_se;
+  if (EqualNoCase(type, "voice")) return settings_.sound.vol_eff_voice;
+  return 100;
+}
+
+int qnSystemConfig::FindResourceCategory(const char* category, const char* file_name) const {
+  if (!category) return -1;
+  std::string_view wanted = category;
+  if (EqualNoCase(wanted, "sound")) {
+    // Voices live in the category their voice entry names.
+    int voice = FindVoiceByFileName(file_name);
+    if (voice < 0) return -1;
+    wanted = qn::FieldText(settings_.sound.voices[voice].int_);
+  }
+  for (int i = 0; i < 48; ++i) {
+    if (EqualNoCase(qn::FieldText(settings_.categories[i].name), wanted)) return i;
+  }
+  return -1;
+}
+
+const qnSoundGroup* qnSystemConfig::FindSoundGroup(int32_t id) const {
+  for (const qnSoundGroup& group : settings_.sound_groups) {
+    if (group.id == id) return &group;
+  }
+  return nullptr;
+}
+
+qnSettings* CreateSystemConfig(const qnConfigEnvironment& environment) {
+  DestroySystemConfig();
+  g_system_config = new qnSystemConfig(environment);
+  g_settings = &g_system_config->settings();
+  g_loaded_settings = &g_system_config->loaded();
+  return g_loaded_settings;
+}
+
+void DestroySystemConfig() {
+  delete g_system_config;
+  g_system_config = nullptr;
+  g_settings = nullptr;
+  g_loaded_settings = nullptr;
+}
+
+int32_t IsVoicePlayed(const char* file_name) {
+  return g_system_config ? g_system_config->IsVoicePlayed(file_name) : 0;
+}
+
+int32_t GetVoiceMasterVolume(const char* file_name) {
+  return g_system_config ? g_system_config->GetVoiceMasterVolume(file_name) : 0;
+}
+
+int32_t GetVoiceGroup(const char* file_name) {
+  return g_system_config ? g_system_config->GetVoiceGroup(file_name) : -1;
+}
+
+int32_t GetVoiceGroupVolume(const char* file_name) {
+  return g_system_config ? g_system_config->GetVoiceGroupVolume(file_name) : 100;
+}
+
+int FindResourceCategory(const char* category, const char* file_name) {
+  return g_system_config ? g_system_config->FindResourceCategory(category, file_name) : -1;
+}

@@ -1,0 +1,124 @@
+// The settings object: the one owner of the engine's configuration.
+//
+// It holds the current settings and a copy made right after the game
+// authors' startup.xml was read (the property sheet's reset buttons take
+// their values from it), reads the player's setup.xml from the save folder
+// and writes it back. Every other component reads the current record through
+// the process-wide pointer g_settings.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/settings.h"
+
+// Where the settings object finds its files and the folders its defaults and
+// folder macros name. All are engine texts (Shift-JIS); an empty folder is
+// one that could not be determined.
+struct qnConfigEnvironment {
+  std::string current_folder = ".";  // holds startup.xml
+  std::string app_data;              // the user's application-data folder
+  std::string common_app_data;       // the all-users application-data folder
+  std::string pictures;              // the user's pictures folder
+};
+
+// The folders of the machine the engine runs on (XDG folders).
+qnConfigEnvironment DefaultConfigEnvironment();
+
+class qnSystemConfig {
+ public:
+  // Runs the whole loading sequence: defaults, startup.xml from the current
+  // folder, the loaded copy, the save folder (created with its parents),
+  // setup.xml from it, the effective volumes.
+  explicit qnSystemConfig(const qnConfigEnvironment& environment = DefaultConfigEnvironment());
+  qnSystemConfig(const qnSystemConfig&) = delete;
+  qnSystemConfig& operator=(const qnSystemConfig&) = delete;
+
+  // Reads startup.xml into the current settings. A missing file is no error;
+  // any other failure leaves every key absent and is described in LoadReport().
+  void ReadStartupXml();
+  // 1 when setup.xml was read into the current settings, 0 when it is
+  // missing or cannot be parsed (the settings are then untouched).
+  int ReadSetupXml();
+  // Writes setup.xml from the current settings through a temporary file, so
+  // a failed write keeps the previous file. 1 on success.
+  int SaveSetupXml();
+
+  // Effective volume = channel volume x master / 100 for music, sound
+  // effects, voices and music-while-voice; the volumes are clamped to 0-100.
+  void UpdateEffectiveVolumes();
+
+  // Expands "%USERPROFILE%" (application data), "%ProgramData%" and
+  // "%ALLUSERSPROFILE%" (all users' application data), "%brand%" and
+  // "%title%" in a folder text; other tokens stay. The result ends with two
+  // NUL bytes inside `capacity`; 0 (and an empty destination) when it does
+  // not fit.
+  int ExpandFolderMacros(const char* source, char* destination, size_t capacity) const;
+
+  // The voice entry whose `head` starts the lower-cased file name, -1 when none.
+  int FindVoiceByFileName(const char* file_name) const;
+  int32_t IsVoicePlayed(const char* file_name) const;         // 0 when none
+  int32_t GetVoiceMasterVolume(const char* file_name) const;  // 0 when none
+  int32_t GetVoiceGroup(const char* file_name) const;         // -1 when none
+  // The effective volume of the voice's sound group ("bgm", "se", "voice"),
+  // 100 when no entry, group or type applies.
+  int32_t GetVoiceGroupVolume(const char* file_name) const;
+  // The category index (0-47) named `category` without regard to case; for
+  // "sound" the category of the file's voice entry. -1 when none.
+  int FindResourceCategory(const char* category, const char* file_name) const;
+  // The first sound group with this id, or null.
+  const qnSoundGroup* FindSoundGroup(int32_t id) const;
+
+  // Raised by whoever changes settings that running tasks use; the task
+  // manager tests and clears it once per frame (another thread may raise it).
+  void SetSettingsChanged() { settings_changed_.store(1, std::memory_order_release); }
+  bool IsSettingsChanged() const { return settings_changed_.load(std::memory_order_acquire) != 0; }
+  void ClearSettingsChanged() { settings_changed_.store(0, std::memory_order_release); }
+
+  qnSettings& settings() { return settings_; }
+  const qnSettings& settings() const { return settings_; }
+  const qnSettings& loaded() const { return loaded_; }
+  qnSettings& loaded() { return loaded_; }
+
+  // What went wrong while loading (unreadable or malformed files, values out
+  // of range that were replaced), one line each; empty when all was well.
+  const std::string& LoadReport() const { return load_report_; }
+
+  // Host paths of the two files (for messages and tests).
+  std::string StartupFilePath() const;
+  std::string SetupFilePath() const;
+
+ private:
+  void ApplyDefaults();
+  void Note(const std::string& line);
+
+  char startup_file_name_[260];
+  char setup_file_name_[260];
+  std::atomic<int32_t> settings_changed_{0};
+  qnSettings settings_;
+  qnSettings loaded_;
+  qnConfigEnvironment environment_;
+  std::string load_report_;
+};
+
+// The process-wide settings object and its two records; null before
+// CreateSystemConfig and after DestroySystemConfig.
+extern qnSystemConfig* g_system_config;
+extern qnSettings* g_settings;
+extern qnSettings* g_loaded_settings;
+
+// Makes the settings object (running its loading sequence), sets the three
+// pointers and returns the loaded copy.
+qnSettings* CreateSystemConfig(const qnConfigEnvironment& environment = DefaultConfigEnvironment());
+// Deletes the object and clears the pointers (after setup.xml was written).
+void DestroySystemConfig();
+
+// The voice look-ups through the process-wide object, for the sound code and
+// the script natives; the "none" result when there is no object.
+int32_t IsVoicePlayed(const char* file_name);
+int32_t GetVoiceMasterVolume(const char* file_name);
+int32_t GetVoiceGroup(const char* file_name);
+int32_t GetVoiceGroupVolume(const char* file_name);
+int FindResourceCategory(const char* category, const char* file_name);

@@ -1,0 +1,29 @@
+// Whole-file reads and writes by Linux path, for small files that are read or
+// replaced in one piece (settings files, saves).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pf {
+
+enum class WholeFileResult : int {
+  kOk = 0,
+  kMissing,   // no such file (or a folder)
+  kTooLarge,  // larger than the caller's limit: nothing was read
+  kFailed,    // the file exists but could not be read or written
+};
+
+// Reads a whole file, refusing files larger than `max_size` bytes.
+WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::string& out);
+
+// Replaces `path` with `bytes` so that a crash, a full disk or a failed write
+// leaves either the previous file or the new one, never a mixture: the bytes
+// go to a temporary file in the same folder, are flushed to disk, and the
+// temporary file is renamed over the old one. A new file gets the mode bits
+// of the file it replaces (0644 when there was none). kFailed leaves no
+// temporary file behind.
+WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_view bytes);
+
+}  // namespace pf
