@@ -1,0 +1,366 @@
+#include "core/system_config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/xml_document.h"
+#include "platform/os/text_codec.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/settings_xml.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string Sjis(const std::string& utf8) {
+  std::string out;
+  EXPECT_TRUE(pf::Utf8ToSjis(utf8, out));
+  return out;
+}
+
+std::string Utf8(std::string_view sjis) { return pf::SjisToUtf8Lossy(sjis); }
+
+// A machine in a temporary folder: the game folder (current folder) and the
+// application-data, all-users and pictures folders.
+class ConfigFixture : public ::testing::Test {
+ protected:
+  ConfigFixture() {
+    env_.current_folder = dir_.Join("game");
+    env_.app_data = dir_.Join("appdata");
+    env_.common_app_data = dir_.Join("common");
+    env_.pictures = dir_.Join("pictures");
+    std::filesystem::create_directories(env_.current_folder);
+  }
+  // The default save folder as the engine names it and as it lies on disk.
+  std::string DefaultSave() const { return env_.app_data + "\\" + Sjis("ぬえかさとら") + "\\qvr"; }
+  std::string DefaultSaveOnDisk() const { return env_.app_data + "/ぬえかさとら/qvr"; }
+
+  void WriteStartup(const qvrtest::XmlKeys& keys, const std::string& name = "startup.xml") {
+    dir_.WriteFile("game/" + name, qvrtest::SettingsXml(keys));
+  }
+  void WriteSetup(const std::string& bytes) {
+    std::filesystem::create_directories(DefaultSaveOnDisk());
+    std::ofstream(DefaultSaveOnDisk() + "/setup.xml", std::ios::binary) << bytes;
+  }
+
+  qvrtest::TempDir dir_;
+  qnConfigEnvironment env_;
+};
+
+TEST_F(ConfigFixture, WithoutFilesTheDefaultsHoldAndTheSaveFolderIsCreated) {
+  qnSystemConfig config(env_);
+  const qnSettings& s = config.settings();
+  EXPECT_EQ(std::memcmp(&s, &config.loaded(), sizeof(s)), 0);
+  EXPECT_EQ(qn::FieldText(s.folder_save), DefaultSave());
+  EXPECT_TRUE(std::filesystem::is_directory(DefaultSaveOnDisk()));
+  EXPECT_EQ(qn::FieldText(s.etc_picture), env_.pictures);
+  EXPECT_TRUE(config.LoadReport().empty()) << config.LoadReport();
+
+  // Every other field holds the table's default; voices without a name are
+  // muted by the startup.xml rule even when the file is missing.
+  qnSettings expected;
+  qn::ApplyDefaultSettings(expected);
+  std::memcpy(expected.folder_save, s.folder_save, sizeof(s.folder_save));
+  std::memcpy(expected.etc_picture, s.etc_picture, sizeof(s.etc_picture));
+  for (qnVoiceEntry& v : expected.sound.voices) v.play = 0;
+  EXPECT_EQ(std::memcmp(&s, &expected, sizeof(s)), 0);
+}
+
+TEST_F(ConfigFixture, MissingMachineFoldersFallBackToTheGameFolder) {
+  env_.app_data.clear();
+  env_.pictures.clear();
+  env_.current_folder = ".";
+  std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  {
+    qnSystemConfig config(env_);
+    EXPECT_EQ(qn::FieldText(config.settings().folder_save), Sjis("ぬえかさとら") + "\\qvr");
+    EXPECT_STREQ(config.settings().etc_picture, ".");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.Join("ぬえかさとら/qvr")));
+  std::filesystem::current_path(cwd);
+}
+
+TEST_F(ConfigFixture, TheLoadedCopyKeepsTheAuthorsValues) {
+  WriteStartup({{"SCREEN/width", "1024"}, {"SCREEN/v_width", "1280"}, {"SCREEN/v_height", "720"}});
+  {
+    qnSystemConfig config(env_);
+    EXPECT_EQ(config.settings().screen_width, 1024);
+    EXPECT_EQ(config.loaded().screen_width, 1024);
+    EXPECT_EQ(config.settings().cur_width, 1280);  // the logical screen until setup.xml says otherwise
+    EXPECT_EQ(config.settings().cur_height, 720);
+  }
+  WriteSetup(qvrtest::SettingsXml({{"WINDOW/width", "800"}, {"WINDOW/height", "500"}}));
+  qnSystemConfig config(env_);
+  EXPECT_EQ(config.settings().screen_width, 800);
+  EXPECT_EQ(config.loaded().screen_width, 1024);
+  EXPECT_EQ(config.settings().cur_width, 800);
+  EXPECT_EQ(config.settings().cur_height, 500);
+  EXPECT_EQ(config.settings().screen_offset_x, 0);
+}
+
+TEST_F(ConfigFixture, StartupXmlIsFoundWhateverTheCaseOfItsName) {
+  WriteStartup({{"APP/title", "Cased"}}, "StartUp.XML");
+  qnSystemConfig config(env_);
+  EXPECT_STREQ(config.settings().app_title, "Cased");
+}
+
+TEST_F(ConfigFixture, FolderMacros) {
+  WriteStartup({{"APP/title", "ABC"}, {"APP/brand", "ブランド"}});
+  qnSystemConfig config(env_);
+  struct Case {
+    std::string source;
+    std::string expected;
+  } cases[] = {
+      {"%USERPROFILE%\\game", env_.app_data + "\\game"},
+      {"%ProgramData%\\x", env_.common_app_data + "\\x"},
+      {"%ALLUSERSPROFILE%", env_.common_app_data},
+      {"%title%\\save", "ABC\\save"},
+      {"%brand%\\%title%", Sjis("ブランド") + "\\ABC"},
+      {"%HOME%\\x", "%HOME%\\x"},
+      {"%userprofile%", "%userprofile%"},  // exact case only
+      {"a%abc", "a%abc"},
+      {"100%", "100%"},
+      {"%%title%", "%%title%"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    char out[260];
+    std::memset(out, 'z', sizeof(out));
+    ASSERT_EQ(config.ExpandFolderMacros(c.source.c_str(), out, sizeof(out)), 1) << c.source;
+    EXPECT_EQ(std::string(out), c.expected) << c.source;
+    EXPECT_EQ(out[c.expected.size() + 1], '\0');  // two NULs end it
+  }
+  char small[8];
+  EXPECT_EQ(config.ExpandFolderMacros("%title%\\save", small, sizeof(small)), 0);
+  EXPECT_STREQ(small, "");
+}
+
+TEST_F(ConfigFixture, TheSaveFolderComesFromStartupAndIsCreatedWithItsParents) {
+  WriteStartup({{"APP/title", "表示"}, {"FOLDER/save", "%USERPROFILE%\\ゲーム\\%title%\\save"}});
+  qnSystemConfig config(env_);
+  EXPECT_EQ(qn::FieldText(config.settings().folder_save), env_.app_data + Sjis("\\ゲーム\\表示\\save"));
+  // Shift-JIS folder names become UTF-8 on disk; "表" ends in byte 0x5C.
+  EXPECT_TRUE(std::filesystem::is_directory(env_.app_data + "/ゲーム/表示/save"));
+  EXPECT_EQ(qn::FieldText(config.loaded().folder_save), qn::FieldText(config.settings().folder_save));
+}
+
+TEST_F(ConfigFixture, ASaveFolderTooLongOnceExpandedKeepsTheDefault) {
+  WriteStartup({{"APP/title", std::string(200, 't')}, {"FOLDER/save", "%title%\\%title%"}});
+  qnSystemConfig config(env_);
+  EXPECT_EQ(qn::FieldText(config.settings().folder_save), DefaultSave());
+  EXPECT_NE(config.LoadReport().find("FOLDER/save"), std::string::npos);
+}
+
+TEST_F(ConfigFixture, ManualFoundOnlyForAnExistingFile) {
+  dir_.WriteFile("game/Docs/Manual.html", "<html/>");
+  for (auto [path, found] : {std::pair{"docs\\manual.html", 1}, {"docs\\missing.html", 0}, {"docs", 0}, {"", 0}}) {
+    WriteStartup({{"MANUAL/path", path}});
+    qnSystemConfig config(env_);
+    EXPECT_EQ(config.settings().manual_found, found) << path;
+  }
+}
+
+TEST_F(ConfigFixture, VolumesAndEffectiveVolumes) {
+  WriteStartup({{"VOICE/vol/master", "50"}, {"VOICE/vol/bgm", "75"}});
+  qnSystemConfig config(env_);
+  EXPECT_EQ(config.settings().sound.vol_eff_bgm, 37);
+  EXPECT_EQ(config.settings().sound.vol_eff_se, 50);
+  // A script writes a negative volume: silence, not 42,949,672.
+  config.settings().sound.vol_bgm = -1;
+  config.settings().sound.vol_master = 100;
+  config.UpdateEffectiveVolumes();
+  EXPECT_EQ(config.settings().sound.vol_eff_bgm, 0);
+  EXPECT_EQ(config.settings().sound.vol_bgm, 0);
+  config.settings().sound.vol_master = 1000;
+  config.UpdateEffectiveVolumes();
+  EXPECT_EQ(config.settings().sound.vol_eff_voice, 100);
+}
+
+TEST_F(ConfigFixture, VoiceLookUpsByFileName) {
+  WriteStartup({{"VOICE/v00/head", ""},
+                {"VOICE/v01/head", "KA"},
+                {"VOICE/v02/head", "ka"},
+                {"VOICE/v02/voice", "Ka"},
+                {"VOICE/v02/mastervol", "70"},
+                {"VOICE/v02/group", "5"},
+                {"VOICE/v03/head", "\xE3\x82\xA2"},  // ア: 83 41, its trail byte is 'A'
+                {"VOICE/v03/group", "6"},
+                {"VOICE/v04/head", "se"},
+                {"VOICE/v04/group", "-1"},
+                {"SOUNDGROUP/group00/id", "5"},
+                {"SOUNDGROUP/group00/type", "VOICE"},
+                {"SOUNDGROUP/group01/id", "6"},
+                {"SOUNDGROUP/group01/type", "pcm"},
+                {"VOICE/vol/voice", "40"}});
+  qnSystemConfig config(env_);
+  EXPECT_EQ(config.FindVoiceByFileName("ka_0001.ogg"), 2);
+  EXPECT_EQ(config.FindVoiceByFileName("KA_0001.OGG"), 2);
+  EXPECT_EQ(config.FindVoiceByFileName("k"), -1);
+  EXPECT_EQ(config.FindVoiceByFileName("zz.ogg"), -1);
+  EXPECT_EQ(config.FindVoiceByFileName(nullptr), -1);
+  EXPECT_EQ(config.FindVoiceByFileName(Sjis("ア01.ogg").c_str()), 3);
+  EXPECT_EQ(config.FindVoiceByFileName(std::string(100000, 'k').append("a").c_str()), -1);
+  EXPECT_EQ(config.IsVoicePlayed("ka1"), 1);
+  EXPECT_EQ(config.IsVoicePlayed("zz"), 0);
+  EXPECT_EQ(config.GetVoiceMasterVolume("ka1"), 70);
+  EXPECT_EQ(config.GetVoiceMasterVolume("zz"), 0);
+  EXPECT_EQ(config.GetVoiceGroup("ka1"), 5);
+  EXPECT_EQ(config.GetVoiceGroup("zz"), -1);
+  EXPECT_EQ(config.GetVoiceGroupVolume("ka1"), 40);  // type "VOICE" without regard to case
+  EXPECT_EQ(config.GetVoiceGroupVolume(Sjis("ア").c_str()), 100);  // type pcm
+  EXPECT_EQ(config.GetVoiceGroupVolume("se1"), 100);  // group -1
+  EXPECT_EQ(config.GetVoiceGroupVolume("zz"), 100);
+  ASSERT_NE(config.FindSoundGroup(6), nullptr);
+  EXPECT_STREQ(config.FindSoundGroup(6)->type, "pcm");
+  EXPECT_EQ(config.FindSoundGroup(7), nullptr);
+
+  // A head written raw by a script may fill its 12 bytes without a NUL.
+  std::memcpy(config.settings().sound.voices[5].head, "abcdefghijkl", 12);
+  EXPECT_EQ(config.FindVoiceByFileName("ABCDEFGHIJKLM.ogg"), 5);
+}
+
+TEST_F(ConfigFixture, ResourceCategories) {
+  WriteStartup({{"INT/int00/name", "image"},
+                {"INT/int01/name", "sound"},
+                {"INT/int02/name", "Voice"},
+                {"INT/int03/name", "\xE3\x82\xA2"},  // ア (83 41)
+                {"VOICE/v00/head", "ka"},
+                {"VOICE/v00/int", "VOICE"}});
+  qnSystemConfig config(env_);
+  EXPECT_EQ(config.FindResourceCategory("IMAGE", "x.hg3"), 0);
+  EXPECT_EQ(config.FindResourceCategory("SOUND", "ka_01.ogg"), 2);  // the voice's category
+  EXPECT_EQ(config.FindResourceCategory("SOUND", "bgm01.ogg"), -1);  // no voice: even with "sound" present
+  EXPECT_EQ(config.FindResourceCategory("movie", "x"), -1);
+  EXPECT_EQ(config.FindResourceCategory(Sjis("ア").c_str(), "x"), 3);
+  EXPECT_EQ(config.FindResourceCategory("\x83\x61", "x"), -1);  // another character, not a case variant
+  EXPECT_EQ(config.FindResourceCategory(nullptr, "x"), -1);
+}
+
+TEST_F(ConfigFixture, SaveThenLoadGivesTheSameSettings) {
+  {
+    qnSystemConfig config(env_);
+    qnSettings& s = config.settings();
+    s.screen_width = 1280;
+    s.sound.vol_bgm = 33;
+    s.message.char_ = 9;
+    s.game.wndcolor = 0x80102030u;
+    qn::CopySjisBounded(s.font_face, sizeof(s.font_face), Sjis("ＭＳ 明朝 & ①"));
+    qn::CopySjisBounded(s.etc_picture, sizeof(s.etc_picture), Sjis("写真 & Art"));
+    ASSERT_EQ(config.SaveSetupXml(), 1);
+  }
+  qnSystemConfig config(env_);
+  const qnSettings& s = config.settings();
+  EXPECT_EQ(s.screen_width, 1280);
+  EXPECT_EQ(s.cur_width, 1280);
+  EXPECT_EQ(s.sound.vol_bgm, 33);
+  EXPECT_EQ(s.message.char_, 9);
+  EXPECT_EQ(s.game.wndcolor, 0x80102030u);
+  EXPECT_EQ(qn::FieldText(s.font_face), Sjis("ＭＳ 明朝 & ①"));
+  EXPECT_EQ(qn::FieldText(s.etc_picture), Sjis("写真 & Art"));
+  EXPECT_EQ(config.loaded().screen_width, 800);
+}
+
+TEST_F(ConfigFixture, AnInterruptedSaveLeavesThePreviousSetupXml) {
+  qnSystemConfig config(env_);
+  config.settings().screen_fps = 30;
+  ASSERT_EQ(config.SaveSetupXml(), 1);
+  std::string previous = qvrtest::TempDir::ReadFile(DefaultSaveOnDisk() + "/setup.xml");
+  config.settings().screen_fps = 20;
+  {
+    qvrtest::ScopedFileSizeLimit full_disk(100);
+    EXPECT_EQ(config.SaveSetupXml(), 0);
+  }
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(DefaultSaveOnDisk() + "/setup.xml"), previous);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(DefaultSaveOnDisk())) ++entries;
+  EXPECT_EQ(entries, 1u);
+  qnSystemConfig again(env_);
+  EXPECT_EQ(again.settings().screen_fps, 30);
+}
+
+TEST_F(ConfigFixture, BrokenFilesGiveTheDefaultsAndSayWhy) {
+  WriteStartup({{"SCREEN/width", "1024"}});
+  const std::string broken[] = {
+      "<document><WINDOW><width>640</width></WINDOW>",  // truncated
+      "<document><WINDOW><width>640</WIDTH></WINDOW></document>",
+      "\x00\x01\x02garbage",
+      "",
+  };
+  for (const std::string& bytes : broken) {
+    WriteSetup(bytes);
+    qnSystemConfig config(env_);
+    EXPECT_EQ(config.settings().screen_width, 1024);
+    EXPECT_EQ(std::memcmp(&config.settings(), &config.loaded(), sizeof(qnSettings)), 0);
+    EXPECT_NE(config.LoadReport().find("setup.xml: "), std::string::npos) << config.LoadReport();
+    EXPECT_EQ(config.ReadSetupXml(), 0);
+  }
+  dir_.WriteFile("game/startup.xml", "<document><SCREEN><width>1024</width>");
+  qnSystemConfig config(env_);
+  EXPECT_EQ(config.settings().screen_width, 800);
+  EXPECT_NE(config.LoadReport().find("startup.xml: line"), std::string::npos) << config.LoadReport();
+}
+
+TEST_F(ConfigFixture, OutOfRangeValuesAreReplacedAndTheRestKept) {
+  WriteStartup({{"SCREEN/fps", "0"}, {"ETC/heap", "-1"}, {"TEXTURE/size/x", "0"}, {"APP/title", "Kept"}});
+  WriteSetup(qvrtest::SettingsXml({{"WINDOW/width", "0"},
+                                   {"WINDOW/height", "480"},
+                                   {"WINDOW/fps", "1000"},
+                                   {"VOICE/vol_master", "-5"},
+                                   {"VOICE/vol_bgm", "250"},
+                                   {"MESSAGE/speed", "7"}}));
+  qnSystemConfig config(env_);
+  const qnSettings& s = config.settings();
+  EXPECT_EQ(config.loaded().screen_fps, 60);
+  EXPECT_EQ(config.loaded().etc_heap, 262144);
+  EXPECT_EQ(s.texture_size_x, 256);
+  EXPECT_STREQ(s.app_title, "Kept");
+  EXPECT_EQ(s.screen_width, 800);
+  EXPECT_EQ(s.cur_width, 800);
+  EXPECT_EQ(s.screen_height, 480);
+  EXPECT_EQ(s.screen_fps, 60);
+  EXPECT_EQ(s.sound.vol_master, 0);
+  EXPECT_EQ(s.sound.vol_bgm, 100);
+  EXPECT_EQ(s.sound.vol_eff_bgm, 0);
+  EXPECT_EQ(s.message.speed, 7);
+  EXPECT_NE(config.LoadReport().find("SCREEN/fps 1000"), std::string::npos) << config.LoadReport();
+}
+
+// The section and key order of a written setup.xml is a file format: pinned
+// by a golden file written by hand from the key table.
+TEST_F(ConfigFixture, WrittenSetupXmlMatchesTheGoldenFile) {
+  WriteStartup({{"KEYCUSTOMIZE/key00/name", "OK"}, {"KEYCUSTOMIZE/key00/keyboard1", "13"}});
+  qnSystemConfig config(env_);
+  qn::CopySjisBounded(config.settings().etc_picture, 260, "C:\\Pictures");
+  ASSERT_EQ(config.SaveSetupXml(), 1);
+  std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path() / "golden" / "setup.xml";
+  std::string expected = qvrtest::TempDir::ReadFile(golden.string());
+  ASSERT_FALSE(expected.empty()) << golden;
+  EXPECT_EQ(Utf8(qvrtest::TempDir::ReadFile(DefaultSaveOnDisk() + "/setup.xml")), Utf8(expected));
+}
+
+TEST_F(ConfigFixture, ProcessWidePointersAndTheChangedFlag) {
+  EXPECT_EQ(GetVoiceGroupVolume("x"), 100);
+  EXPECT_EQ(FindResourceCategory("image", "x"), -1);
+  WriteStartup({{"INT/int04/name", "image"}});
+  qnSettings* loaded = CreateSystemConfig(env_);
+  ASSERT_NE(g_system_config, nullptr);
+  EXPECT_EQ(loaded, &g_system_config->loaded());
+  EXPECT_EQ(g_loaded_settings, loaded);
+  EXPECT_EQ(g_settings, &g_system_config->settings());
+  EXPECT_EQ(FindResourceCategory("image", "x"), 4);
+  EXPECT_FALSE(g_system_config->IsSettingsChanged());
+  g_system_config->SetSettingsChanged();
+  EXPECT_TRUE(g_system_config->IsSettingsChanged());
+  g_system_config->ClearSettingsChanged();
+  EXPECT_FALSE(g_system_config->IsSettingsChanged());
+  DestroySystemConfig();
+  EXPECT_EQ(g_system_config, nullptr);
+  EXPECT_EQ(g_settings, nullptr);
+  EXPECT_EQ(g_loaded_settings, nullptr);
+}
+
+}  // namespace
