@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/util_text.h"
 #include "core/xml_document.h"
 
 namespace qn {
@@ -172,20 +173,6 @@ void VisitSetupKeys(Settings& s, Visitor& v) {
   for (int i = 0; i < 32; ++i) v.Value(s.system_voice.play[i], {"SYSTEMVOICE", IndexedName("play%02d", i)});
 }
 
-// ASCII letters to lower case, stepping over double-byte characters whose
-// trail bytes may look like letters.
-void LowerSjisField(char* text, size_t capacity) {
-  size_t n = FieldLength(text, capacity);
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < n) {
-      ++i;
-    } else if (c >= 'A' && c <= 'Z') {
-      text[i] = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-}
-
 void ReadGameGroup(const qnXmlDocument& doc, KeyReader& r, qnSettings& s, char* save_folder_source,
                    size_t save_folder_capacity) {
   r.Value(s.version_ini, {"VERSION", "ini"}, 10);
@@ -315,7 +302,7 @@ void ReadStartupPlayerGroup(KeyReader& r, qnSettings& s) {
     r.Value(v.head, {"VOICE", entry, "head"});
     r.Value(v.group, {"VOICE", entry, "group"});
     r.Value(v.int_, {"VOICE", entry, "int"});
-    LowerSjisField(v.int_, sizeof(v.int_));
+    StrToLowerSjis(v.int_);
   }
   r.Value(s.sound.vol_bgm, {"VOICE", "vol", "bgm"});
   r.Value(s.sound.vol_play, {"VOICE", "vol", "play"});

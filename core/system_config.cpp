@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "core/settings_files.h"
+#include "core/util_folders.h"
+#include "core/util_path.h"
 #include "core/xml_document.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
-#include "platform/os/fs_special_folder.h"
 #include "platform/os/fs_whole_file.h"
 #include "platform/os/text_codec.h"
 
@@ -26,35 +27,19 @@ constexpr uint64_t kMaxSettingsFileSize = 16u << 20;
 // The maker's folder below the application data, "ぬえかさとら".
 constexpr const char kMakerFolder[] = "\x82\xCA\x82\xA6\x82\xA9\x82\xB3\x82\xC6\x82\xE7";
 
-bool IsSjisLead(unsigned char c) { return pf::IsSjisLeadByte(c); }
+const char* CStr(const std::string& s) { return s.c_str(); }
+const char* CStr(const char* s) { return s; }
 
-// Temporary until the shared path helpers land: joins with '\', dropping
-// one trailing '\' of each part except a drive root "X:\".
-std::string JoinEnginePath(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  bool first = true;
-  for (std::string_view part : parts) {
-    if (!first) out += '\\';
-    out += part;
-    bool drive_root = first && out.size() == 3 && out[1] == ':';
-    if (!drive_root && out.size() > 1 && out.back() == '\\') out.pop_back();
-    first = false;
-  }
-  return out;
+// An engine path joined from parts; empty when it would not fit a path field.
+template <class... Parts>
+std::string JoinEnginePath(const Parts&... parts) {
+  char joined[qn::kMaxPathBytes];
+  int n = qn::JoinPath(joined, sizeof(joined), {CStr(parts)...});
+  return n < 0 ? std::string() : std::string(joined, static_cast<size_t>(n));
 }
 
-bool ToHostPath(const std::string& engine_path, std::string& out) { return pf::ResolveGamePath(engine_path, out); }
-
-// Temporary until the shared path helpers land: every missing folder of a
-// host path, parents first.
-bool CreateHostFolders(const std::string& path) {
-  if (path.empty()) return false;
-  pf::PathKind kind = pf::GetPathKind(path);
-  if (kind == pf::PathKind::kFolder) return true;
-  if (kind == pf::PathKind::kFile) return false;
-  size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !CreateHostFolders(path.substr(0, slash))) return false;
-  return pf::MakeFolder(path) || pf::GetPathKind(path) == pf::PathKind::kFolder;
+bool ToHostPath(const std::string& engine_path, std::string& out) {
+  return !engine_path.empty() && pf::ResolveGamePath(engine_path, out);
 }
 
 unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
@@ -66,7 +51,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]);
     unsigned char y = static_cast<unsigned char>(b[i]);
-    if (IsSjisLead(x) && i + 1 < a.size()) {
+    if (pf::IsSjisLeadByte(x) && i + 1 < a.size()) {
       if (x != y || a[i + 1] != b[i + 1]) return false;
       ++i;
       continue;
@@ -85,24 +70,23 @@ bool StartsWithLowered(const char* name, std::string_view head) {
     if (c == 0) return false;
     unsigned char lowered = trail ? c : FoldAscii(c);
     if (lowered != static_cast<unsigned char>(head[i])) return false;
-    trail = !trail && IsSjisLead(c);
+    trail = !trail && pf::IsSjisLeadByte(c);
   }
   return true;
 }
 
-std::string HostToEngine(const std::string& host) {
-  std::string engine;
-  return pf::LinuxPathToGame(host, engine) ? engine : std::string();
+std::string SpecialFolder(int kind) {
+  char path[qn::kMaxPathBytes];
+  return qn::GetSpecialFolder(path, sizeof(path), kind) ? std::string(path) : std::string();
 }
 
 }  // namespace
 
 qnConfigEnvironment DefaultConfigEnvironment() {
   qnConfigEnvironment env;
-  std::string path;
-  if (pf::GetSpecialFolderPath(pf::SpecialFolder::kAppData, path)) env.app_data = HostToEngine(path);
-  if (pf::GetSpecialFolderPath(pf::SpecialFolder::kCommonAppData, path)) env.common_app_data = HostToEngine(path);
-  if (pf::GetSpecialFolderPath(pf::SpecialFolder::kPictures, path)) env.pictures = HostToEngine(path);
+  env.app_data = SpecialFolder(9);
+  env.common_app_data = SpecialFolder(8);
+  env.pictures = SpecialFolder(11);
   return env;
 }
 
@@ -116,41 +100,51 @@ qnSystemConfig::qnSystemConfig(const qnConfigEnvironment& environment) : environ
   ApplyDefaults();
   // 3. The authors' file, checked before it becomes the loaded copy.
   ReadStartupXml();
-  std::string report;
-  qn::ValidateSettings(settings_, &report);
-  if (!report.empty()) Note("startup.xml: " + report.substr(0, report.size() - 1));
+  ValidateLoaded("startup.xml: ");
   settings_.cur_width = settings_.screen_v_width;
   settings_.cur_height = settings_.screen_v_height;
   // 4. The loaded copy.
   loaded_ = settings_;
   // 5. The save folder with its parents.
-  std::string host;
-  if (!ToHostPath(std::string(qn::FieldText(settings_.folder_save)), host) || !CreateHostFolders(host)) {
+  std::string save_folder(qn::FieldText(settings_.folder_save));
+  if (save_folder.empty() || !qn::CreateFolderPath(save_folder.c_str(), 0)) {
     Note("the save folder cannot be created: " + pf::SjisToUtf8Lossy(qn::FieldText(settings_.folder_save)));
   }
   // 6. The player's file.
   if (ReadSetupXml()) {
-    report.clear();
-    qn::ValidateSettings(settings_, &report);
-    if (!report.empty()) Note("setup.xml: " + report.substr(0, report.size() - 1));
+    ValidateLoaded("setup.xml: ");
     settings_.cur_width = settings_.screen_width;
     settings_.cur_height = settings_.screen_height;
   }
   // 7. Effective volumes.
   UpdateEffectiveVolumes();
-  if (!load_report_.empty()) std::fprintf(stderr, "qvr settings: %s", load_report_.c_str());
 }
 
+// A problem with the player's or the authors' files is worth a line on the
+// console: the engine goes on with the values that work.
 void qnSystemConfig::Note(const std::string& line) {
   load_report_ += line;
   load_report_ += '\n';
+  std::fprintf(stderr, "qvr: %s\n", line.c_str());
+}
+
+void qnSystemConfig::ValidateLoaded(const char* file_prefix) {
+  std::string report;
+  qn::ValidateSettings(settings_, &report);
+  size_t start = 0;
+  while (start < report.size()) {
+    size_t end = report.find('\n', start);
+    Note(file_prefix + report.substr(start, end - start));
+    start = end + 1;
+  }
 }
 
 void qnSystemConfig::ApplyDefaults() {
   qn::ApplyDefaultSettings(settings_);
   // Without an application-data folder the save folder lies in the game folder.
-  std::string save = environment_.app_data.empty() ? JoinEnginePath({kMakerFolder, "qvr"})
-                                                   : JoinEnginePath({environment_.app_data, kMakerFolder, "qvr"});
+  std::string save;
+  if (!environment_.app_data.empty()) save = JoinEnginePath(environment_.app_data, kMakerFolder, "qvr");
+  if (save.empty()) save = JoinEnginePath(kMakerFolder, "qvr");
   qn::CopySjisBounded(settings_.folder_save, sizeof(settings_.folder_save), save);
   const std::string& pictures = environment_.pictures.empty() ? environment_.current_folder : environment_.pictures;
   qn::CopySjisBounded(settings_.etc_picture, sizeof(settings_.etc_picture), pictures);
@@ -158,13 +152,13 @@ void qnSystemConfig::ApplyDefaults() {
 
 std::string qnSystemConfig::StartupFilePath() const {
   std::string host;
-  ToHostPath(JoinEnginePath({environment_.current_folder, startup_file_name_}), host);
+  ToHostPath(JoinEnginePath(environment_.current_folder, startup_file_name_), host);
   return host;
 }
 
 std::string qnSystemConfig::SetupFilePath() const {
   std::string host;
-  ToHostPath(JoinEnginePath({qn::FieldText(settings_.folder_save), setup_file_name_}), host);
+  ToHostPath(JoinEnginePath(std::string(qn::FieldText(settings_.folder_save)), setup_file_name_), host);
   return host;
 }
 
@@ -217,7 +211,8 @@ void qnSystemConfig::ReadStartupXml() {
   if (!manual.empty()) {
     bool relative = manual.front() != '\\' && manual.front() != '/' && !(manual.size() > 1 && manual[1] == ':');
     std::string host;
-    if (ToHostPath(relative ? JoinEnginePath({environment_.current_folder, manual}) : std::string(manual), host) &&
+    if (ToHostPath(relative ? JoinEnginePath(environment_.current_folder, std::string(manual)) : std::string(manual),
+                   host) &&
         pf::GetPathKind(host) == pf::PathKind::kFile) {
       settings_.manual_found = 1;
     }

@@ -93,6 +93,8 @@ class qnSystemConfig {
  private:
   void ApplyDefaults();
   void Note(const std::string& line);
+  // Replaces values that cannot work and notes each one.
+  void ValidateLoaded(const char* file_prefix);
 
   char startup_file_name_[260];
   char setup_file_name_[260];

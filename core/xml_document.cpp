@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/util_number.h"
+#include "platform/os/fs_path.h"
 #include "platform/os/fs_whole_file.h"
 #include "platform/os/text_codec.h"
 
@@ -114,31 +116,6 @@ std::string DescribeError(const xmlError* e, const char* fallback) {
   return prefix + message;
 }
 
-// Temporary: the engine's text-to-integer rules (sign, decimal or 0x hex,
-// digits followed by '.' fail) until the shared number parser lands.
-int32_t TextToIntLocal(const char* s) {
-  const char* p = s;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (*p < '0' || *p > '9') return 0;
-  uint32_t value = 0;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    p += 2;
-    for (;; ++p) {
-      int d;
-      if (*p >= '0' && *p <= '9') d = *p - '0';
-      else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
-      else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
-      else break;
-      value = value * 16 + static_cast<uint32_t>(d);
-    }
-  } else {
-    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + static_cast<uint32_t>(*p - '0');
-    if (*p == '.') return 0;
-  }
-  return static_cast<int32_t>(negative ? 0u - value : value);
-}
-
 }  // namespace
 
 namespace qn {
@@ -151,7 +128,7 @@ size_t CopySjisBounded(char* destination, size_t capacity, std::string_view text
     unsigned char lead = static_cast<unsigned char>(text[used]);
     if (lead == 0) break;
     // Code page 932 lead bytes, the NEC and IBM rows (0xED-0xFC) included.
-    size_t width = ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) ? 2 : 1;
+    size_t width = pf::IsSjisLeadByte(lead) ? 2 : 1;
     if (used + width > text.size()) width = 1;
     if (used + width > limit) break;
     used += width;
@@ -257,7 +234,7 @@ int32_t qnXmlDocument::ReadInt(int32_t default_value, std::initializer_list<std:
 int32_t qnXmlDocument::ReadIntAt(qnXmlPath path, int32_t default_value) const {
   const qnXmlNode* node = FindNode(path);
   if (!node || !node->text_valid) return default_value;
-  return TextToIntLocal(node->text.c_str());
+  return qn::TextToInt(node->text.c_str());
 }
 
 int qnXmlDocument::ReadString(char* destination, size_t capacity, const char* default_value,

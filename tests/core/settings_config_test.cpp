@@ -10,6 +10,7 @@
 #include "core/xml_document.h"
 #include "platform/os/text_codec.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,6 +68,20 @@ TEST_F(ConfigFixture, WithoutFilesTheDefaultsHoldAndTheSaveFolderIsCreated) {
   std::memcpy(expected.etc_picture, s.etc_picture, sizeof(s.etc_picture));
   for (qnVoiceEntry& v : expected.sound.voices) v.play = 0;
   EXPECT_EQ(std::memcmp(&s, &expected, sizeof(s)), 0);
+}
+
+TEST_F(ConfigFixture, TheMachineFoldersAreTheXdgFolders) {
+  qvrtest::ScopedEnv env;
+  qvrtest::StubXdgEnvironment(env, dir_.path());
+  env.Set("XDG_PICTURES_DIR", dir_.Join("home/Bilder"));
+  qnConfigEnvironment machine = DefaultConfigEnvironment();
+  EXPECT_EQ(machine.app_data, dir_.Join("home/.local/share"));
+  EXPECT_EQ(machine.pictures, dir_.Join("home/Bilder"));
+  EXPECT_EQ(machine.current_folder, ".");
+  machine.current_folder = env_.current_folder;
+  qnSystemConfig config(machine);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.Join("home/.local/share/ぬえかさとら/qvr")));
+  EXPECT_EQ(qn::FieldText(config.settings().etc_picture), machine.pictures);
 }
 
 TEST_F(ConfigFixture, MissingMachineFoldersFallBackToTheGameFolder) {
