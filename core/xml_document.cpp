@@ -41,9 +41,31 @@ const xmlChar* XmlChars(const std::string& s) { return reinterpret_cast<const xm
 
 std::string_view View(const xmlChar* s) { return s ? std::string_view(Chars(s)) : std::string_view(); }
 
+// Most names and texts of settings files are ASCII, which reads the same in
+// UTF-8 and code page 932 (0x5C stays '\'): those skip the converter.
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool ToSjis(std::string_view utf8, std::string& out) {
+  if (IsAscii(utf8)) {
+    out.assign(utf8);
+    return true;
+  }
+  return pf::Utf8ToSjis(utf8, out);
+}
+
+std::string ToUtf8(std::string_view sjis) { return IsAscii(sjis) ? std::string(sjis) : pf::SjisToUtf8Lossy(sjis); }
+
 // Names never fail: a character Shift-JIS lacks becomes '?', so such an
 // element simply matches no path the engine asks for.
-std::string NameToSjis(const xmlChar* name) { return pf::Utf8ToSjisLossy(View(name)); }
+std::string NameToSjis(const xmlChar* name) {
+  std::string_view utf8 = View(name);
+  return IsAscii(utf8) ? std::string(utf8) : pf::Utf8ToSjisLossy(utf8);
+}
 
 void MakeNode(xmlNodePtr source, qnXmlNode& node);
 
@@ -64,7 +86,7 @@ void MakeNode(xmlNodePtr source, qnXmlNode& node) {
       source->children->type == XML_TEXT_NODE) {
     content = source->children->content;
   }
-  if (content) node.text_valid = pf::Utf8ToSjis(View(content), node.text);
+  if (content) node.text_valid = ToSjis(View(content), node.text);
   if (source->type == XML_ELEMENT_NODE) {
     for (xmlAttrPtr a = source->properties; a; a = a->next) {
       xmlChar* value = xmlNodeListGetString(source->doc, a->children, 1);
@@ -90,9 +112,9 @@ const qnXmlNode* FindInList(const std::vector<qnXmlNode>& list, qnXmlPath path, 
 
 bool WriteNodeList(const std::vector<qnXmlNode>& list, xmlNodePtr parent) {
   for (const qnXmlNode& node : list) {
-    std::string name = pf::SjisToUtf8Lossy(node.name);
+    std::string name = ToUtf8(node.name);
     std::string text;
-    if (node.children.empty()) text = pf::SjisToUtf8Lossy(node.text);
+    if (node.children.empty()) text = ToUtf8(node.text);
     // The text child is escaped on output, so "&" and "<" in paths and font
     // names survive the round trip.
     xmlNodePtr element =
@@ -100,7 +122,7 @@ bool WriteNodeList(const std::vector<qnXmlNode>& list, xmlNodePtr parent) {
     if (!element) return false;
     if (!WriteNodeList(node.children, element)) return false;
     for (const qnXmlAttribute& a : node.attributes) {
-      std::string value = pf::SjisToUtf8Lossy(a.value);
+      std::string value = ToUtf8(a.value);
       if (!xmlNewProp(element, XmlChars(a.name), XmlChars(value))) return false;
     }
   }
