@@ -1,4 +1,5 @@
 #include "core/settings.h"
+#include "core/text_field.h"
 
 #include <algorithm>
 #include <cstdio>

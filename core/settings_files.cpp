@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/util_text.h"
+#include "core/text_field.h"
 #include "core/xml_document.h"
 
 namespace qn {

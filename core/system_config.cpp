@@ -9,6 +9,7 @@
 #include "core/settings_files.h"
 #include "core/util_folders.h"
 #include "core/util_path.h"
+#include "core/text_field.h"
 #include "core/xml_document.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"

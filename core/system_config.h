@@ -52,7 +52,8 @@ class qnSystemConfig {
 
   // Expands "%USERPROFILE%" (application data), "%ProgramData%" and
   // "%ALLUSERSPROFILE%" (all users' application data), "%brand%" and
-  // "%title%" in a folder text; other tokens stay. The result ends with two
+  // "%title%" in a folder text; other tokens stay, and so does a folder token
+  // whose folder could not be determined. The result ends with two
   // NUL bytes inside `capacity`; 0 (and an empty destination) when it does
   // not fit.
   int ExpandFolderMacros(const char* source, char* destination, size_t capacity) const;

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/text_field.h"
 #include "core/util_number.h"
-#include "platform/os/fs_path.h"
 #include "platform/os/fs_whole_file.h"
 #include "platform/os/text_codec.h"
 
@@ -139,28 +139,6 @@ std::string DescribeError(const xmlError* e, const char* fallback) {
 }
 
 }  // namespace
-
-namespace qn {
-
-size_t CopySjisBounded(char* destination, size_t capacity, std::string_view text) {
-  if (capacity == 0) return 0;
-  size_t limit = capacity - 1;
-  size_t used = 0;
-  while (used < text.size()) {
-    unsigned char lead = static_cast<unsigned char>(text[used]);
-    if (lead == 0) break;
-    // Code page 932 lead bytes, the NEC and IBM rows (0xED-0xFC) included.
-    size_t width = pf::IsSjisLeadByte(lead) ? 2 : 1;
-    if (used + width > text.size()) width = 1;
-    if (used + width > limit) break;
-    used += width;
-  }
-  std::memcpy(destination, text.data(), used);
-  destination[used] = '\0';
-  return used;
-}
-
-}  // namespace qn
 
 qnXmlDocument::qnXmlDocument() { PrepareXmlLibrary(); }
 

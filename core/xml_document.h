@@ -102,23 +102,3 @@ class qnXmlDocument {
   bool has_node_table_ = false;
   std::string last_error_;
 };
-
-namespace qn {
-
-// Copies Shift-JIS text into a fixed field of `capacity` bytes, NUL included,
-// never splitting a double-byte character; returns the length copied. A text
-// read from outside (file, script) may lack a NUL: the source is a view.
-size_t CopySjisBounded(char* destination, size_t capacity, std::string_view text);
-
-// Length of a fixed text field that may lack its NUL (scripts write some raw).
-inline size_t FieldLength(const char* field, size_t capacity) {
-  size_t n = 0;
-  while (n < capacity && field[n] != '\0') ++n;
-  return n;
-}
-template <size_t N>
-std::string_view FieldText(const char (&field)[N]) {
-  return std::string_view(field, FieldLength(field, N));
-}
-
-}  // namespace qn

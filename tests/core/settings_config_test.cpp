@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/text_field.h"
 #include "core/xml_document.h"
 #include "platform/os/text_codec.h"
 #include "tests/support/file_size_limit.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "core/text_field.h"
 #include "core/xml_document.h"
 #include "platform/os/text_codec.h"
 #include "tests/support/settings_xml.h"

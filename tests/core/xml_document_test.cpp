@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/text_field.h"
+
 namespace {
 
 // Parses and builds the node table, as every reader does.
