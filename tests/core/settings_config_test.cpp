@@ -95,6 +95,9 @@ TEST_F(ConfigFixture, MissingMachineFoldersFallBackToTheGameFolder) {
     qnSystemConfig config(env_);
     EXPECT_EQ(qn::FieldText(config.settings().folder_save), Sjis("ぬえかさとら") + "\\qvr");
     EXPECT_STREQ(config.settings().etc_picture, ".");
+    char out[64];
+    ASSERT_EQ(config.ExpandFolderMacros("%USERPROFILE%\\x", out, sizeof(out)), 1);
+    EXPECT_STREQ(out, "%USERPROFILE%\\x");  // an unknown folder is not guessed
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir_.Join("ぬえかさとら/qvr")));
   std::filesystem::current_path(cwd);
@@ -318,6 +321,21 @@ TEST_F(ConfigFixture, BrokenFilesGiveTheDefaultsAndSayWhy) {
   qnSystemConfig config(env_);
   EXPECT_EQ(config.settings().screen_width, 800);
   EXPECT_NE(config.LoadReport().find("startup.xml: line"), std::string::npos) << config.LoadReport();
+}
+
+TEST_F(ConfigFixture, ASetupXmlWithAnotherRootOrOnlySomeKeys) {
+  WriteStartup({{"SCREEN/width", "1024"}, {"SCREEN/v_width", "640"}, {"FONT/face", "A"}});
+  WriteSetup(qvrtest::SettingsXml({{"WINDOW/width", "900"}}, "UTF-8", "config"));
+  {
+    qnSystemConfig config(env_);
+    EXPECT_EQ(config.settings().screen_width, 1024);  // no key is found below another root
+    EXPECT_EQ(config.settings().cur_width, 1024);     // but the file was read
+  }
+  WriteSetup(qvrtest::SettingsXml({{"FONT/bold", "1"}}));
+  qnSystemConfig config(env_);
+  EXPECT_EQ(config.settings().font_bold, 1);
+  EXPECT_STREQ(config.settings().font_face, "A");
+  EXPECT_EQ(config.settings().screen_width, 1024);
 }
 
 TEST_F(ConfigFixture, OutOfRangeValuesAreReplacedAndTheRestKept) {
