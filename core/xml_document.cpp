@@ -1,6 +1,7 @@
 #include "core/xml_document.h"
 
 #include <libxml/encoding.h>
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -77,11 +78,29 @@ void BuildNodeList(xmlNodePtr first, std::vector<qnXmlNode>& list) {
   }
 }
 
+// The text a node carries itself. Declarations in a document type (the DTD,
+// element, attribute and entity declarations) are records of other layouts
+// that share only the first fields with a node; their text is read through
+// their own type or not at all, never through the node's content field.
+const xmlChar* OwnContent(xmlNodePtr source) {
+  switch (source->type) {
+    case XML_ELEMENT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_PI_NODE:
+    case XML_ENTITY_REF_NODE:
+      return source->content;
+    case XML_ENTITY_DECL:
+      return reinterpret_cast<xmlEntityPtr>(source)->content;
+    default:
+      return nullptr;
+  }
+}
+
 void MakeNode(xmlNodePtr source, qnXmlNode& node) {
   node.name = NameToSjis(source->name);
   // An element's own content is empty; its text is its first child's when that
   // child is text (so <a><b/>x</a> has no text, <a> <b/></a> has " ").
-  const xmlChar* content = source->content;
+  const xmlChar* content = OwnContent(source);
   if (!content && source->type == XML_ELEMENT_NODE && source->children &&
       source->children->type == XML_TEXT_NODE) {
     content = source->children->content;

@@ -242,6 +242,24 @@ TEST(XmlDocument, BadInputFailsCleanlyWithAReason) {
   EXPECT_EQ(doc.ReadInt(9, {"a"}), 9);
 }
 
+TEST(XmlDocument, DeclarationsInTheDocumentTypeBecomeNodesWithoutTexts) {
+  qnXmlDocument doc;
+  Load(doc,
+       "<!DOCTYPE document [<!ELEMENT document (a)*><!ATTLIST document x CDATA #IMPLIED>"
+       "<!ENTITY e \"v&#38;w\">]><document><a>1</a></document>");
+  ASSERT_EQ(doc.nodes().size(), 2u);
+  const auto& declarations = doc.nodes()[0].children;
+  ASSERT_EQ(declarations.size(), 3u);
+  EXPECT_EQ(declarations[0].name, "document");
+  EXPECT_EQ(declarations[0].text, "");
+  EXPECT_EQ(declarations[1].name, "x");
+  EXPECT_EQ(declarations[1].text, "");
+  EXPECT_EQ(declarations[2].name, "e");
+  EXPECT_EQ(declarations[2].text, "v&w");
+  std::string_view path[] = {"document", "a"};
+  EXPECT_EQ(doc.ReadIntAt(path, 0), 1);
+}
+
 TEST(XmlDocument, ExternalEntitiesAreNeverFetched) {
   qnXmlDocument doc;
   Load(doc,
