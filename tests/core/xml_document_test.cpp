@@ -271,6 +271,10 @@ TEST(XmlDocument, ExternalEntitiesAreNeverFetched) {
   char text[64];
   EXPECT_EQ(doc.ReadStringAt(path, text, sizeof(text), ""), 1);
   EXPECT_STREQ(text, "[");
+  // An external document type is not loaded either (this one would never end).
+  qnXmlDocument endless;
+  Load(endless, "<!DOCTYPE document SYSTEM \"/dev/zero\"><document><a>1</a></document>");
+  EXPECT_EQ(endless.ReadIntAt(path, 0), 1);
 }
 
 }  // namespace
