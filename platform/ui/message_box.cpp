@@ -7,7 +7,6 @@
 
 #include "platform/os/sync.h"
 #include "platform/os/text_codec.h"
-#include "platform/ui/headless_options.h"
 #include "platform/ui/message.h"
 
 namespace pf {
@@ -97,12 +96,9 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
     std::lock_guard<std::mutex> lock(g_answerer_mutex);
     answerer = g_answerer;
   }
-  const HeadlessOptions& options = ProcessHeadlessOptions();
   int answer = 0;
   if (answerer) {
     answer = answerer(request);
-  } else if (!options.msgbox_answer.empty() || options.headless) {
-    answer = AnswerForBox(options.msgbox_answer, type);
   } else if (WindowServer* server = CurrentWindowServer()) {
     answer = ShowModal(*server, request);
   }

@@ -4,9 +4,10 @@
 // platform. Every box is also printed to stderr, since without a display it is
 // the only trace of it.
 //
-// Answers: a test may install an answerer; otherwise QVR_MSGBOX_ANSWER answers
-// every box, and a headless run gives each box its default button. A box that
-// cannot be shown answers 0, which every caller reads as "not Yes".
+// Answers: an installed answerer answers every box (the window server installs
+// one for QVR_MSGBOX_ANSWER and for headless runs, which give each box its
+// default button; tests install their own). A box that cannot be shown answers
+// 0, which every caller reads as "not Yes".
 #pragma once
 
 #include <functional>

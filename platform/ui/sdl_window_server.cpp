@@ -20,6 +20,7 @@
 #include "platform/ui/headless_options.h"
 #include "platform/ui/input_event.h"
 #include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/run_window_server.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_server.h"
@@ -580,7 +581,12 @@ bool PushDesktopEventForTesting(const InputEvent& in) {
 }
 
 int RunWindowServer(std::function<int()> ui_entry) {
-  SdlWindowServer server(ProcessHeadlessOptions());
+  const HeadlessOptions& options = ProcessHeadlessOptions();
+  if (!options.msgbox_answer.empty() || options.headless) {
+    const std::string answer = options.msgbox_answer;
+    SetMessageBoxAnswerer([answer](const MessageBoxRequest& request) { return AnswerForBox(answer, request.type); });
+  }
+  SdlWindowServer server(options);
   if (!server.Init()) return 1;
   g_running = &server;
   const int code = server.Run(ui_entry);
