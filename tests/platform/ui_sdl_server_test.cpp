@@ -2,6 +2,8 @@
 // into SDL come out as the right window messages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/os/clock.h"
 #include "platform/ui/desktop_events_for_testing.h"
 #include "platform/ui/message.h"
@@ -32,6 +34,8 @@ bool WaitFor(UINT message, MSG& out) {
 }
 
 TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
+  // The dummy driver, whatever display this machine has (read when the server starts).
+  setenv("QVR_HEADLESS", "1", 1);
   WindowClass cls;
   cls.name = "SdlTestClass";
   cls.procedure = PlainProc;
