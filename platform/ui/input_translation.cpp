@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/os/text_codec.h"
+#include "platform/ui/accelerator.h"
 #include "platform/ui/input_event.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
@@ -74,6 +75,9 @@ void InputTranslator::Deliver(const InputEvent& e) {
       const int vk = ScancodeToVirtualKey(e.scancode);
       if (vk == 0) return;
       const bool down = e.kind == InputEvent::Kind::kKeyDown;
+      SetHeldModifiers(static_cast<uint8_t>(((e.mods & InputEvent::kShift) ? Accelerator::kShift : 0) |
+                                            ((e.mods & InputEvent::kControl) ? Accelerator::kControl : 0) |
+                                            ((e.mods & InputEvent::kAlt) ? Accelerator::kAlt : 0)));
       // Alt combinations and F10 are system keys, as on the original platform.
       const bool alt = (e.mods & InputEvent::kAlt) != 0;
       const bool system = alt || vk == VK_F10;

@@ -146,6 +146,26 @@ uint32_t MsgWaitForMultipleObjects(std::span<Waitable* const> objects, uint32_t 
   }
 }
 
+uint32_t WaitServingSentMessages(std::span<Waitable* const> objects, uint32_t timeout_ms) {
+  if (objects.empty() || objects.size() + 1 > kMaxWaitObjects) return kWaitFailed;
+  ThreadQueue& queue = ui_detail::CurrentQueue();
+  std::vector<Waitable*> list(objects.begin(), objects.end());
+  list.push_back(&queue.sent_lane());
+  const uint32_t lane_index = static_cast<uint32_t>(objects.size());
+  const uint64_t start = MonotonicMs();
+  for (;;) {
+    ServeSent(queue);
+    uint32_t wait_ms = kInfinite;
+    if (timeout_ms != kInfinite) {
+      const uint64_t elapsed = MonotonicMs() - start;
+      wait_ms = elapsed >= timeout_ms ? 0 : static_cast<uint32_t>(timeout_ms - elapsed);
+    }
+    const uint32_t result = WaitForMany(list, false, wait_ms);
+    if (result == kWaitTimeout || result == kWaitFailed) return result;
+    if (result - kWaitObject0 < lane_index) return result;
+  }
+}
+
 uintptr_t SetTimer(HWND hwnd, uintptr_t id, uint32_t period_ms) {
   if (hwnd != 0 && GetWindowThreadId(hwnd) != ui_detail::CurrentUiThreadId()) return 0;
   ui_detail::CurrentQueue().SetTimer(hwnd, id, period_ms, UiNowMs());

@@ -50,6 +50,12 @@ bool TranslateMessage(const MSG& msg);
 // objects.size() for a message, kWaitTimeout, or kWaitFailed.
 uint32_t MsgWaitForMultipleObjects(std::span<Waitable* const> objects, uint32_t timeout_ms, UINT wake_mask = QS_ALLINPUT);
 
+// Waits for one of the objects like WaitForMany (wait-any), meanwhile handling
+// the messages other threads send to the calling thread, but nothing posted:
+// a thread that must block on another thread which may send to it waits this
+// way. kWaitObject0 + i, kWaitTimeout or kWaitFailed.
+uint32_t WaitServingSentMessages(std::span<Waitable* const> objects, uint32_t timeout_ms);
+
 // Timers of the calling thread's windows; WM_TIMER carries the id.
 uintptr_t SetTimer(HWND hwnd, uintptr_t id, uint32_t period_ms);
 bool KillTimer(HWND hwnd, uintptr_t id);
