@@ -25,7 +25,7 @@ uint32_t ClampFrameRate(int64_t frame_rate) {
 
 qnFrameTimer::qnFrameTimer(qnFrameClock& clock) : clock_(clock) {}
 
-void qnFrameTimer::Start(uint32_t frame_rate) {
+void qnFrameTimer::Start(int64_t frame_rate) {
   frame_rate_ = ClampFrameRate(frame_rate);
   total_ = 0;
   last_time_ = clock_.NowMs();

@@ -28,7 +28,7 @@ class qnFrameTimer {
   explicit qnFrameTimer(qnFrameClock& clock = qnSystemFrameClock());
 
   // Stores the (clamped) rate, clears the total, last time = now.
-  void Start(uint32_t frame_rate);
+  void Start(int64_t frame_rate);
   // Sleeps at least once and until the period changes; unless held, adds
   // (periods passed x 60) / frame rate to the total. Returns the total.
   uint32_t WaitNextFrame(bool held);
