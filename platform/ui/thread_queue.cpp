@@ -147,6 +147,8 @@ void ThreadQueue::Shutdown() {
   for (auto& sent : orphans) sent->done.Set();
 }
 
+void ForgetThreadWindows(uint32_t thread_id);  // window.cpp
+
 namespace {
 
 std::mutex& RegistryMutex() {
@@ -170,6 +172,7 @@ struct QueueHolder {
       Registry().erase(queue->thread_id());
     }
     queue->Shutdown();
+    ForgetThreadWindows(queue->thread_id());
   }
 };
 

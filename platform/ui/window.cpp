@@ -442,6 +442,28 @@ bool NoteWindowForeground(HWND hwnd, bool foreground) {
 
 namespace ui_detail {
 
+// A thread that ends takes its windows with it. Their procedures are not
+// called any more (the objects behind them may be gone with the thread); the
+// server is told they are gone.
+void ForgetThreadWindows(uint32_t thread_id) {
+  std::vector<HWND> gone;
+  {
+    std::lock_guard<std::mutex> lock(T().mutex);
+    for (auto it = T().windows.begin(); it != T().windows.end();) {
+      if (it->second.thread_id == thread_id) {
+        gone.push_back(it->first);
+        if (T().foreground == it->first) T().foreground = 0;
+        it = T().windows.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (WindowServer* server = g_server.load()) {
+    for (HWND hwnd : gone) server->WindowDestroyed(hwnd);
+  }
+}
+
 // The procedure of a window, for dispatch; null for no window.
 WNDPROC WindowProcedure(HWND hwnd) {
   WNDPROC procedure = nullptr;

@@ -164,6 +164,9 @@ TEST(UiMessageQueue, SendToAWindowWhoseThreadEndedReturnsZero) {
     EchoThread echo;
     gone = echo.hwnd;
   }
+  HWND left_behind = 0;
+  std::thread([&] { left_behind = MakeWindow(); }).join();
+  EXPECT_FALSE(IsWindow(left_behind));  // the thread's end took its window
   EXPECT_FALSE(IsWindow(gone));
   EXPECT_EQ(SendMessage(gone, WM_USER + 60, 1, 0), 0);
 }
