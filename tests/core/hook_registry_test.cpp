@@ -9,6 +9,7 @@
 
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "tests/support/ui_windows.h"
 
 namespace {
 
@@ -33,16 +34,7 @@ LRESULT OtherCallback(void*, HWND, UINT, WPARAM, LPARAM) { return 0; }
 class HookRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = [] {
-      WindowClass cls;
-      cls.name = "HookTestClass";
-      cls.procedure = DefWindowProc;
-      return RegisterClass(cls) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    CreateWindowParams p;
-    p.class_name = "HookTestClass";
-    hwnd_ = CreateWindow(p);
+    hwnd_ = qvrtest::MakeTestWindow("HookTestClass", DefWindowProc);
     qnHookRegistry::CreateInstance();
   }
   void TearDown() override {

@@ -6,6 +6,7 @@
 #include "platform/ui/input_event.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "tests/support/ui_windows.h"
 
 namespace {
 
@@ -19,18 +20,8 @@ LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 class UiInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = [] {
-      WindowClass cls;
-      cls.name = "InputTestClass";
-      cls.procedure = PlainProc;
-      return RegisterClass(cls) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    CreateWindowParams p;
-    p.class_name = "InputTestClass";
-    p.window_rect = RECT{100, 50, 100 + 640, 50 + 480 + kMenuBarHeight};
-    p.has_menu = true;
-    hwnd_ = CreateWindow(p);
+    hwnd_ = qvrtest::MakeTestWindow("InputTestClass", PlainProc, RECT{100, 50, 100 + 640, 50 + 480 + kMenuBarHeight},
+                                    0, true);
     Drain();
   }
   void TearDown() override { DestroyWindow(hwnd_); }

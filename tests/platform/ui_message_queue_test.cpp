@@ -8,6 +8,7 @@
 #include "platform/os/thread.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "tests/support/ui_windows.h"
 
 namespace {
 
@@ -26,24 +27,7 @@ LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-void RegisterOnce() {
-  static bool done = [] {
-    WindowClass cls;
-    cls.name = "QueueTestClass";
-    cls.procedure = RecordingProc;
-    return RegisterClass(cls) != 0;
-  }();
-  ASSERT_TRUE(done);
-}
-
-HWND MakeWindow(HWND owner = 0) {
-  RegisterOnce();
-  CreateWindowParams p;
-  p.class_name = "QueueTestClass";
-  p.window_rect = RECT{0, 0, 100, 100};
-  p.owner = owner;
-  return CreateWindow(p);
-}
+HWND MakeWindow() { return qvrtest::MakeTestWindow("QueueTestClass", RecordingProc, RECT{0, 0, 100, 100}); }
 
 std::vector<UINT> TakeSeen() {
   std::lock_guard<std::mutex> lock(g_seen_mutex);
@@ -123,17 +107,8 @@ struct EchoThread {
   Event ready{true};
   std::thread thread;
   EchoThread() {
-    static bool registered = [] {
-      WindowClass cls;
-      cls.name = "EchoClass";
-      cls.procedure = EchoProc;
-      return RegisterClass(cls) != 0;
-    }();
-    EXPECT_TRUE(registered);
     thread = std::thread([this] {
-      CreateWindowParams p;
-      p.class_name = "EchoClass";
-      hwnd = CreateWindow(p);
+      hwnd = qvrtest::MakeTestWindow("EchoClass", EchoProc);
       ready.Set();
       MSG msg;
       while (GetMessage(msg)) DispatchMessage(msg);

@@ -6,6 +6,7 @@
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "tests/support/ui_windows.h"
 
 namespace {
 
@@ -22,13 +23,9 @@ LRESULT LoggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 class UiWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = [] {
-      WindowClass cls;
-      cls.name = "WindowTestClass";
-      cls.procedure = LoggingProc;
-      return RegisterClass(cls) != 0;
-    }();
-    ASSERT_TRUE(registered);
+    const HWND probe = qvrtest::MakeTestWindow("WindowTestClass", LoggingProc);  // registers the class
+    ASSERT_NE(probe, 0u);
+    DestroyWindow(probe);
     g_log.clear();
   }
   HWND Make(int tag, HWND owner = 0, bool menu = false) {
