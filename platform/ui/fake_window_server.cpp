@@ -137,6 +137,16 @@ void FakeWindowServer::SetCursorVisible(bool visible) {
   commands_.push_back(Command{"cursor", 0, {}});
 }
 
+void FakeWindowServer::SetScreenSaverAllowed(bool allowed) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  screen_saver_allowed_ = allowed;
+}
+
+bool FakeWindowServer::screen_saver_allowed() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return screen_saver_allowed_;
+}
+
 void FakeWindowServer::WarpMouse(HWND hwnd, int, int) {
   std::lock_guard<std::mutex> lock(mutex_);
   commands_.push_back(Command{"warp", hwnd, {}});

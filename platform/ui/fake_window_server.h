@@ -41,6 +41,7 @@ class FakeWindowServer : public WindowServer {
   // The window's picture (B, G, R, X bytes, rows top-down) and its size.
   std::vector<uint8_t> Picture(HWND hwnd, int* width, int* height);
   bool cursor_visible();
+  bool screen_saver_allowed();
 
   void WindowChanged(HWND hwnd, const NativeWindowState& state) override;
   void WindowDestroyed(HWND hwnd) override;
@@ -49,6 +50,7 @@ class FakeWindowServer : public WindowServer {
   bool Present(HWND hwnd, const FrameView& frame, const RECT& dirty) override;
   int ShowMessageBox(const MessageBoxRequest& request) override;
   void SetCursorVisible(bool visible) override;
+  void SetScreenSaverAllowed(bool allowed) override;
   void WarpMouse(HWND hwnd, int client_x, int client_y) override;
   bool SetClipboardText(const std::string& utf8) override;
   std::string GetClipboardText() override;
@@ -66,6 +68,7 @@ class FakeWindowServer : public WindowServer {
   POINT screen_{1920, 1080};
   int bpp_ = 32;
   bool cursor_visible_ = true;
+  bool screen_saver_allowed_ = true;
   std::string clipboard_;
   uint64_t presented_ = 0;
   std::function<int(const MessageBoxRequest&)> box_handler_;

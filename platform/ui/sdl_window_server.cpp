@@ -47,6 +47,9 @@ class SdlWindowServer : public WindowServer {
   bool Present(HWND hwnd, const FrameView& frame, const RECT& dirty) override;
   int ShowMessageBox(const MessageBoxRequest& request) override;
   void SetCursorVisible(bool visible) override;
+  void SetScreenSaverAllowed(bool allowed) override {
+    Post([allowed] { allowed ? SDL_EnableScreenSaver() : SDL_DisableScreenSaver(); });
+  }
   void WarpMouse(HWND hwnd, int client_x, int client_y) override;
   bool SetClipboardText(const std::string& utf8) override;
   std::string GetClipboardText() override;

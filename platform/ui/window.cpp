@@ -252,6 +252,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       ValidateRect(hwnd);
       return 0;
+    case WM_ACTIVATE:
+      // The desktop tells no one before its screen saver starts, so every
+      // activation asks the window whether it refuses the screen saver.
+      if (LOWORD(wParam) != WA_INACTIVE) {
+        const bool refused = SendMessage(hwnd, WM_SYSCOMMAND, SC_SCREENSAVE, 0) != 0;
+        if (WindowServer* server = g_server.load()) server->SetScreenSaverAllowed(!refused);
+      }
+      return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_MINIMIZE:

@@ -61,6 +61,8 @@ class WindowServer {
   // messages moving (message_box.h).
   virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
   virtual void SetCursorVisible(bool visible) = 0;
+  // Lets the desktop's screen saver start, or keeps it off.
+  virtual void SetScreenSaverAllowed(bool allowed) = 0;
   virtual void WarpMouse(HWND hwnd, int client_x, int client_y) = 0;
   virtual bool SetClipboardText(const std::string& utf8) = 0;
   virtual std::string GetClipboardText() = 0;

@@ -13,7 +13,10 @@ namespace {
 using namespace pf;
 using Kind = InputEvent::Kind;
 
+bool g_refuse_screen_saver = false;
+
 LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SYSCOMMAND && wParam == SC_SCREENSAVE && g_refuse_screen_saver) return 1;
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -177,6 +180,12 @@ TEST_F(UiInput, WindowEventsBecomeActivationSizeAndClose) {
   EXPECT_EQ(got[0].message, WM_ACTIVATE);
   EXPECT_EQ(LOWORD(got[0].wParam), WA_ACTIVE);
   EXPECT_EQ(GetForegroundWindow(), hwnd_);
+  EXPECT_TRUE(server_.screen_saver_allowed());
+  // A window that refuses the screen saver keeps it off from its activation on.
+  g_refuse_screen_saver = true;
+  Feed(e);
+  EXPECT_FALSE(server_.screen_saver_allowed());
+  g_refuse_screen_saver = false;
 
   e.kind = Kind::kFocusLost;
   got = Feed(e);
