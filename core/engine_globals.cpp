@@ -5,6 +5,7 @@
 
 #include "core/hook_registry.h"
 #include "core/random.h"
+#include "core/sine_table.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)>&
           if (!qnRandom::Instance()) new qnRandom;  // registers itself, seeded from the local time
         },
         [] { delete qnRandom::Instance(); }};
+    p[static_cast<size_t>(qnEngineGlobal::kSineTable)] = {[] { qn::BuildSineTable(); }, nullptr};
     p[static_cast<size_t>(qnEngineGlobal::kHookRegistry)] = {nullptr, [] { qnHookRegistry::DestroyInstance(); }};
     return p;
   }();

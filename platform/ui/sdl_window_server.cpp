@@ -18,6 +18,7 @@
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/frame_dump.h"
 #include "platform/ui/headless_options.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/input_event.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
@@ -315,10 +316,22 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
     it->second.state.minimised = false;
     it->second.state.title_utf8 = s.title_utf8;
     it->second.state.popup = s.popup;
+    it->second.state.icon = 0;
   }
   Native& n = it->second;
   SDL_Window* w = n.window;
   if (n.state.title_utf8 != s.title_utf8) SDL_SetWindowTitle(w, s.title_utf8.c_str());
+  if (n.state.icon != s.icon) {
+    if (const IconImage* icon = FindIcon(s.icon)) {
+      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->bgra.data()), icon->width,
+                                                                icon->height, 32, icon->width * 4,
+                                                                SDL_PIXELFORMAT_ARGB8888);
+      if (surface) {
+        SDL_SetWindowIcon(w, surface);
+        SDL_FreeSurface(surface);
+      }
+    }
+  }
   if (n.state.popup != s.popup) SDL_SetWindowBordered(w, s.popup ? SDL_FALSE : SDL_TRUE);
   int cw = 0, ch = 0;
   SDL_GetWindowSize(w, &cw, &ch);

@@ -36,6 +36,7 @@ struct WindowRecord {
   bool visible = false;
   bool minimised = false;
   bool destroying = false;
+  uintptr_t icon = 0;
 };
 
 struct Table {
@@ -65,6 +66,7 @@ NativeWindowState StateOf(const WindowRecord& w) {
   s.minimised = w.minimised;
   s.popup = (w.style & WS_POPUP) != 0;
   s.owner = w.owner;
+  s.icon = w.icon;
   return s;
 }
 
@@ -137,6 +139,7 @@ HWND CreateWindow(const CreateWindowParams& params) {
     w.rect = params.window_rect;
     w.has_menu = params.has_menu;
     w.visible = (params.style & WS_VISIBLE) != 0;
+    w.icon = cls->second.cls.icon;
   }
   Publish(hwnd);
   SendMessage(hwnd, WM_CREATE, 0, params.create_param);

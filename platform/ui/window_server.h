@@ -26,6 +26,7 @@ struct NativeWindowState {
   bool popup = false;  // no desktop decoration (the full-screen style)
   bool menu_bar = false;  // a menu strip above the client area
   HWND owner = 0;
+  uintptr_t icon = 0;  // icon.h handle of the class icon, 0 for the desktop's default
 };
 
 // A frame handed to the server: 32-bit pixels, B, G, R, X bytes in memory
