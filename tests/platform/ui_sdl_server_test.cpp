@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/os/clock.h"
 #include "platform/ui/desktop_events_for_testing.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/run_window_server.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -20,22 +22,39 @@ LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-// Takes messages until one with that number arrives (5 s at most).
+// Messages taken while waiting for another one, in arrival order.
+std::vector<MSG> g_earlier;
+
+// Takes messages until one with that number arrives (5 s at most); one that
+// arrived while waiting for another counts.
 bool WaitFor(UINT message, MSG& out) {
+  for (auto it = g_earlier.begin(); it != g_earlier.end(); ++it) {
+    if (it->message == message) {
+      out = *it;
+      g_earlier.erase(it);
+      return true;
+    }
+  }
   const uint64_t deadline = MonotonicMs() + 5000;
   while (MonotonicMs() < deadline) {
     MsgWaitForMultipleObjects({}, 100);
     while (PeekMessage(out, PM_REMOVE)) {
       if (out.message == message) return true;
-      if (out.message != WM_CLOSE) DispatchMessage(out);
+      g_earlier.push_back(out);
     }
   }
   return false;
 }
 
 TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
-  // The dummy driver, whatever display this machine has (read when the server starts).
+  // The dummy driver, whatever display this machine has, and the headless
+  // tooling: read when the server starts.
+  qvrtest::TempDir frames;
   setenv("QVR_HEADLESS", "1", 1);
+  setenv("QVR_QUIT_AFTER_FRAMES", "2", 1);
+  setenv("QVR_CLICK_EVERY", "2", 1);
+  setenv("QVR_FRAME_DIR", frames.path().c_str(), 1);
+  setenv("QVR_FRAME_EVERY", "1", 1);
   WindowClass cls;
   cls.name = "SdlTestClass";
   cls.procedure = PlainProc;
@@ -84,9 +103,14 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
     EXPECT_TRUE(PushDesktopEventForTesting(close));
     EXPECT_TRUE(WaitFor(WM_CLOSE, msg));
 
-    // A frame handed over is taken by the server.
+    // Frames handed over are taken by the server: each is dumped, the second
+    // brings the automatic click and, as the last one wanted, the close.
     std::vector<uint8_t> frame(320 * 240 * 4, 0x40);
     EXPECT_TRUE(PresentFrame(hwnd, FrameView{frame.data(), 320, 240, 320 * 4}, RECT{0, 0, 320, 240}));
+    EXPECT_TRUE(PresentFrame(hwnd, FrameView{frame.data(), 320, 240, 320 * 4}, RECT{0, 0, 10, 10}));
+    EXPECT_TRUE(WaitFor(WM_CLOSE, msg));
+    EXPECT_TRUE(WaitFor(WM_LBUTTONUP, msg));
+    EXPECT_EQ(msg.lParam, MAKELPARAM(160, 120));  // the centre of the client area
     DestroyWindow(hwnd);
     failures = ::testing::Test::HasFailure() ? 1 : 0;
     return 5;
@@ -95,6 +119,11 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(CurrentWindowServer(), nullptr);
   UnregisterClass("SdlTestClass");
+  const std::string dump = qvrtest::TempDir::ReadFile(frames.Join("frame_000002.bmp"));
+  ASSERT_EQ(dump.size(), 54u + 320u * 240u * 3u);
+  EXPECT_EQ(dump.substr(0, 2), "BM");
+  EXPECT_EQ(static_cast<uint8_t>(dump[54]), 0x40);
+  EXPECT_FALSE(qvrtest::TempDir::ReadFile(frames.Join("frame_000001.bmp")).empty());
 }
 
 }  // namespace
