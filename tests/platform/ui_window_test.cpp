@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/cursor_clipboard.h"
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
@@ -140,6 +141,26 @@ TEST_F(UiWindow, PresentCopiesOnlyTheDirtyRectangle) {
   EXPECT_EQ(server_.PresentedFrames(), 2u);
   DestroyWindow(hwnd);
   EXPECT_FALSE(PresentFrame(hwnd, view, RECT{0, 0, 4, 4}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiCursorClipboard, CursorFollowsItsDisplayCountAndTextCrossesAsUtf8) {
+  pf::FakeWindowServer server;
+  EXPECT_EQ(pf::ShowCursor(false), -1);
+  EXPECT_FALSE(server.cursor_visible());
+  EXPECT_EQ(pf::ShowCursor(false), -2);
+  EXPECT_EQ(pf::ShowCursor(true), -1);
+  EXPECT_FALSE(server.cursor_visible());  // still below zero
+  EXPECT_EQ(pf::ShowCursor(true), 0);
+  EXPECT_TRUE(server.cursor_visible());
+
+  ASSERT_TRUE(pf::SetClipboardText("\x83\x51\x81\x5B\x83\x80"));  // "ゲーム" in CP932
+  EXPECT_EQ(server.GetClipboardText(), "ゲーム");
+  EXPECT_EQ(pf::GetClipboardText(), "\x83\x51\x81\x5B\x83\x80");
+  EXPECT_FALSE(pf::SetClientCursorPos(0, 1, 1));
 }
 
 }  // namespace
