@@ -13,7 +13,8 @@ class qnSoundDevice {
   static constexpr uint32_t kUse3D = 0x10;  // SOUND/use3d
   static constexpr uint32_t kSticky = 0x20;  // SOUND/sticky: keep playing without focus
 
-  qnSoundDevice(pf::HWND window, uint32_t flags) : window_(window), flags_(flags) {}
+  // Reads SOUND/stereo from the settings itself.
+  qnSoundDevice(pf::HWND window, uint32_t flags);
   // Stops and releases all sound output.
   virtual ~qnSoundDevice() = default;
   qnSoundDevice(const qnSoundDevice&) = delete;
@@ -28,10 +29,12 @@ class qnSoundDevice {
 
   pf::HWND window() const { return window_; }
   uint32_t flags() const { return flags_; }
+  bool stereo() const { return stereo_; }
 
  private:
   pf::HWND window_;
   uint32_t flags_;
+  bool stereo_;
 };
 
 using qnSoundDeviceFactory = qnSoundDevice* (*)(pf::HWND window, uint32_t flags);

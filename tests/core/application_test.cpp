@@ -109,6 +109,15 @@ TEST_F(ApplicationTest, SettingsEventBeforeTheGameLoopExistsDoesNothing) {
   app.input_devices = nullptr;
 }
 
+TEST_F(ApplicationTest, TheShellsSoundDeviceTakesItsFlagsAndReadsStereoItself) {
+  g_settings->sound_stereo = 0;
+  std::unique_ptr<qnSoundDevice> device(qnCreateSoundDevice(7, qnSoundDevice::kUse3D | qnSoundDevice::kSticky));
+  EXPECT_EQ(device->window(), 7u);
+  EXPECT_EQ(device->flags(), 0x30u);
+  EXPECT_FALSE(device->stereo());
+  device->RestoreBuffers();  // nothing is ever lost here
+}
+
 TEST_F(ApplicationTest, DebuggerMessageIsRegisteredOnlyWithADebuggerWindow) {
   g_settings->debugger_window = 0;
   EXPECT_EQ(RegisterDebuggerMessages(), 0);

@@ -97,6 +97,16 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
     EXPECT_TRUE(WaitFor(WM_MOUSEWHEEL, msg));
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(msg.wParam), -240);
 
+    InputEvent minimise;
+    minimise.hwnd = hwnd;
+    minimise.kind = Kind::kMinimised;
+    EXPECT_TRUE(PushDesktopEventForTesting(minimise));
+    EXPECT_TRUE(WaitFor(WM_SYSCOMMAND, msg));
+    EXPECT_EQ(msg.wParam, SC_MINIMIZE);
+    EXPECT_TRUE(WaitFor(WM_SIZE, msg));
+    EXPECT_EQ(msg.wParam, SIZE_MINIMIZED);
+    EXPECT_TRUE(IsIconic(hwnd));
+
     InputEvent close;
     close.hwnd = hwnd;
     close.kind = Kind::kClose;
