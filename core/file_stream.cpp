@@ -38,7 +38,11 @@ qnFile::~qnFile() { Close(); }
 
 int32_t qnFile::Open(const char* name, uint32_t mode) {
   std::string path = LinuxPathOf(name);
-  if (path.empty()) return 0;
+  return path.empty() ? 0 : OpenResolved(path, name, mode);
+}
+
+int32_t qnFile::OpenResolved(const std::string& path, const char* name, uint32_t mode) {
+  if (path.empty() || !name) return 0;
   pf::FileAccess access = (mode & kFileModeRead) ? pf::FileAccess::kRead : pf::FileAccess::kWrite;
   bool opened;
   if (mode & kFileModeReplace) {

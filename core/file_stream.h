@@ -87,6 +87,9 @@ class qnFile : public qnFileBase {
   // With force: clears the attributes first; folders are still refused.
   int32_t Delete(const char* name, int32_t force) override;
 
+  // Opens a Linux path that was resolved already; `name` is what GetName reports.
+  int32_t OpenResolved(const std::string& linux_path, const char* name, uint32_t mode);
+
   bool IsOpen() const { return handle_.IsOpen(); }
   // Flushes the written data to the disk (used before a save file is renamed into place).
   bool Sync() { return handle_.Sync(); }
