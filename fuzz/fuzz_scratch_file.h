@@ -13,17 +13,20 @@
 namespace qvrfuzz {
 
 inline const std::string& ScratchFolder() {
-  static const std::string folder = [] {
+  // Kept for the whole process (never destroyed), so the exit handler that
+  // removes the folder can still read its name.
+  static const std::string* folder = [] {
     std::random_device random;
     auto path = std::filesystem::temp_directory_path() / ("qvr-fuzz-" + std::to_string(random()));
     std::filesystem::create_directories(path);
+    auto* name = new std::string(path.string());
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(ScratchFolder(), ignored);
     });
-    return path.string();
+    return name;
   }();
-  return folder;
+  return *folder;
 }
 
 // Writes the input to ScratchFolder()/name and returns the full path.
