@@ -5,19 +5,13 @@
 
 #include "core/file_stream.h"
 #include "core/random.h"
+#include "core/util_text.h"
 
 namespace qn {
 
 std::string UpperCaseSjis(std::string_view text) {
   std::string out(text);
-  for (size_t i = 0; i < out.size(); ++i) {
-    auto c = static_cast<unsigned char>(out[i]);
-    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF)) {
-      ++i;  // the trail byte may look like a letter
-    } else if (c >= 'a' && c <= 'z') {
-      out[i] = static_cast<char>(c - 'a' + 'A');
-    }
-  }
+  StrToUpperSjis(out.data());
   return out;
 }
 

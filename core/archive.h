@@ -119,7 +119,7 @@ class qnArchive {
 };
 
 namespace qn {
-// The ASCII letters of a Shift-JIS text upper-cased, double-byte characters
-// (lead 0x81-0x9F or 0xE0-0xEF) left alone: the key of every archive name.
+// A copy of a Shift-JIS text with its ASCII letters upper-cased (StrToUpperSjis):
+// the key of every archive name. A NUL inside the text ends it.
 std::string UpperCaseSjis(std::string_view text);
 }  // namespace qn

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "core/mem_file.h"
+#include "core/text_field.h"
+#include "core/util_path.h"
+#include "core/util_text.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 
@@ -32,7 +35,7 @@ qnFileManager* qnFileManager::Instance() { return g_file_manager.load(); }
 
 qnArchive* qnFileManager::NewArchive() const {
   auto* archive = new qnArchive();
-  std::string code = config_ ? config_->GetGameCode() : std::string();
+  std::string code = GetConfig().GetGameCode();
   archive->SetNameSeed(code.c_str());
   return archive;
 }
@@ -59,7 +62,7 @@ int32_t qnFileManager::Mount(const char* mount_name, const char* ext, const char
   slot.folder = folder ? folder : "";
   slot.folder_usable = slot.folder.empty() || IsFolder(slot.folder.c_str());
 
-  if (EqualNoCaseSjis(PathExtension(mount_name), "lst")) return MountList(index, mount_name, ext, alternate_folder);
+  if (HasExtensionNoCase(mount_name, "lst")) return MountList(index, mount_name, ext, alternate_folder);
 
   std::unique_ptr<qnArchive> archive(NewArchive());
   bool opened = archive->Open(mount_name) != 0;
@@ -87,8 +90,10 @@ int32_t qnFileManager::MountList(int32_t slot, const char* mount_name, const cha
 
   lists_.push_back({mount_name, {}});
   size_t record = lists_.size() - 1;
-  std::string line;
-  for (const char* p = ReadTextLine(text.c_str(), line); p; p = ReadTextLine(p, line)) {
+  std::vector<char> buffer(text.size() + 1);  // room for any line of the text
+  for (const char* p = qn::ReadTextLine(text.c_str(), buffer.data(), buffer.size()); p;
+       p = qn::ReadTextLine(p, buffer.data(), buffer.size())) {
+    std::string line = buffer.data();
     ListEntry entry;
     size_t slash = line.find('/');
     entry.folder = line.substr(0, slash);
@@ -189,13 +194,14 @@ int32_t ResolveResourcePath(const char* file_name, const char* category_name, ch
     result = file_name;
   } else {
     qnFileManager* manager = qnFileManager::Instance();
-    const qnFileManagerConfig* config = manager ? manager->GetConfig() : nullptr;
-    int index = config && category_name ? config->FindResourceCategory(category_name, file_name) : -1;
+      const qnFileManagerConfig* config = manager ? &manager->GetConfig() : &ProcessSettingsFileManagerConfig();
+    int index = category_name ? config->FindResourceCategory(category_name, file_name) : -1;
     const qnResourceCategory* category = index >= 0 ? config->GetResourceCategory(index) : nullptr;
     if (!category) return 0;
     std::string name = file_name;
-    if (!std::strchr(file_name, '.')) name += "." + category->ext;
-    result = category->mount_name.empty() ? name : category->mount_name + "/" + name;
+    if (!qn::HasExtension(file_name)) name += "." + std::string(qn::FieldText(category->ext));
+    std::string_view mount_name = qn::FieldText(category->int_);
+    result = mount_name.empty() ? name : std::string(mount_name) + "/" + name;
   }
   if (result.size() >= capacity) return 0;
   std::memcpy(destination, result.c_str(), result.size() + 1);

@@ -52,9 +52,10 @@ class qnFileManager {
 
   static qnFileManager* Instance();
 
-  // The settings seam; may be null (no game code, no categories).
+  // Where the game code and the categories come from: the process-wide
+  // settings unless another source is set (null restores them).
   void SetConfig(const qnFileManagerConfig* config) { config_ = config; }
-  const qnFileManagerConfig* GetConfig() const { return config_; }
+  const qnFileManagerConfig& GetConfig() const { return config_ ? *config_ : ProcessSettingsFileManagerConfig(); }
 
   // Null for a null name or nothing found. The caller deletes the stream.
   qnFileBase* OpenFile(uint32_t flags, const char* name);

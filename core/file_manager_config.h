@@ -1,21 +1,13 @@
 // What the file manager takes from the settings: the game code and the
-// resource categories of startup.xml. The settings object implements it; the
-// file manager is handed one after the settings are loaded (it is made
-// before them), and tests hand it a table of their own.
+// resource categories of startup.xml. The manager reads the process-wide
+// settings unless it is handed another source (tests hand it a table).
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-inline constexpr int kResourceCategoryCount = 48;
+#include "core/settings.h"
 
-// One category record (startup.xml, section INT, element "int%02d").
-struct qnResourceCategory {
-  std::string mount_name;  // `int`: an archive, a ".lst" list archive, or empty
-  std::string ext;  // `ext`: the default extension of its files
-  std::string folder;  // `dir`: the override folder
-  std::string name;  // `name`: the category's name
-};
+inline constexpr int kResourceCategoryCount = 48;
 
 class qnFileManagerConfig {
  public:
@@ -25,6 +17,9 @@ class qnFileManagerConfig {
   // The category of that name (any case; "sound" picks the category of the
   // voice entry matching the file name): 0-47, or -1.
   virtual int FindResourceCategory(const char* category_name, const char* file_name) const = 0;
-  // Null outside 0-47.
+  // Null outside 0-47 or when there are no settings.
   virtual const qnResourceCategory* GetResourceCategory(int index) const = 0;
 };
+
+// The process-wide settings object as a source: empty while it does not exist.
+const qnFileManagerConfig& ProcessSettingsFileManagerConfig();

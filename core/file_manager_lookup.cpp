@@ -3,6 +3,7 @@
 
 #include "core/big_file.h"
 #include "core/file_manager.h"
+#include "core/util_text.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 
@@ -38,7 +39,7 @@ qnFileBase* qnFileManager::TryFolder(const std::string& folder, const char* entr
 
 qnFileBase* qnFileManager::Lookup(const char* name, uint32_t mode) {
   if (!name || mode < kOpenModeDiskOnly || mode > kOpenModeArchiveFirst) return nullptr;
-  const char* slash = FindFirstSlash(name);
+  const char* slash = qn::FindFirstSlash(name);
   std::string mount = slash ? std::string(name, static_cast<size_t>(slash - name)) : std::string();
   const char* entry = slash ? slash + 1 : name;
 
@@ -53,7 +54,7 @@ qnFileBase* qnFileManager::Lookup(const char* name, uint32_t mode) {
     delete file;
     return nullptr;
   }
-  if (EqualNoCaseSjis(PathExtension(mount), "lst")) return LookupList(mount, entry, mode);
+  if (HasExtensionNoCase(mount.c_str(), "lst")) return LookupList(mount, entry, mode);
   return LookupSlots(mount, entry, mode);
 }
 
@@ -134,7 +135,7 @@ void qnFileManager::AddArchiveNames(const qnArchive* archive, const char* ext, q
     const qnArchiveEntry* e = archive->GetDirectoryEntry(i);
     if (!e) continue;
     std::string name(e->name, strnlen(e->name, kArchiveNameSize));
-    if (!ext || EqualNoCaseSjis(PathExtension(name), ext)) names.insert(std::move(name));
+    if (!ext || HasExtensionNoCase(name.c_str(), ext)) names.insert(std::move(name));
   }
 }
 
@@ -142,7 +143,7 @@ qnNameSet* qnFileManager::ListFiles(const char* mount_name, const char* ext) {
   auto* names = new qnNameSet();
   std::string mount = mount_name ? mount_name : "";
   std::string pattern = ext ? std::string("*.") + ext : std::string("*.*");
-  if (EqualNoCaseSjis(PathExtension(mount), "lst")) {
+  if (HasExtensionNoCase(mount.c_str(), "lst")) {
     for (const ListArchive& list : lists_) {
       if (!EqualNoCaseSjis(list.name, mount)) continue;
       for (const ListEntry& item : list.entries) {

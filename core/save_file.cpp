@@ -6,6 +6,7 @@
 #include "core/file_stream.h"
 #include "core/save_container.h"
 #include "core/shared_buffer.h"
+#include "core/util_path.h"
 #include "core/zlib_buffer.h"
 #include "platform/os/file_io.h"
 #include "platform/os/fs_info.h"
@@ -25,20 +26,6 @@ uint32_t Load32(const uint8_t* p) {
 }
 
 void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
-// Creates a folder with every missing parent.
-bool CreateFolderTree(const std::string& path) {
-  if (path.empty()) return false;
-  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-    std::string part = path.substr(0, end);
-    if (pf::GetPathKind(part) == pf::PathKind::kMissing && !pf::MakeFolder(part) &&
-        pf::GetPathKind(part) != pf::PathKind::kFolder) {
-      return false;
-    }
-    if (end == std::string::npos) break;
-  }
-  return pf::GetPathKind(path) == pf::PathKind::kFolder;
-}
 
 // The Linux paths of the save folder and of a file in it; the file name
 // comes from scripts and never leaves the folder.
@@ -67,8 +54,7 @@ void SetSaveDiskSpaceQueryForTests(qnDiskSpaceQuery query) { g_disk_space_query 
 int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
   if (!area_) return 0;
   std::string linux_folder, path;
-  if (!folder || !*folder || !pf::ResolveGamePath(folder, linux_folder)) return 0;
-  if (!CreateFolderTree(linux_folder)) return 0;
+  if (!folder || !*folder || !qn::CreateFolderPath(folder, 0)) return 0;
   if (!SavePaths(folder, file_name, linux_folder, path)) return 0;
 
   // Room for the whole stream, however little the area compresses.

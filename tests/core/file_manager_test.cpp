@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,14 +20,20 @@ class TableConfig : public qnFileManagerConfig {
   std::string GetGameCode() const override { return "GAMECODE"; }
   int FindResourceCategory(const char* category_name, const char*) const override {
     for (int i = 0; i < kResourceCategoryCount; ++i) {
-      if (!categories[i].name.empty() && EqualNoCaseSjis(categories[i].name, category_name)) return i;
+      if (categories[i].name[0] && EqualNoCaseSjis(categories[i].name, category_name)) return i;
     }
     return -1;
   }
   const qnResourceCategory* GetResourceCategory(int index) const override {
     return index >= 0 && index < kResourceCategoryCount ? &categories[index] : nullptr;
   }
-  qnResourceCategory categories[kResourceCategoryCount];
+  void Set(int index, const char* mount_name, const char* ext, const char* name) {
+    qnResourceCategory& c = categories[index];
+    std::snprintf(c.int_, sizeof(c.int_), "%s", mount_name);
+    std::snprintf(c.ext, sizeof(c.ext), "%s", ext);
+    std::snprintf(c.name, sizeof(c.name), "%s", name);
+  }
+  qnResourceCategory categories[kResourceCategoryCount] = {};
 };
 
 // Runs each test inside a scratch game folder, as the engine runs in its game folder.
@@ -229,8 +236,8 @@ TEST_F(FileManagerTest, ReadWholeFileNeverWritesPastItsCapacity) {
 }
 
 TEST_F(FileManagerTest, ResolveResourcePathAddsMountAndExtension) {
-  config_.categories[3] = {"image.int", "hg3", "imgdir", "image"};
-  config_.categories[4] = {"", "ogg", "", "bgm"};
+  config_.Set(3, "image.int", "hg3", "image");
+  config_.Set(4, "", "ogg", "bgm");
   struct Case {
     const char* file;
     const char* category;
@@ -254,17 +261,6 @@ TEST_F(FileManagerTest, ResolveResourcePathAddsMountAndExtension) {
   }
   char tiny[8];
   EXPECT_EQ(ResolveResourcePath("bg01", "image", tiny, sizeof(tiny)), 0) << "does not fit";
-}
-
-TEST(FileManagerTextTest, LinesEndAtCrLfLfOrTheEnd) {
-  std::string line;
-  const char* text = "a/b\r\nc\n\nlast";
-  std::vector<std::string> lines;
-  for (const char* p = ReadTextLine(text, line); p; p = ReadTextLine(p, line)) lines.push_back(line);
-  EXPECT_EQ(lines, (std::vector<std::string>{"a/b", "c", "", "last"}));
-  EXPECT_EQ(ReadTextLine("", line), nullptr);
-  EXPECT_STREQ(FindFirstSlash("x/y/z"), "/y/z");
-  EXPECT_EQ(FindFirstSlash("xyz"), nullptr);
 }
 
 }  // namespace
