@@ -21,6 +21,9 @@ qnFileBase* TryArchive(qnArchive* archive, const char* entry) {
 
 qnFileBase* qnFileManager::TryFolder(const std::string& folder, const char* entry,
                                      std::set<std::string>& tried) const {
+  // Slots without a folder all name the current folder: one attempt per
+  // folder is enough (and spares the disk a search per slot).
+  if (!tried.insert(folder).second) return nullptr;
   // The entry part comes from scripts and save data: it is confined to the
   // folder (no rooted name, no ".." leaving it). The folder itself is the
   // game's own setting.
@@ -28,8 +31,6 @@ qnFileBase* qnFileManager::TryFolder(const std::string& folder, const char* entr
   if (!folder.empty() && !pf::ResolveGamePath(folder, base)) return nullptr;
   std::string path;
   if (!pf::ResolveConfinedPath(base, entry, path)) return nullptr;
-  // Slots without a folder all name the current folder: one attempt is enough.
-  if (!tried.insert(path).second) return nullptr;
   auto* file = new qnFile();
   std::string name = folder.empty() ? std::string(entry) : folder + "\\" + entry;
   if (file->OpenResolved(path, name.c_str(), kFileReadExisting)) return file;
