@@ -25,9 +25,11 @@ bool IsKeyEntryName(std::string_view name) {
   return qn::UpperCaseSjis(name) == qn::UpperCaseSjis(kArchiveKeyEntryName);
 }
 
+// After the last separator; double-byte characters are stepped over, so the
+// 0x5C trail byte of a name like "表.int" is no separator.
 const char* FileNamePart(const char* path) {
   const char* part = path;
-  for (const char* p = path; *p; ++p) {
+  for (const char* p = path; *p; p += qn::CharLength(p)) {
     if (*p == '\\' || *p == '/') part = p + 1;
   }
   return part;

@@ -262,6 +262,17 @@ TEST(MalformedArchiveTest, ANameFillingItsFieldIsCutAtThirtyOneBytes) {
   EXPECT_EQ(archive.HasEntry(cut.c_str()), 1);
 }
 
+TEST(ArchiveNameTest, TheNameIsTheFileNamePartAlsoAfterA5CTrailByte) {
+  qvrtest::TempDir dir;
+  qvrtest::ArchiveWriter w;
+  w.Add("A", "a");
+  w.WriteTo(dir.Join("\xe8\xa1\xa8/\xe8\xa1\xa8.int"));  // "表/表.int" on disk
+  qnArchive archive;
+  std::string game_path = dir.path() + "\\\x95\x5c\\\x95\x5c.INT";
+  ASSERT_EQ(archive.Open(game_path.c_str()), 1);
+  EXPECT_STREQ(archive.GetName(), "\x95\x5c.INT");
+}
+
 TEST(MalformedArchiveTest, MissingFileAndFolderAreNoArchive) {
   qvrtest::TempDir dir;
   qnArchive archive;
