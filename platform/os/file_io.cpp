@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 
@@ -14,18 +13,6 @@ namespace {
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 // One system call moves at most this much; larger transfers loop.
 constexpr uint64_t kMaxChunk = 1u << 30;
-
-std::atomic<int64_t> g_write_budget{-1};
-
-// Takes up to `count` bytes from the write budget; the bytes allowed.
-uint64_t TakeWriteBudget(uint64_t count) {
-  int64_t budget = g_write_budget.load();
-  while (budget >= 0) {
-    int64_t take = static_cast<int64_t>(count) < budget ? static_cast<int64_t>(count) : budget;
-    if (g_write_budget.compare_exchange_weak(budget, budget - take)) return static_cast<uint64_t>(take);
-  }
-  return count;
-}
 
 int OpenFlags(FileAccess access, FileDisposition disposition, bool& ok) {
   ok = true;
@@ -95,11 +82,10 @@ int64_t FileHandle::Read(void* buffer, uint64_t count) {
 
 int64_t FileHandle::Write(const void* buffer, uint64_t count) {
   if (fd_ < 0) return -1;
-  uint64_t allowed = TakeWriteBudget(count);
   uint64_t done = 0;
   const auto* in = static_cast<const char*>(buffer);
-  while (done < allowed) {
-    uint64_t chunk = allowed - done < kMaxChunk ? allowed - done : kMaxChunk;
+  while (done < count) {
+    uint64_t chunk = count - done < kMaxChunk ? count - done : kMaxChunk;
     ssize_t n = write(fd_, in + done, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -155,7 +141,5 @@ bool SyncFolder(const std::string& path) {
   close(fd);
   return ok;
 }
-
-void SetFileWriteBudgetForTests(int64_t bytes) { g_write_budget.store(bytes < 0 ? -1 : bytes); }
 
 }  // namespace pf

@@ -63,8 +63,4 @@ bool RenameFile(const std::string& from, const std::string& to);
 // Flushes a folder's entries, so that a rename in it survives a power cut.
 bool SyncFolder(const std::string& path);
 
-// Test hook: after `bytes` more bytes have been written through FileHandle,
-// every write fails as on a full disk. A negative value switches it off.
-void SetFileWriteBudgetForTests(int64_t bytes);
-
 }  // namespace pf

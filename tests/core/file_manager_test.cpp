@@ -10,7 +10,9 @@
 
 #include "core/big_file.h"
 #include "core/mem_file.h"
+#include "core/system_config.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -261,6 +263,37 @@ TEST_F(FileManagerTest, ResolveResourcePathAddsMountAndExtension) {
   }
   char tiny[8];
   EXPECT_EQ(ResolveResourcePath("bg01", "image", tiny, sizeof(tiny)), 0) << "does not fit";
+}
+
+TEST(FileManagerSettingsTest, WithoutAConfigTheProcessSettingsGiveGameCodeAndCategories) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("game/startup.xml", qvrtest::SettingsXml({{"APP/v_code", "FROMXML"},
+                                                          {"INT/int02/int", "image.int"},
+                                                          {"INT/int02/ext", "hg3"},
+                                                          {"INT/int02/name", "image"}}));
+  qvrtest::ArchiveWriter w;
+  w.SetEnciphered(31, "FROMXML");
+  w.Add("BG.HG3", "picture");
+  w.WriteTo(dir.Join("game/image.int"));
+  qnConfigEnvironment env;
+  env.current_folder = dir.Join("game");
+  env.app_data = dir.Join("appdata");
+  env.common_app_data = dir.Join("common");
+  env.pictures = dir.Join("pictures");
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(env.current_folder);
+  CreateSystemConfig(env);
+  {
+    qnFileManager manager;
+    char path[64];
+    ASSERT_EQ(ResolveResourcePath("bg", "IMAGE", path, sizeof(path)), 1);
+    EXPECT_STREQ(path, "image.int/bg.hg3");
+    ASSERT_EQ(manager.Mount("image.int", "hg3", nullptr, nullptr), 0);
+    std::unique_ptr<qnFileBase> f(manager.Lookup(path, kOpenModeArchiveOnly));
+    EXPECT_NE(f, nullptr) << "names restored with the game code of startup.xml";
+  }
+  DestroySystemConfig();
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/zlib_buffer.h"
-#include "platform/os/file_io.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/save_file_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -111,10 +111,7 @@ TEST(SaveContainerTest, MemoryImagesRoundTripAndLyingImagesAreRefused) {
 
 class SaveFileTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    pf::SetFileWriteBudgetForTests(-1);
-    SetSaveDiskSpaceQueryForTests(nullptr);
-  }
+  void TearDown() override { SetSaveDiskSpaceQueryForTests(nullptr); }
   std::string Folder() const { return dir_.Join("save\\deep"); }
   std::string FilePath(const std::string& name) const { return dir_.Join("save/deep/" + name); }
   qvrtest::TempDir dir_;
@@ -234,9 +231,10 @@ TEST_F(SaveFileTest, AFailedWriteKeepsThePreviousSave) {
 
   qnSaveContainer new_save(2);
   new_save.AppendChunk(1, "newer state that does not fit", 29);
-  pf::SetFileWriteBudgetForTests(10);  // the disk fills after 10 bytes
-  EXPECT_EQ(new_save.WriteFile(Folder().c_str(), "save0002.dat"), 0);
-  pf::SetFileWriteBudgetForTests(-1);
+  {
+    qvrtest::ScopedFileSizeLimit full(10);  // the disk fills after 10 bytes
+    EXPECT_EQ(new_save.WriteFile(Folder().c_str(), "save0002.dat"), 0);
+  }
   EXPECT_EQ(qvrtest::TempDir::ReadFile(FilePath("save0002.dat")), previous);
   EXPECT_FALSE(std::filesystem::exists(FilePath("save0002.dat.tmp")));
 

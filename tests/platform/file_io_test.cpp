@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -53,14 +54,15 @@ TEST(FileIoTest, ReadOnlyModeBitsRefuseWritersEvenToRoot) {
   EXPECT_TRUE(f.Open(path, pf::FileAccess::kRead, pf::FileDisposition::kOpenExisting));
 }
 
-TEST(FileIoTest, WriteBudgetFailsWritesLikeAFullDisk) {
+TEST(FileIoTest, AFullDiskGivesAShortWriteThenAFailure) {
   qvrtest::TempDir dir;
   pf::FileHandle f;
   ASSERT_TRUE(f.Open(dir.Join("w"), pf::FileAccess::kWrite, pf::FileDisposition::kCreateAlways));
-  pf::SetFileWriteBudgetForTests(5);
-  EXPECT_EQ(f.Write("abcdefgh", 8), 5);
-  EXPECT_EQ(f.Write("ijk", 3), -1);
-  pf::SetFileWriteBudgetForTests(-1);
+  {
+    qvrtest::ScopedFileSizeLimit full(5);
+    EXPECT_EQ(f.Write("abcdefgh", 8), 5);
+    EXPECT_EQ(f.Write("ijk", 3), -1);
+  }
   EXPECT_EQ(f.Write("ijk", 3), 3);
   f.Close();
   EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("w")), "abcdeijk");
