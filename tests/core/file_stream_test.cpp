@@ -1,7 +1,6 @@
 #include "core/file_stream.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +11,13 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+// Clears every write bit: read-only as the engine sees it, also to root.
+void MakeReadOnly(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
 
 class FileStreamTest : public ::testing::Test {
  protected:
@@ -67,7 +73,7 @@ TEST_F(FileStreamTest, OpenModesCreateReplaceAndRespectReadOnly) {
   EXPECT_EQ(f.Open(dir_.Join("other").c_str(), 0x100 | 0x800 | 0x2), 0) << "no such disposition";
 
   // Tests run as root: read-only comes from the mode bits.
-  chmod(path.c_str(), 0444);
+  MakeReadOnly(path);
   EXPECT_EQ(f.GetAttributes(path.c_str()) & 1u, 1u);
   EXPECT_EQ(f.Open(path.c_str(), kFileCreateOrReplace), 0);
   EXPECT_EQ(f.Open(path.c_str(), kFileOpenAlwaysWrite), 0);
@@ -78,7 +84,7 @@ TEST_F(FileStreamTest, OpenModesCreateReplaceAndRespectReadOnly) {
 TEST_F(FileStreamTest, DeleteRefusesProtectedFilesUnlessForced) {
   std::string plain = Write("plain", "x");
   std::string locked = Write("locked", "x");
-  chmod(locked.c_str(), 0444);
+  MakeReadOnly(locked);
   std::string folder = dir_.Join("sub");
   std::filesystem::create_directory(folder);
   qnFile f;

@@ -1,7 +1,6 @@
 #include "platform/os/file_io.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +9,13 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+// Clears every write bit: read-only as the engine sees it, also to root.
+void MakeReadOnly(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
 
 TEST(FileIoTest, DispositionsCreateOpenAndTruncateAsNumbered) {
   qvrtest::TempDir dir;
@@ -47,7 +53,7 @@ TEST(FileIoTest, DispositionsCreateOpenAndTruncateAsNumbered) {
 TEST(FileIoTest, ReadOnlyModeBitsRefuseWritersEvenToRoot) {
   qvrtest::TempDir dir;
   std::string path = dir.WriteFile("ro", "data");
-  chmod(path.c_str(), 0444);
+  MakeReadOnly(path);
   pf::FileHandle f;
   EXPECT_FALSE(f.Open(path, pf::FileAccess::kWrite, pf::FileDisposition::kOpenExisting));
   EXPECT_FALSE(f.Open(path, pf::FileAccess::kWrite, pf::FileDisposition::kCreateAlways));
