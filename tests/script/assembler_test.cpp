@@ -61,7 +61,7 @@ TEST(QnsAssembler, WritesHeaderCodeStringTableAndZlibBody) {
   EXPECT_EQ(InflateBuffer(body.data(), static_cast<uint32_t>(body.size()), file.data() + 52,
                           static_cast<uint32_t>(file.size() - 52)),
             static_cast<int32_t>(image.size() - 52));
-  EXPECT_EQ(std::memcmp(body.data(), image.data() + 52, body.size()), 0);
+  EXPECT_EQ(std::memcmp(body.data(), image.data() + 52, image.size() - 52), 0);
 }
 
 TEST(QnsAssembler, OperandFormsAndLabels) {
