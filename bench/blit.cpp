@@ -94,3 +94,5 @@ void BM_Scale(benchmark::State& state) {
 BENCHMARK(BM_Scale)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

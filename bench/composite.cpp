@@ -55,3 +55,5 @@ void BM_PixmanOver(benchmark::State& state) {
 BENCHMARK(BM_PixmanOver)->Arg(255)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

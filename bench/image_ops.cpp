@@ -71,3 +71,5 @@ void BM_Rotate90(benchmark::State& state) {
 BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

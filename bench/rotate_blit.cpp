@@ -40,3 +40,5 @@ void BM_Rotated(benchmark::State& state) {
 BENCHMARK(BM_Rotated)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

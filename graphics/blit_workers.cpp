@@ -14,8 +14,17 @@ constexpr uint32_t kDoneEvent = 1;
 // halves, signals both workers and waits for both before it reads the results
 // or publishes again, so the shared fields need no lock (the events order the
 // accesses).
+struct BlitWorkers;
+
+// What each thread is handed: its set and which half it runs.
+struct WorkerSlot {
+  BlitWorkers* set;
+  uint32_t half;
+};
+
 struct BlitWorkers {
   qnWorkerThread thread[2];
+  WorkerSlot slot[2] = {{this, 0}, {this, 1}};
   std::atomic<bool> stop{false};
   qnBlitKernel kernel = nullptr;
   qnBlitRequest halves[2];
@@ -25,8 +34,9 @@ struct BlitWorkers {
 BlitWorkers* g_workers = nullptr;
 
 void WorkerLoop(qnWorkerThread* worker, void* user) {
-  const auto half = reinterpret_cast<uintptr_t>(user);
-  BlitWorkers* set = g_workers;
+  const auto* slot = static_cast<const WorkerSlot*>(user);
+  BlitWorkers* set = slot->set;
+  const uint32_t half = slot->half;
   for (;;) {
     worker->WaitEvent(kStartEvent);
     if (set->stop.load(std::memory_order_acquire)) return;
@@ -43,12 +53,12 @@ int StartBlitWorkers(uint32_t processor_count, int dualcore_setting) {
   auto* set = new BlitWorkers();
   g_workers = set;
   int started = 0;
-  for (uintptr_t half = 0; half < 2; ++half) {
+  for (uint32_t half = 0; half < 2; ++half) {
     qnWorkerThread& t = set->thread[half];
     t.AddEvent(kStartEvent, 0);
     t.AddEvent(kDoneEvent, 0);
     t.function = WorkerLoop;
-    t.user = reinterpret_cast<void*>(half);
+    t.user = &set->slot[half];
     if (!t.Start()) break;
     ++started;
   }
