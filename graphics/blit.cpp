@@ -119,17 +119,17 @@ int FillPixelRect(const qnFillRequest& request) {
   if (!request.pixels || !ValidDepth(request.bpp) || request.width < 0 || request.height < 0) return 0;
   uint32_t stride = request.stride;
   if (!SettleStride(stride, request.width, request.bpp)) return 0;
-  qnImageRect area;
-  qnImageRect block{0, 0, request.width, request.height};
+  qnRect area;
+  qnRect block{0, 0, request.width, request.height};
   int64_t right = int64_t(request.x) + std::max(request.w, 0), bottom = int64_t(request.y) + std::max(request.h, 0);
-  qnImageRect want{request.x, request.y, int32_t(std::min<int64_t>(right, INT32_MAX)),
+  qnRect want{request.x, request.y, int32_t(std::min<int64_t>(right, INT32_MAX)),
                    int32_t(std::min<int64_t>(bottom, INT32_MAX))};
   if (!IntersectImageRect(want, block, &area)) return 0;
   uint32_t c = request.colour;
   uint8_t b = uint8_t(c), g = uint8_t(c >> 8), r = uint8_t(c >> 16), a = uint8_t(c >> 24);
   for (int32_t y = area.top; y < area.bottom; ++y) {
     uint8_t* p = request.pixels + int64_t(y) * stride + int64_t(area.left) * request.bpp;
-    int32_t n = area.Width();
+    int32_t n = area.right - area.left;
     switch (request.bpp) {
       case 4:
         for (int32_t x = 0; x < n; ++x, p += 4) {

@@ -178,14 +178,14 @@ void qnImage::ClearTransparentRgb() {
   }
 }
 
-int qnImage::SetValidRect(const qnImageRect& rect) {
-  qnImageRect whole{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-  qnImageRect met;
+int qnImage::SetValidRect(const qnRect& rect) {
+  qnRect whole{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+  qnRect met;
   if (IntersectImageRect(rect, whole, &met)) valid_rect = met;
   return 1;
 }
 
-int qnImage::ClipCanvasRect(const qnImageRect& rect, const qnImage& image, qnImageRect* out) {
+int qnImage::ClipCanvasRect(const qnRect& rect, const qnImage& image, qnRect* out) {
   int64_t ox = image.offset_x, oy = image.offset_y;
   int64_t l = std::max<int64_t>(rect.left, ox), t = std::max<int64_t>(rect.top, oy);
   int64_t r = std::min<int64_t>(rect.right, ox + image.width), b = std::min<int64_t>(rect.bottom, oy + image.height);

@@ -77,9 +77,9 @@ class qnImage {
   int32_t EffectiveCanvasHeight() const { return canvas_height > 0 ? canvas_height : static_cast<int32_t>(height); }
   int HasTransparency();
   void ClearTransparentRgb();
-  int SetValidRect(const qnImageRect& rect);
+  int SetValidRect(const qnRect& rect);
   // A canvas rectangle met with the image's placed rectangle, in image coordinates.
-  static int ClipCanvasRect(const qnImageRect& rect, const qnImage& image, qnImageRect* out);
+  static int ClipCanvasRect(const qnRect& rect, const qnImage& image, qnRect* out);
 
   // ---- ats records ----
   void SetAtsRecord(uint16_t id, const qnAtsRecord& record);
@@ -114,10 +114,10 @@ class qnImage {
   int FlipRows();
   int Mirror(int horizontal);
   int Rotate(int degrees);
-  int Crop(const qnImageRect& rect);
+  int Crop(const qnRect& rect);
   int GrowWithinCanvas(int32_t left, int32_t right, int32_t top, int32_t bottom);
   int ScaleToCanvasSize(int32_t new_canvas_width, int32_t new_canvas_height);
-  int GetOpaqueBounds(qnImageRect* out) const;
+  int GetOpaqueBounds(qnRect* out) const;
   int Blur24(int32_t horizontal_radius, int32_t vertical_radius);
   int Blur32(int32_t horizontal_radius, int32_t vertical_radius);
   int FillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb);
@@ -136,7 +136,7 @@ class qnImage {
   uint32_t offset_x = 0, offset_y = 0;
   uint32_t transparency = kTransparencyUnknown;
   int32_t base_x = 0, base_y = 0;
-  qnImageRect valid_rect{};
+  qnRect valid_rect{0, 0, 0, 0};
   std::map<uint16_t, qnAtsRecord>* ats = nullptr;
   // A word scripts store on a picture (layer data); the imaging code never reads it.
   uint32_t script_word = 0;

@@ -126,15 +126,15 @@ int qnImage::Rotate(int degrees) {
   return 1;
 }
 
-int qnImage::Crop(const qnImageRect& rect) {
+int qnImage::Crop(const qnRect& rect) {
   if (!pixels) return 0;
-  qnImageRect whole{0, 0, int32_t(width), int32_t(height)};
-  qnImageRect area;
+  qnRect whole{0, 0, int32_t(width), int32_t(height)};
+  qnRect area;
   // An empty or inverted rectangle leaves nothing to keep.
   if (!IntersectImageRect(rect, whole, &area)) return 0;
-  if (area == whole) return 1;
+  if (RectsEqual(area, whole)) return 1;
   uint32_t new_stride;
-  uint32_t nw = uint32_t(area.Width()), nh = uint32_t(area.Height());
+  uint32_t nw = uint32_t(area.right - area.left), nh = uint32_t(area.bottom - area.top);
   uint8_t* block = NewBlock(nw, nh, bpp, &new_stride);
   if (!block) return 0;
   for (uint32_t y = 0; y < nh; ++y) {
@@ -171,7 +171,7 @@ int qnImage::GrowWithinCanvas(int32_t left, int32_t right, int32_t top, int32_t 
   return 1;
 }
 
-int qnImage::GetOpaqueBounds(qnImageRect* out) const {
+int qnImage::GetOpaqueBounds(qnRect* out) const {
   if (!pixels || !out) return 0;
   const int32_t w = int32_t(width), h = int32_t(height);
   if (bpp != 4) {

@@ -28,7 +28,7 @@ struct qnRotateBlitRequest {
   float scale_x = 1, scale_y = 1;
   uint32_t blend_mode = 0;  // 0 plain alpha; 1..5 the blend modes
   // Filled by the preparation step.
-  qnImageRect computed_clip{};
+  qnRect computed_clip{0, 0, 0, 0};
   int32_t inverse[9] = {};  // 17.15, row-vector convention
   int32_t pivot_fixed_x = 0, pivot_fixed_y = 0;
 };

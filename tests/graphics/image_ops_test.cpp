@@ -368,16 +368,16 @@ TEST(ImageBlur, TransparentPixelsTakeTheirNeighboursColour) {
 TEST(ImageAnalysis, OpaqueBounds) {
   qnImage rgb, argb;
   ASSERT_EQ(rgb.Allocate(4, 3, 3), 1);
-  qnImageRect r;
+  qnRect r;
   ASSERT_EQ(rgb.GetOpaqueBounds(&r), 1);
-  EXPECT_EQ(r, (qnImageRect{0, 0, 4, 3}));
+  EXPECT_TRUE(RectsEqual(r, qnRect{0, 0, 4, 3}));
   ASSERT_EQ(argb.Allocate(6, 5, 4), 1);
   ASSERT_EQ(argb.GetOpaqueBounds(&r), 1);
-  EXPECT_EQ(r, (qnImageRect{6, 5, 6, 5}));
+  EXPECT_TRUE(RectsEqual(r, qnRect{6, 5, 6, 5}));
   argb.PixelAddress(1, 3)[3] = 1;
   argb.PixelAddress(4, 2)[3] = 200;
   ASSERT_EQ(argb.GetOpaqueBounds(&r), 1);
-  EXPECT_EQ(r, (qnImageRect{1, 2, 5, 4}));
+  EXPECT_TRUE(RectsEqual(r, qnRect{1, 2, 5, 4}));
   qnImage none;
   EXPECT_EQ(none.GetOpaqueBounds(&r), 0);
 }

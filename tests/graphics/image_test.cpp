@@ -323,7 +323,7 @@ TEST(Image, AllocateRefusesSizesThatWouldWrap) {
   ASSERT_EQ(image.Allocate(5, 2, 3), 1);
   EXPECT_EQ(image.stride, 16u);
   EXPECT_EQ(image.byte_size, 32u);
-  EXPECT_EQ(image.valid_rect, (qnImageRect{0, 0, 5, 2}));
+  EXPECT_TRUE(RectsEqual(image.valid_rect, qnRect{0, 0, 5, 2}));
   for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(image.pixels[i], 0);
 }
 
@@ -362,14 +362,14 @@ TEST(Image, ValidAndCanvasRectangles) {
   qnImage image;
   ASSERT_EQ(image.Allocate(10, 10, 4), 1);
   image.SetValidRect({-5, 2, 4, 20});
-  EXPECT_EQ(image.valid_rect, (qnImageRect{0, 2, 4, 10}));
+  EXPECT_TRUE(RectsEqual(image.valid_rect, qnRect{0, 2, 4, 10}));
   image.SetValidRect({20, 20, 30, 30});  // outside: unchanged
-  EXPECT_EQ(image.valid_rect, (qnImageRect{0, 2, 4, 10}));
+  EXPECT_TRUE(RectsEqual(image.valid_rect, qnRect{0, 2, 4, 10}));
   image.offset_x = 100;
   image.offset_y = 50;
-  qnImageRect out;
+  qnRect out;
   ASSERT_EQ(qnImage::ClipCanvasRect({95, 55, 105, 200}, image, &out), 1);
-  EXPECT_EQ(out, (qnImageRect{0, 5, 5, 10}));
+  EXPECT_TRUE(RectsEqual(out, qnRect{0, 5, 5, 10}));
   EXPECT_EQ(qnImage::ClipCanvasRect({0, 0, 100, 50}, image, &out), 0);
 }
 
