@@ -77,15 +77,16 @@ int ScaleBox(const qnBlitRequest& q) {
   if (!VisibleRange(q, &v)) return 1;
   const uint32_t bpp = q.dest_bpp;
   // Column j covers [a(j), a(j + 1)) with a(j) = j * source width / destination width, at least one column.
-  std::vector<int64_t> col_start(size_t(q.dest_w) + 1);
-  for (int64_t j = 0; j <= q.dest_w; ++j) col_start[size_t(j)] = j * q.source_w / q.dest_w;
+  // Only the visible columns: the rectangle itself may be far larger than its block.
+  std::vector<int64_t> col_start(size_t(v.end_col - v.first_col) + 1);
+  for (int64_t j = v.first_col; j <= v.end_col; ++j) col_start[size_t(j - v.first_col)] = j * q.source_w / q.dest_w;
   for (int32_t row = v.first_row; row < v.end_row; ++row) {
     int64_t r0 = int64_t(row) * q.source_h / q.dest_h;
     int64_t r1 = std::max((int64_t(row) + 1) * q.source_h / q.dest_h, r0 + 1);
     uint8_t* d = DestPixel(q, v.first_col, row);
     for (int32_t col = v.first_col; col < v.end_col; ++col, d += bpp) {
-      int64_t c0 = col_start[size_t(col)];
-      int64_t c1 = std::max(col_start[size_t(col) + 1], c0 + 1);
+      int64_t c0 = col_start[size_t(col - v.first_col)];
+      int64_t c1 = std::max(col_start[size_t(col - v.first_col) + 1], c0 + 1);
       uint64_t sum[4] = {0, 0, 0, 0};
       for (int64_t y = r0; y < r1; ++y) {
         const uint8_t* s = SourcePixel(q, q.source_x + c0, q.source_y + y);

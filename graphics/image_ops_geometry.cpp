@@ -21,6 +21,13 @@ uint8_t* NewBlock(uint32_t w, uint32_t h, uint32_t bpp, uint32_t* stride) {
   return block;
 }
 
+// Placement arithmetic: positions come from picture files and scripts, so the
+// sums wrap in 32 bits as the stored fields do instead of overflowing.
+inline int32_t Reflect(int64_t edge, int64_t v) { return int32_t(uint32_t(uint64_t(edge - v))); }
+inline uint32_t PlaceFromFarEdge(int64_t edge, int64_t size, int64_t offset) {
+  return uint32_t(uint64_t(edge - size - offset));
+}
+
 }  // namespace
 
 int qnImage::FlipRows() {
@@ -54,13 +61,13 @@ int qnImage::Mirror(int horizontal) {
   // A stored canvas of 0 stands for the image size, here as everywhere.
   const int32_t cw = EffectiveCanvasWidth(), ch = EffectiveCanvasHeight();
   if (horizontal) {
-    offset_x = uint32_t(cw - int32_t(width) - int32_t(offset_x));
-    base_x = cw - base_x;
-    ForEachAtsPoint([cw](int32_t& x, int32_t&) { x = cw - x; });
+    offset_x = PlaceFromFarEdge(cw, width, offset_x);
+    base_x = Reflect(cw, base_x);
+    ForEachAtsPoint([cw](int32_t& x, int32_t&) { x = Reflect(cw, x); });
   } else {
-    offset_y = uint32_t(ch - int32_t(height) - int32_t(offset_y));
-    base_y = ch - base_y;
-    ForEachAtsPoint([ch](int32_t&, int32_t& y) { y = ch - y; });
+    offset_y = PlaceFromFarEdge(ch, height, offset_y);
+    base_y = Reflect(ch, base_y);
+    ForEachAtsPoint([ch](int32_t&, int32_t& y) { y = Reflect(ch, y); });
   }
   AdoptPixels(block, width, height, bpp, new_stride, new_stride * height);
   return 1;
@@ -95,30 +102,30 @@ int qnImage::Rotate(int degrees) {
     }
   }
   const int32_t cw = EffectiveCanvasWidth(), ch = EffectiveCanvasHeight();
-  const int32_t ox = int32_t(offset_x), oy = int32_t(offset_y), w = int32_t(W), h = int32_t(H);
+  const int64_t ox = offset_x, oy = offset_y, w = W, h = H;
   if (degrees == 90) {
-    offset_x = uint32_t(ch - oy - h);
+    offset_x = PlaceFromFarEdge(ch, h, oy);
     offset_y = uint32_t(ox);
-    std::tie(base_x, base_y) = std::pair(ch - base_y, base_x);
-    ForEachAtsPoint([ch](int32_t& x, int32_t& y) { std::tie(x, y) = std::pair(ch - y, x); });
+    std::tie(base_x, base_y) = std::pair(Reflect(ch, base_y), base_x);
+    ForEachAtsPoint([ch](int32_t& x, int32_t& y) { std::tie(x, y) = std::pair(Reflect(ch, y), x); });
     canvas_width = ch;
     canvas_height = cw;
   } else if (degrees == 180) {
-    offset_x = uint32_t(cw - w - ox);
-    offset_y = uint32_t(ch - h - oy);
-    base_x = cw - base_x;
-    base_y = ch - base_y;
+    offset_x = PlaceFromFarEdge(cw, w, ox);
+    offset_y = PlaceFromFarEdge(ch, h, oy);
+    base_x = Reflect(cw, base_x);
+    base_y = Reflect(ch, base_y);
     ForEachAtsPoint([cw, ch](int32_t& x, int32_t& y) {
-      x = cw - x;
-      y = ch - y;
+      x = Reflect(cw, x);
+      y = Reflect(ch, y);
     });
     canvas_width = cw;
     canvas_height = ch;
   } else {
     offset_x = uint32_t(oy);
-    offset_y = uint32_t(cw - w - ox);
-    std::tie(base_x, base_y) = std::pair(base_y, cw - base_x);
-    ForEachAtsPoint([cw](int32_t& x, int32_t& y) { std::tie(x, y) = std::pair(y, cw - x); });
+    offset_y = PlaceFromFarEdge(cw, w, ox);
+    std::tie(base_x, base_y) = std::pair(base_y, Reflect(cw, base_x));
+    ForEachAtsPoint([cw](int32_t& x, int32_t& y) { std::tie(x, y) = std::pair(y, Reflect(cw, x)); });
     canvas_width = ch;
     canvas_height = cw;
   }

@@ -1,6 +1,7 @@
 // Resampling of a picture to a new canvas size: box average when both sides
 // shrink, bilinear otherwise, in single precision.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,14 @@ std::vector<uint32_t> ReadChannels(const qnImage& image) {
 }
 
 inline uint32_t Channel(uint32_t v, int c) { return (v >> (8 * c)) & 0xFF; }
+
+// A placement value scaled with + 0.5 truncation; values a 32-bit field cannot
+// hold (file data with far offsets) wrap as the field does.
+inline uint32_t ScalePlacement(double value, float factor) {
+  double v = std::trunc(double(float(value) * factor + 0.5f));
+  if (!(v > -9.0e18 && v < 9.0e18)) return 0;
+  return uint32_t(uint64_t(int64_t(v)));
+}
 
 }  // namespace
 
@@ -80,9 +89,9 @@ int qnImage::ScaleToCanvasSize(int32_t new_canvas_width, int32_t new_canvas_heig
   scaled.pixels = nullptr;  // ownership moves to this image
   scaled.byte_size = 0;
   AdoptPixels(block, nw, nh, bpp, new_stride, size);
-  canvas_width = int32_t(float(old_cw) * fx + 0.5f);
-  canvas_height = int32_t(float(old_ch) * fy + 0.5f);
-  offset_x = uint32_t(float(offset_x) * fx + 0.5f);
-  offset_y = uint32_t(float(offset_y) * fy + 0.5f);
+  canvas_width = int32_t(ScalePlacement(old_cw, fx));
+  canvas_height = int32_t(ScalePlacement(old_ch, fy));
+  offset_x = ScalePlacement(offset_x, fx);
+  offset_y = ScalePlacement(offset_y, fy);
   return 1;
 }

@@ -20,8 +20,9 @@ constexpr float kMaxScale = 16384.0f;
 // Angle steps: angle / pi * 32768, truncated toward zero, low 16 bits kept
 // (32768 steps make a whole turn, so pi turns the picture once around).
 int32_t AngleSteps(float angle) {
-  double steps = std::trunc(double(angle / kPi * 32768.0f));
-  return int32_t(int64_t(std::fmod(steps, 65536.0)) & 0xFFFF);
+  const float steps = angle / kPi * 32768.0f;
+  if (!std::isfinite(steps)) return 0;  // only angles beyond 1e34 radians get here
+  return int32_t(int64_t(std::fmod(std::trunc(double(steps)), 65536.0)) & 0xFFFF);
 }
 
 int64_t FixedProduct(int64_t a, int64_t b) { return (a * b) >> 15; }
