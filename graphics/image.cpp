@@ -79,9 +79,14 @@ int qnImage::SharePixelsOf(const qnImage& other) {
   qn::AddRefSharedBuffer(other.pixels);
   ReleasePixels();
   pixels = other.pixels;
+  byte_size = other.byte_size;
+  TakeGeometryOf(other);
+  return 1;
+}
+
+void qnImage::TakeGeometryOf(const qnImage& other) {
   width = other.width;
   height = other.height;
-  byte_size = other.byte_size;
   stride = other.stride;
   bpp = other.bpp;
   canvas_width = other.EffectiveCanvasWidth();
@@ -90,7 +95,6 @@ int qnImage::SharePixelsOf(const qnImage& other) {
   offset_y = other.offset_y;
   transparency = other.transparency;
   valid_rect = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-  return 1;
 }
 
 int qnImage::CopyPixelsFrom(const qnImage& other) {
@@ -98,19 +102,10 @@ int qnImage::CopyPixelsFrom(const qnImage& other) {
   if (&other == this) return 1;
   if (!EnsurePixelBlock(other.byte_size)) return 0;
   std::memcpy(pixels, other.pixels, other.byte_size);
-  width = other.width;
-  height = other.height;
-  stride = other.stride;
-  bpp = other.bpp;
-  canvas_width = other.EffectiveCanvasWidth();
-  canvas_height = other.EffectiveCanvasHeight();
-  offset_x = other.offset_x;
-  offset_y = other.offset_y;
+  TakeGeometryOf(other);
   base_x = other.base_x;
   base_y = other.base_y;
-  transparency = other.transparency;
   cptype = other.cptype;
-  valid_rect = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
   return 1;
 }
 

@@ -70,6 +70,9 @@ class qnImage {
   void AdoptPixels(uint8_t* block, uint32_t w, uint32_t h, uint32_t bytes_per_pixel, uint32_t new_stride,
                    uint32_t block_size);
   void ReleasePixels();
+  // Size, stride, depth, canvas (0 read as the size), offset and transparency
+  // of the other image; the valid rectangle becomes the whole image.
+  void TakeGeometryOf(const qnImage& other);
 
   // ---- placement ----
   // Canvas size with 0 (or less) read as the image size.

@@ -130,6 +130,16 @@ void RefMode24(uint8_t* d, const uint8_t* s, int64_t o, int64_t mode) {
 
 using RefFn = std::function<void(uint8_t*, const uint8_t*)>;
 
+RefFn ModeReference(uint32_t dest_bpp, int64_t o, int64_t mode) {
+  return [=](uint8_t* dp, const uint8_t* sp) {
+    if (dest_bpp == 4) {
+      RefMode32(dp, sp, o, mode);
+    } else {
+      RefMode24(dp, sp, o, mode);
+    }
+  };
+}
+
 // Runs a kernel through BlitBlend (or BlitCopy) on the two blocks and checks
 // every destination pixel against the reference applied to the inputs.
 void ExpectMatchesReference(Block dest, const Block& source, qnBlitRequest q, const RefFn& ref, bool copy = false) {
@@ -233,13 +243,7 @@ TEST(CompositeKernels, BlendModesMatchTheirFormulaOverFullSweeps) {
             qnBlitRequest q = WholeRequest(dest, source);
             q.opacity = o;
             q.blend_mode = mode;
-            ExpectMatchesReference(dest, source, q, [&](uint8_t* dp, const uint8_t* sp) {
-              if (dest_bpp == 4) {
-                RefMode32(dp, sp, o, mode);
-              } else {
-                RefMode24(dp, sp, o, mode);
-              }
-            });
+            ExpectMatchesReference(dest, source, q, ModeReference(dest_bpp, o, mode));
             if (HasFatalFailure()) return;
           }
         }
@@ -269,13 +273,7 @@ TEST(CompositeKernels, RandomPixelsMatchForEveryPairAndMode) {
           qnBlitRequest q = WholeRequest(dest, source);
           q.opacity = o;
           q.blend_mode = mode;
-          ExpectMatchesReference(dest, source, q, [&](uint8_t* dp, const uint8_t* sp) {
-            if (dest_bpp == 4) {
-              RefMode32(dp, sp, o, mode);
-            } else {
-              RefMode24(dp, sp, o, mode);
-            }
-          });
+          ExpectMatchesReference(dest, source, q, ModeReference(dest_bpp, o, mode));
         }
       }
     }
