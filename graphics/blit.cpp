@@ -30,9 +30,17 @@ bool BlocksUsable(qnBlitRequest& q) {
          SettleStride(q.source_stride, q.source_width, q.source_bpp);
 }
 
+// Handing a request to the workers costs two thread wake-ups; below this many
+// pixels (a 256 x 256 square) the kernel is done sooner on the caller. The
+// picture is the same either way.
+constexpr int64_t kMinSplitPixels = 65536;
+
 int RunClipped(qnBlitKernel kernel, const qnBlitRequest& clipped) {
   qnBlitRequest halves[2];
-  if (BlitWorkersRunning() && SplitBlitRequest(clipped, halves)) return RunOnBlitWorkers(kernel, halves);
+  if (BlitWorkersRunning() && int64_t(clipped.dest_w) * clipped.dest_h >= kMinSplitPixels &&
+      SplitBlitRequest(clipped, halves)) {
+    return RunOnBlitWorkers(kernel, halves);
+  }
   return kernel(clipped);
 }
 

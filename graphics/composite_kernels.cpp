@@ -106,20 +106,33 @@ int Alpha4444Over4444(const qnBlitRequest& q) {
   });
 }
 
+// One kernel per mode, so the mode's arithmetic is chosen once per call.
+template <uint32_t kMode>
 int BlendModeOver32(const qnBlitRequest& q) {
   OpacityTable t(q.opacity);
-  uint32_t mode = q.blend_mode;
-  return ForEachRow(q, [&t, mode](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
-    for (int32_t x = 0; x < w; ++x, d += 4, s += 4) composite::BlendMode32Over32(d, s, t.t[s[3]], mode);
+  return ForEachRow(q, [&t](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
+    for (int32_t x = 0; x < w; ++x, d += 4, s += 4) composite::BlendMode32Over32<kMode>(d, s, t.t[s[3]], kMode);
   });
 }
 
+template <uint32_t kMode>
 int BlendModeOver24(const qnBlitRequest& q) {
   OpacityTable t(q.opacity);
-  uint32_t mode = q.blend_mode;
-  return ForEachRow(q, [&t, mode](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
-    for (int32_t x = 0; x < w; ++x, d += 3, s += 4) composite::BlendMode24Over32(d, s, t.t[s[3]], mode);
+  return ForEachRow(q, [&t](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
+    for (int32_t x = 0; x < w; ++x, d += 3, s += 4) composite::BlendMode24Over32<kMode>(d, s, t.t[s[3]], kMode);
   });
+}
+
+int BlendModeOver32Any(const qnBlitRequest& q) {
+  static constexpr qnBlitKernel kByMode[] = {BlendModeOver32<1>, BlendModeOver32<2>, BlendModeOver32<3>,
+                                             BlendModeOver32<4>, BlendModeOver32<5>};
+  return q.blend_mode >= 1 && q.blend_mode <= 5 ? kByMode[q.blend_mode - 1](q) : 0;
+}
+
+int BlendModeOver24Any(const qnBlitRequest& q) {
+  static constexpr qnBlitKernel kByMode[] = {BlendModeOver24<1>, BlendModeOver24<2>, BlendModeOver24<3>,
+                                             BlendModeOver24<4>, BlendModeOver24<5>};
+  return q.blend_mode >= 1 && q.blend_mode <= 5 ? kByMode[q.blend_mode - 1](q) : 0;
 }
 
 // New alpha = ((v + 1) * (alpha + 1) - 1) >> 8; colours untouched.
@@ -157,8 +170,8 @@ qnBlitKernel FindAlphaKernel(uint32_t dest_bpp, uint32_t source_bpp) {
 qnBlitKernel FindBlendModeKernel(uint32_t dest_bpp, uint32_t source_bpp) {
   using namespace qn::blit;
   if (source_bpp != 4) return nullptr;
-  if (dest_bpp == 4) return BlendModeOver32;
-  if (dest_bpp == 3) return BlendModeOver24;
+  if (dest_bpp == 4) return BlendModeOver32Any;
+  if (dest_bpp == 3) return BlendModeOver24Any;
   return nullptr;
 }
 

@@ -56,9 +56,10 @@ inline void Alpha32Over32(uint8_t* dp, const uint8_t* sp, uint32_t A) {
   dp[3] = uint8_t(W);
 }
 
-// Blend modes 1..5 for one channel.
+// Blend modes 1..5 for one channel; kMode 0 picks the mode at run time.
+template <uint32_t kMode = 0>
 inline uint32_t BlendChannel(uint32_t mode, uint32_t s, uint32_t d) {
-  switch (mode) {
+  switch (kMode ? kMode : mode) {
     case 1: {
       uint32_t v = s + d;
       return v > 255 ? 255 : v;
@@ -80,8 +81,9 @@ inline uint32_t BlendChannel(uint32_t mode, uint32_t s, uint32_t d) {
   }
 }
 
-// 32 <- 32 with a blend mode for one pixel: sB, sG, sR are the source colour
+// 32 <- 32 with a blend mode for one pixel: s is the source colour
 // (interpolated in the rotated blit), A the opacity-scaled source alpha.
+template <uint32_t kMode = 0>
 inline void BlendMode32Over32(uint8_t* dp, const uint8_t* s, uint32_t A, uint32_t mode) {
   if (A == 0) return;
   uint32_t D = dp[3];
@@ -92,17 +94,18 @@ inline void BlendMode32Over32(uint8_t* dp, const uint8_t* s, uint32_t A, uint32_
   uint32_t r = kReciprocal.v[W];
   for (int c = 0; c < 3; ++c) {
     uint32_t d = dp[c];
-    uint32_t m = BlendChannel(mode, s[c], d);
+    uint32_t m = BlendChannel<kMode>(mode, s[c], d);
     dp[c] = uint8_t(((s[c] * U + d * V + m * S) * r) >> 16);
   }
   dp[3] = uint8_t(W);
 }
 
+template <uint32_t kMode = 0>
 inline void BlendMode24Over32(uint8_t* dp, const uint8_t* s, uint32_t A, uint32_t mode) {
   if (A == 0) return;
   for (int c = 0; c < 3; ++c) {
     uint32_t d = dp[c];
-    uint32_t m = BlendChannel(mode, s[c], d);
+    uint32_t m = BlendChannel<kMode>(mode, s[c], d);
     dp[c] = uint8_t((d * (256 - A) + m * A) >> 8);
   }
 }

@@ -101,7 +101,8 @@ inline uint8_t MixPlain(int64_t s, int64_t d, int64_t uv, int64_t w, int64_t W) 
   return uint8_t(std::min<int64_t>(v, 255));
 }
 
-template <bool kBlendMode>
+// kMode 0 is the plain kernel, 1..5 the blend modes.
+template <uint32_t kMode>
 void Draw(const qnRotateBlitRequest& q) {
   const OpacityTable t(q.opacity);
   const int32_t* inv = q.inverse;
@@ -128,8 +129,8 @@ void Draw(const qnRotateBlitRequest& q) {
       uint8_t s[4];
       for (int c = 0; c < 4; ++c) s[c] = uint8_t((p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11) >> 15);
       const uint32_t J = t.t[s[3]];
-      if constexpr (kBlendMode) {
-        qn::composite::BlendMode32Over32(d, s, J, q.blend_mode);
+      if constexpr (kMode != 0) {
+        qn::composite::BlendMode32Over32<kMode>(d, s, J, kMode);
       } else {
         if (J == 0) continue;
         const uint32_t a = d[3];
@@ -166,10 +167,7 @@ int BlitRotated(const qnRotateBlitRequest& request) {
   if (q.dest_stride < uint64_t(q.dest_width) * 4 || q.source_stride < uint64_t(q.source_width) * 4) return 0;
   if (q.source_width == 0 || q.source_height == 0) return 1;
   if (!Prepare(q)) return 1;
-  if (q.blend_mode != 0) {
-    Draw<true>(q);
-  } else {
-    Draw<false>(q);
-  }
+  static constexpr void (*kDraw[])(const qnRotateBlitRequest&) = {Draw<0>, Draw<1>, Draw<2>, Draw<3>, Draw<4>, Draw<5>};
+  kDraw[q.blend_mode](q);
   return 1;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "graphics/blit_request.h"
 #include "graphics/blit_workers.h"
@@ -213,16 +214,17 @@ TEST_F(BlitWorkersTest, OutputIsByteIdenticalWithAndWithoutWorkers) {
       {4, 3, 0, 3, 0, true},  {2, 4, 0, 0, 1, true},  {3, 2, 0, 0, 0, true},  {4, 4, 0, 0, 0, true},
   };
   for (const Case& c : cases) {
-    // 37 rows: the first half has 19, not a multiple of the dither period.
-    Block source(c.sbpp, 45, 37), dest(c.dbpp, 50, 40);
+    // Large enough to be split; 241 rows: the first half has 121, not a
+    // multiple of the dither period.
+    Block source(c.sbpp, 320, 241), dest(c.dbpp, 330, 250);
     FillPattern(source, c.dbpp + 7 * c.sbpp + c.mode);
     FillPattern(dest, 3 + c.mask);
     Block single = dest, split = dest;
     auto run = [&](Block& target) {
       qnBlitRequest q = WholeRequest(target, source);
       q.dest_x = 3, q.dest_y = -2;
-      q.dest_w = q.source_w = 45;
-      q.dest_h = q.source_h = 37;
+      q.dest_w = q.source_w = 320;
+      q.dest_h = q.source_h = 241;
       q.opacity = 201;
       q.blend_mode = c.mode;
       q.mask_channel = c.mask;
@@ -234,6 +236,30 @@ TEST_F(BlitWorkersTest, OutputIsByteIdenticalWithAndWithoutWorkers) {
     ASSERT_EQ(run(split), 1);
     StopBlitWorkers();
     EXPECT_EQ(single.bytes, split.bytes) << c.dbpp << "<-" << c.sbpp << " mode " << c.mode << " mask " << c.mask;
+  }
+}
+
+std::thread::id g_ran_on[2];
+
+int RecordThread(const qnBlitRequest& q) {
+  g_ran_on[q.half_number] = std::this_thread::get_id();
+  return q.half_number == 1 ? 2 : 0;
+}
+
+TEST_F(BlitWorkersTest, EachWorkerRunsItsHalfAndTheResultsAreJoined) {
+  ASSERT_EQ(StartBlitWorkers(2, 1), 1);
+  Block source(4, 4, 4), dest(4, 4, 4);
+  qnBlitRequest q = WholeRequest(dest, source);
+  ASSERT_EQ(ClipBlitRequest(q, 0), 1);
+  qnBlitRequest halves[2];
+  ASSERT_TRUE(SplitBlitRequest(q, halves));
+  for (int round = 0; round < 3; ++round) {
+    g_ran_on[0] = g_ran_on[1] = std::thread::id();
+    EXPECT_EQ(RunOnBlitWorkers(RecordThread, halves), 2);
+    EXPECT_NE(g_ran_on[0], std::this_thread::get_id());
+    EXPECT_NE(g_ran_on[1], std::this_thread::get_id());
+    EXPECT_NE(g_ran_on[0], g_ran_on[1]);
+    EXPECT_NE(g_ran_on[0], std::thread::id());
   }
 }
 
