@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -314,6 +315,78 @@ TEST(ImageBlur, TwentyFourBitMatchesTheTentFormula) {
   ASSERT_EQ(im.width, 9u);
   for (uint32_t y = 0; y < 6; ++y) {
     for (uint32_t x = 0; x < 9; ++x) EXPECT_EQ(im.PixelAddress(x, y)[1], ch[y][x]) << x << "," << y;
+  }
+}
+
+// One line of a 32-bit blur written plainly: the mean colour of the window's
+// visible pixels stands in for clear ones; windows with none are not written.
+void RefTentLine32(const std::vector<std::array<int, 4>>& line, int r, std::vector<std::array<int, 4>>& out) {
+  const int n = int(line.size());
+  const uint64_t T = 65536 / (r + 1);
+  for (int x = 0; x < n; ++x) {
+    int count = 0, msum[3] = {0, 0, 0};
+    for (int k = -r; k <= r; ++k) {
+      const auto& p = line[size_t(std::clamp(x + k, 0, n - 1))];
+      if (p[3] == 0) continue;
+      ++count;
+      for (int c = 0; c < 3; ++c) msum[c] += p[c];
+    }
+    if (count == 0) continue;
+    uint64_t sum[4] = {0, 0, 0, 0};
+    for (int k = -r; k <= r; ++k) {
+      const auto& p = line[size_t(std::clamp(x + k, 0, n - 1))];
+      const uint64_t w = uint64_t(((r + 1) * 256 + r / 2 - 256 * std::abs(k)) / (r + 1));
+      for (int c = 0; c < 3; ++c) {
+        const int M = msum[c] / count, a = p[3];
+        sum[c] += w * uint64_t(a == 255 ? p[c] : (a == 0 ? M : (a * p[c] + (255 - a) * M) >> 8));
+      }
+      sum[3] += w * uint64_t(p[3]);
+    }
+    for (int c = 0; c < 4; ++c) {
+      const uint64_t v = T * sum[c];
+      out[size_t(x)][size_t(c)] = int((v >> 24) + ((v >> 23) & 1));
+    }
+  }
+}
+
+TEST(ImageBlur, ThirtyTwoBitMatchesTheFormulaWithClearAndOpaqueAreas) {
+  const uint32_t W = 11, H = 8;
+  qnImage im;
+  ASSERT_EQ(im.Allocate(W, H, 4), 1);
+  for (uint32_t y = 0; y < H; ++y) {
+    for (uint32_t x = 0; x < W; ++x) {
+      uint8_t* p = im.PixelAddress(x, y);
+      p[0] = uint8_t(x * 23 + y), p[1] = uint8_t(y * 31), p[2] = uint8_t(x * y * 7);
+      // An opaque block, a clear band and soft alphas elsewhere.
+      p[3] = (x < 4 && y < 4) ? 255 : (x >= 8 ? 0 : uint8_t(40 + 20 * ((x + y) % 7)));
+    }
+  }
+  for (int r : {1, 3}) {
+    qnImage copy;
+    ASSERT_EQ(copy.CopyPixelsFrom(im), 1);
+    std::vector<std::vector<std::array<int, 4>>> grid(H, std::vector<std::array<int, 4>>(W));
+    for (uint32_t y = 0; y < H; ++y) {
+      for (uint32_t x = 0; x < W; ++x) {
+        for (int c = 0; c < 4; ++c) grid[y][x][size_t(c)] = copy.PixelAddress(x, y)[c];
+      }
+    }
+    std::vector<std::vector<std::array<int, 4>>> horizontal(H, std::vector<std::array<int, 4>>(W, {0, 0, 0, 0}));
+    for (uint32_t y = 0; y < H; ++y) RefTentLine32(grid[y], r, horizontal[y]);
+    auto result = horizontal;
+    for (uint32_t x = 0; x < W; ++x) {
+      std::vector<std::array<int, 4>> column(H), out(H);
+      for (uint32_t y = 0; y < H; ++y) column[y] = out[y] = horizontal[y][x];
+      RefTentLine32(column, r, out);
+      for (uint32_t y = 0; y < H; ++y) result[y][x] = out[y];
+    }
+    ASSERT_EQ(copy.Blur32(r, r), 1);
+    for (uint32_t y = 0; y < H; ++y) {
+      for (uint32_t x = 0; x < W; ++x) {
+        for (int c = 0; c < 4; ++c) {
+          ASSERT_EQ(copy.PixelAddress(x, y)[c], result[y][x][size_t(c)]) << "r " << r << " at " << x << "," << y << " c " << c;
+        }
+      }
+    }
   }
 }
 
