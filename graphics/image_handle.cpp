@@ -118,15 +118,18 @@ uint8_t* qnImageHandle::CopyRegionFrom(const qnImageHandle& other, int32_t x, in
   return image->pixels;
 }
 
-uint32_t qnImageHandle::EncodeHg2(qnSharedBufferRef* dest) {
+int qnImageHandle::EncodeCopyWith(qnImageCodecKind kind, qnSharedBufferRef* dest) const {
   if (!dest || !image || !image->pixels) return 0;
-  const qnImageCodec* codec = FindImageCodec(kCodecHg2);
+  const qnImageCodec* codec = FindImageCodec(kind);
   if (!codec) return 0;
   qnImage* writer = codec->create();
-  uint32_t size = 0;
-  if (writer->CopyPixelsFrom(*image) && writer->Encode(dest, 0, 0, 0, 1)) size = dest->size;
+  int ok = writer->CopyPixelsFrom(*image) && writer->Encode(dest, 0, 0, 0, 1);
   writer->Release();
-  return size;
+  return ok;
+}
+
+uint32_t qnImageHandle::EncodeHg2(qnSharedBufferRef* dest) {
+  return EncodeCopyWith(kCodecHg2, dest) ? dest->size : 0;
 }
 
 uint32_t qnImageHandle::GetSize(uint32_t* w, uint32_t* h) const {

@@ -1,8 +1,7 @@
 // The reference-counted holder through which everything outside the imaging
 // code keeps a picture. It decodes encoded bytes (choosing the codec by
 // content), makes blank pictures and copies, and frees its image when the last
-// holder lets go. Loading by file name goes through the file manager and then
-// DecodeMemory.
+// holder lets go.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +35,9 @@ struct qnImageHandle {
   // As Delete, but the handle itself stays (for handles held by value).
   void Clear() { DropImage(); }
 
+  // Reads the named file through the file manager (override folder first) and
+  // decodes it as DecodeMemory does; the pixels, or null with the handle left empty.
+  uint8_t* LoadFile(const char* name, int place, uint32_t frame_id);
   // Decodes the frame with that id; with place set the picture is laid on its
   // canvas. The pixels, or null with the handle left empty.
   uint8_t* DecodeMemory(const qnSharedBufferRef& source, int place, uint32_t frame_id);
@@ -51,6 +53,8 @@ struct qnImageHandle {
   int ExpandToCanvas();
   // HG-2 bytes of the held picture in dest; the encoded size, 0 on failure.
   uint32_t EncodeHg2(qnSharedBufferRef* dest);
+  // Writes the held picture to a disk file as a BMP; 1/0.
+  int SaveBmpFile(const char* path);
 
   // Accessors: 0 or null for an empty handle.
   uint32_t GetSize(uint32_t* w, uint32_t* h) const;
@@ -63,6 +67,9 @@ struct qnImageHandle {
   void DropImage();
   void Attach(qnImage* fresh, int32_t kind);
   qnImage* NewCodecImage(const qnSharedBufferRef& source, int32_t* kind);
+  // A deep copy of the held picture encoded by that codec (frame 0, base point
+  // 0, 0, clear flag 1) into dest; 1/0.
+  int EncodeCopyWith(qnImageCodecKind kind, qnSharedBufferRef* dest) const;
 };
 
 // A new handle holding a zero-filled 32-bit picture; null on failure.
