@@ -454,6 +454,7 @@ HResult Device8::CopyRects(Surface8* source, const Rect* rects, uint32_t count, 
 
 HResult Device8::SetRenderState(uint32_t state, uint32_t value) {
   std::lock_guard lock(mutex_);
+  ++state_calls_;
   if (state >= Rs::Count) return Hr::InvalidCall;
   render_states_[state] = value;
   return Hr::Ok;
@@ -468,6 +469,7 @@ HResult Device8::GetRenderState(uint32_t state, uint32_t* value) {
 
 HResult Device8::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   std::lock_guard lock(mutex_);
+  ++state_calls_;
   if (stage >= kMaxTextureStages || type >= Tss::Count) return Hr::InvalidCall;
   stage_states_[stage][type] = value;
   return Hr::Ok;
@@ -679,15 +681,7 @@ HResult Device8::DrawPrimitiveUP(uint32_t type, uint32_t primitive_count, const 
   FvfLayout layout = FvfLayoutOf(vertex_shader_);
   if (layout.rhw < 0) return Hr::NotAvailable;  // untransformed vertices: the 3D pipeline
   if (stride < layout.size) return Hr::InvalidCall;
-  uint64_t vertices;
-  switch (type) {
-    case Prim::TriangleList: vertices = static_cast<uint64_t>(primitive_count) * 3; break;
-    case Prim::TriangleStrip:
-    case Prim::TriangleFan: vertices = static_cast<uint64_t>(primitive_count) + 2; break;
-    case Prim::LineList: vertices = static_cast<uint64_t>(primitive_count) * 2; break;
-    case Prim::LineStrip: vertices = static_cast<uint64_t>(primitive_count) + 1; break;
-    default: return Hr::InvalidCall;  // point lists are not drawn by the engine
-  }
+  if (type < Prim::LineList || type > Prim::TriangleFan) return Hr::InvalidCall;  // the engine draws no points
   RasterState st;
   if (!GatherRasterState(&st)) return Hr::InvalidCall;
   if (st.scissor.left >= st.scissor.right) return Hr::Ok;
@@ -714,7 +708,6 @@ HResult Device8::DrawPrimitiveUP(uint32_t type, uint32_t primitive_count, const 
     size_t per = out_count / primitive_count;
     for (size_t k = 0; k < per; ++k) Fetch(bytes, stride, idx[k], &scratch_[p * per + k]);
   }
-  (void)vertices;
   if (type == Prim::LineList || type == Prim::LineStrip) {
     RasterLines(st, scratch_.data(), out_count, &counters_);
     return Hr::Ok;
@@ -782,6 +775,11 @@ void Device8::SetDrawThreads(int threads) {
   } else if (!bands_ || bands_->Threads() != threads) {
     bands_ = std::make_unique<RowBandPool>(threads);
   }
+}
+
+uint64_t Device8::StateCalls() {
+  std::lock_guard lock(mutex_);
+  return state_calls_;
 }
 
 RasterCounters Device8::Counters() {

@@ -106,6 +106,8 @@ class Device8 : public Unknown {
   void SetDamageClip(const Rect* rect);
   // Helper threads for large draws (1 = draw on the caller's thread only).
   void SetDrawThreads(int threads);
+  // Render-state and texture-stage-state calls since the device was made.
+  uint64_t StateCalls();
   RasterCounters Counters();
   void ResetCounters();
   PresentWindow* Window() const { return window_; }
@@ -161,6 +163,7 @@ class Device8 : public Unknown {
   bool cursor_visible_ = false;
   std::unique_ptr<RowBandPool> bands_;
   RasterCounters counters_;
+  uint64_t state_calls_ = 0;
   std::vector<RasterVertex> scratch_;
 };
 

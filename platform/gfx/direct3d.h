@@ -16,6 +16,7 @@
 namespace pf {
 
 class Device8;
+class Effect;
 
 struct AdapterConfig {
   Caps8 caps{};
@@ -35,6 +36,8 @@ struct AdapterConfig {
   std::function<HResult(const PresentParameters& params)> reset;
   // CheckDeviceFormat: true when the format is accepted.
   std::function<bool(uint32_t usage, uint32_t resource_type, uint32_t format)> check_format;
+  // Effect compilation (see effect.h).
+  std::function<HResult(const void* text, uint32_t length, Effect** out)> create_effect;
 };
 
 // The software adapter as it describes itself.
