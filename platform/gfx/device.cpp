@@ -183,12 +183,21 @@ HResult Device8::TestCooperativeLevel() {
 HResult Device8::Reset(PresentParameters* params) {
   std::lock_guard lock(mutex_);
   if (!params) return Hr::InvalidCall;
-  if (ledger_->default_pool_objects.load() != 0) return Hr::InvalidCall;
+  // The device's own references go first (a reset returns every binding to
+  // its default); what the caller still holds in the default pool refuses it.
+  for (Texture8*& t : textures_) Hold<Texture8>(t, nullptr);
+  Hold<VertexBuffer8>(stream_, nullptr);
+  Hold<IndexBuffer8>(indices_, nullptr);
+  Hold(target_, back_buffer_);
+  Hold(depth_, auto_depth_);
+  if (ledger_->default_pool_objects.load() != 0) {
+    DefaultStates();
+    return Hr::InvalidCall;
+  }
   if (owner_->Config().reset) {
     HResult hr = owner_->Config().reset(*params);
     if (!Succeeded(hr)) return hr;
   }
-  for (Texture8*& t : textures_) Hold<Texture8>(t, nullptr);
   ReleaseTargets();
   HResult hr = BuildTargets(params);
   if (!Succeeded(hr)) {
