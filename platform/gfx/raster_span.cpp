@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -277,24 +279,89 @@ uint32_t BlendPixel(const RasterState& st, uint32_t s, uint32_t d) {
 }
 
 // The weight of every plane: source alpha over the destination, all four
-// channels, pixels with mask 0 left alone.
-void BlendSrcAlphaOver(const uint32_t* src, uint32_t* dst, const uint8_t* mask, uint32_t dst_or, uint32_t out_or,
+// channels. Pixels are drawn where mask (when given) is set and the source
+// alpha is at least alpha_min (0: every pixel).
+void BlendOverScalar(const uint32_t* src, uint32_t* dst, const uint8_t* mask, uint32_t alpha_min, uint32_t dst_or,
+                     int from, int n) {
+  for (int i = from; i < n; ++i) {
+    if ((mask && !mask[i]) || (src[i] >> 24) < alpha_min) continue;
+    uint32_t s = src[i], d = dst[i] | dst_or, a = s >> 24, out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= Div255(Ch(s, sh) * a + Ch(d, sh) * (255 - a)) << sh;
+    dst[i] = out | dst_or;
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) int BlendOverAvx2(const uint32_t* src, uint32_t* dst, const uint8_t* mask,
+                                                  uint32_t alpha_min, uint32_t dst_or, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c255 = _mm256_set1_epi16(255);
+  const __m256i r128 = _mm256_set1_epi16(128);
+  const __m256i m257 = _mm256_set1_epi16(257);
+  const __m256i dor = _mm256_set1_epi32(static_cast<int>(dst_or));
+  const __m256i amin = _mm256_set1_epi32(static_cast<int>(alpha_min) - 1);
+  // Each pixel's alpha byte spread over its four 16-bit channel lanes.
+  const __m256i alpha_lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1,
+                                            3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i alpha_hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11,
+                                            -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i pass = _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), amin);
+    if (mask) {
+      __m256i m = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + i)));
+      pass = _mm256_and_si256(pass, m);
+    }
+    if (_mm256_testz_si256(pass, pass)) continue;
+    __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i d = _mm256_or_si256(d0, dor);
+    __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+    __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+    __m256i alo = _mm256_shuffle_epi8(s, alpha_lo);
+    __m256i ahi = _mm256_shuffle_epi8(s, alpha_hi);
+    // round((s * a + d * (255 - a)) / 255) as ((x + 128) * 257) >> 16.
+    __m256i lo = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(slo, alo), _mm256_mullo_epi16(dlo, _mm256_sub_epi16(c255, alo))), r128);
+    __m256i hi = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(shi, ahi), _mm256_mullo_epi16(dhi, _mm256_sub_epi16(c255, ahi))), r128);
+    lo = _mm256_mulhi_epu16(lo, m257);
+    hi = _mm256_mulhi_epu16(hi, m257);
+    __m256i out = _mm256_or_si256(_mm256_packus_epi16(lo, hi), dor);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(d0, out, pass));
+  }
+  return i;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void BlendSrcAlphaOver(const uint32_t* src, uint32_t* dst, const uint8_t* mask, uint32_t alpha_min, uint32_t dst_or,
                        int n) {
   int i = 0;
+#if defined(__x86_64__)
+  if (kHasAvx2) {
+    BlendOverScalar(src, dst, mask, alpha_min, dst_or, BlendOverAvx2(src, dst, mask, alpha_min, dst_or, n), n);
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i c255 = _mm_set1_epi16(255);
   const __m128i r128 = _mm_set1_epi16(128);
   const __m128i dor = _mm_set1_epi32(static_cast<int>(dst_or));
-  const __m128i oor = _mm_set1_epi32(static_cast<int>(out_or));
+  const __m128i amin = _mm_set1_epi32(static_cast<int>(alpha_min) - 1);
   for (; i + 4 <= n; i += 4) {
-    int32_t m4;
-    std::memcpy(&m4, mask + i, 4);
-    if (m4 == 0) continue;
-    __m128i m = _mm_cvtsi32_si128(m4);
-    m = _mm_unpacklo_epi8(m, m);
-    m = _mm_unpacklo_epi16(m, m);
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i pass = _mm_cmpgt_epi32(_mm_srli_epi32(s, 24), amin);
+    if (mask) {
+      int32_t m4;
+      std::memcpy(&m4, mask + i, 4);
+      __m128i m = _mm_cvtsi32_si128(m4);
+      m = _mm_unpacklo_epi8(m, m);
+      pass = _mm_and_si128(pass, _mm_unpacklo_epi16(m, m));
+    }
+    if (_mm_movemask_epi8(pass) == 0) continue;
     __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     __m128i d = _mm_or_si128(d0, dor);
     __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
@@ -305,26 +372,62 @@ void BlendSrcAlphaOver(const uint32_t* src, uint32_t* dst, const uint8_t* mask, 
     __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi))), r128);
     lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
     hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
-    __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), oor);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_and_si128(m, out), _mm_andnot_si128(m, d0)));
+    __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), dor);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, d0)));
   }
 #endif
-  for (; i < n; ++i) {
+  BlendOverScalar(src, dst, mask, alpha_min, dst_or, i, n);
+}
+
+// Depth test and write of a span; clears mask entries that fail.
+template <typename T>
+void DepthSpan(const RasterState& st, T* zb, const float* z, bool z_constant, uint8_t* mask, int n) {
+  const uint32_t fmt = sizeof(T) == 2 ? Fmt::D16 : Fmt::D32;
+  if (z_constant && st.z_func == Cmp::LessEqual) {
+    // Flat planes: one quantised depth, a branch-free loop.
+    const T q = static_cast<T>(QuantizeDepth(fmt, z[0]));
+    const bool write = st.z_write;
+    for (int i = 0; i < n; ++i) {
+      uint8_t pass = (q <= zb[i]) ? mask[i] : 0;
+      mask[i] = pass;
+      if (write) zb[i] = pass ? q : zb[i];
+    }
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
     if (!mask[i]) continue;
-    uint32_t s = src[i], d = dst[i] | dst_or, a = s >> 24, out = 0;
-    for (int sh = 0; sh < 32; sh += 8) out |= Div255(Ch(s, sh) * a + Ch(d, sh) * (255 - a)) << sh;
-    dst[i] = out | out_or;
+    uint32_t q = QuantizeDepth(fmt, z_constant ? z[0] : z[i]);
+    if (!Compare(st.z_func, q, zb[i])) {
+      mask[i] = 0;
+    } else if (st.z_write) {
+      zb[i] = static_cast<T>(q);
+    }
   }
 }
 
 }  // namespace
 
-void OutputSpan(const RasterState& st, int32_t y, int32_t x, const uint32_t* src, const float* z, int n) {
+void OutputSpan(const RasterState& st, int32_t y, int32_t x, const uint32_t* src, const float* z, bool z_constant,
+                int n) {
   const RasterTarget& tg = st.target;
   uint32_t* dst = tg.pixels + static_cast<size_t>(y) * tg.pitch + x;
-  uint8_t mask[kChunk];
-  std::memset(mask, 0xFF, static_cast<size_t>(n));
+  const uint32_t dst_or = tg.force_opaque ? 0xFF000000u : 0;
+  const uint32_t cw = st.color_write;
+  const uint32_t write_mask = ((cw & 4) ? 0xFFu : 0) | ((cw & 2) ? 0xFF00u : 0) | ((cw & 1) ? 0xFF0000u : 0) |
+                              ((cw & 8) ? 0xFF000000u : 0);
+  const bool use_z = z && st.z_enable && tg.depth;
+  const bool over = st.blend && st.src_blend == Blend::SrcAlpha && st.dest_blend == Blend::InvSrcAlpha &&
+                    st.blend_op == BlendOp::Add && write_mask == 0xFFFFFFFFu;
+  const bool simple_test = !st.alpha_test || st.alpha_func == Cmp::GreaterEqual || st.alpha_func == Cmp::Always;
+  const uint32_t alpha_min = st.alpha_test && st.alpha_func == Cmp::GreaterEqual ? (st.alpha_ref & 0xFF) : 0;
 
+  // The usual plane: alpha test and blend in one pass, no mask needed.
+  if (over && !use_z && simple_test) {
+    BlendSrcAlphaOver(src, dst, nullptr, alpha_min, dst_or, n);
+    return;
+  }
+
+  uint8_t mask[kChunk];
   if (st.alpha_test) {
     uint32_t ref = st.alpha_ref & 0xFF;
     if (st.alpha_func == Cmp::GreaterEqual) {
@@ -332,47 +435,25 @@ void OutputSpan(const RasterState& st, int32_t y, int32_t x, const uint32_t* src
     } else {
       for (int i = 0; i < n; ++i) mask[i] = Compare(st.alpha_func, src[i] >> 24, ref) ? 0xFF : 0;
     }
+  } else {
+    std::memset(mask, 0xFF, static_cast<size_t>(n));
   }
-  if (z && st.z_enable && tg.depth) {
+  if (use_z) {
     uint8_t* drow = tg.depth + static_cast<size_t>(y) * tg.depth_pitch;
-    if (tg.depth_format == Fmt::D16) {
-      uint16_t* zb = reinterpret_cast<uint16_t*>(drow) + x;
-      for (int i = 0; i < n; ++i) {
-        if (!mask[i]) continue;
-        uint32_t q = QuantizeDepth(Fmt::D16, z[i]);
-        if (!Compare(st.z_func, q, zb[i])) {
-          mask[i] = 0;
-        } else if (st.z_write) {
-          zb[i] = static_cast<uint16_t>(q);
-        }
-      }
-    } else {
-      uint32_t* zb = reinterpret_cast<uint32_t*>(drow) + x;
-      for (int i = 0; i < n; ++i) {
-        if (!mask[i]) continue;
-        uint32_t q = QuantizeDepth(Fmt::D32, z[i]);
-        if (!Compare(st.z_func, q, zb[i])) {
-          mask[i] = 0;
-        } else if (st.z_write) {
-          zb[i] = q;
-        }
-      }
-    }
+    if (tg.depth_format == Fmt::D16)
+      DepthSpan(st, reinterpret_cast<uint16_t*>(drow) + x, z, z_constant, mask, n);
+    else
+      DepthSpan(st, reinterpret_cast<uint32_t*>(drow) + x, z, z_constant, mask, n);
   }
 
-  const uint32_t dst_or = tg.force_opaque ? 0xFF000000u : 0;
-  const uint32_t cw = st.color_write;
-  const uint32_t write_mask = ((cw & 4) ? 0xFFu : 0) | ((cw & 2) ? 0xFF00u : 0) | ((cw & 1) ? 0xFF0000u : 0) |
-                              ((cw & 8) ? 0xFF000000u : 0);
   if (write_mask == 0) return;
   if (!st.blend) {
     for (int i = 0; i < n; ++i)
       if (mask[i]) dst[i] = ((src[i] & write_mask) | (dst[i] & ~write_mask)) | dst_or;
     return;
   }
-  if (st.src_blend == Blend::SrcAlpha && st.dest_blend == Blend::InvSrcAlpha && st.blend_op == BlendOp::Add &&
-      write_mask == 0xFFFFFFFFu) {
-    BlendSrcAlphaOver(src, dst, mask, dst_or, dst_or, n);
+  if (over) {
+    BlendSrcAlphaOver(src, dst, mask, 0, dst_or, n);
     return;
   }
   for (int i = 0; i < n; ++i) {

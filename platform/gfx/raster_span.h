@@ -24,7 +24,9 @@ void CombineStage0(const RasterState& s, const uint32_t* texels, const uint32_t*
 // Sampling of n texels at texel-space coordinates (s = u * width, t = v * height).
 void SampleSpan(const RasterState& st, bool linear, const float* s, const float* t, uint32_t* out, int n);
 
-// Writes n source colours to row y from column x; z: per-pixel depth in [0, 1] or null (depth unused).
-void OutputSpan(const RasterState& st, int32_t y, int32_t x, const uint32_t* src, const float* z, int n);
+// Writes n source colours to row y from column x. z: per-pixel depth in
+// [0, 1], or null when depth is unused; with z_constant only z[0] is read.
+void OutputSpan(const RasterState& st, int32_t y, int32_t x, const uint32_t* src, const float* z, bool z_constant,
+                int n);
 
 }  // namespace pf::raster

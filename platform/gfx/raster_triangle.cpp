@@ -83,9 +83,13 @@ void ShadeSpan(Triangle& tri, int32_t y, int32_t x0, int32_t x1) {
   const double yd = y;
   for (int32_t cx = x0; cx <= x1; cx += kChunk) {
     int n = static_cast<int>(std::min<int32_t>(kChunk, x1 - cx + 1));
+    const bool z_constant = tri.z.bx == 0;
     if (want_z) {
       double z0 = tri.z.At(cx, yd);
-      for (int i = 0; i < n; ++i) zbuf[i] = static_cast<float>(z0 + tri.z.bx * i);
+      if (z_constant)
+        zbuf[0] = static_cast<float>(z0);
+      else
+        for (int i = 0; i < n; ++i) zbuf[i] = static_cast<float>(z0 + tri.z.bx * i);
     }
     const uint32_t* texels = nullptr;
     bool direct_done = false;
@@ -149,8 +153,32 @@ void ShadeSpan(Triangle& tri, int32_t y, int32_t x0, int32_t x1) {
       raster::CombineStage0(st, texels, diffuse, tri.color, srcbuf, n);
       src = srcbuf;
     }
-    raster::OutputSpan(st, y, cx, src, want_z ? zbuf : nullptr, n);
+    raster::OutputSpan(st, y, cx, src, want_z ? zbuf : nullptr, z_constant, n);
   }
+}
+
+// Filter (by the texel-to-pixel scale) and whether the texture maps 1:1 onto
+// pixels; (cx, cy) is a point inside the primitive, extent its larger side.
+void ChooseSampling(Triangle& tri, const RasterState& st, double cx, double cy, double extent) {
+  tri.linear = false;
+  tri.direct = false;
+  if (!tri.textured) return;
+  double dsdx, dsdy, dtdx, dtdy;
+  if (tri.perspective) {
+    double qc = tri.q.At(cx, cy), sc = tri.s.At(cx, cy) / qc, tc = tri.t.At(cx, cy) / qc;
+    dsdx = (tri.s.bx - sc * tri.q.bx) / qc;
+    dsdy = (tri.s.by - sc * tri.q.by) / qc;
+    dtdx = (tri.t.bx - tc * tri.q.bx) / qc;
+    dtdy = (tri.t.by - tc * tri.q.by) / qc;
+  } else {
+    dsdx = tri.s.bx, dsdy = tri.s.by, dtdx = tri.t.bx, dtdy = tri.t.by;
+  }
+  double scale = std::max(std::hypot(dsdx, dtdx), std::hypot(dsdy, dtdy));
+  tri.linear = IsLinear(scale > 1.0001 ? st.min_filter : st.mag_filter);
+  // The mapping may drift by at most 1e-4 texel over the primitive.
+  double tol = 1e-4 / extent;
+  tri.direct = !tri.perspective && std::fabs(dsdx - 1) < tol && std::fabs(dtdy - 1) < tol && std::fabs(dsdy) < tol &&
+               std::fabs(dtdx) < tol;
 }
 
 void DrawTriangle(const RasterState& st, const RasterVertex* in, int32_t row_begin, int32_t row_end,
@@ -212,27 +240,8 @@ void DrawTriangle(const RasterState& st, const RasterVertex* in, int32_t row_beg
   // Extent of the triangle for the filter choice and the 1:1 check.
   double minx = std::min({su.x[0], su.x[1], su.x[2]}), maxx = std::max({su.x[0], su.x[1], su.x[2]});
   double miny = std::min({su.y[0], su.y[1], su.y[2]}), maxy = std::max({su.y[0], su.y[1], su.y[2]});
-  tri.linear = false;
-  tri.direct = false;
-  if (tri.textured) {
-    double dsdx, dsdy, dtdx, dtdy;
-    if (tri.perspective) {
-      double cxm = (su.x[0] + su.x[1] + su.x[2]) / 3, cym = (su.y[0] + su.y[1] + su.y[2]) / 3;
-      double qc = tri.q.At(cxm, cym), sc = tri.s.At(cxm, cym) / qc, tc = tri.t.At(cxm, cym) / qc;
-      dsdx = (tri.s.bx - sc * tri.q.bx) / qc;
-      dsdy = (tri.s.by - sc * tri.q.by) / qc;
-      dtdx = (tri.t.bx - tc * tri.q.bx) / qc;
-      dtdy = (tri.t.by - tc * tri.q.by) / qc;
-    } else {
-      dsdx = tri.s.bx, dsdy = tri.s.by, dtdx = tri.t.bx, dtdy = tri.t.by;
-    }
-    double scale = std::max(std::hypot(dsdx, dtdx), std::hypot(dsdy, dtdy));
-    tri.linear = IsLinear(scale > 1.0001 ? st.min_filter : st.mag_filter);
-    double extent = std::max(maxx - minx, maxy - miny) + 1;
-    double tol = 1e-4 / extent;
-    tri.direct = !tri.perspective && std::fabs(dsdx - 1) < tol && std::fabs(dtdy - 1) < tol &&
-                 std::fabs(dsdy) < tol && std::fabs(dtdx) < tol;
-  }
+  ChooseSampling(tri, st, (su.x[0] + su.x[1] + su.x[2]) / 3, (su.y[0] + su.y[1] + su.y[2]) / 3,
+                 std::max(maxx - minx, maxy - miny) + 1);
 
   const Rect& sc = st.scissor;
   int64_t ymin = std::max<int64_t>({FloorDiv(std::min({fy[0], fy[1], fy[2]}) + kSub - 1, kSub), sc.top, row_begin});
@@ -259,12 +268,123 @@ void DrawTriangle(const RasterState& st, const RasterVertex* in, int32_t row_beg
   }
 }
 
+// Two triangles that together make an axis-aligned rectangle with one colour,
+// one depth and one rhw, whose texture coordinates follow x and y separately
+// (the picture tiles and full-screen quads the engine draws all day): drawn
+// as whole rows, with the coverage the two triangles have under the fill rule
+// (left and top edges in, right and bottom edges out, the diagonal once).
+bool DrawRectangle(const RasterState& st, const RasterVertex* in, int32_t row_begin, int32_t row_end,
+                   RasterCounters* counters) {
+  if (st.cull != Cull::None) return false;
+  for (int i = 0; i < 6; ++i)
+    if (!Usable(in[i])) return false;
+  // The four corners, and the two the triangles share.
+  const RasterVertex* corner[4];
+  int corners = 0, shared = 0;
+  for (int i = 0; i < 6; ++i) {
+    bool seen = false;
+    for (int k = 0; k < corners; ++k)
+      if (corner[k]->x == in[i].x && corner[k]->y == in[i].y) seen = true;
+    if (!seen) {
+      if (corners == 4) return false;
+      corner[corners++] = &in[i];
+    }
+  }
+  if (corners != 4) return false;
+  for (int a = 0; a < 3; ++a)
+    for (int b = 3; b < 6; ++b)
+      if (in[a].x == in[b].x && in[a].y == in[b].y) ++shared;
+  float x0 = corner[0]->x, x1 = x0, y0 = corner[0]->y, y1 = y0;
+  for (const RasterVertex* c : corner) {
+    if (c->x != x0 && c->x != x1) {
+      if (x1 != x0) return false;
+      x1 = c->x;
+    }
+    if (c->y != y0 && c->y != y1) {
+      if (y1 != y0) return false;
+      y1 = c->y;
+    }
+  }
+  if (x0 == x1 || y0 == y1 || shared != 2) return false;
+  if (x1 < x0) std::swap(x0, x1);
+  if (y1 < y0) std::swap(y0, y1);
+  // The shared corners must be opposite (the diagonal), and each triangle must
+  // have three distinct corners.
+  const RasterVertex* s0 = nullptr;
+  const RasterVertex* s1 = nullptr;
+  for (int a = 0; a < 3; ++a)
+    for (int b = 3; b < 6; ++b)
+      if (in[a].x == in[b].x && in[a].y == in[b].y) (s0 ? s1 : s0) = &in[a];
+  if (!s0 || !s1 || s0->x == s1->x || s0->y == s1->y) return false;
+  for (int t = 0; t < 6; t += 3)
+    if ((in[t].x == in[t + 1].x && in[t].y == in[t + 1].y) || (in[t].x == in[t + 2].x && in[t].y == in[t + 2].y) ||
+        (in[t + 1].x == in[t + 2].x && in[t + 1].y == in[t + 2].y))
+      return false;
+  const RasterVertex& v = in[0];
+  for (int i = 1; i < 6; ++i) {
+    const RasterVertex& w = in[i];
+    if (w.rhw != v.rhw || w.z != v.z || w.b != v.b || w.g != v.g || w.r != v.r || w.a != v.a) return false;
+  }
+  // u follows x alone and v follows y alone.
+  float u_at[2] = {0, 0}, v_at[2] = {0, 0};
+  bool u_set[2] = {false, false}, v_set[2] = {false, false};
+  for (int i = 0; i < 6; ++i) {
+    int xi = in[i].x == x0 ? 0 : 1, yi = in[i].y == y0 ? 0 : 1;
+    if (u_set[xi] && u_at[xi] != in[i].u) return false;
+    if (v_set[yi] && v_at[yi] != in[i].v) return false;
+    u_at[xi] = in[i].u;
+    v_at[yi] = in[i].v;
+    u_set[xi] = v_set[yi] = true;
+  }
+
+  Triangle tri;
+  tri.st = &st;
+  tri.counters = counters;
+  tri.perspective = false;
+  tri.textured = st.has_texture && st.texture.texels && st.texture.width > 0 && st.texture.height > 0;
+  tri.const_color = true;
+  tri.color = PackColor(v.b, v.g, v.r, v.a);
+  int64_t fx0 = std::llround(static_cast<double>(x0) * kSub), fx1 = std::llround(static_cast<double>(x1) * kSub);
+  int64_t fy0 = std::llround(static_cast<double>(y0) * kSub), fy1 = std::llround(static_cast<double>(y1) * kSub);
+  if (fx0 == fx1 || fy0 == fy1) return true;  // nothing covered
+  double sx0 = static_cast<double>(fx0) / kSub, sx1 = static_cast<double>(fx1) / kSub;
+  double sy0 = static_cast<double>(fy0) / kSub, sy1 = static_cast<double>(fy1) / kSub;
+  double tw = tri.textured ? st.texture.width : 1, th = tri.textured ? st.texture.height : 1;
+  tri.z = Plane{v.z, 0, 0};
+  tri.q = Plane{v.rhw, 0, 0};
+  tri.s.bx = (static_cast<double>(u_at[1]) - u_at[0]) * tw / (sx1 - sx0);
+  tri.s.by = 0;
+  tri.s.a = u_at[0] * tw - tri.s.bx * sx0;
+  tri.t.bx = 0;
+  tri.t.by = (static_cast<double>(v_at[1]) - v_at[0]) * th / (sy1 - sy0);
+  tri.t.a = v_at[0] * th - tri.t.by * sy0;
+  ChooseSampling(tri, st, (sx0 + sx1) / 2, (sy0 + sy1) / 2, std::max(sx1 - sx0, sy1 - sy0) + 1);
+
+  const Rect& sc = st.scissor;
+  int64_t xl = std::max<int64_t>(FloorDiv(fx0 + kSub - 1, kSub), sc.left);
+  int64_t xr = std::min<int64_t>(FloorDiv(fx1 + kSub - 1, kSub), sc.right) - 1;
+  int64_t yt = std::max<int64_t>({FloorDiv(fy0 + kSub - 1, kSub), sc.top, row_begin});
+  int64_t yb = std::min<int64_t>({FloorDiv(fy1 + kSub - 1, kSub), sc.bottom, row_end}) - 1;
+  if (xl > xr) return true;
+  for (int64_t y = yt; y <= yb; ++y)
+    ShadeSpan(tri, static_cast<int32_t>(y), static_cast<int32_t>(xl), static_cast<int32_t>(xr));
+  return true;
+}
+
 }  // namespace
 
 void RasterTriangles(const RasterState& state, const RasterVertex* vertices, size_t count, int32_t row_begin,
                      int32_t row_end, RasterCounters* counters) {
   if (state.scissor.left >= state.scissor.right || state.scissor.top >= state.scissor.bottom) return;
-  for (size_t i = 0; i + 3 <= count; i += 3) DrawTriangle(state, vertices + i, row_begin, row_end, counters);
+  size_t i = 0;
+  while (i + 3 <= count) {
+    if (i + 6 <= count && DrawRectangle(state, vertices + i, row_begin, row_end, counters)) {
+      i += 6;
+      continue;
+    }
+    DrawTriangle(state, vertices + i, row_begin, row_end, counters);
+    i += 3;
+  }
 }
 
 void RasterLines(const RasterState& st, const RasterVertex* vertices, size_t count, RasterCounters* counters) {
@@ -305,7 +425,7 @@ void RasterLines(const RasterState& st, const RasterVertex* vertices, size_t cou
       }
       raster::CombineStage0(st, tex, nullptr, color, &src, 1);
       float z = mix(a.z, b.z);
-      raster::OutputSpan(st, static_cast<int32_t>(py), static_cast<int32_t>(px), &src, &z, 1);
+      raster::OutputSpan(st, static_cast<int32_t>(py), static_cast<int32_t>(px), &src, &z, true, 1);
       if (counters) ++counters->general_pixels;
     }
   }
