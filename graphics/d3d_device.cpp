@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "graphics/render_target.h"
 #include "platform/gfx/fvf.h"
@@ -127,6 +128,9 @@ int qnD3DDevice::Create(pf::PresentWindow* window, int depth32) {
   }
 
   present_params_ = pp;
+  // Large draws and clears split their rows over a few helper threads; the
+  // image does not depend on their number.
+  device_->SetDrawThreads(static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)));
   FetchSurfaces();
   texture_memory_at_creation_ = device_->GetAvailableTextureMem();
 

@@ -281,11 +281,12 @@ HResult Device8::Clear(uint32_t count, const ClearRect* rects, uint32_t flags, u
     r.right = std::min(r.right, area.right);
     r.bottom = std::min(r.bottom, area.bottom);
     if (r.left >= r.right || r.top >= r.bottom) return;
-    if (flags & Clear::Target) FillColor(tg, r, color);
-    // The depth surface may be larger than the target; the same rectangle is cleared.
-    if ((flags & Clear::ZBuffer) && depth_ && r.right <= static_cast<int32_t>(depth_->Width()) &&
-        r.bottom <= static_cast<int32_t>(depth_->Height()))
-      FillDepth(tg, r, z);
+    bool depth = (flags & Clear::ZBuffer) && depth_;
+    RunBands(r, [&](int32_t b, int32_t e, RasterCounters*) {
+      Rect band{r.left, b, r.right, e};
+      if (flags & Clear::Target) FillColor(tg, band, color);
+      if (depth) FillDepth(tg, band, z);
+    });
   };
   if (count == 0) {
     clear_one(area);

@@ -351,3 +351,50 @@ TEST_F(DeviceTest, BandThreadsGiveTheSameImage) {
 }
 
 }  // namespace
+
+namespace {
+
+using gfxtest::DeviceTest;
+using gfxtest::Ref;
+
+// Quads drawn whole (one strip) and as two separate triangles give the same
+// pixels: 1:1, scaled with linear filtering, and with fractional edges.
+TEST_F(DeviceTest, RectanglePathMatchesTheTrianglePath) {
+  Open(128, 96);
+  std::vector<uint32_t> texels = gfxtest::RandomPixels(32 * 32, 5, false);
+  Ref<pf::Texture8> tex;
+  tex.p = MakeTexture(32, 32, pf::Fmt::A8R8G8B8, texels);
+  struct Case {
+    float x0, y0, x1, y1, u1, v1;
+    uint32_t filter, color;
+  };
+  const Case cases[] = {{10, 7, 42, 39, 1, 1, pf::Filter::Point, 0xFFFFFFFF},
+                        {3.3f, 5.7f, 97.2f, 80.1f, 1, 1, pf::Filter::Linear, 0xC0FF80FF},
+                        {20, 10, 120, 90, 2.5f, 0.75f, pf::Filter::Point, 0x80FFFFFF}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> images[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      ClearTo(0xFF102030);
+      AlphaBlending();
+      dev->SetTextureStageState(0, pf::Tss::MagFilter, c.filter);
+      dev->SetTextureStageState(0, pf::Tss::MinFilter, c.filter);
+      dev->SetTexture(0, tex.p);
+      gfxtest::TexVertex v[4] = {{c.x0, c.y0, 0.5f, 1, c.color, 0, 0},
+                                 {c.x1, c.y0, 0.5f, 1, c.color, c.u1, 0},
+                                 {c.x0, c.y1, 0.5f, 1, c.color, 0, c.v1},
+                                 {c.x1, c.y1, 0.5f, 1, c.color, c.u1, c.v1}};
+      dev->SetVertexShader(0x144);
+      if (pass == 0) {
+        ASSERT_EQ(dev->DrawPrimitiveUP(pf::Prim::TriangleStrip, 2, v, sizeof v[0]), pf::Hr::Ok);
+      } else {
+        gfxtest::TexVertex t0[3] = {v[0], v[1], v[2]}, t1[3] = {v[1], v[3], v[2]};
+        ASSERT_EQ(dev->DrawPrimitiveUP(pf::Prim::TriangleList, 1, t0, sizeof v[0]), pf::Hr::Ok);
+        ASSERT_EQ(dev->DrawPrimitiveUP(pf::Prim::TriangleList, 1, t1, sizeof v[0]), pf::Hr::Ok);
+      }
+      images[pass] = Target();
+    }
+    EXPECT_EQ(images[0], images[1]) << c.x0 << "," << c.y0;
+  }
+}
+
+}  // namespace
