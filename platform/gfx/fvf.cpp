@@ -13,7 +13,7 @@ FvfLayout FvfLayoutOf(uint32_t fvf) {
     case Fvf::XyzRhw: l.position = 0; l.rhw = 12; off = 16; break;
     default: {
       // Positions with 1 to 5 blend weights.
-      uint32_t weights = ((fvf & Fvf::PositionMask) - Fvf::Xyz) / 2;
+      uint32_t weights = ((fvf & Fvf::PositionMask) - Fvf::XyzRhw) / 2;
       l.position = 0;
       off = 12 + 4 * weights;
       break;
