@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int kW = 1280, kH = 720, kLayers = 5, kTexW = 2048, kTexH = 1024;
+// Each layer is a texture of the frame's size, the same pixels pixman composites.
+constexpr int kW = 1280, kH = 720, kLayers = 5, kTexW = 1280, kTexH = 720;
 
 struct Vertex {
   float x, y, z, rhw;

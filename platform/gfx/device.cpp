@@ -265,7 +265,7 @@ HResult Device8::Clear(uint32_t count, const ClearRect* rects, uint32_t flags, u
   if (count != 0 && !rects) return Hr::InvalidCall;
   RasterTarget tg;
   tg.pixels = target_->Pixels32();
-  tg.pitch = static_cast<int32_t>(target_->Width());
+  tg.pitch = target_->Pitch() / 4;
   tg.width = static_cast<int32_t>(target_->Width());
   tg.height = static_cast<int32_t>(target_->Height());
   tg.force_opaque = target_->Format() == Fmt::X8R8G8B8;
@@ -305,7 +305,7 @@ HResult Device8::Present(const Rect* source, const Rect* dest, PresentWindow* ov
   if (!ClipRect(r, static_cast<int32_t>(back_buffer_->Width()), static_cast<int32_t>(back_buffer_->Height())))
     return Hr::Ok;
   PresentWindow* w = override_window ? override_window : window_;
-  if (!w->Present(back_buffer_->Pixels32(), static_cast<int32_t>(back_buffer_->Width()),
+  if (!w->Present(back_buffer_->Pixels32(), back_buffer_->Pitch() / 4,
                   static_cast<int32_t>(back_buffer_->Width()), static_cast<int32_t>(back_buffer_->Height()), r))
     return Hr::DeviceLost;
   return Hr::Ok;
@@ -590,7 +590,7 @@ bool Device8::GatherRasterState(RasterState* out) {
   RasterState& s = *out;
   const auto& r = render_states_;
   s.target.pixels = target_->Pixels32();
-  s.target.pitch = static_cast<int32_t>(target_->Width());
+  s.target.pitch = target_->Pitch() / 4;
   s.target.width = static_cast<int32_t>(target_->Width());
   s.target.height = static_cast<int32_t>(target_->Height());
   s.target.force_opaque = target_->Format() == Fmt::X8R8G8B8;

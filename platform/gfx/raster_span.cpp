@@ -379,6 +379,29 @@ void BlendSrcAlphaOver(const uint32_t* src, uint32_t* dst, const uint8_t* mask, 
   BlendOverScalar(src, dst, mask, alpha_min, dst_or, i, n);
 }
 
+#if defined(__x86_64__)
+// Alpha test (source alpha >= alpha_min) and a flat LESSEQUAL 16-bit depth
+// test with optional write, eight pixels at a time; returns the pixels done.
+__attribute__((target("avx2"))) int AlphaDepth16Avx2(const uint32_t* src, uint16_t* zb, uint16_t q, bool write,
+                                                     uint32_t alpha_min, uint8_t* mask, int n) {
+  const __m256i amin = _mm256_set1_epi32(static_cast<int>(alpha_min) - 1);
+  const __m128i qv = _mm_set1_epi16(static_cast<short>(q));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i a = _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), 24);
+    __m256i apass = _mm256_cmpgt_epi32(a, amin);
+    __m128i apass16 = _mm_packs_epi32(_mm256_castsi256_si128(apass), _mm256_extracti128_si256(apass, 1));
+    __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb + i));
+    // q <= z for unsigned 16-bit values: max(q, z) == z.
+    __m128i zpass = _mm_cmpeq_epi16(_mm_max_epu16(qv, z), z);
+    __m128i m = _mm_and_si128(apass16, zpass);
+    if (write) _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + i), _mm_blendv_epi8(z, qv, m));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(mask + i), _mm_packs_epi16(m, m));
+  }
+  return i;
+}
+#endif
+
 // Depth test and write of a span; clears mask entries that fail.
 template <typename T>
 void DepthSpan(const RasterState& st, T* zb, const float* z, bool z_constant, uint8_t* mask, int n) {
@@ -428,6 +451,22 @@ void OutputSpan(const RasterState& st, int32_t y, int32_t x, const uint32_t* src
   }
 
   uint8_t mask[kChunk];
+#if defined(__x86_64__)
+  // The usual plane with the depth buffer on: flat depth, alpha test, over.
+  if (over && use_z && simple_test && z_constant && tg.depth_format == Fmt::D16 && st.z_func == Cmp::LessEqual &&
+      kHasAvx2) {
+    uint16_t* zb = reinterpret_cast<uint16_t*>(tg.depth + static_cast<size_t>(y) * tg.depth_pitch) + x;
+    const uint16_t q = static_cast<uint16_t>(QuantizeDepth(Fmt::D16, z[0]));
+    int done = AlphaDepth16Avx2(src, zb, q, st.z_write, alpha_min, mask, n);
+    for (int i = done; i < n; ++i) {
+      bool pass = (src[i] >> 24) >= alpha_min && q <= zb[i];
+      mask[i] = pass ? 0xFF : 0;
+      if (pass && st.z_write) zb[i] = q;
+    }
+    BlendSrcAlphaOver(src, dst, mask, 0, dst_or, n);
+    return;
+  }
+#endif
   if (st.alpha_test) {
     uint32_t ref = st.alpha_ref & 0xFF;
     if (st.alpha_func == Cmp::GreaterEqual) {

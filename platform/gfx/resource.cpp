@@ -44,6 +44,9 @@ bool ClipRect(Rect& r, int32_t width, int32_t height) {
 namespace {
 // Largest side the device accepts (the capability record says the same).
 constexpr uint32_t kMaxSide = 8192;
+
+// Rows are packed: the pitch is the row's bytes.
+uint32_t RowPitch(uint32_t width, uint32_t format) { return width * FormatBytesPerPixel(format); }
 }  // namespace
 
 Surface8::Surface8(std::shared_ptr<ResourceLedger> ledger, uint32_t width, uint32_t height, uint32_t format,
@@ -53,13 +56,13 @@ Surface8::Surface8(std::shared_ptr<ResourceLedger> ledger, uint32_t width, uint3
       height_(height),
       format_(format),
       lockable_(lockable),
-      pitch_(static_cast<int32_t>(width * FormatBytesPerPixel(format))) {}
+      pitch_(static_cast<int32_t>(RowPitch(width, format))) {}
 
 Surface8* Surface8::Create(std::shared_ptr<ResourceLedger> ledger, uint32_t width, uint32_t height, uint32_t format,
                            uint32_t pool, uint32_t usage, bool lockable, bool counts_as_default_pool) {
   uint32_t bpp = FormatBytesPerPixel(format);
   if (bpp == 0 || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return nullptr;
-  uint64_t bytes = static_cast<uint64_t>(width) * height * bpp;
+  uint64_t bytes = static_cast<uint64_t>(RowPitch(width, format)) * height;
   bool shadowed = IsColorFormat(format) && !IsDirect32(format);
   Surface8* s = nullptr;
   try {
@@ -123,10 +126,11 @@ TexelSource Surface8::Texels() const {
   if (IsDirect32(format_)) {
     t.texels = reinterpret_cast<const uint32_t*>(data_.data());
     t.alpha_or = format_ == Fmt::X8R8G8B8 ? 0xFF000000u : 0;
+    t.pitch = pitch_ / 4;
   } else {
     t.texels = shadow_.data();
+    t.pitch = static_cast<int32_t>(width_);
   }
-  t.pitch = static_cast<int32_t>(width_);
   return t;
 }
 

@@ -84,8 +84,9 @@ TEST_F(TargetTest, SelectingAPoolTargetDrawsIntoItWithAClientSizedViewport) {
   ASSERT_EQ(device->GetDevice()->CreateImageSurface(1024, 1024, pf::Fmt::A8R8G8B8, &copy), pf::Hr::Ok);
   ASSERT_EQ(device->GetDevice()->CopyRects(level, nullptr, 0, copy, nullptr), pf::Hr::Ok);
   const uint32_t* px = copy->Pixels32();
-  EXPECT_EQ(px[599 * 1024 + 799], 0xFF336699u);
-  EXPECT_EQ(px[600 * 1024 + 800], 0u);  // outside the client area: untouched
+  const int row = copy->Pitch() / 4;
+  EXPECT_EQ(px[599 * row + 799], 0xFF336699u);
+  EXPECT_EQ(px[600 * row + 800], 0u);  // outside the client area: untouched
   copy->Release();
   level->Release();
 }

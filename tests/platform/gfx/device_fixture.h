@@ -122,13 +122,17 @@ class DeviceTest : public ::testing::Test {
   uint32_t Pixel(int x, int y) {
     Ref<pf::Surface8> target;
     dev->GetRenderTarget(target.out());
-    return target->Pixels32()[y * target->Width() + x];
+    return target->Pixels32()[y * (target->Pitch() / 4) + x];
   }
 
   std::vector<uint32_t> Target() {
     Ref<pf::Surface8> target;
     dev->GetRenderTarget(target.out());
-    return std::vector<uint32_t>(target->Pixels32(), target->Pixels32() + target->Width() * target->Height());
+    std::vector<uint32_t> out;
+    for (uint32_t y = 0; y < target->Height(); ++y)
+      out.insert(out.end(), target->Pixels32() + y * (target->Pitch() / 4),
+                 target->Pixels32() + y * (target->Pitch() / 4) + target->Width());
+    return out;
   }
 
   void ClearTo(uint32_t color) {
