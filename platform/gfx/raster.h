@@ -92,6 +92,10 @@ void RasterTriangles(const RasterState& state, const RasterVertex* vertices, siz
 // Line list: `count` vertices, a multiple of 2.
 void RasterLines(const RasterState& state, const RasterVertex* vertices, size_t count, RasterCounters* counters);
 
+// The pixel kernels use AVX2 where the processor has it; off selects the
+// SSE2 kernels (for tests of both). Returns whether AVX2 kernels are now used.
+bool UseAvx2Kernels(bool on);
+
 // Fills `rect` (inside the target) with a colour / a depth value.
 void FillColor(const RasterTarget& target, const Rect& rect, uint32_t argb);
 void FillDepth(const RasterTarget& target, const Rect& rect, float z);

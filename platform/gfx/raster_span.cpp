@@ -1,6 +1,7 @@
 #include "platform/gfx/raster_span.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -300,6 +301,7 @@ __attribute__((target("avx2"))) int BlendOverAvx2(const uint32_t* src, uint32_t*
   const __m256i m257 = _mm256_set1_epi16(257);
   const __m256i dor = _mm256_set1_epi32(static_cast<int>(dst_or));
   const __m256i amin = _mm256_set1_epi32(static_cast<int>(alpha_min) - 1);
+  const __m256i a255 = _mm256_set1_epi32(255);
   // Each pixel's alpha byte spread over its four 16-bit channel lanes.
   const __m256i alpha_lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1,
                                             3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
@@ -315,6 +317,12 @@ __attribute__((target("avx2"))) int BlendOverAvx2(const uint32_t* src, uint32_t*
     }
     if (_mm256_testz_si256(pass, pass)) continue;
     __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    // Opaque texels (most of a picture) replace the destination as they are.
+    __m256i opaque = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), a255);
+    if (_mm256_testz_si256(_mm256_andnot_si256(opaque, pass), pass)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(d0, _mm256_or_si256(s, dor), pass));
+      continue;
+    }
     __m256i d = _mm256_or_si256(d0, dor);
     __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
     __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
@@ -333,14 +341,15 @@ __attribute__((target("avx2"))) int BlendOverAvx2(const uint32_t* src, uint32_t*
   return i;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kCpuHasAvx2 = __builtin_cpu_supports("avx2");
+std::atomic<bool> g_avx2{kCpuHasAvx2};
 #endif
 
 void BlendSrcAlphaOver(const uint32_t* src, uint32_t* dst, const uint8_t* mask, uint32_t alpha_min, uint32_t dst_or,
                        int n) {
   int i = 0;
 #if defined(__x86_64__)
-  if (kHasAvx2) {
+  if (g_avx2.load(std::memory_order_relaxed)) {
     BlendOverScalar(src, dst, mask, alpha_min, dst_or, BlendOverAvx2(src, dst, mask, alpha_min, dst_or, n), n);
     return;
   }
@@ -454,7 +463,7 @@ void OutputSpan(const RasterState& st, int32_t y, int32_t x, const uint32_t* src
 #if defined(__x86_64__)
   // The usual plane with the depth buffer on: flat depth, alpha test, over.
   if (over && use_z && simple_test && z_constant && tg.depth_format == Fmt::D16 && st.z_func == Cmp::LessEqual &&
-      kHasAvx2) {
+      g_avx2.load(std::memory_order_relaxed)) {
     uint16_t* zb = reinterpret_cast<uint16_t*>(tg.depth + static_cast<size_t>(y) * tg.depth_pitch) + x;
     const uint16_t q = static_cast<uint16_t>(QuantizeDepth(Fmt::D16, z[0]));
     int done = AlphaDepth16Avx2(src, zb, q, st.z_write, alpha_min, mask, n);
@@ -506,6 +515,16 @@ void OutputSpan(const RasterState& st, int32_t y, int32_t x, const uint32_t* src
 }  // namespace pf::raster
 
 namespace pf {
+
+bool UseAvx2Kernels(bool on) {
+#if defined(__x86_64__)
+  raster::g_avx2 = on && raster::kCpuHasAvx2;
+  return raster::g_avx2;
+#else
+  (void)on;
+  return false;
+#endif
+}
 
 void FillColor(const RasterTarget& target, const Rect& rect, uint32_t argb) {
   if (target.force_opaque) argb |= 0xFF000000u;

@@ -45,6 +45,8 @@ struct Ref {
 class DeviceTest : public ::testing::Test {
  protected:
   void Open(int w, int h, bool depth = false, uint32_t depth_format = pf::Fmt::D16) {
+    dev.reset();
+    d3d.reset();
     window = std::make_unique<pf::MemoryWindow>(w, h);
     d3d.p = pf::Direct3DCreate8(pf::kSdkVersion);
     ASSERT_NE(d3d.p, nullptr);

@@ -398,3 +398,67 @@ TEST_F(DeviceTest, RectanglePathMatchesTheTrianglePath) {
 }
 
 }  // namespace
+
+namespace {
+
+using gfxtest::DeviceTest;
+using gfxtest::Ref;
+
+// Wide spans go through the vector kernels: every pixel must still be the
+// blend formula, whether its group of texels is mixed, all opaque or all
+// transparent, with and without the depth buffer.
+TEST_F(DeviceTest, WideSpansBlendByTheFormula) {
+  for (int run = 0; run < 4; ++run) {
+    bool depth = run & 1;
+    bool avx2 = pf::UseAvx2Kernels(run < 2);
+    SCOPED_TRACE(testing::Message() << (depth ? "depth" : "no depth") << (avx2 ? ", avx2" : ", sse2"));
+    Open(80, 8, depth);
+    Ref<pf::Texture8> rt;
+    ASSERT_EQ(dev->CreateTexture(80, 8, 1, pf::Usage::RenderTarget, pf::Fmt::A8R8G8B8, pf::Pool::Default, rt.out()),
+              pf::Hr::Ok);
+    Ref<pf::Surface8> level, zs;
+    rt->GetSurfaceLevel(0, level.out());
+    if (depth) dev->GetDepthStencilSurface(zs.out());
+    ASSERT_EQ(dev->SetRenderTarget(level.p, zs.p), pf::Hr::Ok);
+    dev->SetRenderState(pf::Rs::ZEnable, depth ? 1 : 0);
+    std::vector<uint32_t> src = gfxtest::RandomPixels(80 * 8, 21, false), dst = gfxtest::RandomPixels(80 * 8, 22, false);
+    for (int i = 0; i < 80 * 8; ++i) {
+      int group = (i % 80) / 8;
+      if (group == 2) src[i] |= 0xFF000000u;  // an opaque group
+      if (group == 5) src[i] &= 0x00FFFFFFu;  // a transparent group
+      if (i % 80 == 70) src[i] &= 0x00FFFFFFu;
+    }
+    Ref<pf::Texture8> s_tex, d_tex;
+    s_tex.p = MakeTexture(80, 8, pf::Fmt::A8R8G8B8, src);
+    d_tex.p = MakeTexture(80, 8, pf::Fmt::A8R8G8B8, dst);
+    if (depth) {
+      ASSERT_EQ(dev->Clear(0, nullptr, pf::Clear::ZBuffer, 0, 1.0f, 0), pf::Hr::Ok);
+    }
+    dev->SetRenderState(pf::Rs::AlphaBlendEnable, 0);
+    ModulateStage();
+    dev->SetTexture(0, d_tex.p);
+    Quad(0, 0, 80, 8, 0xFFFFFFFF, 0, 0, 1, 1, 0.9f);
+    AlphaBlending();
+    dev->SetTexture(0, s_tex.p);
+    Quad(0, 0, 80, 8, 0xFFFFFFFF, 0, 0, 1, 1, 0.5f);
+    std::vector<uint32_t> img = Target();
+    for (int i = 0; i < 80 * 8; ++i) {
+      uint32_t s = src[i], d = dst[i], a = s >> 24, want = d;
+      if (a >= 1) {
+        want = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+          uint32_t v = ((s >> sh) & 0xFF) * a + ((d >> sh) & 0xFF) * (255 - a);
+          want |= ((2 * v + 255) / 510) << sh;
+        }
+      }
+      ASSERT_EQ(img[i], want) << "pixel " << i % 80 << "," << i / 80;
+    }
+    dev->SetTexture(0, nullptr);
+    Ref<pf::Surface8> back;
+    dev->GetBackBuffer(0, 0, back.out());
+    dev->SetRenderTarget(back.p, zs.p);
+  }
+  pf::UseAvx2Kernels(true);
+}
+
+}  // namespace
