@@ -102,6 +102,8 @@ void ShadeSpan(Triangle& tri, int32_t y, int32_t x0, int32_t x1) {
       double fs = Frac(sc), ft = Frac(tc);
       bool clear = tri.linear ? (std::min(fs, 1 - fs) < 1.0 / 1024 && std::min(ft, 1 - ft) < 1.0 / 1024)
                               : (fs > 0.01 && fs < 0.99 && ft > 0.01 && ft < 0.99);
+      // Coordinates far outside any texture take the per-pixel path, which pins them.
+      clear = clear && std::fabs(sc) < 1e9 && std::fabs(tc) < 1e9;
       if (clear) {
         int64_t tx0 = tri.linear ? static_cast<int64_t>(std::llround(sc)) : static_cast<int64_t>(std::floor(sc));
         int64_t ty = tri.linear ? static_cast<int64_t>(std::llround(tc)) : static_cast<int64_t>(std::floor(tc));
