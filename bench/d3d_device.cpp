@@ -216,7 +216,7 @@ BENCHMARK(BM_Reference_PixmanOverHundredSprites)->Unit(benchmark::kMicrosecond);
 void BM_PresentDirtyRect(benchmark::State& state) {
   Scene s(false, 1);
   s.dev->Clear(0, nullptr, pf::Clear::Target, 0xFF123456, 1.0f, 0);
-  pf::Rect r{200, 300, 500, 400};
+  pf::RECT r{200, 300, 500, 400};
   for (auto _ : state) {
     s.dev->Present(&r, &r, nullptr, nullptr);
     benchmark::ClobberMemory();

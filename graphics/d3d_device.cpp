@@ -37,7 +37,7 @@ qnD3DDevice::~qnD3DDevice() { Destroy(); }
 
 qnD3DDevice* qnD3DDevice::Instance() { return g_device; }
 
-pf::Rect qnD3DDevice::ClientRect() const { return window_ ? window_->ClientRect() : pf::Rect{}; }
+pf::RECT qnD3DDevice::ClientRect() const { return window_ ? window_->ClientRect() : pf::RECT{}; }
 
 // ---- creation
 
@@ -230,7 +230,7 @@ int qnD3DDevice::BeginFrame() {
   return 1;
 }
 
-int qnD3DDevice::EndFrame(pf::Rect* rect) {
+int qnD3DDevice::EndFrame(pf::RECT* rect) {
   if (!device_) return 0;
   device_->EndScene();
   if (rect) {
@@ -238,7 +238,7 @@ int qnD3DDevice::EndFrame(pf::Rect* rect) {
       present_skip_ = kMinimizedSkip;
       return 0;
     }
-    pf::Rect client = ClientRect();
+    pf::RECT client = ClientRect();
     rect->left = std::max(rect->left, client.left);
     rect->top = std::max(rect->top, client.top);
     rect->right = std::min(rect->right, client.right);
@@ -270,7 +270,7 @@ pf::HResult qnD3DDevice::SetViewport(uint32_t x, uint32_t y, uint32_t width, uin
                                      float max_z) {
   if (!device_) return pf::Hr::InvalidCall;
   if (width == 0 || height == 0) {
-    pf::Rect c = ClientRect();
+    pf::RECT c = ClientRect();
     x = 0;
     y = 0;
     width = static_cast<uint32_t>(std::max(c.right, 0));
@@ -496,7 +496,7 @@ int GetTextureLevelDesc(pf::Texture8* texture, uint32_t* width, uint32_t* height
   return 1;
 }
 
-uint8_t* LockTexture(pf::Texture8* texture, const pf::Rect* rect, int32_t* pitch) {
+uint8_t* LockTexture(pf::Texture8* texture, const pf::RECT* rect, int32_t* pitch) {
   if (!texture) return nullptr;
   pf::LockedRect lr{};
   if (!pf::Succeeded(texture->LockRect(0, &lr, rect, pf::Lock::NoDirtyUpdate))) return nullptr;

@@ -69,7 +69,7 @@ class qnD3DDevice {
   int ResetIfLost(int force);
   int BeginFrame();
   // rect: in/out, clipped in place to the client area; null presents the whole back buffer.
-  int EndFrame(pf::Rect* rect);
+  int EndFrame(pf::RECT* rect);
   int ClearTarget(uint32_t argb);
   int ClearDepth();
   // A width or height of 0 means the whole client area from (0, 0).
@@ -153,14 +153,14 @@ class qnD3DDevice {
   bool TryCreateDevice(pf::PresentParameters* params);
   void FetchSurfaces();
   void ReleaseSurfaces();
-  pf::Rect ClientRect() const;
+  pf::RECT ClientRect() const;
 
   qnD3DDeviceSettings settings_;
   pf::Direct3D8* d3d_ = nullptr;
   pf::Caps8 caps_{};
   pf::Device8* device_ = nullptr;
   pf::PresentWindow* window_ = nullptr;
-  pf::Rect client_{};
+  pf::RECT client_{};
   uint32_t vertex_shader_ = 0;
   uint32_t vertex_stride_ = 0;
   uint32_t render_preset_ = 7;
@@ -199,7 +199,7 @@ class qnD3DDevice {
 // Helpers on device objects (each accepts null and returns its failure value).
 int GetTextureLevelDesc(pf::Texture8* texture, uint32_t* width, uint32_t* height, uint32_t* format);
 // rect null: the whole texture. The locked area is marked dirty.
-uint8_t* LockTexture(pf::Texture8* texture, const pf::Rect* rect, int32_t* pitch);
+uint8_t* LockTexture(pf::Texture8* texture, const pf::RECT* rect, int32_t* pitch);
 void UnlockTexture(pf::Texture8* texture);
 void ReleaseTexture(pf::Texture8* texture);
 int CopySurface(pf::Surface8* source, pf::Surface8* dest);

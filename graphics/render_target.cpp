@@ -21,7 +21,7 @@ int qnD3DDevice::CreateRenderTargetPool(int count) {
   if (pool_ && pool_->count >= count) return 1;
 
   pool_.reset();
-  pf::Rect client = ClientRect();
+  pf::RECT client = ClientRect();
   uint32_t width = qnNextPowerOfTwo(static_cast<uint32_t>(std::max(client.right, 1)));
   uint32_t height = qnNextPowerOfTwo(static_cast<uint32_t>(std::max(client.bottom, 1)));
   int32_t max_size = settings_.backbuffer_max_size;

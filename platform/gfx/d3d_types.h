@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ui/ui_types.h"
+
 namespace pf {
 
 using HResult = int32_t;
@@ -451,19 +453,6 @@ struct LockedRect {
 struct RasterStatus {
   int32_t InVBlank;
   uint32_t ScanLine;
-};
-
-// Rectangles: right and bottom exclusive.
-struct Rect {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-};
-
-struct Point {
-  int32_t x;
-  int32_t y;
 };
 
 struct ClearRect {

@@ -63,7 +63,7 @@ HResult Device8::BuildTargets(PresentParameters* params) {
   if (!IsDirect32(params->BackBufferFormat)) return Hr::NotAvailable;
   if (params->EnableAutoDepthStencil && !IsDepthFormat(params->AutoDepthStencilFormat)) return Hr::InvalidCall;
   // A size of 0 takes the window's client area.
-  Rect client = window_->ClientRect();
+  RECT client = window_->ClientRect();
   if (params->BackBufferWidth == 0) params->BackBufferWidth = static_cast<uint32_t>(std::max(client.right, 1));
   if (params->BackBufferHeight == 0) params->BackBufferHeight = static_cast<uint32_t>(std::max(client.bottom, 1));
   if (params->BackBufferCount == 0) params->BackBufferCount = 1;
@@ -171,7 +171,7 @@ HResult Device8::TestCooperativeLevel() {
   // A window whose client area changed needs a reset to bring the back buffer
   // to the new size; a minimised window has no size to follow.
   if (!window_->IsMinimized()) {
-    Rect c = window_->ClientRect();
+    RECT c = window_->ClientRect();
     if (c.right > 0 && c.bottom > 0 &&
         (static_cast<uint32_t>(c.right) != back_buffer_->Width() ||
          static_cast<uint32_t>(c.bottom) != back_buffer_->Height()))
@@ -246,8 +246,8 @@ HResult Device8::EndScene() {
   return Hr::Ok;
 }
 
-Rect Device8::Scissor() const {
-  Rect r{static_cast<int32_t>(viewport_.X), static_cast<int32_t>(viewport_.Y),
+RECT Device8::Scissor() const {
+  RECT r{static_cast<int32_t>(viewport_.X), static_cast<int32_t>(viewport_.Y),
          static_cast<int32_t>(viewport_.X + viewport_.Width), static_cast<int32_t>(viewport_.Y + viewport_.Height)};
   if (has_damage_clip_ && target_ == back_buffer_) {
     r.left = std::max(r.left, damage_clip_.left);
@@ -256,7 +256,7 @@ Rect Device8::Scissor() const {
     r.bottom = std::min(r.bottom, damage_clip_.bottom);
   }
   if (!ClipRect(r, static_cast<int32_t>(target_->Width()), static_cast<int32_t>(target_->Height())))
-    return Rect{0, 0, 0, 0};
+    return RECT{0, 0, 0, 0};
   return r;
 }
 
@@ -274,8 +274,8 @@ HResult Device8::Clear(uint32_t count, const ClearRect* rects, uint32_t flags, u
     tg.depth_pitch = depth_->Pitch();
     tg.depth_format = depth_->Format();
   }
-  Rect area = Scissor();
-  auto clear_one = [&](Rect r) {
+  RECT area = Scissor();
+  auto clear_one = [&](RECT r) {
     r.left = std::max(r.left, area.left);
     r.top = std::max(r.top, area.top);
     r.right = std::min(r.right, area.right);
@@ -283,7 +283,7 @@ HResult Device8::Clear(uint32_t count, const ClearRect* rects, uint32_t flags, u
     if (r.left >= r.right || r.top >= r.bottom) return;
     bool depth = (flags & Clear::ZBuffer) && depth_;
     RunBands(r, [&](int32_t b, int32_t e, RasterCounters*) {
-      Rect band{r.left, b, r.right, e};
+      RECT band{r.left, b, r.right, e};
       if (flags & Clear::Target) FillColor(tg, band, color);
       if (depth) FillDepth(tg, band, z);
     });
@@ -291,15 +291,15 @@ HResult Device8::Clear(uint32_t count, const ClearRect* rects, uint32_t flags, u
   if (count == 0) {
     clear_one(area);
   } else {
-    for (uint32_t i = 0; i < count; ++i) clear_one(Rect{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
+    for (uint32_t i = 0; i < count; ++i) clear_one(RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
   }
   return Hr::Ok;
 }
 
-HResult Device8::Present(const Rect* source, const Rect* dest, PresentWindow* override_window, const void*) {
+HResult Device8::Present(const RECT* source, const RECT* dest, PresentWindow* override_window, const void*) {
   std::lock_guard lock(mutex_);
-  Rect r = source ? *source
-                  : Rect{0, 0, static_cast<int32_t>(back_buffer_->Width()), static_cast<int32_t>(back_buffer_->Height())};
+  RECT r = source ? *source
+                  : RECT{0, 0, static_cast<int32_t>(back_buffer_->Width()), static_cast<int32_t>(back_buffer_->Height())};
   if (dest && (dest->left != r.left || dest->top != r.top || dest->right != r.right || dest->bottom != r.bottom))
     return Hr::InvalidCall;
   if (!ClipRect(r, static_cast<int32_t>(back_buffer_->Width()), static_cast<int32_t>(back_buffer_->Height())))
@@ -428,20 +428,20 @@ HResult Device8::CreateIndexBuffer(uint32_t bytes, uint32_t usage, uint32_t form
   return *out ? Hr::Ok : Hr::InvalidCall;
 }
 
-HResult Device8::CopyRects(Surface8* source, const Rect* rects, uint32_t count, Surface8* dest, const Point* points) {
+HResult Device8::CopyRects(Surface8* source, const RECT* rects, uint32_t count, Surface8* dest, const POINT* points) {
   std::lock_guard lock(mutex_);
   if (!source || !dest || source == dest || source->Format() != dest->Format() || source->IsLocked() ||
       dest->IsLocked() || IsDepthFormat(source->Format()))
     return Hr::InvalidCall;
-  Rect whole{0, 0, static_cast<int32_t>(source->Width()), static_cast<int32_t>(source->Height())};
+  RECT whole{0, 0, static_cast<int32_t>(source->Width()), static_cast<int32_t>(source->Height())};
   uint32_t n = rects ? count : 1;
   if (rects && count == 0) return Hr::InvalidCall;
   uint32_t bpp = FormatBytesPerPixel(source->Format());
   // Every rectangle is checked before anything is copied.
   for (int pass = 0; pass < 2; ++pass) {
     for (uint32_t i = 0; i < n; ++i) {
-      Rect r = rects ? rects[i] : whole;
-      Point p = points ? points[i] : Point{r.left, r.top};
+      RECT r = rects ? rects[i] : whole;
+      POINT p = points ? points[i] : POINT{r.left, r.top};
       int64_t w = static_cast<int64_t>(r.right) - r.left, h = static_cast<int64_t>(r.bottom) - r.top;
       if (pass == 0) {
         if (r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.right > whole.right || r.bottom > whole.bottom ||
@@ -454,7 +454,7 @@ HResult Device8::CopyRects(Surface8* source, const Rect* rects, uint32_t count, 
                     source->Row(static_cast<uint32_t>(r.top + y)) + static_cast<size_t>(r.left) * bpp,
                     static_cast<size_t>(w) * bpp);
       }
-      dest->RefreshShadow(Rect{p.x, p.y, static_cast<int32_t>(p.x + w), static_cast<int32_t>(p.y + h)});
+      dest->RefreshShadow(RECT{p.x, p.y, static_cast<int32_t>(p.x + w), static_cast<int32_t>(p.y + h)});
     }
   }
   return Hr::Ok;
@@ -667,7 +667,7 @@ void Device8::Fetch(const uint8_t* data, uint32_t stride, uint32_t index, Raster
   }
 }
 
-void Device8::RunBands(const Rect& area, const std::function<void(int32_t, int32_t, RasterCounters*)>& fn) {
+void Device8::RunBands(const RECT& area, const std::function<void(int32_t, int32_t, RasterCounters*)>& fn) {
   int64_t pixels = static_cast<int64_t>(area.right - area.left) * (area.bottom - area.top);
   if (!bands_ || bands_->Threads() < 2 || pixels < kBandMinPixels) {
     fn(area.top, area.bottom, &counters_);
@@ -730,7 +730,7 @@ HResult Device8::DrawPrimitiveUP(uint32_t type, uint32_t primitive_count, const 
     left = std::min(left, v.x);
     right = std::max(right, v.x);
   }
-  Rect area = st.scissor;
+  RECT area = st.scissor;
   if (top > static_cast<float>(area.top)) area.top = static_cast<int32_t>(std::min(top, static_cast<float>(area.bottom)));
   if (bottom < static_cast<float>(area.bottom))
     area.bottom = std::max(area.top, static_cast<int32_t>(std::max(bottom, static_cast<float>(area.top))) + 1);
@@ -771,7 +771,7 @@ int32_t Device8::ShowCursor(int32_t show) {
 
 // ---- extensions
 
-void Device8::SetDamageClip(const Rect* rect) {
+void Device8::SetDamageClip(const RECT* rect) {
   std::lock_guard lock(mutex_);
   has_damage_clip_ = rect != nullptr;
   if (rect) damage_clip_ = *rect;

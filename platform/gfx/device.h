@@ -47,7 +47,7 @@ class Device8 : public Unknown {
   // Copies the source rectangle (null: the whole back buffer) of the back
   // buffer to the same place of the window. The destination rectangle, when
   // given, must be the same rectangle (the device does not scale).
-  HResult Present(const Rect* source, const Rect* dest, PresentWindow* override_window, const void* dirty_region);
+  HResult Present(const RECT* source, const RECT* dest, PresentWindow* override_window, const void* dirty_region);
   HResult GetRasterStatus(RasterStatus* out);
   HResult SetViewport(const Viewport8* viewport);
   HResult GetViewport(Viewport8* out);
@@ -70,7 +70,7 @@ class Device8 : public Unknown {
   HResult CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t fvf, uint32_t pool, VertexBuffer8** out);
   HResult CreateIndexBuffer(uint32_t bytes, uint32_t usage, uint32_t format, uint32_t pool, IndexBuffer8** out);
   // Same format only; rects null: the whole source to the same place (or to points[0]).
-  HResult CopyRects(Surface8* source, const Rect* rects, uint32_t count, Surface8* dest, const Point* points);
+  HResult CopyRects(Surface8* source, const RECT* rects, uint32_t count, Surface8* dest, const POINT* points);
 
   // ---- states
   HResult SetRenderState(uint32_t state, uint32_t value);
@@ -103,7 +103,7 @@ class Device8 : public Unknown {
   // ---- extensions of the software device
   // Target-0 drawing and clearing are confined to this rectangle (the part the
   // next present shows); null lifts the limit.
-  void SetDamageClip(const Rect* rect);
+  void SetDamageClip(const RECT* rect);
   // Helper threads for large draws (1 = draw on the caller's thread only).
   void SetDrawThreads(int threads);
   // Render-state and texture-stage-state calls since the device was made.
@@ -122,8 +122,8 @@ class Device8 : public Unknown {
   void ReleaseTargets();
   void DefaultStates();
   bool GatherRasterState(RasterState* out);
-  Rect Scissor() const;
-  void RunBands(const Rect& area, const std::function<void(int32_t, int32_t, RasterCounters*)>& fn);
+  RECT Scissor() const;
+  void RunBands(const RECT& area, const std::function<void(int32_t, int32_t, RasterCounters*)>& fn);
   void Fetch(const uint8_t* data, uint32_t stride, uint32_t index, RasterVertex* out) const;
 
   std::recursive_mutex mutex_;
@@ -140,7 +140,7 @@ class Device8 : public Unknown {
   Viewport8 viewport_{};
   bool in_scene_ = false;
   bool has_damage_clip_ = false;
-  Rect damage_clip_{};
+  RECT damage_clip_{};
 
   std::array<uint32_t, Rs::Count> render_states_{};
   std::array<std::array<uint32_t, Tss::Count>, kMaxTextureStages> stage_states_{};

@@ -7,6 +7,7 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/pixel_format.h"
+#include "platform/ui/window_server.h"
 
 namespace pf {
 
@@ -92,7 +93,19 @@ void ClearAdapterConfig() {
 Direct3D8* Direct3DCreate8(uint32_t sdk_version) {
   if (sdk_version != kSdkVersion) return nullptr;
   std::lock_guard lock(g_config_mutex);
-  return new Direct3D8(g_config ? *g_config : SoftwareAdapter());
+  if (g_config) return new Direct3D8(*g_config);
+  AdapterConfig a = SoftwareAdapter();
+  // The desktop's size comes from the window server when one runs. The
+  // format stays X8R8G8B8 whatever the desktop's depth: frames reach the
+  // window server in that format, which converts them for the screen.
+  if (WindowServer* server = CurrentWindowServer()) {
+    POINT size = server->ScreenSize();
+    if (size.x > 0 && size.y > 0) {
+      a.display_mode.Width = static_cast<uint32_t>(size.x);
+      a.display_mode.Height = static_cast<uint32_t>(size.y);
+    }
+  }
+  return new Direct3D8(std::move(a));
 }
 
 Direct3D8::Direct3D8(AdapterConfig config) : config_(std::move(config)) {}

@@ -9,9 +9,9 @@ MemoryWindow::MemoryWindow(int32_t width, int32_t height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       image_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0) {}
 
-Rect MemoryWindow::ClientRect() {
+RECT MemoryWindow::ClientRect() {
   std::lock_guard lock(mutex_);
-  return Rect{0, 0, width_, height_};
+  return RECT{0, 0, width_, height_};
 }
 
 bool MemoryWindow::IsMinimized() {
@@ -20,10 +20,10 @@ bool MemoryWindow::IsMinimized() {
 }
 
 bool MemoryWindow::Present(const uint32_t* pixels, int32_t pitch_pixels, int32_t width, int32_t height,
-                           const Rect& rect) {
+                           const RECT& rect) {
   std::lock_guard lock(mutex_);
   if (present_fails_ || !pixels) return false;
-  Rect r = rect;
+  RECT r = rect;
   r.left = std::max(r.left, 0);
   r.top = std::max(r.top, 0);
   r.right = std::min({r.right, width, width_});
@@ -44,7 +44,7 @@ bool MemoryWindow::SetCursorImage(const uint32_t* argb32x32, uint32_t hot_x, uin
   std::lock_guard lock(mutex_);
   if (!argb32x32 || hot_x >= 32 || hot_y >= 32) return false;
   cursor_.assign(argb32x32, argb32x32 + 32 * 32);
-  hot_ = Point{static_cast<int32_t>(hot_x), static_cast<int32_t>(hot_y)};
+  hot_ = POINT{static_cast<int32_t>(hot_x), static_cast<int32_t>(hot_y)};
   return true;
 }
 
@@ -92,7 +92,7 @@ int MemoryWindow::PresentCount() {
   return present_count_;
 }
 
-Rect MemoryWindow::LastPresentRect() {
+RECT MemoryWindow::LastPresentRect() {
   std::lock_guard lock(mutex_);
   return last_rect_;
 }
@@ -102,7 +102,7 @@ std::vector<uint32_t> MemoryWindow::CursorImage() {
   return cursor_;
 }
 
-Point MemoryWindow::CursorHotSpot() {
+POINT MemoryWindow::CursorHotSpot() {
   std::lock_guard lock(mutex_);
   return hot_;
 }

@@ -19,9 +19,9 @@ class MemoryWindow : public PresentWindow {
 
   MemoryWindow(int32_t width, int32_t height);
 
-  Rect ClientRect() override;
+  RECT ClientRect() override;
   bool IsMinimized() override;
-  bool Present(const uint32_t* pixels, int32_t pitch_pixels, int32_t width, int32_t height, const Rect& rect) override;
+  bool Present(const uint32_t* pixels, int32_t pitch_pixels, int32_t width, int32_t height, const RECT& rect) override;
   bool SetCursorImage(const uint32_t* argb32x32, uint32_t hot_x, uint32_t hot_y) override;
   void ShowCursor(bool show) override;
   void PostMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
@@ -35,9 +35,9 @@ class MemoryWindow : public PresentWindow {
   std::vector<uint32_t> Image();
   uint32_t PixelAt(int32_t x, int32_t y);
   int PresentCount();
-  Rect LastPresentRect();
+  RECT LastPresentRect();
   std::vector<uint32_t> CursorImage();
-  Point CursorHotSpot();
+  POINT CursorHotSpot();
   bool CursorVisible();
   int CursorShowCalls();
   std::vector<PostedMessage> PostedMessages();
@@ -50,9 +50,9 @@ class MemoryWindow : public PresentWindow {
   bool present_fails_ = false;
   std::vector<uint32_t> image_;
   int present_count_ = 0;
-  Rect last_rect_{};
+  RECT last_rect_{};
   std::vector<uint32_t> cursor_;
-  Point hot_{};
+  POINT hot_{};
   bool cursor_visible_ = false;
   int cursor_show_calls_ = 0;
   std::vector<PostedMessage> posted_;

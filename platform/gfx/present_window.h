@@ -16,12 +16,12 @@ class PresentWindow {
   virtual ~PresentWindow() = default;
 
   // The client rectangle: (0, 0) to the client size.
-  virtual Rect ClientRect() = 0;
+  virtual RECT ClientRect() = 0;
   virtual bool IsMinimized() = 0;
   // Copies `rect` (inside width x height, already clipped) of a 32-bit
   // B, G, R, X image to the same place of the window image.
   virtual bool Present(const uint32_t* pixels, int32_t pitch_pixels, int32_t width, int32_t height,
-                       const Rect& rect) = 0;
+                       const RECT& rect) = 0;
   // A 32 x 32 A8R8G8B8 colour cursor with its hot spot.
   virtual bool SetCursorImage(const uint32_t* argb32x32, uint32_t hot_x, uint32_t hot_y) = 0;
   virtual void ShowCursor(bool show) = 0;

@@ -43,7 +43,7 @@ struct RasterTarget {
 // Everything a draw reads of the device's states, gathered once per draw.
 struct RasterState {
   RasterTarget target;
-  Rect scissor{};  // inside the target
+  RECT scissor{};  // inside the target
 
   bool blend = false;
   uint32_t src_blend = Blend::One;
@@ -97,7 +97,7 @@ void RasterLines(const RasterState& state, const RasterVertex* vertices, size_t 
 bool UseAvx2Kernels(bool on);
 
 // Fills `rect` (inside the target) with a colour / a depth value.
-void FillColor(const RasterTarget& target, const Rect& rect, uint32_t argb);
-void FillDepth(const RasterTarget& target, const Rect& rect, float z);
+void FillColor(const RasterTarget& target, const RECT& rect, uint32_t argb);
+void FillDepth(const RasterTarget& target, const RECT& rect, float z);
 
 }  // namespace pf

@@ -526,7 +526,7 @@ bool UseAvx2Kernels(bool on) {
 #endif
 }
 
-void FillColor(const RasterTarget& target, const Rect& rect, uint32_t argb) {
+void FillColor(const RasterTarget& target, const RECT& rect, uint32_t argb) {
   if (target.force_opaque) argb |= 0xFF000000u;
   for (int32_t y = rect.top; y < rect.bottom; ++y) {
     uint32_t* row = target.pixels + static_cast<size_t>(y) * target.pitch;
@@ -534,7 +534,7 @@ void FillColor(const RasterTarget& target, const Rect& rect, uint32_t argb) {
   }
 }
 
-void FillDepth(const RasterTarget& target, const Rect& rect, float z) {
+void FillDepth(const RasterTarget& target, const RECT& rect, float z) {
   if (!target.depth) return;
   if (!(z > 0.0f)) z = 0.0f;
   if (z > 1.0f) z = 1.0f;

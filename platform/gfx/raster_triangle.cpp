@@ -245,7 +245,7 @@ void DrawTriangle(const RasterState& st, const RasterVertex* in, int32_t row_beg
   ChooseSampling(tri, st, (su.x[0] + su.x[1] + su.x[2]) / 3, (su.y[0] + su.y[1] + su.y[2]) / 3,
                  std::max(maxx - minx, maxy - miny) + 1);
 
-  const Rect& sc = st.scissor;
+  const RECT& sc = st.scissor;
   int64_t ymin = std::max<int64_t>({FloorDiv(std::min({fy[0], fy[1], fy[2]}) + kSub - 1, kSub), sc.top, row_begin});
   int64_t ymax = std::min<int64_t>({FloorDiv(std::max({fy[0], fy[1], fy[2]}), kSub), sc.bottom - 1, row_end - 1});
   int64_t xmin_box = std::max<int64_t>(FloorDiv(std::min({fx[0], fx[1], fx[2]}) + kSub - 1, kSub), sc.left);
@@ -362,7 +362,7 @@ bool DrawRectangle(const RasterState& st, const RasterVertex* in, int32_t row_be
   tri.t.a = v_at[0] * th - tri.t.by * sy0;
   ChooseSampling(tri, st, (sx0 + sx1) / 2, (sy0 + sy1) / 2, std::max(sx1 - sx0, sy1 - sy0) + 1);
 
-  const Rect& sc = st.scissor;
+  const RECT& sc = st.scissor;
   int64_t xl = std::max<int64_t>(FloorDiv(fx0 + kSub - 1, kSub), sc.left);
   int64_t xr = std::min<int64_t>(FloorDiv(fx1 + kSub - 1, kSub), sc.right) - 1;
   int64_t yt = std::max<int64_t>({FloorDiv(fy0 + kSub - 1, kSub), sc.top, row_begin});
@@ -390,7 +390,7 @@ void RasterTriangles(const RasterState& state, const RasterVertex* vertices, siz
 }
 
 void RasterLines(const RasterState& st, const RasterVertex* vertices, size_t count, RasterCounters* counters) {
-  const Rect& sc = st.scissor;
+  const RECT& sc = st.scissor;
   if (sc.left >= sc.right || sc.top >= sc.bottom) return;
   for (size_t i = 0; i + 2 <= count; i += 2) {
     const RasterVertex &a = vertices[i], &b = vertices[i + 1];

@@ -31,7 +31,7 @@ Resource::~Resource() {
   }
 }
 
-bool ClipRect(Rect& r, int32_t width, int32_t height) {
+bool ClipRect(RECT& r, int32_t width, int32_t height) {
   r.left = std::max(r.left, 0);
   r.top = std::max(r.top, 0);
   r.right = std::min(r.right, width);
@@ -97,9 +97,9 @@ HResult Surface8::GetDesc(SurfaceDesc* desc) const {
   return Hr::Ok;
 }
 
-HResult Surface8::LockRect(LockedRect* out, const Rect* rect, uint32_t flags) {
+HResult Surface8::LockRect(LockedRect* out, const RECT* rect, uint32_t flags) {
   if (!out || locked_ || !lockable_) return Hr::InvalidCall;
-  Rect r = rect ? *rect : Rect{0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
+  RECT r = rect ? *rect : RECT{0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
   if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > static_cast<int32_t>(width_) ||
       r.bottom > static_cast<int32_t>(height_))
     return Hr::InvalidCall;
@@ -134,7 +134,7 @@ TexelSource Surface8::Texels() const {
   return t;
 }
 
-void Surface8::RefreshShadow(const Rect& rect) {
+void Surface8::RefreshShadow(const RECT& rect) {
   if (shadow_.empty()) return;
   uint32_t bpp = FormatBytesPerPixel(format_);
   for (int32_t y = rect.top; y < rect.bottom; ++y) {
@@ -182,7 +182,7 @@ HResult Texture8::GetSurfaceLevel(uint32_t level, Surface8** out) {
   return Hr::Ok;
 }
 
-HResult Texture8::LockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags) {
+HResult Texture8::LockRect(uint32_t level, LockedRect* out, const RECT* rect, uint32_t flags) {
   if (level != 0) return Hr::InvalidCall;
   return level0_->LockRect(out, rect, flags);
 }
@@ -192,7 +192,7 @@ HResult Texture8::UnlockRect(uint32_t level) {
   return level0_->UnlockRect();
 }
 
-HResult Texture8::AddDirtyRect(const Rect* rect) {
+HResult Texture8::AddDirtyRect(const RECT* rect) {
   if (rect && (rect->left < 0 || rect->top < 0 || rect->left > rect->right || rect->top > rect->bottom))
     return Hr::InvalidCall;
   return Hr::Ok;

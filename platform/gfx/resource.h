@@ -79,7 +79,7 @@ class Surface8 : public Resource {
 
   HResult GetDesc(SurfaceDesc* desc) const;
   // rect null = the whole surface. A surface can be locked once at a time.
-  HResult LockRect(LockedRect* out, const Rect* rect, uint32_t flags);
+  HResult LockRect(LockedRect* out, const RECT* rect, uint32_t flags);
   HResult UnlockRect();
 
   uint32_t Width() const { return width_; }
@@ -98,7 +98,7 @@ class Surface8 : public Resource {
   uint32_t* Pixels32() { return reinterpret_cast<uint32_t*>(data_.data()); }
   // Brings the 32-bit copy of a 16-bit surface up to date over a rectangle
   // (already clipped to the surface).
-  void RefreshShadow(const Rect& rect);
+  void RefreshShadow(const RECT& rect);
 
  private:
   friend class Texture8;
@@ -114,7 +114,7 @@ class Surface8 : public Resource {
   std::vector<uint32_t> shadow_;  // 16-bit colour formats only
   bool locked_ = false;
   uint32_t lock_flags_ = 0;
-  Rect lock_rect_{};
+  RECT lock_rect_{};
   Texture8* container_ = nullptr;  // set for a texture's level: references go to the texture
 };
 
@@ -127,10 +127,10 @@ class Texture8 : public Resource {
   HResult GetLevelDesc(uint32_t level, SurfaceDesc* desc) const;
   // Adds a reference to the texture on behalf of the surface.
   HResult GetSurfaceLevel(uint32_t level, Surface8** out);
-  HResult LockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags);
+  HResult LockRect(uint32_t level, LockedRect* out, const RECT* rect, uint32_t flags);
   HResult UnlockRect(uint32_t level);
   // Uploads are immediate here; the call only validates its rectangle.
-  HResult AddDirtyRect(const Rect* rect);
+  HResult AddDirtyRect(const RECT* rect);
 
   Surface8* Level0() { return level0_; }
   const Surface8* Level0() const { return level0_; }
@@ -184,6 +184,6 @@ class IndexBuffer8 : public Buffer8 {
 };
 
 // Clips `r` to a width x height area; false when nothing is left.
-bool ClipRect(Rect& r, int32_t width, int32_t height);
+bool ClipRect(RECT& r, int32_t width, int32_t height);
 
 }  // namespace pf

@@ -116,19 +116,19 @@ TEST_F(WrapperTest, CreationSettingsAndCapabilities) {
 TEST_F(WrapperTest, MinimisedWindowSkipsThirtyPresents) {
   InstallAdapter(pf::Fmt::X8R8G8B8);
   ASSERT_EQ(Open(64, 64), 1);
-  pf::Rect r{0, 0, 64, 64};
+  pf::RECT r{0, 0, 64, 64};
   window->SetMinimized(true);
   device->BeginFrame();
   EXPECT_EQ(device->EndFrame(&r), 0);
   window->SetMinimized(false);
   for (int i = 0; i < 30; ++i) {
     device->BeginFrame();
-    r = pf::Rect{0, 0, 64, 64};
+    r = pf::RECT{0, 0, 64, 64};
     EXPECT_EQ(device->EndFrame(&r), 0) << i;
   }
   EXPECT_EQ(window->PresentCount(), 0);
   device->BeginFrame();
-  r = pf::Rect{0, 0, 64, 64};
+  r = pf::RECT{0, 0, 64, 64};
   EXPECT_EQ(device->EndFrame(&r), 1);
   EXPECT_EQ(window->PresentCount(), 1);
 }
@@ -137,9 +137,9 @@ TEST_F(WrapperTest, PresentRectangleIsClippedToTheClientArea) {
   InstallAdapter(pf::Fmt::X8R8G8B8);
   ASSERT_EQ(Open(100, 80), 1);
   struct Case {
-    pf::Rect in;
+    pf::RECT in;
     int presented;
-    pf::Rect clipped;
+    pf::RECT clipped;
   };
   const Case cases[] = {{{10, 10, 10, 40}, 0, {}},             // empty
                         {{120, 0, 200, 80}, 0, {}},            // wholly right of the client
@@ -147,7 +147,7 @@ TEST_F(WrapperTest, PresentRectangleIsClippedToTheClientArea) {
                         {{-5, 70, 40, 500}, 1, {0, 70, 40, 80}},
                         {{0, 0, 100, 80}, 1, {0, 0, 100, 80}}};
   for (const Case& c : cases) {
-    pf::Rect r = c.in;
+    pf::RECT r = c.in;
     int before = window->PresentCount();
     device->BeginFrame();
     EXPECT_EQ(device->EndFrame(&r), c.presented);
@@ -273,7 +273,7 @@ TEST_F(WrapperTest, CursorRules) {
 TEST_F(WrapperTest, OperationsWithoutADeviceFail) {
   qnD3DDevice d;
   uint32_t w = 4, h = 4;
-  pf::Rect r{0, 0, 4, 4};
+  pf::RECT r{0, 0, 4, 4};
   EXPECT_EQ(d.BeginFrame(), 0);
   EXPECT_EQ(d.EndFrame(&r), 0);
   EXPECT_EQ(d.ResetIfLost(1), 0);

@@ -103,12 +103,12 @@ TEST_F(DeviceTest, CopyRectsRules) {
   a->UnlockRect();
   // Another format is refused, and so is a rectangle outside either surface.
   EXPECT_EQ(dev->CopyRects(a.p, nullptr, 0, c.p, nullptr), pf::Hr::InvalidCall);
-  pf::Rect r{4, 4, 10, 6};
+  pf::RECT r{4, 4, 10, 6};
   EXPECT_EQ(dev->CopyRects(a.p, &r, 1, b.p, nullptr), pf::Hr::InvalidCall);
-  pf::Rect ok{2, 3, 6, 5};
-  pf::Point at{0, 6};
+  pf::RECT ok{2, 3, 6, 5};
+  pf::POINT at{0, 6};
   ASSERT_EQ(dev->CopyRects(a.p, &ok, 1, b.p, &at), pf::Hr::Ok);
-  pf::Point off{6, 6};
+  pf::POINT off{6, 6};
   EXPECT_EQ(dev->CopyRects(a.p, &ok, 1, b.p, &off), pf::Hr::InvalidCall);
   ASSERT_EQ(b->LockRect(&lr, nullptr, pf::Lock::ReadOnly), pf::Hr::Ok);
   EXPECT_EQ(static_cast<uint16_t*>(lr.Bits)[6 * 8 + 0], 0xF000 | (3 * 8 + 2));
@@ -133,9 +133,9 @@ TEST_F(DeviceTest, ResourceLimitsAndLocks) {
             pf::Hr::InvalidCall);
   ASSERT_EQ(dev->CreateTexture(16, 8, 1, 0, pf::Fmt::A8R8G8B8, pf::Pool::Managed, &t), pf::Hr::Ok);
   pf::LockedRect lr{};
-  pf::Rect outside{8, 4, 17, 8};
+  pf::RECT outside{8, 4, 17, 8};
   EXPECT_EQ(t->LockRect(0, &lr, &outside, 0), pf::Hr::InvalidCall);
-  pf::Rect part{8, 4, 16, 8};
+  pf::RECT part{8, 4, 16, 8};
   ASSERT_EQ(t->LockRect(0, &lr, &part, pf::Lock::NoDirtyUpdate), pf::Hr::Ok);
   EXPECT_EQ(lr.Pitch, 64);
   EXPECT_EQ(static_cast<uint8_t*>(lr.Bits) - t->Level0()->Data(), 4 * 64 + 8 * 4);

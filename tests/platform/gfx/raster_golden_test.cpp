@@ -248,7 +248,7 @@ TEST_F(DeviceTest, PresentChangesOnlyItsRectangleOfTheWindow) {
   ClearTo(0xFF112233);
   ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), pf::Hr::Ok);
   ClearTo(0xFFAABBCC);
-  pf::Rect r{10, 12, 40, 20};
+  pf::RECT r{10, 12, 40, 20};
   ASSERT_EQ(dev->Present(&r, &r, nullptr, nullptr), pf::Hr::Ok);
   std::vector<uint32_t> img = window->Image();
   for (int y = 0; y < 48; ++y)
@@ -262,7 +262,7 @@ TEST_F(DeviceTest, PresentChangesOnlyItsRectangleOfTheWindow) {
 TEST_F(DeviceTest, DamageClipConfinesBackBufferDrawing) {
   Open(16, 16);
   ClearTo(0xFF000000);
-  pf::Rect damage{2, 3, 6, 7};
+  pf::RECT damage{2, 3, 6, 7};
   dev->SetDamageClip(&damage);
   ClearTo(0xFFFFFFFF);
   std::vector<uint32_t> img = Target();
