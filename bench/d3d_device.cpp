@@ -12,11 +12,16 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/direct3d.h"
 #include "platform/gfx/memory_window.h"
+#include "bench/bench_scale.h"
 
 namespace {
 
 // Each layer is a texture of the frame's size, the same pixels pixman composites.
-constexpr int kW = 1280, kH = 720, kLayers = 5, kTexW = 1280, kTexH = 720;
+// Smoke runs (sanitizer builds) use a small frame.
+const int kW = static_cast<int>(qvrbench::Scaled(1280, 160));
+const int kH = static_cast<int>(qvrbench::Scaled(720, 96));
+const int kTexW = kW, kTexH = kH;
+constexpr int kLayers = 5;
 
 struct Vertex {
   float x, y, z, rhw;
@@ -213,27 +218,32 @@ void BM_Reference_PixmanOverHundredSprites(benchmark::State& state) {
 BENCHMARK(BM_Reference_PixmanOverHundredSprites)->Unit(benchmark::kMicrosecond);
 
 // Present of a 300 x 100 dirty rectangle into the window image.
+// The dirty rectangle: 300 x 100 pixels at (200, 300) of the frame.
+const pf::RECT kDirty = qvrbench::IsSmokeRun() ? pf::RECT{20, 30, 50, 40} : pf::RECT{200, 300, 500, 400};
+
 void BM_PresentDirtyRect(benchmark::State& state) {
   Scene s(false, 1);
   s.dev->Clear(0, nullptr, pf::Clear::Target, 0xFF123456, 1.0f, 0);
-  pf::RECT r{200, 300, 500, 400};
+  pf::RECT r = kDirty;
   for (auto _ : state) {
     s.dev->Present(&r, &r, nullptr, nullptr);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 300 * 100 * 4);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * r.width() * r.height() * 4);
 }
 BENCHMARK(BM_PresentDirtyRect)->Unit(benchmark::kMicrosecond);
 
 void BM_Reference_MemcpyDirtyRectRows(benchmark::State& state) {
   std::vector<uint32_t> src(static_cast<size_t>(kW) * kH, 0xFF123456u), dst(src.size());
+  const pf::RECT r = kDirty;
   for (auto _ : state) {
-    for (int y = 300; y < 400; ++y)
-      std::memcpy(&dst[static_cast<size_t>(y) * kW + 200], &src[static_cast<size_t>(y) * kW + 200], 300 * 4);
+    for (int y = r.top; y < r.bottom; ++y)
+      std::memcpy(&dst[static_cast<size_t>(y) * kW + r.left], &src[static_cast<size_t>(y) * kW + r.left],
+                  static_cast<size_t>(r.width()) * 4);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 300 * 100 * 4);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * r.width() * r.height() * 4);
 }
 BENCHMARK(BM_Reference_MemcpyDirtyRectRows)->Unit(benchmark::kMicrosecond);
 
