@@ -270,6 +270,50 @@ void DrawTriangle(const RasterState& st, const RasterVertex* in, int32_t row_beg
   }
 }
 
+// A 1:1 rectangle whose texels all lie inside the texture, away from texel
+// boundaries: rows of texels go straight to the output stage, with the texel
+// choice ShadeSpan would make for every pixel. False when the rectangle is not
+// such a case.
+bool DrawDirectRows(Triangle& tri, int64_t xl, int64_t xr, int64_t yt, int64_t yb) {
+  const RasterState& st = *tri.st;
+  if (!tri.textured || !tri.direct) return false;
+  const TexelSource& tx = st.texture;
+  double s0 = tri.s.At(static_cast<double>(xl), 0), t0 = tri.t.At(0, static_cast<double>(yt));
+  double sc = tri.linear ? s0 - 0.5 : s0, tc = tri.linear ? t0 - 0.5 : t0;
+  double fs = Frac(sc), ft = Frac(tc);
+  bool clear = tri.linear ? (std::min(fs, 1 - fs) < 1.0 / 1024 && std::min(ft, 1 - ft) < 1.0 / 1024)
+                          : (fs > 0.01 && fs < 0.99 && ft > 0.01 && ft < 0.99);
+  if (!clear || std::fabs(sc) > 1e9 || std::fabs(tc) > 1e9) return false;
+  int64_t tx0 = tri.linear ? std::llround(sc) : static_cast<int64_t>(std::floor(sc));
+  int64_t ty0 = tri.linear ? std::llround(tc) : static_cast<int64_t>(std::floor(tc));
+  int64_t width = xr - xl + 1, rows = yb - yt + 1;
+  if (tx0 < 0 || ty0 < 0 || tx0 + width > tx.width || ty0 + rows > tx.height) return false;
+
+  const bool want_z = st.z_enable && st.target.depth;
+  const float z = static_cast<float>(tri.z.a);
+  const bool as_is = tri.color == 0xFFFFFFFFu && raster::IsModulateTextureDiffuse(st) && tx.alpha_or == 0;
+  uint32_t buf[kChunk];
+  for (int64_t y = yt; y <= yb; ++y) {
+    const uint32_t* row = tx.texels + static_cast<size_t>(ty0 + (y - yt)) * tx.pitch + tx0;
+    for (int64_t x = xl; x <= xr; x += kChunk) {
+      int n = static_cast<int>(std::min<int64_t>(kChunk, xr - x + 1));
+      const uint32_t* texels = row + (x - xl);
+      const uint32_t* src = texels;
+      if (!as_is) {
+        if (tx.alpha_or) {
+          for (int i = 0; i < n; ++i) buf[i] = texels[i] | tx.alpha_or;
+          texels = buf;
+        }
+        raster::CombineStage0(st, texels, nullptr, tri.color, buf, n);
+        src = buf;
+      }
+      raster::OutputSpan(st, static_cast<int32_t>(y), static_cast<int32_t>(x), src, want_z ? &z : nullptr, true, n);
+    }
+  }
+  if (tri.counters) tri.counters->direct_texel_pixels += static_cast<uint64_t>(width * rows);
+  return true;
+}
+
 // Two triangles that together make an axis-aligned rectangle with one colour,
 // one depth and one rhw, whose texture coordinates follow x and y separately
 // (the picture tiles and full-screen quads the engine draws all day): drawn
@@ -367,7 +411,8 @@ bool DrawRectangle(const RasterState& st, const RasterVertex* in, int32_t row_be
   int64_t xr = std::min<int64_t>(FloorDiv(fx1 + kSub - 1, kSub), sc.right) - 1;
   int64_t yt = std::max<int64_t>({FloorDiv(fy0 + kSub - 1, kSub), sc.top, row_begin});
   int64_t yb = std::min<int64_t>({FloorDiv(fy1 + kSub - 1, kSub), sc.bottom, row_end}) - 1;
-  if (xl > xr) return true;
+  if (xl > xr || yt > yb) return true;
+  if (DrawDirectRows(tri, xl, xr, yt, yb)) return true;
   for (int64_t y = yt; y <= yb; ++y)
     ShadeSpan(tri, static_cast<int32_t>(y), static_cast<int32_t>(xl), static_cast<int32_t>(xr));
   return true;
