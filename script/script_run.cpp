@@ -8,9 +8,15 @@
 
 #include "script/script_vm.h"
 
-// The hot helpers are forced inline where the optimiser runs; unoptimised
-// builds keep them as calls, which compile much faster under sanitizers.
-#if defined(__OPTIMIZE__)
+// The threaded dispatch and forced inlining are for optimised builds without
+// sanitizers; instrumented, they take many minutes to compile and gain nothing.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+#define QN_FAST_DISPATCH 1
+#endif
+
+// The hot helpers are forced inline where the optimiser runs; other builds
+// keep them as calls, which compile much faster under sanitizers.
+#if defined(QN_FAST_DISPATCH)
 #define QN_INLINE [[gnu::always_inline]] inline
 #else
 #define QN_INLINE inline
@@ -650,8 +656,8 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
   int32_t result = 0;
   uint32_t at = 0;
   Step step;
-#if !defined(__OPTIMIZE__)
-  // Unoptimised builds (tests, sanitizers) use one plain loop: the threaded
+#if !defined(QN_FAST_DISPATCH)
+  // Unoptimised and sanitizer builds use one plain loop: the threaded
   // form below relies on the optimiser to fold each handler's copy of the
   // instruction switch down to its own case.
   for (;;) {
