@@ -85,6 +85,8 @@ void ScriptTaskObject::Borrow(void* p) {
 
 void SetScriptStringTableMaker(ScriptStringTableMaker maker) { g_string_table_maker.store(maker); }
 
+void MarkScriptGameThread() { g_game_thread.store(std::this_thread::get_id()); }
+
 void RegisterScriptTaskTypes(qnTaskFactory& factory) { factory.Register(kTaskTypeScript, MakeScriptTask); }
 
 }  // namespace qn
@@ -258,7 +260,7 @@ void qnTaskScript::DeliverQueuedEvents() {
 }
 
 int qnTaskScript::Update(int32_t frame_time, uint32_t frame_arg) {
-  qn::g_game_thread.store(std::this_thread::get_id());
+  qn::MarkScriptGameThread();
   if (!UpdateChildren(frame_time, frame_arg)) return 0;
   ApplyDeferred();
   if (!running_) return 1;

@@ -77,6 +77,11 @@ struct ScriptTaskObject {
 using ScriptStringTableMaker = ScriptTaskObject (*)();
 void SetScriptStringTableMaker(ScriptStringTableMaker maker);
 
+// Makes the calling thread the one that runs script code. The update pass
+// marks its thread on every script task update; a game loop may also mark
+// its thread before the first frame.
+void MarkScriptGameThread();
+
 // Puts the script task (type 12) into the factory.
 void RegisterScriptTaskTypes(qnTaskFactory& factory);
 
