@@ -174,7 +174,8 @@ void qnTaskScript::Defer(Deferred item) {
   deferred_.push_back(std::move(item));
 }
 
-void qnTaskScript::ApplyDeferred() {
+bool qnTaskScript::ApplyDeferred() {
+  bool ran = false;
   std::vector<Deferred> items;
   {
     std::lock_guard<pf::CriticalSection> hold(deferred_lock_);
@@ -185,6 +186,7 @@ void qnTaskScript::ApplyDeferred() {
     switch (item.type) {
       case kTaskMsgStartScript:
         StartScript(reinterpret_cast<const char*>(item.path.data()), item.p1 != 0);
+        ran = ran || (item.p1 != 0 && machine());
         break;
       case kTaskMsgRunScript:
       case kTaskMsgStopScripts:
@@ -195,6 +197,7 @@ void qnTaskScript::ApplyDeferred() {
         break;
     }
   }
+  return ran;
 }
 
 void qnTaskScript::Queue(const qnScriptEvent& event, std::vector<uint8_t> copy) {
@@ -262,8 +265,9 @@ void qnTaskScript::DeliverQueuedEvents() {
 int qnTaskScript::Update(int32_t frame_time, uint32_t frame_arg) {
   qn::MarkScriptGameThread();
   if (!UpdateChildren(frame_time, frame_arg)) return 0;
-  ApplyDeferred();
-  if (!running_) return 1;
+  // A start with run-now from another thread ran its first slice here: that
+  // was this update's slice.
+  if (ApplyDeferred() || !running_) return 1;
   if (first_update_) {
     first_update_ = false;
     void* table = nullptr;

@@ -167,7 +167,8 @@ class qnTaskScript : public qnTaskBase {
   void DeliverQueuedEvents();
   int32_t DeliverBlockEvent(int32_t sender, int32_t code, const void* data, uint32_t size);
   void ReleaseHeldImages();
-  void ApplyDeferred();
+  // True when a deferred start ran a first slice.
+  bool ApplyDeferred();
   void Defer(Deferred item);
   bool OnGameThread() const;
   void AnswerSymbol(qnScriptSymbolRecord* record) const;
