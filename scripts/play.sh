@@ -10,6 +10,7 @@ cmake --build build/release -j "$(nproc)"
 
 game=build/release/demo/game
 mkdir -p "$game"
+cp demo/startup.xml "$game/"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   export QVR_HEADLESS=1
   export QVR_QUIT_AFTER_FRAMES=${QVR_QUIT_AFTER_FRAMES:-600}

@@ -1,0 +1,118 @@
+#include "core/application.h"
+
+#include <string>
+
+#include "core/boot_checks.h"
+#include "core/engine_globals.h"
+#include "core/hook_registry.h"
+#include "core/main_window_handler.h"
+#include "core/private_messages.h"
+#include "core/shared_buffer.h"
+#include "core/system_config.h"
+#include "core/text_field.h"
+#include "platform/os/fs_path.h"
+#include "platform/ui/icon.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+qnApplication g_application;
+
+// The icon the game names (APP/icon, number APP/iconno), read from the game
+// folder only; 0 leaves the desktop's default icon.
+uintptr_t LoadGameIcon() {
+  if (!g_settings) return 0;
+  const std::string_view name = qn::FieldText(g_settings->app_icon);
+  std::string host;
+  if (name.empty() || !pf::ResolveConfinedPath(".", name, host)) return 0;
+  return pf::LoadIconFromFile(host, g_settings->app_iconno);
+}
+qnWindowClassRecord g_window_class;
+
+}  // namespace
+
+qnApplication& TheApplication() { return g_application; }
+
+int RegisterDebuggerMessages() {
+  qnApplication& app = TheApplication();
+  app.debugger_message_id = 0;
+  if (!g_settings || g_settings->debugger_window == 0) return 0;
+  app.debugger_message_id = pf::RegisterWindowMessage("QVR_DEBUG_MESSAGE");
+  return app.debugger_message_id != 0 ? 1 : 0;
+}
+
+void ReleaseApplicationObjects() {
+  qnApplication& app = TheApplication();
+  delete app.game_loop;  // joins the game thread when it still runs
+  app.game_loop = nullptr;
+  app.task_manager = nullptr;
+  app.screen = nullptr;
+  app.instance_mutex.reset();
+  app.display_mode.reset();
+  delete app.sound_device;
+  app.sound_device = nullptr;
+  if (app.variable_block) qn::ReleaseSharedBuffer(app.variable_block);
+  app.variable_block = nullptr;
+  app.ime_state.reset();
+  DestroySystemConfig();
+}
+
+void ApplySettingsChange(void* application) {
+  auto* app = static_cast<qnApplication*>(application);
+  if (!app || !app->game_loop || !app->task_manager || !app->input_devices || !g_settings) return;
+  app->game_loop->Lock();
+  app->game_loop->SetNoSkip(g_settings->screen_no_skip != 0);
+  g_settings->window_setmode = 1;
+  if (g_system_config) g_system_config->SetSettingsChanged();
+  app->game_loop->Unlock();
+}
+
+int WinMain() {
+  qnApplication& app = TheApplication();
+  CreateEngineGlobals();
+  CreateSystemConfig();
+  app = qnApplication{};
+
+  if (!RunBootChecks(&app)) {
+    ReleaseApplicationObjects();
+    DestroyEngineGlobals();
+    return 0;
+  }
+  RegisterDebuggerMessages();
+  app.large_icon = LoadGameIcon();
+  g_window_class.Register(app.large_icon);
+
+  const int width = g_settings ? g_settings->screen_width : 640;
+  const int height = g_settings ? g_settings->screen_height : 480;
+  app.main_window = new qnAppWindow;
+  const pf::HWND hwnd = app.main_window->Create(pf::RECT{0, 0, width, height}, &g_window_class, app.menu);
+  qnHookRegistry::CreateInstance();
+  app.input_devices = app.main_window->CreateInputDevices();
+  app.main_window->input_devices_copy = &app.input_devices;
+  if (g_settings) pf::SetWindowText(hwnd, qn::FieldText(g_settings->app_title));
+
+  // Another program raises this event to have the settings applied again.
+  app.settings_event = pf::NamedEvent::Create("Marrowline2ConfigEvent");
+  app.main_window->settings_event = app.settings_event.get();
+  app.main_window->settings_callback = ApplySettingsChange;
+  app.main_window->settings_user = &app;
+
+  qnHookRegistry::AddHook(hwnd, &app, MainWindowHandler);
+  pf::PostMessage(hwnd, kMsgSetDisplayMode, 0, 0);
+  const int exit_code = hwnd != 0 ? app.main_window->RunMessageLoop() : 0;
+
+  if (g_system_config) g_system_config->SaveSetupXml();
+  ReleaseApplicationObjects();
+  delete app.main_window;
+  app.main_window = nullptr;
+  delete app.menu;
+  app.menu = nullptr;
+  app.breakpoint_list.reset();
+  app.settings_event.reset();
+  if (app.large_icon) pf::DestroyIcon(app.large_icon);
+  app.large_icon = 0;
+  DestroyEngineGlobals();
+  g_window_class.Unregister();
+  return exit_code;
+}

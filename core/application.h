@@ -1,0 +1,65 @@
+// The process shell: the engine's user-interface entry. It makes the
+// process-wide services, loads the settings, runs the boot checks, builds the
+// main window, starts the start-up stages, runs the message loop and tears
+// everything down in a fixed order. The application block ties the long-lived
+// objects of a running game together.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/app_window.h"
+#include "core/game_loop.h"
+#include "core/game_task_manager.h"
+#include "core/sound_device.h"
+#include "platform/os/named_objects.h"
+#include "platform/ui/ui_types.h"
+
+// An object of another part owned by the application block, released through
+// the deleter its maker gave.
+using qnOwnedObject = std::unique_ptr<void, void (*)(void*)>;
+inline qnOwnedObject qnNoObject() { return qnOwnedObject(nullptr, [](void*) {}); }
+
+struct qnApplication {
+  qnAppWindow* main_window = nullptr;  // owned
+  qnGameLoop* game_loop = nullptr;  // owned
+  qnOwnedObject display_mode = qnNoObject();
+  qnSoundDevice* sound_device = nullptr;  // owned
+  qnGameTaskManager* task_manager = nullptr;  // borrowed from the game loop
+  void* screen = nullptr;  // borrowed from the task manager
+  qnInputDevices* input_devices = nullptr;  // borrowed from the main window
+  std::unique_ptr<pf::NamedMutex> instance_mutex;
+  qnWndMenu* menu = nullptr;  // owned
+  qnOwnedObject ime_state = qnNoObject();
+  int32_t forced_full_screen = 0;
+  uint32_t start_script_task_id = 0;
+  void* variable_block = nullptr;  // a shared buffer: one reference held
+  pf::UINT debugger_message_id = 0;
+  qnOwnedObject breakpoint_list = qnNoObject();
+  int32_t display_switch_pending = 0;
+  pf::HWND debug_dialog = 0;
+  uintptr_t camouflage_icon = 0;
+  std::unique_ptr<pf::NamedEvent> settings_event;
+  int32_t camouflage_active = 0;
+  uintptr_t large_icon = 0;
+};
+
+// The one application block of the process.
+qnApplication& TheApplication();
+
+// Runs start-up, the message loop and shut-down on the calling thread (the
+// user-interface thread) in the current folder, the game folder. Returns the
+// message loop's exit code, or 0 when the boot checks fail.
+int WinMain();
+
+// Registers "QVR_DEBUG_MESSAGE" when the settings name a debugger window:
+// 1 when registered, else 0 (and the id cleared).
+int RegisterDebuggerMessages();
+// Releases the block's owned objects and the settings object in shut-down
+// order: game loop, instance mutex, display mode, sound device, variable
+// block, IME state, settings. Each field is cleared.
+void ReleaseApplicationObjects();
+// Run when the settings event is signalled: re-applies the settings under the
+// engine lock. Nothing happens before the game loop and its task manager
+// exist, since there is nothing to apply them to.
+void ApplySettingsChange(void* application);

@@ -1,0 +1,66 @@
+#include "core/engine_globals.h"
+
+#include <array>
+#include <mutex>
+
+#include "core/hook_registry.h"
+#include "core/random.h"
+#include "core/sine_table.h"
+
+namespace {
+
+std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)>& Providers() {
+  static std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)> providers = [] {
+    std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)> p{};
+    p[static_cast<size_t>(qnEngineGlobal::kRandom)] = {
+        [] {
+          if (!qnRandom::Instance()) new qnRandom;  // registers itself, seeded from the local time
+        },
+        [] { delete qnRandom::Instance(); }};
+    p[static_cast<size_t>(qnEngineGlobal::kSineTable)] = {[] { qn::BuildSineTable(); }, nullptr};
+    p[static_cast<size_t>(qnEngineGlobal::kHookRegistry)] = {nullptr, [] { qnHookRegistry::DestroyInstance(); }};
+    return p;
+  }();
+  return providers;
+}
+
+std::mutex g_mutex;
+
+void Run(qnEngineGlobal global, bool create) {
+  qnEngineGlobalProvider provider;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    provider = Providers()[static_cast<size_t>(global)];
+  }
+  void (*step)() = create ? provider.create : provider.destroy;
+  if (step) step();
+}
+
+}  // namespace
+
+void qnSetEngineGlobalProvider(qnEngineGlobal global, qnEngineGlobalProvider provider) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Providers()[static_cast<size_t>(global)] = provider;
+}
+
+qnEngineGlobalProvider qnGetEngineGlobalProvider(qnEngineGlobal global) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return Providers()[static_cast<size_t>(global)];
+}
+
+int CreateEngineGlobals() {
+  for (qnEngineGlobal g : {qnEngineGlobal::kComponentServices, qnEngineGlobal::kDdeLink, qnEngineGlobal::kSysInfo,
+                           qnEngineGlobal::kPrivateHeap, qnEngineGlobal::kFileManager, qnEngineGlobal::kRandom,
+                           qnEngineGlobal::kSineTable}) {
+    Run(g, true);
+  }
+  return 1;
+}
+
+void DestroyEngineGlobals() {
+  for (qnEngineGlobal g : {qnEngineGlobal::kRandom, qnEngineGlobal::kDdeLink, qnEngineGlobal::kFileManager,
+                           qnEngineGlobal::kHookRegistry, qnEngineGlobal::kPrivateHeap, qnEngineGlobal::kSysInfo,
+                           qnEngineGlobal::kComponentServices}) {
+    Run(g, false);
+  }
+}

@@ -1,0 +1,138 @@
+// The process-wide file manager: turns a name into an open stream.
+//
+// Game data lives in archives mounted at start-up, one per resource category
+// (or several through a ".lst" list archive). Any file may be overridden by a
+// loose file in the category's override folder, and any entry by a patch
+// archive ("update??.INT"), which is searched first in every mode, the
+// largest number first.
+//
+// Names are "mount name/entry" (split at the first '/'), or an entry alone.
+// Entry parts come from scripts and save data: a folder attempt never leaves
+// its folder (no rooted name, no ".." climbing out).
+//
+// After start-up the tables do not change; lookups from several threads (the
+// game thread, the movie read-ahead) only read them, and each archive guards
+// its own reads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/archive.h"
+#include "core/file_manager_config.h"
+#include "core/file_manager_text.h"
+#include "core/file_stream.h"
+
+// Flags of qnFileManager::OpenFile.
+inline constexpr uint32_t kOpenModeDiskOnly = 1;
+inline constexpr uint32_t kOpenModeArchiveOnly = 2;
+inline constexpr uint32_t kOpenModeFolderFirst = 3;
+inline constexpr uint32_t kOpenModeArchiveFirst = 4;
+inline constexpr uint32_t kOpenMemoryCopyA = 0x10;  // with 0x100: a whole copy in memory
+inline constexpr uint32_t kOpenMemoryCopyB = 0x100;
+inline constexpr uint32_t kOpenCreate = 0x20;  // a new disk file for writing, no search
+
+inline constexpr int kFileManagerSlotCount = 128;
+
+using qnNameSet = std::set<std::string>;
+void DeleteNameSet(qnNameSet* set);
+
+class qnFileManager {
+ public:
+  // Registers the process-wide manager. Preloading is off for the whole run:
+  // the manager is made before the settings that could switch it on.
+  qnFileManager();
+  ~qnFileManager();
+  qnFileManager(const qnFileManager&) = delete;
+  qnFileManager& operator=(const qnFileManager&) = delete;
+
+  static qnFileManager* Instance();
+
+  // Where the game code and the categories come from: the process-wide
+  // settings unless another source is set (null restores them).
+  void SetConfig(const qnFileManagerConfig* config) { config_ = config; }
+  const qnFileManagerConfig& GetConfig() const { return config_ ? *config_ : ProcessSettingsFileManagerConfig(); }
+
+  // Null for a null name or nothing found. The caller deletes the stream.
+  qnFileBase* OpenFile(uint32_t flags, const char* name);
+  // The search itself; `mode` 1-4, anything else finds nothing.
+  qnFileBase* Lookup(const char* name, uint32_t mode);
+
+  // The slot index, or -1 (the slot stays taken when the mount failed).
+  int32_t Mount(const char* mount_name, const char* ext, const char* folder, const char* alternate_folder);
+  // The new patch archive, or null.
+  qnArchive* MountPatch(const char* file_name, uint32_t number);
+  // Mounts every "update??.INT" of a folder (empty: the current folder) as a
+  // patch archive; the number mounted.
+  int32_t MountPatchArchives(const char* folder);
+  // The number a patch archive's name gives: its seventh and eighth characters as decimal digits.
+  static uint32_t PatchNumberOf(const char* file_name);
+
+  // The file names of a mount (folder and archive; archive names upper-case),
+  // sorted and without repeats. Free it with DeleteNameSet.
+  qnNameSet* ListFiles(const char* mount_name, const char* ext);
+
+  int32_t FirstFreeSlot() const;
+
+  // Preloading is off: each of these returns at once.
+  int32_t RequestPreload(int32_t /*priority*/) { return 1; }
+  int32_t StartPreload() { return 1; }
+  int32_t AgePreloadList() { return 1; }
+  int32_t ClearPreloadList() { return 1; }
+  int32_t IsPreloadedTo(int32_t /*level*/) const { return 1; }
+
+ private:
+  struct Slot {
+    bool taken = false;  // a failed mount and a list archive take a slot without an archive
+    std::unique_ptr<qnArchive> archive;
+    std::string mount_name;
+    std::string folder;
+    bool folder_usable = false;
+  };
+  struct ListEntry {
+    std::string archive_name;
+    int32_t slot = -1;
+    std::string folder;
+    bool folder_exists = false;
+  };
+  struct ListArchive {
+    std::string name;
+    std::vector<ListEntry> entries;
+  };
+  struct Patch {
+    std::unique_ptr<qnArchive> archive;
+    uint32_t number;
+  };
+
+  qnArchive* NewArchive() const;
+  int32_t MountList(int32_t slot, const char* mount_name, const char* ext, const char* alternate_folder);
+  qnArchive* SlotArchive(int32_t slot) const;
+  qnFileBase* TryFolder(const std::string& folder, const char* entry, std::set<std::string>& tried) const;
+  qnFileBase* LookupSlots(const std::string& mount, const char* entry, uint32_t mode) const;
+  qnFileBase* LookupList(const std::string& mount, const char* entry, uint32_t mode) const;
+  void AddFolderNames(const std::string& folder, const std::string& pattern, qnNameSet& names) const;
+  void AddArchiveNames(const qnArchive* archive, const char* ext, qnNameSet& names) const;
+
+  const qnFileManagerConfig* config_ = nullptr;
+  std::array<Slot, kFileManagerSlotCount> slots_;
+  std::vector<ListArchive> lists_;
+  std::vector<Patch> patches_;  // largest number first, equal numbers in mount order
+};
+
+// Builds "mount name/name" for a name of a category, adding the category's
+// extension to a name without one; a name with a folder part is kept as it
+// is. 1, or 0 when the category is unknown or the result does not fit
+// `capacity` bytes with its NUL.
+int32_t ResolveResourcePath(const char* file_name, const char* category_name, char* destination, size_t capacity);
+
+// Looks the name up (mode less 0x10). With a destination reads at most
+// `capacity` bytes of it and returns the count read; without one returns the
+// stream's size. 0 when not found.
+int32_t ReadWholeFile(uint32_t mode, const char* name, void* destination, uint32_t capacity);
+
+// 1 when a mode-3 lookup finds the name.
+int32_t ResourceFileExists(const char* name);

@@ -1,0 +1,173 @@
+// The search: patch archives first, then folders and archives by mode.
+#include <cstring>
+
+#include "core/big_file.h"
+#include "core/file_manager.h"
+#include "core/util_text.h"
+#include "platform/os/fs_info.h"
+#include "platform/os/fs_path.h"
+
+namespace {
+
+qnFileBase* TryArchive(qnArchive* archive, const char* entry) {
+  if (!archive) return nullptr;
+  auto* file = new qnBigFile(archive);
+  if (file->Open(entry, kFileReadExisting)) return file;
+  delete file;
+  return nullptr;
+}
+
+}  // namespace
+
+qnFileBase* qnFileManager::TryFolder(const std::string& folder, const char* entry,
+                                     std::set<std::string>& tried) const {
+  // Slots without a folder all name the current folder: one attempt per
+  // folder is enough (and spares the disk a search per slot).
+  if (!tried.insert(folder).second) return nullptr;
+  // The entry part comes from scripts and save data: it is confined to the
+  // folder (no rooted name, no ".." leaving it). The folder itself is the
+  // game's own setting.
+  std::string base = ".";
+  if (!folder.empty() && !pf::ResolveGamePath(folder, base)) return nullptr;
+  std::string path;
+  if (!pf::ResolveConfinedPath(base, entry, path)) return nullptr;
+  auto* file = new qnFile();
+  std::string name = folder.empty() ? std::string(entry) : folder + "\\" + entry;
+  if (file->OpenResolved(path, name.c_str(), kFileReadExisting)) return file;
+  delete file;
+  return nullptr;
+}
+
+qnFileBase* qnFileManager::Lookup(const char* name, uint32_t mode) {
+  if (!name || mode < kOpenModeDiskOnly || mode > kOpenModeArchiveFirst) return nullptr;
+  const char* slash = qn::FindFirstSlash(name);
+  std::string mount = slash ? std::string(name, static_cast<size_t>(slash - name)) : std::string();
+  const char* entry = slash ? slash + 1 : name;
+
+  // A patch entry replaces the file of that entry name in every category and mode.
+  for (const Patch& patch : patches_) {
+    if (patch.archive->HasEntry(entry)) return TryArchive(patch.archive.get(), entry);
+  }
+
+  if (mode == kOpenModeDiskOnly) {
+    auto* file = new qnFile();
+    if (file->Open(name, kFileReadExisting)) return file;
+    delete file;
+    return nullptr;
+  }
+  if (HasExtensionNoCase(mount.c_str(), "lst")) return LookupList(mount, entry, mode);
+  return LookupSlots(mount, entry, mode);
+}
+
+qnFileBase* qnFileManager::LookupSlots(const std::string& mount, const char* entry, uint32_t mode) const {
+  std::set<std::string> tried;
+  for (const Slot& slot : slots_) {
+    qnArchive* archive = slot.archive.get();
+    qnFileBase* found = nullptr;
+    switch (mode) {
+      case kOpenModeArchiveOnly: {
+        const char* archive_name = archive ? archive->GetName() : nullptr;
+        if (archive_name && EqualNoCaseSjis(archive_name, mount)) found = TryArchive(archive, entry);
+        break;
+      }
+      case kOpenModeFolderFirst:
+        if (mount.empty()) {
+          // Every slot, whatever its folder-usable flag.
+          found = TryFolder(slot.folder, entry, tried);
+        } else {
+          if (!EqualNoCaseSjis(slot.mount_name, mount)) continue;
+          if (slot.folder_usable) found = TryFolder(slot.folder, entry, tried);
+        }
+        if (!found) found = TryArchive(archive, entry);
+        break;
+      case kOpenModeArchiveFirst:
+        if (!slot.taken || !EqualNoCaseSjis(slot.mount_name, mount)) continue;
+        found = TryArchive(archive, entry);
+        if (!found && slot.folder_usable) found = TryFolder(slot.folder, entry, tried);
+        break;
+      default:
+        return nullptr;
+    }
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+qnFileBase* qnFileManager::LookupList(const std::string& mount, const char* entry, uint32_t mode) const {
+  std::set<std::string> tried;
+  for (const ListArchive& list : lists_) {
+    if (!EqualNoCaseSjis(list.name, mount)) continue;
+    for (const ListEntry& item : list.entries) {
+      qnArchive* archive = SlotArchive(item.slot);
+      qnFileBase* found = nullptr;
+      bool folder = item.folder_exists;
+      switch (mode) {
+        case kOpenModeArchiveOnly:
+          found = TryArchive(archive, entry);
+          break;
+        case kOpenModeFolderFirst:
+          if (folder) found = TryFolder(item.folder, entry, tried);
+          if (!found) found = TryArchive(archive, entry);
+          break;
+        case kOpenModeArchiveFirst:
+          found = TryArchive(archive, entry);
+          if (!found && folder) found = TryFolder(item.folder, entry, tried);
+          break;
+        default:
+          return nullptr;
+      }
+      if (found) return found;
+    }
+  }
+  return nullptr;
+}
+
+void qnFileManager::AddFolderNames(const std::string& folder, const std::string& pattern, qnNameSet& names) const {
+  std::string base = ".";
+  if (!folder.empty() && !pf::ResolveGamePath(folder, base)) return;
+  std::vector<pf::FolderEntry> found;
+  if (!pf::SearchFolder(base, pattern, found)) return;
+  for (const pf::FolderEntry& e : found) names.insert(e.name);
+}
+
+void qnFileManager::AddArchiveNames(const qnArchive* archive, const char* ext, qnNameSet& names) const {
+  if (!archive) return;
+  for (uint32_t i = 0; i < archive->GetEntryCount(); ++i) {
+    const qnArchiveEntry* e = archive->GetDirectoryEntry(i);
+    if (!e) continue;
+    std::string name(e->name, strnlen(e->name, kArchiveNameSize));
+    if (!ext || HasExtensionNoCase(name.c_str(), ext)) names.insert(std::move(name));
+  }
+}
+
+qnNameSet* qnFileManager::ListFiles(const char* mount_name, const char* ext) {
+  auto* names = new qnNameSet();
+  std::string mount = mount_name ? mount_name : "";
+  std::string pattern = ext ? std::string("*.") + ext : std::string("*.*");
+  if (HasExtensionNoCase(mount.c_str(), "lst")) {
+    for (const ListArchive& list : lists_) {
+      if (!EqualNoCaseSjis(list.name, mount)) continue;
+      for (const ListEntry& item : list.entries) {
+        if (item.folder_exists) AddFolderNames(item.folder, pattern, *names);
+        AddArchiveNames(SlotArchive(item.slot), ext, *names);
+      }
+      break;
+    }
+    return names;
+  }
+  const Slot* chosen = nullptr;
+  if (mount.empty()) {
+    chosen = &slots_[0];  // searched whatever its folder-usable flag
+  } else {
+    for (const Slot& slot : slots_) {
+      if (slot.taken && EqualNoCaseSjis(slot.mount_name, mount)) {
+        chosen = &slot;
+        break;
+      }
+    }
+    if (!chosen) return names;
+  }
+  if (mount.empty() || chosen->folder_usable) AddFolderNames(chosen->folder, pattern, *names);
+  AddArchiveNames(chosen->archive.get(), ext, *names);
+  return names;
+}

@@ -1,0 +1,105 @@
+#include "core/hook_registry.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/ui/window.h"
+
+namespace {
+
+std::atomic<qnHookRegistry*> g_registry{nullptr};
+std::mutex g_instance_mutex;
+
+}  // namespace
+
+qnHookRegistry* qnHookRegistry::Instance() { return g_registry.load(); }
+
+qnHookRegistry* qnHookRegistry::CreateInstance() {
+  std::lock_guard<std::mutex> lock(g_instance_mutex);
+  if (!g_registry.load()) g_registry.store(new qnHookRegistry);
+  return g_registry.load();
+}
+
+void qnHookRegistry::DestroyInstance() {
+  std::lock_guard<std::mutex> lock(g_instance_mutex);
+  delete g_registry.exchange(nullptr);
+}
+
+int qnHookRegistry::AddHook(pf::HWND hwnd, void* object, qnHookCallback callback) {
+  qnHookRegistry* registry = Instance();
+  return registry ? registry->Add(hwnd, object, callback) : 0;
+}
+
+int qnHookRegistry::RemoveHook(pf::HWND hwnd, void* object, qnHookCallback callback) {
+  qnHookRegistry* registry = Instance();
+  return registry ? registry->Remove(hwnd, object, callback) : 0;
+}
+
+pf::LRESULT qnHookRegistry::Dispatch(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+  qnHookRegistry* registry = Instance();
+  return registry ? registry->Run(hwnd, message, wParam, lParam) : 0;
+}
+
+void qnHookRegistry::Disable() {
+  if (qnHookRegistry* registry = Instance()) registry->SetDisabled();
+}
+
+bool qnHookRegistry::IsDisabled() {
+  qnHookRegistry* registry = Instance();
+  return registry && registry->disabled();
+}
+
+int qnHookRegistry::Add(pf::HWND hwnd, void* object, qnHookCallback callback) {
+  if (!callback || !pf::IsWindow(hwnd)) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  entries_[hwnd].push_back(std::make_shared<Pair>(Pair{object, callback}));
+  return 1;
+}
+
+int qnHookRegistry::Remove(pf::HWND hwnd, void* object, qnHookCallback callback) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto entry = entries_.find(hwnd);
+  if (entry == entries_.end()) return 0;
+  auto& pairs = entry->second;
+  auto it = std::find_if(pairs.begin(), pairs.end(), [&](const std::shared_ptr<Pair>& p) {
+    return p->object == object && p->callback == callback;
+  });
+  if (it == pairs.end()) return 0;
+  // A dispatch holding a snapshot sees the mark and skips the pair.
+  (*it)->removed = true;
+  pairs.erase(it);
+  if (pairs.empty()) entries_.erase(entry);
+  return 1;
+}
+
+pf::LRESULT qnHookRegistry::Run(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+  std::vector<std::shared_ptr<Pair>> snapshot;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (disabled_) return 0;
+    auto entry = entries_.find(hwnd);
+    if (entry == entries_.end()) return 0;
+    snapshot = entry->second;
+  }
+  for (const auto& pair : snapshot) {
+    void* object;
+    qnHookCallback callback;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      // Removed meanwhile (by an earlier callback or another thread), or the
+      // quit sequence disabled the registry from inside a callback.
+      if (pair->removed || disabled_) continue;
+      object = pair->object;
+      callback = pair->callback;
+    }
+    const pf::LRESULT result = callback(object, hwnd, message, wParam, lParam);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+size_t qnHookRegistry::CountFor(pf::HWND hwnd) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto entry = entries_.find(hwnd);
+  return entry == entries_.end() ? 0 : entry->second.size();
+}

@@ -1,0 +1,134 @@
+// Save files on disk: the container's area compressed behind a 16-byte header.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/file_stream.h"
+#include "core/save_container.h"
+#include "core/shared_buffer.h"
+#include "core/util_path.h"
+#include "core/zlib_buffer.h"
+#include "platform/os/file_io.h"
+#include "platform/os/fs_info.h"
+#include "platform/os/fs_path.h"
+
+namespace {
+
+qnDiskSpaceQuery g_disk_space_query = nullptr;
+
+// Save files never grow beyond what the largest area compresses to.
+constexpr uint64_t kSaveFileMaxSize = kSaveFileHeaderSize + kSaveAreaMaxUsed + kSaveAreaMaxUsed / 1000 + 64;
+
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// The Linux paths of the save folder and of a file in it; the file name
+// comes from scripts and never leaves the folder.
+bool SavePaths(const char* folder, const char* file_name, std::string& linux_folder, std::string& linux_file) {
+  if (!folder || !*folder || !file_name) return false;
+  return pf::ResolveGamePath(folder, linux_folder) && pf::ResolveConfinedPath(linux_folder, file_name, linux_file);
+}
+
+// Reads a whole save file and checks its header against its length. The
+// file bytes, or empty when the file is missing, short or no save file.
+std::vector<uint8_t> ReadSaveBytes(const std::string& path, const char* name) {
+  qnFile file;
+  if (!file.OpenResolved(path, name, kFileReadExisting)) return {};
+  int32_t size = file.GetSize();
+  if (size < static_cast<int32_t>(kSaveFileHeaderSize) || static_cast<uint64_t>(size) > kSaveFileMaxSize) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (file.Read(bytes.data(), static_cast<uint32_t>(size)) != size) return {};
+  if (Load32(bytes.data()) != kSaveFileMagic) return {};
+  return bytes;
+}
+
+}  // namespace
+
+void SetSaveDiskSpaceQueryForTests(qnDiskSpaceQuery query) { g_disk_space_query = query; }
+
+int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
+  if (!area_) return 0;
+  std::string linux_folder, path;
+  if (!folder || !*folder || !qn::CreateFolderPath(folder, 0)) return 0;
+  if (!SavePaths(folder, file_name, linux_folder, path)) return 0;
+
+  // Room for the whole stream, however little the area compresses.
+  uint64_t bound = DeflateBound(area_->used);
+  std::vector<uint8_t> staging(kSaveFileHeaderSize + bound);
+  int32_t packed = DeflateBuffer(staging.data() + kSaveFileHeaderSize, static_cast<uint32_t>(bound), area_->data,
+                                 area_->used);
+  if (packed < 0 || static_cast<uint64_t>(packed) > bound) return 0;
+  Store32(staging.data(), kSaveFileMagic);
+  Store32(staging.data() + 4, static_cast<uint32_t>(packed));
+  Store32(staging.data() + 8, area_->used);
+  Store32(staging.data() + 12, area_->user_value);
+  uint32_t file_size = kSaveFileHeaderSize + static_cast<uint32_t>(packed);
+
+  // Free space on the save folder's own file system.
+  pf::DiskSpace space{};
+  bool space_known = g_disk_space_query ? g_disk_space_query(linux_folder, space)
+                                        : pf::GetDiskSpace(linux_folder, space);
+  if (!space_known || space.free_bytes < file_size) return 0;
+  // A read-only save stays as the player protected it.
+  if (pf::GetFileAttributes(path) != pf::kInvalidFileAttributes &&
+      (pf::GetFileAttributes(path) & pf::kFileAttrReadOnly)) {
+    return 0;
+  }
+
+  std::string temp = path + ".tmp";
+  std::string temp_name = std::string(file_name) + ".tmp";
+  qnFile file;
+  if (!file.OpenResolved(temp, temp_name.c_str(), kFileCreateOrReplace)) return 0;
+  bool written = file.Write(staging.data(), file_size) == static_cast<int32_t>(file_size) && file.Sync();
+  written = file.Close() == 1 && written;
+  if (!written || !pf::RenameFile(temp, path)) {
+    pf::RemoveFile(temp);
+    return 0;
+  }
+  pf::SyncFolder(linux_folder);
+  return 1;
+}
+
+int32_t qnSaveContainer::ReadFile(const char* folder, const char* file_name) {
+  std::string linux_folder, path;
+  if (!SavePaths(folder, file_name, linux_folder, path)) return 0;
+  std::vector<uint8_t> bytes = ReadSaveBytes(path, file_name);
+  if (bytes.empty()) return 0;
+  uint32_t packed = Load32(bytes.data() + 4);
+  uint32_t used = Load32(bytes.data() + 8);
+  uint32_t user_value = Load32(bytes.data() + 12);
+  if (packed > bytes.size() - kSaveFileHeaderSize || used > kSaveAreaMaxUsed) return 0;
+
+  uint32_t capacity = (used / kSaveAreaStep + 1) * kSaveAreaStep;
+  auto* data = static_cast<uint8_t*>(qn::AllocSharedBuffer(capacity));
+  if (!data) return 0;
+  // The stream must inflate to exactly the used size: no uninitialised bytes
+  // ever pass for chunks.
+  if (InflateBuffer(data, capacity, bytes.data() + kSaveFileHeaderSize, packed) != static_cast<int32_t>(used)) {
+    qn::ReleaseSharedBuffer(data);
+    return 0;
+  }
+  if (!area_) area_ = new Area();
+  qn::ReleaseSharedBuffer(area_->data);
+  *area_ = Area{data, capacity, used, user_value};
+  return 1;
+}
+
+int32_t GetSaveFileTime(const char* folder, const char* file_name, int32_t* year, int32_t* month, int32_t* day,
+                        int32_t* hour, int32_t* minute) {
+  std::string linux_folder, path;
+  if (!SavePaths(folder, file_name, linux_folder, path) || ReadSaveBytes(path, file_name).empty()) return 0;
+  pf::LocalTime time{};
+  if (!pf::GetModificationTime(path, time)) return 0;
+  if (year) *year = time.year;
+  if (month) *month = time.month;
+  if (day) *day = time.day;
+  if (hour) *hour = time.hour;
+  if (minute) *minute = time.minute;
+  return 1;
+}

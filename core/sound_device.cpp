@@ -1,0 +1,21 @@
+#include "core/sound_device.h"
+
+#include <atomic>
+
+#include "core/system_config.h"
+
+namespace {
+
+std::atomic<qnSoundDeviceFactory> g_factory{nullptr};
+
+}  // namespace
+
+qnSoundDevice::qnSoundDevice(pf::HWND window, uint32_t flags)
+    : window_(window), flags_(flags), stereo_(!g_settings || g_settings->sound_stereo != 0) {}
+
+void qnSetSoundDeviceFactory(qnSoundDeviceFactory factory) { g_factory.store(factory); }
+
+qnSoundDevice* qnCreateSoundDevice(pf::HWND window, uint32_t flags) {
+  if (qnSoundDeviceFactory factory = g_factory.load()) return factory(window, flags);
+  return new qnSoundDevice(window, flags);
+}

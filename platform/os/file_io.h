@@ -1,0 +1,66 @@
+// Open files by Linux path: the handle behind the engine's disk streams and
+// archives, with the original platform's open dispositions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pf {
+
+enum class FileAccess { kRead, kWrite };
+
+// Creation dispositions, numbered as the engine numbers them.
+enum class FileDisposition : int {
+  kNone = 0,  // an invalid request: the open fails
+  kCreateNew = 1,  // fails when the file exists
+  kCreateAlways = 2,
+  kOpenExisting = 3,
+  kOpenAlways = 4,
+  kTruncateExisting = 5,  // fails when the file is missing
+};
+
+// A file descriptor that closes itself. Every operation reports failure as a
+// negative result or false and leaves errno alone for the caller to ignore.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  ~FileHandle() { Close(); }
+  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  // Opens a regular file; folders are refused. A file opened for writing
+  // whose mode bits give no write permission is refused as well, also to
+  // root, so read-only files behave as on the original platform.
+  bool Open(const std::string& path, FileAccess access, FileDisposition disposition);
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Close();
+
+  // At the file offset, which advances. Repeats interrupted and partial
+  // transfers until `count` bytes moved, the end of the file or an error:
+  // the bytes moved, or -1 when an error came before any byte.
+  int64_t Read(void* buffer, uint64_t count);
+  int64_t Write(const void* buffer, uint64_t count);
+  // At `offset`, without touching the file offset, so several threads may
+  // read one descriptor at once.
+  int64_t ReadAt(void* buffer, uint64_t count, uint64_t offset) const;
+  // Absolute positioning; the new offset or -1.
+  int64_t SeekTo(uint64_t offset);
+  // -1 when the size cannot be read.
+  int64_t Size() const;
+  // Flushes the file's data to the disk.
+  bool Sync();
+
+ private:
+  int fd_ = -1;
+};
+
+// Removes a file (never a folder).
+bool RemoveFile(const std::string& path);
+// Replaces `to` by `from` in one step (both in one file system).
+bool RenameFile(const std::string& from, const std::string& to);
+// Flushes a folder's entries, so that a rename in it survives a power cut.
+bool SyncFolder(const std::string& path);
+
+}  // namespace pf

@@ -1,0 +1,16 @@
+// Writes a presented picture as a 24-bit BMP file (frame dumps of headless
+// runs).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pf {
+
+// pixels: B, G, R, X bytes, rows top-down, width * height * 4 bytes.
+bool WriteFrameBmp(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height);
+// "DIR/frame_NNNNNN.bmp" for presented frame `number`.
+std::string FrameDumpPath(const std::string& dir, uint64_t number);
+
+}  // namespace pf

@@ -1,0 +1,25 @@
+// The QVR_ variables of headless runs, read once from the environment. They
+// are platform tooling for tests and for playing without a display: the engine
+// itself reads no environment variable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pf {
+
+struct HeadlessOptions {
+  bool headless = false;  // QVR_HEADLESS=1: dummy video and audio drivers
+  uint64_t quit_after_frames = 0;  // QVR_QUIT_AFTER_FRAMES, 0 = never
+  std::string msgbox_answer;  // QVR_MSGBOX_ANSWER: yes, no, ok, cancel or empty
+  uint64_t click_every = 0;  // QVR_CLICK_EVERY, 0 = never
+  std::string frame_dir;  // QVR_FRAME_DIR, empty = no frame dump
+  uint64_t frame_every = 1;  // QVR_FRAME_EVERY, at least 1
+};
+
+// Parses the variables; a malformed number counts as unset.
+HeadlessOptions ParseHeadlessOptions(const char* (*get)(const char* name));
+// The options of this process (parsed on first use).
+const HeadlessOptions& ProcessHeadlessOptions();
+
+}  // namespace pf

@@ -1,0 +1,30 @@
+// Icons: the window icon a game names in its settings (an .ico file), decoded
+// into pixels the window server shows.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pf {
+
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bgra;  // B, G, R, A per pixel, rows top-down
+};
+
+// Decodes the image of an .ico file that best fits a large icon (32 x 32, the
+// most colours). Only uncompressed images are taken; false when the file holds
+// none or is malformed. Every size and offset is checked against the file.
+bool DecodeIconFile(std::span<const uint8_t> file, IconImage& out);
+
+// Loads icon number `index` of a file (an .ico file holds one icon: index 0).
+// Returns a handle for window classes, or 0 when there is no such icon.
+uintptr_t LoadIconFromFile(const std::string& host_path, int index);
+// The decoded icon of a handle, or null; valid until DestroyIcon.
+const IconImage* FindIcon(uintptr_t handle);
+void DestroyIcon(uintptr_t handle);
+
+}  // namespace pf

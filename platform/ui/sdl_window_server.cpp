@@ -1,0 +1,613 @@
+// The window server of the running program, on SDL2. It runs on the process
+// main thread (SDL wants windows and events there): it owns every SDL window
+// and renderer, carries out window commands queued by other threads, turns SDL
+// events into window messages and shows presented frames.
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/ui/desktop_events_for_testing.h"
+#include "platform/ui/fake_window_server.h"
+#include "platform/ui/frame_dump.h"
+#include "platform/ui/headless_options.h"
+#include "platform/ui/icon.h"
+#include "platform/ui/input_event.h"
+#include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/run_window_server.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_server.h"
+
+namespace pf {
+
+namespace {
+
+// The size of the virtual display of a headless run: large enough for any
+// game, so no start-up check fails for want of a screen.
+constexpr POINT kHeadlessScreen{1920, 1080};
+
+class SdlWindowServer : public WindowServer {
+ public:
+  explicit SdlWindowServer(const HeadlessOptions& options) : options_(options) {}
+
+  bool Init();
+  int Run(const std::function<int()>& ui_entry);
+
+  void WindowChanged(HWND hwnd, const NativeWindowState& state) override;
+  void WindowDestroyed(HWND hwnd) override;
+  POINT ScreenSize() override;
+  int ScreenBitsPerPixel() override;
+  bool Present(HWND hwnd, const FrameView& frame, const RECT& dirty) override;
+  int ShowMessageBox(const MessageBoxRequest& request) override;
+  void SetCursorVisible(bool visible) override;
+  void SetScreenSaverAllowed(bool allowed) override {
+    Post([allowed] { allowed ? SDL_EnableScreenSaver() : SDL_DisableScreenSaver(); });
+  }
+  void WarpMouse(HWND hwnd, int client_x, int client_y) override;
+  bool SetClipboardText(const std::string& utf8) override;
+  std::string GetClipboardText() override;
+
+  // The desktop window id of a window (0 for none).
+  uint32_t DesktopId(HWND hwnd) {
+    return Call<uint32_t>(
+        [this, hwnd]() -> uint32_t {
+          auto it = natives_.find(hwnd);
+          return it == natives_.end() ? 0 : SDL_GetWindowID(it->second.window);
+        },
+        0u);
+  }
+
+ private:
+  struct Native {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texture_width = 0;
+    int texture_height = 0;
+    NativeWindowState state;
+  };
+  struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+  };
+
+  bool OnServerThread() const { return std::this_thread::get_id() == server_thread_; }
+  // Queues a command for the server thread (runs it at once on that thread).
+  void Post(std::function<void()> command);
+  template <typename R>
+  R Call(std::function<R()> command, R fallback);
+  void Wake();
+  void RunCommands();
+  void HandleEvent(const SDL_Event& event);
+  HWND WindowOf(uint32_t sdl_id) const;
+  void Apply(HWND hwnd, const NativeWindowState& state);
+  void Render(HWND hwnd);
+  void Release(Native& native);
+  void ClickCentre();
+
+  const HeadlessOptions options_;
+  std::thread::id server_thread_;
+  std::atomic<bool> running_{false};
+  uint32_t wake_event_ = 0;
+
+  std::mutex commands_mutex_;
+  std::deque<std::function<void()>> commands_;
+
+  // Server thread only.
+  std::map<HWND, Native> natives_;
+  std::map<uint32_t, HWND> by_sdl_id_;
+  InputTranslator translator_;
+
+  std::mutex state_mutex_;  // guards what other threads read or present into
+  std::set<HWND> known_;
+  std::map<HWND, Picture> pictures_;
+  HWND main_window_ = 0;  // the first window without an owner
+  POINT screen_{0, 0};
+  int bpp_ = 32;
+  uint64_t presented_ = 0;
+};
+
+bool SdlWindowServer::Init() {
+  if (options_.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "qvr: no display (%s); running without one\n", SDL_GetError());
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      std::fprintf(stderr, "qvr: the window system could not start: %s\n", SDL_GetError());
+      return false;
+    }
+  }
+  const bool dummy = SDL_GetCurrentVideoDriver() && std::string(SDL_GetCurrentVideoDriver()) == "dummy";
+  SDL_DisplayMode mode{};
+  if (!dummy && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    screen_ = POINT{mode.w, mode.h};
+    bpp_ = SDL_BYTESPERPIXEL(mode.format) == 4 ? 32 : static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+  } else {
+    screen_ = kHeadlessScreen;
+    bpp_ = 32;
+  }
+  wake_event_ = SDL_RegisterEvents(1);
+  server_thread_ = std::this_thread::get_id();
+  running_ = true;
+  return true;
+}
+
+void SdlWindowServer::Wake() {
+  SDL_Event event{};
+  event.type = wake_event_;
+  SDL_PushEvent(&event);
+}
+
+void SdlWindowServer::Post(std::function<void()> command) {
+  if (OnServerThread()) {
+    command();
+    return;
+  }
+  if (!running_) return;
+  {
+    std::lock_guard<std::mutex> lock(commands_mutex_);
+    commands_.push_back(std::move(command));
+  }
+  Wake();
+}
+
+template <typename R>
+R SdlWindowServer::Call(std::function<R()> command, R fallback) {
+  if (OnServerThread()) return command();
+  auto promise = std::make_shared<std::promise<R>>();
+  auto result = promise->get_future();
+  {
+    std::lock_guard<std::mutex> lock(commands_mutex_);
+    if (!running_) return fallback;
+    commands_.push_back([promise, command] { promise->set_value(command()); });
+  }
+  Wake();
+  return result.get();
+}
+
+void SdlWindowServer::RunCommands() {
+  for (;;) {
+    std::function<void()> command;
+    {
+      std::lock_guard<std::mutex> lock(commands_mutex_);
+      if (commands_.empty()) return;
+      command = std::move(commands_.front());
+      commands_.pop_front();
+    }
+    command();
+  }
+}
+
+int SdlWindowServer::Run(const std::function<int()>& ui_entry) {
+  SetWindowServer(this);
+  std::atomic<bool> ui_done{false};
+  int exit_code = 0;
+  std::thread ui([&] {
+    exit_code = ui_entry();
+    ui_done = true;
+    Wake();
+  });
+  while (!ui_done) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 50)) {
+      do {
+        HandleEvent(event);
+      } while (SDL_PollEvent(&event));
+    }
+    RunCommands();
+  }
+  ui.join();
+  {
+    std::lock_guard<std::mutex> lock(commands_mutex_);
+    running_ = false;
+  }
+  RunCommands();
+  SetWindowServer(nullptr);
+  for (auto& [hwnd, native] : natives_) Release(native);
+  natives_.clear();
+  SDL_Quit();
+  return exit_code;
+}
+
+HWND SdlWindowServer::WindowOf(uint32_t sdl_id) const {
+  auto it = by_sdl_id_.find(sdl_id);
+  if (it != by_sdl_id_.end()) return it->second;
+  return 0;
+}
+
+void SdlWindowServer::HandleEvent(const SDL_Event& e) {
+  InputEvent in;
+  switch (e.type) {
+    case SDL_QUIT: {
+      std::lock_guard<std::mutex> lock(state_mutex_);
+      in.hwnd = main_window_;
+      in.kind = InputEvent::Kind::kClose;
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      in.hwnd = WindowOf(e.window.windowID);
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: in.kind = InputEvent::Kind::kFocusGained; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: in.kind = InputEvent::Kind::kFocusLost; break;
+        case SDL_WINDOWEVENT_EXPOSED: in.kind = InputEvent::Kind::kExposed; Render(in.hwnd); break;
+        case SDL_WINDOWEVENT_MINIMIZED: in.kind = InputEvent::Kind::kMinimised; break;
+        case SDL_WINDOWEVENT_RESTORED: in.kind = InputEvent::Kind::kRestored; break;
+        case SDL_WINDOWEVENT_CLOSE: in.kind = InputEvent::Kind::kClose; break;
+        default: return;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      in.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::kKeyDown : InputEvent::Kind::kKeyUp;
+      in.hwnd = WindowOf(e.key.windowID);
+      in.scancode = e.key.keysym.scancode;
+      in.repeat = e.key.repeat != 0;
+      in.mods = ((e.key.keysym.mod & KMOD_SHIFT) ? InputEvent::kShift : 0u) |
+                ((e.key.keysym.mod & KMOD_CTRL) ? InputEvent::kControl : 0u) |
+                ((e.key.keysym.mod & KMOD_ALT) ? InputEvent::kAlt : 0u);
+      break;
+    case SDL_TEXTINPUT:
+      in.kind = InputEvent::Kind::kText;
+      in.hwnd = WindowOf(e.text.windowID);
+      in.text = e.text.text;
+      break;
+    case SDL_MOUSEMOTION:
+      in.kind = InputEvent::Kind::kMouseMove;
+      in.hwnd = WindowOf(e.motion.windowID);
+      in.x = e.motion.x;
+      in.y = e.motion.y;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      in.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::kButtonDown : InputEvent::Kind::kButtonUp;
+      in.hwnd = WindowOf(e.button.windowID);
+      in.button = e.button.button;  // SDL numbers its buttons as InputEvent does
+      in.x = e.button.x;
+      in.y = e.button.y;
+      break;
+    case SDL_MOUSEWHEEL:
+      in.kind = InputEvent::Kind::kWheel;
+      in.hwnd = WindowOf(e.wheel.windowID);
+      in.wheel = e.wheel.y;
+      in.flipped = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
+      in.x = e.wheel.mouseX;
+      in.y = e.wheel.mouseY;
+      break;
+    default:
+      return;
+  }
+  if (in.hwnd == 0) return;
+  translator_.Deliver(in);
+}
+
+void SdlWindowServer::Release(Native& native) {
+  if (native.texture) SDL_DestroyTexture(native.texture);
+  if (native.renderer) SDL_DestroyRenderer(native.renderer);
+  if (native.window) SDL_DestroyWindow(native.window);
+  native = Native{};
+}
+
+void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
+  const int height = s.client_height + (s.menu_bar ? kMenuBarHeight : 0);
+  auto it = natives_.find(hwnd);
+  if (it == natives_.end()) {
+    Native native;
+    Uint32 flags = SDL_WINDOW_HIDDEN | (s.popup ? SDL_WINDOW_BORDERLESS : 0);
+    native.window = SDL_CreateWindow(s.title_utf8.c_str(), s.window_rect.left, s.window_rect.top,
+                                     std::max(1, s.client_width), std::max(1, height), flags);
+    if (!native.window) {
+      std::fprintf(stderr, "qvr: a window could not be made: %s\n", SDL_GetError());
+      return;
+    }
+    // Headless runs draw nothing: the pictures stay in memory.
+    if (!options_.headless) native.renderer = SDL_CreateRenderer(native.window, -1, 0);
+    by_sdl_id_[SDL_GetWindowID(native.window)] = hwnd;
+    it = natives_.emplace(hwnd, native).first;
+    it->second.state.visible = false;
+    it->second.state.minimised = false;
+    it->second.state.title_utf8 = s.title_utf8;
+    it->second.state.popup = s.popup;
+    it->second.state.icon = 0;
+  }
+  Native& n = it->second;
+  SDL_Window* w = n.window;
+  if (n.state.title_utf8 != s.title_utf8) SDL_SetWindowTitle(w, s.title_utf8.c_str());
+  if (n.state.icon != s.icon) {
+    if (const IconImage* icon = FindIcon(s.icon)) {
+      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->bgra.data()), icon->width,
+                                                                icon->height, 32, icon->width * 4,
+                                                                SDL_PIXELFORMAT_ARGB8888);
+      if (surface) {
+        SDL_SetWindowIcon(w, surface);
+        SDL_FreeSurface(surface);
+      }
+    }
+  }
+  if (n.state.popup != s.popup) SDL_SetWindowBordered(w, s.popup ? SDL_FALSE : SDL_TRUE);
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(w, &cw, &ch);
+  if (cw != s.client_width || ch != height) SDL_SetWindowSize(w, std::max(1, s.client_width), std::max(1, height));
+  SDL_SetWindowPosition(w, s.window_rect.left, s.window_rect.top);
+  if (s.visible && !n.state.visible) SDL_ShowWindow(w);
+  if (!s.visible && n.state.visible) SDL_HideWindow(w);
+  if (s.minimised && !n.state.minimised) SDL_MinimizeWindow(w);
+  if (!s.minimised && n.state.minimised) SDL_RestoreWindow(w);
+  n.state = s;
+  if (s.visible) Render(hwnd);
+}
+
+void SdlWindowServer::Render(HWND hwnd) {
+  auto it = natives_.find(hwnd);
+  if (it == natives_.end() || !it->second.renderer) return;
+  Native& n = it->second;
+  const int top = n.state.menu_bar ? kMenuBarHeight : 0;
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    auto p = pictures_.find(hwnd);
+    if (p != pictures_.end() && p->second.width > 0) {
+      if (!n.texture || n.texture_width != p->second.width || n.texture_height != p->second.height) {
+        if (n.texture) SDL_DestroyTexture(n.texture);
+        n.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                      p->second.width, p->second.height);
+        n.texture_width = p->second.width;
+        n.texture_height = p->second.height;
+      }
+      if (n.texture) SDL_UpdateTexture(n.texture, nullptr, p->second.pixels.data(), p->second.width * 4);
+    }
+  }
+  SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(n.renderer);
+  if (top > 0) {
+    // The menu strip; its items are drawn by the menu layer when it is there.
+    SDL_SetRenderDrawColor(n.renderer, 236, 236, 236, 255);
+    SDL_Rect strip{0, 0, n.state.client_width, top};
+    SDL_RenderFillRect(n.renderer, &strip);
+  }
+  if (n.texture) {
+    SDL_Rect dst{0, top, n.texture_width, n.texture_height};
+    SDL_RenderCopy(n.renderer, n.texture, nullptr, &dst);
+  }
+  SDL_RenderPresent(n.renderer);
+}
+
+void SdlWindowServer::WindowChanged(HWND hwnd, const NativeWindowState& state) {
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    known_.insert(hwnd);
+    if (main_window_ == 0 && state.owner == 0) main_window_ = hwnd;
+  }
+  Post([this, hwnd, state] { Apply(hwnd, state); });
+}
+
+void SdlWindowServer::WindowDestroyed(HWND hwnd) {
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    known_.erase(hwnd);
+    pictures_.erase(hwnd);
+    if (main_window_ == hwnd) main_window_ = 0;
+  }
+  Post([this, hwnd] {
+    auto it = natives_.find(hwnd);
+    if (it == natives_.end()) return;
+    by_sdl_id_.erase(SDL_GetWindowID(it->second.window));
+    Release(it->second);
+    natives_.erase(it);
+  });
+}
+
+POINT SdlWindowServer::ScreenSize() {
+  std::lock_guard<std::mutex> lock(state_mutex_);
+  return screen_;
+}
+
+int SdlWindowServer::ScreenBitsPerPixel() {
+  std::lock_guard<std::mutex> lock(state_mutex_);
+  return bpp_;
+}
+
+bool SdlWindowServer::Present(HWND hwnd, const FrameView& frame, const RECT& dirty) {
+  uint64_t number = 0;
+  std::vector<uint8_t> dump;
+  int dump_width = 0, dump_height = 0;
+  HWND main_window = 0;
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    if (!known_.count(hwnd)) return false;
+    Picture& picture = pictures_[hwnd];
+    if (!CopyDirtyRect(frame, dirty, picture.width, picture.height, picture.pixels)) return false;
+    number = ++presented_;
+    main_window = main_window_;
+    if (!options_.frame_dir.empty() && number % options_.frame_every == 0) {
+      dump = picture.pixels;
+      dump_width = picture.width;
+      dump_height = picture.height;
+    }
+  }
+  if (!dump.empty() && !WriteFrameBmp(FrameDumpPath(options_.frame_dir, number), dump, dump_width, dump_height)) {
+    std::fprintf(stderr, "qvr: frame %llu could not be written to %s\n", static_cast<unsigned long long>(number),
+                 options_.frame_dir.c_str());
+  }
+  if (!options_.headless) Post([this, hwnd] { Render(hwnd); });
+  if (options_.click_every != 0 && number % options_.click_every == 0) Post([this] { ClickCentre(); });
+  if (options_.quit_after_frames != 0 && number == options_.quit_after_frames && main_window != 0) {
+    PostMessage(main_window, WM_CLOSE, 0, 0);
+  }
+  return true;
+}
+
+void SdlWindowServer::ClickCentre() {
+  HWND hwnd = 0;
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    hwnd = main_window_;
+  }
+  auto it = natives_.find(hwnd);
+  if (it == natives_.end()) return;
+  const NativeWindowState& s = it->second.state;
+  InputEvent click;
+  click.hwnd = hwnd;
+  click.button = InputEvent::kLeft;
+  click.x = s.client_width / 2;
+  click.y = s.client_height / 2 + (s.menu_bar ? kMenuBarHeight : 0);
+  click.kind = InputEvent::Kind::kButtonDown;
+  translator_.Deliver(click);
+  click.kind = InputEvent::Kind::kButtonUp;
+  translator_.Deliver(click);
+}
+
+int SdlWindowServer::ShowMessageBox(const MessageBoxRequest& request) {
+  // SDL shows a box from any thread with a loop of its own, so the server
+  // thread stays free to serve the other windows meanwhile.
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  const UINT kind = request.type & 0xF;
+  const bool second_default = (request.type & MB_DEFBUTTON2) != 0;
+  auto add = [&](int id, const char* text, bool is_default) {
+    SDL_MessageBoxButtonData b{};
+    b.buttonid = id;
+    b.text = text;
+    b.flags = is_default ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
+    buttons.push_back(b);
+  };
+  if (kind == MB_YESNO) {
+    add(IDYES, "はい", !second_default);
+    add(IDNO, "いいえ", second_default);
+  } else if (kind == MB_OKCANCEL) {
+    add(IDOK, "OK", !second_default);
+    add(IDCANCEL, "キャンセル", second_default);
+  } else {
+    add(IDOK, "OK", true);
+  }
+  SDL_MessageBoxData data{};
+  const UINT icon = request.type & 0xF0;
+  data.flags = icon == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
+               : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                        : SDL_MESSAGEBOX_INFORMATION;
+  data.title = request.caption_utf8.c_str();
+  data.message = request.text_utf8.c_str();
+  data.numbuttons = static_cast<int>(buttons.size());
+  data.buttons = buttons.data();
+  int chosen = 0;
+  if (SDL_ShowMessageBox(&data, &chosen) != 0) return 0;
+  return chosen < 0 ? 0 : chosen;
+}
+
+void SdlWindowServer::SetCursorVisible(bool visible) {
+  Post([visible] { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
+}
+
+void SdlWindowServer::WarpMouse(HWND hwnd, int client_x, int client_y) {
+  Post([this, hwnd, client_x, client_y] {
+    auto it = natives_.find(hwnd);
+    if (it == natives_.end()) return;
+    const int top = it->second.state.menu_bar ? kMenuBarHeight : 0;
+    SDL_WarpMouseInWindow(it->second.window, client_x, client_y + top);
+  });
+}
+
+bool SdlWindowServer::SetClipboardText(const std::string& utf8) {
+  return Call<bool>([utf8] { return SDL_SetClipboardText(utf8.c_str()) == 0; }, false);
+}
+
+std::string SdlWindowServer::GetClipboardText() {
+  return Call<std::string>(
+      [] {
+        char* text = SDL_GetClipboardText();
+        std::string result = text ? text : "";
+        SDL_free(text);
+        return result;
+      },
+      std::string());
+}
+
+std::atomic<SdlWindowServer*> g_running{nullptr};
+
+}  // namespace
+
+bool PushDesktopEventForTesting(const InputEvent& in) {
+  SdlWindowServer* server = g_running.load();
+  if (!server) return false;
+  const uint32_t id = server->DesktopId(in.hwnd);
+  if (id == 0) return false;
+  SDL_Event e{};
+  const Uint16 mod = static_cast<Uint16>(((in.mods & InputEvent::kShift) ? KMOD_LSHIFT : 0) |
+                                         ((in.mods & InputEvent::kControl) ? KMOD_LCTRL : 0) |
+                                         ((in.mods & InputEvent::kAlt) ? KMOD_LALT : 0));
+  switch (in.kind) {
+    case InputEvent::Kind::kKeyDown:
+    case InputEvent::Kind::kKeyUp:
+      e.type = in.kind == InputEvent::Kind::kKeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.windowID = id;
+      e.key.state = in.kind == InputEvent::Kind::kKeyDown ? SDL_PRESSED : SDL_RELEASED;
+      e.key.repeat = in.repeat ? 1 : 0;
+      e.key.keysym.scancode = static_cast<SDL_Scancode>(in.scancode);
+      e.key.keysym.mod = mod;
+      break;
+    case InputEvent::Kind::kText:
+      e.type = SDL_TEXTINPUT;
+      e.text.windowID = id;
+      SDL_strlcpy(e.text.text, in.text.c_str(), sizeof(e.text.text));
+      break;
+    case InputEvent::Kind::kMouseMove:
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = id;
+      e.motion.x = in.x;
+      e.motion.y = in.y;
+      break;
+    case InputEvent::Kind::kButtonDown:
+    case InputEvent::Kind::kButtonUp:
+      e.type = in.kind == InputEvent::Kind::kButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.windowID = id;
+      e.button.button = static_cast<Uint8>(in.button);
+      e.button.state = in.kind == InputEvent::Kind::kButtonDown ? SDL_PRESSED : SDL_RELEASED;
+      e.button.x = in.x;
+      e.button.y = in.y;
+      break;
+    case InputEvent::Kind::kWheel:
+      e.type = SDL_MOUSEWHEEL;
+      e.wheel.windowID = id;
+      e.wheel.y = in.wheel;
+      e.wheel.direction = in.flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+      e.wheel.mouseX = in.x;
+      e.wheel.mouseY = in.y;
+      break;
+    default: {
+      e.type = SDL_WINDOWEVENT;
+      e.window.windowID = id;
+      switch (in.kind) {
+        case InputEvent::Kind::kFocusGained: e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; break;
+        case InputEvent::Kind::kFocusLost: e.window.event = SDL_WINDOWEVENT_FOCUS_LOST; break;
+        case InputEvent::Kind::kExposed: e.window.event = SDL_WINDOWEVENT_EXPOSED; break;
+        case InputEvent::Kind::kMinimised: e.window.event = SDL_WINDOWEVENT_MINIMIZED; break;
+        case InputEvent::Kind::kRestored: e.window.event = SDL_WINDOWEVENT_RESTORED; break;
+        default: e.window.event = SDL_WINDOWEVENT_CLOSE; break;
+      }
+      break;
+    }
+  }
+  return SDL_PushEvent(&e) == 1;
+}
+
+int RunWindowServer(std::function<int()> ui_entry) {
+  const HeadlessOptions& options = ProcessHeadlessOptions();
+  if (!options.msgbox_answer.empty() || options.headless) {
+    const std::string answer = options.msgbox_answer;
+    SetMessageBoxAnswerer([answer](const MessageBoxRequest& request) { return AnswerForBox(answer, request.type); });
+  }
+  SdlWindowServer server(options);
+  if (!server.Init()) return 1;
+  g_running = &server;
+  const int code = server.Run(ui_entry);
+  g_running = nullptr;
+  return code;
+}
+
+}  // namespace pf

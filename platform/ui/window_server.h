@@ -1,0 +1,81 @@
+// The window server: the one component that shows windows, reads the desktop's
+// input and puts frames on screen. The process main thread runs it (see
+// run_window_server.h); the rest of the user-interface layer talks to it
+// through this interface from any thread. It never takes a lock of the engine,
+// so a message box of one thread stays live while another thread is blocked.
+//
+// Two implementations: the SDL server of the running program and the fake
+// server of unit tests (fake_window_server.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/ui_types.h"
+
+namespace pf {
+
+// What the server needs to show a window; sent whole on every change.
+struct NativeWindowState {
+  std::string title_utf8;
+  RECT window_rect;  // outer rectangle, screen coordinates
+  int32_t client_width = 0;
+  int32_t client_height = 0;
+  bool visible = false;
+  bool minimised = false;
+  bool popup = false;  // no desktop decoration (the full-screen style)
+  bool menu_bar = false;  // a menu strip above the client area
+  HWND owner = 0;
+  uintptr_t icon = 0;  // icon.h handle of the class icon, 0 for the desktop's default
+};
+
+// A frame handed to the server: 32-bit pixels, B, G, R, X bytes in memory
+// (the X8R8G8B8 layout), rows top-down. Only the dirty rectangle is read.
+struct FrameView {
+  const uint8_t* pixels = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t pitch = 0;  // bytes per row
+};
+
+struct MessageBoxRequest {
+  HWND owner = 0;
+  std::string text_utf8;
+  std::string caption_utf8;
+  UINT type = MB_OK;
+};
+
+class WindowServer {
+ public:
+  virtual ~WindowServer() = default;
+
+  virtual void WindowChanged(HWND hwnd, const NativeWindowState& state) = 0;
+  virtual void WindowDestroyed(HWND hwnd) = 0;
+  // Size and colour depth of the primary display.
+  virtual POINT ScreenSize() = 0;
+  virtual int ScreenBitsPerPixel() = 0;
+  // Copies the dirty rectangle of the frame into the window's picture and
+  // shows it. False when the window is unknown or the rectangle is empty.
+  virtual bool Present(HWND hwnd, const FrameView& frame, const RECT& dirty) = 0;
+  // Shows a box and returns the button chosen (IDOK, IDYES, ...), or 0 when
+  // no box can be shown. Blocks the calling thread; the caller keeps its own
+  // messages moving (message_box.h).
+  virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
+  virtual void SetCursorVisible(bool visible) = 0;
+  // Lets the desktop's screen saver start, or keeps it off.
+  virtual void SetScreenSaverAllowed(bool allowed) = 0;
+  virtual void WarpMouse(HWND hwnd, int client_x, int client_y) = 0;
+  virtual bool SetClipboardText(const std::string& utf8) = 0;
+  virtual std::string GetClipboardText() = 0;
+};
+
+// The server in use (null: windows exist as records only). Set by the server
+// itself while it runs, or by a test.
+void SetWindowServer(WindowServer* server);
+WindowServer* CurrentWindowServer();
+
+// Hands a frame to the server for the window. False without a server or
+// window.
+bool PresentFrame(HWND hwnd, const FrameView& frame, const RECT& dirty);
+
+}  // namespace pf

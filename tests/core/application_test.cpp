@@ -1,0 +1,195 @@
+#include "core/application.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/hook_registry.h"
+#include "core/main_window_handler.h"
+#include "core/private_messages.h"
+#include "core/system_config.h"
+#include "platform/ui/fake_window_server.h"
+#include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+
+class LoggingSoundDevice : public qnSoundDevice {
+ public:
+  LoggingSoundDevice() : qnSoundDevice(0, 0) {}
+  ~LoggingSoundDevice() override { g_log.push_back("sound"); }
+};
+
+class LoggingTaskManager : public qnGameTaskManager {
+ public:
+  ~LoggingTaskManager() override { g_log.push_back("task manager"); }
+  bool HasRoot() const override { return true; }
+  bool IsClockHeld() const override { return false; }
+  void MarkWholeScreenDirty() override {}
+  void RunFrame(uint32_t) override {}
+  void Animate(uint32_t) override {}
+  void RenderFrame() override {}
+  qnCapturedImage CaptureImage() override { return nullptr; }
+  void BroadcastDisplayChange() override {}
+  void SetFrameArgument(uint32_t) override {}
+  static qnGameTaskManager* Make(pf::HWND, uint32_t, int32_t, int32_t) { return new LoggingTaskManager; }
+};
+
+qnOwnedObject Logged(const char* name) {
+  return qnOwnedObject(const_cast<char*>(name), [](void* p) { g_log.push_back(static_cast<const char*>(p)); });
+}
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    qnConfigEnvironment env;
+    env.current_folder = dir_.path();
+    env.app_data = dir_.Join("appdata");
+    env.common_app_data = dir_.Join("common");
+    env.pictures = dir_.Join("pictures");
+    CreateSystemConfig(env);
+    ASSERT_NE(g_settings, nullptr);
+    TheApplication() = qnApplication{};
+  }
+  void TearDown() override {
+    ReleaseApplicationObjects();
+    qnSetTaskManagerFactory(nullptr);
+    qnHookRegistry::DestroyInstance();
+  }
+  qvrtest::TempDir dir_;
+};
+
+TEST_F(ApplicationTest, ShutDownReleasesTheObjectsInOrderAndClearsThem) {
+  qnApplication& app = TheApplication();
+  qnSetTaskManagerFactory(&LoggingTaskManager::Make);
+  app.game_loop = new qnGameLoop(0, 60);
+  app.game_loop->Start();
+  app.task_manager = app.game_loop->task_manager();
+  app.display_mode = Logged("display mode");
+  app.sound_device = new LoggingSoundDevice;
+  app.ime_state = Logged("ime state");
+  ReleaseApplicationObjects();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"task manager", "display mode", "sound", "ime state"}));
+  EXPECT_EQ(app.game_loop, nullptr);
+  EXPECT_EQ(app.task_manager, nullptr);
+  EXPECT_EQ(app.sound_device, nullptr);
+  EXPECT_EQ(app.display_mode.get(), nullptr);
+  EXPECT_EQ(g_settings, nullptr);
+  EXPECT_EQ(g_system_config, nullptr);
+  ReleaseApplicationObjects();  // a second time finds nothing to release
+  EXPECT_EQ(g_log.size(), 4u);
+}
+
+TEST_F(ApplicationTest, SettingsEventBeforeTheGameLoopExistsDoesNothing) {
+  qnApplication& app = TheApplication();
+  g_settings->window_setmode = 0;
+  ApplySettingsChange(&app);  // no game loop, no task manager, no input devices yet
+  ApplySettingsChange(nullptr);
+  EXPECT_EQ(g_settings->window_setmode, 0);
+  EXPECT_FALSE(g_system_config->IsSettingsChanged());
+
+  qnSetTaskManagerFactory(&LoggingTaskManager::Make);
+  app.game_loop = new qnGameLoop(0, 60);
+  app.game_loop->Start();
+  app.task_manager = app.game_loop->task_manager();
+  qnInputDevices devices(0);
+  app.input_devices = &devices;
+  ApplySettingsChange(&app);
+  EXPECT_EQ(g_settings->window_setmode, 1);
+  EXPECT_TRUE(g_system_config->IsSettingsChanged());
+  app.input_devices = nullptr;
+}
+
+TEST_F(ApplicationTest, TheShellsSoundDeviceTakesItsFlagsAndReadsStereoItself) {
+  g_settings->sound_stereo = 0;
+  std::unique_ptr<qnSoundDevice> device(qnCreateSoundDevice(7, qnSoundDevice::kUse3D | qnSoundDevice::kSticky));
+  EXPECT_EQ(device->window(), 7u);
+  EXPECT_EQ(device->flags(), 0x30u);
+  EXPECT_FALSE(device->stereo());
+  device->RestoreBuffers();  // nothing is ever lost here
+}
+
+TEST_F(ApplicationTest, DebuggerMessageIsRegisteredOnlyWithADebuggerWindow) {
+  g_settings->debugger_window = 0;
+  EXPECT_EQ(RegisterDebuggerMessages(), 0);
+  EXPECT_EQ(TheApplication().debugger_message_id, 0u);
+  g_settings->debugger_window = 0x1234;
+  EXPECT_EQ(RegisterDebuggerMessages(), 1);
+  EXPECT_EQ(TheApplication().debugger_message_id, pf::RegisterWindowMessage("QVR_DEBUG_MESSAGE"));
+}
+
+TEST_F(ApplicationTest, ClosingAsksAndOnlyYesRunsTheQuitSequence) {
+  pf::FakeWindowServer server;
+  qnWindowClassRecord window_class;
+  ASSERT_NE(window_class.Register(0), 0);
+  qnApplication& app = TheApplication();
+  app.main_window = new qnAppWindow;
+  const pf::HWND hwnd = app.main_window->Create(pf::RECT{0, 0, 640, 480}, &window_class, nullptr);
+  qnHookRegistry::AddHook(hwnd, &app, MainWindowHandler);
+  qnSetTaskManagerFactory(&LoggingTaskManager::Make);
+
+  int asked = 0;
+  int answer = pf::IDNO;
+  pf::SetMessageBoxAnswerer([&](const pf::MessageBoxRequest& r) {
+    ++asked;
+    EXPECT_EQ(r.caption_utf8, "終了");
+    EXPECT_NE(r.text_utf8.find("を終了してよろしいですか？"), std::string::npos);
+    return answer;
+  });
+  // The start-up stages run in order through posted messages.
+  pf::PostMessage(hwnd, kMsgSetDisplayMode, 0, 0);
+  pf::MSG msg;
+  for (int i = 0; i < 3 && pf::PeekMessage(msg, pf::PM_REMOVE); ++i) pf::DispatchMessage(msg);
+  ASSERT_NE(app.game_loop, nullptr);
+  EXPECT_FALSE(app.game_loop->held());
+  EXPECT_TRUE(pf::IsWindowVisible(hwnd));
+
+  pf::SendMessage(hwnd, pf::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(pf::IsWindow(hwnd));  // "No": the window stays
+  EXPECT_EQ(pf::PeekMessage(msg, pf::PM_NOREMOVE), 0);
+  answer = pf::IDYES;
+  pf::SendMessage(hwnd, pf::WM_CLOSE, 0, 0);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(app.main_window->RunMessageLoop(), 0);  // 1040, then the window's quit message
+  EXPECT_FALSE(pf::IsWindow(hwnd));
+  EXPECT_EQ(app.game_loop, nullptr);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"task manager"}));
+  EXPECT_TRUE(qnHookRegistry::IsDisabled());
+  pf::SetMessageBoxAnswerer(nullptr);
+  delete app.main_window;
+  app.main_window = nullptr;
+  window_class.Unregister();
+}
+
+// The real program, started headless in a game folder of its own.
+TEST(QvrProgram, StartsHeadlessWritesSetupXmlAndEndsWithZero) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("game/startup.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><APP><title>t</title></APP></document>\n");
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+  const std::filesystem::path qvr = exe.parent_path().parent_path() / "app" / "qvr";
+  ASSERT_TRUE(std::filesystem::exists(qvr)) << qvr;
+  const std::string command = "cd '" + dir.Join("game") + "' && HOME='" + dir.path() + "' XDG_DATA_HOME='" +
+                              dir.Join("data") + "' XDG_CONFIG_HOME='" + dir.Join("config") +
+                              "' QVR_HEADLESS=1 QVR_QUIT_AFTER_FRAMES=30 timeout 120 '" + qvr.string() +
+                              "' 2>'" + dir.Join("stderr.txt") + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_NE(status, -1);
+  EXPECT_EQ(status >> 8, 0) << qvrtest::TempDir::ReadFile(dir.Join("stderr.txt"));  // the exit code
+  bool setup_written = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (entry.path().filename() == "setup.xml") setup_written = true;
+  }
+  EXPECT_TRUE(setup_written);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The real window server on SDL's dummy video driver: desktop events pushed
+// into SDL come out as the right window messages.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/os/clock.h"
+#include "platform/ui/desktop_events_for_testing.h"
+#include "platform/ui/message.h"
+#include "platform/ui/run_window_server.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace pf;
+using Kind = InputEvent::Kind;
+
+LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Messages taken while waiting for another one, in arrival order.
+std::vector<MSG> g_earlier;
+
+// Takes messages until one with that number arrives (5 s at most); one that
+// arrived while waiting for another counts.
+bool WaitFor(UINT message, MSG& out) {
+  for (auto it = g_earlier.begin(); it != g_earlier.end(); ++it) {
+    if (it->message == message) {
+      out = *it;
+      g_earlier.erase(it);
+      return true;
+    }
+  }
+  const uint64_t deadline = MonotonicMs() + 5000;
+  while (MonotonicMs() < deadline) {
+    MsgWaitForMultipleObjects({}, 100);
+    while (PeekMessage(out, PM_REMOVE)) {
+      if (out.message == message) return true;
+      g_earlier.push_back(out);
+    }
+  }
+  return false;
+}
+
+TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
+  // The dummy driver, whatever display this machine has, and the headless
+  // tooling: read when the server starts.
+  qvrtest::TempDir frames;
+  setenv("QVR_HEADLESS", "1", 1);
+  setenv("QVR_QUIT_AFTER_FRAMES", "2", 1);
+  setenv("QVR_CLICK_EVERY", "2", 1);
+  setenv("QVR_FRAME_DIR", frames.path().c_str(), 1);
+  setenv("QVR_FRAME_EVERY", "1", 1);
+  WindowClass cls;
+  cls.name = "SdlTestClass";
+  cls.procedure = PlainProc;
+  ASSERT_NE(RegisterClass(cls), 0);
+  int failures = 0;
+  const int code = RunWindowServer([&]() -> int {
+    EXPECT_NE(CurrentWindowServer(), nullptr);
+    CreateWindowParams p;
+    p.class_name = "SdlTestClass";
+    p.title = "test";
+    p.window_rect = RECT{0, 0, 320, 240};
+    HWND hwnd = CreateWindow(p);
+    ShowWindow(hwnd, SW_SHOW);
+    MSG msg;
+
+    InputEvent key;
+    key.hwnd = hwnd;
+    key.kind = Kind::kKeyDown;
+    key.scancode = 30;  // the "1" key
+    EXPECT_TRUE(PushDesktopEventForTesting(key));
+    EXPECT_TRUE(WaitFor(WM_KEYDOWN, msg));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('1'));
+
+    InputEvent button;
+    button.hwnd = hwnd;
+    button.kind = Kind::kButtonDown;
+    button.button = InputEvent::kExtra2;
+    button.x = 17;
+    button.y = 23;
+    EXPECT_TRUE(PushDesktopEventForTesting(button));
+    EXPECT_TRUE(WaitFor(WM_XBUTTONDOWN, msg));
+    EXPECT_EQ(HIWORD(msg.wParam), XBUTTON2);
+    EXPECT_EQ(msg.lParam, MAKELPARAM(17, 23));
+
+    InputEvent wheel;
+    wheel.hwnd = hwnd;
+    wheel.kind = Kind::kWheel;
+    wheel.wheel = -2;
+    EXPECT_TRUE(PushDesktopEventForTesting(wheel));
+    EXPECT_TRUE(WaitFor(WM_MOUSEWHEEL, msg));
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(msg.wParam), -240);
+
+    InputEvent minimise;
+    minimise.hwnd = hwnd;
+    minimise.kind = Kind::kMinimised;
+    EXPECT_TRUE(PushDesktopEventForTesting(minimise));
+    EXPECT_TRUE(WaitFor(WM_SYSCOMMAND, msg));
+    EXPECT_EQ(msg.wParam, SC_MINIMIZE);
+    EXPECT_TRUE(WaitFor(WM_SIZE, msg));
+    EXPECT_EQ(msg.wParam, SIZE_MINIMIZED);
+    EXPECT_TRUE(IsIconic(hwnd));
+
+    InputEvent close;
+    close.hwnd = hwnd;
+    close.kind = Kind::kClose;
+    EXPECT_TRUE(PushDesktopEventForTesting(close));
+    EXPECT_TRUE(WaitFor(WM_CLOSE, msg));
+
+    // Frames handed over are taken by the server: each is dumped, the second
+    // brings the automatic click and, as the last one wanted, the close.
+    std::vector<uint8_t> frame(320 * 240 * 4, 0x40);
+    EXPECT_TRUE(PresentFrame(hwnd, FrameView{frame.data(), 320, 240, 320 * 4}, RECT{0, 0, 320, 240}));
+    EXPECT_TRUE(PresentFrame(hwnd, FrameView{frame.data(), 320, 240, 320 * 4}, RECT{0, 0, 10, 10}));
+    EXPECT_TRUE(WaitFor(WM_CLOSE, msg));
+    EXPECT_TRUE(WaitFor(WM_LBUTTONUP, msg));
+    EXPECT_EQ(msg.lParam, MAKELPARAM(160, 120));  // the centre of the client area
+    DestroyWindow(hwnd);
+    failures = ::testing::Test::HasFailure() ? 1 : 0;
+    return 5;
+  });
+  EXPECT_EQ(code, 5);  // the entry's exit code comes back from the server
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(CurrentWindowServer(), nullptr);
+  UnregisterClass("SdlTestClass");
+  const std::string dump = qvrtest::TempDir::ReadFile(frames.Join("frame_000002.bmp"));
+  ASSERT_EQ(dump.size(), 54u + 320u * 240u * 3u);
+  EXPECT_EQ(dump.substr(0, 2), "BM");
+  EXPECT_EQ(static_cast<uint8_t>(dump[54]), 0x40);
+  EXPECT_FALSE(qvrtest::TempDir::ReadFile(frames.Join("frame_000001.bmp")).empty());
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "tests/support/save_file_writer.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace qvrtest {
+namespace {
+
+void Append32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+std::string BuildSaveFile(const SaveFileSpec& spec) {
+  uLongf packed_size = compressBound(static_cast<uLong>(spec.area.size()));
+  std::string packed(packed_size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                reinterpret_cast<const Bytef*>(spec.area.data()), static_cast<uLong>(spec.area.size()), 9) != Z_OK) {
+    throw std::runtime_error("compress2 failed");
+  }
+  packed.resize(packed_size);
+  if (spec.corrupt_body) {
+    for (size_t i = 2; i < packed.size(); i += 3) packed[i] = static_cast<char>(packed[i] ^ 0x5A);
+  }
+  std::string out = spec.magic.substr(0, 4);
+  out.resize(4, '\0');
+  Append32(out, spec.packed_size_override.value_or(static_cast<uint32_t>(packed.size())));
+  Append32(out, spec.used_size_override.value_or(static_cast<uint32_t>(spec.area.size())));
+  Append32(out, spec.user_value);
+  out += packed;
+  if (spec.truncate_at && *spec.truncate_at < out.size()) out.resize(*spec.truncate_at);
+  return out;
+}
+
+std::string SaveChunk(uint32_t tag, const std::string& data, std::optional<uint32_t> size_override) {
+  std::string out;
+  Append32(out, tag);
+  Append32(out, size_override.value_or(static_cast<uint32_t>(data.size())));
+  return out + data;
+}
+
+}  // namespace qvrtest
