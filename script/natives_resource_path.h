@@ -1,6 +1,7 @@
 // How natives turn a script's file name into a resource path of a category
-// ("qns", "fes", "image", ...). The file manager installs its resolver; until
-// then, and for tests, another one may stand in.
+// ("qns", "fes", "image", ...): the file manager's resolution (mount name and
+// default extension of the category from the settings), unless a test puts
+// another resolver in its place.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@ namespace qn {
 // category is unknown or the path does not fit.
 using ScriptResourceResolver = int32_t (*)(const char* name, const char* category, char* destination,
                                            size_t capacity);
+// Null restores the file manager's resolution.
 void SetScriptResourceResolver(ScriptResourceResolver resolver);
 int32_t ResolveScriptResourcePath(const char* name, const char* category, char* destination, size_t capacity);
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/file_manager.h"
 #include "script/script_native_table.h"
 #include "task/task_numbers.h"
 
@@ -87,7 +88,21 @@ void SetScriptStringTableMaker(ScriptStringTableMaker maker) { g_string_table_ma
 
 void MarkScriptGameThread() { g_game_thread.store(std::this_thread::get_id()); }
 
-void RegisterScriptTaskTypes(qnTaskFactory& factory) { factory.Register(kTaskTypeScript, MakeScriptTask); }
+void RegisterScriptTaskTypes(qnTaskFactory& factory) {
+  factory.Register(kTaskTypeScript, MakeScriptTask);
+  SetScriptFileReader(ReadGameScriptFile);
+}
+
+bool ReadGameScriptFile(const char* name, std::vector<uint8_t>* out) {
+  qnFileManager* manager = qnFileManager::Instance();
+  if (!manager || !name) return false;
+  std::unique_ptr<qnFileBase> file(manager->Lookup(name, kOpenModeFolderFirst));
+  if (!file) return false;
+  const int32_t size = file->GetSize();
+  if (size <= 0) return false;
+  out->resize(static_cast<size_t>(size));
+  return file->Read(out->data(), static_cast<uint32_t>(size)) == size;
+}
 
 }  // namespace qn
 

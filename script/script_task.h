@@ -82,8 +82,13 @@ void SetScriptStringTableMaker(ScriptStringTableMaker maker);
 // its thread before the first frame.
 void MarkScriptGameThread();
 
-// Puts the script task (type 12) into the factory.
+// Puts the script task (type 12) into the factory, and lets script tasks
+// read compiled scripts through the file manager (ReadGameScriptFile).
 void RegisterScriptTaskTypes(qnTaskFactory& factory);
+
+// A whole compiled script by resource name: the override folder first, then
+// the archives. False when it is missing or empty.
+bool ReadGameScriptFile(const char* name, std::vector<uint8_t>* out);
 
 }  // namespace qn
 

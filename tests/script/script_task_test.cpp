@@ -8,9 +8,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/file_manager.h"
+#include "script/natives_resource_path.h"
 #include "script/script_task.h"
+#include "script/script_task_start.h"
 #include "task/task_numbers.h"
+#include "tests/support/archive_writer.h"
+#include "tests/support/qns_assembler.h"
 #include "tests/support/script_task_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -443,6 +451,88 @@ TEST_F(ScriptTask, AScriptThatStartsAnotherInItsOwnTaskKeepsRunningSafely) {
   EXPECT_EQ(tree.Word(id, 0), 0u);  // the new machine's memory
   tree.Frame();
   EXPECT_EQ(tree.Word(id, 4), 222u);
+}
+
+// The settings' resource categories as the file manager sees them: "qns"
+// scripts live in the archive "script.int".
+class ScriptCategory : public qnFileManagerConfig {
+ public:
+  ScriptCategory() {
+    std::strcpy(category_.int_, "script.int");
+    std::strcpy(category_.ext, "qns");
+    std::strcpy(category_.name, "qns");
+  }
+  std::string GetGameCode() const override { return "GAME"; }
+  int FindResourceCategory(const char* name, const char*) const override {
+    return std::string(name) == "qns" ? 0 : -1;
+  }
+  const qnResourceCategory* GetResourceCategory(int index) const override { return index == 0 ? &category_ : nullptr; }
+
+ private:
+  qnResourceCategory category_ = {};
+};
+
+TEST(StartScript, RunsTheGamesStartScriptFromItsArchive) {
+  // The start script makes a worker task, waits for an event, keeps its code
+  // in the game's variable block and ends.
+  const std::vector<uint8_t> file = qvrtest::AssembleQns(R"(
+    .string 32 "worker"
+    push 0
+    native 68 0
+    push 32
+    native 66 12
+    popto G4
+    eos
+    push 16
+    native 71 4
+    popto G0
+    set H0 G20
+    eos
+    end
+  )");
+  qvrtest::TempDir dir;
+  qvrtest::ArchiveWriter archive;
+  archive.Add("START.QNS", std::string(file.begin(), file.end()));
+  archive.WriteTo(dir.Join("script.int"));
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  {
+    ScriptCategory config;
+    qnFileManager files;
+    files.SetConfig(&config);
+    ASSERT_EQ(files.Mount("script.int", "qns", nullptr, nullptr), 0);
+
+    qvrtest::TaskTreeFixture tree;
+    qn::RegisterScriptTaskTypes(tree.factory);
+    qn::SetScriptResourceResolver(nullptr);  // the file manager's resolution
+    qn::MarkScriptGameThread();
+    std::vector<uint8_t> variables(64, 0);
+    const int32_t id = qn::CreateStartScript(tree.manager.get(), "start", variables.data(), 64);
+    ASSERT_GE(id, 0);
+    auto* task = dynamic_cast<qnTaskScript*>(tree.Find(id));
+    ASSERT_NE(task, nullptr);
+    EXPECT_STREQ(task->name(), "START SCRIPT");
+    ASSERT_NE(task->machine(), nullptr) << "the script was found through the qns category";
+    EXPECT_STREQ(task->holder()->name(), "start.qns");
+    EXPECT_EQ(tree.root()->variable_block(), variables.data());
+
+    tree.manager->RunFrame(1);
+    uint32_t worker = 0;
+    task->machine()->ReadRange(4, &worker, 4);
+    ASSERT_NE(tree.Find(static_cast<int32_t>(worker)), nullptr);
+    EXPECT_EQ(tree.Find(static_cast<int32_t>(worker))->parent(), task);
+    ASSERT_TRUE(task->machine()->IsWaitingForEvent());
+
+    qnScriptEvent event{static_cast<int32_t>(worker), 4711, 0, 0};
+    tree.manager->SendToTask(147, id, 0, TaskParam(&event));
+    int32_t kept = 0;
+    std::memcpy(&kept, variables.data(), 4);
+    EXPECT_EQ(kept, 4711);  // written through the host block
+    tree.manager->RunFrame(2);
+    EXPECT_FALSE(task->running());
+  }
+  qn::SetScriptFileReader(nullptr);
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace
