@@ -1,0 +1,105 @@
+// FormatText: references to data, local and host addresses, nested texts,
+// and script data that tries to be a printf format.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "script/script_vm.h"
+#include "tests/support/qns_test_natives.h"
+
+namespace {
+
+struct FormatCase {
+  const char* name;
+  const char* text;
+  const char* expected;
+};
+
+// Memory for every case: G0 = 5, G4 = 0xABC, G8 = 0 (a %c of NUL), G12 = "<%s[G12]>"
+// (refers to itself), host offset 8 = "x%d[G0]y" (a nested reference); the
+// test puts 3.14159f at local 40.
+std::unique_ptr<qvrtest::TestScript> FormatFixture() {
+  auto s = qvrtest::LoadTestScript(R"(
+    .globals 128
+    .string 12 "<%s[G12]>"
+    set G0 5
+    set G4 0xABC
+    end
+  )");
+  if (!s->holder->machine()) return s;
+  s->vm().Run();
+  s->vm().WriteText(qn::kScriptHostBit | 8, "x%d[G0]y");
+  return s;
+}
+
+const FormatCase kCases[] = {
+    {"Integer", "n=%d[G0]", "n=5"},
+    {"FloatAtLocal", "%5.2f[L40]", " 3.14"},
+    {"NestedHostText", "(%s[H8])", "(x5y)"},
+    {"WideTextLetterIsText", "%S[H8]", "x5y"},
+    {"LonePercentAtEnd", "100%", "100%"},
+    {"DoublePercent", "100%%", "100%"},
+    {"UnknownKindCopied", "%[X1]", "%[X1]"},
+    {"UnknownKindAfterConversion", "%d[X1]", "%d[X1]"},
+    {"MissingCloseBracket", "%d[G0", "%d[G0"},
+    {"Hex", "%08X[G4]", "00000ABC"},
+    {"LeftAligned", "[%-4d[G0]]", "[5   ]"},
+    {"LengthModifiersDropped", "%ld %I64d %lld %hd[G0]", "%ld %I64d %lld 5"},
+    {"LiteralTailBeforeBracket", "%d pts[G0]", "5 pts"},
+    {"CharOfNulEndsTheResult", "a%c[G8]b", "ab"},
+    {"UnresolvedAddressIsZero", "%d[G99999]", "0"},
+    {"UnresolvedTextIsEmpty", "<%s[G99999]>", "<>"},
+    {"DoubleByteCharacterKept", "\x82\xA0%d[G0]", "\x82\xA0" "5"},
+    {"FloatExponent", "%.1e[L40]", "3.1e+00"},
+    // Script data that would be dangerous as a printf format stays text.
+    {"WriteConversionCopied", "%n[G0]", "%n[G0]"},
+    {"TwoConversionsNotAFormat", "%s%d[G0]", "%s5"},
+    {"StarWidthCopied", "%*d[G0]", "%*d[G0]"},
+    {"PositionalCopied", "%1$d[G0]", "%1$d[G0]"},
+    {"SelfReferenceStopsAtTheDepthLimit", "%s[G12]", "<<<<%s[G12]>>>>"},
+};
+
+TEST(FormatText, ExpandsReferencesAndKeepsEverythingElseLiteral) {
+  auto s = FormatFixture();
+  ASSERT_NE(s->holder->machine(), nullptr);
+  // Locals: argBase is the global size; L40 names data address 168.
+  ASSERT_EQ(s->vm().arg_base(), 128u);
+  float pi = 3.14159f;
+  ASSERT_TRUE(s->vm().WriteRange(128 + 40, &pi, 4));
+  for (const FormatCase& c : kCases) {
+    char out[256];
+    const size_t n = s->vm().FormatText(c.text, out, sizeof out);
+    EXPECT_STREQ(out, c.expected) << c.name;
+    EXPECT_EQ(n, std::strlen(out)) << c.name;
+  }
+}
+
+TEST(FormatText, OutputIsCutAtItsCapacity) {
+  auto s = FormatFixture();
+  ASSERT_NE(s->holder->machine(), nullptr);
+  char out[8];
+  std::memset(out, '#', sizeof out);
+  EXPECT_EQ(s->vm().FormatText("%d[G0]%d[G0]%d[G0]%d[G0]%d[G0]%d[G0]%d[G0]%d[G0]%d[G0]", out, 4), 3u);
+  EXPECT_STREQ(out, "555");
+  EXPECT_EQ(out[4], '#');
+  EXPECT_EQ(s->vm().FormatText("%600d[G0]", out, sizeof out), 7u);  // width beyond the result size is bounded
+  EXPECT_STREQ(out, "       ");
+  EXPECT_EQ(s->vm().FormatText("abc", out, 1), 0u);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(s->vm().FormatText("abc", nullptr, 0), 0u);
+}
+
+TEST(FormatText, TextsAreReadOnlyInsideTheirSpace) {
+  auto s = FormatFixture();
+  ASSERT_NE(s->holder->machine(), nullptr);
+  qnScriptVm& vm = s->vm();
+  // A text with no NUL up to the end of the data area.
+  const uint32_t size = vm.data_size();
+  std::memset(vm.data() + size - 4, 'z', 4);
+  char out[64];
+  vm.FormatText("[%s[G" + std::to_string(size - 4) + "]]", out, sizeof out);
+  EXPECT_STREQ(out, "[zzzz]");
+}
+
+}  // namespace
