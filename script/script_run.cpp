@@ -24,7 +24,6 @@ constexpr uint8_t kFlagFullWord = 0x80;
 constexpr uint8_t kFlagSigned = 0x20;
 constexpr uint8_t kFlagFloat = 0x04;  // bit 2 of the width nibble
 
-constexpr uint32_t kOpcodeCount = 69;  // 0..68; everything above ends the script
 constexpr uint32_t kInt32Min = 0x80000000u;
 
 inline uint32_t LoadWord(const uint8_t* p) {
@@ -633,6 +632,9 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
 // Opcodes with a handler in the dispatch table (59 ends the slice before it runs).
 #define QN_HANDLED_OPCODES(X) \
   X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(60) X(61) X(62) X(63) X(64) X(65) X(66) X(67) X(68)
+
+// Opcodes 0..68 have a table slot; everything above ends the script.
+[[maybe_unused]] constexpr uint32_t kOpcodeCount = 69;
 
 template <bool kBounded>
 int32_t qnScriptVm::RunSlice(uint64_t budget) {

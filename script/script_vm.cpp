@@ -176,14 +176,14 @@ void qnScriptVm::AnswerWaitWithNothing() {
   Push(0);
 }
 
-int32_t qnScriptVm::DeliverEvent(qnScriptEvent* event) {
+int32_t qnScriptVm::DeliverEvent(qnScriptEvent* event, uint64_t max_instructions) {
   if (!wait_flag_ || !event) return 0;
   // Heap records move when earlier blocks are freed, so the record is found
   // again by its address at each step.
   if (!WriteRange(wait_record_, event, sizeof *event)) return 0;
   wait_flag_ = false;
   Push(1);
-  const int32_t result = Run();
+  const int32_t result = max_instructions == UINT64_MAX ? Run() : RunBounded(max_instructions);
   qnScriptEvent after;
   if (ReadRange(wait_record_, &after, sizeof after)) event->code = after.code;
   return result;

@@ -88,7 +88,8 @@ class qnScriptVm {
   // Answers a pending wait with the event: copies it into the script's
   // record, pushes 1, runs a slice and copies the event code back into
   // *event (a script may change it to answer the sender). 0 when no wait.
-  int32_t DeliverEvent(qnScriptEvent* event);
+  // max_instructions bounds that slice as RunBounded does.
+  int32_t DeliverEvent(qnScriptEvent* event, uint64_t max_instructions = UINT64_MAX);
 
   // Natives call this to make the script wait for an event; record_address is
   // a 16-byte qnScriptEvent in script memory. False when it does not fit there.
