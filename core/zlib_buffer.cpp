@@ -13,6 +13,24 @@ constexpr uint64_t kSlice = UINT_MAX;
 
 uInt Slice(uint64_t n) { return static_cast<uInt>(std::min(n, kSlice)); }
 
+// Gives zlib the next slice of input once it has used up the last one.
+void RefillInput(z_stream& z, const Bytef*& in, uint64_t& left) {
+  if (z.avail_in != 0 || left == 0) return;
+  z.next_in = const_cast<Bytef*>(in);
+  z.avail_in = Slice(left);
+  in += z.avail_in;
+  left -= z.avail_in;
+}
+
+// The same for the output room.
+void RefillOutput(z_stream& z, Bytef*& out, uint64_t& left) {
+  if (z.avail_out != 0 || left == 0) return;
+  z.next_out = out;
+  z.avail_out = Slice(left);
+  out += z.avail_out;
+  left -= z.avail_out;
+}
+
 }  // namespace
 
 int64_t InflateBuffer(void* dst, uint64_t dst_size, const void* src, uint64_t src_size, bool* complete) {
@@ -29,29 +47,14 @@ int64_t InflateBuffer(void* dst, uint64_t dst_size, const void* src, uint64_t sr
   bool ended = false;
   bool cut = false;
   for (;;) {
-    if (z.avail_in == 0 && in_left) {
-      z.next_in = const_cast<Bytef*>(in);
-      z.avail_in = Slice(in_left);
-      in += z.avail_in;
-      in_left -= z.avail_in;
-    }
-    if (z.avail_out == 0 && out_left) {
-      z.next_out = out;
-      z.avail_out = Slice(out_left);
-      out += z.avail_out;
-      out_left -= z.avail_out;
-    }
+    RefillInput(z, in, in_left);
+    RefillOutput(z, out, out_left);
     if (z.avail_out == 0) {
       // The destination is full. A stream that still has its trailer to read
       // ends without output; one that would give more bytes is cut here.
       Bytef probe;
       for (;;) {
-        if (z.avail_in == 0 && in_left) {
-          z.next_in = const_cast<Bytef*>(in);
-          z.avail_in = Slice(in_left);
-          in += z.avail_in;
-          in_left -= z.avail_in;
-        }
+        RefillInput(z, in, in_left);
         z.next_out = &probe;
         z.avail_out = 1;
         int rc = inflate(&z, Z_NO_FLUSH);
@@ -92,19 +95,9 @@ int64_t DeflateBuffer(void* dst, uint64_t dst_size, const void* src, uint64_t sr
   uint64_t in_left = src_size;
   int rc = Z_OK;
   for (;;) {
-    if (z.avail_in == 0 && in_left) {
-      z.next_in = const_cast<Bytef*>(in);
-      z.avail_in = Slice(in_left);
-      in += z.avail_in;
-      in_left -= z.avail_in;
-    }
-    if (z.avail_out == 0) {
-      if (!out_left) break;  // no room left: too small a destination
-      z.next_out = out;
-      z.avail_out = Slice(out_left);
-      out += z.avail_out;
-      out_left -= z.avail_out;
-    }
+    RefillInput(z, in, in_left);
+    if (z.avail_out == 0 && !out_left) break;  // no room left: too small a destination
+    RefillOutput(z, out, out_left);
     rc = deflate(&z, in_left || z.avail_in ? Z_NO_FLUSH : Z_FINISH);
     if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) break;
   }
