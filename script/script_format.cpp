@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/util_text.h"
 #include "script/script_vm.h"
 
 namespace {
@@ -16,9 +17,6 @@ constexpr size_t kMaxResult = 511;      // one formatted datum
 constexpr size_t kMaxNested = 1023;     // one nested text expansion
 constexpr int kMaxDepth = 4;            // nested texts deeper than this are copied as they are
 constexpr int kMaxFieldDigits = 511;    // width and precision beyond the result size mean nothing
-
-bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
-bool IsTrailByte(uint8_t c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
 // Output bounded by its capacity; always NUL-terminated.
 struct FormatSink {
@@ -162,8 +160,9 @@ void FormatReference(const qnScriptVm& vm, const Reference& ref, FormatSink& sin
 void Expand(const qnScriptVm& vm, std::string_view text, FormatSink& sink, int depth) {
   size_t i = 0;
   while (i < text.size()) {
-    const uint8_t c = static_cast<uint8_t>(text[i]);
-    if (IsLeadByte(c) && i + 1 < text.size() && IsTrailByte(static_cast<uint8_t>(text[i + 1]))) {
+    const char c = text[i];
+    // The view may end without a NUL: the trail byte is looked at only when it is inside.
+    if (i + 1 < text.size() && qn::IsDoubleByteChar(text.data() + i)) {
       sink.Append(text.data() + i, 2);
       i += 2;
       continue;

@@ -1,28 +1,13 @@
 #include "script/script_holder.h"
 
 #include <atomic>
-#include <cstring>
-#include <string_view>
+
+#include "core/util_path.h"
 
 namespace qn {
 namespace {
 
 std::atomic<ScriptFileReader> g_reader{nullptr};
-
-// The part after the last '\' or '/'. 0x5C is also a valid trail byte of a
-// double-byte character, so the path is walked character by character.
-std::string_view FileNamePart(std::string_view path) {
-  size_t start = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const auto c = static_cast<uint8_t>(path[i]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF)) && i + 1 < path.size()) {
-      ++i;
-      continue;
-    }
-    if (c == '\\' || c == '/') start = i + 1;
-  }
-  return path.substr(start);
-}
 
 }  // namespace
 
@@ -74,10 +59,7 @@ bool qnScriptHolder::LoadFile(const char* name) {
     return false;
   }
   if (!LoadMemory(file.data(), file.size())) return false;
-  const std::string_view part = qn::FileNamePart(name);
-  const size_t n = part.size() < sizeof name_ - 1 ? part.size() : sizeof name_ - 1;
-  std::memcpy(name_, part.data(), n);
-  name_[n] = 0;
+  qn::GetFileNamePart(name_, sizeof name_, name);  // an over-long name leaves it empty
   return true;
 }
 

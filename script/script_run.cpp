@@ -8,6 +8,14 @@
 
 #include "script/script_vm.h"
 
+// The hot helpers are forced inline where the optimiser runs; unoptimised
+// builds keep them as calls, which compile much faster under sanitizers.
+#if defined(__OPTIMIZE__)
+#define QN_INLINE [[gnu::always_inline]] inline
+#else
+#define QN_INLINE inline
+#endif
+
 namespace {
 
 constexpr uint8_t kFlagPop = 0x40;
@@ -16,7 +24,6 @@ constexpr uint8_t kFlagFullWord = 0x80;
 constexpr uint8_t kFlagSigned = 0x20;
 constexpr uint8_t kFlagFloat = 0x04;  // bit 2 of the width nibble
 
-constexpr uint8_t kOpEnd = 59;
 constexpr uint32_t kInt32Min = 0x80000000u;
 
 inline uint32_t LoadWord(const uint8_t* p) {
@@ -81,25 +88,76 @@ inline uint32_t FloatToInt(uint32_t bits) {
 
 // --- operands ---------------------------------------------------------------
 
-inline bool qnScriptVm::FetchRaw(uint8_t* flag, uint32_t* raw) {
-  // pc_ is inside the code while an instruction runs.
-  if (code_length_ - pc_ < 5) {
-    Halt(qn::ScriptStop::kTruncatedCode);
+struct qnScriptVm::Regs {
+  const uint8_t* code;
+  uint8_t* data;
+  uint32_t code_length;
+  uint32_t data_size;
+  uint32_t pc;
+  uint32_t sp;
+  uint32_t frame_base;
+  uint32_t arg_base;
+  uint32_t switch_value;
+  bool fault;
+};
+
+QN_INLINE void qnScriptVm::LoadRegs(Regs& r) const {
+  r = {code_, data_, code_length_, data_size_, pc_, sp_, frame_base_, arg_base_, switch_value_,
+       stop_ != qn::ScriptStop::kNone};
+}
+
+QN_INLINE void qnScriptVm::StoreRegs(const Regs& r) {
+  pc_ = r.pc;
+  sp_ = r.sp;
+  frame_base_ = r.frame_base;
+  arg_base_ = r.arg_base;
+  switch_value_ = r.switch_value;
+}
+
+QN_INLINE void qnScriptVm::Fault(Regs& r, qn::ScriptStop why) {
+  stop_ = why;
+  r.fault = true;
+  r.pc = r.code_length;
+}
+
+QN_INLINE bool qnScriptVm::PushR(Regs& r, uint32_t value) {
+  if (r.data_size - r.sp < 4) [[unlikely]] {
+    Fault(r, qn::ScriptStop::kStackOverflow);
+    return false;
+  }
+  std::memcpy(r.data + r.sp, &value, 4);
+  r.sp += 4;
+  return true;
+}
+
+// As Pop: an empty stack re-reads offset 0 and stays at 0.
+QN_INLINE uint32_t qnScriptVm::PopR(Regs& r) {
+  r.sp = r.sp >= 4 ? r.sp - 4 : 0;
+  uint32_t value = 0;
+  if (r.data_size - r.sp >= 4) [[likely]] std::memcpy(&value, r.data + r.sp, 4);
+  return value;
+}
+
+QN_INLINE bool qnScriptVm::FetchRaw(Regs& r, uint8_t* flag, uint32_t* raw) {
+  // r.pc is inside the code while an instruction runs.
+  if (r.code_length - r.pc < 5) [[unlikely]] {
+    Fault(r, qn::ScriptStop::kTruncatedCode);
     *flag = 0;
     *raw = 0;
     return false;
   }
-  *flag = code_[pc_];
-  *raw = LoadWord(code_ + pc_ + 1);
-  pc_ += 5;
+  *flag = r.code[r.pc];
+  *raw = LoadWord(r.code + r.pc + 1);
+  r.pc += 5;
   return true;
 }
 
-inline uint32_t qnScriptVm::ReadVariable(uint32_t address, uint8_t flag, bool* found) const {
+QN_INLINE uint32_t qnScriptVm::ReadVariable(const Regs& r, uint32_t address, uint8_t flag,
+                                                                bool* found) const {
   const uint32_t width = DatumWidth(flag);
   const uint8_t* p;
-  if (address < data_size_ && data_size_ - address >= width) {
-    p = data_ + address;
+  if (address < r.data_size && r.data_size - address >= width) [[likely]] {
+    p = r.data + address;
   } else {
     p = ResolveRange(address, width);
     if (!p) {
@@ -116,54 +174,63 @@ inline uint32_t qnScriptVm::ReadVariable(uint32_t address, uint8_t flag, bool* f
   return is_signed ? static_cast<uint32_t>(static_cast<int16_t>(half)) : half;
 }
 
-inline bool qnScriptVm::StoreVariable(uint32_t address, uint8_t flag, uint32_t value) {
+QN_INLINE bool qnScriptVm::StoreVariable(const Regs& r, uint32_t address, uint8_t flag,
+                                                             uint32_t value) {
   const uint32_t width = DatumWidth(flag);
   uint8_t* p;
-  if (address < data_size_ && data_size_ - address >= width) {
-    p = data_ + address;
+  if (address < r.data_size && r.data_size - address >= width) [[likely]] {
+    p = r.data + address;
   } else {
     p = ResolveRange(address, width);
     if (!p) return false;
   }
-  std::memcpy(p, &value, width);  // little-endian: the low bytes
+  // Fixed-size copies (little-endian: the low bytes), not a variable-length one.
+  if (width == 4) {
+    std::memcpy(p, &value, 4);
+  } else if (width == 2) {
+    const uint16_t half = static_cast<uint16_t>(value);
+    std::memcpy(p, &half, 2);
+  } else {
+    *p = static_cast<uint8_t>(value);
+  }
   return true;
 }
 
-inline uint32_t qnScriptVm::Operand(uint8_t* flag) {
+QN_INLINE uint32_t qnScriptVm::Operand(Regs& r, uint8_t* flag) {
   uint32_t v;
-  if (!FetchRaw(flag, &v)) return 0;
-  if (*flag & kFlagPop) v = Pop();
+  if (!FetchRaw(r, flag, &v)) return 0;
+  // The forms compilers emit nearly always: an immediate, or a word variable
+  // in the data area. Both skip the general decoding.
+  if (*flag == 0x03) [[likely]] return v;
+  if (*flag == 0x13 && v < r.data_size && r.data_size - v >= 4) [[likely]] return LoadWord(r.data + v);
+  if (*flag & kFlagPop) v = PopR(r);
   if (*flag & kFlagDeref) {
     bool found;
-    return ReadVariable(v, *flag, &found);
+    return ReadVariable(r, v, *flag, &found);
   }
   return v;
 }
 
-inline uint32_t qnScriptVm::Target(uint8_t* flag) {
+QN_INLINE uint32_t qnScriptVm::Target(Regs& r, uint8_t* flag) {
   uint32_t v;
-  if (!FetchRaw(flag, &v)) return 0;
-  if (*flag & kFlagPop) v = Pop();
+  if (!FetchRaw(r, flag, &v)) return 0;
+  if (*flag & kFlagPop) v = PopR(r);
   return v;
 }
 
-bool qnScriptVm::SetFrameBase(int64_t frame_base) {
-  if (frame_base < 0 || frame_base > data_size_) {
-    Halt(qn::ScriptStop::kBadFrame);
+QN_INLINE bool qnScriptVm::SetFrameBase(Regs& r, int64_t frame_base) {
+  if (frame_base < 0 || frame_base > r.data_size) {
+    Fault(r, qn::ScriptStop::kBadFrame);
     return false;
   }
-  frame_base_ = static_cast<uint32_t>(frame_base);
-  sp_ = frame_base_;
+  r.frame_base = static_cast<uint32_t>(frame_base);
+  r.sp = r.frame_base;
   return true;
 }
 
 // --- native call ------------------------------------------------------------
 
-qnScriptVm::Step qnScriptVm::CallNative(uint32_t opcode_pc) {
-  uint8_t fa, fb;
-  const uint32_t number = Operand(&fa);
-  const uint32_t bytes = Operand(&fb);
-  if (stop_ != qn::ScriptStop::kNone) return kStepEnd;
+qnScriptVm::Step qnScriptVm::CallNative(uint32_t number, uint32_t bytes, uint32_t opcode_pc) {
   if (bytes > sp_ || bytes > qn::kScriptMaxArgBytes || bytes % 4 != 0) {
     Halt(qn::ScriptStop::kBadNativeCall);
     return kStepEnd;
@@ -198,12 +265,12 @@ qnScriptVm::Step qnScriptVm::CallNative(uint32_t opcode_pc) {
 // --- instructions -----------------------------------------------------------
 
 #define QN_OPERANDS_READ() \
-  if (stop_ != qn::ScriptStop::kNone) return kStepEnd
+  if (r.fault) [[unlikely]] return kStepEnd
 
-[[gnu::always_inline]] inline qnScriptVm::Step qnScriptVm::Execute(uint8_t opcode, uint32_t opcode_pc) {
+QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t opcode_pc) {
   uint8_t fa = 0, fb = 0, fc = 0;
   uint32_t a, b, c;
-  auto push = [this](uint32_t v) { return Push(v) ? kStepContinue : kStepEnd; };
+  auto push = [this, &r](uint32_t v) { return PushR(r, v) ? kStepContinue : kStepEnd; };
   switch (opcode) {
     case 0: return kStepContinue;
 
@@ -212,8 +279,8 @@ qnScriptVm::Step qnScriptVm::CallNative(uint32_t opcode_pc) {
     case 2:
     case 3:
     case 4: {
-      a = Operand(&fa);
-      b = Operand(&fb);
+      a = Operand(r, &fa);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
       if ((fa | fb) & kFlagFloat) {
         const float x = AsFloat(a), y = AsFloat(b);
@@ -232,8 +299,8 @@ qnScriptVm::Step qnScriptVm::CallNative(uint32_t opcode_pc) {
       }
     }
     case 5:
-      a = Operand(&fa);
-      b = Operand(&fb);
+      a = Operand(r, &fa);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
       return push(ModuloInt(a, b, (fa | fb) & kFlagSigned));
     case 6:
@@ -243,8 +310,8 @@ qnScriptVm::Step qnScriptVm::CallNative(uint32_t opcode_pc) {
     case 11:
     case 13:
     case 14: {
-      a = Operand(&fa);
-      b = Operand(&fb);
+      a = Operand(r, &fa);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
       switch (opcode) {
         case 6: return push(a & b);
@@ -257,19 +324,19 @@ qnScriptVm::Step qnScriptVm::CallNative(uint32_t opcode_pc) {
       }
     }
     case 8:
-      a = Operand(&fa);
+      a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push(~a);
     case 12:
-      a = Operand(&fa);
+      a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push(a == 0);
     case 15:
     case 16:
     case 17:
     case 18: {
-      a = Operand(&fa);
-      b = Operand(&fb);
+      a = Operand(r, &fa);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
       int order;  // sign of a - b; NaN compares false both ways
       if (fa & kFlagFloat) {
@@ -289,23 +356,23 @@ qnScriptVm::Step qnScriptVm::CallNative(uint32_t opcode_pc) {
     }
     case 19:
     case 20: {
-      a = Operand(&fa);
-      b = Operand(&fb);
+      a = Operand(r, &fa);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
       const bool equal = (fa & kFlagFloat) ? AsFloat(a) == AsFloat(b) : a == b;
       return push(opcode == 19 ? equal : !equal);
     }
     case 26:
-      a = Operand(&fa);
+      a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push((fa & kFlagFloat) ? FloatBits(-AsFloat(a)) : 0u - a);
 
     // Assignments: T is always an address; its flag gives width, sign and float.
     case 21: {
-      const uint32_t t = Target(&fa);
-      b = Operand(&fb);
+      const uint32_t t = Target(r, &fa);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
-      if (!StoreVariable(t, fa, b)) return push(t);
+      if (!StoreVariable(r, t, fa, b)) return push(t);
       const uint32_t width = DatumWidth(fa);
       return push(width == 1 ? (b & 0xFF) : width == 2 ? (b & 0xFFFF) : b);
     }
@@ -313,10 +380,10 @@ qnScriptVm::Step qnScriptVm::CallNative(uint32_t opcode_pc) {
     case 23:
     case 24:
     case 25: {
-      const uint32_t t = Target(&fa);
+      const uint32_t t = Target(r, &fa);
       QN_OPERANDS_READ();
       bool found;
-      const uint32_t old = ReadVariable(t, fa, &found);
+      const uint32_t old = ReadVariable(r, t, fa, &found);
       if (!found) return push(t);
       const bool up = opcode == 22 || opcode == 24;
       uint32_t now = old;
@@ -327,7 +394,7 @@ qnScriptVm::Step qnScriptVm::CallNative(uint32_t opcode_pc) {
         case 4: now = FloatBits(AsFloat(old) + (up ? 1.0f : -1.0f)); break;
         default: break;  // other widths stay unchanged
       }
-      StoreVariable(t, fa, now);
+      StoreVariable(r, t, fa, now);
       return push(opcode <= 23 ? now : old);
     }
     case 27:
@@ -340,90 +407,90 @@ qnScriptVm::Step qnScriptVm::CallNative(uint32_t opcode_pc) {
     case 34:
     case 35:
     case 36: {
-      const uint32_t t = Target(&fa);
-      b = Operand(&fb);
+      const uint32_t t = Target(r, &fa);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
       bool found;
-      const uint32_t v = ReadVariable(t, fa, &found);
+      const uint32_t v = ReadVariable(r, t, fa, &found);
       if (!found) return push(b);
       const bool is_signed = (fa | fb) & kFlagSigned;
       const bool is_float = (fa | fb) & kFlagFloat;
-      uint32_t r;
+      uint32_t res;
       switch (opcode) {
-        case 27: r = ModuloInt(v, b, is_signed); break;
-        case 28: r = v & b; break;
-        case 29: r = is_float ? FloatBits(AsFloat(v) * AsFloat(b)) : v * b; break;
-        case 30: r = is_float ? FloatBits(AsFloat(v) + AsFloat(b)) : v + b; break;
-        case 31: r = is_float ? FloatBits(AsFloat(v) - AsFloat(b)) : v - b; break;
-        case 32: r = is_float ? DivideFloat(v, b) : DivideInt(v, b, is_signed); break;
-        case 33: r = v << (b & 31); break;
-        case 34: r = is_signed ? static_cast<uint32_t>(AsSigned(v) >> (b & 31)) : v >> (b & 31); break;
-        case 35: r = v ^ b; break;
-        default: r = v | b; break;
+        case 27: res = ModuloInt(v, b, is_signed); break;
+        case 28: res = v & b; break;
+        case 29: res = is_float ? FloatBits(AsFloat(v) * AsFloat(b)) : v * b; break;
+        case 30: res = is_float ? FloatBits(AsFloat(v) + AsFloat(b)) : v + b; break;
+        case 31: res = is_float ? FloatBits(AsFloat(v) - AsFloat(b)) : v - b; break;
+        case 32: res = is_float ? DivideFloat(v, b) : DivideInt(v, b, is_signed); break;
+        case 33: res = v << (b & 31); break;
+        case 34: res = is_signed ? static_cast<uint32_t>(AsSigned(v) >> (b & 31)) : v >> (b & 31); break;
+        case 35: res = v ^ b; break;
+        default: res = v | b; break;
       }
-      StoreVariable(t, fa, r);
-      return push(r);  // the value before narrowing to the variable's width
+      StoreVariable(r, t, fa, res);
+      return push(res);  // the value before narrowing to the variable's width
     }
 
     // Stack, memory and frames.
     case 37:
     case 46:
     case 47: {
-      if (!FetchRaw(&fa, &a)) return kStepEnd;
-      if (fa & kFlagPop) a = Pop();
+      if (!FetchRaw(r, &fa, &a)) return kStepEnd;
+      if (fa & kFlagPop) a = PopR(r);
       if (opcode == 47 || (opcode == 37 && (fa & kFlagDeref))) {
         bool found;
-        a = ReadVariable(a, kFlagFullWord, &found);
+        a = ReadVariable(r, a, kFlagFullWord, &found);
       }
       return push(a);
     }
     case 38: {
-      const uint32_t t = Target(&fa);
+      const uint32_t t = Target(r, &fa);
       QN_OPERANDS_READ();
-      const uint32_t v = Pop();
+      const uint32_t v = PopR(r);
       const uint8_t width = fa & 0x0F;
-      if (width >= 1 && width <= 4) StoreVariable(t, width == 4 ? 3 : width, v);
+      if (width >= 1 && width <= 4) StoreVariable(r, t, width == 4 ? 3 : width, v);
       return kStepContinue;
     }
     case 45:
-      Pop();
+      PopR(r);
       return kStepContinue;
     case 48: {
-      const uint32_t t = Target(&fa);
-      b = Operand(&fb);
+      const uint32_t t = Target(r, &fa);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
-      if (b > sp_) {
-        Halt(qn::ScriptStop::kBadFrame);
+      if (b > r.sp) {
+        Fault(r, qn::ScriptStop::kBadFrame);
         return kStepEnd;
       }
-      if (uint8_t* dst = ResolveRange(t, b)) std::memmove(dst, data_ + sp_ - b, b);
+      if (uint8_t* dst = ResolveRange(t, b)) std::memmove(dst, r.data + r.sp - b, b);
       return kStepContinue;
     }
     case 49:
     case 50:
-      a = Operand(&fa);
+      a = Operand(r, &fa);
       QN_OPERANDS_READ();
-      return SetFrameBase(int64_t{frame_base_} + (opcode == 49 ? int64_t{AsSigned(a)} : -int64_t{AsSigned(a)}))
+      return SetFrameBase(r, int64_t{r.frame_base} + (opcode == 49 ? int64_t{AsSigned(a)} : -int64_t{AsSigned(a)}))
                  ? kStepContinue
                  : kStepEnd;
     case 58: {
-      const uint32_t v = Pop();
-      if (!Push(v)) return kStepEnd;
+      const uint32_t v = PopR(r);
+      if (!PushR(r, v)) return kStepEnd;
       return push(v);
     }
-    case 60: sp_ = frame_base_; return kStepContinue;
+    case 60: r.sp = r.frame_base; return kStepContinue;
     case 61:
-      a = Operand(&fa);
+      a = Operand(r, &fa);
       QN_OPERANDS_READ();
-      return push(arg_base_ + a);
+      return push(r.arg_base + a);
     case 62: {
-      if (!FetchRaw(&fa, &a)) return kStepEnd;
-      if (fa & kFlagPop) a = Pop();
+      if (!FetchRaw(r, &fa, &a)) return kStepEnd;
+      if (fa & kFlagPop) a = PopR(r);
       if (fa & kFlagDeref) {
         bool found;
-        a = ReadVariable(a, kFlagFullWord, &found);
+        a = ReadVariable(r, a, kFlagFullWord, &found);
       }
-      b = Operand(&fb);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
       return push(a + b);
     }
@@ -432,100 +499,109 @@ qnScriptVm::Step qnScriptVm::CallNative(uint32_t opcode_pc) {
     // loop, so a negative or far target simply ends the script.
     case 39:
     case 40: {
-      a = Operand(&fa);
+      a = Operand(r, &fa);
       QN_OPERANDS_READ();
-      const uint32_t condition = Pop();
-      if ((condition == 0) == (opcode == 39)) pc_ = a;
-      sp_ = frame_base_;
+      const uint32_t condition = PopR(r);
+      if ((condition == 0) == (opcode == 39)) r.pc = a;
+      r.sp = r.frame_base;
       return kStepContinue;
     }
     case 41:
-      a = Operand(&fa);
+      a = Operand(r, &fa);
       QN_OPERANDS_READ();
-      pc_ = a;
-      sp_ = frame_base_;
+      r.pc = a;
+      r.sp = r.frame_base;
       return kStepContinue;
     case 42: {
-      a = Operand(&fa);
-      b = Operand(&fb);
+      a = Operand(r, &fa);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
-      if (!Push(pc_) || !Push(arg_base_) || !Push(frame_base_)) return kStepEnd;
-      if (b > sp_ - 12) {
-        Halt(qn::ScriptStop::kBadFrame);
+      if (!PushR(r, r.pc) || !PushR(r, r.arg_base) || !PushR(r, r.frame_base)) return kStepEnd;
+      if (b > r.sp - 12) {
+        Fault(r, qn::ScriptStop::kBadFrame);
         return kStepEnd;
       }
-      frame_base_ = sp_;
-      arg_base_ = sp_ - b - 12;
-      pc_ = a;
+      r.frame_base = r.sp;
+      r.arg_base = r.sp - b - 12;
+      r.pc = a;
       return kStepContinue;
     }
-    case 43: return CallNative(opcode_pc);
-    case 44: {
-      a = Operand(&fa);  // result bytes
-      b = Operand(&fb);  // argument bytes
+    case 43: {
+      a = Operand(r, &fa);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
-      const uint32_t result_end = sp_;
-      const uint64_t frame_top = uint64_t{arg_base_} + b + 12;
-      if (a > result_end || frame_top > data_size_) {
-        Halt(qn::ScriptStop::kBadFrame);
+      // Natives see and change the machine through its members.
+      StoreRegs(r);
+      const Step step = CallNative(a, b, opcode_pc);
+      LoadRegs(r);
+      return step;
+    }
+    case 44: {
+      a = Operand(r, &fa);  // result bytes
+      b = Operand(r, &fb);  // argument bytes
+      QN_OPERANDS_READ();
+      const uint32_t result_end = r.sp;
+      const uint64_t frame_top = uint64_t{r.arg_base} + b + 12;
+      if (a > result_end || frame_top > r.data_size) {
+        Fault(r, qn::ScriptStop::kBadFrame);
         return kStepEnd;
       }
-      sp_ = static_cast<uint32_t>(frame_top);
-      const uint32_t caller_frame = Pop();
-      const uint32_t caller_args = Pop();
-      const uint32_t return_pc = Pop();
-      sp_ -= b;
-      if (caller_frame > data_size_ || data_size_ - sp_ < a) {
-        Halt(qn::ScriptStop::kBadFrame);
+      r.sp = static_cast<uint32_t>(frame_top);
+      const uint32_t caller_frame = PopR(r);
+      const uint32_t caller_args = PopR(r);
+      const uint32_t return_pc = PopR(r);
+      r.sp -= b;
+      if (caller_frame > r.data_size || r.data_size - r.sp < a) {
+        Fault(r, qn::ScriptStop::kBadFrame);
         return kStepEnd;
       }
-      frame_base_ = caller_frame;
-      arg_base_ = caller_args;
-      pc_ = return_pc;
+      r.frame_base = caller_frame;
+      r.arg_base = caller_args;
+      r.pc = return_pc;
       if (a > 0) {
-        std::memmove(data_ + sp_, data_ + result_end - a, a);
-        sp_ += a;
+        std::memmove(r.data + r.sp, r.data + result_end - a, a);
+        r.sp += a;
       }
       return kStepContinue;
     }
     case 51:
-      switch_value_ = Pop();
+      r.switch_value = PopR(r);
       return kStepContinue;
     case 52:
-      a = Operand(&fa);
-      b = Operand(&fb);
+      a = Operand(r, &fa);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
-      if (a == switch_value_) pc_ = b;
+      if (a == r.switch_value) r.pc = b;
       return kStepContinue;
     case 53: {
-      a = Operand(&fa);
-      b = Operand(&fb);
-      c = Operand(&fc);
+      a = Operand(r, &fa);
+      b = Operand(r, &fb);
+      c = Operand(r, &fc);
       QN_OPERANDS_READ();
       const uint32_t low = a < b ? a : b, high = a < b ? b : a;
-      if (switch_value_ >= low && switch_value_ <= high) pc_ = c;
+      if (r.switch_value >= low && r.switch_value <= high) r.pc = c;
       return kStepContinue;
     }
 
     // Conversions.
     case 54:
-      a = Operand(&fa);
+      a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push(FloatBits(static_cast<float>(a)));
     case 55:
-      a = Operand(&fa);
+      a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push(FloatBits(static_cast<float>(AsSigned(a))));
     case 56:
     case 57:
-      a = Operand(&fa);
+      a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push(FloatToInt(a));
 
     // Debug information.
     case 65: {
-      a = Operand(&fa);
-      b = Operand(&fb);
+      a = Operand(r, &fa);
+      b = Operand(r, &fb);
       QN_OPERANDS_READ();
       source_line_ = AsSigned(a);
       std::string_view name = ReadText(b);
@@ -536,22 +612,29 @@ qnScriptVm::Step qnScriptVm::CallNative(uint32_t opcode_pc) {
     }
     case 66:
     case 68:
-      Operand(&fa);
+      Operand(r, &fa);
       QN_OPERANDS_READ();
       return kStepContinue;
     case 67:
-      Operand(&fa);
-      Operand(&fb);
+      Operand(r, &fa);
+      Operand(r, &fb);
       QN_OPERANDS_READ();
       return kStepContinue;
 
     default:  // 63, 64 and everything above 68 have no meaning
-      Halt(qn::ScriptStop::kBadOpcode);
+      Fault(r, qn::ScriptStop::kBadOpcode);
       return kStepEnd;
   }
 }
 
 #undef QN_OPERANDS_READ
+
+// Opcodes with a handler in the dispatch table (59 ends the slice before it runs).
+#define QN_HANDLED_OPCODES(X) \
+  X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(60) X(61) X(62) X(63) X(64) X(65) X(66) X(67) X(68)
+
+// Opcodes 0..68 have a table slot; everything above ends the script.
+[[maybe_unused]] constexpr uint32_t kOpcodeCount = 69;
 
 template <bool kBounded>
 int32_t qnScriptVm::RunSlice(uint64_t budget) {
@@ -559,24 +642,86 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
     if (stop_ == qn::ScriptStop::kNone) stop_ = qn::ScriptStop::kEnded;
     return 0;
   }
+  // The registers live in a local copy while the loop runs: stores into the
+  // data area (byte pointers) could otherwise alias the members and force a
+  // reload of every register after each store.
+  Regs r;
+  LoadRegs(r);
+  int32_t result = 0;
+  uint32_t at = 0;
+  Step step;
+#if !defined(__OPTIMIZE__)
+  // Unoptimised builds (tests, sanitizers) use one plain loop: the threaded
+  // form below relies on the optimiser to fold each handler's copy of the
+  // instruction switch down to its own case.
   for (;;) {
-    const uint32_t at = pc_;
-    const uint8_t opcode = code_[at];
-    if (opcode == kOpEnd) {
-      stop_ = qn::ScriptStop::kEnded;
-      return 0;
-    }
     if constexpr (kBounded) {
-      if (budget-- == 0) return 1;
+      if (budget-- == 0) {
+        result = 1;
+        goto leave;
+      }
     }
-    pc_ = at + 1;
-    const Step step = Execute(opcode, at);
-    if (step != kStepContinue) return step == kStepYield ? 1 : 0;
-    // Past the end: this slice still reports 1 unless a fault stopped the
-    // script; the next one finds the end and reports 0.
-    if (pc_ >= code_length_) return stop_ == qn::ScriptStop::kNone ? 1 : 0;
+    at = r.pc;
+    const uint8_t opcode = r.code[at];
+    if (opcode == 59) goto op_59;
+    r.pc = at + 1;
+    step = Execute(r, opcode, at);
+    if (step != kStepContinue) goto stepped;
+    if (r.pc >= r.code_length) goto past_end;
   }
+#else
+  // Threaded dispatch: every handler ends with its own jump to the next one,
+  // which the processor predicts far better than one shared jump.
+  static const void* const kHandlers[kOpcodeCount] = {&&op_0, &&op_1, &&op_2, &&op_3, &&op_4, &&op_5, &&op_6, &&op_7, &&op_8, &&op_9, &&op_10, &&op_11, &&op_12, &&op_13, &&op_14, &&op_15, &&op_16, &&op_17, &&op_18, &&op_19, &&op_20, &&op_21, &&op_22, &&op_23, &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30, &&op_31, &&op_32, &&op_33, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39, &&op_40, &&op_41, &&op_42, &&op_43, &&op_44, &&op_45, &&op_46, &&op_47, &&op_48, &&op_49, &&op_50, &&op_51, &&op_52, &&op_53, &&op_54, &&op_55, &&op_56, &&op_57, &&op_58, &&op_59, &&op_60, &&op_61, &&op_62, &&op_63, &&op_64, &&op_65, &&op_66, &&op_67, &&op_68};
+
+#define QN_DISPATCH()                                 \
+  do {                                                \
+    if constexpr (kBounded) {                         \
+      if (budget-- == 0) {                            \
+        result = 1;                                   \
+        goto leave;                                   \
+      }                                               \
+    }                                                 \
+    at = r.pc;                                        \
+    const uint8_t opcode = r.code[at];                \
+    if (opcode >= kOpcodeCount) [[unlikely]] goto bad; \
+    goto* kHandlers[opcode];                          \
+  } while (0)
+
+// Past the end: the slice still reports 1 unless a fault stopped the script;
+// the next one finds the end and reports 0.
+#define QN_HANDLER(n)                                           \
+  op_##n : r.pc = at + 1;                                       \
+  step = Execute(r, n, at);                                     \
+  if (step != kStepContinue) [[unlikely]] goto stepped;         \
+  if (r.pc >= r.code_length) [[unlikely]] goto past_end;        \
+  QN_DISPATCH();
+
+  QN_DISPATCH();
+  QN_HANDLED_OPCODES(QN_HANDLER)
+bad:
+  Fault(r, qn::ScriptStop::kBadOpcode);
+  result = 0;
+  goto leave;
+#undef QN_HANDLER
+#undef QN_DISPATCH
+#endif
+
+op_59:
+  stop_ = qn::ScriptStop::kEnded;
+  result = 0;
+  goto leave;
+stepped:
+  result = step == kStepYield ? 1 : 0;
+  goto leave;
+past_end:
+  result = r.fault ? 0 : 1;
+leave:
+  StoreRegs(r);
+  return result;
 }
+
+#undef QN_HANDLED_OPCODES
 
 int32_t qnScriptVm::Run() { return RunSlice<false>(0); }
 

@@ -161,31 +161,6 @@ int32_t qnScriptVm::FreeHeapBlock(uint32_t address) {
   return 0;
 }
 
-// --- stack ----------------------------------------------------------------
-
-bool qnScriptVm::Push(uint32_t value) {
-  if (data_size_ - sp_ < 4) {
-    Halt(qn::ScriptStop::kStackOverflow);
-    return false;
-  }
-  std::memcpy(data_ + sp_, &value, 4);
-  sp_ += 4;
-  return true;
-}
-
-uint32_t qnScriptVm::Pop() {
-  // An empty stack re-reads offset 0 and stays at 0; scripts never rely on
-  // the value, but the machine must not fault on it.
-  if (sp_ >= 4) {
-    sp_ -= 4;
-  } else {
-    sp_ = 0;
-  }
-  uint32_t value = 0;
-  if (data_size_ - sp_ >= 4) std::memcpy(&value, data_ + sp_, 4);
-  return value;
-}
-
 // --- events and host services ---------------------------------------------
 
 bool qnScriptVm::BeginEventWait(uint32_t record_address) {
@@ -201,14 +176,14 @@ void qnScriptVm::AnswerWaitWithNothing() {
   Push(0);
 }
 
-int32_t qnScriptVm::DeliverEvent(qnScriptEvent* event) {
+int32_t qnScriptVm::DeliverEvent(qnScriptEvent* event, uint64_t max_instructions) {
   if (!wait_flag_ || !event) return 0;
   // Heap records move when earlier blocks are freed, so the record is found
   // again by its address at each step.
   if (!WriteRange(wait_record_, event, sizeof *event)) return 0;
   wait_flag_ = false;
   Push(1);
-  const int32_t result = Run();
+  const int32_t result = max_instructions == UINT64_MAX ? Run() : RunBounded(max_instructions);
   qnScriptEvent after;
   if (ReadRange(wait_record_, &after, sizeof after)) event->code = after.code;
   return result;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -87,7 +88,8 @@ class qnScriptVm {
   // Answers a pending wait with the event: copies it into the script's
   // record, pushes 1, runs a slice and copies the event code back into
   // *event (a script may change it to answer the sender). 0 when no wait.
-  int32_t DeliverEvent(qnScriptEvent* event);
+  // max_instructions bounds that slice as RunBounded does.
+  int32_t DeliverEvent(qnScriptEvent* event, uint64_t max_instructions = UINT64_MAX);
 
   // Natives call this to make the script wait for an event; record_address is
   // a 16-byte qnScriptEvent in script memory. False when it does not fit there.
@@ -136,8 +138,24 @@ class qnScriptVm {
   // data, local or host address. Returns the length written.
   size_t FormatText(std::string_view text, char* out, size_t capacity) const;
 
-  bool Push(uint32_t value);
-  uint32_t Pop();
+  // A push past the data area stops the script (and returns false).
+  bool Push(uint32_t value) {
+    if (data_size_ - sp_ < 4) [[unlikely]] {
+      Halt(qn::ScriptStop::kStackOverflow);
+      return false;
+    }
+    std::memcpy(data_ + sp_, &value, 4);
+    sp_ += 4;
+    return true;
+  }
+  // An empty stack re-reads offset 0 and stays at 0; scripts never rely on
+  // the value, but the machine must not fault on it.
+  uint32_t Pop() {
+    sp_ = sp_ >= 4 ? sp_ - 4 : 0;
+    uint32_t value = 0;
+    if (data_size_ - sp_ >= 4) [[likely]] std::memcpy(&value, data_ + sp_, 4);
+    return value;
+  }
 
   bool Snapshot(qnScriptSnapshot* out) const;
   // hi * 65536 + lo from the header (the state file's version word).
@@ -166,19 +184,25 @@ class qnScriptVm {
   };
   enum Step { kStepContinue, kStepYield, kStepEnd };
 
+  struct Regs;  // the registers while the dispatch loop runs
   template <bool kBounded>
   int32_t RunSlice(uint64_t budget);
-  Step Execute(uint8_t opcode, uint32_t opcode_pc);
-  Step CallNative(uint32_t opcode_pc);
+  Step Execute(Regs& r, uint8_t opcode, uint32_t opcode_pc);
+  Step CallNative(uint32_t number, uint32_t bytes, uint32_t opcode_pc);
   void Halt(qn::ScriptStop why);
+  void Fault(Regs& r, qn::ScriptStop why);
+  void LoadRegs(Regs& r) const;
+  void StoreRegs(const Regs& r);
 
-  // Operand decoding (flag byte and int32).
-  bool FetchRaw(uint8_t* flag, uint32_t* raw);
-  uint32_t Operand(uint8_t* flag);
-  uint32_t Target(uint8_t* flag);
-  uint32_t ReadVariable(uint32_t address, uint8_t flag, bool* found) const;
-  bool StoreVariable(uint32_t address, uint8_t flag, uint32_t value);
-  bool SetFrameBase(int64_t frame_base);
+  // Operand decoding (flag byte and int32) and variables, on the registers.
+  bool PushR(Regs& r, uint32_t value);
+  uint32_t PopR(Regs& r);
+  bool FetchRaw(Regs& r, uint8_t* flag, uint32_t* raw);
+  uint32_t Operand(Regs& r, uint8_t* flag);
+  uint32_t Target(Regs& r, uint8_t* flag);
+  uint32_t ReadVariable(const Regs& r, uint32_t address, uint8_t flag, bool* found) const;
+  bool StoreVariable(const Regs& r, uint32_t address, uint8_t flag, uint32_t value);
+  bool SetFrameBase(Regs& r, int64_t frame_base);
 
   qn::ScriptImage image_{};
   const uint8_t* code_ = nullptr;

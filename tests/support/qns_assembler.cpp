@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -222,8 +223,8 @@ std::vector<uint8_t> QnsBuilder::Code() const {
 
 std::vector<uint8_t> QnsBuilder::Image() const {
   std::vector<uint8_t> code = Code();
-  std::vector<uint8_t> image(52, 0);
-  image.insert(image.end(), code.begin(), code.end());
+  std::vector<uint8_t> image(52 + code.size(), 0);
+  std::copy(code.begin(), code.end(), image.begin() + 52);
   while (image.size() % 4) image.push_back(0);
   const uint32_t table = static_cast<uint32_t>(image.size());
   image.resize(table + 8 * strings_.size());
