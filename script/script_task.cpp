@@ -240,7 +240,9 @@ int32_t qnTaskScript::DeliverOrQueue(const qnScriptEvent& event) {
 int32_t qnTaskScript::DeliverBlockEvent(int32_t sender, int32_t code, const void* data, uint32_t size) {
   qnScriptVm* vm = machine();
   if (!vm || !vm->IsWaitingForEvent()) return 0;
-  const uint32_t address = vm->AllocHeapBlock(size);
+  // An empty block still gets one byte, so that it has an address to free.
+  const uint32_t block_size = size ? size : 1;
+  const uint32_t address = vm->AllocHeapBlock(block_size);
   if (address == qn::kScriptNoAddress) return 0;
   uint8_t* bytes = vm->ResolveAddress(address);
   if (data && size && bytes) std::memcpy(bytes, data, size);
@@ -248,13 +250,17 @@ int32_t qnTaskScript::DeliverBlockEvent(int32_t sender, int32_t code, const void
   const int32_t result = DeliverToMachine(&event);
   if (qnScriptVm* now = machine(); now == vm && bytes) {
     const uint32_t at = vm->MakeAddress(bytes);
-    const bool last = at != qn::kScriptNoAddress && vm->Resolve(at).size == size &&
-                      vm->ResolveAddress(at + size) == nullptr;
+    const bool last = at != qn::kScriptNoAddress && vm->Resolve(at).size == block_size &&
+                      vm->ResolveAddress(at + block_size) == nullptr;
     if (last) vm->FreeHeapBlock(at);
   }
   return result;
 }
 
+// The events queued before this update, in arrival order; those the script
+// does not wait for are dropped. Events queued while these are delivered
+// wait for the next update, so a script that answers itself cannot keep an
+// update from ending.
 void qnTaskScript::DeliverQueuedEvents() {
   std::deque<QueuedEvent> events;
   events.swap(queue_);
@@ -291,7 +297,6 @@ int qnTaskScript::Update(int32_t frame_time, uint32_t frame_arg) {
     if (table && table != string_table_.object) string_table_.Borrow(table);
   }
   if (machine()) DeliverQueuedEvents();
-  queue_.clear();
   running_ = RunSlice();
   return 1;
 }

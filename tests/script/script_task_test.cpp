@@ -158,6 +158,34 @@ TEST_F(ScriptTask, TheSecondQueuedEventNeedsAWaitInTheSameSlice) {
   EXPECT_EQ(tree.Word(dropper, 8), 1u);  // the dropped event never comes
 }
 
+TEST_F(ScriptTask, EventsQueuedDuringDeliveryWaitForTheNextUpdate) {
+  // Every event makes the script queue one more for itself: one arrives per
+  // update, and no update runs on for ever.
+  const int32_t id = Started(R"(
+    top:
+      push 16
+      native 71 4
+      jz @top
+      addset G4 1
+      eos
+      native 68 0
+      push 5
+      push 0
+      push 0
+      native 70 16
+      drop
+      jmp @top
+  )");
+  tree.Frame();
+  qnScriptEvent first{1, 5, 0, 0};
+  tree.SendFrom(1, id, 148, 0, TaskParam(&first));
+  for (uint32_t frame = 1; frame <= 3; ++frame) {
+    tree.Frame();
+    EXPECT_EQ(tree.Word(id, 4), frame);
+    EXPECT_EQ(tree.Script(id)->queued_events(), 1u);
+  }
+}
+
 TEST_F(ScriptTask, RunAndStopControlTheRunningFlagAndRunState) {
   const int32_t id = Started("top:\naddset G0 1\neos\nnative 65 0\njmp @top\n");
   tree.Frame();
