@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_scale.h"
 #include "core/archive.h"
 #include "platform/os/file_io.h"
 // The fixture writer of the tests, built into this program: the release build
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr size_t kEntrySize = 50u << 20;
+const size_t kEntrySize = qvrbench::Scaled(50u << 20, 256u << 10);
 
 struct Fixture {
   std::string folder;

@@ -57,9 +57,10 @@ std::vector<uint8_t> LoopScript() {
   put(32, 64);
   put(36, 256);
   put(48, static_cast<uint32_t>(image.size() - 52));
-  std::vector<uint8_t> file(52 + qn::DeflateBound(image.size()));
+  std::vector<uint8_t> file(52 + DeflateBound(image.size()));
   std::memcpy(file.data(), image.data(), 52);
-  const int64_t packed = qn::DeflateBuffer(file.data() + 52, file.size() - 52, image.data() + 52, image.size() - 52);
+  const int32_t packed = DeflateBuffer(file.data() + 52, static_cast<uint32_t>(file.size() - 52), image.data() + 52,
+                                       static_cast<uint32_t>(image.size() - 52));
   file.resize(52 + static_cast<size_t>(packed));
   return file;
 }

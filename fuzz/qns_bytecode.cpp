@@ -43,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Put(image, table, 8);
   Put(image, table + 4, 16);
 
-  std::vector<uint8_t> file(52 + qn::DeflateBound(image.size()));
+  std::vector<uint8_t> file(52 + DeflateBound(image.size()));
   std::memcpy(file.data(), image.data(), 52);
-  const int64_t packed = qn::DeflateBuffer(file.data() + 52, file.size() - 52, image.data() + 52, image.size() - 52);
+  const int32_t packed = DeflateBuffer(file.data() + 52, static_cast<uint32_t>(file.size() - 52), image.data() + 52,
+                                       static_cast<uint32_t>(image.size() - 52));
   if (packed < 0) __builtin_trap();
   file.resize(52 + static_cast<size_t>(packed));
 

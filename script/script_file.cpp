@@ -1,5 +1,6 @@
 #include "script/script_file.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/shared_buffer.h"
@@ -69,16 +70,20 @@ ScriptLoadError ParseScriptFile(const uint8_t* file, uint64_t size, ScriptImage*
     return ScriptLoadError::kBadCode;
   }
 
-  image.bytes = static_cast<uint8_t*>(AllocSharedBuffer(image.size));
+  // One spare byte behind the body tells a stream that is longer than the
+  // stated size from one that ends exactly there.
+  image.bytes = static_cast<uint8_t*>(AllocSharedBuffer(uint64_t{image.size} + 1));
   if (!image.bytes) return ScriptLoadError::kNoMemory;
   std::memcpy(image.bytes, file, kScriptHeaderSize);
   // The image is executed: it must be exactly what the compiler wrote, never
   // a stream that ended early over uninitialised memory.
-  bool complete = false;
-  const int64_t got = InflateBuffer(image.bytes + kScriptHeaderSize, static_cast<uint32_t>(h.unpacked_size),
-                                    file + kScriptHeaderSize, size - kScriptHeaderSize, &complete);
+  const uint64_t packed = size - kScriptHeaderSize;
+  const int32_t got =
+      packed > UINT32_MAX ? -1
+                          : InflateBuffer(image.bytes + kScriptHeaderSize, static_cast<uint32_t>(h.unpacked_size) + 1,
+                                          file + kScriptHeaderSize, static_cast<uint32_t>(packed));
   ScriptLoadError error = ScriptLoadError::kNone;
-  if (got != h.unpacked_size || !complete) error = ScriptLoadError::kBadBody;
+  if (got != h.unpacked_size) error = ScriptLoadError::kBadBody;
   if (error == ScriptLoadError::kNone) error = CheckStrings(image);
   if (error != ScriptLoadError::kNone) {
     ReleaseSharedBuffer(image.bytes);

@@ -57,12 +57,11 @@ TEST(QnsAssembler, WritesHeaderCodeStringTableAndZlibBody) {
   const std::vector<uint8_t> file = builder.File();
   ASSERT_GT(file.size(), 52u);
   EXPECT_EQ(std::memcmp(file.data(), image.data(), 52), 0);
-  std::vector<uint8_t> body(image.size() - 52);
-  bool complete = false;
-  EXPECT_EQ(qn::InflateBuffer(body.data(), body.size(), file.data() + 52, file.size() - 52, &complete),
-            static_cast<int64_t>(body.size()));
-  EXPECT_TRUE(complete);
-  EXPECT_EQ(std::memcmp(body.data(), image.data() + 52, body.size()), 0);
+  std::vector<uint8_t> body(image.size() - 52 + 1);  // a spare byte: the stream must end exactly
+  EXPECT_EQ(InflateBuffer(body.data(), static_cast<uint32_t>(body.size()), file.data() + 52,
+                          static_cast<uint32_t>(file.size() - 52)),
+            static_cast<int32_t>(image.size() - 52));
+  EXPECT_EQ(std::memcmp(body.data(), image.data() + 52, image.size() - 52), 0);
 }
 
 TEST(QnsAssembler, OperandFormsAndLabels) {

@@ -253,9 +253,10 @@ std::vector<uint8_t> QnsBuilder::File() const { return Pack(Image()); }
 std::vector<uint8_t> QnsBuilder::Pack(const std::vector<uint8_t>& image) {
   if (image.size() < 52) return image;
   const uint64_t body = image.size() - 52;
-  std::vector<uint8_t> file(52 + qn::DeflateBound(body));
+  std::vector<uint8_t> file(52 + DeflateBound(body));
   std::memcpy(file.data(), image.data(), 52);
-  const int64_t packed = qn::DeflateBuffer(file.data() + 52, file.size() - 52, image.data() + 52, body);
+  const int32_t packed = DeflateBuffer(file.data() + 52, static_cast<uint32_t>(file.size() - 52), image.data() + 52,
+                                       static_cast<uint32_t>(body));
   file.resize(packed < 0 ? 52 : 52 + static_cast<size_t>(packed));
   return file;
 }
