@@ -11,7 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/zlib_buffer.h"
+#include "bench/bench_qns_file.h"
+#include "bench/bench_task_tree.h"
 #include "script/script_holder.h"
 #include "script/script_native_table.h"
 #include "script/script_task.h"
@@ -20,30 +21,9 @@
 
 namespace {
 
-class Screen : public qnTaskScreenPort {
- public:
-  qnScreen* GetScreen() override { return nullptr; }
-  qnPlaneManager* GetPlaneManager() override { return reinterpret_cast<qnPlaneManager*>(&token_); }
-  qnWindowHandle GetWindow() override { return nullptr; }
-
- private:
-  int token_ = 0;
-};
-
-class Settings : public qnTaskSettings {
- public:
-  bool TakeSettingsChanged() override { return false; }
-  int32_t EffectSpeed() const override { return 0; }
-};
-
 void Emit(std::vector<uint8_t>& code, uint8_t opcode, std::initializer_list<std::pair<uint8_t, int32_t>> operands) {
   code.push_back(opcode);
-  for (const auto& [flag, value] : operands) {
-    code.push_back(flag);
-    uint8_t bytes[4];
-    std::memcpy(bytes, &value, 4);
-    code.insert(code.end(), bytes, bytes + 4);
-  }
+  for (const auto& [flag, value] : operands) qvrbench::AppendOperand(code, flag, value);
 }
 
 std::vector<uint8_t> WaitLoopScript() {
@@ -55,22 +35,7 @@ std::vector<uint8_t> WaitLoopScript() {
   Emit(code, 60, {});
   Emit(code, 41, {{0x03, 0}});            // back to the top
 
-  std::vector<uint8_t> image(52, 0);
-  image.insert(image.end(), code.begin(), code.end());
-  auto put = [&](size_t at, uint32_t v) { std::memcpy(image.data() + at, &v, 4); };
-  std::memcpy(image.data(), "QNS\0", 4);
-  put(12, 52);
-  put(16, static_cast<uint32_t>(code.size()));
-  put(20, static_cast<uint32_t>(image.size()));
-  put(32, 64);
-  put(36, 256);
-  put(48, static_cast<uint32_t>(image.size() - 52));
-  std::vector<uint8_t> file(52 + DeflateBound(image.size()));
-  std::memcpy(file.data(), image.data(), 52);
-  const int32_t packed = DeflateBuffer(file.data() + 52, static_cast<uint32_t>(file.size() - 52), image.data() + 52,
-                                       static_cast<uint32_t>(image.size() - 52));
-  file.resize(52 + static_cast<size_t>(packed));
-  return file;
+  return qvrbench::PackQnsFile(code);
 }
 
 std::vector<uint8_t>& ScriptFile() {
@@ -89,8 +54,8 @@ void BM_EventThroughScriptTask(benchmark::State& state) {
   qn::RegisterScriptTaskTypes(factory);
   qn::SetScriptFileReader(ReadScript);
   qn::MarkScriptGameThread();
-  Settings settings;
-  qnTaskManager manager(60, nullptr, std::make_unique<Screen>(), &factory, &settings);
+  qvrbench::BenchSettings settings;
+  qnTaskManager manager(60, nullptr, std::make_unique<qvrbench::BenchScreen>(), &factory, &settings);
   const int32_t id = manager.CreateStartScriptTask();
   manager.SendToTask(kTaskMsgStartScript, id, 1, TaskParam("start"));
   qnScriptEvent event{1, 7, 0, 0};
