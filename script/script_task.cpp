@@ -159,6 +159,12 @@ void qnTaskScript::ReleaseHeldImages() {
 
 // --- running the machine ------------------------------------------------------
 
+namespace {
+// Starts with run-now nested inside one another (game thread only).
+constexpr int kMaxNestedStarts = 16;
+int g_nested_starts = 0;
+}  // namespace
+
 void qnTaskScript::EndMachineCall() {
   if (--machine_calls_ == 0) retired_.clear();
 }
@@ -322,7 +328,14 @@ void qnTaskScript::StartScript(const char* path, bool run_now) {
   if (parent()) Send(id(), parent()->id(), kTaskMsgGetText, 0, TaskParam(kept_text_), 0, &ignored);
   kept_text_[kKeptTextSize - 1] = 0;
 
-  if (machine() && run_now) running_ = RunSlice();
+  // A script that starts a script with run-now from its own first slice (itself,
+  // or round a ring of tasks) would nest slices without end; past a fixed
+  // depth the new script's first slice waits for its task's update instead.
+  if (machine() && run_now && g_nested_starts < kMaxNestedStarts) {
+    ++g_nested_starts;
+    running_ = RunSlice();
+    --g_nested_starts;
+  }
 }
 
 // --- messages ---------------------------------------------------------------

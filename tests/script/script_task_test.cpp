@@ -481,6 +481,32 @@ TEST_F(ScriptTask, AScriptThatStartsAnotherInItsOwnTaskKeepsRunningSafely) {
   EXPECT_EQ(tree.Word(id, 4), 222u);
 }
 
+TEST_F(ScriptTask, AScriptThatRestartsItselfAtOnceDoesNotNestWithoutEnd) {
+  tree.AddScript("again", R"(
+    .string 32 "again"
+    addset H0 1
+    eos
+    native 68 0
+    push 32
+    push 1
+    native 143 12
+    end
+  )");
+  std::vector<uint8_t> block(16, 0);
+  const int32_t id = tree.NewScriptTask();
+  tree.SendFrom(0, id, kTaskMsgScriptVariableBlock, 16, TaskParam(block.data()));
+  tree.Start(id, "again", true);
+  int32_t starts = 0;
+  std::memcpy(&starts, block.data(), 4);
+  EXPECT_GT(starts, 1);
+  EXPECT_LE(starts, 20);  // bounded nesting, then the next start waits for an update
+  EXPECT_TRUE(tree.Script(id)->running());
+  tree.Frame();
+  int32_t later = 0;
+  std::memcpy(&later, block.data(), 4);
+  EXPECT_GT(later, starts);
+}
+
 // The settings' resource categories as the file manager sees them: "qns"
 // scripts live in the archive "script.int".
 class ScriptCategory : public qnFileManagerConfig {
