@@ -1,0 +1,108 @@
+#include "graphics/blit_convert.h"
+
+#include <cstring>
+
+#include "graphics/blit_rows.h"
+
+namespace qn::blit {
+
+int CopyRows(const qnBlitRequest& q) {
+  size_t bytes = size_t(q.dest_w) * q.dest_bpp;
+  return ForEachRow(q, [bytes](uint8_t* d, const uint8_t* s, int32_t, uint32_t) { std::memcpy(d, s, bytes); });
+}
+
+int Widen4444To24(const qnBlitRequest& q) {
+  return ForEachRow(q, [](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
+    for (int32_t x = 0; x < w; ++x, d += 3, s += 2) {
+      d[0] = uint8_t((s[0] & 0x0F) * 17);
+      d[1] = uint8_t((s[0] >> 4) * 17);
+      d[2] = uint8_t((s[1] & 0x0F) * 17);
+    }
+  });
+}
+
+int Widen4444To32(const qnBlitRequest& q) {
+  return ForEachRow(q, [](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
+    for (int32_t x = 0; x < w; ++x, d += 4, s += 2) {
+      d[0] = uint8_t((s[0] & 0x0F) * 17);
+      d[1] = uint8_t((s[0] >> 4) * 17);
+      d[2] = uint8_t((s[1] & 0x0F) * 17);
+      d[3] = uint8_t((s[1] >> 4) * 17);
+    }
+  });
+}
+
+int Narrow24To4444(const qnBlitRequest& q) {
+  return ForEachRow(q, [](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
+    for (int32_t x = 0; x < w; ++x, d += 2, s += 3) {
+      d[0] = uint8_t((s[1] & 0xF0) | (s[0] >> 4));
+      d[1] = uint8_t(0xF0 | (s[2] >> 4));
+    }
+  });
+}
+
+int AddAlpha24To32(const qnBlitRequest& q) {
+  return ForEachRow(q, [](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
+    for (int32_t x = 0; x < w; ++x, d += 4, s += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      d[3] = 255;
+    }
+  });
+}
+
+int DropAlpha32To24(const qnBlitRequest& q) {
+  return ForEachRow(q, [](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
+    for (int32_t x = 0; x < w; ++x, d += 3, s += 4) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  });
+}
+
+namespace {
+
+// The high nibble, raised by one (up to 15) when the low nibble reaches the threshold.
+inline uint32_t DitherNibble(uint32_t c, uint32_t threshold) {
+  uint32_t n = c >> 4;
+  return ((c & 15) >= threshold && n < 15) ? n + 1 : n;
+}
+
+}  // namespace
+
+int Narrow32To4444(const qnBlitRequest& q) {
+  if (!q.dither) {
+    return ForEachRow(q, [](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
+      for (int32_t x = 0; x < w; ++x, d += 2, s += 4) {
+        d[0] = uint8_t((s[1] & 0xF0) | (s[0] >> 4));
+        d[1] = uint8_t((s[3] & 0xF0) | (s[2] >> 4));
+      }
+    });
+  }
+  // Rows count from the clipped rectangle's first row, across both halves of
+  // a split request, so the picture is the same with and without the workers.
+  return ForEachRow(q, [](uint8_t* d, const uint8_t* s, int32_t w, uint32_t row) {
+    const uint8_t* m = kDitherMatrix[row & 3];
+    for (int32_t x = 0; x < w; ++x, d += 2, s += 4) {
+      uint32_t t = m[x & 3];
+      d[0] = uint8_t(DitherNibble(s[1], t) << 4 | DitherNibble(s[0], t));
+      d[1] = uint8_t((s[3] & 0xF0) | DitherNibble(s[2], t));
+    }
+  });
+}
+
+}  // namespace qn::blit
+
+qnBlitKernel FindCopyKernel(uint32_t dest_bpp, uint32_t source_bpp) {
+  using namespace qn::blit;
+  if (dest_bpp < 2 || dest_bpp > 4 || source_bpp < 2 || source_bpp > 4) return nullptr;
+  static constexpr qnBlitKernel kTable[3][3] = {
+      // source:  2               3                4
+      {CopyRows, Narrow24To4444, Narrow32To4444},  // dest 2
+      {Widen4444To24, CopyRows, DropAlpha32To24},  // dest 3
+      {Widen4444To32, AddAlpha24To32, CopyRows},   // dest 4
+  };
+  return kTable[dest_bpp - 2][source_bpp - 2];
+}

@@ -1,0 +1,35 @@
+// The handle's two operations on files: loading a picture by name through the
+// file manager, and writing one as a BMP file.
+#include "core/file_manager.h"
+#include "core/file_stream.h"
+#include "core/shared_buffer.h"
+#include "graphics/image_handle.h"
+
+uint8_t* qnImageHandle::LoadFile(const char* name, int place, uint32_t frame_id) {
+  DropImage();
+  if (!name) return nullptr;
+  // Once for the size, once into a block of that size; the two must agree.
+  const int32_t size = ReadWholeFile(kOpenModeFolderFirst, name, nullptr, 0);
+  if (size <= 0 || uint64_t(size) > kImageMaxBytes) return nullptr;
+  qnSharedBufferRef file;
+  if (!file.Allocate(uint32_t(size))) return nullptr;
+  uint8_t* result = nullptr;
+  if (ReadWholeFile(kOpenModeFolderFirst, name, file.data, file.size) == size) {
+    result = DecodeMemory(file, place, frame_id);
+  }
+  file.Release();
+  return result;
+}
+
+int qnImageHandle::SaveBmpFile(const char* path) {
+  if (!path) return 0;
+  qnSharedBufferRef bytes;
+  int ok = EncodeCopyWith(kCodecBmp, &bytes);
+  if (ok) {
+    qnFile file;
+    ok = file.Open(path, kFileCreateOrReplace) && file.Write(bytes.data, bytes.size) == int32_t(bytes.size);
+    file.Close();
+  }
+  bytes.Release();
+  return ok;
+}
