@@ -5,9 +5,10 @@
 // and writes its machine into the tree's save state (14, 15).
 //
 // Script code runs only on the game thread (the thread that runs the update
-// pass). Messages that would run it from any other thread - the start request
-// and the events - are kept and carried out at the task's next update, so
-// the machine never runs on two threads at once.
+// pass). The start request, the run and stop requests and the events, when
+// they come from any other thread (the debugger link, the shut-down
+// broadcast), are kept and carried out at the task's next update, so the
+// machine never runs on two threads at once.
 #pragma once
 
 #include <cstdint>
