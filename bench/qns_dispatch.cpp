@@ -8,19 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/zlib_buffer.h"
+#include "bench/bench_qns_file.h"
 #include "script/script_vm.h"
 
 namespace {
 
 constexpr int32_t kIterations = 10'000'000;
-
-void Operand(std::vector<uint8_t>& code, uint8_t flag, int32_t value) {
-  code.push_back(flag);
-  uint8_t bytes[4];
-  std::memcpy(bytes, &value, 4);
-  code.insert(code.end(), bytes, bytes + 4);
-}
 
 // The loop as a compiler of this script format writes it: i at G0, s at G4;
 // each statement ends with opcode 60.
@@ -28,41 +21,26 @@ std::vector<uint8_t> LoopScript() {
   std::vector<uint8_t> code;
   const int32_t top = 0;
   code.push_back(16);  // i < N
-  Operand(code, 0x13, 0);
-  Operand(code, 0x03, kIterations);
+  qvrbench::AppendOperand(code, 0x13, 0);
+  qvrbench::AppendOperand(code, 0x03, kIterations);
   code.push_back(39);  // jump to the end when false
   const size_t exit_fixup = code.size() + 1;
-  Operand(code, 0x03, 0);
+  qvrbench::AppendOperand(code, 0x03, 0);
   code.push_back(30);  // s += i
-  Operand(code, 0x13, 4);
-  Operand(code, 0x13, 0);
+  qvrbench::AppendOperand(code, 0x13, 4);
+  qvrbench::AppendOperand(code, 0x13, 0);
   code.push_back(60);
   code.push_back(30);  // i += 1
-  Operand(code, 0x13, 0);
-  Operand(code, 0x03, 1);
+  qvrbench::AppendOperand(code, 0x13, 0);
+  qvrbench::AppendOperand(code, 0x03, 1);
   code.push_back(60);
   code.push_back(41);  // back to the test
-  Operand(code, 0x03, top);
+  qvrbench::AppendOperand(code, 0x03, top);
   const int32_t exit = static_cast<int32_t>(code.size());
   std::memcpy(code.data() + exit_fixup, &exit, 4);
   code.push_back(59);
 
-  std::vector<uint8_t> image(52, 0);
-  image.insert(image.end(), code.begin(), code.end());
-  auto put = [&](size_t at, uint32_t v) { std::memcpy(image.data() + at, &v, 4); };
-  std::memcpy(image.data(), "QNS\0", 4);
-  put(12, 52);
-  put(16, static_cast<uint32_t>(code.size()));
-  put(20, static_cast<uint32_t>(image.size()));
-  put(32, 64);
-  put(36, 256);
-  put(48, static_cast<uint32_t>(image.size() - 52));
-  std::vector<uint8_t> file(52 + DeflateBound(image.size()));
-  std::memcpy(file.data(), image.data(), 52);
-  const int32_t packed = DeflateBuffer(file.data() + 52, static_cast<uint32_t>(file.size() - 52), image.data() + 52,
-                                       static_cast<uint32_t>(image.size() - 52));
-  file.resize(52 + static_cast<size_t>(packed));
-  return file;
+  return qvrbench::PackQnsFile(code);
 }
 
 void BM_ByteCodeLoop(benchmark::State& state) {

@@ -7,26 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_task_tree.h"
 #include "task/task_manager.h"
 #include "task/task_numbers.h"
 
 namespace {
-
-class Screen : public qnTaskScreenPort {
- public:
-  qnScreen* GetScreen() override { return nullptr; }
-  qnPlaneManager* GetPlaneManager() override { return reinterpret_cast<qnPlaneManager*>(&token_); }
-  qnWindowHandle GetWindow() override { return nullptr; }
-
- private:
-  int token_ = 0;
-};
-
-class Settings : public qnTaskSettings {
- public:
-  bool TakeSettingsChanged() override { return false; }
-  int32_t EffectSpeed() const override { return 0; }
-};
 
 // Counts the messages it handles.
 class Counter : public qnTaskBase {
@@ -46,7 +31,8 @@ qnTaskBase* MakeCounter(const qnTaskCreateArgs& a) { return new Counter(a.frame_
 struct Tree {
   Tree() {
     for (int32_t type : {kTaskTypeBase, kTaskTypeInput, kTaskTypeSound}) factory.Register(type, MakeCounter);
-    manager = std::make_unique<qnTaskManager>(60, nullptr, std::make_unique<Screen>(), &factory, &settings);
+    manager = std::make_unique<qnTaskManager>(60, nullptr, std::make_unique<qvrbench::BenchScreen>(), &factory,
+                                              &settings);
     std::vector<int32_t> level1, level2;
     for (int i = 0; i < 10; ++i) level1.push_back(Create(0));
     for (int32_t p : level1)
@@ -66,7 +52,7 @@ struct Tree {
     return t;
   }
   qnTaskFactory factory;
-  Settings settings;
+  qvrbench::BenchSettings settings;
   std::unique_ptr<qnTaskManager> manager;
   std::vector<int32_t> leaves;
   int count = 3;

@@ -32,6 +32,12 @@ void qnScriptHolder::SetNatives(qn::ScriptNatives natives, void* host) {
   if (machine_) machine_->SetNatives(natives, host);
 }
 
+void qnScriptHolder::SetHostBlock(uint8_t* block, uint32_t size) {
+  host_block_ = block;
+  host_size_ = block ? size : 0;
+  if (machine_) machine_->SetHostBlock(host_block_, host_size_);
+}
+
 bool qnScriptHolder::LoadMemory(const uint8_t* file, uint64_t size) {
   machine_.reset();
   name_[0] = 0;

@@ -39,6 +39,9 @@ class qnScriptHolder {
   // event answered this frame is answered with 0 first.
   int32_t Run();
 
+  // A new host block for the machine and every later one.
+  void SetHostBlock(uint8_t* block, uint32_t size);
+
   // Natives installed on every machine this holder makes.
   void SetNatives(qn::ScriptNatives natives, void* host);
 

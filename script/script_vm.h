@@ -103,6 +103,12 @@ class qnScriptVm {
     native_host_ = host;
   }
   void* native_host() const { return native_host_; }
+  // A new host block (the game's variable block handed over again); host
+  // addresses resolve into it from the next access on.
+  void SetHostBlock(uint8_t* block, uint32_t size) {
+    host_ = block;
+    host_size_ = block ? size : 0;
+  }
 
   // Memory: one checked interface for natives and the machine itself.
   qn::ScriptSpan Resolve(uint32_t address) const;

@@ -1,0 +1,27 @@
+// Helpers shared by the natives of the script task's table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "script/script_native.h"
+#include "script/script_task.h"
+#include "script/script_vm.h"
+
+namespace qn {
+
+inline qnTaskScript* ScriptHost(void* host) { return static_cast<qnTaskScript*>(host); }
+inline int32_t Signed(uint32_t word) { return static_cast<int32_t>(word); }
+
+// Expands the script text at `address` into buffer (capacity bytes, cut to
+// fit); an address that resolves to nothing expands to the empty text.
+// Returns buffer.
+char* ExpandScriptText(const qnScriptVm* vm, uint32_t address, char* buffer, size_t capacity);
+
+// Pushes `value` and goes on (run code 1).
+inline int32_t PushResult(uint32_t* result, int32_t value) {
+  *result = static_cast<uint32_t>(value);
+  return kScriptPushContinue;
+}
+
+}  // namespace qn
