@@ -43,23 +43,25 @@ bool StripeNumber(const char (&name)[8], uint32_t* number) {
   return true;
 }
 
-// Calls visit(chunk) in chain order until it returns false. The walk stops at
-// a chunk whose header or data leaves the file, and moves strictly forward.
+// Calls visit(chunk) in chain order until it returns false; the walk moves
+// strictly forward. False when a chunk's header or data (or the next
+// distance) leaves the file: the frame is damaged.
 template <typename Visit>
-void WalkChunks(const qnByteReader& file, uint64_t at, Visit&& visit) {
+bool WalkChunks(const qnByteReader& file, uint64_t at, Visit&& visit) {
   for (uint32_t step = 0; step < kMaxChunks; ++step) {
     const uint8_t* header = file.At(at, kChunkHeader);
-    if (!header) return;
+    if (!header) return false;
     Chunk c;
     uint32_t next = 0;
     std::memcpy(c.name, header, 8);
     file.U32(at + 8, &next);
     file.U32(at + 12, &c.size);
     c.data_at = at + kChunkHeader;
-    if (!file.Has(c.data_at, c.size) || !visit(c)) return;
-    if (next == 0) return;
+    if (!file.Has(c.data_at, c.size)) return false;
+    if (!visit(c) || next == 0) return true;
     at += next;
   }
+  return false;
 }
 
 bool HasHg3Header(const qnByteReader& file) {
@@ -219,10 +221,11 @@ int DecodeRecord(qnImage* image, const qnByteReader& file, uint64_t record) {
   if (!ReadStdInfo(file, record, &s)) return 0;
   const uint64_t first_chunk = record + kRecordHeader;
   std::vector<Chunk> chunks;
-  WalkChunks(file, first_chunk, [&](const Chunk& c) {
+  const bool whole = WalkChunks(file, first_chunk, [&](const Chunk& c) {
     chunks.push_back(c);
     return true;
   });
+  if (!whole) return 0;
   PictureChunks pc;
   for (const Chunk& c : chunks) {
     if (!pc.jpeg && NameIs(c.name, "img_jpg")) pc.jpeg = &c;
