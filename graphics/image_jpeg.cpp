@@ -114,6 +114,8 @@ int QueryJpegInfo(const qnSharedBufferRef& source, qnImageFrameInfo* out) {
   if (!out || !HasJfifMark(source.data, source.size)) return 0;
   int result = ReadHeaderOnly(source.data, source.size, false, &w, &h);
   if (result != JPEG_HEADER_OK && result != JPEG_HEADER_TABLES_ONLY) return 0;
+  // Tables without a frame (also what a cut-off header reads as) describe no picture.
+  if (w == 0 || h == 0) return 0;
   *out = qnImageFrameInfo{0, 0, int32_t(w), int32_t(h), int32_t(w), int32_t(h), 3, 0, 0};
   return 1;
 }
