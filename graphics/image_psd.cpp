@@ -84,7 +84,11 @@ int qnImagePsd::Decode(const qnSharedBufferRef& source, uint32_t) {
     if (!file.Has(pos, 0)) return 0;
   }
 
+  // The planes are set aside only when the input can hold them: raw data
+  // byte for byte, PackBits at least a header and a byte per 128 pixels.
   const uint64_t plane_size = uint64_t(w) * h;
+  const uint64_t least = compression == 1 ? uint64_t(h) * ((w + 127) / 128) * 2 : plane_size;
+  if (!file.Has(pos, least * 3)) return 0;
   std::vector<uint8_t> planes(plane_size * 3, 0);
   for (int c = 0; c < 3; ++c) {
     uint8_t* plane = planes.data() + plane_size * c;
