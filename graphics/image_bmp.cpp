@@ -16,7 +16,10 @@ struct BmpGeometry {
 };
 
 bool ReadGeometry(const qnByteReader& file, BmpGeometry* g) {
-  if (!file.Matches(0, "BM", 2) || !file.U32(14, &g->header_size)) return false;
+  // The whole information header must be there, whatever the pixel offset says.
+  if (!file.Matches(0, "BM", 2) || !file.U32(14, &g->header_size) || !file.Has(kFileHeader, g->header_size)) {
+    return false;
+  }
   if (g->header_size == kCoreHeader) {
     uint16_t w = 0, h = 0;
     if (!file.U16(18, &w) || !file.U16(20, &h) || !file.U16(24, &g->bits)) return false;

@@ -19,9 +19,9 @@ constexpr uint32_t kStdInfoSize = 40, kStripeHeader = 24;
 constexpr uint32_t kMaxFrames = 1u << 16, kMaxChunks = 1u << 16;
 
 struct Chunk {
-  char name[8];
-  uint64_t data_at;
-  uint32_t size;
+  char name[8] = {};
+  uint64_t data_at = 0;
+  uint32_t size = 0;
 };
 
 // Compares a stored 8-byte name, which need not end in NUL, with a text.

@@ -81,6 +81,12 @@ TEST_F(BmpCodec, BrokenFilesFailCleanly) {
     EXPECT_EQ(image.Decode(Source(file), 0), 0);
     EXPECT_EQ(image.pixels, nullptr);
   }
+  // Pixels claimed to start inside a header the file does not fully hold.
+  std::vector<uint8_t> short_header = qvrtest::WriteBmp(Pixels(3, 2, 3), 3, 2, 24);
+  qvrtest::PutU32(short_header, 10, 0);
+  short_header.resize(48);
+  qnImageBmp image;
+  EXPECT_EQ(image.Decode(Source(short_header), 0), 0);
   for (size_t n = 0; n < good.size(); ++n) {
     std::vector<uint8_t> part(good.begin(), good.begin() + long(n));
     qnImageBmp image;
