@@ -138,27 +138,11 @@ void ApplyAlpha(const qnByteReader& file, const Chunk& c, const StdInfo& s, uint
 }
 
 uint8_t* DecodeJpegFrame(const qnByteReader& file, const PictureChunks& pc, const StdInfo& s) {
-  qnImage picture;
-  if (!DecodeJpegPixels(file.data() + pc.jpeg->data_at, pc.jpeg->size, &picture)) return nullptr;
-  if (picture.width < s.width || picture.height < s.height) return nullptr;
   const uint32_t bpp = s.bytes_per_pixel;
-  auto* block = static_cast<uint8_t*>(qn::AllocSharedBuffer(uint64_t(s.width) * s.height * bpp));
-  if (!block) return nullptr;
-  for (uint32_t y = 0; y < s.height; ++y) {
-    const uint8_t* src = picture.PixelAddress(0, y);
-    uint8_t* dst = block + uint64_t(y) * s.width * bpp;
-    if (bpp == 3) {
-      std::memcpy(dst, src, uint64_t(s.width) * 3);
-      continue;
-    }
-    for (uint32_t x = 0; x < s.width; ++x, src += 3, dst += 4) {
-      dst[0] = src[0];
-      dst[1] = src[1];
-      dst[2] = src[2];
-      dst[3] = 255;
-    }
-  }
-  if (bpp == 4 && pc.alpha) ApplyAlpha(file, *pc.alpha, s, block);
+  qnJpegLayout got;
+  uint8_t* block = DecodeJpegBlock(file.data() + pc.jpeg->data_at, pc.jpeg->size,
+                                   qnJpegLayout{s.width, s.height, bpp, uint64_t(s.width) * bpp}, &got);
+  if (block && bpp == 4 && pc.alpha) ApplyAlpha(file, *pc.alpha, s, block);
   return block;
 }
 

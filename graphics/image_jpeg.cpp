@@ -8,7 +8,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include <jpeglib.h>
 
@@ -120,56 +119,76 @@ int QueryJpegInfo(const qnSharedBufferRef& source, qnImageFrameInfo* out) {
   return 1;
 }
 
-int DecodeJpegPixels(const uint8_t* data, uint64_t size, qnImage* image) {
-  if (!data || !image) return 0;
+uint8_t* DecodeJpegBlock(const uint8_t* data, uint64_t size, const qnJpegLayout& want, qnJpegLayout* got) {
+  if (!data || !got || (want.bytes_per_pixel != 3 && want.bytes_per_pixel != 4)) return nullptr;
   Reader r;
   std::memset(&r, 0, sizeof r);
   SetUpErrors(&r.err);
   uint8_t* volatile block = nullptr;
+  uint8_t* volatile spare_row = nullptr;
   if (setjmp(r.err.jump)) {
     jpeg_destroy_decompress(&r.cinfo);
     qn::ReleaseSharedBuffer(block);
-    return 0;
+    qn::ReleaseSharedBuffer(spare_row);
+    return nullptr;
   }
   OpenReader(&r, data, size);
   if (jpeg_read_header(&r.cinfo, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&r.cinfo);
-    return 0;
+    return nullptr;
   }
-  // Ask for RGB whatever the file holds (grey is widened); files that cannot
-  // give three components, such as CMYK, are refused rather than written
-  // past the rows.
-  r.cinfo.out_color_space = JCS_RGB;
+  // Ask for B, G, R (and an opaque fourth byte) whatever the file holds: grey
+  // is widened, and files that cannot give that, such as CMYK, are refused
+  // rather than written past the rows.
+  const uint32_t bpp = want.bytes_per_pixel;
+  r.cinfo.out_color_space = bpp == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&r.cinfo);
-  const uint32_t w = r.cinfo.output_width, h = r.cinfo.output_height;
-  if (r.cinfo.output_components != 3 || w == 0 || h == 0 || !ImageSizeAllowed(w, h, 3)) {
+  const uint32_t picture_w = r.cinfo.output_width, picture_h = r.cinfo.output_height;
+  const uint32_t w = want.width ? want.width : picture_w, h = want.height ? want.height : picture_h;
+  if (uint32_t(r.cinfo.output_components) != bpp || w == 0 || h == 0 || picture_w < w || picture_h < h ||
+      !ImageSizeAllowed(picture_w, picture_h, bpp)) {
     jpeg_destroy_decompress(&r.cinfo);
-    return 0;
+    return nullptr;
   }
-  const uint64_t stride = ImageStride(w, 3);
+  const uint64_t stride = want.stride ? want.stride : ImageStride(w, bpp);
+  const uint64_t row_bytes = uint64_t(w) * bpp;
   block = static_cast<uint8_t*>(qn::AllocSharedBuffer(stride * h));
-  if (!block) {
+  // A picture wider than the rows wanted is read through a row of its own width.
+  if (picture_w > w) spare_row = static_cast<uint8_t*>(qn::AllocSharedBuffer(uint64_t(picture_w) * bpp));
+  if (!block || (picture_w > w && !spare_row)) {
     jpeg_destroy_decompress(&r.cinfo);
-    return 0;
+    qn::ReleaseSharedBuffer(block);
+    qn::ReleaseSharedBuffer(spare_row);
+    return nullptr;
   }
   jpeg_start_decompress(&r.cinfo);
   while (r.cinfo.output_scanline < h) {
     uint8_t* row = block + uint64_t(r.cinfo.output_scanline) * stride;
-    JSAMPROW rows[1] = {row};
+    JSAMPROW rows[1] = {spare_row ? spare_row : row};
     if (jpeg_read_scanlines(&r.cinfo, rows, 1) != 1) break;
-    for (uint32_t x = 0; x < w; ++x) std::swap(row[3 * x], row[3 * x + 2]);
-    std::memset(row + 3 * uint64_t(w), 0, stride - 3 * uint64_t(w));
+    if (spare_row) std::memcpy(row, spare_row, row_bytes);
+    std::memset(row + row_bytes, 0, stride - row_bytes);
   }
-  const bool complete = r.cinfo.output_scanline == h;
-  if (complete) jpeg_finish_decompress(&r.cinfo);
+  const bool complete = r.cinfo.output_scanline >= h;
+  // Rows below the wanted ones are not read; the library is left without finishing.
+  if (complete && r.cinfo.output_scanline == picture_h) jpeg_finish_decompress(&r.cinfo);
   jpeg_destroy_decompress(&r.cinfo);
+  qn::ReleaseSharedBuffer(spare_row);
   if (!complete) {
     qn::ReleaseSharedBuffer(block);
-    return 0;
+    return nullptr;
   }
-  image->AdoptPixels(block, w, h, 3, uint32_t(stride), uint32_t(stride * h));
-  image->canvas_width = int32_t(w);
-  image->canvas_height = int32_t(h);
+  *got = qnJpegLayout{w, h, bpp, stride};
+  return block;
+}
+
+int DecodeJpegPixels(const uint8_t* data, uint64_t size, qnImage* image) {
+  qnJpegLayout got;
+  uint8_t* block = image ? DecodeJpegBlock(data, size, qnJpegLayout{0, 0, 3, 0}, &got) : nullptr;
+  if (!block) return 0;
+  image->AdoptPixels(block, got.width, got.height, 3, uint32_t(got.stride), uint32_t(got.stride * got.height));
+  image->canvas_width = int32_t(got.width);
+  image->canvas_height = int32_t(got.height);
   image->offset_x = image->offset_y = 0;
   image->base_x = image->base_y = 0;
   return 1;
