@@ -125,12 +125,9 @@ int DecodeFrame(qnImage* image, const qnByteReader& file, int16_t version, Hg2Fr
     for (uint64_t i = 0; i < n; ++i) block[i] = uint8_t((block[i] << (8 - s)) | (block[i] >> (2 * s - 8)));
   }
   image->AdoptPixels(block, f.width, f.height, f.bytes_per_pixel, uint32_t(row_bytes), uint32_t(n));
-  image->canvas_width = f.canvas_width;
-  image->canvas_height = f.canvas_height;
-  image->offset_x = f.offset_x;
-  image->offset_y = f.offset_y;
-  image->base_x = f.base_x;
-  image->base_y = f.base_y;
+  qnImageFrameInfo info;
+  ToInfo(f, &info);
+  PlaceFrame(image, info);
   image->transparency =
       version == kVersion10 ? kTransparencyUnknown : (f.transparency_flag ? kTransparencySome : kTransparencyNone);
   return 1;
@@ -221,6 +218,15 @@ int QueryHg2FrameInfo(qnImageFrameInfo* out, const qnSharedBufferRef& source, ui
   if (!out || !FindFrame(View(source), false, frame_id, &version, &f)) return 0;
   ToInfo(f, out);
   return 1;
+}
+
+void PlaceFrame(qnImage* image, const qnImageFrameInfo& frame) {
+  image->canvas_width = frame.canvas_width;
+  image->canvas_height = frame.canvas_height;
+  image->offset_x = uint32_t(frame.offset_x);
+  image->offset_y = uint32_t(frame.offset_y);
+  image->base_x = frame.base_x;
+  image->base_y = frame.base_y;
 }
 
 void StartFrameUnion(qnImageFrameInfo* acc) {

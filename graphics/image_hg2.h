@@ -28,6 +28,9 @@ int QueryHg2FrameInfo(qnImageFrameInfo* out, const qnSharedBufferRef& source, ui
 // version 0x25 file; 0 for other versions or when no frame can be read.
 int QueryHg2UnionInfo(qnImageFrameInfo* out, const qnSharedBufferRef& source);
 
+// Sets a decoded frame's canvas, offset and base point from its description.
+void PlaceFrame(qnImage* image, const qnImageFrameInfo& frame);
+
 // The union accumulation both frame formats share.
 void StartFrameUnion(qnImageFrameInfo* acc);
 void AddToFrameUnion(qnImageFrameInfo* acc, const qnImageFrameInfo& frame);

@@ -117,6 +117,12 @@ bool ReadStdInfo(const qnByteReader& file, uint64_t record, StdInfo* s) {
   return s->canvas_width >= 0 && s->canvas_height >= 0;
 }
 
+qnImageFrameInfo ToInfo(const StdInfo& s) {
+  return qnImageFrameInfo{int32_t(s.offset_x),     int32_t(s.offset_y), int32_t(s.width),
+                          int32_t(s.height),       s.canvas_width,      s.canvas_height,
+                          int32_t(s.bytes_per_pixel), s.base_x,         s.base_y};
+}
+
 // The chunks a picture is made from, found in one walk (first match of each name).
 struct PictureChunks {
   const Chunk* jpeg = nullptr;
@@ -225,12 +231,7 @@ int DecodeRecord(qnImage* image, const qnByteReader& file, uint64_t record) {
   const uint64_t row_bytes = uint64_t(s.width) * s.bytes_per_pixel;
   image->AdoptPixels(block, s.width, s.height, s.bytes_per_pixel, uint32_t(row_bytes),
                      uint32_t(row_bytes * s.height));
-  image->canvas_width = s.canvas_width;
-  image->canvas_height = s.canvas_height;
-  image->offset_x = s.offset_x;
-  image->offset_y = s.offset_y;
-  image->base_x = s.base_x;
-  image->base_y = s.base_y;
+  PlaceFrame(image, ToInfo(s));
   image->transparency = s.transparency_flag ? kTransparencySome : kTransparencyNone;
   ReadExtras(file, first_chunk, image);
   return 1;
@@ -241,9 +242,7 @@ qnByteReader View(const qnSharedBufferRef& source) { return qnByteReader(source.
 bool RecordInfo(const qnByteReader& file, uint64_t record, qnImageFrameInfo* out) {
   StdInfo s;
   if (!ReadStdInfo(file, record, &s)) return false;
-  *out = qnImageFrameInfo{int32_t(s.offset_x),  int32_t(s.offset_y),     int32_t(s.width),
-                          int32_t(s.height),    s.canvas_width,          s.canvas_height,
-                          int32_t(s.bytes_per_pixel), s.base_x, s.base_y};
+  *out = ToInfo(s);
   return true;
 }
 
