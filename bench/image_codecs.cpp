@@ -172,6 +172,38 @@ void BM_LibpngDecodeSamePixels(benchmark::State& state) {
 }
 BENCHMARK(BM_LibpngDecodeSamePixels)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
 
+// The HG-2 writer and reader on the same pictures (saves and loads of script pictures).
+void BM_Hg2Encode(benchmark::State& state) {
+  const StripedPicture& p = Striped(Kind(state.range(0)));
+  qnImageHg2 image;
+  image.Allocate(kWidth, kHeight, 4);
+  std::memcpy(image.pixels, p.pixels.data(), p.pixels.size());
+  for (auto _ : state) {
+    qnSharedBufferRef out;
+    if (!image.Encode(&out, 0, 0, 0, 0)) state.SkipWithError("encode failed");
+    out.Release();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.pixels.size()));
+}
+BENCHMARK(BM_Hg2Encode)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+
+void BM_Hg2Decode(benchmark::State& state) {
+  const StripedPicture& p = Striped(Kind(state.range(0)));
+  qnImageHg2 image;
+  image.Allocate(kWidth, kHeight, 4);
+  std::memcpy(image.pixels, p.pixels.data(), p.pixels.size());
+  qnSharedBufferRef file;
+  image.Encode(&file, 0, 0, 0, 0);
+  for (auto _ : state) {
+    qnImageHg2 decoded;
+    if (!decoded.Decode(file, 0)) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(decoded.pixels);
+  }
+  file.Release();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.pixels.size()));
+}
+BENCHMARK(BM_Hg2Decode)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+
 // A 32-bit JPEG frame with its alpha plane, and the bare JPEG.
 struct JpegPicture {
   std::vector<uint8_t> jpeg, file;

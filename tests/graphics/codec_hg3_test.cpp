@@ -199,6 +199,15 @@ TEST_F(Hg3Codec, FrameInfoAndUnion) {
   EXPECT_EQ(info.canvas_height, 60);
   EXPECT_EQ(info.base_x, -1);
   EXPECT_EQ(info.base_y, 3);
+  // A prefix that holds the first frame's stdinfo but not its stripes answers
+  // the query and refuses the decode.
+  Hg3Frame big = StripedFrame(1, 40, 40, 4, Pixels(40, 40, 4), {40});
+  std::vector<uint8_t> whole = qvrtest::WriteHg3({big});
+  std::vector<uint8_t> prefix(whole.begin(), whole.begin() + 12 + 8 + 16 + 40 + 20);
+  ASSERT_EQ(QueryHg3FrameInfo(&info, Source(prefix), 1), 1);
+  EXPECT_EQ(info.width, 40);
+  qnImageHg3 cut;
+  EXPECT_EQ(cut.Decode(Source(prefix), 1), 0);
   std::vector<uint8_t> none = qvrtest::WriteHg3({no_info});
   EXPECT_EQ(QueryHg3UnionInfo(&info, Source(none)), 0);
 
