@@ -39,10 +39,9 @@ bool ReadVersion(const qnByteReader& file, int16_t* version) {
 // prefixes); DecodeFrame checks them.
 bool ReadFrame(const qnByteReader& file, int16_t version, uint64_t start, Hg2Frame* f) {
   int16_t bits = 0, significant = 0;
-  uint32_t data_packed = 0, control_packed = 0;
   if (!file.U32(start, &f->width) || !file.U32(start + 4, &f->height) || !file.I16(start + 8, &bits) ||
-      !file.I16(start + 10, &significant) || !file.U32(start + 20, &data_packed) ||
-      !file.U32(start + 24, &f->streams.data_size) || !file.U32(start + 28, &control_packed) ||
+      !file.I16(start + 10, &significant) || !file.U32(start + 20, &f->streams.data_packed) ||
+      !file.U32(start + 24, &f->streams.data_size) || !file.U32(start + 28, &f->streams.control_packed) ||
       !file.U32(start + 32, &f->streams.control_size)) {
     return false;
   }
@@ -51,8 +50,6 @@ bool ReadFrame(const qnByteReader& file, int16_t version, uint64_t start, Hg2Fra
   f->bytes_per_pixel = uint32_t(bits) / 8;
   f->significant_bits = uint32_t(significant);
   if (f->width == 0 || f->height == 0 || !ImageSizeAllowed(f->width, f->height, f->bytes_per_pixel)) return false;
-  f->streams.data_packed = data_packed;
-  f->streams.control_packed = control_packed;
   if (version == kVersion10) {
     f->canvas_width = int32_t(f->width);
     f->canvas_height = int32_t(f->height);
@@ -107,7 +104,7 @@ qnByteReader View(const qnSharedBufferRef& source) { return qnByteReader(source.
 
 // Decodes the frame into a new block and places it on the image; 1/0.
 int DecodeFrame(qnImage* image, const qnByteReader& file, int16_t version, Hg2Frame f) {
-  const uint64_t packed = f.streams.data_packed + f.streams.control_packed;
+  const uint64_t packed = uint64_t(f.streams.data_packed) + f.streams.control_packed;
   if (!file.Has(f.streams_at, packed)) return 0;
   f.streams.data = file.data() + f.streams_at;
   f.streams.control = f.streams.data + f.streams.data_packed;

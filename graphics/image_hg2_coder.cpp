@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/zlib_buffer.h"
 #include "graphics/image.h"
-#include "graphics/image_zlib.h"
 
 static_assert(std::endian::native == std::endian::little, "plane groups are stored as little-endian words");
 
@@ -109,9 +109,9 @@ bool Grow(std::unique_ptr<uint8_t[]>* area, uint64_t* capacity, uint64_t n) {
 }
 
 bool Deflate(const std::vector<uint8_t>& in, std::vector<uint8_t>* out) {
-  out->resize(PictureDeflateBound(in.size()));
-  int64_t n = PictureDeflate(out->data(), out->size(), in.data(), in.size());
-  if (n < 0) return false;
+  out->resize(DeflateBound(in.size()));
+  const int32_t n = DeflateBuffer(out->data(), uint32_t(out->size()), in.data(), uint32_t(in.size()));
+  if (n < 0 || uint64_t(n) > out->size()) return false;
   out->resize(uint64_t(n));
   return true;
 }
@@ -135,7 +135,8 @@ bool qnHgFrameDecoder::Decode(const qnHgStreams& s, const qnHgRows& r) {
   // The data bytes fill part of the coded length; the control stream spends
   // at most 1.5 bits per coded byte plus its two leading codes.
   if (s.data_size > coded_limit || s.control_size > coded_limit / 4 + 64) return false;
-  if (s.data_size > s.data_packed * kMaxInflateRatio || s.control_size > s.control_packed * kMaxInflateRatio) {
+  if (s.data_size > uint64_t(s.data_packed) * kMaxInflateRatio ||
+      s.control_size > uint64_t(s.control_packed) * kMaxInflateRatio) {
     return false;
   }
   if (!Reserve(s.data_size, coded_limit, s.control_size)) return false;
@@ -143,8 +144,8 @@ bool qnHgFrameDecoder::Decode(const qnHgStreams& s, const qnHgRows& r) {
   uint8_t* planes = data + s.data_size;
   uint8_t* runs = planes + coded_limit;
 
-  if (PictureInflate(data, s.data_size, s.data, s.data_packed) != int64_t(s.data_size)) return false;
-  if (PictureInflate(control_.get(), s.control_size, s.control, s.control_packed) != int64_t(s.control_size)) {
+  if (InflateBuffer(data, s.data_size, s.data, s.data_packed) != int64_t(s.data_size)) return false;
+  if (InflateBuffer(control_.get(), s.control_size, s.control, s.control_packed) != int64_t(s.control_size)) {
     return false;
   }
 

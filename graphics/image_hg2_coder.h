@@ -11,10 +11,10 @@
 // their header states once inflated. The pointers borrow the file's bytes.
 struct qnHgStreams {
   const uint8_t* data = nullptr;
-  uint64_t data_packed = 0;
+  uint32_t data_packed = 0;
   uint32_t data_size = 0;
   const uint8_t* control = nullptr;
-  uint64_t control_packed = 0;
+  uint32_t control_packed = 0;
   uint32_t control_size = 0;
 };
 

@@ -5,11 +5,11 @@
 
 #include "core/shared_buffer.h"
 #include "core/util_number.h"
+#include "core/zlib_buffer.h"
 #include "graphics/byte_reader.h"
 #include "graphics/image_hg2.h"
 #include "graphics/image_hg2_coder.h"
 #include "graphics/image_jpeg.h"
-#include "graphics/image_zlib.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ void ApplyAlpha(const qnByteReader& file, const Chunk& c, const StdInfo& s, uint
   const uint64_t pixels = uint64_t(s.width) * s.height;
   if (size < pixels || size > pixels + 4096) return;
   std::vector<uint8_t> alpha(size);
-  if (PictureInflate(alpha.data(), size, al.data() + 8, packed) != int64_t(size)) return;
+  if (InflateBuffer(alpha.data(), size, al.data() + 8, packed) != int64_t(size)) return;
   for (uint64_t i = 0; i < pixels; ++i) block[4 * i + 3] = alpha[i];
 }
 
