@@ -106,10 +106,8 @@ TEST_F(BmpCodec, WriterPadsRowsFromAnyStrideAndReadsBackFlipped) {
     picture.AdoptPixels(block, w, h, bpp, w * bpp, uint32_t(src.size()));
     qnImageBmp writer;
     ASSERT_EQ(writer.CopyPixelsFrom(picture), 1);
-    qnSharedBufferRef out;
-    ASSERT_EQ(writer.Encode(&out, 0, 0, 0, 0), 1);
-    std::vector<uint8_t> file(out.data, out.data + out.size);
-    out.Release();
+    std::vector<uint8_t> file = codec_test::Encoded(writer, 0, 0, 0, 0);
+    ASSERT_FALSE(file.empty());
     const uint32_t file_row = (w * bpp + 3) / 4 * 4;
     ASSERT_EQ(file.size(), 54 + file_row * h);
     uint32_t v = 0;

@@ -147,10 +147,8 @@ TEST_F(Hg2Codec, EngineWriterCodesStreamsAsTheFormatSays) {
     qnImageHg2 image;
     ASSERT_EQ(image.Allocate(w, h, bpp), 1);
     for (uint32_t y = 0; y < h; ++y) std::memcpy(image.PixelAddress(0, y), &pixels[uint64_t(y) * w * bpp], w * bpp);
-    qnSharedBufferRef out;
-    ASSERT_EQ(image.Encode(&out, 11, 5, 6, 1), 1);
-    std::vector<uint8_t> file(out.data, out.data + out.size);
-    out.Release();
+    std::vector<uint8_t> file = codec_test::Encoded(image, 11, 5, 6, 1);
+    ASSERT_FALSE(file.empty());
     ASSERT_GE(file.size(), 88u);
     EXPECT_EQ(U32(file, 12 + 36), 40u);  // extension size of version 0x25
     qvrtest::HgStreams expected = qvrtest::CodeHgFrame(pixels, w, h, bpp);
@@ -178,10 +176,8 @@ TEST_F(Hg2Codec, EncodeCropsToVisiblePixelsAndKeepsTheCanvas) {
     }
   }
   image.PixelAddress(0, 0)[0] = 200;  // colour under alpha 0 is cleared, and cropped anyway
-  qnSharedBufferRef out;
-  ASSERT_EQ(image.Encode(&out, 0, 1, 2, 1), 1);
-  std::vector<uint8_t> file(out.data, out.data + out.size);
-  out.Release();
+  std::vector<uint8_t> file = codec_test::Encoded(image, 0, 1, 2, 1);
+  ASSERT_FALSE(file.empty());
   qnImageHg2 back;
   ASSERT_EQ(back.Decode(Source(file), 0), 1);
   EXPECT_EQ(back.width, 4u);
@@ -205,10 +201,8 @@ TEST_F(Hg2Codec, FullyTransparentPicturesBecomeACornerNoLargerThanThePicture) {
   for (const Case& c : cases) {
     qnImageHg2 image;
     ASSERT_EQ(image.Allocate(c.w, c.h, 4), 1);
-    qnSharedBufferRef out;
-    ASSERT_EQ(image.Encode(&out, 0, 0, 0, 1), 1);
-    std::vector<uint8_t> file(out.data, out.data + out.size);
-    out.Release();
+    std::vector<uint8_t> file = codec_test::Encoded(image, 0, 0, 0, 1);
+    ASSERT_FALSE(file.empty());
     qnImageHg2 back;
     ASSERT_EQ(back.Decode(Source(file), 0), 1);
     EXPECT_EQ(back.width, c.out_w);

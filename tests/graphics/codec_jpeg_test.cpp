@@ -99,10 +99,8 @@ TEST_F(JpegCodec, WriterRoundTripsThreeBytePicturesOnly) {
   qnImageJpeg image;
   ASSERT_EQ(image.Allocate(w, h, 3), 1);
   for (uint32_t y = 0; y < h; ++y) std::memcpy(image.PixelAddress(0, y), &src[uint64_t(y) * w * 3], w * 3);
-  qnSharedBufferRef out;
-  ASSERT_EQ(image.Encode(&out, 0, 0, 0, 0), 1);
-  std::vector<uint8_t> file(out.data, out.data + out.size);
-  out.Release();
+  std::vector<uint8_t> file = codec_test::Encoded(image, 0, 0, 0, 0);
+  ASSERT_FALSE(file.empty());
   EXPECT_TRUE(IsJpegData(file.data(), uint32_t(file.size())));
   qnImageJpeg back;
   ASSERT_EQ(back.Decode(Source(file), 0), 1);
@@ -110,7 +108,7 @@ TEST_F(JpegCodec, WriterRoundTripsThreeBytePicturesOnly) {
 
   qnImageJpeg rgba;
   ASSERT_EQ(rgba.Allocate(4, 4, 4), 1);
-  EXPECT_EQ(rgba.Encode(&out, 0, 0, 0, 0), 0);
+  EXPECT_TRUE(codec_test::Encoded(rgba).empty());
 }
 
 }  // namespace

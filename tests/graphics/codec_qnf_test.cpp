@@ -90,10 +90,8 @@ TEST_F(QnfCodec, PicturesRoundTripWithTheSmallestRowAndTheCallersPixelsKept) {
       image.PixelAddress(2, 3)[3] = 0;  // a transparent pixel with colour
     }
     std::vector<uint8_t> before(image.pixels, image.pixels + image.byte_size);
-    qnSharedBufferRef out;
-    ASSERT_EQ(image.Encode(&out, 0, 0, 0, 0), 1);
-    std::vector<uint8_t> file(out.data, out.data + out.size);
-    out.Release();
+    std::vector<uint8_t> file = codec_test::Encoded(image, 0, 0, 0, 0);
+    ASSERT_FALSE(file.empty());
     EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + image.byte_size), before);
 
     // The block is the smallest of the five rows, the lowest row on ties.

@@ -31,6 +31,17 @@ inline std::vector<uint8_t> Pixels(uint32_t w, uint32_t h, uint32_t bpp, uint32_
   return p;
 }
 
+// The bytes the image's own writer makes (Encode with these arguments);
+// empty when the writer refuses.
+inline std::vector<uint8_t> Encoded(qnImage& image, uint32_t frame_id = 0, int32_t base_x = 0, int32_t base_y = 0,
+                                    int clear_flag = 1) {
+  qnSharedBufferRef out;
+  std::vector<uint8_t> bytes;
+  if (image.Encode(&out, frame_id, base_x, base_y, clear_flag)) bytes.assign(out.data, out.data + out.size);
+  out.Release();
+  return bytes;
+}
+
 // The picture's rows without padding, top-down.
 inline std::vector<uint8_t> Rows(const qnImage& image) {
   std::vector<uint8_t> out;
