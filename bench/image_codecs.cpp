@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_scale.h"
 #include "core/shared_buffer.h"
 #include "graphics/image_hg2.h"
 #include "graphics/image_hg3.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 1280, kHeight = 720;
+// 1280 x 720 measured; a smoke run of the sanitizer build uses a small picture.
+const uint32_t kWidth = uint32_t(qvrbench::Scaled(1280, 64)), kHeight = uint32_t(qvrbench::Scaled(720, 36));
 
 enum Kind { kSmooth = 0, kNoise = 1 };
 
