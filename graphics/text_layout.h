@@ -165,6 +165,7 @@ class qnTextLayout {
   // What the last pass left for the next one to start from.
   bool full_pass_needed_ = true;
   std::vector<PageStart> pages_;
+  size_t settled_pages_ = 0;  // pages before this one could not change in the last pass
   // Where the vertical pass stood at each page start it met: the line top
   // before going back to the margin, and the line before.
   struct PageTop {

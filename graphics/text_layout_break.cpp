@@ -239,6 +239,14 @@ void qnTextLayout::BreakLines(size_t page_slot) {
     return v >= 0 && InKinsokuClass(records_[v].code, qnKinsokuClass::kIndentBracket);
   };
 
+  // Positions (before record p) of the line breaks to insert, with their page.
+  struct Insert {
+    size_t before;
+    int32_t page;
+  };
+  std::vector<Insert> inserts;
+  const size_t first_new_page = pages_.size();
+
   size_t s = state.start;
   while (s < records_.size()) {
     state.start = s;
@@ -304,16 +312,8 @@ void qnTextLayout::BreakLines(size_t page_slot) {
       }
       // The last line of the text gets no break of its own, so text appended
       // later continues it exactly as if it had been there from the start.
-      if (!has_break && e + 1 < records_.size()) {
-        qnLayoutChar brk;
-        brk.code = kCodeLineBreak;
-        brk.ruby_group = -1;
-        brk.inserted = 1;
-        records_.insert(records_.begin() + static_cast<ptrdiff_t>(e + 1), brk);
-        ++e;
-        ++st.count;
-        if (st.furthest > e - 1) ++st.furthest;
-      }
+      // Breaks go in after the pass: no later line looks back past its start.
+      if (!has_break && e + 1 < records_.size()) inserts.push_back({e + 1, state.page_index});
       i = e + 1;
       y += line_height + Sl;
       page_first_line = false;
@@ -325,5 +325,34 @@ void qnTextLayout::BreakLines(size_t page_slot) {
     ++state.page_index;
     state.first_page = false;
     s = i;
+  }
+
+  if (!inserts.empty()) {
+    // Only the tail from the first new break on is rebuilt.
+    const size_t base = inserts.front().before;
+    std::vector<qnLayoutChar> merged;
+    merged.reserve(records_.size() - base + inserts.size());
+    size_t next = 0;
+    for (size_t m = base; m < records_.size(); ++m) {
+      while (next < inserts.size() && inserts[next].before == m) {
+        qnLayoutChar brk;
+        brk.code = kCodeLineBreak;
+        brk.page = inserts[next].page;
+        brk.ruby_group = -1;
+        brk.inserted = 1;
+        merged.push_back(brk);
+        ++next;
+      }
+      merged.push_back(records_[m]);
+    }
+    records_.resize(base);
+    records_.insert(records_.end(), merged.begin(), merged.end());
+    // Page starts counted without the new breaks move past those before them.
+    size_t shift = 0;
+    for (size_t p = first_new_page; p < pages_.size(); ++p) {
+      size_t original = pages_[p].start;
+      while (shift < inserts.size() && inserts[shift].before <= original) ++shift;
+      pages_[p].start = original + shift;
+    }
   }
 }

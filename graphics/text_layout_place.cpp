@@ -1,5 +1,6 @@
 // Vertical placement within lines, ruby over its base, and the pass driver.
 #include <algorithm>
+#include <iterator>
 
 #include "graphics/text_layout.h"
 #include "graphics/text_layout_state.h"
@@ -20,11 +21,13 @@ void qnTextLayout::RunPasses(bool full) {
   size_t slot = 0;
   if (full || pages_.empty()) {
     pages_.clear();
+    settled_pages_ = 0;
     page_tops_.clear();
     group_first_.clear();
   } else {
+    // Pages before the last restart were settled then; look from there.
     slot = pages_.size() - 1;
-    for (size_t i = 0; i < pages_.size(); ++i) {
+    for (size_t i = std::min(settled_pages_, slot); i < pages_.size(); ++i) {
       if (pages_[i].touched_end) {
         slot = i;
         break;
@@ -32,6 +35,7 @@ void qnTextLayout::RunPasses(bool full) {
     }
   }
   size_t from = slot < pages_.size() ? pages_[slot].start : 0;
+  settled_pages_ = slot;
   DropInsertedBreaks(from);
   MeasureChars(from);
   BreakLines(slot);
@@ -48,13 +52,13 @@ void qnTextLayout::AlignVertically(size_t from) {
   size_t previous_line = SIZE_MAX;  // first record of the line before, none at first
   if (from > 0) {
     // Continue from where the previous pass stood at this page start.
-    auto it = std::find_if(page_tops_.begin(), page_tops_.end(), [&](const PageTop& p) { return p.first == from; });
-    if (it == page_tops_.end()) {
+    auto it = std::find_if(page_tops_.rbegin(), page_tops_.rend(), [&](const PageTop& p) { return p.first == from; });
+    if (it == page_tops_.rend()) {
       from = 0;
     } else {
       top = it->top;
       previous_line = it->previous_line;
-      page_tops_.erase(it, page_tops_.end());
+      page_tops_.erase(std::prev(it.base()), page_tops_.end());
     }
   }
   if (from == 0) page_tops_.clear();
