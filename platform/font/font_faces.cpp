@@ -6,6 +6,7 @@
 // faces with the same pitch first.
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -52,6 +53,13 @@ FcConfig* Config() {
   if (!g_initialised) {
     FcInit();
     g_initialised = true;
+    // fontconfig keeps its configuration and caches until told to let go.
+    std::atexit([] {
+      std::lock_guard<std::recursive_mutex> lock(g_lock);
+      if (g_config) FcConfigDestroy(g_config);
+      g_config = nullptr;
+      FcFini();
+    });
   }
   return g_config;  // fontconfig reads null as its current configuration
 }
