@@ -328,25 +328,20 @@ void qnTextLayout::BreakLines(size_t page_slot) {
   }
 
   if (!inserts.empty()) {
-    // Only the tail from the first new break on is rebuilt.
-    const size_t base = inserts.front().before;
-    std::vector<qnLayoutChar> merged;
-    merged.reserve(records_.size() - base + inserts.size());
-    size_t next = 0;
-    for (size_t m = base; m < records_.size(); ++m) {
-      while (next < inserts.size() && inserts[next].before == m) {
-        qnLayoutChar brk;
-        brk.code = kCodeLineBreak;
-        brk.page = inserts[next].page;
-        brk.ruby_group = -1;
-        brk.inserted = 1;
-        merged.push_back(brk);
-        ++next;
-      }
-      merged.push_back(records_[m]);
+    // Merged in place from the back: each record moves once, and only the
+    // tail from the first new break on.
+    size_t read = records_.size();
+    records_.resize(records_.size() + inserts.size());
+    size_t write = records_.size();
+    for (size_t k = inserts.size(); k-- > 0;) {
+      while (read > inserts[k].before) records_[--write] = records_[--read];
+      qnLayoutChar brk;
+      brk.code = kCodeLineBreak;
+      brk.page = inserts[k].page;
+      brk.ruby_group = -1;
+      brk.inserted = 1;
+      records_[--write] = brk;
     }
-    records_.resize(base);
-    records_.insert(records_.end(), merged.begin(), merged.end());
     // Page starts counted without the new breaks move past those before them.
     size_t shift = 0;
     for (size_t p = first_new_page; p < pages_.size(); ++p) {

@@ -1,5 +1,6 @@
 // Text into codes, codes into character records: the markup commands, ruby
 // groups and the reveal clock.
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/text_layout.h"
@@ -198,6 +199,12 @@ bool qnTextLayout::ParseCommand(int mode) {
 }
 
 void qnTextLayout::BuildRecords(int mode) {
+  if (mode == kModeText && code_pos_ < codes_.size()) {
+    // Room for the new records (and a few line breaks) in one step, growing
+    // geometrically so that many small appends stay linear.
+    size_t need = records_.size() + (codes_.size() - code_pos_) * 17 / 16;
+    if (need > records_.capacity()) records_.reserve(std::max(need, records_.capacity() * 2));
+  }
   while (code_pos_ < codes_.size()) {
     if (ParseCommand(mode)) continue;
     uint16_t c = NextCode();
