@@ -4,7 +4,10 @@
 #include <cstring>
 
 void ClearPixels(const qnPixelView& view) {
-  if (view.pixels) std::memset(view.pixels, 0, size_t(view.stride) * size_t(std::max(view.height, 0)));
+  if (!view.pixels || view.width <= 0) return;
+  for (int32_t y = 0; y < view.height; ++y) {
+    std::memset(view.pixels + size_t(y) * view.stride, 0, size_t(view.width) * view.bpp);
+  }
 }
 
 void PutGlyphRegion(const qnPixelView& dest, const qnPixelView& source, int32_t w, int32_t h, bool blend) {

@@ -29,31 +29,43 @@ void Put4444(uint8_t* p, uint32_t alpha_nibble, uint32_t edge) {
 
 bool Usable(const qnPixelView& v) { return v.pixels && v.width > 0 && v.height > 0; }
 
-// Sums each alpha with its two neighbours along a line, through the row
-// buffer: entries 0 and 1 stay zero, the line starts at entry 2.
-template <typename Read, typename Write>
-void SumOfThree(uint8_t* buffer, int32_t n, Read read, Write write) {
-  std::memset(buffer, 0, static_cast<size_t>(n) + 3);
-  for (int32_t i = 0; i < n; ++i) buffer[i + 2] = static_cast<uint8_t>(read(i));
-  for (int32_t i = 0; i < n; ++i) {
-    uint32_t sum = uint32_t(buffer[i + 1]) + buffer[i + 2] + buffer[i + 3];
-    write(i, std::min<uint32_t>(sum, 255));
-  }
-}
-
 int Outline32(const qnGlyphEffectContext& c, const qnPixelView& out, const qnPixelView& glyph) {
   if (!Usable(out) || !Usable(glyph)) return 1;
   const int32_t w = std::min(out.width, glyph.width), h = std::min(out.height, glyph.height);
-  if (!c.row_buffer || c.row_buffer_size < static_cast<size_t>(std::max(w, h)) + 3) return 0;
+  // Two rows of alpha: the row above (as it was before this pass) and the
+  // current row, each with a zero on either side.
+  const size_t line = static_cast<size_t>(w) + 2;
+  if (!c.row_buffer || c.row_buffer_size < 2 * line) return 0;
+  uint8_t* above = c.row_buffer;
+  uint8_t* current = c.row_buffer + line;
+  const uint8_t e0 = static_cast<uint8_t>(c.edge_color), e1 = static_cast<uint8_t>(c.edge_color >> 8),
+                e2 = static_cast<uint8_t>(c.edge_color >> 16);
+  // Across: each pixel takes the glyph's alpha summed with its left and right neighbours.
   for (int32_t y = 0; y < h; ++y) {
-    SumOfThree(
-        c.row_buffer, w, [&](int32_t x) { return Alpha(glyph, x, y); },
-        [&](int32_t x, uint32_t a) { Put32(At(out, x, y), a, c.edge_color); });
+    const uint8_t* g = glyph.pixels + size_t(y) * glyph.stride + 3;
+    current[0] = 0;
+    current[w + 1] = 0;
+    for (int32_t x = 0; x < w; ++x) current[x + 1] = g[size_t(x) * 4];
+    uint8_t* o = out.pixels + size_t(y) * out.stride;
+    for (int32_t x = 0; x < w; ++x, o += 4) {
+      uint32_t sum = uint32_t(current[x]) + current[x + 1] + current[x + 2];
+      o[0] = e0;
+      o[1] = e1;
+      o[2] = e2;
+      o[3] = static_cast<uint8_t>(std::min<uint32_t>(sum, 255));
+    }
   }
-  for (int32_t x = 0; x < w; ++x) {
-    SumOfThree(
-        c.row_buffer, h, [&](int32_t y) { return Alpha(out, x, y); },
-        [&](int32_t y, uint32_t a) { Put32(At(out, x, y), a, c.edge_color); });
+  // Down: each pixel takes that sum with the rows above and below.
+  std::memset(above, 0, line);
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* o = out.pixels + size_t(y) * out.stride + 3;
+    const uint8_t* below = y + 1 < h ? out.pixels + size_t(y + 1) * out.stride + 3 : nullptr;
+    for (int32_t x = 0; x < w; ++x) current[x] = o[size_t(x) * 4];
+    for (int32_t x = 0; x < w; ++x) {
+      uint32_t sum = uint32_t(above[x]) + current[x] + (below ? below[size_t(x) * 4] : 0u);
+      o[size_t(x) * 4] = static_cast<uint8_t>(std::min<uint32_t>(sum, 255));
+    }
+    std::swap(above, current);
   }
   return 1;
 }

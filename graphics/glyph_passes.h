@@ -22,7 +22,7 @@ struct qnGlyphEffectContext {
   uint32_t edge_color = 0;  // 24-bit, blue in bits 0-7
   int32_t dx = 1, dy = 1;  // shadow offset
   int32_t size = 0;  // font size; below 20 the offsets are halved, rounding up
-  uint8_t* row_buffer = nullptr;  // at least the longest row or column + 3 bytes
+  uint8_t* row_buffer = nullptr;  // at least 2 x (the longest row + 2) bytes
   size_t row_buffer_size = 0;
 };
 

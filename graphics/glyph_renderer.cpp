@@ -16,6 +16,14 @@ qnPixelView MakeBlock(std::vector<uint8_t>& storage, int32_t w, int32_t h) {
 
 bool IsSpace(uint16_t code) { return code == 0x20 || code == 0x8140; }
 
+// The top-left w x h corner of a block.
+qnPixelView Corner(const qnPixelView& v, int32_t w, int32_t h) {
+  qnPixelView c = v;
+  c.width = std::min(w, v.width);
+  c.height = std::min(h, v.height);
+  return c;
+}
+
 }  // namespace
 
 qnGlyphRenderer::qnGlyphRenderer(int32_t width, int32_t height) {
@@ -60,7 +68,10 @@ qnGlyphRect qnGlyphRenderer::RenderChar(int32_t size, uint16_t code, qnGlyphEffe
   qnGlyphRect rect;
   current_code_ = 0;
   current_size_ = size;
-  ClearPixels(work_);
+  // Only the last glyph's rectangle can hold anything: everything drawn stays inside it.
+  ClearPixels(Corner(work_, used_w_, used_h_));
+  ClearPixels(Corner(scratch_, used_w_, used_h_));
+  used_w_ = used_h_ = 0;
   current_code_ = code;
   effects_ = effects;
   bold_ = bold;
@@ -102,7 +113,6 @@ int qnGlyphRenderer::DrawOutlineGlyph(uint16_t code, qnGlyphRect* rect) {
   if (outline_buffer_.size() < bytes) outline_buffer_.resize(bytes);
   if (pf::GetGlyphGray8(font, code, &gm, outline_buffer_.data(), bytes) != bytes) return 1;
 
-  ClearPixels(scratch_);
   const int64_t gy = int64_t(tm.ascent) - gm.origin_y + 1;
   int64_t gx = int64_t(gm.origin_x) + 1;
   if (fixed_cells_ && advance_ > gm.cell_inc_x) gx = (advance_ - gm.cell_inc_x) / 2 + int64_t(gm.origin_x) + 1;
@@ -127,8 +137,13 @@ int qnGlyphRenderer::DrawOutlineGlyph(uint16_t code, qnGlyphRect* rect) {
   int64_t h = gy + gm.black_box_y + 1 + std::max(shadow_dy_, 0) + 1;
   w = std::clamp<int64_t>(w, 0, work_.width);
   h = std::clamp<int64_t>(h, 0, work_.height);
-  bool effect = ApplyEffects(work_, scratch_) != 0;
-  PutGlyphRegion(work_, scratch_, static_cast<int32_t>(w), static_cast<int32_t>(h), effect);
+  // The glyph lies inside the rectangle, and so do its outline and shadow:
+  // the passes need not look further.
+  const int32_t cw = static_cast<int32_t>(w), ch = static_cast<int32_t>(h);
+  bool effect = ApplyEffects(Corner(work_, cw, ch), Corner(scratch_, cw, ch)) != 0;
+  PutGlyphRegion(work_, scratch_, cw, ch, effect);
+  used_w_ = cw;
+  used_h_ = ch;
   *rect = qnGlyphRect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
   return 1;
 }

@@ -66,6 +66,8 @@ class qnGlyphRenderer {
   std::vector<uint8_t> outline_buffer_;  // grey bitmap of the glyph, grown as needed
   qnFontHolder font_;
 
+  // Extent of what the last glyph wrote into the work and scratch blocks.
+  int32_t used_w_ = 0, used_h_ = 0;
   uint16_t current_code_ = 0;
   int32_t current_size_ = 0;
   int32_t advance_ = 0;
