@@ -7,15 +7,10 @@
 #include "graphics/text_layout_state.h"
 #include "platform/font/font.h"
 
+using text_layout_detail::IsVisible;
+using text_layout_detail::Saturate;
+
 namespace {
-
-int32_t Saturate(int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
-bool IsVisible(const qnLayoutChar& r) { return !IsLayoutControlCode(r.code); }
 
 int32_t FixedWidth(const qnLayoutChar& r) { return r.code > 0xFF ? r.size : (r.size + 1) / 2; }
 

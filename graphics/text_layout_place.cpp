@@ -5,17 +5,8 @@
 #include "graphics/text_layout.h"
 #include "graphics/text_layout_state.h"
 
-namespace {
-
-int32_t Saturate(int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
-bool IsVisible(const qnLayoutChar& r) { return !IsLayoutControlCode(r.code); }
-
-}  // namespace
+using text_layout_detail::IsVisible;
+using text_layout_detail::Saturate;
 
 void qnTextLayout::RunPasses(bool full) {
   size_t slot = 0;

@@ -4,8 +4,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 
 #include "graphics/text_layout.h"
+
+namespace text_layout_detail {
+
+// Positions are worked out in 64 bits and stored held to 32.
+inline int32_t Saturate(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+inline bool IsVisible(const qnLayoutChar& r) { return !IsLayoutControlCode(r.code); }
+
+}  // namespace text_layout_detail
 
 struct qnTextLayout::PageStart {
   size_t start = 0;  // first record of the page

@@ -9,19 +9,14 @@
 #include "graphics/font_face_list.h"
 #include "platform/font/font.h"
 #include "platform/os/text_codec.h"
+#include "tests/support/sjis_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::string Sjis(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(pf::Utf8ToSjis(utf8, out));
-  return out;
-}
-
 TEST(FontHolder, MakesTheFontOnlyAfterARealChange) {
   qnFontHolder holder;
-  EXPECT_STREQ(holder.Description().face_name, Sjis("ＭＳ ゴシック").c_str());
+  EXPECT_STREQ(holder.Description().face_name, qvrtest::Sjis("ＭＳ ゴシック").c_str());
   EXPECT_EQ(holder.Description().charset, 128);
   EXPECT_EQ(holder.Description().weight, 400);
   holder.SetHeight(-20);
@@ -34,7 +29,7 @@ TEST(FontHolder, MakesTheFontOnlyAfterARealChange) {
   holder.SetHeight(-20);
   holder.SetWeight(400);
   holder.SetQuality(0);
-  holder.SetFaceName(Sjis("ＭＳ ゴシック").c_str());
+  holder.SetFaceName(qvrtest::Sjis("ＭＳ ゴシック").c_str());
   EXPECT_FALSE(holder.IsDirty());
   holder.GetFont();
   EXPECT_EQ(pf::FontCreationCount(), before + 1);
@@ -57,7 +52,7 @@ TEST(FontHolder, FaceNamesAreCutAtACharacterBoundary) {
   holder.SetFaceName((exact + "bc").c_str());
   EXPECT_EQ(std::string(holder.Description().face_name), exact);
   // 30 bytes and a double-byte character: the character does not fit whole.
-  std::string split = std::string(30, 'a') + Sjis("あ");
+  std::string split = std::string(30, 'a') + qvrtest::Sjis("あ");
   holder.SetFaceName(split.c_str());
   EXPECT_EQ(std::string(holder.Description().face_name), std::string(30, 'a'));
 }

@@ -10,14 +10,9 @@
 
 #include "platform/font/font.h"
 #include "platform/os/text_codec.h"
+#include "tests/support/sjis_text.h"
 
 namespace {
-
-uint16_t Code(const std::string& utf8) {
-  std::string s;
-  EXPECT_TRUE(pf::Utf8ToSjis(utf8, s));
-  return s.size() == 2 ? static_cast<uint16_t>(uint8_t(s[0]) << 8 | uint8_t(s[1])) : uint8_t(s[0]);
-}
 
 const uint8_t* Pixel(const qnGlyphRenderer& r, int x, int y) {
   const qnPixelView& v = r.WorkImage();
@@ -52,7 +47,7 @@ struct FontGlyph {
 
 TEST(GlyphRenderer, SpacesDrawNothing) {
   qnGlyphRenderer r(128, 128);
-  r.RenderChar(24, Code("あ"), {}, false, false);
+  r.RenderChar(24, qvrtest::SjisCode("あ"), {}, false, false);
   for (uint16_t space : {uint16_t(0x20), uint16_t(0x8140)}) {
     qnGlyphRect rect = r.RenderChar(24, space, {true, true}, false, false);
     EXPECT_TRUE(rect.Empty());
@@ -65,7 +60,7 @@ TEST(GlyphRenderer, SpacesDrawNothing) {
 TEST(GlyphRenderer, PlainGlyphIsTheColouredCoverage) {
   qnGlyphRenderer r(128, 128);
   r.SetTextColor(0x11, 0x22, 0x33);
-  const uint16_t code = Code("あ");
+  const uint16_t code = qvrtest::SjisCode("あ");
   FontGlyph g(r, 24, code);
   qnGlyphRect rect = r.RenderChar(24, code, {}, false, false);
   const int gx = g.m.origin_x + 1, gy = g.tm.ascent - g.m.origin_y + 1;
@@ -93,7 +88,7 @@ TEST(GlyphRenderer, PlainGlyphIsTheColouredCoverage) {
 
 TEST(GlyphRenderer, BoldDoublesEveryLevel) {
   qnGlyphRenderer r(128, 128);
-  const uint16_t code = Code("永");
+  const uint16_t code = qvrtest::SjisCode("永");
   r.RenderChar(24, code, {}, false, false);
   std::vector<uint8_t> plain(r.WorkImage().pixels, r.WorkImage().pixels + r.WorkImage().stride * 128);
   r.RenderChar(24, code, {}, true, false);
@@ -131,7 +126,7 @@ TEST(GlyphRenderer, FixedCellsCentreANarrowGlyph) {
 TEST(GlyphRenderer, OutlineSurroundsEveryGlyphPixel) {
   qnGlyphRenderer r(128, 128);
   r.SetEdgeColor(0x11, 0x22, 0x33);
-  const uint16_t code = Code("永");
+  const uint16_t code = qvrtest::SjisCode("永");
   r.RenderChar(24, code, {}, false, false);
   std::vector<uint8_t> plain(r.WorkImage().pixels, r.WorkImage().pixels + r.WorkImage().stride * 128);
   r.RenderChar(24, code, {false, true}, false, false);
@@ -161,7 +156,7 @@ TEST(GlyphRenderer, ShadowLiesOnePixelRightAndDown) {
   qnGlyphRenderer r(128, 128);
   r.SetTextColor(255, 255, 255);
   r.SetEdgeColor(0, 0, 0);
-  const uint16_t code = Code("一");
+  const uint16_t code = qvrtest::SjisCode("一");
   r.RenderChar(24, code, {}, false, false);
   std::vector<uint8_t> plain(r.WorkImage().pixels, r.WorkImage().pixels + r.WorkImage().stride * 128);
   r.RenderChar(24, code, {true, false}, false, false);
@@ -182,7 +177,7 @@ TEST(GlyphRenderer, ShadowLiesOnePixelRightAndDown) {
 TEST(GlyphRenderer, OversizedGlyphsStayInsideTheWorkImage) {
   qnGlyphRenderer r(64, 64);
   for (int size : {61, 126, 300, 512}) {
-    qnGlyphRect rect = r.RenderChar(size, Code("永"), {true, true}, true, false);
+    qnGlyphRect rect = r.RenderChar(size, qvrtest::SjisCode("永"), {true, true}, true, false);
     EXPECT_LE(rect.w, 64);
     EXPECT_LE(rect.h, 64);
   }
@@ -213,13 +208,13 @@ void ExpectNear(const std::vector<int>& got, const std::vector<int>& golden) {
 
 TEST(GlyphRendererGolden, Plain) {
   qnGlyphRenderer r(128, 128);
-  r.RenderChar(24, Code("あ"), {}, false, false);
+  r.RenderChar(24, qvrtest::SjisCode("あ"), {}, false, false);
   ExpectNear(CellMeans(r), {0,0,25,0,0,0,0,0,0,98,171,101,54,0,0,0,0,1,135,127,89,2,0,0,0,91,143,119,30,106,0,0,16,102,175,20,27,110,0,0,5,110,54,54,103,5,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0});
 }
 
 TEST(GlyphRendererGolden, OutlineAndShadow) {
   qnGlyphRenderer r(128, 128);
-  r.RenderChar(24, Code("永"), {true, true}, false, false);
+  r.RenderChar(24, qvrtest::SjisCode("永"), {true, true}, false, false);
   ExpectNear(CellMeans(r), {0,3,149,93,2,0,0,0,0,106,243,255,112,41,0,0,69,216,255,255,236,215,0,0,53,199,255,255,253,51,0,0,58,242,236,255,235,198,26,0,144,240,239,255,40,191,77,0,1,6,112,118,0,0,0,0,0,0,0,0,0,0,0,0});
 }
 

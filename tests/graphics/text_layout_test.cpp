@@ -9,19 +9,9 @@
 #include <vector>
 
 #include "platform/os/text_codec.h"
+#include "tests/support/sjis_text.h"
 
 namespace {
-
-std::string Sjis(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(pf::Utf8ToSjis(utf8, out)) << utf8;
-  return out;
-}
-
-uint16_t Code(const char* utf8) {
-  std::string s = Sjis(utf8);
-  return s.size() == 2 ? static_cast<uint16_t>(uint8_t(s[0]) << 8 | uint8_t(s[1])) : uint8_t(s[0]);
-}
 
 using StyleEdit = std::function<void(qnTextStyle&)>;
 
@@ -34,7 +24,7 @@ struct Laid {
     s.page_width = 100;
     if (edit) edit(s);
     layout.ActivateStyle();
-    layout.AppendText(Sjis(utf8).c_str());
+    layout.AppendText(qvrtest::Sjis(utf8).c_str());
     layout.UpdateIfDirty();
   }
   std::vector<const qnLayoutChar*> Visible() const {
@@ -62,7 +52,7 @@ struct Laid {
     return lines;
   }
   const qnLayoutChar* Find(const char* utf8, int nth = 0) const {
-    uint16_t c = Code(utf8);
+    uint16_t c = qvrtest::SjisCode(utf8);
     for (const qnLayoutChar* r : Visible()) {
       if (r->code == c && nth-- == 0) return r;
     }
@@ -242,11 +232,11 @@ TEST(TextLayoutKinsoku, LineEndRules) {
 TEST(TextLayoutKinsoku, HalfWidthKatakanaIsSingleByteInClassZero) {
   qnTextLayout layout;
   EXPECT_TRUE(layout.InKinsokuClass(0xA1, qnKinsokuClass::kNoLineStart));
-  EXPECT_TRUE(layout.InKinsokuClass(Code("①"), qnKinsokuClass::kNoLineStart));
-  EXPECT_TRUE(layout.InKinsokuClass(Code("「"), qnKinsokuClass::kIndentBracket));
-  EXPECT_FALSE(layout.InKinsokuClass(Code("あ"), qnKinsokuClass::kNoLineStart));
-  layout.AddKinsokuChars(Sjis("あ").c_str(), 9);  // classes above 3 are ignored
-  EXPECT_FALSE(layout.InKinsokuClass(Code("あ"), qnKinsokuClass::kNoLineStart));
+  EXPECT_TRUE(layout.InKinsokuClass(qvrtest::SjisCode("①"), qnKinsokuClass::kNoLineStart));
+  EXPECT_TRUE(layout.InKinsokuClass(qvrtest::SjisCode("「"), qnKinsokuClass::kIndentBracket));
+  EXPECT_FALSE(layout.InKinsokuClass(qvrtest::SjisCode("あ"), qnKinsokuClass::kNoLineStart));
+  layout.AddKinsokuChars(qvrtest::Sjis("あ").c_str(), 9);  // classes above 3 are ignored
+  EXPECT_FALSE(layout.InKinsokuClass(qvrtest::SjisCode("あ"), qnKinsokuClass::kNoLineStart));
 }
 
 TEST(TextLayoutBreak, BracketIndentAndSpaces) {
@@ -340,7 +330,7 @@ TEST(TextLayoutIncremental, AppendingEqualsOneLayout) {
   style(stepwise.PendingStyle());
   stepwise.ActivateStyle();
   for (const char* p : parts) {
-    stepwise.AppendText(Sjis(p).c_str());
+    stepwise.AppendText(qvrtest::Sjis(p).c_str());
     stepwise.UpdateIfDirty();
   }
   ASSERT_EQ(stepwise.CharCount(), once.layout.CharCount());
@@ -367,9 +357,9 @@ TEST(TextLayoutIncremental, AppendingEqualsOneLayout) {
 
 TEST(TextLayoutIncremental, MessageMarksTakeNoRoom) {
   qnTextLayout layout;
-  layout.AppendText(Sjis("あい").c_str());
+  layout.AppendText(qvrtest::Sjis("あい").c_str());
   layout.AppendMessageMark();
-  layout.AppendText(Sjis("う").c_str());
+  layout.AppendText(qvrtest::Sjis("う").c_str());
   layout.UpdateIfDirty();
   ASSERT_EQ(layout.CharCount(), 4u);
   EXPECT_EQ(layout.GetChar(2)->code, kCodeMessageMark);

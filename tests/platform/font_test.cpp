@@ -9,20 +9,10 @@
 #include <vector>
 
 #include "platform/os/text_codec.h"
+#include "tests/support/sjis_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string Sjis(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(pf::Utf8ToSjis(utf8, out));
-  return out;
-}
-
-uint16_t Code(const std::string& utf8) {
-  std::string s = Sjis(utf8);
-  return s.size() == 2 ? static_cast<uint16_t>(uint8_t(s[0]) << 8 | uint8_t(s[1])) : uint8_t(s[0]);
-}
 
 struct FontDeleter {
   void operator()(pf::Font* f) const { pf::DeleteFont(f); }
@@ -31,7 +21,7 @@ using FontPtr = std::unique_ptr<pf::Font, FontDeleter>;
 
 FontPtr Make(const std::string& face_utf8, int32_t height, int32_t weight = 400) {
   pf::FontDesc d;
-  d.face = Sjis(face_utf8);
+  d.face = qvrtest::Sjis(face_utf8);
   d.height = height;
   d.weight = weight;
   d.quality = 4;
@@ -69,7 +59,7 @@ TEST(Font, AscentFollowsTheWindowsAscent) {
 TEST(Font, GreyBitmapsWithPaddedRows) {
   FontPtr f = Make("ＭＳ ゴシック", -24);
   ASSERT_TRUE(f);
-  Glyph a = Render(f.get(), Code("あ"));
+  Glyph a = Render(f.get(), qvrtest::SjisCode("あ"));
   ASSERT_GT(a.size, 0u);
   EXPECT_EQ(a.size, ((a.m.black_box_x + 3) & ~3u) * a.m.black_box_y);
   EXPECT_EQ(a.m.cell_inc_x, 24);
@@ -85,7 +75,7 @@ TEST(Font, GreyBitmapsWithPaddedRows) {
   EXPECT_EQ(Render(f.get(), 0x5C).m.cell_inc_x, 12);
   EXPECT_GT(Render(f.get(), 0x5C).size, 0u);
   EXPECT_EQ(Render(f.get(), 0x815F).m.cell_inc_x, 24);
-  EXPECT_EQ(Render(f.get(), Code("①")).m.cell_inc_x, 24);
+  EXPECT_EQ(Render(f.get(), qvrtest::SjisCode("①")).m.cell_inc_x, 24);
 
   // No ink: spaces, and the user-defined area no font has.
   EXPECT_EQ(Render(f.get(), 0x20).size, 0u);
@@ -94,19 +84,19 @@ TEST(Font, GreyBitmapsWithPaddedRows) {
 
   uint8_t small[4];
   pf::FontGlyphMetrics m;
-  EXPECT_EQ(pf::GetGlyphGray8(f.get(), Code("あ"), &m, small, sizeof(small)), pf::kGdiError);
-  EXPECT_EQ(pf::GetGlyphGray8(nullptr, Code("あ"), &m, nullptr, 0), pf::kGdiError);
+  EXPECT_EQ(pf::GetGlyphGray8(f.get(), qvrtest::SjisCode("あ"), &m, small, sizeof(small)), pf::kGdiError);
+  EXPECT_EQ(pf::GetGlyphGray8(nullptr, qvrtest::SjisCode("あ"), &m, nullptr, 0), pf::kGdiError);
 }
 
 TEST(Font, BoldIsSynthesisedOnePixelWider) {
   FontPtr regular = Make("ＭＳ ゴシック", -24);
   FontPtr bold = Make("ＭＳ ゴシック", -24, 700);
-  Glyph r = Render(regular.get(), Code("あ"));
-  Glyph b = Render(bold.get(), Code("あ"));
+  Glyph r = Render(regular.get(), qvrtest::SjisCode("あ"));
+  Glyph b = Render(bold.get(), qvrtest::SjisCode("あ"));
   EXPECT_EQ(b.m.cell_inc_x, r.m.cell_inc_x + 1);
   EXPECT_GT(b.m.black_box_x, r.m.black_box_x);
   int32_t cx = 0, cy = 0;
-  ASSERT_TRUE(pf::GetTextExtent(bold.get(), Sjis("あ").c_str(), 2, &cx, &cy));
+  ASSERT_TRUE(pf::GetTextExtent(bold.get(), qvrtest::Sjis("あ").c_str(), 2, &cx, &cy));
   EXPECT_EQ(cx, 25);
 }
 
@@ -118,7 +108,7 @@ TEST(Font, ExtentsAndPitchOfTheAliasedFaces) {
   ASSERT_TRUE(gothic && proportional && mincho && unknown);
   auto width = [](pf::Font* f, const std::string& utf8) {
     int32_t cx = -1, cy = -1;
-    std::string s = Sjis(utf8);
+    std::string s = qvrtest::Sjis(utf8);
     EXPECT_TRUE(pf::GetTextExtent(f, s.c_str(), int(s.size()), &cx, &cy));
     return cx;
   };
@@ -143,14 +133,14 @@ TEST(Font, EnumerationListsTheGameFacesFirst) {
     return true;
   });
   ASSERT_FALSE(faces.empty());
-  EXPECT_EQ(faces[0].full_name, Sjis("ＭＳ ゴシック"));
+  EXPECT_EQ(faces[0].full_name, qvrtest::Sjis("ＭＳ ゴシック"));
   EXPECT_EQ(faces[0].pitch_and_family & 0x0F, pf::kFixedPitch);
   bool gothic = false, pgothic = false;
   for (const auto& f : faces) {
     EXPECT_EQ(f.charset, pf::kShiftJisCharset);
     EXPECT_LE(f.full_name.size(), 63u);
-    if (f.full_name == Sjis("IPAゴシック")) gothic = (f.pitch_and_family & 0x0F) == pf::kFixedPitch;
-    if (f.full_name == Sjis("IPA Pゴシック")) pgothic = (f.pitch_and_family & 0x0F) == pf::kVariablePitch;
+    if (f.full_name == qvrtest::Sjis("IPAゴシック")) gothic = (f.pitch_and_family & 0x0F) == pf::kFixedPitch;
+    if (f.full_name == qvrtest::Sjis("IPA Pゴシック")) pgothic = (f.pitch_and_family & 0x0F) == pf::kVariablePitch;
   }
   EXPECT_TRUE(gothic);
   EXPECT_TRUE(pgothic);
