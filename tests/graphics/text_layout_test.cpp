@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -373,6 +374,34 @@ TEST(TextLayoutLimits, OversizedTextIsCut) {
   EXPECT_EQ(layout.CodeCount(), kLayoutMaxCodes);
   EXPECT_EQ(layout.UpdateIfDirty(), 1);
   EXPECT_EQ(layout.UpdateIfDirty(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Widths from the font when the style asks for them (the proportional gothic
+// face), held to the size; fixed cells never measure.
+TEST(TextLayoutMeasure, WidthsFromTheFont) {
+  auto proportional = [](qnTextStyle& s) {
+    s.page_width = 800;
+    s.measure_with_font = 1;
+    std::string face = qvrtest::Sjis("ＭＳ Ｐゴシック");
+    std::snprintf(s.face_name, sizeof(s.face_name), "%s", face.c_str());
+  };
+  Laid measured("iWあ\\F10;W", proportional);
+  EXPECT_LT(measured.Find("i")->width, measured.Find("W")->width);
+  EXPECT_LT(measured.Find("i")->width, 10);
+  EXPECT_LE(measured.Find("あ")->width, 20);
+  EXPECT_LE(measured.Find("W", 1)->width, 10) << "never wider than the size";
+  EXPECT_EQ(measured.Find("W")->x, measured.Find("i")->width);
+
+  Laid fixed("iW", [&](qnTextStyle& s) {
+    proportional(s);
+    s.fixed_cells = 1;
+  });
+  EXPECT_EQ(fixed.Find("i")->width, 10);
+  EXPECT_EQ(fixed.Find("W")->width, 10);
 }
 
 }  // namespace
