@@ -10,30 +10,39 @@ void ClearPixels(const qnPixelView& view) {
   }
 }
 
+qnBlitRequest GlyphBlitRequest(const qnPixelView& dest, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                               const qnPixelView& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+  qnBlitRequest q;
+  q.dest_bpp = dest.bpp;
+  q.dest_pixels = dest.pixels;
+  q.dest_width = dest.width;
+  q.dest_height = dest.height;
+  q.dest_stride = dest.stride;
+  q.dest_x = dx;
+  q.dest_y = dy;
+  q.dest_w = dw;
+  q.dest_h = dh;
+  q.source_bpp = source.bpp;
+  q.source_pixels = source.pixels;
+  q.source_width = source.width;
+  q.source_height = source.height;
+  q.source_stride = source.stride;
+  q.source_x = sx;
+  q.source_y = sy;
+  q.source_w = sw;
+  q.source_h = sh;
+  q.opacity = 255;
+  return q;
+}
+
 void PutGlyphRegion(const qnPixelView& dest, const qnPixelView& source, int32_t w, int32_t h, bool blend) {
   w = std::min({w, dest.width, source.width});
   h = std::min({h, dest.height, source.height});
-  if (w <= 0 || h <= 0 || dest.bpp != 4 || source.bpp != 4) return;
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* d = dest.pixels + size_t(y) * dest.stride;
-    const uint8_t* s = source.pixels + size_t(y) * source.stride;
-    if (!blend) {
-      std::memcpy(d, s, size_t(w) * 4);
-      continue;
-    }
-    for (int32_t x = 0; x < w; ++x, d += 4, s += 4) {
-      uint32_t a = s[3];
-      if (a == 0) continue;
-      uint32_t da = d[3];
-      if (a == 255 || da == 0) {
-        std::memcpy(d, s, 4);
-        continue;
-      }
-      // Non-premultiplied "over": out alpha a + da(1 - a), colours weighted.
-      uint32_t below = da * (255 - a) / 255;
-      uint32_t out = a + below;
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * a + d[c] * below + out / 2) / out);
-      d[3] = static_cast<uint8_t>(out);
-    }
+  if (w <= 0 || h <= 0) return;
+  qnBlitRequest q = GlyphBlitRequest(dest, 0, 0, w, h, source, 0, 0, w, h);
+  if (blend) {
+    BlitBlend(q);
+  } else {
+    BlitCopy(q);
   }
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/shared_buffer.h"
 #include "graphics/glyph_compose.h"
+#include "graphics/image.h"
+#include "graphics/image_handle.h"
 #include "platform/font/font.h"
 
 namespace {
@@ -15,6 +18,11 @@ qnPixelView MakeBlock(std::vector<uint8_t>& storage, int32_t w, int32_t h) {
 }
 
 bool IsSpace(uint16_t code) { return code == 0x20 || code == 0x8140; }
+
+qnPixelView ViewOf(const qnImage& image) {
+  return qnPixelView{image.pixels, static_cast<int32_t>(image.width), static_cast<int32_t>(image.height),
+                     image.stride, image.bpp};
+}
 
 // The top-left w x h corner of a block.
 qnPixelView Corner(const qnPixelView& v, int32_t w, int32_t h) {
@@ -38,6 +46,71 @@ qnGlyphRenderer::qnGlyphRenderer(int32_t width, int32_t height) {
     bold_ramp_[i] = static_cast<uint8_t>(std::min(2 * (i * 255 / 64), 255));
   }
   SetEdgeColor(0, 0, 0);
+}
+
+qnGlyphRenderer::~qnGlyphRenderer() {
+  SetOutput(nullptr);
+  if (sheet_) sheet_->Release();
+  SetImageFile(nullptr);
+  for (auto& [code, entry] : glyphs_) qnImageHandle::ReleaseIfSet(entry.handle);
+}
+
+void qnGlyphRenderer::SetOutput(qnImageHandle* output) {
+  if (output) output->AddRef();
+  qnImageHandle::ReleaseIfSet(output_);
+  output_ = output;
+}
+
+void qnGlyphRenderer::SetImageFile(qnSharedBufferRef* holder) {
+  if (image_file_ && image_file_ != holder) {
+    if (image_file_->holder_count <= 1) {
+      qnSharedBufferRef::Delete(image_file_);
+    } else {
+      --image_file_->holder_count;
+    }
+  }
+  image_file_ = holder;
+}
+
+int qnGlyphRenderer::SetGlyphSheet(const qnImage* image) {
+  if (sheet_) sheet_->Release();
+  sheet_ = nullptr;
+  if (!image || !image->pixels) return 1;
+  auto* sheet = new qnImage();
+  int32_t w = image->EffectiveCanvasWidth(), h = image->EffectiveCanvasHeight();
+  if (w <= 0 || h <= 0 || !sheet->Allocate(uint32_t(w), uint32_t(h), 4)) {
+    sheet->Release();
+    return 1;
+  }
+  qnPixelView from = ViewOf(*image);
+  BlitCopy(GlyphBlitRequest(ViewOf(*sheet), int32_t(image->offset_x), int32_t(image->offset_y), from.width,
+                            from.height, from, 0, 0, from.width, from.height));
+  sheet_ = sheet;
+  return 1;
+}
+
+int qnGlyphRenderer::AddSheetGlyph(uint16_t code, int32_t x, int32_t y, int32_t w, int32_t h) {
+  RegisteredGlyph& entry = glyphs_[code];
+  qnImageHandle::ReleaseIfSet(entry.handle);
+  entry = RegisteredGlyph{nullptr, x, y, w, h};
+  return 1;
+}
+
+int qnGlyphRenderer::AddImageGlyph(uint16_t code, uint32_t frame_id) {
+  if (!image_file_) return 0;
+  // The first registration stays; nothing is decoded for a second one.
+  if (glyphs_.count(code)) return 1;
+  RegisteredGlyph entry;
+  qnImageHandle* handle = qnImageHandle::New();
+  if (handle->DecodeMemory(*image_file_, 1, frame_id) && handle->image) {
+    entry.handle = handle;
+    entry.w = static_cast<int32_t>(handle->image->width);
+    entry.h = static_cast<int32_t>(handle->image->height);
+  } else {
+    qnImageHandle::Release(handle);
+  }
+  glyphs_[code] = entry;
+  return 1;
 }
 
 void qnGlyphRenderer::SetTextColor(uint8_t byte0, uint8_t byte1, uint8_t byte2) {
@@ -76,8 +149,61 @@ qnGlyphRect qnGlyphRenderer::RenderChar(int32_t size, uint16_t code, qnGlyphEffe
   effects_ = effects;
   bold_ = bold;
   fixed_cells_ = fixed_cells;
-  if (size > 0) DrawOutlineGlyph(code, &rect);
+  if (output_ && output_->image) output_->image->FillRect(0, 0, int32_t(output_->image->width),
+                                                           int32_t(output_->image->height), 0);
+  auto registered = glyphs_.find(code);
+  if (registered != glyphs_.end()) {
+    if (!DrawRegisteredGlyph(registered->second, &rect)) {
+      // An unusable picture draws as the full-width space: nothing.
+      current_code_ = 0x8140;
+      rect = qnGlyphRect{};
+    }
+  } else if (size > 0) {
+    DrawOutlineGlyph(code, &rect);
+  }
+  CopyToOutput();
   return rect;
+}
+
+void qnGlyphRenderer::CopyToOutput() {
+  if (!output_ || !output_->image || !output_->image->pixels) return;
+  int64_t w = int64_t(current_size_) + 2 + std::max(shadow_dx_, 0);
+  int64_t h = int64_t(current_size_) + 2 + std::max(shadow_dy_, 0);
+  int32_t cw = static_cast<int32_t>(std::clamp<int64_t>(w, 0, work_.width));
+  int32_t ch = static_cast<int32_t>(std::clamp<int64_t>(h, 0, work_.height));
+  if (cw <= 0 || ch <= 0) return;
+  BlitCopy(GlyphBlitRequest(ViewOf(*output_->image), 0, 0, cw, ch, work_, 0, 0, cw, ch));
+}
+
+int qnGlyphRenderer::DrawRegisteredGlyph(const RegisteredGlyph& entry, qnGlyphRect* rect) {
+  const qnImage* source = sheet_ ? sheet_ : entry.handle ? entry.handle->image : nullptr;
+  if (!source || !source->pixels || source->bpp != 4) return 0;
+  const int32_t size = current_size_;
+  if (size <= 0) return 0;
+  // The picture is scaled into a size x size square at (1, 1) of a scratch
+  // square, held to the work image; its rectangle is held to the picture.
+  int64_t side_w = std::min<int64_t>(int64_t(size) + 2 + std::max(shadow_dx_, 0), work_.width);
+  int64_t side_h = std::min<int64_t>(int64_t(size) + 2 + std::max(shadow_dx_, 0), work_.height);
+  qnPixelView scratch = Corner(scratch_, int32_t(side_w), int32_t(side_h));
+  ClearPixels(scratch);
+  used_w_ = std::max(used_w_, scratch.width);
+  used_h_ = std::max(used_h_, scratch.height);
+  int64_t x0 = std::max<int64_t>(entry.x, 0), y0 = std::max<int64_t>(entry.y, 0);
+  int64_t x1 = std::min<int64_t>(int64_t(entry.x) + std::max(entry.w, 0), source->width);
+  int64_t y1 = std::min<int64_t>(int64_t(entry.y) + std::max(entry.h, 0), source->height);
+  if (x1 > x0 && y1 > y0) {
+    BlitCopy(GlyphBlitRequest(scratch, 1, 1, size, size, ViewOf(*source), int32_t(x0), int32_t(y0),
+                              int32_t(x1 - x0), int32_t(y1 - y0)));
+  }
+  int64_t w = std::min<int64_t>(int64_t(size) + 2 + std::max(shadow_dx_, 0), work_.width);
+  int64_t h = std::min<int64_t>(int64_t(size) + 2 + std::max(shadow_dy_, 0), work_.height);
+  const int32_t cw = static_cast<int32_t>(w), ch = static_cast<int32_t>(h);
+  bool effect = ApplyEffects(Corner(work_, cw, ch), scratch) != 0;
+  PutGlyphRegion(work_, scratch, cw, ch, effect);
+  used_w_ = std::max(used_w_, cw);
+  used_h_ = std::max(used_h_, ch);
+  *rect = qnGlyphRect{0, 0, cw, ch};
+  return 1;
 }
 
 int qnGlyphRenderer::ApplyEffects(const qnPixelView& dest, const qnPixelView& source) {

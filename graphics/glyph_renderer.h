@@ -6,10 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "graphics/font_holder.h"
 #include "graphics/glyph_passes.h"
+
+class qnImage;
+struct qnImageHandle;
+struct qnSharedBufferRef;
 
 // A rectangle with its top-left corner and size.
 struct qnGlyphRect {
@@ -29,6 +34,7 @@ class qnGlyphRenderer {
   static constexpr int32_t kMaxSide = 4096;
 
   qnGlyphRenderer(int32_t width, int32_t height);
+  ~qnGlyphRenderer();
   qnGlyphRenderer(const qnGlyphRenderer&) = delete;
   qnGlyphRenderer& operator=(const qnGlyphRenderer&) = delete;
 
@@ -46,6 +52,22 @@ class qnGlyphRenderer {
   // Makes the font again on the next glyph. 1.
   int ResetDC();
 
+  // Pictures drawn in place of font glyphs. The sheet is a copy of the
+  // image laid on its canvas (32-bit); a sheet glyph is a rectangle of it.
+  int SetGlyphSheet(const qnImage* image);
+  int AddSheetGlyph(uint16_t code, int32_t x, int32_t y, int32_t w, int32_t h);
+  // The image file whose frames AddImageGlyph registers. The renderer keeps
+  // the caller's hold on the holder and lets go of the previous one.
+  void SetImageFile(qnSharedBufferRef* holder);
+  // Registers a frame of the image file for the code: 0 without an image
+  // file; a code already registered keeps its first picture (nothing is
+  // decoded); a frame that does not decode draws as a full-width space. 1.
+  int AddImageGlyph(uint16_t code, uint32_t frame_id);
+  // An image every finished glyph is copied into as well (null: none). The
+  // renderer holds one use of it.
+  void SetOutput(qnImageHandle* output);
+  qnImageHandle* Output() const { return output_; }
+
   qnFontHolder& FontHolder() { return font_; }
   const qnPixelView& WorkImage() const { return work_; }
   uint16_t CurrentCode() const { return current_code_; }
@@ -54,7 +76,13 @@ class qnGlyphRenderer {
   uint32_t EdgeColor() const { return edge_color_; }
 
  private:
+  struct RegisteredGlyph {
+    qnImageHandle* handle = nullptr;  // null for sheet glyphs
+    int32_t x = 0, y = 0, w = 0, h = 0;
+  };
   int DrawOutlineGlyph(uint16_t code, qnGlyphRect* rect);
+  int DrawRegisteredGlyph(const RegisteredGlyph& entry, qnGlyphRect* rect);
+  void CopyToOutput();
   // Runs the outline and shadow passes from `source` into `dest`; 1 when one ran.
   int ApplyEffects(const qnPixelView& dest, const qnPixelView& source);
 
@@ -65,6 +93,10 @@ class qnGlyphRenderer {
   std::vector<uint8_t> row_buffer_;
   std::vector<uint8_t> outline_buffer_;  // grey bitmap of the glyph, grown as needed
   qnFontHolder font_;
+  qnImageHandle* output_ = nullptr;
+  qnImage* sheet_ = nullptr;
+  qnSharedBufferRef* image_file_ = nullptr;
+  std::map<uint16_t, RegisteredGlyph> glyphs_;
 
   // Extent of what the last glyph wrote into the work and scratch blocks.
   int32_t used_w_ = 0, used_h_ = 0;
