@@ -61,6 +61,11 @@ void qnGlyphRenderer::SetOutput(qnImageHandle* output) {
   output_ = output;
 }
 
+qnPixelView qnGlyphRenderer::TargetImage() const {
+  if (output_ && output_->image && output_->image->pixels && output_->image->bpp == 4) return ViewOf(*output_->image);
+  return work_;
+}
+
 void qnGlyphRenderer::SetImageFile(qnSharedBufferRef* holder) {
   if (image_file_ && image_file_ != holder) {
     if (image_file_->holder_count <= 1) {

@@ -67,6 +67,9 @@ class qnGlyphRenderer {
   // renderer holds one use of it.
   void SetOutput(qnImageHandle* output);
   qnImageHandle* Output() const { return output_; }
+  // Where the finished glyph is read from: the output image when there is a
+  // usable one, else the work image.
+  qnPixelView TargetImage() const;
 
   qnFontHolder& FontHolder() { return font_; }
   const qnPixelView& WorkImage() const { return work_; }
