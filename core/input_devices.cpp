@@ -290,3 +290,8 @@ void qnInputDevices::Report(Device device, int number, bool down) {
     }
   }
 }
+
+void StoreButtonDefinitions(qnInputDevices* devices, const qnSettings* settings) {
+  if (!devices || !settings) return;
+  for (int slot = 0; slot < kVirtualButtonCount; ++slot) devices->SetButton(slot, settings->keys[slot]);
+}

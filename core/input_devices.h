@@ -143,3 +143,7 @@ class qnInputDevices {
   int wanted_cursor_ = 1;
   qnInputState state_;
 };
+
+// Stores the 64 button definitions of the settings (KEYCUSTOMIZE) into the
+// devices; nothing when either is missing.
+void StoreButtonDefinitions(qnInputDevices* devices, const struct qnSettings* settings);
