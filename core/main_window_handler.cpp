@@ -177,6 +177,19 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
     case pf::WM_ACTIVATE:
       if (pf::LOWORD(wParam) != pf::WA_INACTIVE) pf::SetTimer(hwnd, kActivationTimer, kActivationDelayMs);
       return 0;
+    case pf::WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case pf::SC_MINIMIZE:
+          pf::PostMessage(hwnd, kMsgMinimised, 0, 0);
+          return 0;
+        case pf::SC_RESTORE:
+          pf::PostMessage(hwnd, kMsgRestored, 0, 0);
+          return 0;
+        case pf::SC_SCREENSAVE:
+          return g_settings && g_settings->general_screensaver ? 1 : 0;
+        default:
+          return 0;
+      }
     case pf::WM_TIMER:
       pf::PostMessage(hwnd, kMsgRestoreSound, 0, 0);
       pf::KillTimer(hwnd, kActivationTimer);

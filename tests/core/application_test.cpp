@@ -16,6 +16,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "tests/support/game_task_manager_fake.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,18 +29,9 @@ class LoggingSoundDevice : public qnSoundDevice {
   ~LoggingSoundDevice() override { g_log.push_back("sound"); }
 };
 
-class LoggingTaskManager : public qnGameTaskManager {
+class LoggingTaskManager : public qvrtest::IdleGameTaskManager {
  public:
   ~LoggingTaskManager() override { g_log.push_back("task manager"); }
-  bool HasRoot() const override { return true; }
-  bool IsClockHeld() const override { return false; }
-  void MarkWholeScreenDirty() override {}
-  void RunFrame(uint32_t) override {}
-  void Animate(uint32_t) override {}
-  void RenderFrame() override {}
-  qnCapturedImage CaptureImage() override { return nullptr; }
-  void BroadcastDisplayChange() override {}
-  void SetFrameArgument(uint32_t) override {}
   static qnGameTaskManager* Make(pf::HWND, uint32_t, int32_t, int32_t) { return new LoggingTaskManager; }
 };
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/application.h"
@@ -20,25 +21,12 @@
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "tests/support/game_task_manager_fake.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 std::vector<std::string> g_log;
-
-class QuietTaskManager : public qnGameTaskManager {
- public:
-  bool HasRoot() const override { return true; }
-  bool IsClockHeld() const override { return false; }
-  void MarkWholeScreenDirty() override {}
-  void RunFrame(uint32_t) override {}
-  void Animate(uint32_t) override {}
-  void RenderFrame() override {}
-  qnCapturedImage CaptureImage() override { return nullptr; }
-  void BroadcastDisplayChange() override {}
-  void SetFrameArgument(uint32_t) override {}
-  static qnGameTaskManager* Make(pf::HWND, uint32_t, int32_t, int32_t) { return new QuietTaskManager; }
-};
 
 uint32_t g_block_size = 0;
 void* g_block = nullptr;
@@ -86,7 +74,7 @@ class StartStagesTest : public ::testing::Test {
     app.input_devices = app.main_window->CreateInputDevices();
     app.main_window->input_devices_copy = &app.input_devices;
     qnHookRegistry::AddHook(hwnd_, &app, MainWindowHandler);
-    qnSetTaskManagerFactory(&QuietTaskManager::Make);
+    qnSetTaskManagerFactory(&qvrtest::IdleGameTaskManager::Make);
     qnSetStartScriptHooks(&kRecordingHooks);
     pf::SetMessageBoxAnswerer([this](const pf::MessageBoxRequest& r) {
       boxes_.push_back(r.caption_utf8 + ": " + r.text_utf8);
@@ -213,6 +201,31 @@ TEST_F(StartStagesTest, ActivationRestoresSoundBuffersThroughTimer100) {
     for (pf::UINT m : Pump()) restored = restored || m == kMsgRestoreSound;
   }
   EXPECT_TRUE(restored);
+}
+
+TEST_F(StartStagesTest, ScreenSaverIsRefusedOnlyWhenTheSettingSaysSo) {
+  g_settings->general_screensaver = 1;
+  EXPECT_EQ(pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_SCREENSAVE, 0), 1);
+  g_settings->general_screensaver = 0;
+  EXPECT_EQ(pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_SCREENSAVE, 0), 0);
+}
+
+TEST_F(StartStagesTest, RestoredWindowSnapsBackToTheGameSizeOnlyInWindowMode) {
+  g_settings->screen_width = 640;
+  g_settings->screen_height = 480;
+  auto resize_to = [&](int w, int h) {
+    pf::RECT outer{};
+    pf::GetWindowRect(hwnd_, outer);
+    pf::SetWindowPos(hwnd_, outer.left, outer.top, w, h, 0);
+    pf::SendMessage(hwnd_, pf::WM_SIZE, pf::SIZE_RESTORED, pf::MAKELPARAM(w, h));
+    pf::RECT client{};
+    pf::GetClientRect(hwnd_, client);
+    return std::pair<int, int>{client.right, client.bottom};
+  };
+  g_settings->window_fullscreen = 1;
+  EXPECT_EQ(resize_to(800, 600), (std::pair<int, int>{800, 600}));
+  g_settings->window_fullscreen = 0;
+  EXPECT_EQ(resize_to(900, 700), (std::pair<int, int>{640, 480}));
 }
 
 }  // namespace
