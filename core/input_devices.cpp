@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/system_config.h"
 #include "platform/ui/cursor_clipboard.h"
+#include "platform/ui/joystick.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
@@ -163,9 +164,9 @@ pf::LRESULT qnInputState::OnMessage(pf::UINT message, pf::WPARAM wParam, pf::LPA
     case pf::WM_MOUSEWHEEL:
       if (inside_) SetMouse(pf::GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? 6 : 7, true);
       return 0;
-    case kMsgJoyMove:
-    case kMsgJoyButtonDown:
-    case kMsgJoyButtonUp:
+    case pf::MM_JOY1MOVE:
+    case pf::MM_JOY1BUTTONDOWN:
+    case pf::MM_JOY1BUTTONUP:
       if (joystick_present_) {
         OnJoystick(static_cast<uint32_t>(wParam), pf::LOWORD(static_cast<uintptr_t>(lParam)),
                    pf::HIWORD(static_cast<uintptr_t>(lParam)));
@@ -190,12 +191,16 @@ pf::LRESULT qnInputState::OnMessage(pf::UINT message, pf::WPARAM wParam, pf::LPA
 // qnInputDevices
 
 qnInputDevices::qnInputDevices(pf::HWND window) : window_(window), state_(window, this) {
-  if (window_) qnHookRegistry::AddHook(window_, &state_, &qnInputState::Callback);
+  if (!window_) return;
+  qnHookRegistry::AddHook(window_, &state_, &qnInputState::Callback);
+  pf::JoystickRange range;
+  if (pf::CaptureJoystick(window_, &range)) state_.SetJoystickRange(range.x_min, range.x_max, range.y_min, range.y_max);
 }
 
 qnInputDevices::~qnInputDevices() {
   if (!window_) return;
   pf::PostMessage(window_, kMsgShowCursor, 0, 1);
+  pf::ReleaseJoystick(window_);
   qnHookRegistry::RemoveHook(window_, &state_, &qnInputState::Callback);
 }
 

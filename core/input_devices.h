@@ -22,12 +22,6 @@ struct qnButtonDefinition;
 // cursor; posted so that the cursor changes on the user-interface thread.
 inline constexpr pf::UINT kMsgShowCursor = 1076;
 
-// Joystick messages as the platform posts them to the capturing window:
-// wParam = mask of the 32 buttons, lParam = x | y << 16 on a 0..65535 range.
-inline constexpr pf::UINT kMsgJoyMove = 0x3A0;
-inline constexpr pf::UINT kMsgJoyButtonDown = 0x3B5;
-inline constexpr pf::UINT kMsgJoyButtonUp = 0x3B7;
-
 // One virtual button (48 bytes): the bindings of the settings and the state.
 struct qnVirtualButton {
   int32_t defined;  // an undefined slot never reacts

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/system_config.h"
 #include "platform/ui/fake_window_server.h"
+#include "platform/ui/joystick.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "tests/support/ui_windows.h"
@@ -47,11 +48,16 @@ class InputDevicesTest : public ::testing::Test {
   }
   void TearDown() override {
     devices_.reset();
+    Pump();  // the cursor message the devices post as they go
     DestroyWindow(hwnd_);
     qnHookRegistry::DestroyInstance();
     g_settings = saved_;
   }
   LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) { return SendMessage(hwnd_, message, wParam, lParam); }
+  void Pump() {
+    MSG msg;
+    for (int i = 0; i < 100 && PeekMessage(msg, PM_REMOVE); ++i) DispatchMessage(msg);
+  }
   int32_t LatchedA(int button) {
     std::lock_guard<std::recursive_mutex> hold(devices_->lock());
     return devices_->Latched(button)->state_a;
@@ -216,27 +222,39 @@ TEST_F(InputDevicesTest, JoystickThresholdsAndButtons) {
       {0, 16383, 32768, 2}, {0, 49151, 32768, 3}, {1u, 32768, 32768, 4}, {1u << 31, 32768, 32768, 5},
   };
   // Without a joystick nothing is reported.
-  Send(kMsgJoyMove, 0, MAKELPARAM(32768, 0));
+  ReportJoystickState(0, -32768, 0);
+  Pump();
+  Send(MM_JOY1MOVE, 0, MAKELPARAM(32768, 0));
   EXPECT_EQ(LatchedA(0), 0);
-  devices_->state().SetJoystickRange(0, 65535, 0, 65535);
+  // With one attached when the devices are made, its changes arrive as
+  // posted messages; the desktop's axes (-32768..32767) map onto 0..65535.
+  SetJoystickAttached(true);
+  devices_.reset();
+  devices_ = std::make_unique<qnInputDevices>(hwnd_);
+  for (int n = 1; n <= 5; ++n) devices_->SetButton(n - 1, Binding(0, 0, 0, static_cast<uint8_t>(n)));
+  devices_->SetButton(5, Binding(0, 0, 0, 36));
+  ASSERT_TRUE(devices_->state().joystick_present());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);
-    Send(kMsgJoyMove, 0, MAKELPARAM(32768, 32768));  // centre: all released
+    ReportJoystickState(0, 0, 0);  // centre: all released
+    Pump();
     devices_->LatchCurrent();
-    Send(kMsgJoyMove, c.buttons, MAKELPARAM(c.x, c.y));
+    ReportJoystickState(int32_t{c.x} - 32768, int32_t{c.y} - 32768, c.buttons);
+    Pump();
     for (int slot = 0; slot < 6; ++slot) EXPECT_EQ(LatchedA(slot), slot == c.slot ? kDeviceJoystick : 0);
   }
   // The centre position is no direction.
-  Send(kMsgJoyMove, 0, MAKELPARAM(32768, 32768));
+  ReportJoystickState(0, 0, 0);
+  Pump();
   devices_->LatchCurrent();
   for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(LatchedA(slot), 0);
+  SetJoystickAttached(false);
 }
 
 TEST_F(InputDevicesTest, CursorVisibilityFollowsTheShowMessage) {
   devices_->ShowCursorAsync(0);
   EXPECT_EQ(devices_->wanted_cursor_visibility(), 0);
-  MSG msg;
-  while (PeekMessage(msg, PM_REMOVE)) DispatchMessage(msg);
+  Pump();
   EXPECT_EQ(devices_->state().cursor_shown(), 0);
   EXPECT_FALSE(server_.cursor_visible());
   Send(kMsgShowCursor, 0, 1);

@@ -88,6 +88,7 @@ class StartStagesTest : public ::testing::Test {
     qnApplication& app = TheApplication();
     delete app.main_window;
     app.main_window = nullptr;
+    Pump();  // what the window's parts post as they go
     qnSetTaskManagerFactory(nullptr);
     qnHookRegistry::DestroyInstance();
     window_class_.Unregister();

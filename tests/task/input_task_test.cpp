@@ -102,6 +102,8 @@ class InputTaskTest : public ::testing::Test {
   void TearDown() override {
     tree_.reset();
     devices_.reset();
+    MSG msg;
+    while (PeekMessage(msg, PM_REMOVE)) DispatchMessage(msg);  // the devices' parting cursor message
     DestroyWindow(hwnd_);
     qnHookRegistry::DestroyInstance();
     g_settings = saved_settings_;
