@@ -17,6 +17,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "tests/support/game_task_manager_fake.h"
+#include "tests/support/config_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -43,12 +44,7 @@ class ApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_log.clear();
-    qnConfigEnvironment env;
-    env.current_folder = dir_.path();
-    env.app_data = dir_.Join("appdata");
-    env.common_app_data = dir_.Join("common");
-    env.pictures = dir_.Join("pictures");
-    CreateSystemConfig(env);
+    CreateSystemConfig(qvrtest::ConfigEnvironmentIn(dir_, dir_.path()));
     ASSERT_NE(g_settings, nullptr);
     TheApplication() = qnApplication{};
   }

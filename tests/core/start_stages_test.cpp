@@ -22,6 +22,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "tests/support/game_task_manager_fake.h"
+#include "tests/support/config_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -53,12 +54,7 @@ class StartStagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_log.clear();
-    qnConfigEnvironment env;
-    env.current_folder = dir_.path();
-    env.app_data = dir_.Join("appdata");
-    env.common_app_data = dir_.Join("common");
-    env.pictures = dir_.Join("pictures");
-    CreateSystemConfig(env);
+    CreateSystemConfig(qvrtest::ConfigEnvironmentIn(dir_, dir_.path()));
     ASSERT_NE(g_settings, nullptr);
     for (auto& c : g_settings->categories) c.int_[0] = 0;
     for (int32_t& need : g_settings->int_need) need = -1;
