@@ -226,7 +226,14 @@ pf::LRESULT qnAppWindow::HandleOwnMessage(pf::HWND hwnd, pf::UINT message, pf::W
 }
 
 pf::LRESULT MainWindowProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
-  if (qnHookRegistry::Instance() && qnHookRegistry::Dispatch(hwnd, message, wParam, lParam) != 0) return 0;
+  if (qnHookRegistry::Instance()) {
+    if (const pf::LRESULT taken = qnHookRegistry::Dispatch(hwnd, message, wParam, lParam)) {
+      // The window layer asks before the desktop's screen saver may start and
+      // reads a nonzero answer as the refusal; everything else ends at 0.
+      const bool screen_saver = message == pf::WM_SYSCOMMAND && (wParam & 0xFFF0) == pf::SC_SCREENSAVE;
+      return screen_saver ? taken : 0;
+    }
+  }
   if (qnAppWindow* record = RecordOf(hwnd)) {
     bool handled = false;
     const pf::LRESULT result = record->HandleOwnMessage(hwnd, message, wParam, lParam, handled);

@@ -63,6 +63,7 @@ void ApplySettingsChange(void* application) {
   if (!app || !app->game_loop || !app->task_manager || !app->input_devices || !g_settings) return;
   app->game_loop->Lock();
   app->game_loop->SetNoSkip(g_settings->screen_no_skip != 0);
+  StoreButtonDefinitions(app->input_devices, g_settings);
   g_settings->window_setmode = 1;
   if (g_system_config) g_system_config->SetSettingsChanged();
   app->game_loop->Unlock();

@@ -42,6 +42,8 @@ struct qnApplication {
   std::unique_ptr<pf::NamedEvent> settings_event;
   int32_t camouflage_active = 0;
   uintptr_t large_icon = 0;
+  int32_t engine_started = 0;  // stage 1036 finished: game loop, tree and archives exist
+  int32_t running = 0;  // stage 1038 ran
 };
 
 // The one application block of the process.

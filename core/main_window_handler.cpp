@@ -1,10 +1,15 @@
 #include "core/main_window_handler.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/application.h"
+#include "core/file_manager.h"
 #include "core/hook_registry.h"
+#include "core/input_devices.h"
 #include "core/private_messages.h"
+#include "core/shared_buffer.h"
+#include "core/start_script_hooks.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
 #include "platform/os/text_codec.h"
@@ -14,7 +19,41 @@
 
 namespace {
 
+// The timer that restores lost sound buffers a while after activation.
+constexpr uintptr_t kActivationTimer = 100;
+constexpr uint32_t kActivationDelayMs = 300;
+
+// Mounts the archive categories; false when a required one is missing (the
+// player has been told and the quit is posted).
+bool MountArchives(pf::HWND hwnd) {
+  qnFileManager* files = qnFileManager::Instance();
+  if (!files || !g_settings) return true;
+  const qnSettings& s = *g_settings;
+  for (int32_t i = 0; i < 48; ++i) {
+    const qnResourceCategory& c = s.categories[i];
+    if (qn::FieldText(c.int_).empty()) continue;
+    const std::string name(qn::FieldText(c.int_));
+    const std::string ext(qn::FieldText(c.ext));
+    const std::string dir(qn::FieldText(c.dir));
+    const std::string disc(qn::FieldText(s.disc_root));
+    if (files->Mount(name.c_str(), ext.c_str(), dir.c_str(), disc.c_str()) >= 0) continue;
+    bool required = false;
+    for (int32_t need : s.int_need) required = required || (need >= 0 && need == i);
+    if (!required) continue;
+    pf::MessageBox(hwnd,
+                   pf::Utf8ToSjisLossy("ゲームに必要なファイルが見つかりません。 ゲームディスクを入れて再実行してください。"),
+                   pf::Utf8ToSjisLossy("起動エラー"), pf::MB_OK | pf::MB_ICONERROR);
+    pf::PostMessage(hwnd, kMsgQuit, 0, 0);
+    return false;
+  }
+  files->MountPatchArchives("");
+  return true;
+}
+
 void StartGame(qnApplication& app, pf::HWND hwnd) {
+  // Once per run: a display change during start-up must not build a second
+  // game loop.
+  if (app.game_loop) return;
   uint32_t flags = 0;
   int64_t fps = 60;
   bool no_skip = false;
@@ -34,15 +73,62 @@ void StartGame(qnApplication& app, pf::HWND hwnd) {
     pf::DestroyWindow(hwnd);
     return;
   }
+  if (!MountArchives(hwnd)) return;
+  app.engine_started = 1;
   pf::PostMessage(hwnd, kMsgRunGame, 0, 0);
 }
 
-void RunGame(qnApplication& app) {
+// Stage 1038. It runs once, and only after the engine started: the message
+// can also come from outside (the debugger's hello), and a second run would
+// start a second start script and lose the first variable block.
+void RunGame(qnApplication& app, pf::HWND hwnd) {
+  if (!app.engine_started || app.running || !app.game_loop) return;
+  app.running = 1;
+  StoreButtonDefinitions(app.input_devices, g_settings);
   if (app.main_window) app.main_window->Show();
-  if (app.game_loop) app.game_loop->ReleaseHold();
+
+  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  app.game_loop->Lock();
+  app.start_script_task_id = 0;
+  int32_t script_id = -1;
+  if (app.task_manager && hooks.create_start_script) {
+    const std::string script = g_settings ? std::string(qn::FieldText(g_settings->script_start)) : std::string();
+    script_id = hooks.create_start_script(app.task_manager, script.c_str());
+    if (script_id > 0) app.start_script_task_id = static_cast<uint32_t>(script_id);
+  }
+  const int64_t heap = g_settings ? g_settings->etc_heap : 0;
+  void* block = nullptr;
+  if (heap > 0) {
+    block = qn::AllocSharedBuffer(static_cast<uint64_t>(heap));
+    if (!block) {
+      // Scripts cannot run without their variables: say so and end.
+      app.game_loop->Unlock();
+      pf::MessageBox(hwnd, pf::Utf8ToSjisLossy("スクリプト変数領域を確保できません。"), pf::Utf8ToSjisLossy("起動エラー"),
+                     pf::MB_OK | pf::MB_ICONERROR);
+      pf::PostMessage(hwnd, kMsgQuit, 0, 0);
+      return;
+    }
+    std::memset(block, 0, static_cast<size_t>(heap));
+  }
+  if (app.variable_block) qn::ReleaseSharedBuffer(app.variable_block);
+  app.variable_block = block;
+  if (app.task_manager && hooks.set_variable_block) {
+    hooks.set_variable_block(app.task_manager, static_cast<uint32_t>(heap > 0 ? heap : 0), block);
+  }
+  if (app.task_manager && hooks.run_start_script && script_id >= 0) {
+    hooks.run_start_script(app.task_manager, script_id, 1);
+  }
+  app.game_loop->Unlock();
+  app.game_loop->ReleaseHold();
 }
 
 void Quit(qnApplication& app, pf::HWND hwnd) {
+  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  if (app.game_loop && app.task_manager && hooks.stop_scripts) {
+    app.game_loop->Lock();
+    hooks.stop_scripts(app.task_manager);
+    app.game_loop->Unlock();
+  }
   qnHookRegistry::Disable();
   // The game thread deletes the task tree and the screen before it ends.
   delete app.game_loop;
@@ -61,7 +147,8 @@ bool AskToQuit(pf::HWND hwnd) {
 
 }  // namespace
 
-pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message, pf::WPARAM, pf::LPARAM) {
+pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam,
+                              pf::LPARAM lParam) {
   auto& app = *static_cast<qnApplication*>(application);
   switch (message) {
     case kMsgSetDisplayMode:
@@ -71,8 +158,42 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
       StartGame(app, hwnd);
       return 1;
     case kMsgRunGame:
-      RunGame(app);
+      RunGame(app, hwnd);
       return 1;
+    case kMsgDebuggerHello:
+      // Anyone may post the hello: without the debugger link it means
+      // nothing, and stage 1038 itself runs only once, after 1036.
+      if (app.debugger_message_id != 0) pf::PostMessage(hwnd, kMsgRunGame, 0, 0);
+      return 1;
+    case pf::WM_SIZE:
+      if (wParam == pf::SIZE_RESTORED && g_settings && g_settings->window_fullscreen == 0 && app.main_window) {
+        const int w = pf::LOWORD(static_cast<uintptr_t>(lParam));
+        const int h = pf::HIWORD(static_cast<uintptr_t>(lParam));
+        if (w != g_settings->screen_width || h != g_settings->screen_height) {
+          app.main_window->ResizeClient(g_settings->screen_width, g_settings->screen_height);
+        }
+      }
+      return 0;
+    case pf::WM_ACTIVATE:
+      if (pf::LOWORD(wParam) != pf::WA_INACTIVE) pf::SetTimer(hwnd, kActivationTimer, kActivationDelayMs);
+      return 0;
+    case pf::WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case pf::SC_MINIMIZE:
+          pf::PostMessage(hwnd, kMsgMinimised, 0, 0);
+          return 0;
+        case pf::SC_RESTORE:
+          pf::PostMessage(hwnd, kMsgRestored, 0, 0);
+          return 0;
+        case pf::SC_SCREENSAVE:
+          return g_settings && g_settings->general_screensaver ? 1 : 0;
+        default:
+          return 0;
+      }
+    case pf::WM_TIMER:
+      pf::PostMessage(hwnd, kMsgRestoreSound, 0, 0);
+      pf::KillTimer(hwnd, kActivationTimer);
+      return 0;
     case kMsgQuit:
       Quit(app, hwnd);
       return 1;

@@ -8,6 +8,7 @@
 
 class qnScreen;        // the screen front end (graphics)
 class qnPlaneManager;  // the screen's plane list (graphics)
+class qnInputScreen;   // what the input task needs of the screen (task/input_screen.h)
 
 // The main window, opaque to the task system: tasks only pass it on to the
 // dialogs and services that own windows.
@@ -25,6 +26,9 @@ class qnTaskScreenPort {
   virtual qnPlaneManager* GetPlaneManager() = 0;
   // The window the screen draws into (the wallpaper task takes it from here).
   virtual qnWindowHandle GetWindow() = 0;
+  // The cursor and the logical/client conversion for the input task; null
+  // where the screen offers none (the input task then converts 1:1).
+  virtual qnInputScreen* GetInputScreen() { return nullptr; }
 };
 
 // The settings that tasks read, and the flag by which whoever changes them
@@ -36,4 +40,10 @@ class qnTaskSettings {
   virtual bool TakeSettingsChanged() = 0;
   // EFFECT/speed.
   virtual int32_t EffectSpeed() const = 0;
+  // EFFECT/auto_c: scripts may move the pointer.
+  virtual int32_t AutoPointerMove() const { return 0; }
+  // EFFECT/auto_cd and EFFECT/auto_cds: hide the cursor after that many
+  // seconds without movement.
+  virtual int32_t AutoHideCursor() const { return 0; }
+  virtual int32_t AutoHideSeconds() const { return 0; }
 };

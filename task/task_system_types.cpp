@@ -1,5 +1,7 @@
 // The factory entries of the classes that live in the task library itself.
+#include "task/button_task.h"
 #include "task/effect_tasks_idle.h"
+#include "task/input_task.h"
 #include "task/task_factory.h"
 #include "task/task_numbers.h"
 
@@ -12,4 +14,6 @@ qnTaskBase* MakePlainTask(const qnTaskCreateArgs& a) { return new qnTaskBase(a.f
 void RegisterTaskSystemTypes(qnTaskFactory& factory) {
   factory.Register(kTaskTypeBase, MakePlainTask);
   RegisterIdleEffectTypes(factory);
+  RegisterInputTaskType(factory);
+  RegisterButtonTaskType(factory);
 }

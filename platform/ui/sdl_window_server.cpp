@@ -4,6 +4,7 @@
 // events into window messages and shows presented frames.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "platform/ui/headless_options.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/input_event.h"
+#include "platform/ui/joystick.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/run_window_server.h"
@@ -39,6 +41,8 @@ class SdlWindowServer : public WindowServer {
   explicit SdlWindowServer(const HeadlessOptions& options) : options_(options) {}
 
   bool Init();
+  // Joystick 0: the first joystick attached; true when the event was one.
+  bool HandleJoystickEvent(const SDL_Event& e);
   int Run(const std::function<int()>& ui_entry);
 
   void WindowChanged(HWND hwnd, const NativeWindowState& state) override;
@@ -106,6 +110,7 @@ class SdlWindowServer : public WindowServer {
   std::map<HWND, Native> natives_;
   std::map<uint32_t, HWND> by_sdl_id_;
   InputTranslator translator_;
+  SDL_Joystick* joystick_ = nullptr;  // the first joystick attached
 
   std::mutex state_mutex_;  // guards what other threads read or present into
   std::set<HWND> known_;
@@ -125,6 +130,10 @@ bool SdlWindowServer::Init() {
       std::fprintf(stderr, "qvr: the window system could not start: %s\n", SDL_GetError());
       return false;
     }
+  }
+  // Without a joystick subsystem there is simply no joystick.
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+    std::fprintf(stderr, "qvr: no joystick support (%s)\n", SDL_GetError());
   }
   const bool dummy = SDL_GetCurrentVideoDriver() && std::string(SDL_GetCurrentVideoDriver()) == "dummy";
   SDL_DisplayMode mode{};
@@ -214,8 +223,54 @@ int SdlWindowServer::Run(const std::function<int()>& ui_entry) {
   SetWindowServer(nullptr);
   for (auto& [hwnd, native] : natives_) Release(native);
   natives_.clear();
+  if (joystick_) SDL_JoystickClose(joystick_);
+  joystick_ = nullptr;
+  SetJoystickAttached(false);
   SDL_Quit();
   return exit_code;
+}
+
+bool SdlWindowServer::HandleJoystickEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_JOYDEVICEADDED:
+      if (!joystick_) {
+        joystick_ = SDL_JoystickOpen(e.jdevice.which);
+        if (joystick_) SetJoystickAttached(true);
+      }
+      return true;
+    case SDL_JOYDEVICEREMOVED:
+      if (joystick_ && SDL_JoystickInstanceID(joystick_) == e.jdevice.which) {
+        SDL_JoystickClose(joystick_);
+        joystick_ = nullptr;
+        SetJoystickAttached(false);
+      }
+      return true;
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP: {
+      if (!joystick_) return true;
+      int32_t x = SDL_JoystickNumAxes(joystick_) > 0 ? SDL_JoystickGetAxis(joystick_, 0) : 0;
+      int32_t y = SDL_JoystickNumAxes(joystick_) > 1 ? SDL_JoystickGetAxis(joystick_, 1) : 0;
+      // Pads whose cross is a hat steer the same four directions.
+      if (SDL_JoystickNumHats(joystick_) > 0) {
+        const Uint8 hat = SDL_JoystickGetHat(joystick_, 0);
+        if (hat & SDL_HAT_LEFT) x = -32768;
+        if (hat & SDL_HAT_RIGHT) x = 32767;
+        if (hat & SDL_HAT_UP) y = -32768;
+        if (hat & SDL_HAT_DOWN) y = 32767;
+      }
+      uint32_t buttons = 0;
+      const int count = std::min(SDL_JoystickNumButtons(joystick_), 32);
+      for (int b = 0; b < count; ++b) {
+        if (SDL_JoystickGetButton(joystick_, b)) buttons |= 1u << b;
+      }
+      ReportJoystickState(x, y, buttons);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 HWND SdlWindowServer::WindowOf(uint32_t sdl_id) const {
@@ -225,6 +280,7 @@ HWND SdlWindowServer::WindowOf(uint32_t sdl_id) const {
 }
 
 void SdlWindowServer::HandleEvent(const SDL_Event& e) {
+  if (HandleJoystickEvent(e)) return;
   InputEvent in;
   switch (e.type) {
     case SDL_QUIT: {

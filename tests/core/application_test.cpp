@@ -16,6 +16,8 @@
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "tests/support/game_task_manager_fake.h"
+#include "tests/support/config_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,18 +30,9 @@ class LoggingSoundDevice : public qnSoundDevice {
   ~LoggingSoundDevice() override { g_log.push_back("sound"); }
 };
 
-class LoggingTaskManager : public qnGameTaskManager {
+class LoggingTaskManager : public qvrtest::IdleGameTaskManager {
  public:
   ~LoggingTaskManager() override { g_log.push_back("task manager"); }
-  bool HasRoot() const override { return true; }
-  bool IsClockHeld() const override { return false; }
-  void MarkWholeScreenDirty() override {}
-  void RunFrame(uint32_t) override {}
-  void Animate(uint32_t) override {}
-  void RenderFrame() override {}
-  qnCapturedImage CaptureImage() override { return nullptr; }
-  void BroadcastDisplayChange() override {}
-  void SetFrameArgument(uint32_t) override {}
   static qnGameTaskManager* Make(pf::HWND, uint32_t, int32_t, int32_t) { return new LoggingTaskManager; }
 };
 
@@ -51,12 +44,7 @@ class ApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_log.clear();
-    qnConfigEnvironment env;
-    env.current_folder = dir_.path();
-    env.app_data = dir_.Join("appdata");
-    env.common_app_data = dir_.Join("common");
-    env.pictures = dir_.Join("pictures");
-    CreateSystemConfig(env);
+    CreateSystemConfig(qvrtest::ConfigEnvironmentIn(dir_, dir_.path()));
     ASSERT_NE(g_settings, nullptr);
     TheApplication() = qnApplication{};
   }

@@ -13,6 +13,7 @@
 #include "core/system_config.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/settings_xml.h"
+#include "tests/support/config_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -275,11 +276,7 @@ TEST(FileManagerSettingsTest, WithoutAConfigTheProcessSettingsGiveGameCodeAndCat
   w.SetEnciphered(31, "FROMXML");
   w.Add("BG.HG3", "picture");
   w.WriteTo(dir.Join("game/image.int"));
-  qnConfigEnvironment env;
-  env.current_folder = dir.Join("game");
-  env.app_data = dir.Join("appdata");
-  env.common_app_data = dir.Join("common");
-  env.pictures = dir.Join("pictures");
+  const qnConfigEnvironment env = qvrtest::ConfigEnvironmentIn(dir, dir.Join("game"));
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(env.current_folder);
   CreateSystemConfig(env);

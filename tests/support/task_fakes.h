@@ -92,7 +92,10 @@ class RecordingTask : public qnTaskBase {
 // input (11), sound (13), script (12) and network (14) types besides the task
 // system's own types.
 struct TaskTreeFixture {
-  explicit TaskTreeFixture(bool register_fixed_children = true, uint32_t frame_rate = 60);
+  // `customise` changes the factory before the tree is built (a test's own
+  // fixed children, for instance).
+  explicit TaskTreeFixture(bool register_fixed_children = true, uint32_t frame_rate = 60,
+                           void (*customise)(qnTaskFactory&) = nullptr);
   ~TaskTreeFixture();
 
   qnTaskTop* root() const { return manager->root(); }

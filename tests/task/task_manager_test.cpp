@@ -79,14 +79,15 @@ TEST(TaskManager, StartScriptTaskIsCreatedWhenItsClassIsRegisteredAndFailsClearl
   RegisterTaskSystemTypes(factory);
   qvrtest::FakeTaskSettings settings;
   qnTaskManager m(60, nullptr, std::make_unique<FakeScreenPort>(), &factory, &settings);
-  // Neither fixed child nor the script task has a class in this build.
-  EXPECT_EQ(m.root()->input_task_id(), -1);
+  // The input task is the task system's own; the sound and script tasks have
+  // no class in this build.
+  EXPECT_EQ(m.root()->input_task_id(), 1);
   EXPECT_EQ(m.root()->sound_task_id(), -1);
   EXPECT_EQ(m.CreateStartScriptTask(), -1);
   EXPECT_EQ(m.root()->last_create_status(), qnTaskCreateStatus::kClassNotAvailable);
   EXPECT_NE(qnTaskFactory::DescribeFailure(12, m.root()->last_create_status()).find("qnTaskScript"),
             std::string::npos);
-  EXPECT_TRUE(m.root()->routes().empty());
+  EXPECT_EQ(m.root()->routes().size(), 1u);
 }
 
 TEST(TaskManager, VariableBlockGoesToTheRootAndToEveryScriptTask) {

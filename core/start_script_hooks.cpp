@@ -1,0 +1,20 @@
+#include "core/start_script_hooks.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_mutex;
+qnStartScriptHooks g_hooks;
+
+}  // namespace
+
+void qnSetStartScriptHooks(const qnStartScriptHooks* hooks) {
+  std::lock_guard<std::mutex> hold(g_mutex);
+  g_hooks = hooks ? *hooks : qnStartScriptHooks{};
+}
+
+qnStartScriptHooks qnGetStartScriptHooks() {
+  std::lock_guard<std::mutex> hold(g_mutex);
+  return g_hooks;
+}

@@ -1,0 +1,200 @@
+#include "task/button_task.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "task/input_task.h"
+#include "task/task_factory.h"
+#include "task/task_numbers.h"
+
+namespace {
+
+enum : int32_t {
+  kMsgVisible = 40,
+  kMsgParentVisible = 41,
+  kMsgParentMoved = 43,
+  kMsgParentChanged = 45,
+  kMsgAttach = 46,
+  kMsgDetach = 47,
+  kMsgGetOrigin = 54,
+  kMsgGetTranslation = 55,
+  kMsgHoverChanged = 57,
+  kMsgRegister = 76,
+  kMsgUnregister = 77,
+  kMsgEnable = 79,
+  kMsgHover = 80,
+  kMsgTakeResult = 81,
+  kMsgEventBits = 82,
+  kMsgNotifyTarget = 83,
+  kMsgHitMask = 84,
+  // The input task's side.
+  kInputRegister = 110,
+  kInputUnregister = 111,
+  kInputSetRect = 113,
+  kInputSetHover = 116,
+  kInputEnable = 118,
+  kInputLastBits = 119,
+  kInputHitMask = 129,
+};
+
+constexpr int32_t kRootId = 0;
+
+}  // namespace
+
+qnTaskButton::qnTaskButton(uint32_t frame_rate, int32_t id, const char* name, qnScreen* screen)
+    : qnTaskBase(frame_rate, id, name), screen_(screen) {}
+
+qnTaskButton::~qnTaskButton() {
+  // The handler must still be reachable for the final delete request.
+  DestroyTree();
+  if (registered()) Unregister(1);
+}
+
+bool qnTaskButton::ParentVisibility(int32_t* /*visible*/) const { return false; }
+
+intptr_t qnTaskButton::ToInput(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) {
+  intptr_t input_id = -1;
+  Send(id(), kRootId, kTaskMsgInputTaskId, 0, 0, 0, &input_id);
+  if (input_id < 0) return 0;
+  intptr_t scratch = 0;
+  return Send(id(), static_cast<int32_t>(input_id), type, p1, p2, p3, out ? out : &scratch);
+}
+
+void qnTaskButton::Unregister(intptr_t p3) {
+  ToInput(kInputUnregister, 0, id(), p3);
+  notify_target_ = -1;
+  take_result_ = 1;
+}
+
+void qnTaskButton::FollowParent(intptr_t p3) {
+  qnTaskBase* parent_task = parent();
+  if (!parent_task) return;
+  float translation[3] = {};
+  float origin[3] = {};
+  intptr_t ignored = 0;
+  Send(id(), parent_task->id(), kMsgGetTranslation, 0, TaskParam(translation), 0, &ignored);
+  Send(id(), parent_task->id(), kMsgGetOrigin, 0, TaskParam(origin), 0, &ignored);
+  const int32_t width = rect_[2] - rect_[0];
+  const int32_t height = rect_[3] - rect_[1];
+  auto to_int = [](float v) -> int32_t {
+    if (!std::isfinite(v) || v <= -2147483648.0f || v >= 2147483648.0f) return 0;
+    return static_cast<int32_t>(std::trunc(v));
+  };
+  rect_[0] = to_int(origin[0] + translation[0] + offset_[0]);
+  rect_[1] = to_int(origin[1] + translation[1] + offset_[1]);
+  rect_[2] = static_cast<int32_t>(int64_t{rect_[0]} + width);
+  rect_[3] = static_cast<int32_t>(int64_t{rect_[1]} + height);
+  ToInput(kInputSetRect, id(), TaskParam(rect_), p3);
+}
+
+int qnTaskButton::Update(int32_t frame_time, uint32_t frame_arg) {
+  take_result_ = 0;
+  return qnTaskBase::Update(frame_time, frame_arg) ? 1 : 0;
+}
+
+intptr_t qnTaskButton::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+                                     intptr_t* out) {
+  switch (type) {
+    case kTaskMsgDelete:
+      if (registered()) Unregister(p3);
+      return 1;
+    case kTaskMsgReceiverButton: {
+      intptr_t ignored = 0;
+      Send(id(), notify_target_, p2 ? kTaskMsgButtonPressed : kTaskMsgButtonReleased, id(), p1, 0, &ignored);
+      *out = take_result_;
+      take_result_ = 0;
+      return 0;
+    }
+    case kTaskMsgReceiverDrag: {
+      intptr_t ignored = 0;
+      Send(id(), notify_target_, kTaskMsgReceiverDrag, p1, p2, 0, &ignored);
+      *out = take_result_;
+      take_result_ = 0;
+      return 0;
+    }
+    case kTaskMsgReceiverEnter:
+    case kTaskMsgReceiverLeave: {
+      intptr_t ignored = 0;
+      Send(id(), notify_target_, kMsgHoverChanged, id(), type == kTaskMsgReceiverEnter ? 1 : 0, 0, &ignored);
+      return 0;
+    }
+    case kMsgVisible:
+      if (!registered()) return 0;
+      visibility_request_ = static_cast<int32_t>(p2);
+      if (attached_) {
+        int32_t v = 0;
+        if (!ParentVisibility(&v)) return 0;
+        ToInput(kInputEnable, id(), visibility_request_ ? v : 0, p3);
+        if (v == 0) ToInput(kInputSetHover, id(), 0, p3);
+      } else {
+        ToInput(kInputEnable, id(), visibility_request_, p3);
+        if (visibility_request_ == 0) ToInput(kInputSetHover, id(), 0, p3);
+      }
+      return 0;
+    case kMsgParentVisible:
+      ToInput(kInputEnable, id(), visibility_request_ ? p2 : 0, p3);
+      return 0;
+    case kMsgParentMoved:
+    case kMsgParentChanged:
+      if (attached_) FollowParent(p3);
+      return 0;
+    case kMsgAttach:
+      if (const auto* offset = TaskParamPtr<const float>(p2)) std::memcpy(offset_, offset, sizeof offset_);
+      attached_ = 1;
+      FollowParent(p3);
+      return 0;
+    case kMsgDetach:
+      attached_ = 0;
+      return 0;
+    case kMsgRegister: {
+      *out = 0;
+      const auto* block = TaskParamPtr<const qnButtonRegistration>(p2);
+      if (registered() || !block) return 0;
+      std::memcpy(rect_, block->rect, sizeof rect_);
+      qnInputReceiverRecord record{id(), block->priority, 7, {rect_[0], rect_[1], rect_[2], rect_[3]}, 0, 0};
+      ToInput(kInputRegister, block->priority, TaskParam(&record), p3);
+      notify_target_ = sender;
+      reserved_ = 0;
+      user_value_ = block->user_value;
+      take_result_ = 1;
+      *out = 1;
+      return 0;
+    }
+    case kMsgUnregister:
+      if (registered()) Unregister(p3);
+      return 0;
+    case kMsgEnable:
+      if (!registered()) return 0;
+      ToInput(kInputEnable, id(), p2, p3);
+      if (p2 == 0) ToInput(kInputSetHover, id(), 0, p3);
+      return 0;
+    case kMsgHover:
+      if (registered()) ToInput(kInputSetHover, id(), p2, p3);
+      return 0;
+    case kMsgTakeResult:
+      take_result_ = static_cast<int32_t>(p2);
+      return 0;
+    case kMsgEventBits: {
+      intptr_t bits = 0;
+      ToInput(kInputLastBits, 0, 0, p3, &bits);
+      *out = bits;
+      return 0;
+    }
+    case kMsgNotifyTarget:
+      notify_target_ = static_cast<int32_t>(p2);
+      return 0;
+    case kMsgHitMask:
+      ToInput(kInputHitMask, id(), p2, p3);
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+namespace {
+
+qnTaskBase* MakeButtonTask(const qnTaskCreateArgs& a) { return new qnTaskButton(a.frame_rate, a.id, a.name, a.screen); }
+
+}  // namespace
+
+void RegisterButtonTaskType(qnTaskFactory& factory) { factory.Register(kTaskTypeButton, MakeButtonTask); }

@@ -1,0 +1,25 @@
+// A task manager for the game loop that does nothing: tests of the start-up
+// stages and the shell need one to exist, not to run a tree.
+#pragma once
+
+#include <cstdint>
+
+#include "core/game_task_manager.h"
+
+namespace qvrtest {
+
+class IdleGameTaskManager : public qnGameTaskManager {
+ public:
+  bool HasRoot() const override { return true; }
+  bool IsClockHeld() const override { return false; }
+  void MarkWholeScreenDirty() override {}
+  void RunFrame(uint32_t) override {}
+  void Animate(uint32_t) override {}
+  void RenderFrame() override {}
+  qnCapturedImage CaptureImage() override { return nullptr; }
+  void BroadcastDisplayChange() override {}
+  void SetFrameArgument(uint32_t) override {}
+  static qnGameTaskManager* Make(pf::HWND, uint32_t, int32_t, int32_t) { return new IdleGameTaskManager; }
+};
+
+}  // namespace qvrtest
