@@ -27,7 +27,7 @@ FakeSystemProbe* FakeSystemProbe::Typical() {
   p->cpuid[1] = {0x000006A7, 0, 0, (1u << 23) | (1u << 15) | (1u << 25)};
   p->cpuid[0x80000000] = {0x80000001, 0, 0, 0};
   p->cpuid[0x80000001] = {0, 0, 0, 1u << 31};
-  p->cycles_per_read = 375000000;  // 750 million cycles in 250 ms: 3000 MHz
+  p->cycles_per_read = 750000000;  // 750 million cycles between the two reads of 250 ms: 3000 MHz
   p->memory = {8ull << 30, 3ull << 30, 2ull << 30, 1ull << 30};
   return p;
 }

@@ -17,7 +17,7 @@ class FakeSystemProbe : public qnSystemProbe {
   bool has_cpuid = true;
   std::map<uint32_t, pf::CpuidRegisters> cpuid;
   // The counter advances by frequency / 8 per read and the time-stamp counter
-  // by cycles_per_read per read: a 250 ms measurement sees two steps.
+  // by cycles_per_read per read.
   int64_t frequency = 1000000;
   int64_t counter = 0;
   bool counter_backwards = false;
