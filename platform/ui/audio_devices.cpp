@@ -2,10 +2,13 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/ui/headless_options.h"
+
 namespace pf {
 
 std::vector<AudioDeviceName> ListAudioOutputDevices() {
   std::vector<AudioDeviceName> out;
+  if (ProcessHeadlessOptions().headless) return out;  // a headless run has no sound device
   const bool was_up = SDL_WasInit(SDL_INIT_AUDIO) != 0;
   if (!was_up && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return out;
   const char* driver = SDL_GetCurrentAudioDriver();

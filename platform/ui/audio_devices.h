@@ -11,7 +11,8 @@ struct AudioDeviceName {
   std::string module_utf8;  // the audio driver that serves it
 };
 
-// In the desktop's order; empty when there is no sound system.
+// In the desktop's order; empty when there is no sound system and in
+// headless runs.
 std::vector<AudioDeviceName> ListAudioOutputDevices();
 
 }  // namespace pf
