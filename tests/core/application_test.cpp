@@ -145,10 +145,11 @@ TEST_F(ApplicationTest, ClosingAsksAndOnlyYesRunsTheQuitSequence) {
     EXPECT_NE(r.text_utf8.find("を終了してよろしいですか？"), std::string::npos);
     return answer;
   });
-  // The start-up stages run in order through posted messages.
+  // The start-up stages run in order through posted messages (full screen by
+  // default: the display change posts 1036 and the desktop redraw 1041).
   pf::PostMessage(hwnd, kMsgSetDisplayMode, 0, 0);
   pf::MSG msg;
-  for (int i = 0; i < 3 && pf::PeekMessage(msg, pf::PM_REMOVE); ++i) pf::DispatchMessage(msg);
+  for (int i = 0; i < 8 && pf::PeekMessage(msg, pf::PM_REMOVE); ++i) pf::DispatchMessage(msg);
   ASSERT_NE(app.game_loop, nullptr);
   EXPECT_FALSE(app.game_loop->held());
   EXPECT_TRUE(pf::IsWindowVisible(hwnd));
