@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "core/dde_link.h"
@@ -101,6 +102,20 @@ bool FetchRecord(qnDdeLink& link, const char* item, T& out) {
 // enough that the lists stay modest.
 constexpr uint32_t kMaxPeerDisplayModes = 4096;
 constexpr uint32_t kMaxPeerAudioDevices = 256;
+
+// Server role: publish the service (already published counts too) and add
+// the object's items in order; client role: open the conversation. 0 without a link.
+int RegisterItems(int role, qnDdeProvider provider, void* object, std::initializer_list<const char*> items) {
+  qnDdeLink* link = qnDdeLink::Instance();
+  if (!link) return 0;
+  if (role == kDdeRoleServer) {
+    link->RegisterServer();
+    for (const char* item : items) link->AddItem(provider, object, item);
+  } else if (role == kDdeRoleClient) {
+    link->Connect();
+  }
+  return 1;
+}
 
 }  // namespace
 
@@ -258,16 +273,7 @@ uint32_t qnSysInfo::GetDirectXVersion(char* text) const {
 }
 
 int qnSysInfo::RegisterDdeItems(int role) {
-  qnDdeLink* link = qnDdeLink::Instance();
-  if (!link) return 0;
-  if (role == kDdeRoleServer) {
-    link->RegisterServer();
-    for (const char* item : {"QNCAPS_DDE_DXVER", "QNCAPS_DDE_DXSTR", "QNCAPS_DDE_CPU"})
-      link->AddItem(ItemProvider, this, item);
-  } else if (role == kDdeRoleClient) {
-    link->Connect();
-  }
-  return 1;
+  return RegisterItems(role, ItemProvider, this, {"QNCAPS_DDE_DXVER", "QNCAPS_DDE_DXSTR", "QNCAPS_DDE_CPU"});
 }
 
 int qnSysInfo::FetchFromDdePeer() {
@@ -323,17 +329,9 @@ qnDXCaps::~qnDXCaps() {
 qnDXCaps* qnDXCaps::Instance() { return g_dx_caps.load(); }
 
 int qnDXCaps::RegisterDdeItems(int role) {
-  qnDdeLink* link = qnDdeLink::Instance();
-  if (!link) return 0;
-  if (role == kDdeRoleServer) {
-    link->RegisterServer();
-    for (const char* item : {"qnDXCaps_D3DCAPS", "qnDXCaps_IDENTIFIER", "qnDXCaps_DispNum", "qnDXCaps_Display",
-                             "qnDXCaps_DispNow", "qnDXCaps_AudioNum", "qnDXCaps_Audio"})
-      link->AddItem(ItemProvider, this, item);
-  } else if (role == kDdeRoleClient) {
-    link->Connect();
-  }
-  return 1;
+  return RegisterItems(role, ItemProvider, this,
+                       {"qnDXCaps_D3DCAPS", "qnDXCaps_IDENTIFIER", "qnDXCaps_DispNum", "qnDXCaps_Display",
+                        "qnDXCaps_DispNow", "qnDXCaps_AudioNum", "qnDXCaps_Audio"});
 }
 
 int qnDXCaps::FetchFromDdePeer() {

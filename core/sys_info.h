@@ -80,8 +80,7 @@ class qnSysInfo {
   qnMemoryStatus memory_{};
   char maker_[256] = {};
   char model_[256] = {};
-  int dde_role_ = kRoleServer;
-  static constexpr int kRoleServer = 1;
+  int dde_role_ = 1;  // always the server
 };
 
 // What the device layer reports; the default asks the registered device
@@ -128,7 +127,7 @@ class qnDXCaps {
   std::vector<qnD3DDisplayMode> modes_;
   qnD3DDisplayMode current_{};
   std::vector<qnAudioDeviceEntry> audio_;
-  int dde_role_ = 1;
+  int dde_role_ = 1;  // always the server
 };
 
 // The desktop's size and bits per pixel (bytes per pixel x 8).
