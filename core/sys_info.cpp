@@ -12,7 +12,7 @@
 #include "core/text_field.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/audio_devices.h"
-#include "platform/ui/display_modes.h"
+#include "platform/gfx/direct3d.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_server.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 std::atomic<qnSysInfo*> g_sys_info{nullptr};
 std::atomic<qnDXCaps*> g_dx_caps{nullptr};
-std::atomic<qnDeviceRecordSource> g_device_source{nullptr};
+constexpr uint32_t kD3dSdkVersion = 220;
 
 // Outside texts (firmware, kernel, processor, audio names) are UTF-8 or
 // ASCII; the records hold Shift-JIS, cut to their field.
@@ -48,27 +48,24 @@ class RunningSystem : public qnSystemProbe {
   std::string DmiText(const char* key) override { return pf::ReadDmiText(pf::kDefaultDmiRoot, key); }
 };
 
-uint32_t FormatOfDepth(int32_t bits_per_pixel) {
-  return bits_per_pixel == 16 ? kD3dFmtR5G6B5 : bits_per_pixel == 32 ? kD3dFmtX8R8G8B8 : 0;
-}
-
-qnD3DDisplayMode ToD3dMode(const pf::DisplayModeInfo& m) {
-  return {static_cast<uint32_t>(m.width), static_cast<uint32_t>(m.height), static_cast<uint32_t>(m.refresh_rate),
-          FormatOfDepth(m.bits_per_pixel)};
-}
-
 class RunningDevice : public qnDeviceProbe {
  public:
-  bool DeviceRecords(qnD3DAdapterIdentifier8& identifier, qnD3DCaps8& caps) override {
-    const qnDeviceRecordSource source = g_device_source.load();
-    return source && source(identifier, caps);
+  bool DeviceRecords(qnD3DAdapterIdentifier8& identifier, qnD3DCaps8& caps, qnD3DDisplayMode& current,
+                     std::vector<qnD3DDisplayMode>& modes) override {
+    pf::Direct3D8* d3d = pf::Direct3DCreate8(kD3dSdkVersion);
+    if (!d3d) return false;
+    d3d->GetAdapterIdentifier(0, 0, &identifier);
+    d3d->GetAdapterDisplayMode(0, &current);
+    d3d->GetDeviceCaps(0, pf::DeviceType::Hal, &caps);
+    modes.clear();
+    const uint32_t count = d3d->GetAdapterModeCount(0);
+    for (uint32_t i = 0; i < count; ++i) {
+      qnD3DDisplayMode mode{};
+      if (pf::Succeeded(d3d->EnumAdapterModes(0, i, &mode))) modes.push_back(mode);
+    }
+    d3d->Release();
+    return true;
   }
-  std::vector<qnD3DDisplayMode> DisplayModes() override {
-    std::vector<qnD3DDisplayMode> out;
-    for (const pf::DisplayModeInfo& m : pf::CurrentDisplayBackend().ListModes()) out.push_back(ToD3dMode(m));
-    return out;
-  }
-  qnD3DDisplayMode CurrentDisplayMode() override { return ToD3dMode(pf::CurrentDisplayBackend().CurrentMode()); }
   std::vector<qnAudioDeviceEntry> AudioDevices() override {
     std::vector<qnAudioDeviceEntry> out;
     for (const pf::AudioDeviceName& d : pf::ListAudioOutputDevices()) {
@@ -121,7 +118,6 @@ int RegisterItems(int role, qnDdeProvider provider, void* object, std::initializ
 
 std::unique_ptr<qnSystemProbe> MakeSystemProbe() { return std::make_unique<RunningSystem>(); }
 std::unique_ptr<qnDeviceProbe> MakeDeviceProbe() { return std::make_unique<RunningDevice>(); }
-void SetDeviceRecordSource(qnDeviceRecordSource source) { g_device_source.store(source); }
 
 void ClassifyOs(uint32_t platform, uint32_t major, uint32_t minor, uint32_t build, qnOsInfo& out) {
   out.major = major;
@@ -311,12 +307,14 @@ qnDXCaps::qnDXCaps(std::unique_ptr<qnDeviceProbe> probe) {
   if (!probe) probe = MakeDeviceProbe();
   qnD3DAdapterIdentifier8 identifier{};
   qnD3DCaps8 caps{};
-  if (probe->DeviceRecords(identifier, caps)) {
+  qnD3DDisplayMode current{};
+  std::vector<qnD3DDisplayMode> modes;
+  if (probe->DeviceRecords(identifier, caps, current, modes)) {
     identifier_ = identifier;
     caps_ = caps;
+    current_ = current;
+    modes_ = std::move(modes);
   }
-  modes_ = probe->DisplayModes();
-  current_ = probe->CurrentDisplayMode();
   audio_ = probe->AudioDevices();
   RegisterDdeItems(dde_role_);
 }

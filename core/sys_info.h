@@ -83,23 +83,17 @@ class qnSysInfo {
   int dde_role_ = 1;  // always the server
 };
 
-// What the device layer reports; the default asks the registered device
-// source and the user-interface layer.
+// What the device layer reports; the default asks the Direct3D 8 shaped
+// adapter and the desktop's sound devices.
 class qnDeviceProbe {
  public:
   virtual ~qnDeviceProbe() = default;
-  // False when no device can be made (capabilities and identifier stay zero).
-  virtual bool DeviceRecords(qnD3DAdapterIdentifier8& identifier, qnD3DCaps8& caps) = 0;
-  virtual std::vector<qnD3DDisplayMode> DisplayModes() = 0;
-  virtual qnD3DDisplayMode CurrentDisplayMode() = 0;
+  // False when the adapter cannot be made: no records, no display modes.
+  virtual bool DeviceRecords(qnD3DAdapterIdentifier8& identifier, qnD3DCaps8& caps, qnD3DDisplayMode& current,
+                             std::vector<qnD3DDisplayMode>& modes) = 0;
   virtual std::vector<qnAudioDeviceEntry> AudioDevices() = 0;
 };
 std::unique_ptr<qnDeviceProbe> MakeDeviceProbe();
-
-// The graphics layer registers how its device describes itself; without it
-// the capabilities and identifier stay zero.
-using qnDeviceRecordSource = bool (*)(qnD3DAdapterIdentifier8& identifier, qnD3DCaps8& caps);
-void SetDeviceRecordSource(qnDeviceRecordSource source);
 
 class qnDXCaps {
  public:

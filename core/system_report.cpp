@@ -116,8 +116,8 @@ size_t BuildDeviceReport(std::string& text) {
   Append(text, "\r\n-- display driver info --\r\nDriver : %s [%d.%d.%d.%d]\r\n", driver.c_str(), v[3], v[2], v[1], v[0]);
   Append(text, "Description : %s\r\n", Field(qn::FieldText(id.Description)).c_str());
   Append(text, "Product : %d\r\nVersion : %d\r\nSubVersion : %d\r\nBuild : %d\r\n",
-         static_cast<int>(id.DriverVersionHigh >> 16), static_cast<int>(id.DriverVersionHigh & 0xFFFF),
-         static_cast<int>(id.DriverVersionLow >> 16), static_cast<int>(id.DriverVersionLow & 0xFFFF));
+         static_cast<int>(id.DriverVersionHighPart >> 16), static_cast<int>(id.DriverVersionHighPart & 0xFFFF),
+         static_cast<int>(id.DriverVersionLowPart >> 16), static_cast<int>(id.DriverVersionLowPart & 0xFFFF));
   Append(text, "VendorId : %08x\r\nDeviceId : %08x\r\nSubSysId : %08x\r\nRevision : %08x\r\n", id.VendorId,
          id.DeviceId, id.SubSysId, id.Revision);
   uint32_t data1 = 0, data4 = 0;
@@ -128,7 +128,7 @@ size_t BuildDeviceReport(std::string& text) {
   std::memcpy(&data4, id.DeviceIdentifier + 8, 4);  // the first four of the last eight bytes, little-endian
   Append(text, "DeviceIdentifier : %08x:%08x:%08x:%08x\r\n", data1, static_cast<uint32_t>(data2),
          static_cast<uint32_t>(data3), data4);
-  Append(text, "WHQLLevel : %08x\r\n", id.WHQLLevel);
+  Append(text, "WHQLLevel : %08x\r\n", id.WhqlLevel);
 
   Append(text, "\r\n-- now display info --\r\nWidth  : %d\r\nHeight : %d\r\nRate   : %d\r\nFormat : %s\r\n",
          static_cast<int>(now.Width), static_cast<int>(now.Height), static_cast<int>(now.RefreshRate),

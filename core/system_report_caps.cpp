@@ -120,7 +120,7 @@ class Writer {
 
 void AppendCapsReport(const qnD3DCaps8& c, std::string& text) {
   Writer w(text);
-  w.Line("[DeviceType] : %s\r\n", c.DeviceType == kD3dDevTypeHal ? "HAL" : "REF");
+  w.Line("[DeviceType] : %s\r\n", c.DeviceType == pf::DeviceType::Hal ? "HAL" : "REF");
   w.Word("Caps", c.Caps);
   if (c.Caps == kReadScanline) w.Line("  READ_SCANLINE : %d\r\n", 1);
   w.Word("Caps2", c.Caps2, kCaps2);

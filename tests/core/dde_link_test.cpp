@@ -153,7 +153,7 @@ TEST(DdeLinkTest, RequestAnsweredOverTheSocket) {
   ASSERT_TRUE(link.IsReady());
   qnSysInfo info{std::unique_ptr<qnSystemProbe>(qvrtest::FakeSystemProbe::Typical())};
   auto* device = qvrtest::FakeDeviceProbe::Typical();
-  device->modes.assign(40, qnD3DDisplayMode{800, 600, 60, kD3dFmtX8R8G8B8});
+  device->modes.assign(40, qnD3DDisplayMode{800, 600, 60, pf::Fmt::X8R8G8B8});
   qnDXCaps caps{std::unique_ptr<qnDeviceProbe>(device)};
 
   const std::string path = pf::DdeSocketPath(kDdeService, static_cast<long>(getpid()));

@@ -182,7 +182,7 @@ TEST(SysInfoTest, ItemByteImages) {
 
 TEST(SysInfoTest, FortyModesGive640BytesAndNoModesNoData) {
   auto* device = FakeDeviceProbe::Typical();
-  device->modes.assign(40, qnD3DDisplayMode{800, 600, 60, kD3dFmtX8R8G8B8});
+  device->modes.assign(40, qnD3DDisplayMode{800, 600, 60, pf::Fmt::X8R8G8B8});
   device->audio.clear();
   qnDXCaps caps{std::unique_ptr<qnDeviceProbe>(device)};
   EXPECT_EQ(ItemBytes(&caps, qnDXCaps::ItemProvider, "qnDXCaps_Display").size(), 640u);

@@ -51,17 +51,17 @@ FakeDeviceProbe* FakeDeviceProbe::Typical() {
   auto* d = new FakeDeviceProbe;
   Put(d->identifier.Driver, "qvrsoft.drv");
   Put(d->identifier.Description, "qvr software device");
-  d->identifier.DriverVersionHigh = (6u << 16) | 14u;
-  d->identifier.DriverVersionLow = (10u << 16) | 9001u;
+  d->identifier.DriverVersionHighPart = (6u << 16) | 14u;
+  d->identifier.DriverVersionLowPart = (10u << 16) | 9001u;
   d->identifier.VendorId = 0x1234;
   d->identifier.DeviceId = 0xABCD;
   d->identifier.SubSysId = 0x00112233;
   d->identifier.Revision = 2;
   const uint8_t guid[16] = {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE, 1, 2, 3, 4, 5, 6, 7, 8};
   std::memcpy(d->identifier.DeviceIdentifier, guid, 16);
-  d->identifier.WHQLLevel = 1;
+  d->identifier.WhqlLevel = 1;
   qnD3DCaps8& c = d->caps;
-  c.DeviceType = kD3dDevTypeHal;
+  c.DeviceType = pf::DeviceType::Hal;
   c.Caps = 0x00020000;
   c.Caps2 = 0x00080000 | 0x00020000;
   c.PresentationIntervals = 0x80000001;  // immediate and one: several intervals
@@ -98,8 +98,8 @@ FakeDeviceProbe* FakeDeviceProbe::Typical() {
   c.VertexShaderVersion = 0xFFFE0101;
   c.PixelShaderVersion = 0xFFFF0104;
   c.MaxPixelShaderValue = 1.0f;
-  d->modes = {{640, 480, 60, kD3dFmtR5G6B5}, {1024, 768, 75, kD3dFmtX8R8G8B8}};
-  d->current = {1024, 768, 75, kD3dFmtX8R8G8B8};
+  d->modes = {{640, 480, 60, pf::Fmt::R5G6B5}, {1024, 768, 75, pf::Fmt::X8R8G8B8}};
+  d->current = {1024, 768, 75, pf::Fmt::X8R8G8B8};
   qnAudioDeviceEntry a{};
   Put(a.description, "Test Speakers");
   Put(a.module, "testaudio");

@@ -60,14 +60,15 @@ class FakeDeviceProbe : public qnDeviceProbe {
   // One adapter, a few capabilities, two modes and one audio device.
   static FakeDeviceProbe* Typical();
 
-  bool DeviceRecords(qnD3DAdapterIdentifier8& id, qnD3DCaps8& c) override {
+  bool DeviceRecords(qnD3DAdapterIdentifier8& id, qnD3DCaps8& c, qnD3DDisplayMode& now,
+                     std::vector<qnD3DDisplayMode>& list) override {
     if (!has_device) return false;
     id = identifier;
     c = caps;
+    now = current;
+    list = modes;
     return true;
   }
-  std::vector<qnD3DDisplayMode> DisplayModes() override { return modes; }
-  qnD3DDisplayMode CurrentDisplayMode() override { return current; }
   std::vector<qnAudioDeviceEntry> AudioDevices() override { return audio; }
 };
 
