@@ -3,11 +3,14 @@
 #include <string>
 
 #include "core/boot_checks.h"
+#include "core/display_mode.h"
 #include "core/engine_globals.h"
 #include "core/hook_registry.h"
+#include "core/ime_state.h"
 #include "core/main_window_handler.h"
 #include "core/private_messages.h"
 #include "core/shared_buffer.h"
+#include "core/sys_info.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
 #include "platform/os/fs_path.h"
@@ -77,6 +80,7 @@ int WinMain() {
 
   if (!RunBootChecks(&app)) {
     ReleaseApplicationObjects();
+    delete qnDXCaps::Instance();
     DestroyEngineGlobals();
     return 0;
   }
@@ -100,6 +104,7 @@ int WinMain() {
   app.main_window->settings_user = &app;
 
   qnHookRegistry::AddHook(hwnd, &app, MainWindowHandler);
+  app.ime_state = qnOwnedObject(new qnImeState(hwnd), [](void* p) { delete static_cast<qnImeState*>(p); });
   pf::PostMessage(hwnd, kMsgSetDisplayMode, 0, 0);
   const int exit_code = hwnd != 0 ? app.main_window->RunMessageLoop() : 0;
 
@@ -110,6 +115,7 @@ int WinMain() {
   delete app.menu;
   app.menu = nullptr;
   app.breakpoint_list.reset();
+  delete qnDXCaps::Instance();
   app.settings_event.reset();
   if (app.large_icon) pf::DestroyIcon(app.large_icon);
   app.large_icon = 0;

@@ -1,8 +1,157 @@
 #include "core/boot_checks.h"
 
-#include "core/application.h"
+#include <atomic>
+#include <cstdio>
 
-// The individual checks (drive, display, single instance, colour depth, first
-// run) are filled in with the system information they need; until then the
-// start-up goes on.
-int RunBootChecks(qnApplication* application) { return application ? 1 : 0; }
+#include "core/application.h"
+#include "core/display_mode.h"
+#include "core/sys_info.h"
+#include "core/system_config.h"
+#include "core/system_report.h"
+#include "core/text_field.h"
+#include "core/util_path.h"
+#include "platform/os/fs_drive.h"
+#include "platform/os/fs_path.h"
+#include "platform/os/text_codec.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+std::atomic<qnScreenModeDialog> g_screen_mode_dialog{nullptr};
+
+class RunningSystem : public qnBootEnvironment {
+ public:
+  bool IsRunningFromCd() override { return pf::IsRunningFromCd(); }
+  int DriveKind(int drive_number) override { return static_cast<int>(pf::GetDriveKind(drive_number)); }
+  bool FileExists(const std::string& sjis_path) override { return qn::GetPathKind(sjis_path.c_str()) != 0; }
+  void DesktopMode(int* width, int* height, int* bits_per_pixel) override {
+    GetDesktopDisplayMode(width, height, bits_per_pixel);
+  }
+  int ShowScreenModeDialog() override {
+    const qnScreenModeDialog dialog = g_screen_mode_dialog.load();
+    return dialog ? dialog() : 0;
+  }
+};
+
+int Box(const char* text_utf8, const char* caption_utf8, pf::UINT type) {
+  return pf::MessageBox(0, pf::Utf8ToSjisLossy(text_utf8), pf::Utf8ToSjisLossy(caption_utf8), type);
+}
+
+std::string Format(const char* format_utf8, int a, int b) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof(buffer), format_utf8, a, b);
+  return buffer;
+}
+
+// Writes info.txt into the save folder, creating the folder first.
+void WriteInfoFile(const qnSettings& s) {
+  std::string path(qn::FieldText(s.folder_save));
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  path += "info.txt";
+  if (qn::CreateFolderPath(path.c_str(), 1)) WriteSystemInfoFile(path.c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<qnBootEnvironment> MakeBootEnvironment() { return std::make_unique<RunningSystem>(); }
+void SetScreenModeDialog(qnScreenModeDialog dialog) { g_screen_mode_dialog.store(dialog); }
+
+int IsRunningFromCd() { return pf::IsRunningFromCd() ? 1 : 0; }
+
+std::unique_ptr<pf::NamedMutex> CreateInstanceMutex(const char* name, int* exists) {
+  if (exists) *exists = 0;
+  if (!name || *name == '\0') return nullptr;
+  auto mutex = std::make_unique<pf::NamedMutex>(name);
+  if (exists && mutex->result() == pf::NamedMutex::Result::kAlreadyExists) *exists = 1;
+  return mutex;
+}
+
+int RunBootChecks(qnApplication* application) {
+  std::unique_ptr<qnBootEnvironment> environment = MakeBootEnvironment();
+  return RunBootChecks(application, *environment);
+}
+
+int RunBootChecks(qnApplication* application, qnBootEnvironment& env) {
+  if (!application || !g_settings) return 0;
+  qnSettings& s = *g_settings;
+
+  if (env.IsRunningFromCd()) {
+    Box("CD/DVD-ROMからの起動は出来ません。 インストールを行ってください", "Boot Error", pf::MB_OK);
+    return 0;
+  }
+  const qnSysInfo* info = qnSysInfo::Instance();
+  if (!info || info->GetDirectXVersion(nullptr) < kDirectXVersion) {
+    Box("このゲームには DirectX 8.1 以上が必要です。", "Boot Error", pf::MB_OK);
+    return 0;
+  }
+  if (!qnDXCaps::Instance()) new qnDXCaps;  // lives until the end of the run
+  if (s.window_out_info) WriteInfoFile(s);
+
+  // Only another holder of the name is a second instance, and it ends
+  // silently; a name that cannot be used as a lock is an error of its own.
+  int exists = 0;
+  application->instance_mutex = CreateInstanceMutex(s.app_mutex, &exists);
+  if (exists) return 0;
+  if (application->instance_mutex && application->instance_mutex->result() == pf::NamedMutex::Result::kFailed) {
+    std::fprintf(stderr, "qvr: the single-instance lock %s could not be made\n",
+                 pf::SjisToUtf8Lossy(qn::FieldText(s.app_mutex)).c_str());
+    Box("二重起動チェックを行えませんでした。", "Boot Error", pf::MB_OK);
+    return 0;
+  }
+
+  int display_width = 0, display_height = 0, bpp = 0;
+  env.DesktopMode(&display_width, &display_height, &bpp);
+  const int game_width = s.screen_width, game_height = s.screen_height;
+  if (game_width > display_width || game_height > display_height) {
+    Box(Format("画面解像度を %d x %d 以上に設定してから起動してください", game_width, game_height).c_str(),
+        "画面解像度エラー", pf::MB_OK);
+    return 0;
+  }
+
+  const std::string cdid(qn::FieldText(s.app_cdid));
+  s.disc_root[0] = '\0';
+  if (!cdid.empty()) {
+    for (int drive = 0; drive < 26; ++drive) {
+      if (env.DriveKind(drive) != static_cast<int>(pf::DriveKind::kCdRom)) continue;
+      const std::string root = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+      if (env.FileExists(root + cdid)) {
+        qn::CopySjisBounded(s.disc_root, sizeof(s.disc_root), root);
+        break;
+      }
+    }
+  }
+
+  if (bpp != 16 && bpp != 32) {
+    if (Box("画面色数が 16bit 又は 32bit 以外では強制的にフルスクリーンモードになります。よろしいですか？",
+            "画面色数チェック", pf::MB_YESNO | pf::MB_ICONQUESTION) != pf::IDYES)
+      return 0;
+    application->forced_full_screen = 1;
+    if (s.window_bpp == -1) {
+      if (qnDisplayMode::HasMode(32, game_width, game_height)) {
+        s.window_bpp = 32;
+      } else if (qnDisplayMode::HasMode(16, game_width, game_height)) {
+        s.window_bpp = 16;
+      } else {
+        Box(Format("この環境は画面解像度 %d x %d 32bit/16bit が使用できません", game_width, game_height).c_str(),
+            "解像度エラー", pf::MB_OK);
+        return 0;
+      }
+    }
+  }
+
+  if (!application->forced_full_screen && display_width > game_width && display_height > game_height &&
+      s.window_setmode == 0) {
+    const int choice = env.ShowScreenModeDialog();
+    if (choice == kScreenModeFullScreen) {
+      s.window_fullscreen = 1;
+      s.window_mode = 0;
+    } else if (choice == kScreenModeWindow) {
+      s.window_fullscreen = 0;
+      s.window_mode = 0;
+    }
+  }
+
+  s.window_setmode = 1;
+  application->camouflage_active = 0;
+  return 1;
+}

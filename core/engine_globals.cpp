@@ -3,15 +3,27 @@
 #include <array>
 #include <mutex>
 
+#include "core/dde_link.h"
 #include "core/hook_registry.h"
 #include "core/random.h"
 #include "core/sine_table.h"
+#include "core/sys_info.h"
 
 namespace {
 
 std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)>& Providers() {
   static std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)> providers = [] {
     std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)> p{};
+    p[static_cast<size_t>(qnEngineGlobal::kDdeLink)] = {
+        [] {
+          if (!qnDdeLink::Instance()) new qnDdeLink;  // registers itself
+        },
+        [] { delete qnDdeLink::Instance(); }};
+    p[static_cast<size_t>(qnEngineGlobal::kSysInfo)] = {
+        [] {
+          if (!qnSysInfo::Instance()) new qnSysInfo;  // registers itself
+        },
+        [] { delete qnSysInfo::Instance(); }};
     p[static_cast<size_t>(qnEngineGlobal::kRandom)] = {
         [] {
           if (!qnRandom::Instance()) new qnRandom;  // registers itself, seeded from the local time

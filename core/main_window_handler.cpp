@@ -4,8 +4,10 @@
 #include <string>
 
 #include "core/application.h"
+#include "core/display_mode.h"
 #include "core/file_manager.h"
 #include "core/hook_registry.h"
+#include "core/ime_state.h"
 #include "core/input_devices.h"
 #include "core/private_messages.h"
 #include "core/shared_buffer.h"
@@ -48,6 +50,45 @@ bool MountArchives(pf::HWND hwnd) {
   }
   files->MountPatchArchives("");
   return true;
+}
+
+qnDisplayMode* DisplayModeOf(qnApplication& app) { return static_cast<qnDisplayMode*>(app.display_mode.get()); }
+
+// Stage 1035: window or full screen. For full screen the display change that
+// Enter causes posts 1036; when nothing changed it is posted here.
+void SetDisplayMode(qnApplication& app, pf::HWND hwnd) {
+  const int width = g_settings ? g_settings->screen_width : 640;
+  const int height = g_settings ? g_settings->screen_height : 480;
+  const int depth = g_settings ? g_settings->window_bpp : -1;
+  app.display_mode =
+      qnOwnedObject(new qnDisplayMode(width, height, depth), [](void* p) { delete static_cast<qnDisplayMode*>(p); });
+  const int mode = g_settings ? g_settings->window_mode : 2;
+  const bool full_screen = app.forced_full_screen || mode == 1 || (mode == 0 && g_settings->window_fullscreen != 0);
+  if (full_screen) {
+    app.display_switch_pending = 1;
+    if (DisplayModeOf(app)->Enter()) return;
+    app.display_switch_pending = 0;
+  }
+  pf::PostMessage(hwnd, kMsgStartGame, 0, 0);
+}
+
+// The display changed size: the IME is closed while the game fills it, and a
+// pending switch of stage 1035 goes on with 1036.
+void DisplayChanged(qnApplication& app, pf::HWND hwnd, pf::LPARAM size) {
+  const uint16_t width = pf::LOWORD(static_cast<uintptr_t>(size));
+  const uint16_t height = pf::HIWORD(static_cast<uintptr_t>(size));
+  if (auto* ime = static_cast<qnImeState*>(app.ime_state.get()); ime && g_settings) {
+    if (width == g_settings->screen_width && height == g_settings->screen_height) {
+      ime->Close();
+    } else {
+      ime->Reapply();
+    }
+  }
+  if (app.display_switch_pending) {
+    app.display_switch_pending = 0;
+    pf::PostMessage(hwnd, kMsgStartGame, 0, 0);
+  }
+  pf::PostMessage(hwnd, kMsgRedrawDesktop, 0, 0);
 }
 
 void StartGame(qnApplication& app, pf::HWND hwnd) {
@@ -135,6 +176,7 @@ void Quit(qnApplication& app, pf::HWND hwnd) {
   app.game_loop = nullptr;
   app.task_manager = nullptr;
   app.screen = nullptr;
+  if (qnDisplayMode* display = DisplayModeOf(app)) display->Leave();
   pf::DestroyWindow(hwnd);
   if (app.debug_dialog) pf::DestroyWindow(app.debug_dialog);
 }
@@ -152,7 +194,13 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
   auto& app = *static_cast<qnApplication*>(application);
   switch (message) {
     case kMsgSetDisplayMode:
-      pf::PostMessage(hwnd, kMsgStartGame, 0, 0);
+      SetDisplayMode(app, hwnd);
+      return 1;
+    case pf::WM_DISPLAYCHANGE:
+      DisplayChanged(app, hwnd, lParam);
+      return 0;  // the window takes its style from it too
+    case kMsgRedrawDesktop:
+      if (qnDisplayMode* display = DisplayModeOf(app)) display->RedrawDesktop();
       return 1;
     case kMsgStartGame:
       StartGame(app, hwnd);

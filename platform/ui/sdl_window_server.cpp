@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/ui/desktop_events_for_testing.h"
+#include "platform/ui/display_modes.h"
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/frame_dump.h"
 #include "platform/ui/headless_options.h"
@@ -389,10 +390,22 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
     }
   }
   if (n.state.popup != s.popup) SDL_SetWindowBordered(w, s.popup ? SDL_FALSE : SDL_TRUE);
-  int cw = 0, ch = 0;
-  SDL_GetWindowSize(w, &cw, &ch);
-  if (cw != s.client_width || ch != height) SDL_SetWindowSize(w, std::max(1, s.client_width), std::max(1, height));
-  SDL_SetWindowPosition(w, s.window_rect.left, s.window_rect.top);
+  // A popup that covers the whole virtual display of a game mode is full
+  // screen: the desktop keeps its mode and the picture is scaled onto it.
+  POINT virtual_size{0, 0};
+  const bool full_screen = s.popup && VirtualDisplaySize(virtual_size) && s.client_width == virtual_size.x &&
+                           s.client_height == virtual_size.y;
+  const bool was_full_screen = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (full_screen != was_full_screen) {
+    SDL_SetWindowFullscreen(w, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (n.renderer) SDL_RenderSetLogicalSize(n.renderer, full_screen ? s.client_width : 0, full_screen ? s.client_height : 0);
+  }
+  if (!full_screen) {
+    int cw = 0, ch = 0;
+    SDL_GetWindowSize(w, &cw, &ch);
+    if (cw != s.client_width || ch != height) SDL_SetWindowSize(w, std::max(1, s.client_width), std::max(1, height));
+    SDL_SetWindowPosition(w, s.window_rect.left, s.window_rect.top);
+  }
   if (s.visible && !n.state.visible) SDL_ShowWindow(w);
   if (!s.visible && n.state.visible) SDL_HideWindow(w);
   if (s.minimised && !n.state.minimised) SDL_MinimizeWindow(w);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/text_codec.h"
+#include "platform/ui/display_modes.h"
 #include "platform/ui/message.h"
 #include "platform/ui/thread_queue.h"
 #include "platform/ui/window_server.h"
@@ -191,6 +192,14 @@ uint32_t GetWindowThreadId(HWND hwnd) {
   uint32_t id = 0;
   WithWindow(hwnd, [&](WindowRecord& w) { id = w.thread_id; });
   return id;
+}
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> out;
+  std::lock_guard<std::mutex> lock(T().mutex);
+  for (const auto& [hwnd, w] : T().windows)
+    if (w.owner == 0 && !w.destroying) out.push_back(hwnd);
+  return out;
 }
 
 HWND GetWindowOwner(HWND hwnd) {
@@ -407,7 +416,8 @@ bool AdjustWindowRectEx(RECT& rect, uint32_t style, bool has_menu, uint32_t /*ex
 int GetSystemMetrics(int index) {
   WindowServer* server = g_server.load();
   // Without a server there is no display; a common desktop size stands in.
-  const POINT size = server ? server->ScreenSize() : POINT{1920, 1080};
+  POINT size = server ? server->ScreenSize() : POINT{1920, 1080};
+  VirtualDisplaySize(size);
   switch (index) {
     case SM_CXSCREEN: return size.x;
     case SM_CYSCREEN: return size.y;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/ui_types.h"
 
@@ -55,6 +56,8 @@ bool IsWindow(HWND hwnd);
 // The thread that owns the window (0 for no window).
 uint32_t GetWindowThreadId(HWND hwnd);
 HWND GetWindowOwner(HWND hwnd);
+// Every window without an owner, in creation order.
+std::vector<HWND> TopLevelWindows();
 
 // Window words: GWL_STYLE, GWL_EXSTYLE, GWLP_USERDATA, GWLP_WNDPROC (a
 // procedure address). Setting returns the previous value.
@@ -85,7 +88,8 @@ bool ClientToScreen(HWND hwnd, POINT& point);
 // Decorations are drawn by the desktop outside the window, so only the menu
 // strip adds to it.
 bool AdjustWindowRectEx(RECT& rect, uint32_t style, bool has_menu, uint32_t ex_style);
-// SM_CXSCREEN / SM_CYSCREEN: the primary display, from the window server.
+// SM_CXSCREEN / SM_CYSCREEN: the primary display, from the window server, or
+// the virtual display while a game mode is set (display_modes.h).
 int GetSystemMetrics(int index);
 
 // Marks the window as needing WM_PAINT / clears the mark.

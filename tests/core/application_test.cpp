@@ -133,10 +133,11 @@ TEST_F(ApplicationTest, ClosingAsksAndOnlyYesRunsTheQuitSequence) {
     EXPECT_NE(r.text_utf8.find("を終了してよろしいですか？"), std::string::npos);
     return answer;
   });
-  // The start-up stages run in order through posted messages.
+  // The start-up stages run in order through posted messages (full screen by
+  // default: the display change posts 1036 and the desktop redraw 1041).
   pf::PostMessage(hwnd, kMsgSetDisplayMode, 0, 0);
   pf::MSG msg;
-  for (int i = 0; i < 3 && pf::PeekMessage(msg, pf::PM_REMOVE); ++i) pf::DispatchMessage(msg);
+  for (int i = 0; i < 8 && pf::PeekMessage(msg, pf::PM_REMOVE); ++i) pf::DispatchMessage(msg);
   ASSERT_NE(app.game_loop, nullptr);
   EXPECT_FALSE(app.game_loop->held());
   EXPECT_TRUE(pf::IsWindowVisible(hwnd));
@@ -178,6 +179,64 @@ TEST(QvrProgram, StartsHeadlessWritesSetupXmlAndEndsWithZero) {
     if (entry.path().filename() == "setup.xml") setup_written = true;
   }
   EXPECT_TRUE(setup_written);
+}
+
+// Runs the real program headless in dir/game with the given startup.xml;
+// returns its exit code.
+int RunQvr(const qvrtest::TempDir& dir) {
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+  const std::filesystem::path qvr = exe.parent_path().parent_path() / "app" / "qvr";
+  EXPECT_TRUE(std::filesystem::exists(qvr)) << qvr;
+  const std::string command = "cd '" + dir.Join("game") + "' && HOME='" + dir.path() + "' XDG_DATA_HOME='" +
+                              dir.Join("data") + "' XDG_CONFIG_HOME='" + dir.Join("config") + "' XDG_RUNTIME_DIR='" +
+                              dir.Join("run") + "' QVR_HEADLESS=1 QVR_QUIT_AFTER_FRAMES=5 timeout 120 '" +
+                              qvr.string() + "' 2>'" + dir.Join("stderr.txt") + "'";
+  std::filesystem::create_directories(dir.Join("run"));
+  const int status = std::system(command.c_str());
+  return status == -1 ? -1 : status >> 8;
+}
+
+std::filesystem::path FindFile(const qvrtest::TempDir& dir, const char* name) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (entry.path().filename() == name) return entry.path();
+  }
+  return {};
+}
+
+TEST(QvrProgram, FailedBootShowsItsMessageAndWritesNoSetupXml) {
+  qvrtest::TempDir dir;
+  // Larger than any display the headless run offers.
+  dir.WriteFile("game/startup.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><APP><title>t</title></APP>"
+                "<SCREEN><width>8000</width><height>6000</height></SCREEN></document>\n");
+  EXPECT_EQ(RunQvr(dir), 0);
+  EXPECT_TRUE(FindFile(dir, "setup.xml").empty());
+  EXPECT_NE(qvrtest::TempDir::ReadFile(dir.Join("stderr.txt")).find("8000 x 6000"), std::string::npos)
+      << qvrtest::TempDir::ReadFile(dir.Join("stderr.txt"));
+}
+
+TEST(QvrProgram, WritesInfoTxtOnlyWhenAsked) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("game/startup.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><APP><title>t</title></APP></document>\n");
+  ASSERT_EQ(RunQvr(dir), 0);  // WINDOW/out_info is on by default
+  const std::filesystem::path setup = FindFile(dir, "setup.xml");
+  ASSERT_FALSE(setup.empty());
+  const std::filesystem::path info = FindFile(dir, "info.txt");
+  ASSERT_FALSE(info.empty());
+  EXPECT_EQ(info.parent_path(), setup.parent_path()) << "beside setup.xml, in the save folder";
+  EXPECT_NE(qvrtest::TempDir::ReadFile(info.string()).find("-- DirectX info --\r\nVersion : 8.1\r\n"),
+            std::string::npos);
+
+  std::string xml = qvrtest::TempDir::ReadFile(setup.string());
+  const std::string on = "<out_info>1</out_info>";
+  const size_t at = xml.find(on);
+  ASSERT_NE(at, std::string::npos);
+  xml.replace(at, on.size(), "<out_info>0</out_info>");
+  std::ofstream(setup, std::ios::binary) << xml;
+  std::filesystem::remove(info);
+  ASSERT_EQ(RunQvr(dir), 0);
+  EXPECT_FALSE(std::filesystem::exists(info));
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// The two process-wide descriptions of the machine: qnSysInfo (operating
+// system, processor, memory, DirectX version, maker and model) and qnDXCaps
+// (the device's capabilities and identifier, display modes, audio devices).
+// Both are built once on the user-interface thread and only read afterwards;
+// both publish their records as items of the DDE link.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/sys_info_records.h"
+#include "platform/os/system_probe.h"
+
+// What the machine reports; the default reads the running system, tests
+// give fixed answers.
+class qnSystemProbe {
+ public:
+  virtual ~qnSystemProbe() = default;
+  virtual bool HasCpuid() = 0;
+  virtual pf::CpuidRegisters Cpuid(uint32_t function) = 0;
+  virtual uint64_t ReadTimeStampCounter() = 0;
+  // A monotonic counter and its ticks per second (0: no counter).
+  virtual int64_t PerformanceCounter() = 0;
+  virtual int64_t PerformanceFrequency() = 0;
+  virtual pf::KernelVersion KernelVersion() = 0;
+  virtual bool MemoryAmounts(pf::MemoryAmounts& out) = 0;
+  virtual int ProcessorCount() = 0;
+  virtual pf::CpuDescription CpuDescription() = 0;
+  virtual std::string DmiText(const char* key) = 0;
+};
+std::unique_ptr<qnSystemProbe> MakeSystemProbe();
+
+// The version of the Direct3D 8 shaped device layer: 8.1.
+inline constexpr uint32_t kDirectXVersion = 0x00080100;
+inline constexpr const char* kDirectXVersionText = "8.1";
+
+// OS kind and name from a version query: platform 0 Win32s, 1 the 9x
+// family, 2 NT, anything else unknown (this system).
+void ClassifyOs(uint32_t platform, uint32_t major, uint32_t minor, uint32_t build, qnOsInfo& out);
+
+class qnSysInfo {
+ public:
+  // Builds the description unless the process-wide object exists (it then
+  // stays empty and unregistered).
+  explicit qnSysInfo(std::unique_ptr<qnSystemProbe> probe = nullptr);
+  ~qnSysInfo();
+  qnSysInfo(const qnSysInfo&) = delete;
+  qnSysInfo& operator=(const qnSysInfo&) = delete;
+
+  static qnSysInfo* Instance();
+
+  void CopyOsInfo(qnOsInfo* destination) const;
+  // The version number; copies the text (128 bytes) when given a destination.
+  uint32_t GetDirectXVersion(char* text) const;
+  const qnCpuInfo& GetCpuInfo() const { return cpu_; }
+  const qnMemoryStatus& GetMemoryStatus() const { return memory_; }
+  const char* GetPcMaker() const { return maker_; }
+  const char* GetPcModel() const { return model_; }
+  const qnOsInfo& os() const { return os_; }
+
+  int RegisterDdeItems(int role);
+  // The records from another process's link (client role): 1 when all came.
+  int FetchFromDdePeer();
+
+  // The exact bytes of the object's items.
+  static int ItemProvider(void* object, const char* item, void** data, uint32_t* length);
+
+ private:
+  void Build(qnSystemProbe& probe);
+  void DetectCpu(qnSystemProbe& probe);
+  void MeasureClock(qnSystemProbe& probe);
+
+  bool registered_ = false;
+  qnOsInfo os_{};
+  uint32_t dx_version_ = 0;
+  char dx_text_[128] = {};
+  qnCpuInfo cpu_{};
+  qnMemoryStatus memory_{};
+  char maker_[256] = {};
+  char model_[256] = {};
+  int dde_role_ = 1;  // always the server
+};
+
+// What the device layer reports; the default asks the Direct3D 8 shaped
+// adapter and the desktop's sound devices.
+class qnDeviceProbe {
+ public:
+  virtual ~qnDeviceProbe() = default;
+  // False when the adapter cannot be made: no records, no display modes.
+  virtual bool DeviceRecords(qnD3DAdapterIdentifier8& identifier, qnD3DCaps8& caps, qnD3DDisplayMode& current,
+                             std::vector<qnD3DDisplayMode>& modes) = 0;
+  virtual std::vector<qnAudioDeviceEntry> AudioDevices() = 0;
+};
+std::unique_ptr<qnDeviceProbe> MakeDeviceProbe();
+
+class qnDXCaps {
+ public:
+  explicit qnDXCaps(std::unique_ptr<qnDeviceProbe> probe = nullptr);
+  ~qnDXCaps();
+  qnDXCaps(const qnDXCaps&) = delete;
+  qnDXCaps& operator=(const qnDXCaps&) = delete;
+
+  static qnDXCaps* Instance();
+
+  const qnD3DCaps8& caps() const { return caps_; }
+  const qnD3DAdapterIdentifier8& identifier() const { return identifier_; }
+  const std::vector<qnD3DDisplayMode>& display_modes() const { return modes_; }
+  const qnD3DDisplayMode& current_mode() const { return current_; }
+  const std::vector<qnAudioDeviceEntry>& audio_devices() const { return audio_; }
+
+  int RegisterDdeItems(int role);
+  int FetchFromDdePeer();
+  static int ItemProvider(void* object, const char* item, void** data, uint32_t* length);
+
+ private:
+  bool registered_ = false;
+  qnD3DCaps8 caps_{};
+  qnD3DAdapterIdentifier8 identifier_{};
+  std::vector<qnD3DDisplayMode> modes_;
+  qnD3DDisplayMode current_{};
+  std::vector<qnAudioDeviceEntry> audio_;
+  int dde_role_ = 1;  // always the server
+};
+
+// The desktop's size and bits per pixel (bytes per pixel x 8).
+void GetDesktopDisplayMode(int* width, int* height, int* bits_per_pixel);
