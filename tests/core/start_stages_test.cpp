@@ -60,6 +60,7 @@ class StartStagesTest : public ::testing::Test {
     for (int32_t& need : g_settings->int_need) need = -1;
     std::strcpy(g_settings->script_start, "start");
     g_settings->etc_heap = 64;
+    g_settings->window_mode = 2;  // a window: full screen adds a display change to the stages
     TheApplication() = qnApplication{};
     server_.SetScreen(1920, 1080, 32);
     ASSERT_NE(window_class_.Register(0), 0);
