@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/system_config.h"
+#include "platform/ui/message_box.h"
+#include "script/expr_engine.h"
+
+namespace {
+
+struct ValueCase {
+  const char* text;
+  int32_t value;
+};
+
+TEST(ExprEngine, OperatorsAndPrecedence) {
+  const ValueCase cases[] = {
+      {"1 + 2 * 3", 7},        {"(1 + 2) * 3", 9},      {"-5 + 3", -2},        {"10 - 2 - 3", 5},
+      {"~0 + 1", -2},          {"~0", -1},              {"!0", 1},             {"!7", 0},
+      {"+4", 4},               {"- -4", 4},             {"7 / 2", 3},          {"-7 / 2", -3},
+      {"7 % 3", 1},            {"-7 % 3", -1},          {"1 << 4", 16},        {"-16 >> 2", -4},
+      {"1 << 33", 2},          {"6 & 3", 2},            {"6 ^ 3", 5},          {"6 | 3", 7},
+      {"1 < 2", 1},            {"2 <= 1", 0},           {"2 > 1", 1},          {"1 >= 1", 1},
+      {"3 == 3", 1},           {"3 != 3", 0},           {"2 && 3", 1},         {"0 || 0", 0},
+      {"1 + 2 == 3 && 4 < 5", 1}, {"2 * (3 + 4) - 1", 13}, {"0x10 + 'A'", 81},   {"1, 2", 0},
+      {"1 ? 2 : 3", 0},        {"2.5", 0},              {"\"text\"", 0},       {"", 0},
+      {"   ", 0},              {"1 +", 0},              {"* 3", 0},            {"(1 + 2", 0},
+      // Arithmetic never traps.
+      {"5 / 0", 0},            {"5 % 0", 0},            {"-2147483647 - 1", INT_MIN},
+      {"(-2147483647 - 1) / -1", INT_MIN}, {"(-2147483647 - 1) % -1", 0},
+      {"2147483647 + 1", INT_MIN}, {"65536 * 65536", 0}, {"-(-2147483647 - 1)", INT_MIN},
+  };
+  qnExprContext context(16);
+  for (const ValueCase& c : cases) EXPECT_EQ(context.Evaluate(c.text), c.value) << c.text;
+}
+
+TEST(ExprEngine, VariablesAndAssignments) {
+  qnExprContext context(8);
+  EXPECT_EQ(context.Evaluate("#1 = #2 = 7"), 7);
+  EXPECT_EQ(context.GetVariable(1), 7);
+  EXPECT_EQ(context.GetVariable(2), 7);
+  EXPECT_TRUE(context.changed());
+
+  context.SetVariable(3, 4);
+  EXPECT_EQ(context.Evaluate("(#3)++"), 4);
+  EXPECT_EQ(context.GetVariable(3), 5);
+  EXPECT_EQ(context.Evaluate("++#3"), 6);
+  // The record before ++ is a constant, so this is a prefix increment.
+  EXPECT_EQ(context.Evaluate("#3++"), 7);
+  EXPECT_EQ(context.Evaluate("(#3)--"), 7);
+  EXPECT_EQ(context.Evaluate("--#3"), 5);
+
+  context.SetVariable(0, 2);
+  EXPECT_EQ(context.Evaluate("#(#0)"), 7);
+  EXPECT_EQ(context.Evaluate("##0"), 7);
+  EXPECT_EQ(context.Evaluate("$2 + #2"), 14);
+
+  const struct {
+    const char* text;
+    int32_t result;
+    int32_t stored;
+  } compound[] = {
+      {"#4 = 12", 12, 12}, {"#4 *= 3", 36, 36}, {"#4 /= 5", 7, 7},   {"#4 %= 4", 3, 3},
+      {"#4 += 10", 13, 13}, {"#4 -= 1", 12, 12}, {"#4 <<= 2", 48, 48}, {"#4 >>= 3", 6, 6},
+      {"#4 &= 3", 2, 2},   {"#4 ^= 7", 5, 5},   {"#4 |= 8", 13, 13}, {"#4 /= 0", 0, 0},
+  };
+  for (const auto& c : compound) {
+    EXPECT_EQ(context.Evaluate(c.text), c.result) << c.text;
+    EXPECT_EQ(context.GetVariable(4), c.stored) << c.text;
+  }
+
+  // An assignment to something that is not a variable changes nothing.
+  EXPECT_EQ(context.Evaluate("3 = 4"), 0);
+  EXPECT_EQ(context.Evaluate("++5"), 0);
+  // Out of the array: reads 0, writes nothing, never faults.
+  EXPECT_EQ(context.Evaluate("#8"), 0);
+  EXPECT_EQ(context.Evaluate("#(-1)"), 0);
+  // "#" binds tighter than unary minus, so this is -(#) with no index, then -1.
+  EXPECT_EQ(context.Evaluate("#-1"), -1);
+  EXPECT_EQ(context.Evaluate("#100000 = 5"), 5);
+  EXPECT_EQ(context.Evaluate("#2147483647 += 1"), 1);
+}
+
+TEST(ExprEngine, CurrentValueAndObjectNames) {
+  qnExprContext context(32);
+  context.set_current_value(21);
+  EXPECT_EQ(context.Evaluate("@ * 2"), 42);
+  EXPECT_EQ(context.Evaluate("#@ = 9"), 9);  // "@" can stand where an index goes
+  EXPECT_EQ(context.GetVariable(21), 9);
+
+  // No current map: every name is 0.
+  context.SetObjectName("button", 2, 77);
+  EXPECT_EQ(context.Evaluate("button[2]"), 0);
+
+  ASSERT_EQ(context.AddScope(5), 1);
+  EXPECT_EQ(context.AddScope(5), 0);
+  context.SetObjectName("button", 2, 77);
+  context.SetObjectName("button", 0, 11);
+  context.SetObjectName("a_very_long_object_name_beyond_31_bytes", 0, 33);
+  EXPECT_EQ(context.Evaluate("button[2]"), 77);
+  EXPECT_EQ(context.Evaluate("button[1 + 1] + 1"), 78);
+  EXPECT_EQ(context.Evaluate("button"), 11);
+  EXPECT_EQ(context.Evaluate("button[3]"), 0);
+  EXPECT_EQ(context.Evaluate("other"), 0);
+  EXPECT_EQ(context.Evaluate("a_very_long_object_name_beyond_31_bytes_and_more"), 33);  // both cut at 31
+
+  ASSERT_EQ(context.AddScope(6), 1);  // the new scope becomes current
+  EXPECT_EQ(context.Evaluate("button[2]"), 0);
+  EXPECT_EQ(context.SelectScope(9), 0);
+  ASSERT_EQ(context.SelectScope(5), 1);
+  EXPECT_EQ(context.Evaluate("button[2]"), 77);
+  context.RemoveObjectName("button", 2);
+  EXPECT_EQ(context.Evaluate("button[2]"), 0);
+  EXPECT_EQ(context.RemoveScope(5), 1);
+  EXPECT_EQ(context.RemoveScope(5), 0);
+  EXPECT_EQ(context.Evaluate("button"), 0);
+}
+
+TEST(ExprEngine, LongAndMalformedExpressionsStaySafe) {
+  qnExprContext context(4);
+  std::string sum = "1";
+  for (int i = 0; i < 299; ++i) sum += "+1";
+  // 599 tokens: only the first 256 are read; 255 is a dangling "+" .
+  EXPECT_EQ(context.Evaluate(sum.c_str()), 0);
+  std::string shorter = "1";
+  for (int i = 0; i < 127; ++i) shorter += "+1";  // 255 tokens
+  EXPECT_EQ(context.Evaluate(shorter.c_str()), 128);
+
+  for (const char* text : {")", "]", "[", "(((", ")))+", "#", "##", "~", "++", "a[", "[]", "1]2", "{}", "}{",
+                           "=", "#1 =", "@@@", "--#", "1 2 3"}) {
+    context.Evaluate(text);  // must not fault or read outside its buffers
+  }
+  EXPECT_EQ(context.Evaluate("1 2 3"), 3);  // the last operand is the root
+}
+
+TEST(ExprEngine, VariableArrayInterfaces) {
+  qnExprContext context(4);
+  EXPECT_EQ(context.SetVariable(4, 1), 0);
+  EXPECT_TRUE(context.changed());
+  context.set_changed(false);
+  EXPECT_EQ(context.SetVariables(0, 4, nullptr), 0);
+  EXPECT_FALSE(context.changed());
+  const int32_t values[] = {1, 2, 3, 4, 5};
+  EXPECT_EQ(context.SetVariables(2, 5, values), 2);
+  EXPECT_TRUE(context.changed());
+  EXPECT_EQ(context.SetVariables(4, 1, values), 0);
+  EXPECT_EQ(context.SetVariables(-1, 1, values), 0);
+  int32_t out[5] = {9, 9, 9, 9, 9};
+  EXPECT_EQ(context.GetVariables(1, 5, out), 3);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[1], 1);
+  EXPECT_EQ(out[2], 2);
+  EXPECT_EQ(out[3], 9);
+  EXPECT_EQ(context.GetVariables(4, 1, out), 0);
+  EXPECT_EQ(context.GetVariables(0, 1, nullptr), 0);
+
+  context.BackupVariables();
+  context.Evaluate("#0 = #1 = #2 = #3 = 50");
+  context.RestoreVariables();
+  EXPECT_EQ(context.GetVariables(0, 4, out), 4);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[2], 1);
+  EXPECT_EQ(out[3], 2);
+}
+
+TEST(ExprEngine, StepByStepEvaluationForDrivingCallers) {
+  qnExprContext context(8);
+  context.SetVariable(5, 40);
+  ASSERT_EQ(context.lexer().SetSource("#5 + 2"), 1);
+  int count = 0;
+  ASSERT_EQ(context.Tokenize(&count), 1);
+  EXPECT_EQ(count, 4);
+  context.ResolveOperatorForms(count);
+  qnExprToken* root = context.BuildTree(count);
+  ASSERT_NE(root, nullptr);
+  qnExprResult result{};
+  EXPECT_EQ(context.EvaluateNode(root, &result), 42);
+  EXPECT_EQ(result.is_variable, 0);
+  EXPECT_EQ(result.index_or_value, 42);
+
+  ASSERT_EQ(context.lexer().SetSource("#5"), 1);
+  ASSERT_EQ(context.Tokenize(&count), 1);
+  context.ResolveOperatorForms(count);
+  root = context.BuildTree(count);
+  EXPECT_EQ(context.EvaluateNode(root, &result), 40);
+  EXPECT_EQ(result.is_variable, 1);
+  EXPECT_EQ(result.index_or_value, 5);
+
+  ASSERT_EQ(context.lexer().SetSource("\x01"), 1);
+  EXPECT_EQ(context.Tokenize(&count), 0);
+}
+
+std::vector<int32_t> g_watched;
+void RecordWatch(int32_t index) { g_watched.push_back(index); }
+
+TEST(ExprEngine, WatchedVariablesGoThroughTheWatch) {
+  qnExprContext context(1024);
+  g_watched.clear();
+  qn::SetExprWatchHandler(RecordWatch);
+  context.Evaluate("#610 = 1");
+  context.Evaluate("#611 += 1");
+  context.Evaluate("#612 = 1");
+  context.Evaluate("++#613");
+  context.SetVariable(610, 3);  // only expression assignments are watched
+  qn::SetExprWatchHandler(nullptr);
+  EXPECT_EQ(g_watched, (std::vector<int32_t>{610, 611, 613}));
+}
+
+TEST(ExprEngine, WatchShowsABoxOnlyInDebugMode) {
+  std::vector<std::string> boxes;
+  pf::SetMessageBoxAnswerer([&](const pf::MessageBoxRequest& request) {
+    boxes.push_back(request.text_utf8 + "|" + request.caption_utf8);
+    return 1;
+  });
+  qnSettings settings{};
+  qnSettings* saved = g_settings;
+  g_settings = &settings;
+  qnExprContext context(1024);
+  context.Evaluate("#610 = 1");
+  EXPECT_TRUE(boxes.empty());
+  settings.debug_mode = 1;
+  context.Evaluate("#610 = 2");
+  g_settings = saved;
+  pf::SetMessageBoxAnswerer(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "変数更新 : 610|update");
+  EXPECT_EQ(context.GetVariable(610), 2);
+}
+
+}  // namespace
