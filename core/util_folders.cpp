@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/os/fs_path.h"
-#include "platform/os/fs_special_folder.h"
+#include "platform/os/fs_user_folders.h"
 
 namespace qn {
 

@@ -1,4 +1,4 @@
-#include "platform/os/fs_special_folder.h"
+#include "platform/os/fs_user_folders.h"
 
 #include <gtest/gtest.h>
 
