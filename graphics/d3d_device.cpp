@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "graphics/render_target.h"
+#include "graphics/texture_convert.h"
 #include "platform/gfx/fvf.h"
 #include "platform/gfx/present_window.h"
 
@@ -371,6 +372,28 @@ int qnD3DDevice::CopyTexture(pf::Texture8* source, pf::Texture8* dest) {
   ReleaseInterface(s);
   ReleaseInterface(d);
   return ok;
+}
+
+pf::Texture8* qnD3DDevice::ConvertTexture(uint32_t format, pf::Texture8* source) {
+  uint32_t width = 0, height = 0, source_format = 0;
+  if (!device_ || !GetTextureLevelDesc(source, &width, &height, &source_format)) return nullptr;
+  int row = SurfaceConverterIndex(source_format), column = SurfaceConverterIndex(format);
+  if (row < 0 || column < 0) return nullptr;
+  qnSurfaceConverter convert = qnSurfaceConverterTable[row][column];
+  if (!convert) return nullptr;
+  pf::Texture8* made = CreateTexture(format, 2, &width, &height);
+  if (!made) return nullptr;
+  pf::Surface8 *from = nullptr, *to = nullptr;
+  source->GetSurfaceLevel(0, &from);
+  made->GetSurfaceLevel(0, &to);
+  int ok = from && to ? convert(this, from, to) : 0;
+  ReleaseInterface(from);
+  ReleaseInterface(to);
+  if (!ok) {
+    made->Release();
+    return nullptr;
+  }
+  return made;
 }
 
 pf::VertexBuffer8* qnD3DDevice::CreateVertexBuffer(uint32_t bytes, uint32_t fvf) {

@@ -98,6 +98,10 @@ class qnD3DDevice {
   // texture is absent (or for another code).
   int SetTexture(int code, uint32_t stage);
   int CopyTexture(pf::Texture8* source, pf::Texture8* dest);
+  // A new managed texture of the source's level-0 size in `format`, filled by
+  // the surface converter for the pair (texture_convert.h); null for a format
+  // outside the converter table, a pair it does not offer or a failed conversion.
+  pf::Texture8* ConvertTexture(uint32_t format, pf::Texture8* source);
   pf::VertexBuffer8* CreateVertexBuffer(uint32_t bytes, uint32_t fvf);
   pf::IndexBuffer8* CreateIndexBuffer(uint32_t bytes);
   uint32_t CreateVertexShader(const uint32_t* declaration, const uint32_t* function);
