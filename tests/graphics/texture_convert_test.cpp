@@ -9,12 +9,12 @@
 
 namespace {
 
-using texturetest::DeviceTest;
+using texturetest::TextureDeviceTest;
 
 constexpr uint32_t kFormats[6] = {pf::Fmt::A8R8G8B8, pf::Fmt::X8R8G8B8, pf::Fmt::A4R4G4B4,
                                   pf::Fmt::X1R5G5B5, pf::Fmt::A1R5G5B5, pf::Fmt::R5G6B5};
 
-class ConvertTest : public DeviceTest {
+class TextureConvertTest : public TextureDeviceTest {
  protected:
   pf::Texture8* Make(uint32_t format, uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels) {
     pf::Texture8* t = device->CreateTexture(format, 2, &w, &h);
@@ -40,7 +40,7 @@ class ConvertTest : public DeviceTest {
   }
 };
 
-TEST_F(ConvertTest, ConvertersProduceTheDocumentedPixels) {
+TEST_F(TextureConvertTest, ConvertersProduceTheDocumentedPixels) {
   struct Case {
     uint32_t from, to;
     std::vector<uint32_t> in, out;
@@ -78,7 +78,7 @@ TEST_F(ConvertTest, ConvertersProduceTheDocumentedPixels) {
   }
 }
 
-TEST_F(ConvertTest, ConversionIsOfferedExactlyWhereTheTableHasAConverter) {
+TEST_F(TextureConvertTest, ConversionIsOfferedExactlyWhereTheTableHasAConverter) {
   for (int row = 0; row < 6; ++row) {
     pf::Texture8* source = Make(kFormats[row], 4, 4, {});
     ASSERT_NE(source, nullptr);
@@ -102,7 +102,7 @@ TEST_F(ConvertTest, ConversionIsOfferedExactlyWhereTheTableHasAConverter) {
   EXPECT_EQ(SurfaceConverterIndex(pf::Fmt::D32), -1);
 }
 
-TEST_F(ConvertTest, ConvertersWorkOnTheCommonPartAndFailCleanlyOnALockedSurface) {
+TEST_F(TextureConvertTest, ConvertersWorkOnTheCommonPartAndFailCleanlyOnALockedSurface) {
   pf::Texture8* source = Make(pf::Fmt::R5G6B5, 4, 2, std::vector<uint32_t>(8, 0xFFFF));
   pf::Texture8* dest = Make(pf::Fmt::A4R4G4B4, 2, 4, std::vector<uint32_t>(8, 0x1111));
   ASSERT_TRUE(source && dest);

@@ -4,10 +4,10 @@
 
 namespace {
 
-using texturetest::DeviceTest;
+using TextureTest = texturetest::TextureDeviceTest;
 using texturetest::ReadTexel;
 
-TEST_F(DeviceTest, TextureCreationRoundsSidesAndChoosesTheDepth) {
+TEST_F(TextureTest, TextureCreationRoundsSidesAndChoosesTheDepth) {
   struct Case {
     int bits;
     uint32_t w, h;
@@ -48,7 +48,7 @@ TEST_F(DeviceTest, TextureCreationRoundsSidesAndChoosesTheDepth) {
   }
 }
 
-TEST_F(DeviceTest, TextureLocksARectangleOrTheWholeTexture) {
+TEST_F(TextureTest, TextureLocksARectangleOrTheWholeTexture) {
   qnTexture t;
   ASSERT_NE(t.Create(32, 64, 32), nullptr);
   qnTextureLock whole;  // width 0: everything
@@ -89,7 +89,7 @@ TEST_F(DeviceTest, TextureLocksARectangleOrTheWholeTexture) {
   t.Unlock();
 }
 
-TEST_F(DeviceTest, ARecreatedTextureIsClearedAndAWrapperWithoutOneRefusesEverything) {
+TEST_F(TextureTest, ARecreatedTextureIsClearedAndAWrapperWithoutOneRefusesEverything) {
   qnTexture t;
   ASSERT_NE(t.Create(16, 8, 8), nullptr);
   qnTextureLock whole;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using texturetest::DeviceTest;
+using TileGridTest = texturetest::TextureDeviceTest;
 using texturetest::Grid;
 using texturetest::MakePicture;
 using texturetest::Marker;
@@ -36,7 +36,7 @@ uint64_t TileBytes(const qnTextureTiles& grid, uint32_t index) {
   return grid.Tile(index)->GetTexture()->Level0()->Bytes();
 }
 
-TEST_F(DeviceTest, TileSidesRoundUpToPowersOfTwo) {
+TEST_F(TileGridTest, TileSidesRoundUpToPowersOfTwo) {
   const std::pair<int32_t, uint32_t> cases[] = {{300, 512}, {256, 256}, {1, 1}, {257, 512}, {3, 4}};
   for (auto [side, rounded] : cases) {
     qnTextureTileConfig c = Grid(side, 1, 1);
@@ -52,7 +52,7 @@ TEST_F(DeviceTest, TileSidesRoundUpToPowersOfTwo) {
   }
 }
 
-TEST_F(DeviceTest, MalformedGridSizesAreRefusedWithAnError) {
+TEST_F(TileGridTest, MalformedGridSizesAreRefusedWithAnError) {
   struct Case {
     int32_t tile_w, tile_h, across, down;
   };
@@ -86,7 +86,7 @@ TEST_F(DeviceTest, MalformedGridSizesAreRefusedWithAnError) {
   EXPECT_EQ(grid.TileCount(), 1024u * 1024u);
 }
 
-TEST_F(DeviceTest, AreasCreateTheirTilesOnceClampedToTheGridWithTheDepthOfTheirRow) {
+TEST_F(TileGridTest, AreasCreateTheirTilesOnceClampedToTheGridWithTheDepthOfTheirRow) {
   // A 4 x 3 grid of 16-pixel tiles; rows from 2 down are 16-bit.
   struct Case {
     const char* what;
@@ -125,7 +125,7 @@ TEST_F(DeviceTest, AreasCreateTheirTilesOnceClampedToTheGridWithTheDepthOfTheirR
   }
 }
 
-TEST_F(DeviceTest, DepthSettingAndTheFirst16BitRowChooseEachRowsFormat) {
+TEST_F(TileGridTest, DepthSettingAndTheFirst16BitRowChooseEachRowsFormat) {
   struct Case {
     int32_t depth, first_16bit_row;
     std::vector<int> bits_by_row;
@@ -144,7 +144,7 @@ TEST_F(DeviceTest, DepthSettingAndTheFirst16BitRowChooseEachRowsFormat) {
   }
 }
 
-TEST_F(DeviceTest, AnUploadAcrossFourTilesWritesEachPartOnceAndDirtiesThoseTiles) {
+TEST_F(TileGridTest, AnUploadAcrossFourTilesWritesEachPartOnceAndDirtiesThoseTiles) {
   // 3 x 3 tiles of 64 pixels; a 40 x 30 picture whose top-left lands at (44, 49).
   qnTextureTiles grid(Grid(64, 3, 3));
   auto image = MakePicture(40, 30, Marker);
@@ -161,7 +161,7 @@ TEST_F(DeviceTest, AnUploadAcrossFourTilesWritesEachPartOnceAndDirtiesThoseTiles
   EXPECT_TRUE(DirtyTiles(grid).empty());
 }
 
-TEST_F(DeviceTest, UploadsPlaceTheImageByItsOffsetAndClipToItsPixels) {
+TEST_F(TileGridTest, UploadsPlaceTheImageByItsOffsetAndClipToItsPixels) {
   qnTextureTiles grid(Grid(128, 2, 2));
   // A 30 x 20 picture placed at (10, 20) on a 64 x 64 canvas.
   auto image = MakePicture(30, 20, Marker);
@@ -204,7 +204,7 @@ TEST_F(DeviceTest, UploadsPlaceTheImageByItsOffsetAndClipToItsPixels) {
   EXPECT_TRUE(DirtyTiles(fourth).empty());
 }
 
-TEST_F(DeviceTest, UploadsSkipTilesWithoutTexture) {
+TEST_F(TileGridTest, UploadsSkipTilesWithoutTexture) {
   qnTextureTileConfig config = Grid(16, 2, 1);
   config.areas[0] = {1, 0, 1, 1};  // only the right tile exists
   qnTextureTiles grid(config);
@@ -231,7 +231,7 @@ TEST_F(DeviceTest, UploadsSkipTilesWithoutTexture) {
   EXPECT_EQ(huge.SetTexture(0), 0);
 }
 
-TEST_F(DeviceTest, SixteenBitRowsTakeTheDitheredNarrowingOfTheBlitter) {
+TEST_F(TileGridTest, SixteenBitRowsTakeTheDitheredNarrowingOfTheBlitter) {
   // Row 1 is 16-bit; a gradient uploaded into it with and without dither.
   qnTextureTiles grid(Grid(32, 1, 2, 1));
   auto gradient = MakePicture(32, 32, [](int x, int y) {
@@ -268,7 +268,7 @@ TEST_F(DeviceTest, SixteenBitRowsTakeTheDitheredNarrowingOfTheBlitter) {
   }
 }
 
-TEST_F(DeviceTest, ClearRectZeroesOnlyTheRectangleInEveryTileItMeets) {
+TEST_F(TileGridTest, ClearRectZeroesOnlyTheRectangleInEveryTileItMeets) {
   qnTextureTiles grid(Grid(32, 3, 2, 1));  // row 1 is 16-bit
   auto full = MakePicture(96, 64, Marker);
   ASSERT_EQ(grid.UploadImage(0, 0, full.get(), 0, 0, 96, 64, 0), 1);
@@ -291,7 +291,7 @@ TEST_F(DeviceTest, ClearRectZeroesOnlyTheRectangleInEveryTileItMeets) {
   EXPECT_TRUE(DirtyTiles(grid).empty());
 }
 
-TEST_F(DeviceTest, ReleasedTilesComeBackClearedWithAllocateTiles) {
+TEST_F(TileGridTest, ReleasedTilesComeBackClearedWithAllocateTiles) {
   qnTextureTileConfig config = Grid(16, 3, 2, 1);
   config.areas[0] = {0, 0, 2, 2};
   config.areas[1] = {2, 0, 1, 1};
@@ -333,7 +333,7 @@ TEST_F(DeviceTest, ReleasedTilesComeBackClearedWithAllocateTiles) {
   EXPECT_EQ(device->GetAvailableTextureMemory(), before);
 }
 
-TEST_F(DeviceTest, DirtyFlagsIgnoreIndicesPastTheGridAndTheBlockIsShared) {
+TEST_F(TileGridTest, DirtyFlagsIgnoreIndicesPastTheGridAndTheBlockIsShared) {
   qnTextureTiles grid(Grid(8, 2, 2));
   grid.MarkTileDirty(3);
   grid.MarkTileDirty(4);
@@ -351,7 +351,7 @@ TEST_F(DeviceTest, DirtyFlagsIgnoreIndicesPastTheGridAndTheBlockIsShared) {
   qn::ReleaseSharedBuffer(block);
 }
 
-TEST_F(DeviceTest, GridConfigurationComesFromTheSettings) {
+TEST_F(TileGridTest, GridConfigurationComesFromTheSettings) {
   qnSettings s;
   qn::ApplyDefaultSettings(s);
   s.texture_size_x = 300;
