@@ -21,7 +21,7 @@ class qn2DModel : public qnModelBase {
   static constexpr uint32_t kMaxTriangles = 0x7FFFFFFFu / 48u;
 
   qn2DModel() = default;
-  ~qn2DModel() = default;
+  ~qn2DModel() override = default;
   qn2DModel(const qn2DModel&) = delete;
   qn2DModel& operator=(const qn2DModel&) = delete;
 

@@ -57,12 +57,16 @@ void qn2DDivModel::TransformPiece(const qnTexturedPiece& piece, qnTexturedPiece*
   }
 }
 
+int qn2DDivModel::UpdateCut() {
+  if (!source_ || !source_->IsChanged()) return 0;
+  Cut();
+  source_->ClearChanged();
+  changed_ = 1;
+  return 1;
+}
+
 int qn2DDivModel::GetTriangle(int32_t index, qnTexturedPiece* out) {
-  if (source_ && source_->IsChanged()) {
-    Cut();
-    source_->ClearChanged();
-    changed_ = 1;
-  }
+  UpdateCut();
   if (pieces_.empty() || !out || index < 0 || static_cast<size_t>(index) >= pieces_.size()) return 0;
   const size_t i = static_cast<size_t>(index);
   if (!cache_.empty() && !changed_ && !VertexCallback()) {

@@ -43,7 +43,7 @@ class qn2DDivModel : public qnModelBase {
   static constexpr uint32_t kMaxPieces = 0x7FFFFFFFu / 80u;
 
   qn2DDivModel() = default;
-  ~qn2DDivModel() = default;
+  ~qn2DDivModel() override = default;
   qn2DDivModel(const qn2DDivModel&) = delete;
   qn2DDivModel& operator=(const qn2DDivModel&) = delete;
 
@@ -59,6 +59,9 @@ class qn2DDivModel : public qnModelBase {
   // Replaces the pieces with copies of the given ones and drops the source.
   // 0 for no pieces or too many.
   int SetTriangles(uint32_t count, const qnTexturedPiece* pieces);
+  // Cuts again when the source changed since the last cut (and marks this
+  // model changed); 1 when it did.
+  int UpdateCut();
   // Re-cuts first when the source changed. Copies the piece transformed (or
   // from the cache while nothing changed and no per-vertex callback is set).
   // 0 without pieces or out, or for an index outside the pieces.

@@ -8,9 +8,9 @@
 // its own the class is the model of a plane that draws itself through its
 // draw callback.
 //
-// The models have one virtual operation, the bounding rectangle; the plane
-// manager creates and deletes each through its own type, so the destructor is
-// not virtual.
+// The models have one virtual operation, the bounding rectangle. The plane
+// manager creates and deletes each through its own type; the destructor is
+// virtual all the same, so deleting through the base is never a hazard.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,7 @@ using qnDrawCallback = int (*)(qnTaskBase* user, int mode);
 class qnModelBase {
  public:
   qnModelBase();
-  ~qnModelBase() = default;
+  virtual ~qnModelBase() = default;
 
   // 1 and the union of the model's transformed vertices; the base has none (0).
   virtual int GetBoundingRect(pf::RECT* rect);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "platform/gfx/direct3d.h"
 #include "platform/gfx/fvf.h"
@@ -692,6 +693,7 @@ HResult Device8::DrawPrimitiveUP(uint32_t type, uint32_t primitive_count, const 
   if (layout.rhw < 0) return Hr::NotAvailable;  // untransformed vertices: the 3D pipeline
   if (stride < layout.size) return Hr::InvalidCall;
   if (type < Prim::LineList || type > Prim::TriangleFan) return Hr::InvalidCall;  // the engine draws no points
+  if (record_draws_) draw_records_.push_back({primitive_count, vertex_shader_, textures_[0]});
   RasterState st;
   if (!GatherRasterState(&st)) return Hr::InvalidCall;
   if (st.scissor.left >= st.scissor.right) return Hr::Ok;
@@ -795,6 +797,17 @@ uint64_t Device8::StateCalls() {
 RasterCounters Device8::Counters() {
   std::lock_guard lock(mutex_);
   return counters_;
+}
+
+void Device8::RecordDraws(bool on) {
+  std::lock_guard lock(mutex_);
+  record_draws_ = on;
+  draw_records_.clear();
+}
+
+std::vector<Device8::DrawRecord> Device8::TakeDrawRecords() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(draw_records_, {});
 }
 
 void Device8::ResetCounters() {

@@ -110,6 +110,16 @@ class Device8 : public Unknown {
   uint64_t StateCalls();
   RasterCounters Counters();
   void ResetCounters();
+  // A test aid: while on, every DrawPrimitiveUP call that is accepted is noted
+  // with its primitive count, vertex format and stage-0 texture.
+  struct DrawRecord {
+    uint32_t primitive_count;
+    uint32_t vertex_shader;
+    Texture8* texture;
+  };
+  void RecordDraws(bool on);
+  // The records so far; the list starts again empty.
+  std::vector<DrawRecord> TakeDrawRecords();
   PresentWindow* Window() const { return window_; }
   bool HardwareVertexProcessing() const { return (behavior_ & Behavior::HardwareVertexProcessing) != 0; }
 
@@ -164,6 +174,8 @@ class Device8 : public Unknown {
   std::unique_ptr<RowBandPool> bands_;
   RasterCounters counters_;
   uint64_t state_calls_ = 0;
+  bool record_draws_ = false;
+  std::vector<DrawRecord> draw_records_;
   std::vector<RasterVertex> scratch_;
 };
 
