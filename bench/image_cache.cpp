@@ -65,7 +65,8 @@ void BM_CacheHit(benchmark::State& state) {
   }
   for (auto _ : state) {
     qnImageHandle* copy = cache.LoadImageCached("bg/bg01.HG3");
-    benchmark::DoNotOptimize(copy);
+    const uint8_t last = copy->GetPixels()[kBytes - 1];
+    benchmark::DoNotOptimize(last);
     qnImageHandle::Release(copy);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));

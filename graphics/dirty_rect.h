@@ -9,10 +9,10 @@ struct qnDirtyRect {
   qnRect limit{0, 0, 0, 0};  // empty: no limit
   qnRect area{0, 0, 0, 0};   // the union so far; empty at start
 
-  // Adds a rectangle (clipped to the limit first). Null stands for the whole
-  // limit. 1 when the area grew, 0 when nothing changed: the rectangle is
-  // empty, lies outside the limit or inside the area already, or it is null
-  // with no limit set.
+  // Adds a rectangle (clipped to the limit first): 1 when the area grew, 0
+  // when the rectangle is empty, lies outside the limit or inside the area
+  // already. Null makes the area the whole limit (1); without a limit it
+  // changes nothing (0).
   int Add(const qnRect* rect);
   // 1 and the area when it is not empty.
   int Get(qnRect* out) const;
