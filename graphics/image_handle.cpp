@@ -101,8 +101,17 @@ uint8_t* qnImageHandle::CopyFrom(const qnImageHandle& other) {
   if (&other == this) return GetPixels();
   const qnImage* from = other.image;
   if (!from || !from->pixels) return nullptr;
-  if (!CreateBlank(from->width, from->height, from->bpp)) return nullptr;
-  if (!image->CopyPixelsFrom(*from)) return nullptr;
+  // A held picture of the same size and depth is written over, as CreateBlank
+  // would keep it; otherwise a fresh image gets its block from the copy itself,
+  // without zero-filling it first (cache hits copy whole screens).
+  if (!image || !image->pixels || image->width != from->width || image->height != from->height ||
+      image->bpp != from->bpp) {
+    Attach(new qnImage(), kCodecBlank);
+  }
+  if (!image->CopyPixelsFrom(*from)) {
+    DropImage();
+    return nullptr;
+  }
   image->CopyAtsRecords(*from);
   return image->pixels;
 }

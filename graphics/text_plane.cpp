@@ -7,12 +7,6 @@
 #include "graphics/glyph_compose.h"
 #include "graphics/image.h"
 
-namespace {
-
-bool Empty(const qnRect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-}  // namespace
-
 qnTextPlane::qnTextPlane() : renderer_(kRendererSide, kRendererSide) {
   renderer_.FontHolder().SetQuality(4);
   layout_.SetFontHolder(&renderer_.FontHolder());
@@ -41,7 +35,7 @@ int qnTextPlane::ApplyStyle(const qnTextStyle& style) {
   layout_.PendingStyle() = style;
   layout_.ActivateStyle();
   has_changed_area_ = true;
-  changed_ = qnRect{0, 0, 0, 0};
+  changed_.Reset(qnRect{0, 0, page_width_, page_height_});
   for (size_t i = 0; i < layout_.CharCount(); ++i) layout_.GetChar(i)->drawn = 0;
   renderer_.FontHolder().SetFaceName(layout_.ActiveStyle().face_name);
   renderer_.FontHolder().SetWeight(layout_.ActiveStyle().weight);
@@ -61,25 +55,14 @@ int qnTextPlane::AppendText(const char* text) {
 
 int qnTextPlane::GetDirtyRect(qnRect* rect) const {
   if (!has_changed_area_ || !rect) return 0;
-  *rect = changed_;
-  return Empty(changed_) ? 0 : 1;
+  *rect = changed_.area;
+  return changed_.IsEmpty() ? 0 : 1;
 }
 
-void qnTextPlane::EmptyDirtyRect() { changed_ = qnRect{0, 0, 0, 0}; }
+void qnTextPlane::EmptyDirtyRect() { changed_.Empty(); }
 
 void qnTextPlane::AddChanged(const qnRect& rect) {
-  if (!has_changed_area_) return;
-  qnRect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, page_width_),
-           std::min(rect.bottom, page_height_)};
-  if (Empty(r)) return;
-  if (Empty(changed_)) {
-    changed_ = r;
-    return;
-  }
-  changed_.left = std::min(changed_.left, r.left);
-  changed_.top = std::min(changed_.top, r.top);
-  changed_.right = std::max(changed_.right, r.right);
-  changed_.bottom = std::max(changed_.bottom, r.bottom);
+  if (has_changed_area_) changed_.Add(&rect);
 }
 
 int qnTextPlane::DrawRevealed(uint32_t time, uint32_t messages) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/util_rect.h"
+#include "graphics/dirty_rect.h"
 #include "graphics/glyph_renderer.h"
 #include "graphics/text_layout.h"
 
@@ -54,8 +55,9 @@ class qnTextPlane {
   qnGlyphRenderer renderer_;
   qnImage* page_ = nullptr;
   qnTextLayout layout_;
+  // Limited to the page; absent before the first style.
   bool has_changed_area_ = false;
-  qnRect changed_{0, 0, 0, 0};
+  qnDirtyRect changed_;
   int32_t page_width_ = 0;
   int32_t page_height_ = 0;
   uint32_t bytes_per_pixel_ = 4;
