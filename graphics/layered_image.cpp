@@ -78,14 +78,14 @@ void ComposePart(qnImage& result, const qnImage& part, int64_t x, int64_t y) {
 
 }  // namespace
 
-qnImageHandle* LoadLayeredImage(qnImageCache& cache, const char* spec_text) {
-  qnLayeredImageSpec spec;
-  if (!ParseLayeredImageSpec(spec_text, &spec)) return nullptr;
-  if (spec.codes.empty()) return cache.LoadImageCached(spec_text);
+qnImageHandle* LoadLayeredImage(qnImageCache& cache, const char* name_text) {
+  qnLayeredImageParts parts;
+  if (!ParseLayeredImageName(name_text, &parts)) return nullptr;
+  if (parts.codes.empty()) return cache.LoadImageCached(name_text);
 
-  std::vector<std::string> names(spec.codes.size());
-  std::vector<bool> present(spec.codes.size(), false);
-  for (size_t i = 0; i < spec.codes.size(); ++i) present[i] = LayeredPartName(spec, i, &names[i]) == 1;
+  std::vector<std::string> names(parts.codes.size());
+  std::vector<bool> present(parts.codes.size(), false);
+  for (size_t i = 0; i < parts.codes.size(); ++i) present[i] = LayeredPartName(parts, i, &names[i]) == 1;
 
   // Measuring: every part is placed as the composing pass will draw it, moved
   // so that its base point falls on the first measured part's.

@@ -9,6 +9,6 @@ class qnImageCache;
 struct qnImageHandle;
 
 // A new handle (one use, owned by the caller) with the composed picture. A
-// spec without codes is loaded as one file. Null when the spec has no base
+// parts without codes is loaded as one file. Null when the parts has no base
 // name or no part can be measured.
-qnImageHandle* LoadLayeredImage(qnImageCache& cache, const char* spec);
+qnImageHandle* LoadLayeredImage(qnImageCache& cache, const char* parts);

@@ -18,10 +18,10 @@ size_t LastPathPartStart(const std::string& text) {
 
 }  // namespace
 
-int ParseLayeredImageSpec(const char* spec, qnLayeredImageSpec* out) {
-  if (!spec || !out) return 0;
-  *out = qnLayeredImageSpec{};
-  std::string rest(spec);
+int ParseLayeredImageName(const char* parts, qnLayeredImageParts* out) {
+  if (!parts || !out) return 0;
+  *out = qnLayeredImageParts{};
+  std::string rest(parts);
   const size_t dot = rest.rfind('.');
   if (dot != std::string::npos && dot >= LastPathPartStart(rest)) {
     out->extension = rest.substr(dot + 1);
@@ -48,22 +48,22 @@ int ParseLayeredImageSpec(const char* spec, qnLayeredImageSpec* out) {
   return have_base ? 1 : 0;
 }
 
-int LayeredPartName(const qnLayeredImageSpec& spec, size_t position, std::string* out) {
-  if (!out || position >= spec.codes.size()) return 0;
-  const std::string& code = spec.codes[position];
+int LayeredPartName(const qnLayeredImageParts& parts, size_t position, std::string* out) {
+  if (!out || position >= parts.codes.size()) return 0;
+  const std::string& code = parts.codes[position];
   if (code == "0") return 0;
   // A name without an extension gets no trailing dot: the part is then found
   // under the same name a dot-less request would use.
   const size_t length =
-      spec.base.size() + 1 + position + code.size() + (spec.extension.empty() ? 0 : 1 + spec.extension.size());
+      parts.base.size() + 1 + position + code.size() + (parts.extension.empty() ? 0 : 1 + parts.extension.size());
   if (length > kImageFileNameMax) return 0;
-  *out = spec.base;
+  *out = parts.base;
   *out += '_';
   out->append(position, '0');
   *out += code;
-  if (!spec.extension.empty()) {
+  if (!parts.extension.empty()) {
     *out += '.';
-    *out += spec.extension;
+    *out += parts.extension;
   }
   return 1;
 }

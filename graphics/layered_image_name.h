@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-// Codes taken from one spec; further ones are ignored.
+// Codes taken from one parts; further ones are ignored.
 inline constexpr size_t kLayeredImageMaxCodes = 64;
 // The longest file name (in bytes) a part may have.
 inline constexpr size_t kImageFileNameMax = 259;
 
-struct qnLayeredImageSpec {
+struct qnLayeredImageParts {
   std::string base;       // text before the first code, folders included
   std::string extension;  // after the last dot of the last path part; empty when none
   // One per position: the first character of its token (both bytes of a
@@ -22,10 +22,10 @@ struct qnLayeredImageSpec {
   std::vector<std::string> codes;
 };
 
-// Splits a spec. Commas separate tokens and runs of them count as one, so
+// Splits a parts. Commas separate tokens and runs of them count as one, so
 // every position needs its own code. 0 when there is no base name.
-int ParseLayeredImageSpec(const char* spec, qnLayeredImageSpec* out);
+int ParseLayeredImageName(const char* parts, qnLayeredImageParts* out);
 
 // The file name of a position's part. 0 when the position is empty (code
 // "0" or past the codes) or the name would be longer than kImageFileNameMax.
-int LayeredPartName(const qnLayeredImageSpec& spec, size_t position, std::string* out);
+int LayeredPartName(const qnLayeredImageParts& parts, size_t position, std::string* out);

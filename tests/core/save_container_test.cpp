@@ -176,14 +176,14 @@ TEST_F(SaveFileTest, CorruptOrLyingFilesLeaveTheContainerUnchanged) {
   std::string area = qvrtest::SaveChunk(1, "payload") + qvrtest::SaveChunk(2, "more");
   struct Case {
     const char* what;
-    qvrtest::SaveFileSpec spec;
+    qvrtest::SaveFileLayout layout;
   };
   std::vector<Case> cases;
   auto add = [&](const char* what, auto change) {
-    qvrtest::SaveFileSpec spec;
-    spec.area = area;
-    change(spec);
-    cases.push_back({what, spec});
+    qvrtest::SaveFileLayout layout;
+    layout.area = area;
+    change(layout);
+    cases.push_back({what, layout});
   };
   add("wrong magic", [](auto& s) { s.magic = "QVX"; });
   add("truncated header", [](auto& s) { s.truncate_at = 10; });
@@ -199,7 +199,7 @@ TEST_F(SaveFileTest, CorruptOrLyingFilesLeaveTheContainerUnchanged) {
   c.AppendChunk(77, "keep me", 7);
   const std::string before = AreaBytes(c);
   for (const Case& k : cases) {
-    dir_.WriteFile("save/deep/bad.dat", qvrtest::BuildSaveFile(k.spec));
+    dir_.WriteFile("save/deep/bad.dat", qvrtest::BuildSaveFile(k.layout));
     EXPECT_EQ(c.ReadFile(Folder().c_str(), "bad.dat"), 0) << k.what;
     EXPECT_EQ(AreaBytes(c), before) << k.what;
     EXPECT_EQ(c.GetUserValue(), 5u) << k.what;
@@ -208,7 +208,7 @@ TEST_F(SaveFileTest, CorruptOrLyingFilesLeaveTheContainerUnchanged) {
   EXPECT_EQ(c.ReadFile(Folder().c_str(), "empty.dat"), 0);
   EXPECT_EQ(c.ReadFile(Folder().c_str(), "missing.dat"), 0);
 
-  qvrtest::SaveFileSpec good;
+  qvrtest::SaveFileLayout good;
   good.area = area;
   good.user_value = 9;
   dir_.WriteFile("save/deep/good.dat", qvrtest::BuildSaveFile(good));

@@ -15,12 +15,12 @@ namespace {
 using codec_test::Pixels;
 using codec_test::Rows;
 using codec_test::Source;
-using qvrtest::Hg2FrameSpec;
+using qvrtest::Hg2FrameLayout;
 
 class Hg2Codec : public codec_test::CodecTest {};
 
-Hg2FrameSpec Frame(uint32_t id, uint32_t w, uint32_t h, int16_t bits, uint32_t seed = 1) {
-  Hg2FrameSpec f;
+Hg2FrameLayout Frame(uint32_t id, uint32_t w, uint32_t h, int16_t bits, uint32_t seed = 1) {
+  Hg2FrameLayout f;
   f.id = id;
   f.w = w;
   f.h = h;
@@ -52,7 +52,7 @@ TEST_F(Hg2Codec, WriterFilesDecodeToTheirPixelsInEverySizeAndVersion) {
                {0x25, 5, 3, 24}, {0x25, 2, 700, 32}, {0x25, 33, 17, 32}, {0x25, 1, 1, 24}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version << " " << c.w << "x" << c.h << " " << c.bits);
-    Hg2FrameSpec f = Frame(0, c.w, c.h, c.bits);
+    Hg2FrameLayout f = Frame(0, c.w, c.h, c.bits);
     f.canvas_w = int32_t(c.w) + 10;
     f.canvas_h = int32_t(c.h) + 20;
     f.offset_x = 4;
@@ -122,7 +122,7 @@ TEST_F(Hg2Codec, OlderVersionsAnswerTheFirstFrameOnly) {
 }
 
 TEST_F(Hg2Codec, SignificantBitsWidenToTheFullRange) {
-  Hg2FrameSpec f = Frame(0, 2, 1, 32);
+  Hg2FrameLayout f = Frame(0, 2, 1, 32);
   f.significant_bits = 5;
   f.pixels = {31, 16, 0, 1, 5, 10, 20, 30};
   std::vector<uint8_t> file = qvrtest::WriteHg2(0x25, {f});
@@ -237,7 +237,7 @@ TEST_F(Hg2Codec, HandleSavesThroughTheRegisteredWriter) {
 }
 
 TEST_F(Hg2Codec, FrameInfoAndUnionReadHeadersOnly) {
-  std::vector<Hg2FrameSpec> frames = {Frame(1, 20, 20, 32, 1), Frame(2, 30, 10, 32, 2), Frame(3, 5, 40, 32, 3)};
+  std::vector<Hg2FrameLayout> frames = {Frame(1, 20, 20, 32, 1), Frame(2, 30, 10, 32, 2), Frame(3, 5, 40, 32, 3)};
   frames[0].offset_x = 5, frames[0].offset_y = 9, frames[0].canvas_w = 100, frames[0].canvas_h = 50;
   frames[1].offset_x = 2, frames[1].offset_y = 12, frames[1].base_x = -4, frames[1].canvas_w = 80;
   frames[2].base_y = -7, frames[2].canvas_h = 90;
@@ -292,7 +292,7 @@ TEST_F(Hg2Codec, BrokenFilesFailCleanly) {
   };
   for (const StreamCase& c : stream_cases) {
     SCOPED_TRACE(c.name);
-    Hg2FrameSpec f = Frame(0, w, h, 32);
+    Hg2FrameLayout f = Frame(0, w, h, 32);
     f.knobs = c.knobs;
     std::vector<uint8_t> file = qvrtest::WriteHg2(0x25, {f});
     qnImageHg2 image;
@@ -322,7 +322,7 @@ TEST_F(Hg2Codec, BrokenFilesFailCleanly) {
   };
   for (const FieldCase& c : field_cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Hg2FrameSpec> frames = {Frame(0, w, h, 32)};
+    std::vector<Hg2FrameLayout> frames = {Frame(0, w, h, 32)};
     frames[0].id = 1;  // the wanted frame (id 0) would come after the first one
     std::vector<uint8_t> file = qvrtest::WriteHg2(0x25, {frames[0], Frame(0, w, h, 32)});
     if (c.size == 2) {

@@ -1,4 +1,4 @@
-// Layered pictures: how a spec names its parts, and the composition of the
+// Layered pictures: how a parts names its parts, and the composition of the
 // parts aligned on their base points, measured from the cache or from the
 // first bytes of each file.
 #include <cstring>
@@ -21,21 +21,21 @@ using cache_test::Placement;
 
 constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
 
-// The part names of a spec, "-" for an empty position; "(none)" when the spec is refused.
-std::string PartNames(const char* spec_text) {
-  qnLayeredImageSpec spec;
-  if (!ParseLayeredImageSpec(spec_text, &spec)) return "(none)";
+// The part names of a parts, "-" for an empty position; "(none)" when the parts is refused.
+std::string PartNames(const char* name_text) {
+  qnLayeredImageParts parts;
+  if (!ParseLayeredImageName(name_text, &parts)) return "(none)";
   std::string out;
-  for (size_t i = 0; i < spec.codes.size(); ++i) {
+  for (size_t i = 0; i < parts.codes.size(); ++i) {
     std::string name;
-    out += (i ? " " : "") + (LayeredPartName(spec, i, &name) ? name : std::string("-"));
+    out += (i ? " " : "") + (LayeredPartName(parts, i, &name) ? name : std::string("-"));
   }
   return out;
 }
 
 TEST(LayeredImageNames, PartsAreNamedByPositionAndCode) {
   struct Case {
-    const char* spec;
+    const char* parts;
     const char* names;
   } cases[] = {
       {"face,1,0,a.hg3", "face_1.hg3 - face_00a.hg3"},
@@ -50,47 +50,47 @@ TEST(LayeredImageNames, PartsAreNamedByPositionAndCode) {
       {"", "(none)"},
       {",,,.hg3", "(none)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(PartNames(c.spec), c.names) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(PartNames(c.parts), c.names) << c.parts;
 }
 
 TEST(LayeredImageNames, ExtensionIsFoundWithDoubleByteCharactersSteppedOver) {
   // 0x83 0x5C is one character whose trail byte is a backslash: the whole
   // text is one path part, so its last dot starts the extension.
-  qnLayeredImageSpec spec;
-  ASSERT_EQ(ParseLayeredImageSpec("a.b\x83\x5c,1", &spec), 1);
-  EXPECT_EQ(spec.base, "a");
-  EXPECT_EQ(spec.extension, "b\x83\x5c,1");
-  EXPECT_TRUE(spec.codes.empty());
+  qnLayeredImageParts parts;
+  ASSERT_EQ(ParseLayeredImageName("a.b\x83\x5c,1", &parts), 1);
+  EXPECT_EQ(parts.base, "a");
+  EXPECT_EQ(parts.extension, "b\x83\x5c,1");
+  EXPECT_TRUE(parts.codes.empty());
 }
 
 TEST(LayeredImageNames, CodesAndNameLengthsAreBounded) {
   std::string many = "p";
   for (int i = 0; i < 70; ++i) many += ",1";
-  qnLayeredImageSpec spec;
-  ASSERT_EQ(ParseLayeredImageSpec((many + ".hg3").c_str(), &spec), 1);
-  EXPECT_EQ(spec.codes.size(), kLayeredImageMaxCodes);
+  qnLayeredImageParts parts;
+  ASSERT_EQ(ParseLayeredImageName((many + ".hg3").c_str(), &parts), 1);
+  EXPECT_EQ(parts.codes.size(), kLayeredImageMaxCodes);
 
   // base (250) + "_" + zeros + code + ".hg3": 259 bytes fit, 260 do not.
   std::string name;
-  ASSERT_EQ(ParseLayeredImageSpec((std::string(250, 'b') + ",1,0,0,0,1.hg3").c_str(), &spec), 1);
-  EXPECT_EQ(LayeredPartName(spec, 0, &name), 1);
-  ASSERT_EQ(ParseLayeredImageSpec((std::string(250, 'b') + ",0,0,0,0,0,0,0,0,0,1.hg3").c_str(), &spec), 1);
-  EXPECT_EQ(LayeredPartName(spec, 3, &name), 0) << "code 0";
-  ASSERT_EQ(ParseLayeredImageSpec((std::string(250, 'b') + ",0,0,0,1,1.hg3").c_str(), &spec), 1);
-  ASSERT_EQ(LayeredPartName(spec, 3, &name), 1);
+  ASSERT_EQ(ParseLayeredImageName((std::string(250, 'b') + ",1,0,0,0,1.hg3").c_str(), &parts), 1);
+  EXPECT_EQ(LayeredPartName(parts, 0, &name), 1);
+  ASSERT_EQ(ParseLayeredImageName((std::string(250, 'b') + ",0,0,0,0,0,0,0,0,0,1.hg3").c_str(), &parts), 1);
+  EXPECT_EQ(LayeredPartName(parts, 3, &name), 0) << "code 0";
+  ASSERT_EQ(ParseLayeredImageName((std::string(250, 'b') + ",0,0,0,1,1.hg3").c_str(), &parts), 1);
+  ASSERT_EQ(LayeredPartName(parts, 3, &name), 1);
   EXPECT_EQ(name.size(), 259u);
-  EXPECT_EQ(LayeredPartName(spec, 4, &name), 0) << "260 bytes";
-  EXPECT_EQ(LayeredPartName(spec, 5, &name), 0) << "past the codes";
+  EXPECT_EQ(LayeredPartName(parts, 4, &name), 0) << "260 bytes";
+  EXPECT_EQ(LayeredPartName(parts, 5, &name), 0) << "past the codes";
 }
 
 // Runs each composition test without a cache (every part measured from its
 // file's first bytes) and with one, where the second load measures from it.
 class LayeredImageTest : public GameFolderTest, public testing::WithParamInterface<uint64_t> {
  protected:
-  qnImageHandle* Load(const char* spec) {
-    qnImageHandle* first = LoadLayeredImage(cache_, spec);
+  qnImageHandle* Load(const char* parts) {
+    qnImageHandle* first = LoadLayeredImage(cache_, parts);
     if (!first || !cache_.Enabled()) return first;
-    qnImageHandle* again = LoadLayeredImage(cache_, spec);
+    qnImageHandle* again = LoadLayeredImage(cache_, parts);
     EXPECT_NE(again, nullptr);
     if (again) {
       EXPECT_EQ(again->image->width, first->image->width);
@@ -185,12 +185,12 @@ TEST_P(LayeredImageTest, MissingPartsAreSkippedAndNoPartAtAllGivesNull) {
   EXPECT_EQ(out->image->offset_y, 6u);
   EXPECT_EQ(PixelAt(*out->image, 1, 2), kBlue);
   qnImageHandle::Release(out);
-  for (const char* spec : {"b,x,0,y.hg3", "b,0,0.hg3", "junk,1.hg3", ",,,", ""}) {
-    EXPECT_EQ(LoadLayeredImage(cache_, spec), nullptr) << spec;
+  for (const char* parts : {"b,x,0,y.hg3", "b,0,0.hg3", "junk,1.hg3", ",,,", ""}) {
+    EXPECT_EQ(LoadLayeredImage(cache_, parts), nullptr) << parts;
   }
 }
 
-TEST_P(LayeredImageTest, ASpecWithoutCodesIsOnePlainFile) {
+TEST_P(LayeredImageTest, ANameWithoutCodesIsOnePlainFile) {
   dir_.WriteFile("plain.hg3", Hg3Picture(3, 2, kRed, {1, 1, 9, 9, 4, 4}));
   qnImageHandle* out = LoadLayeredImage(cache_, "plain.hg3");
   ASSERT_NE(out, nullptr);

@@ -7,15 +7,15 @@
 
 namespace {
 
-using qvrtest::IcoImageSpec;
+using qvrtest::IcoImageLayout;
 
 std::span<const uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
 TEST(UiIcon, TheLargeIconIsChosenAndDecodedTopDownWithItsMask) {
-  IcoImageSpec small{16, 16, 32, [](int, int) { return 0xFF0000FFu; }, nullptr};
-  IcoImageSpec large{32, 32, 24, [](int x, int y) { return x == 0 && y == 0 ? 0x00112233u : 0x00445566u; },
+  IcoImageLayout small{16, 16, 32, [](int, int) { return 0xFF0000FFu; }, nullptr};
+  IcoImageLayout large{32, 32, 24, [](int x, int y) { return x == 0 && y == 0 ? 0x00112233u : 0x00445566u; },
                      [](int x, int) { return x == 31; }};
   pf::IconImage image;
   ASSERT_TRUE(pf::DecodeIconFile(Bytes(qvrtest::IcoFile({small, large})), image));
@@ -31,17 +31,17 @@ TEST(UiIcon, TheLargeIconIsChosenAndDecodedTopDownWithItsMask) {
 TEST(UiIcon, PaletteImagesUseTheirPalette) {
   for (int bpp : {1, 4, 8}) {
     SCOPED_TRACE(bpp);
-    IcoImageSpec spec{32, 32, bpp, [](int x, int) { return static_cast<uint32_t>(x % 2); }, nullptr};
+    IcoImageLayout layout{32, 32, bpp, [](int x, int) { return static_cast<uint32_t>(x % 2); }, nullptr};
     pf::IconImage image;
-    ASSERT_TRUE(pf::DecodeIconFile(Bytes(qvrtest::IcoFile({spec})), image));
+    ASSERT_TRUE(pf::DecodeIconFile(Bytes(qvrtest::IcoFile({layout})), image));
     EXPECT_EQ(image.bgra[0], 0x00);
     EXPECT_EQ(image.bgra[4], 0x01);  // palette entry 1 of the grey ramp
   }
 }
 
 TEST(UiIcon, MalformedFilesAreRefused) {
-  IcoImageSpec spec{32, 32, 32, nullptr, nullptr};
-  const std::string good = qvrtest::IcoFile({spec});
+  IcoImageLayout layout{32, 32, 32, nullptr, nullptr};
+  const std::string good = qvrtest::IcoFile({layout});
   pf::IconImage image;
   struct Case {
     const char* what;
@@ -64,7 +64,7 @@ TEST(UiIcon, MalformedFilesAreRefused) {
 
 TEST(UiIcon, LoadingGivesAHandleOnlyForIconZeroOfAGoodFile) {
   qvrtest::TempDir dir;
-  const std::string path = dir.WriteFile("icon.ico", qvrtest::IcoFile({IcoImageSpec{}}));
+  const std::string path = dir.WriteFile("icon.ico", qvrtest::IcoFile({IcoImageLayout{}}));
   EXPECT_EQ(pf::LoadIconFromFile(path, 1), 0u);
   EXPECT_EQ(pf::LoadIconFromFile(dir.Join("missing.ico"), 0), 0u);
   const uintptr_t handle = pf::LoadIconFromFile(path, 0);

@@ -33,7 +33,7 @@ std::string ScrambleArchiveName(const std::string& name, uint32_t seed) {
 }
 
 std::string ArchiveWriter::Build() const {
-  std::vector<ArchiveEntrySpec> entries;
+  std::vector<ArchiveEntryLayout> entries;
   if (enciphered_) entries.push_back({kArchiveKeyEntryName, "", 0u, key_seed_, false});
   entries.insert(entries.end(), entries_.begin(), entries_.end());
 
@@ -51,7 +51,7 @@ std::string ArchiveWriter::Build() const {
   std::string out(kArchiveHeaderSize + count * kArchiveEntrySize, '\0');
   PutLe32(out, 4, count_override_.value_or(static_cast<uint32_t>(count)));
   for (size_t i = 0; i < count; ++i) {
-    const ArchiveEntrySpec& e = entries[i];
+    const ArchiveEntryLayout& e = entries[i];
     bool is_key = enciphered_ && i == 0;
     uint32_t offset = static_cast<uint32_t>(out.size());
     std::string data = e.data;

@@ -10,7 +10,7 @@
 
 namespace qvrtest {
 
-struct ArchiveEntrySpec {
+struct ArchiveEntryLayout {
   std::string name;  // Shift-JIS; stored in the 32-byte name field
   std::string data;
   // Malformed forms: stored values that lie about the bytes.
@@ -22,7 +22,7 @@ struct ArchiveEntrySpec {
 class ArchiveWriter {
  public:
   void Add(const std::string& name, const std::string& data) { entries_.push_back({name, data, {}, {}, false}); }
-  void Add(const ArchiveEntrySpec& spec) { entries_.push_back(spec); }
+  void Add(const ArchiveEntryLayout& layout) { entries_.push_back(layout); }
 
   // Enciphered form: entry 0 becomes "__key__.dat" with `key_seed` as its size,
   // names are scrambled with the seed of `game_code` (the reader's name seed).
@@ -40,7 +40,7 @@ class ArchiveWriter {
   std::string WriteTo(const std::string& path) const;
 
  private:
-  std::vector<ArchiveEntrySpec> entries_;
+  std::vector<ArchiveEntryLayout> entries_;
   bool enciphered_ = false;
   uint32_t key_seed_ = 0;
   std::string game_code_;

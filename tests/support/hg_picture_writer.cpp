@@ -117,14 +117,14 @@ HgStreams CodeHgFrame(const std::vector<uint8_t>& pixels, uint32_t w, uint32_t h
   return s;
 }
 
-std::vector<uint8_t> WriteHg2(int16_t version, const std::vector<Hg2FrameSpec>& frames) {
+std::vector<uint8_t> WriteHg2(int16_t version, const std::vector<Hg2FrameLayout>& frames) {
   std::vector<uint8_t> out = {'H', 'G', '-', '2'};
   AppendU32(out, 12);
   AppendU16(out, uint16_t(version));
   AppendU16(out, 0);
   const size_t count = version == 0x10 ? 1 : frames.size();
   for (size_t i = 0; i < count; ++i) {
-    const Hg2FrameSpec& f = frames[i];
+    const Hg2FrameLayout& f = frames[i];
     const uint32_t bpp = uint32_t(f.bits) / 8;
     HgStreams s = CodeHgFrame(f.pixels, f.w, f.h, bpp, f.knobs);
     AppendU32(out, f.w);

@@ -28,7 +28,7 @@ struct HgStreams {
 HgStreams CodeHgFrame(const std::vector<uint8_t>& pixels, uint32_t w, uint32_t h, uint32_t bpp,
                       const HgCoderKnobs& knobs = {});
 
-struct Hg2FrameSpec {
+struct Hg2FrameLayout {
   uint32_t id = 0;
   uint32_t w = 1, h = 1;
   int16_t bits = 32, significant_bits = 0;
@@ -40,7 +40,7 @@ struct Hg2FrameSpec {
 };
 
 // An HG-2 file of version 0x10 (first frame only), 0x20 or 0x25.
-std::vector<uint8_t> WriteHg2(int16_t version, const std::vector<Hg2FrameSpec>& frames);
+std::vector<uint8_t> WriteHg2(int16_t version, const std::vector<Hg2FrameLayout>& frames);
 // File offset of the n-th frame written by WriteHg2 (for patching fields).
 uint64_t Hg2FrameOffset(const std::vector<uint8_t>& file, uint32_t n);
 

@@ -7,7 +7,7 @@
 
 namespace qvrtest {
 
-struct IcoImageSpec {
+struct IcoImageLayout {
   int width = 32;
   int height = 32;
   int bpp = 32;  // 1, 4, 8, 24 or 32
@@ -16,6 +16,6 @@ struct IcoImageSpec {
   bool (*transparent)(int x, int y) = nullptr;  // the mask
 };
 
-std::string IcoFile(const std::vector<IcoImageSpec>& images);
+std::string IcoFile(const std::vector<IcoImageLayout>& images);
 
 }  // namespace qvrtest

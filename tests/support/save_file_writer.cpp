@@ -14,24 +14,24 @@ void Append32(std::string& out, uint32_t v) {
 
 }  // namespace
 
-std::string BuildSaveFile(const SaveFileSpec& spec) {
-  uLongf packed_size = compressBound(static_cast<uLong>(spec.area.size()));
+std::string BuildSaveFile(const SaveFileLayout& layout) {
+  uLongf packed_size = compressBound(static_cast<uLong>(layout.area.size()));
   std::string packed(packed_size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
-                reinterpret_cast<const Bytef*>(spec.area.data()), static_cast<uLong>(spec.area.size()), 9) != Z_OK) {
+                reinterpret_cast<const Bytef*>(layout.area.data()), static_cast<uLong>(layout.area.size()), 9) != Z_OK) {
     throw std::runtime_error("compress2 failed");
   }
   packed.resize(packed_size);
-  if (spec.corrupt_body) {
+  if (layout.corrupt_body) {
     for (size_t i = 2; i < packed.size(); i += 3) packed[i] = static_cast<char>(packed[i] ^ 0x5A);
   }
-  std::string out = spec.magic.substr(0, 4);
+  std::string out = layout.magic.substr(0, 4);
   out.resize(4, '\0');
-  Append32(out, spec.packed_size_override.value_or(static_cast<uint32_t>(packed.size())));
-  Append32(out, spec.used_size_override.value_or(static_cast<uint32_t>(spec.area.size())));
-  Append32(out, spec.user_value);
+  Append32(out, layout.packed_size_override.value_or(static_cast<uint32_t>(packed.size())));
+  Append32(out, layout.used_size_override.value_or(static_cast<uint32_t>(layout.area.size())));
+  Append32(out, layout.user_value);
   out += packed;
-  if (spec.truncate_at && *spec.truncate_at < out.size()) out.resize(*spec.truncate_at);
+  if (layout.truncate_at && *layout.truncate_at < out.size()) out.resize(*layout.truncate_at);
   return out;
 }
 

@@ -8,7 +8,7 @@
 
 namespace qvrtest {
 
-struct SaveFileSpec {
+struct SaveFileLayout {
   std::string area;  // the chunk area before compression
   uint32_t user_value = 0;
   std::string magic = std::string("QVZ\0", 4);
@@ -18,7 +18,7 @@ struct SaveFileSpec {
   std::optional<size_t> truncate_at;
 };
 
-std::string BuildSaveFile(const SaveFileSpec& spec);
+std::string BuildSaveFile(const SaveFileLayout& layout);
 
 // One chunk: tag, size n (or a lying size), then the bytes.
 std::string SaveChunk(uint32_t tag, const std::string& data, std::optional<uint32_t> size_override = {});
