@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "script/natives_rect_taskvar.h"
+
 namespace qn {
 
 char qnScriptTextBuffer[kScriptTextBufferSize];
@@ -52,6 +54,8 @@ NativeArray BuildTable() {
   RegisterScriptTaskNatives(table.data());
   RegisterInputNatives(table.data());
   RegisterClockNatives(table.data());
+  RegisterRectTaskVarNatives(table.data());
+  RegisterStringVarNatives(table.data());
   return table;
 }
 
