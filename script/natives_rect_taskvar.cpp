@@ -6,6 +6,7 @@
 // the whole record makes the native do nothing. Effect setup blocks are
 // copied out of script memory (at the full size the receiving class reads)
 // before they are sent, so no effect ever reads script memory itself.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -15,7 +16,6 @@
 #include "platform/gfx/d3dx_math.h"
 #include "script/expr_engine.h"
 #include "script/natives_common.h"
-#include "script/natives_rect_taskvar.h"
 #include "script/script_native_table.h"
 #include "task/task_numbers.h"
 
@@ -221,19 +221,45 @@ int32_t NativeMatrixCopy(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*)
 
 // ---- effect control -------------------------------------------------------
 
+// The largest block an effect message carries.
+constexpr uint32_t kEffectBlockMaxSize = 64;
+
+// The bytes of the block an effect message carries, as its receiving class
+// reads them: the whole record is required and copied, so a short block at
+// the end of script memory is never read past.
+uint32_t EffectBlockSize(int32_t message) {
+  switch (message) {
+    case kTaskMsgRasterSetup: case kTaskMsgRasterAdjust: return 20;
+    case kTaskMsgRainDropSetup: return 40;
+    case kTaskMsgGlassBreakSetup: return 12;
+    case kTaskMsgEff2DWipeSetup: return 56;
+    case kTaskMsgEff2DFadeSetup: return 44;
+    case kTaskMsgEff2DWipeAlphaSetup: return 48;
+    case kTaskMsgEff2DWipe3Setup: return 60;
+    case kTaskMsgEff2DWipeAlpha3Setup: return 52;
+    case kTaskMsgEffectBlock64: return 64;
+    default: return 0;  // the classes without behaviour read none
+  }
+}
+
 // The type of the task, or -1 when no task answers (so no type matches).
 int32_t TypeOf(qnTaskScript* task, uint32_t id) {
   return static_cast<int32_t>(task->Ask(Signed(id), kTaskMsgQueryType, 0, 0, 0, -1));
 }
 
-// Copies the block the message's receiver reads out of script memory and
-// sends the copy. Messages of the effect classes without behaviour read no
-// block: the address must still resolve, and they get an empty one.
-void SendBlock(qnScriptVm* vm, qnTaskScript* task, uint32_t id, int32_t message, uint32_t address) {
+// Copies `size` bytes of the block out of script memory and sends the copy
+// with the message. A size of 0 (the effect classes without behaviour read
+// no block) still needs an address that resolves, and sends an empty block.
+void SendBlockCopy(qnScriptVm* vm, qnTaskScript* task, uint32_t id, int32_t message, uint32_t address,
+                   uint32_t size) {
   std::array<uint8_t, kEffectBlockMaxSize> copy{};
-  const uint32_t size = EffectBlockSize(message);
   if (size == 0 ? vm->ResolveAddress(address) == nullptr : !vm->ReadRange(address, copy.data(), size)) return;
   task->Ask(Signed(id), message, 0, TaskParam(copy.data()));
+}
+
+// The message with a copy of the block its receiver reads.
+void SendBlock(qnScriptVm* vm, qnTaskScript* task, uint32_t id, int32_t message, uint32_t address) {
+  SendBlockCopy(vm, task, id, message, address, EffectBlockSize(message));
 }
 
 // 196 (task, block): the type's setup message.
@@ -284,28 +310,12 @@ int32_t NativeEffectImages(qnScriptVm* vm, void* host, const uint32_t* args, uin
   qnTaskScript* task = ScriptHost(host);
   const int32_t type = TypeOf(task, args[0]);
   if (type != kTaskTypeEff2DWipe && type != kTaskTypeEff2DFade) return kScriptContinue;
-  std::array<uint8_t, kEffectBlockMaxSize> copy{};
-  const uint32_t size = EffectBlockSize(EffectSetupMessageForType(type));
-  if (vm->ReadRange(args[1], copy.data(), size)) task->Ask(Signed(args[0]), kTaskMsgEffectImages, 0, TaskParam(copy.data()));
+  // The block is laid out like the class's setup block.
+  SendBlockCopy(vm, task, args[0], kTaskMsgEffectImages, args[1], EffectBlockSize(EffectSetupMessageForType(type)));
   return kScriptContinue;
 }
 
 }  // namespace
-
-uint32_t EffectBlockSize(int32_t message) {
-  switch (message) {
-    case kTaskMsgRasterSetup: case kTaskMsgRasterAdjust: return 20;
-    case kTaskMsgRainDropSetup: return 40;
-    case kTaskMsgGlassBreakSetup: return 12;
-    case kTaskMsgEff2DWipeSetup: return 56;
-    case kTaskMsgEff2DFadeSetup: return 44;
-    case kTaskMsgEff2DWipeAlphaSetup: return 48;
-    case kTaskMsgEff2DWipe3Setup: return 60;
-    case kTaskMsgEff2DWipeAlpha3Setup: return 52;
-    case kTaskMsgEffectBlock64: return 64;
-    default: return 0;  // the classes without behaviour read none
-  }
-}
 
 void RegisterRectTaskVarNatives(qnScriptNative* table) {
   table[196] = NativeEffectSetup;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "script/natives_common.h"
-#include "script/natives_rect_taskvar.h"
 #include "script/script_native_table.h"
 #include "script/string_variables.h"
 
@@ -18,10 +17,6 @@ ScriptTaskObject MakeTable() {
   return object;
 }
 
-// Every script task starts with a table of its own (replaced by its parent's
-// when the parent has one).
-[[maybe_unused]] const bool kMakerInstalled = (SetScriptStringTableMaker(MakeTable), true);
-
 qnStrVarTable* TableOf(void* host) { return static_cast<qnStrVarTable*>(ScriptHost(host)->string_table().object); }
 
 // 276 (id, text): sets the variable, making the task's table when it has none.
@@ -35,13 +30,15 @@ int32_t NativeSetStringVar(qnScriptVm* vm, void* host, const uint32_t* args, uin
   return kScriptContinue;
 }
 
-// 277 (id, destination): copies the text (an absent variable writes an empty
-// one, cut to the destination's space); 1 when the variable exists.
+// 277 (id, destination): copies the text with its NUL, and nothing after it,
+// so the script's bytes behind a buffer that just fits stay as they are (an
+// absent variable writes an empty text; the copy is cut to the destination's
+// space); 1 when the variable exists.
 int32_t NativeGetStringVar(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t* result) {
   const qnStrVarTable* table = TableOf(host);
   if (table == nullptr) return PushResult(result, 0);
   const char* text = table->Get(Signed(args[0]), nullptr);
-  vm->WriteText(args[1], text != nullptr ? text : "");
+  WriteScriptCString(vm, args[1], text != nullptr ? text : "");
   return PushResult(result, text != nullptr ? 1 : 0);
 }
 
@@ -62,6 +59,10 @@ int32_t NativeExpandStringVars(qnScriptVm* vm, void* host, const uint32_t* args,
 }  // namespace
 
 void RegisterStringVarNatives(qnScriptNative* table) {
+  // Every script task made from now on starts with a table of its own
+  // (replaced by its parent's when the parent has one). The table is built
+  // before the first script task exists, as each task installs it first.
+  SetScriptStringTableMaker(MakeTable);
   table[276] = NativeSetStringVar;
   table[277] = NativeGetStringVar;
   table[278] = NativeExpandStringVars;

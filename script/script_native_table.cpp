@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "script/natives_rect_taskvar.h"
-
 namespace qn {
 
 char qnScriptTextBuffer[kScriptTextBufferSize];
