@@ -98,7 +98,12 @@ bool qnLexer::SkipIgnored() {
 
 int qnLexer::NextToken(qnLexToken* token) {
   if (token == nullptr) return 0;
-  std::memset(token, 0, sizeof(*token));
+  // Every reader stops at the text's NUL, so of the 1024-byte text only the
+  // first byte is cleared: clearing all of it for every token was most of the
+  // cost of evaluating an expression.
+  token->token_class = token->code = token->value = token->type = 0;
+  std::memset(token->attributes, 0, sizeof token->attributes);
+  token->text[0] = '\0';
   if (position_ >= length_ || At(position_) == 0x1A) return 0;
   if (!SkipIgnored()) return 0;
   if (position_ >= length_ || At(position_) == 0x1A) return 0;
@@ -196,6 +201,7 @@ size_t qnLexer::ReadCharacter(qnLexToken* token) const {
     value = ((value << 8) + ch) & 0xFFFFu;
     if (n < qn::kLexTextSize - 1) token->text[n++] = static_cast<char>(ch);
   }
+  token->text[n] = '\0';
   if (p < length_) ++p;  // the closing quote
   token->token_class = qn::kLexConstant;
   token->code = qn::kLexInteger;
@@ -221,6 +227,7 @@ size_t qnLexer::ReadString(qnLexToken* token) const {
     if (n < qn::kLexTextSize - 1) token->text[n++] = At(p);
     ++p;
   }
+  token->text[n] = '\0';
   if (p < length_) ++p;  // the closing quote
   token->token_class = qn::kLexConstant;
   token->code = qn::kLexString;
@@ -239,9 +246,13 @@ size_t qnLexer::ReadOperator(qnLexToken* token) {
     ++line_;
     return end;
   }
+  const char first = At(p);
   for (const OperatorForm& form : kOperators) {
+    // Most forms differ in their first byte: that test alone keeps the scan
+    // cheap for the expressions evaluated on every frame.
+    if (form.text[0] != first) continue;
     const size_t n = std::strlen(form.text);
-    if (std::memcmp(source_.data() + p, form.text, n) == 0 && p + n <= length_) {
+    if (p + n <= length_ && std::memcmp(source_.data() + p, form.text, n) == 0) {
       token->token_class = qn::kLexOperator;
       token->code = form.code;
       SetText(token, source_.data(), p, p + n);

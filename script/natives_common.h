@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "script/script_native.h"
 #include "script/script_task.h"
@@ -17,6 +18,12 @@ inline int32_t Signed(uint32_t word) { return static_cast<int32_t>(word); }
 // fit); an address that resolves to nothing expands to the empty text.
 // Returns buffer.
 char* ExpandScriptText(const qnScriptVm* vm, uint32_t address, char* buffer, size_t capacity);
+
+// Writes text and one NUL at the address, as a C string copy does, cut on a
+// character boundary to the space the address lies in (so nothing past that
+// space, and no byte past the NUL, is touched). False when cut or when the
+// address resolves to nothing.
+bool WriteScriptCString(qnScriptVm* vm, uint32_t address, std::string_view text);
 
 // Pushes `value` and goes on (run code 1).
 inline int32_t PushResult(uint32_t* result, int32_t value) {

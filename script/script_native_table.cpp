@@ -52,6 +52,8 @@ NativeArray BuildTable() {
   RegisterScriptTaskNatives(table.data());
   RegisterInputNatives(table.data());
   RegisterClockNatives(table.data());
+  RegisterRectTaskVarNatives(table.data());
+  RegisterStringVarNatives(table.data());
   return table;
 }
 

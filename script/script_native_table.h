@@ -88,5 +88,9 @@ extern char qnScriptTextBuffer2[kScriptTextBuffer2Size];
 void RegisterScriptTaskNatives(qnScriptNative* table);
 void RegisterInputNatives(qnScriptNative* table);
 void RegisterClockNatives(qnScriptNative* table);
+// Rectangles, task variables, matrices and effect control.
+void RegisterRectTaskVarNatives(qnScriptNative* table);
+// String variables; also gives every new script task its own table.
+void RegisterStringVarNatives(qnScriptNative* table);
 
 }  // namespace qn
