@@ -30,6 +30,11 @@ function(qvr_add_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
+    if(QVR_FUZZ_TARGETS AND NOT name MATCHES "^qvr_test")
+      # libFuzzer's coverage hooks; programs linked without libFuzzer get the
+      # sanitizer runtime's empty ones.
+      target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
   else()
     # A folder whose first sources have not landed yet.
     add_library(${name} INTERFACE)
@@ -56,6 +61,8 @@ function(qvr_add_test_suite name)
   qvr_glob_sources(sources ${A_DIRS})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${A_DEPS} qvr_test_support GTest::gtest_main GTest::gmock)
+  # Parsing GoogleTest's headers is a good part of compiling each test file.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -5,7 +5,10 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential g++ cmake ninja-build pkg-config
+  # the sanitizer and fuzz build: libFuzzer and the sanitizer runtimes, and
+  # llvm-symbolizer so their reports name functions and lines
+  clang libclang-rt-14-dev llvm
   # engine libraries
   zlib1g-dev libxml2-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
   libcollada-dom-dev libboost-filesystem-dev libboost-system-dev
@@ -18,11 +21,12 @@ PACKAGES=(
   libpixman-1-dev libpng-dev liblua5.4-dev
 )
 
+# One query for the whole list: this runs before every build.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null |
+  awk '/ install ok installed$/ {print $1}' || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
