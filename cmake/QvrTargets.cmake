@@ -54,8 +54,11 @@ function(qvr_engine_libs out)
 endfunction()
 
 # qvr_add_test_suite(NAME DIRS dir... DEPS target...)
-# One GoogleTest executable for a folder of tests; every test case becomes a
-# CTest test.
+# One GoogleTest executable for a folder of tests, run by CTest in
+# QVR_TEST_SHARDS slices. A process per test case would pay the sanitizers'
+# start-up and leak scan hundreds of times; slices keep that cost small while
+# still spreading a folder's tests over the cores. One case alone:
+#   build/<dir>/tests/qvr_<folder>_tests --gtest_filter='Suite.Case'
 function(qvr_add_test_suite name)
   cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
   qvr_glob_sources(sources ${A_DIRS})
@@ -63,7 +66,22 @@ function(qvr_add_test_suite name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} qvr_test_support GTest::gtest_main GTest::gmock)
   # Parsing GoogleTest's headers is a good part of compiling each test file.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(QVR_SANITIZE)
+    # Test files are the bulk of the sanitizer build and do little work when
+    # run; compiling them unoptimised saves a third of their time. The engine
+    # code they exercise keeps its -O1.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+  set(shards ${QVR_TEST_SHARDS})
+  if(NOT shards GREATER 0)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}.${index} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}.${index} PROPERTIES TIMEOUT 900
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # qvr_add_platform_library(NAME DIRS dir... [DEPS target...])
