@@ -1,0 +1,131 @@
+// Message-window and wallpaper natives (600, 601, 611-621): each turns its
+// arguments into one message to the task whose id is argument word 0 (the
+// message window, messages 350-360, or the wallpaper task, 348 and 349).
+#include <cstring>
+
+#include "core/handle_table.h"
+#include "core/shared_buffer.h"
+#include "script/natives_scene.h"
+#include "script/script_native_table.h"
+#include "task/task_numbers.h"
+
+namespace qn {
+namespace {
+
+enum : int32_t {
+  kMsgDefaultStyle = 350,
+  kMsgCreateText = 351,
+  kMsgApplyStyle = 352,
+  kMsgAppendText = 353,
+  kMsgClearText = 354,
+  kMsgIsShown = 355,
+  kMsgShowAll = 356,
+  kMsgMessageMark = 357,
+  kMsgMessageLimit = 358,
+  kMsgImageFile = 359,
+  kMsgImageGlyph = 360,
+};
+
+// The text-style record the window takes by address; its first word must be
+// 188 for the window to act on it.
+inline constexpr uint32_t kTextStyleSize = 188;
+
+intptr_t ToWindow(void* host, const uint32_t* args, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0,
+                  intptr_t initial = 0) {
+  return ScriptHost(host)->Ask(Signed(args[0]), type, p1, p2, 0, initial);
+}
+
+// 611-613 (record): the window gets a copy of the script's 188 bytes, so it
+// never reads or writes outside script memory; a record that does not lie
+// wholly in script memory sends nothing. Message 350 writes the default
+// style into the record, so that copy goes back to the script.
+template <int32_t kType>
+int32_t NativeStyle(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
+  uint8_t style[kTextStyleSize];
+  if (!vm->ReadRange(args[1], style, sizeof style)) return kScriptContinue;
+  ToWindow(host, args, kType, 0, TaskParam(style));
+  if (kType == kMsgDefaultStyle) vm->WriteRange(args[1], style, sizeof style);
+  return kScriptContinue;
+}
+
+// 614 (text): appends the expanded text.
+int32_t NativeAppendText(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
+  ExpandScriptText(vm, args[1], qnScriptTextBuffer, kScriptTextBufferSize);
+  ToWindow(host, args, kMsgAppendText, 0, TaskParam(qnScriptTextBuffer));
+  return kScriptContinue;
+}
+
+template <int32_t kType>
+int32_t SendNothing(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
+  ToWindow(host, args, kType);
+  return kScriptContinue;
+}
+
+// 616: 1 when the window shows all its text. Where no window answers there
+// is nothing left to show, so a script waiting for the end goes on.
+int32_t NativeIsShown(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
+  return PushResult(result, static_cast<int32_t>(ToWindow(host, args, kMsgIsShown, 0, 0, 1)));
+}
+
+// 619 (value): the window's message limit.
+int32_t NativeMessageLimit(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
+  ToWindow(host, args, kMsgMessageLimit, 0, Signed(args[1]));
+  return kScriptContinue;
+}
+
+// 620 (file holder handle): the window's image file becomes the holder and
+// takes the script's reference to it. The handle is retired on the way, so
+// the script's later release of the same handle finds nothing and the
+// holder is freed once, by the window. A handle of 0, a stale one, or a
+// window that does not exist sends nothing and leaves the script's handle
+// as it was.
+int32_t NativeImageFile(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
+  const uint32_t handle = args[1];
+  if (handle == 0 || !HandleTable::Global().Find(handle, HandleType::kFileHolder)) return kScriptContinue;
+  qnTaskScript* task = ScriptHost(host);
+  if (!task->Ask(0, kTaskMsgIsKnownId, Signed(args[0]))) return kScriptContinue;
+  auto* holder = static_cast<qnSharedBufferRef*>(HandleTable::Global().Remove(handle, HandleType::kFileHolder));
+  ToWindow(host, args, kMsgImageFile, 0, TaskParam(holder));
+  return kScriptContinue;
+}
+
+// 621 (code, frame id): an image glyph for the code.
+int32_t NativeImageGlyph(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
+  ToWindow(host, args, kMsgImageGlyph, Signed(args[1]), Signed(args[2]));
+  return kScriptContinue;
+}
+
+// 600 (picture name): the wallpaper task copies the picture where the
+// player chooses and offers it as the desktop wallpaper (mode 2).
+int32_t NativeWallpaperCopy(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
+  ExpandScriptText(vm, args[1], qnScriptTextBuffer, kScriptTextBufferSize);
+  ToWindow(host, args, kTaskMsgWallpaperCopy, 2, TaskParam(qnScriptTextBuffer));
+  return kScriptContinue;
+}
+
+// 601: 1 once no wallpaper worker runs, 0 while one works. Where no
+// wallpaper task answers no worker runs either: 1.
+int32_t NativeWallpaperIdle(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
+  return PushResult(result, static_cast<int32_t>(ToWindow(host, args, kTaskMsgWallpaperIdle, 0,
+                                                          TaskParam(qnScriptTextBuffer), 1)));
+}
+
+}  // namespace
+
+void RegisterMessageWindowNatives(qnScriptNative* table) {
+  table[611] = NativeStyle<kMsgDefaultStyle>;
+  table[612] = NativeStyle<kMsgCreateText>;
+  table[613] = NativeStyle<kMsgApplyStyle>;
+  table[614] = NativeAppendText;
+  table[615] = SendNothing<kMsgClearText>;
+  table[616] = NativeIsShown;
+  table[617] = SendNothing<kMsgShowAll>;
+  table[618] = SendNothing<kMsgMessageMark>;
+  table[619] = NativeMessageLimit;
+  table[620] = NativeImageFile;
+  table[621] = NativeImageGlyph;
+  table[600] = NativeWallpaperCopy;
+  table[601] = NativeWallpaperIdle;
+}
+
+}  // namespace qn
