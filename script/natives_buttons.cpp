@@ -30,10 +30,6 @@ enum : int32_t {
   kInputIsOver = 117,
 };
 
-intptr_t ToButton(void* host, const uint32_t* args, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0) {
-  return ScriptHost(host)->Ask(Signed(args[0]), type, p1, p2);
-}
-
 // 96 (code, address of 12 words): the plane becomes a button with those
 // state images; its own copy of the 48 bytes, which must lie wholly in
 // script memory (else nothing is sent).
@@ -41,25 +37,13 @@ int32_t NativeButtonImages(qnScriptVm* vm, void* host, const uint32_t* args, uin
   if (!args[0]) return kScriptContinue;
   int32_t states[12];
   if (!vm->ReadRange(args[2], states, sizeof states)) return kScriptContinue;
-  ToButton(host, args, kMsgButtonImages, TaskParam(states), Signed(args[1]));
+  ToTask(host, args, kMsgButtonImages, TaskParam(states), Signed(args[1]));
   return kScriptContinue;
 }
 
 // 95 (code): a button that reports to this script task.
 int32_t NativeButtonForScript(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  if (args[0]) ToButton(host, args, kMsgRegister, ScriptHost(host)->id(), Signed(args[1]));
-  return kScriptContinue;
-}
-
-// The plane natives without and with one value as p2 (nothing for id 0).
-template <int32_t kType>
-int32_t PlaneNothing(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  if (args[0]) ToButton(host, args, kType);
-  return kScriptContinue;
-}
-template <int32_t kType>
-int32_t PlaneValue(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  if (args[0]) ToButton(host, args, kType, 0, Signed(args[1]));
+  if (args[0]) ToTask(host, args, kMsgRegister, ScriptHost(host)->id(), Signed(args[1]));
   return kScriptContinue;
 }
 
@@ -67,7 +51,7 @@ int32_t PlaneValue(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
 // answers.
 int32_t NativeGetState(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
   if (!args[0]) return PushResult(result, 0);
-  return PushResult(result, static_cast<int32_t>(ToButton(host, args, kMsgGetState)));
+  return PushResult(result, static_cast<int32_t>(ToTask(host, args, kMsgGetState)));
 }
 
 // 104 (x, y, width, height, a5, a6): the hit rectangle of a button task.
@@ -75,20 +59,8 @@ int32_t NativeButtonRect(qnScriptVm*, void* host, const uint32_t* args, uint32_t
   // The far corner wraps as 32-bit arithmetic does; scripts never pass sizes near the limit.
   int32_t record[6] = {Signed(args[1]), Signed(args[2]), Signed(args[1] + args[3]), Signed(args[2] + args[4]),
                        Signed(args[5]), Signed(args[6])};
-  ToButton(host, args, kMsgRegister, 0, TaskParam(record));
+  ToTask(host, args, kMsgRegister, 0, TaskParam(record));
   return kScriptContinue;
-}
-
-// The button-task natives with one value as p2, sent unchecked.
-template <int32_t kType>
-int32_t ButtonValue(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ToButton(host, args, kType, 0, Signed(args[1]));
-  return kScriptContinue;
-}
-
-// 109: the input task's current event word, 0 when nothing answers.
-int32_t NativeEventWord(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
-  return PushResult(result, static_cast<int32_t>(ToButton(host, args, kMsgEventWord)));
 }
 
 // 394 (address of an image handle, or 0): the button's hit mask from that
@@ -106,7 +78,7 @@ int32_t NativeHitMask(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t
     view = {handle->GetPixels(), static_cast<int32_t>(width), static_cast<int32_t>(height),
             static_cast<int32_t>(handle->GetStride())};
   }
-  ToButton(host, args, kMsgHitMask, 0, view.pixels ? TaskParam(&view) : 0);
+  ToTask(host, args, kMsgHitMask, 0, view.pixels ? TaskParam(&view) : 0);
   return kScriptContinue;
 }
 
@@ -123,17 +95,18 @@ int32_t NativeIsPointerOver(qnScriptVm*, void* host, const uint32_t* args, uint3
 void RegisterButtonNatives(qnScriptNative* table) {
   table[96] = NativeButtonImages;
   table[95] = NativeButtonForScript;
-  table[99] = PlaneNothing<kMsgUnregister>;
-  table[97] = PlaneValue<kMsgSetState>;
+  table[99] = SendBareNative<kMsgUnregister, TaskIdZero::kSkip>;
+  table[97] = SendValueNative<kMsgSetState, TaskIdZero::kSkip>;
   table[98] = NativeGetState;
-  table[102] = PlaneValue<kMsgTooltipTask>;
-  table[103] = PlaneValue<kMsgTooltipFlag>;
+  table[102] = SendValueNative<kMsgTooltipTask, TaskIdZero::kSkip>;
+  table[103] = SendValueNative<kMsgTooltipFlag, TaskIdZero::kSkip>;
   table[104] = NativeButtonRect;
-  table[105] = ButtonValue<kMsgEnable>;
-  table[106] = ButtonValue<kMsgHover>;
-  table[108] = ButtonValue<kMsgTakeResult>;
-  table[109] = NativeEventWord;
-  table[110] = ButtonValue<kMsgNotifyTarget>;
+  table[105] = SendValueNative<kMsgEnable>;
+  table[106] = SendValueNative<kMsgHover>;
+  table[108] = SendValueNative<kMsgTakeResult>;
+  // 109: the input task's current event word, 0 when nothing answers.
+  table[109] = AnswerNative<kMsgEventWord, 0>;
+  table[110] = SendValueNative<kMsgNotifyTarget>;
   table[394] = NativeHitMask;
   table[107] = NativeIsPointerOver;
 }

@@ -30,11 +30,6 @@ enum : int32_t {
 // 188 for the window to act on it.
 inline constexpr uint32_t kTextStyleSize = 188;
 
-intptr_t ToWindow(void* host, const uint32_t* args, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0,
-                  intptr_t initial = 0) {
-  return ScriptHost(host)->Ask(Signed(args[0]), type, p1, p2, 0, initial);
-}
-
 // 611-613 (record): the window gets a copy of the script's 188 bytes, so it
 // never reads or writes outside script memory; a record that does not lie
 // wholly in script memory sends nothing. Message 350 writes the default
@@ -43,33 +38,8 @@ template <int32_t kType>
 int32_t NativeStyle(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   uint8_t style[kTextStyleSize];
   if (!vm->ReadRange(args[1], style, sizeof style)) return kScriptContinue;
-  ToWindow(host, args, kType, 0, TaskParam(style));
+  ToTask(host, args, kType, 0, TaskParam(style));
   if (kType == kMsgDefaultStyle) vm->WriteRange(args[1], style, sizeof style);
-  return kScriptContinue;
-}
-
-// 614 (text): appends the expanded text.
-int32_t NativeAppendText(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
-  ExpandScriptText(vm, args[1], qnScriptTextBuffer, kScriptTextBufferSize);
-  ToWindow(host, args, kMsgAppendText, 0, TaskParam(qnScriptTextBuffer));
-  return kScriptContinue;
-}
-
-template <int32_t kType>
-int32_t SendNothing(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ToWindow(host, args, kType);
-  return kScriptContinue;
-}
-
-// 616: 1 when the window shows all its text. Where no window answers there
-// is nothing left to show, so a script waiting for the end goes on.
-int32_t NativeIsShown(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
-  return PushResult(result, static_cast<int32_t>(ToWindow(host, args, kMsgIsShown, 0, 0, 1)));
-}
-
-// 619 (value): the window's message limit.
-int32_t NativeMessageLimit(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ToWindow(host, args, kMsgMessageLimit, 0, Signed(args[1]));
   return kScriptContinue;
 }
 
@@ -85,29 +55,21 @@ int32_t NativeImageFile(qnScriptVm*, void* host, const uint32_t* args, uint32_t*
   qnTaskScript* task = ScriptHost(host);
   if (!task->Ask(0, kTaskMsgIsKnownId, Signed(args[0]))) return kScriptContinue;
   auto* holder = static_cast<qnSharedBufferRef*>(HandleTable::Global().Remove(handle, HandleType::kFileHolder));
-  ToWindow(host, args, kMsgImageFile, 0, TaskParam(holder));
+  ToTask(host, args, kMsgImageFile, 0, TaskParam(holder));
   return kScriptContinue;
 }
 
 // 621 (code, frame id): an image glyph for the code.
 int32_t NativeImageGlyph(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ToWindow(host, args, kMsgImageGlyph, Signed(args[1]), Signed(args[2]));
-  return kScriptContinue;
-}
-
-// 600 (picture name): the wallpaper task copies the picture where the
-// player chooses and offers it as the desktop wallpaper (mode 2).
-int32_t NativeWallpaperCopy(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
-  ExpandScriptText(vm, args[1], qnScriptTextBuffer, kScriptTextBufferSize);
-  ToWindow(host, args, kTaskMsgWallpaperCopy, 2, TaskParam(qnScriptTextBuffer));
+  ToTask(host, args, kMsgImageGlyph, Signed(args[1]), Signed(args[2]));
   return kScriptContinue;
 }
 
 // 601: 1 once no wallpaper worker runs, 0 while one works. Where no
 // wallpaper task answers no worker runs either: 1.
 int32_t NativeWallpaperIdle(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
-  return PushResult(result, static_cast<int32_t>(ToWindow(host, args, kTaskMsgWallpaperIdle, 0,
-                                                          TaskParam(qnScriptTextBuffer), 1)));
+  return PushResult(result, static_cast<int32_t>(ToTask(host, args, kTaskMsgWallpaperIdle, 0,
+                                                        TaskParam(qnScriptTextBuffer), 0, 1)));
 }
 
 }  // namespace
@@ -116,15 +78,18 @@ void RegisterMessageWindowNatives(qnScriptNative* table) {
   table[611] = NativeStyle<kMsgDefaultStyle>;
   table[612] = NativeStyle<kMsgCreateText>;
   table[613] = NativeStyle<kMsgApplyStyle>;
-  table[614] = NativeAppendText;
-  table[615] = SendNothing<kMsgClearText>;
-  table[616] = NativeIsShown;
-  table[617] = SendNothing<kMsgShowAll>;
-  table[618] = SendNothing<kMsgMessageMark>;
-  table[619] = NativeMessageLimit;
+  table[614] = SendExpandedTextNative<kMsgAppendText>;
+  table[615] = SendBareNative<kMsgClearText>;
+  // 616: where no window answers nothing is left to show: 1.
+  table[616] = AnswerNative<kMsgIsShown, 1>;
+  table[617] = SendBareNative<kMsgShowAll>;
+  table[618] = SendBareNative<kMsgMessageMark>;
+  table[619] = SendValueNative<kMsgMessageLimit>;
   table[620] = NativeImageFile;
   table[621] = NativeImageGlyph;
-  table[600] = NativeWallpaperCopy;
+  // 600: the wallpaper task copies the picture where the player chooses and
+  // then offers it as the desktop wallpaper (mode 2).
+  table[600] = SendExpandedTextNative<kTaskMsgWallpaperCopy, 2>;
   table[601] = NativeWallpaperIdle;
 }
 

@@ -49,11 +49,6 @@ enum : int32_t {
 // Position messages ask the plane to pass the change on to its descendants.
 constexpr intptr_t kPassOn = 1;
 
-intptr_t ToPlane(void* host, const uint32_t* args, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0,
-                 intptr_t p3 = 0) {
-  return ScriptHost(host)->Ask(Signed(args[0]), type, p1, p2, p3);
-}
-
 // The plane description of messages 36, 37 and 39: x, y, z, width, height
 // (float bits), two layer values, colour, and for the grid columns and rows.
 struct PlaneBlock {
@@ -64,33 +59,21 @@ struct PlaneBlock {
 int32_t NativeImagePlane(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   PlaneBlock block{{0, 0, 0, args[1], args[2], 32, 1, 0xFFFFFFFFu}};
-  ToPlane(host, args, kMsgImagePlane, 0, TaskParam(&block));
+  ToTask(host, args, kMsgImagePlane, 0, TaskParam(&block));
   return kScriptContinue;
 }
 // 79 (width, height, colour): a plane of one ARGB colour.
 int32_t NativeColourPlane(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   PlaneBlock block{{0, 0, 0, args[1], args[2], 0, 0, args[3]}};
-  ToPlane(host, args, kMsgColourPlane, 0, TaskParam(&block));
+  ToTask(host, args, kMsgColourPlane, 0, TaskParam(&block));
   return kScriptContinue;
 }
 // 433 (width, height, columns, rows): a grid of child planes of that size.
 int32_t NativePatternGrid(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   PlaneBlock block{{0, 0, 0, args[1], args[2], 0, 0, 0, args[3], args[4]}};
-  ToPlane(host, args, kMsgPatternGrid, 0, TaskParam(&block));
-  return kScriptContinue;
-}
-
-// Natives that send a bare message, or one value as p2.
-template <int32_t kType>
-int32_t SendNothing(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  if (args[0]) ToPlane(host, args, kType);
-  return kScriptContinue;
-}
-template <int32_t kType>
-int32_t SendValue(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  if (args[0]) ToPlane(host, args, kType, 0, Signed(args[1]));
+  ToTask(host, args, kMsgPatternGrid, 0, TaskParam(&block));
   return kScriptContinue;
 }
 
@@ -104,7 +87,7 @@ int32_t NativeFilePlane(qnScriptVm* vm, void* host, const uint32_t* args, uint32
   char path[kScriptTextBuffer2Size];
   if (!ResolveScriptResourcePath(qnScriptTextBuffer, model ? "kx3" : "kx2", path, sizeof path))
     return kScriptContinue;
-  ToPlane(host, args, kType, model ? Signed(args[2]) : 0, TaskParam(path));
+  ToTask(host, args, kType, model ? Signed(args[2]) : 0, TaskParam(path));
   return kScriptContinue;
 }
 
@@ -127,7 +110,7 @@ int32_t NativePieces(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*
     for (int w = 0; w < 19; ++w)
       if (kPieceSource[w] >= 0) out[1 + w] = in[kPieceSource[w]];
   }
-  ToPlane(host, args, kMsgPieces, count, TaskParam(pieces.data()));
+  ToTask(host, args, kMsgPieces, count, TaskParam(pieces.data()));
   return kScriptContinue;
 }
 
@@ -138,7 +121,7 @@ struct Vec3 {
 };
 Vec3 ReadOrigin(void* host, const uint32_t* args, intptr_t selector) {
   Vec3 origin;
-  ToPlane(host, args, kMsgGetOrigin, selector, TaskParam(&origin));
+  ToTask(host, args, kMsgGetOrigin, selector, TaskParam(&origin));
   return origin;
 }
 
@@ -147,7 +130,7 @@ template <int32_t kType>
 int32_t NativeVectorWithSelector(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   Vec3 v{args[1], args[2], args[3]};
-  ToPlane(host, args, kType, Signed(args[4]), TaskParam(&v), kPassOn);
+  ToTask(host, args, kType, Signed(args[4]), TaskParam(&v), kPassOn);
   return kScriptContinue;
 }
 
@@ -158,7 +141,7 @@ int32_t NativeOriginXY(qnScriptVm*, void* host, const uint32_t* args, uint32_t*)
   Vec3 origin = ReadOrigin(host, args, selector);
   origin.x = args[1];
   origin.y = args[2];
-  ToPlane(host, args, kMsgSetOrigin, selector, TaskParam(&origin), kPassOn);
+  ToTask(host, args, kMsgSetOrigin, selector, TaskParam(&origin), kPassOn);
   return kScriptContinue;
 }
 // 88 (z): the origin's z; its x and y stay.
@@ -166,7 +149,7 @@ int32_t NativeOriginZ(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) 
   if (!args[0]) return kScriptContinue;
   Vec3 origin = ReadOrigin(host, args, 0);
   origin.z = args[1];
-  ToPlane(host, args, kMsgSetOrigin, 0, TaskParam(&origin), kPassOn);
+  ToTask(host, args, kMsgSetOrigin, 0, TaskParam(&origin), kPassOn);
   return kScriptContinue;
 }
 
@@ -185,7 +168,7 @@ int32_t NativeGetOriginXY(qnScriptVm* vm, void* host, const uint32_t* args, uint
   if (!args[0]) return kScriptContinue;
   uint32_t xyz[3] = {};
   ReadWords(vm, &args[1], xyz, 2);
-  ToPlane(host, args, kMsgGetOrigin, Signed(args[3]), TaskParam(xyz));
+  ToTask(host, args, kMsgGetOrigin, Signed(args[3]), TaskParam(xyz));
   WriteWords(vm, &args[1], xyz, 2);
   return kScriptContinue;
 }
@@ -199,7 +182,7 @@ int32_t NativeGetTranslation(qnScriptVm* vm, void* host, const uint32_t* args, u
   if (!args[0]) return kScriptContinue;
   uint32_t xyz[3] = {};
   ReadWords(vm, &args[1], xyz, 3);
-  ToPlane(host, args, kMsgGetTranslation, Signed(args[4]), TaskParam(xyz));
+  ToTask(host, args, kMsgGetTranslation, Signed(args[4]), TaskParam(xyz));
   WriteWords(vm, &args[1], xyz, 3);
   return kScriptContinue;
 }
@@ -208,7 +191,7 @@ int32_t NativeGetSize(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t
   if (!args[0]) return kScriptContinue;
   uint32_t size[2] = {};
   ReadWords(vm, &args[1], size, 2);
-  ToPlane(host, args, kMsgGetSize, TaskParam(&size[0]), TaskParam(&size[1]));
+  ToTask(host, args, kMsgGetSize, TaskParam(&size[0]), TaskParam(&size[1]));
   WriteWords(vm, &args[1], size, 2);
   return kScriptContinue;
 }
@@ -218,7 +201,7 @@ int32_t NativeGetBounds(qnScriptVm* vm, void* host, const uint32_t* args, uint32
   uint32_t near_corner[3] = {}, far_corner[3] = {};
   ReadWords(vm, &args[1], near_corner, 2);
   ReadWords(vm, &args[3], far_corner, 2);
-  ToPlane(host, args, kMsgGetBounds, TaskParam(near_corner), TaskParam(far_corner));
+  ToTask(host, args, kMsgGetBounds, TaskParam(near_corner), TaskParam(far_corner));
   WriteWords(vm, &args[1], near_corner, 2);
   WriteWords(vm, &args[3], far_corner, 2);
   return kScriptContinue;
@@ -228,7 +211,7 @@ int32_t NativeGetBounds(qnScriptVm* vm, void* host, const uint32_t* args, uint32
 int32_t NativeAttach(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   Vec3 offset{args[1], args[2], args[3]};
-  ToPlane(host, args, kMsgAttach, 0, TaskParam(&offset));
+  ToTask(host, args, kMsgAttach, 0, TaskParam(&offset));
   return kScriptContinue;
 }
 
@@ -236,7 +219,7 @@ int32_t NativeAttach(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
 int32_t NativeScale(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   uint32_t scale[4] = {args[1], args[2], args[3], FloatBits(1.0f)};
-  ToPlane(host, args, kMsgScale, Signed(args[4]), TaskParam(scale));
+  ToTask(host, args, kMsgScale, Signed(args[4]), TaskParam(scale));
   return kScriptContinue;
 }
 
@@ -246,31 +229,31 @@ int32_t NativeMatrix(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*
   if (!args[0]) return kScriptContinue;
   float matrix[16];
   if (!vm->ReadRange(args[1], matrix, sizeof matrix)) return kScriptContinue;
-  ToPlane(host, args, kMsgMatrix, Signed(args[2]), TaskParam(matrix), kPassOn);
+  ToTask(host, args, kMsgMatrix, Signed(args[2]), TaskParam(matrix), kPassOn);
   return kScriptContinue;
 }
 
 // 92 (flag): shows or hides the plane.
 int32_t NativeVisible(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  if (args[0]) ToPlane(host, args, kMsgVisible, 0, Signed(args[1]), kPassOn);
+  if (args[0]) ToTask(host, args, kMsgVisible, 0, Signed(args[1]), kPassOn);
   return kScriptContinue;
 }
 // 94 (alpha): the alpha of the plane's colour, clamped to 0..255.
 int32_t NativeAlpha(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   const int32_t alpha = Signed(args[1]) < 0 ? 0 : Signed(args[1]) > 255 ? 255 : Signed(args[1]);
-  ToPlane(host, args, kMsgAlpha, 0, alpha, kPassOn);
+  ToTask(host, args, kMsgAlpha, 0, alpha, kPassOn);
   return kScriptContinue;
 }
 // 100 (colour, flag): flat colour on or off.
 int32_t NativeFlatColour(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  if (args[0]) ToPlane(host, args, kMsgFlatColour, Signed(args[2]), Signed(args[1]));
+  if (args[0]) ToTask(host, args, kMsgFlatColour, Signed(args[2]), Signed(args[1]));
   return kScriptContinue;
 }
 // 402 (mode): blend mode 1 to 5, any other value 0; sent even to id 0.
 int32_t NativeBlend(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   const int32_t mode = Signed(args[1]) >= 1 && Signed(args[1]) <= 5 ? Signed(args[1]) : 0;
-  ToPlane(host, args, kMsgBlend, 0, mode);
+  ToTask(host, args, kMsgBlend, 0, mode);
   return kScriptContinue;
 }
 
@@ -279,11 +262,11 @@ int32_t NativeCellGrid(qnScriptVm*, void* host, const uint32_t* args, uint32_t*)
   if (!args[0]) return kScriptContinue;
   const uint32_t* a = args;  // a[1] ... a[11]
   if (a[1] == 0) {
-    ToPlane(host, args, kMsgCellGrid, 0, 0);
+    ToTask(host, args, kMsgCellGrid, 0, 0);
     return kScriptContinue;
   }
   uint32_t block[13] = {a[1], a[2], a[6], a[7], a[8], a[9], 0, a[3], a[4], a[5], 0, a[10], a[11]};
-  ToPlane(host, args, kMsgCellGrid, 1, TaskParam(block));
+  ToTask(host, args, kMsgCellGrid, 1, TaskParam(block));
   return kScriptContinue;
 }
 
@@ -297,7 +280,7 @@ int32_t NativeCellState(qnScriptVm* vm, void* host, const uint32_t* args, uint32
       !vm->ReadRange(args[3], &block[11], 12) || !vm->ReadRange(args[4], &block[15], 64))
     return kScriptContinue;
   block[31] = args[5];
-  ToPlane(host, args, kMsgCellState, 0, TaskParam(block));
+  ToTask(host, args, kMsgCellState, 0, TaskParam(block));
   return kScriptContinue;
 }
 
@@ -306,12 +289,12 @@ int32_t NativeCellState(qnScriptVm* vm, void* host, const uint32_t* args, uint32
 void RegisterPlaneNatives(qnScriptNative* table) {
   table[78] = NativeImagePlane;
   table[79] = NativeColourPlane;
-  table[80] = SendNothing<kMsgCallbackPlane>;
+  table[80] = SendBareNative<kMsgCallbackPlane, TaskIdZero::kSkip>;
   table[433] = NativePatternGrid;
   table[81] = NativeFilePlane<kMsgMeshFile>;
   table[82] = NativeFilePlane<kMsgShapeFile>;
   table[346] = NativeFilePlane<kMsgModelFile>;
-  table[83] = SendNothing<kMsgRemove>;
+  table[83] = SendBareNative<kMsgRemove, TaskIdZero::kSkip>;
   table[467] = NativePieces;
   table[84] = NativeVectorWithSelector<kMsgTranslate>;
   table[85] = NativeOriginXY;
@@ -320,7 +303,7 @@ void RegisterPlaneNatives(qnScriptNative* table) {
   table[89] = NativeGetOriginZ;
   table[87] = NativeGetTranslation;
   table[90] = NativeAttach;
-  table[91] = SendNothing<kMsgDetach>;
+  table[91] = SendBareNative<kMsgDetach, TaskIdZero::kSkip>;
   table[93] = NativeVectorWithSelector<kMsgRotate>;
   table[101] = NativeScale;
   table[344] = NativeMatrix;
@@ -328,7 +311,7 @@ void RegisterPlaneNatives(qnScriptNative* table) {
   table[94] = NativeAlpha;
   table[100] = NativeFlatColour;
   table[402] = NativeBlend;
-  table[466] = SendValue<kMsgCoordinateMode>;
+  table[466] = SendValueNative<kMsgCoordinateMode, TaskIdZero::kSkip>;
   table[343] = NativeGetSize;
   table[345] = NativeGetBounds;
   table[398] = NativeCellGrid;

@@ -37,11 +37,6 @@ enum : int32_t {
   kMsgSizes = 107,
 };
 
-intptr_t ToPlane(void* host, const uint32_t* args, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0,
-                 intptr_t initial = 0) {
-  return ScriptHost(host)->Ask(Signed(args[0]), type, p1, p2, 0, initial);
-}
-
 // 123 / 418: the setup record with one or two texts. Settings that do not
 // lie wholly in script memory send nothing: the plane would take whatever
 // bytes followed as its setup.
@@ -50,7 +45,7 @@ int32_t SendSetup(qnScriptVm* vm, void* host, const uint32_t* args, bool two_tex
   if (!vm->ReadRange(args[1], setup.settings, sizeof setup.settings)) return kScriptContinue;
   setup.first_count = ToTextCodes(vm->ReadText(args[2]), setup.first_codes);
   if (two_texts) setup.second_count = ToTextCodes(vm->ReadText(args[3]), setup.second_codes);
-  ToPlane(host, args, kMsgSetup, 0, TaskParam(&setup));
+  ToTask(host, args, kMsgSetup, 0, TaskParam(&setup));
   return kScriptContinue;
 }
 int32_t NativeSetupOneText(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
@@ -60,41 +55,11 @@ int32_t NativeSetupTwoTexts(qnScriptVm* vm, void* host, const uint32_t* args, ui
   return SendSetup(vm, host, args, true);
 }
 
-// 124 (text): appends the expanded text.
-int32_t NativeAppendText(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
-  ExpandScriptText(vm, args[1], qnScriptTextBuffer, kScriptTextBufferSize);
-  ToPlane(host, args, kMsgAppendText, 0, TaskParam(qnScriptTextBuffer));
-  return kScriptContinue;
-}
-
-// The natives that pass no value, one value as p2, or two values as p1 and p2.
-template <int32_t kType>
-int32_t SendNothing(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ToPlane(host, args, kType);
-  return kScriptContinue;
-}
-template <int32_t kType>
-int32_t SendValue(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ToPlane(host, args, kType, 0, Signed(args[1]));
-  return kScriptContinue;
-}
-template <int32_t kType>
-int32_t SendPair(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ToPlane(host, args, kType, Signed(args[1]), Signed(args[2]));
-  return kScriptContinue;
-}
-
-// 129: 1 when the plane has revealed all its text. Without a plane nothing
-// is being revealed, so a script waiting for the end goes on.
-int32_t NativeIsRevealDone(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
-  return PushResult(result, static_cast<int32_t>(ToPlane(host, args, kMsgIsRevealDone, 0, 0, 1)));
-}
-
 // 134 (value, text): the text's codes in a temporary, 0-ended array.
 int32_t NativeCodeList(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   std::vector<int16_t> codes;
   ToTextCodes(vm->ReadText(args[2]), &codes);
-  ToPlane(host, args, kMsgCodeList, Signed(args[1]), TaskParam(codes.data()));
+  ToTask(host, args, kMsgCodeList, Signed(args[1]), TaskParam(codes.data()));
   return kScriptContinue;
 }
 
@@ -106,7 +71,7 @@ int32_t NativeGlyphSheet(qnScriptVm* vm, void* host, const uint32_t* args, uint3
   uint32_t handle_id = 0;
   if (args[1] == 0 || !vm->ReadRange(args[1], &handle_id, 4)) return kScriptContinue;
   const qnImageHandle* handle = ScriptImageHandle(handle_id);
-  ToPlane(host, args, kMsgGlyphSheet, 0, TaskParam(handle ? handle->image : nullptr));
+  ToTask(host, args, kMsgGlyphSheet, 0, TaskParam(handle ? handle->image : nullptr));
   return kScriptContinue;
 }
 
@@ -121,7 +86,7 @@ static_assert(sizeof(SheetGlyphRecord) == 20);
 int32_t NativeSheetGlyph(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   SheetGlyphRecord record{static_cast<uint16_t>(args[1]), 0,
                           {Signed(args[2]), Signed(args[3]), Signed(args[4]), Signed(args[5])}};
-  ToPlane(host, args, kMsgSheetGlyph, 0, TaskParam(&record));
+  ToTask(host, args, kMsgSheetGlyph, 0, TaskParam(&record));
   return kScriptContinue;
 }
 
@@ -129,7 +94,7 @@ int32_t NativeSheetGlyph(qnScriptVm*, void* host, const uint32_t* args, uint32_t
 // handle-table id, never an address), 0 without a plane.
 int32_t NativeTextImage(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
   int32_t word = 0;
-  ToPlane(host, args, kMsgTextImage, 0, TaskParam(&word));
+  ToTask(host, args, kMsgTextImage, 0, TaskParam(&word));
   return PushResult(result, word);
 }
 
@@ -137,7 +102,7 @@ int32_t NativeTextImage(qnScriptVm*, void* host, const uint32_t* args, uint32_t*
 int32_t NativeSizes(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   int32_t sizes[5];
   for (int i = 0; i < 5; ++i) sizes[i] = Signed(args[1 + i]);
-  ToPlane(host, args, kMsgSizes, 0, TaskParam(sizes));
+  ToTask(host, args, kMsgSizes, 0, TaskParam(sizes));
   return kScriptContinue;
 }
 
@@ -146,26 +111,27 @@ int32_t NativeSizes(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
 void RegisterTextPlaneNatives(qnScriptNative* table) {
   table[123] = NativeSetupOneText;
   table[418] = NativeSetupTwoTexts;
-  table[124] = NativeAppendText;
-  table[125] = SendNothing<kMsgClear>;
-  table[126] = SendPair<kMsgRevealMode>;
-  table[127] = SendValue<kMsgLineSpacing>;
-  table[128] = SendValue<kMsgMarkup>;
-  table[129] = NativeIsRevealDone;
-  table[130] = SendNothing<kMsgRevealAll>;
-  table[131] = SendValue<kMsgSize>;
-  table[132] = SendNothing<kMsgMessageMark>;
-  table[133] = SendValue<kMsgMessageCount>;
+  table[124] = SendExpandedTextNative<kMsgAppendText>;
+  table[125] = SendBareNative<kMsgClear>;
+  table[126] = SendPairNative<kMsgRevealMode>;
+  table[127] = SendValueNative<kMsgLineSpacing>;
+  table[128] = SendValueNative<kMsgMarkup>;
+  // 129: without a plane nothing is being revealed: 1, so a waiting script goes on.
+  table[129] = AnswerNative<kMsgIsRevealDone, 1>;
+  table[130] = SendBareNative<kMsgRevealAll>;
+  table[131] = SendValueNative<kMsgSize>;
+  table[132] = SendBareNative<kMsgMessageMark>;
+  table[133] = SendValueNative<kMsgMessageCount>;
   table[134] = NativeCodeList;
-  table[135] = SendValue<kMsgValue99>;
+  table[135] = SendValueNative<kMsgValue99>;
   table[136] = NativeGlyphSheet;
   table[137] = NativeSheetGlyph;
-  table[138] = SendPair<kMsgPen>;
-  table[139] = SendValue<kMsgVerticalAlign>;
+  table[138] = SendPairNative<kMsgPen>;
+  table[139] = SendValueNative<kMsgVerticalAlign>;
   table[391] = NativeTextImage;
-  table[456] = SendValue<kMsgBracketIndent>;
-  table[557] = SendValue<kMsgShadowColour>;
-  table[585] = SendValue<kMsgColour>;
+  table[456] = SendValueNative<kMsgBracketIndent>;
+  table[557] = SendValueNative<kMsgShadowColour>;
+  table[585] = SendValueNative<kMsgColour>;
   table[599] = NativeSizes;
 }
 

@@ -18,7 +18,6 @@
 
 namespace {
 
-using qvrtest::SceneMessage;
 using qvrtest::SceneTaskTree;
 
 class MessageWindowNatives : public ::testing::Test {
@@ -38,29 +37,9 @@ class MessageWindowNatives : public ::testing::Test {
 };
 
 TEST_F(MessageWindowNatives, EachNativeSendsItsMessage) {
-  struct Case {
-    uint32_t native;
-    std::vector<uint32_t> args;  // after the window id
-    int32_t type;
-    intptr_t p1, p2;
-  };
-  const Case cases[] = {
-      {615, {}, 354, 0, 0},      {617, {}, 356, 0, 0},          {618, {}, 357, 0, 0},
-      {619, {25}, 358, 0, 25},   {621, {0x8140, 3}, 360, 0x8140, 3},
-  };
-  for (const Case& c : cases) {
-    tree.seen.clear();
-    std::vector<uint32_t> args = {uint32_t(window)};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    EXPECT_EQ(tree.Call(host, c.native, args).run_code, qn::kScriptContinue) << c.native;
-    ASSERT_EQ(tree.seen.size(), 1u) << c.native;
-    const SceneMessage& m = tree.seen[0];
-    EXPECT_EQ(m.task, window) << c.native;
-    EXPECT_EQ(m.sender, host) << c.native;
-    EXPECT_EQ(m.type, c.type) << c.native;
-    EXPECT_EQ(m.p1, c.p1) << c.native;
-    EXPECT_EQ(m.p2, c.p2) << c.native;
-  }
+  tree.ExpectMessages(host, window, {
+      {615, {}, 354}, {617, {}, 356}, {618, {}, 357}, {619, {25}, 358, 0, 25}, {621, {0x8140, 3}, 360, 0x8140, 3},
+  });
 }
 
 TEST_F(MessageWindowNatives, StyleRecordIsACheckedCopyAndTheDefaultComesBack) {

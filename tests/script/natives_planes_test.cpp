@@ -74,14 +74,7 @@ class PlaneNatives : public ::testing::Test {
   qnScriptVm& vm() { return tree.Vm(host); }
   void Put(uint32_t address, uint32_t word) { vm().WriteRange(address, &word, 4); }
   uint32_t Get(uint32_t address) { return tree.Word(host, address); }
-  // One call; the one message it sent.
-  SceneMessage One(uint32_t native, std::vector<uint32_t> args) {
-    tree.seen.clear();
-    const auto r = tree.Call(host, native, args);
-    EXPECT_EQ(r.run_code, qn::kScriptContinue) << native;
-    EXPECT_EQ(tree.seen.size(), 1u) << native;
-    return tree.seen.empty() ? SceneMessage{} : tree.seen.back();
-  }
+  SceneMessage One(uint32_t native, std::vector<uint32_t> args) { return tree.CallOne(host, native, std::move(args)); }
 
   SceneTaskTree tree;
   int32_t host = -1;
@@ -227,25 +220,12 @@ TEST_F(PlaneNatives, AppearanceMatrixAndValues) {
   tree.Call(host, 344, {p, vm().data_size() - 60, 0});
   EXPECT_TRUE(tree.seen.empty());
 
-  struct Case {
-    uint32_t native;
-    std::vector<uint32_t> args;
-    int32_t type;
-    intptr_t p1, p2, p3;
-  };
-  const Case cases[] = {
-      {92, {p, 1}, 40, 0, 1, 1},          {94, {p, 128}, 56, 0, 128, 1},   {94, {p, 300}, 56, 0, 255, 1},
-      {94, {p, -5u}, 56, 0, 0, 1},        {100, {p, 0xFF102030u, 1}, 52, 1, int32_t(0xFF102030u), 0},
-      {402, {p, 3}, 73, 0, 3, 0},         {402, {p, 6}, 73, 0, 0, 0},      {402, {p, -1u}, 73, 0, 0, 0},
-      {466, {p, 2}, 74, 0, 2, 0},         {91, {p}, 47, 0, 0, 0},
-  };
-  for (const Case& c : cases) {
-    m = One(c.native, c.args);
-    EXPECT_EQ(m.type, c.type) << c.native;
-    EXPECT_EQ(m.p1, c.p1) << c.native;
-    EXPECT_EQ(m.p2, c.p2) << c.native << " " << c.args[1];
-    EXPECT_EQ(m.p3, c.p3) << c.native;
-  }
+  tree.ExpectMessages(host, plane, {
+      {92, {1}, 40, 0, 1, 1},      {94, {128}, 56, 0, 128, 1},  {94, {300}, 56, 0, 255, 1},
+      {94, {-5u}, 56, 0, 0, 1},    {100, {0xFF102030u, 1}, 52, 1, int32_t(0xFF102030u)},
+      {402, {3}, 73, 0, 3},        {402, {6}, 73, 0, 0},        {402, {-1u}, 73, 0, 0},
+      {466, {2}, 74, 0, 2},        {91, {}, 47},
+  });
 }
 
 TEST_F(PlaneNatives, CellGridBlocks) {
@@ -301,27 +281,13 @@ TEST_F(PlaneNatives, ButtonsOfPlanesAndButtonTasks) {
   EXPECT_EQ(m.type, 76);
   EXPECT_EQ(m.P2As<int32_t>(), (std::vector<int32_t>{10, 20, 110, 70, 7, 8}));
 
-  struct Case {
-    uint32_t native;
-    uint32_t task;
-    std::vector<uint32_t> args;
-    int32_t type;
-    intptr_t p1, p2;
-  };
-  const Case cases[] = {
-      {95, p, {4}, 76, host, 4},   {99, p, {}, 77, 0, 0},     {97, p, {0x80000002u}, 65, 0, int32_t(0x80000002u)},
-      {102, p, {9}, 69, 0, 9},     {103, p, {1}, 70, 0, 1},   {105, b, {0}, 79, 0, 0},
-      {106, b, {1}, 80, 0, 1},     {108, b, {1}, 81, 0, 1},   {110, b, {12}, 83, 0, 12},
-  };
-  for (const Case& c : cases) {
-    std::vector<uint32_t> args = {c.task};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    m = One(c.native, args);
-    EXPECT_EQ(int64_t(m.task), int64_t(c.task)) << c.native;
-    EXPECT_EQ(m.type, c.type) << c.native;
-    EXPECT_EQ(m.p1, c.p1) << c.native;
-    EXPECT_EQ(m.p2, c.p2) << c.native;
-  }
+  tree.ExpectMessages(host, plane, {
+      {95, {4}, 76, host, 4}, {99, {}, 77}, {97, {0x80000002u}, 65, 0, int32_t(0x80000002u)},
+      {102, {9}, 69, 0, 9},   {103, {1}, 70, 0, 1},
+  });
+  tree.ExpectMessages(host, button, {
+      {105, {0}, 79, 0, 0}, {106, {1}, 80, 0, 1}, {108, {1}, 81, 0, 1}, {110, {12}, 83, 0, 12},
+  });
 
   tree.answers[66] = [](intptr_t, intptr_t, intptr_t* out) { *out = int32_t(0x80000003u); };
   tree.answers[82] = [](intptr_t, intptr_t, intptr_t* out) { *out = 2; };

@@ -16,7 +16,6 @@
 
 namespace {
 
-using qvrtest::SceneMessage;
 using qvrtest::SceneTaskTree;
 
 class TextPlaneNatives : public ::testing::Test {
@@ -97,34 +96,13 @@ TEST_F(TextPlaneNatives, LongTextsAreCutAt255CodesAndBadSettingsSendNothing) {
 }
 
 TEST_F(TextPlaneNatives, EachNativeSendsItsMessage) {
-  struct Case {
-    uint32_t native;
-    std::vector<uint32_t> args;  // after the plane id
-    int32_t type;
-    intptr_t p1, p2;
-  };
-  const Case cases[] = {
-      {125, {}, 88, 0, 0},          {126, {3, 40}, 90, 3, 40},   {127, {-2u}, 91, 0, -2},
-      {128, {1}, 89, 0, 1},         {130, {}, 93, 0, 0},         {131, {28}, 94, 0, 28},
-      {132, {}, 96, 0, 0},          {133, {-1u}, 97, 0, -1},     {135, {6}, 99, 0, 6},
+  tree.ExpectMessages(host, plane, {
+      {125, {}, 88},                {126, {3, 40}, 90, 3, 40},   {127, {-2u}, 91, 0, -2},
+      {128, {1}, 89, 0, 1},         {130, {}, 93},               {131, {28}, 94, 0, 28},
+      {132, {}, 96},                {133, {-1u}, 97, 0, -1},     {135, {6}, 99, 0, 6},
       {138, {10, 20}, 102, 10, 20}, {139, {2}, 95, 0, 2},        {456, {1}, 104, 0, 1},
       {557, {0xFF000000u}, 105, 0, int32_t(0xFF000000u)},       {585, {0xFFFFFFFFu}, 106, 0, -1},
-  };
-  for (const Case& c : cases) {
-    tree.seen.clear();
-    std::vector<uint32_t> args = {uint32_t(plane)};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const auto r = tree.Call(host, c.native, args);
-    EXPECT_EQ(r.run_code, qn::kScriptContinue) << c.native;
-    ASSERT_EQ(tree.seen.size(), 1u) << c.native;
-    const SceneMessage& m = tree.seen[0];
-    EXPECT_EQ(m.task, plane) << c.native;
-    EXPECT_EQ(m.sender, host) << c.native;
-    EXPECT_EQ(m.type, c.type) << c.native;
-    EXPECT_EQ(m.p1, c.p1) << c.native;
-    EXPECT_EQ(m.p2, c.p2) << c.native;
-    EXPECT_EQ(m.p3, 0) << c.native;
-  }
+  });
 }
 
 TEST_F(TextPlaneNatives, TextsCodeListsAndRecords) {

@@ -1,5 +1,7 @@
 #include "tests/support/scene_task_fakes.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #include "script/natives_resource_path.h"
@@ -92,6 +94,28 @@ SceneTaskTree::CallResult SceneTaskTree::Call(int32_t host, uint32_t number, std
   CallResult r{0, 0xDEADBEEFu};
   r.run_code = qn::ScriptTaskNatives().entries[number](task->machine(), task, args.data(), &r.result);
   return r;
+}
+
+SceneMessage SceneTaskTree::CallOne(int32_t host, uint32_t number, std::vector<uint32_t> args) {
+  seen.clear();
+  const CallResult r = Call(host, number, std::move(args));
+  EXPECT_EQ(r.run_code, qn::kScriptContinue) << "native " << number;
+  EXPECT_EQ(seen.size(), 1u) << "native " << number;
+  return seen.size() == 1 ? seen[0] : SceneMessage{};
+}
+
+void SceneTaskTree::ExpectMessages(int32_t host, int32_t task, const std::vector<SceneCase>& cases) {
+  for (const SceneCase& c : cases) {
+    std::vector<uint32_t> args = {uint32_t(task)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const SceneMessage m = CallOne(host, c.native, args);
+    EXPECT_EQ(m.task, task) << "native " << c.native;
+    EXPECT_EQ(m.sender, host) << "native " << c.native;
+    EXPECT_EQ(m.type, c.type) << "native " << c.native;
+    EXPECT_EQ(m.p1, c.p1) << "native " << c.native;
+    EXPECT_EQ(m.p2, c.p2) << "native " << c.native;
+    EXPECT_EQ(m.p3, c.p3) << "native " << c.native;
+  }
 }
 
 std::vector<SceneMessage> SceneTaskTree::Of(int32_t type) const {

@@ -47,6 +47,15 @@ struct SceneMessage {
   }
 };
 
+// A native called with the task id and `args`, and the one message it must
+// send to that task from the host.
+struct SceneCase {
+  uint32_t native;
+  std::vector<uint32_t> args;  // after the task id
+  int32_t type;
+  intptr_t p1 = 0, p2 = 0, p3 = 0;
+};
+
 // An answer: fills what the message asks (out, or records p1/p2 point at).
 using SceneAnswer = std::function<void(intptr_t p1, intptr_t p2, intptr_t* out)>;
 
@@ -75,6 +84,12 @@ class SceneTaskTree : public ScriptTaskTree {
   // Runs native `number` of the script task's table for the host with these
   // argument words (zeros behind them), as the machine's native call does.
   CallResult Call(int32_t host, uint32_t number, std::vector<uint32_t> args);
+  // Forgets what was seen, runs the native and answers the one message it
+  // sent; the test fails when the native does not continue (run code 2) or
+  // sends other than one message.
+  SceneMessage CallOne(int32_t host, uint32_t number, std::vector<uint32_t> args);
+  // Runs each case for `task` and checks target, sender, type, p1, p2, p3.
+  void ExpectMessages(int32_t host, int32_t task, const std::vector<SceneCase>& cases);
   // The messages seen of one type.
   std::vector<SceneMessage> Of(int32_t type) const;
 
