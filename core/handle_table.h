@@ -31,6 +31,7 @@ enum class HandleType : uint8_t {
   kDictionary,
   kImageBuffer,
   kOther,
+  kFileHolder,  // a qnSharedBufferRef holding a whole file read for the script
 };
 
 class HandleTable {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "script/natives_scene.h"
+
 namespace qn {
 
 char qnScriptTextBuffer[kScriptTextBufferSize];
@@ -54,6 +56,10 @@ NativeArray BuildTable() {
   RegisterClockNatives(table.data());
   RegisterRectTaskVarNatives(table.data());
   RegisterStringVarNatives(table.data());
+  RegisterTextPlaneNatives(table.data());
+  RegisterMessageWindowNatives(table.data());
+  RegisterPlaneNatives(table.data());
+  RegisterButtonNatives(table.data());
   return table;
 }
 

@@ -132,23 +132,23 @@ constexpr ScriptNativeRow kRows[kScriptNativeCount] = {
     {F::kImageBuffers, 4, false},  // 120
     {F::kImageBuffers, 4, false},  // 121
     {F::kImageBuffers, 3, false},  // 122
-    {F::kTextPlanes, 2, false},  // 123
-    {F::kTextPlanes, 1, false},  // 124
-    {F::kTextPlanes, 0, false},  // 125
-    {F::kTextPlanes, 2, false},  // 126
-    {F::kTextPlanes, 1, false},  // 127
-    {F::kTextPlanes, 1, false},  // 128
-    {F::kTextPlanes, 0, true},  // 129
-    {F::kTextPlanes, 0, false},  // 130
-    {F::kTextPlanes, 1, false},  // 131
-    {F::kTextPlanes, 0, false},  // 132
-    {F::kTextPlanes, 1, false},  // 133
-    {F::kTextPlanes, 2, false},  // 134
-    {F::kTextPlanes, 1, false},  // 135
-    {F::kTextPlanes, 1, false},  // 136
-    {F::kTextPlanes, 5, false},  // 137
-    {F::kTextPlanes, 2, false},  // 138
-    {F::kTextPlanes, 1, false},  // 139
+    {F::kTextPlanes, 3, false},  // 123
+    {F::kTextPlanes, 2, false},  // 124
+    {F::kTextPlanes, 1, false},  // 125
+    {F::kTextPlanes, 3, false},  // 126
+    {F::kTextPlanes, 2, false},  // 127
+    {F::kTextPlanes, 2, false},  // 128
+    {F::kTextPlanes, 1, true},  // 129
+    {F::kTextPlanes, 1, false},  // 130
+    {F::kTextPlanes, 2, false},  // 131
+    {F::kTextPlanes, 1, false},  // 132
+    {F::kTextPlanes, 2, false},  // 133
+    {F::kTextPlanes, 3, false},  // 134
+    {F::kTextPlanes, 2, false},  // 135
+    {F::kTextPlanes, 2, false},  // 136
+    {F::kTextPlanes, 6, false},  // 137
+    {F::kTextPlanes, 3, false},  // 138
+    {F::kTextPlanes, 2, false},  // 139
     {F::kInput, 0, true},  // 140
     {F::kImageList, 0, false},  // 141
     {F::kInput, 0, true},  // 142
@@ -400,7 +400,7 @@ constexpr ScriptNativeRow kRows[kScriptNativeCount] = {
     {F::kSaveData, 4, true},  // 388
     {F::kSaveData, 1, true},  // 389
     {F::kSaveData, 1, true},  // 390
-    {F::kTextPlanes, 0, true},  // 391
+    {F::kTextPlanes, 1, true},  // 391
     {F::kTextsMemoryFiles, 2, true},  // 392
     {F::kSystem, 1, false},  // 393
     {F::kPlanesButtons, 2, false},  // 394
@@ -427,7 +427,7 @@ constexpr ScriptNativeRow kRows[kScriptNativeCount] = {
     {F::kTables, 3, true},  // 415
     {F::kTables, 4, true},  // 416
     {F::kParticlesMovies, 1, false},  // 417
-    {F::kTextPlanes, 3, false},  // 418
+    {F::kTextPlanes, 4, false},  // 418
     {F::kSeenImages, 0, true},  // 419
     {F::kSeenImages, 1, false},  // 420
     {F::kSeenImages, 1, false},  // 421
@@ -465,7 +465,7 @@ constexpr ScriptNativeRow kRows[kScriptNativeCount] = {
     {F::kSystem, 1, false},  // 453
     {F::kSystem, 1, false},  // 454
     {F::kImageList, 2, false},  // 455
-    {F::kTextPlanes, 1, false},  // 456
+    {F::kTextPlanes, 2, false},  // 456
     {F::kSettingsVoice, 0, false},  // 457
     {F::kSeenImages, 2, false},  // 458
     {F::kSeenImages, 3, false},  // 459
@@ -566,7 +566,7 @@ constexpr ScriptNativeRow kRows[kScriptNativeCount] = {
     {F::k3DView, 2, true},  // 554
     {F::k3DView, 2, true},  // 555
     {F::k3DView, 3, false},  // 556
-    {F::kTextPlanes, 1, false},  // 557
+    {F::kTextPlanes, 2, false},  // 557
     {F::kImageBuffers, 2, false},  // 558
     {F::k3DView, 3, false},  // 559
     {F::k3DView, 5, false},  // 560
@@ -594,7 +594,7 @@ constexpr ScriptNativeRow kRows[kScriptNativeCount] = {
     {F::kSettingsVoice, 1, true},  // 582
     {F::kSettingsVoice, 0, true},  // 583
     {F::kSettingsVoice, 2, false},  // 584
-    {F::kTextPlanes, 1, false},  // 585
+    {F::kTextPlanes, 2, false},  // 585
     {F::kMotion, 2, false},  // 586
     {F::kSound, 1, true},  // 587
     {F::kSound, 1, true},  // 588
@@ -608,7 +608,7 @@ constexpr ScriptNativeRow kRows[kScriptNativeCount] = {
     {F::kTables, 5, true},  // 596
     {F::kTables, 5, true},  // 597
     {F::kImageBuffers, 2, true},  // 598
-    {F::kTextPlanes, 5, false},  // 599
+    {F::kTextPlanes, 6, false},  // 599
     {F::kMessageWindow, 2, false},  // 600
     {F::kMessageWindow, 1, true},  // 601
     {F::kSound, 5, false},  // 602

@@ -48,7 +48,8 @@ TEST(NativeTable, RowsCarryTheCallShape) {
       {318, F::kParticleMaths, 5, true}, {65, F::kSystem, 0, false}, {66, F::kTasks, 3, true},
       {71, F::kTasks, 1, false},     {72, F::kTasks, 4, false},    {143, F::kInput, 3, false},
       {144, F::kInput, 4, false},    {152, F::kInput, 0, true},    {89, F::kPlanesButtons, 1, true},
-      {398, F::kPlanesButtons, 12, false}, {115, F::kImageBuffers, 10, false}, {239, F::kSaveData, 4, true},
+      {398, F::kPlanesButtons, 12, false}, {123, F::kTextPlanes, 3, false}, {599, F::kTextPlanes, 6, false},
+      {391, F::kTextPlanes, 1, true}, {115, F::kImageBuffers, 10, false}, {239, F::kSaveData, 4, true},
       {243, F::kSaveData, 2, true},  {300, F::kMotion, 9, false},  {352, F::kMaths, 1, false},
       {355, F::kMaths, 1, true},     {470, F::kMahjong, 0, true},  {472, F::kMahjong, 9, false},
       {523, F::kRenderEffects, 10, false}, {626, F::kImageList, 12, false}, {632, F::kUiScriptTask, 3, false},
@@ -67,7 +68,7 @@ TEST(NativeTable, TheTableEndsWithItsEmptyEntry) {
   EXPECT_EQ(natives.entries[qn::kScriptNativeCount], nullptr);
   EXPECT_EQ(natives.entries[589], nullptr);
   for (uint32_t n : {4u, 5u, 7u, 65u, 66u, 71u, 77u, 140u, 143u, 404u}) EXPECT_FALSE(qn::IsScriptNativeStub(n)) << n;
-  for (uint32_t n : {13u, 160u, 269u, 601u, 616u, 470u}) EXPECT_TRUE(qn::IsScriptNativeStub(n)) << n;
+  for (uint32_t n : {13u, 160u, 269u, 603u, 630u, 470u}) EXPECT_TRUE(qn::IsScriptNativeStub(n)) << n;
   // A number without a row cannot be given a native.
   qn::SetScriptTaskNative(589, natives.entries[4]);
   EXPECT_EQ(natives.entries[589], nullptr);

@@ -1,0 +1,138 @@
+// Text-plane natives (123-139, 391, 418, 456, 557, 585, 599): each sends one
+// message of the string plane protocol (85-107) to the plane whose task id is
+// argument word 0, with the host as sender.
+#include <cstring>
+#include <vector>
+
+#include "graphics/image_handle.h"
+#include "script/natives_scene.h"
+#include "script/natives_text_codes.h"
+#include "script/script_native_table.h"
+
+namespace qn {
+namespace {
+
+enum : int32_t {
+  kMsgSetup = 85,
+  kMsgAppendText = 87,
+  kMsgClear = 88,
+  kMsgMarkup = 89,
+  kMsgRevealMode = 90,
+  kMsgLineSpacing = 91,
+  kMsgIsRevealDone = 92,
+  kMsgRevealAll = 93,
+  kMsgSize = 94,
+  kMsgVerticalAlign = 95,
+  kMsgMessageMark = 96,
+  kMsgMessageCount = 97,
+  kMsgCodeList = 98,
+  kMsgValue99 = 99,
+  kMsgGlyphSheet = 100,
+  kMsgSheetGlyph = 101,
+  kMsgPen = 102,
+  kMsgTextImage = 103,
+  kMsgBracketIndent = 104,
+  kMsgShadowColour = 105,
+  kMsgColour = 106,
+  kMsgSizes = 107,
+};
+
+// 123 / 418: the setup record with one or two texts. Settings that do not
+// lie wholly in script memory send nothing: the plane would take whatever
+// bytes followed as its setup.
+int32_t SendSetup(qnScriptVm* vm, void* host, const uint32_t* args, bool two_texts) {
+  qnStringPlaneSetup setup{};
+  if (!vm->ReadRange(args[1], setup.settings, sizeof setup.settings)) return kScriptContinue;
+  setup.first_count = ToTextCodes(vm->ReadText(args[2]), setup.first_codes);
+  if (two_texts) setup.second_count = ToTextCodes(vm->ReadText(args[3]), setup.second_codes);
+  ToTask(host, args, kMsgSetup, 0, TaskParam(&setup));
+  return kScriptContinue;
+}
+int32_t NativeSetupOneText(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
+  return SendSetup(vm, host, args, false);
+}
+int32_t NativeSetupTwoTexts(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
+  return SendSetup(vm, host, args, true);
+}
+
+// 134 (value, text): the text's codes in a temporary, 0-ended array.
+int32_t NativeCodeList(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
+  std::vector<int16_t> codes;
+  ToTextCodes(vm->ReadText(args[2]), &codes);
+  ToTask(host, args, kMsgCodeList, Signed(args[1]), TaskParam(codes.data()));
+  return kScriptContinue;
+}
+
+// 136 (address of an image handle): the plane's glyph sheet becomes that
+// picture. The word is read from script memory and names the picture
+// through the handle table, so no script value is ever taken for an engine
+// address; an address of 0, or one outside script memory, sends nothing.
+int32_t NativeGlyphSheet(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
+  uint32_t handle_id = 0;
+  if (args[1] == 0 || !vm->ReadRange(args[1], &handle_id, 4)) return kScriptContinue;
+  const qnImageHandle* handle = ScriptImageHandle(handle_id);
+  ToTask(host, args, kMsgGlyphSheet, 0, TaskParam(handle ? handle->image : nullptr));
+  return kScriptContinue;
+}
+
+// 137 (code, x, y, width, height): a rectangle of the glyph sheet drawn for
+// the code.
+struct SheetGlyphRecord {
+  uint16_t code;
+  uint16_t unset;
+  int32_t rect[4];
+};
+static_assert(sizeof(SheetGlyphRecord) == 20);
+int32_t NativeSheetGlyph(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
+  SheetGlyphRecord record{static_cast<uint16_t>(args[1]), 0,
+                          {Signed(args[2]), Signed(args[3]), Signed(args[4]), Signed(args[5])}};
+  ToTask(host, args, kMsgSheetGlyph, 0, TaskParam(&record));
+  return kScriptContinue;
+}
+
+// 391: the script handle of the plane's text image (the plane answers the
+// handle-table id, never an address), 0 without a plane.
+int32_t NativeTextImage(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
+  int32_t word = 0;
+  ToTask(host, args, kMsgTextImage, 0, TaskParam(&word));
+  return PushResult(result, word);
+}
+
+// 599 (five sizes).
+int32_t NativeSizes(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
+  int32_t sizes[5];
+  for (int i = 0; i < 5; ++i) sizes[i] = Signed(args[1 + i]);
+  ToTask(host, args, kMsgSizes, 0, TaskParam(sizes));
+  return kScriptContinue;
+}
+
+}  // namespace
+
+void RegisterTextPlaneNatives(qnScriptNative* table) {
+  table[123] = NativeSetupOneText;
+  table[418] = NativeSetupTwoTexts;
+  table[124] = SendExpandedTextNative<kMsgAppendText>;
+  table[125] = SendBareNative<kMsgClear>;
+  table[126] = SendPairNative<kMsgRevealMode>;
+  table[127] = SendValueNative<kMsgLineSpacing>;
+  table[128] = SendValueNative<kMsgMarkup>;
+  // 129: without a plane nothing is being revealed: 1, so a waiting script goes on.
+  table[129] = AnswerNative<kMsgIsRevealDone, 1>;
+  table[130] = SendBareNative<kMsgRevealAll>;
+  table[131] = SendValueNative<kMsgSize>;
+  table[132] = SendBareNative<kMsgMessageMark>;
+  table[133] = SendValueNative<kMsgMessageCount>;
+  table[134] = NativeCodeList;
+  table[135] = SendValueNative<kMsgValue99>;
+  table[136] = NativeGlyphSheet;
+  table[137] = NativeSheetGlyph;
+  table[138] = SendPairNative<kMsgPen>;
+  table[139] = SendValueNative<kMsgVerticalAlign>;
+  table[391] = NativeTextImage;
+  table[456] = SendValueNative<kMsgBracketIndent>;
+  table[557] = SendValueNative<kMsgShadowColour>;
+  table[585] = SendValueNative<kMsgColour>;
+  table[599] = NativeSizes;
+}
+
+}  // namespace qn
