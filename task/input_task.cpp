@@ -142,7 +142,7 @@ void qnTaskInput::LoadAutoHide() {
 // ---------------------------------------------------------------------------
 // Delivery
 
-int qnTaskInput::Deliver(int button, bool press, int32_t bits) {
+int qnTaskInput::DeliverButton(int button, bool press, int32_t bits) {
   if (drag_) return 0;
   int32_t x = pointer_x_, y = pointer_y_;
   Logical(&x, &y);
@@ -183,25 +183,25 @@ bool qnTaskInput::Step(int button, int word, int32_t bits, int32_t repeat) {
   } else if (counter != 0) {
     counter = 0;
     drag_ = 0;
-    last_result = Deliver(button, false, last_bits);
+    last_result = DeliverButton(button, false, last_bits);
     last_bits = 0;
     if (last_result) return true;
   }
   if (counter == 1) {
     PollPointer(&press_x_, &press_y_);
     drag_ = 0;
-    last_result = Deliver(button, true, bits);
+    last_result = DeliverButton(button, true, bits);
     return last_result != 0;
   }
   if (counter == kRepeatDelay && repeat) {
     counter = kRepeatPhase;
-    last_result = Deliver(button, true, bits);
+    last_result = DeliverButton(button, true, bits);
     return last_result != 0;
   }
   if (counter & kRepeatPhase) {
     if ((counter & ~kRepeatPhase) >= kRepeatInterval) {
       counter = kRepeatPhase;
-      last_result = Deliver(button, true, bits);
+      last_result = DeliverButton(button, true, bits);
       return last_result != 0;
     }
     return false;
@@ -262,7 +262,7 @@ void qnTaskInput::ReleaseAllHeld() {
     for (int b = 0; b < kButtons; ++b) {
       if (!button_enabled_[b] || counter_[b][word] == 0) continue;
       counter_[b][word] = 0;
-      last_result_[b][word] = Deliver(b, false, last_bits_[b][word]);
+      last_result_[b][word] = DeliverButton(b, false, last_bits_[b][word]);
       last_bits_[b][word] = 0;
     }
   }

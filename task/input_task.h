@@ -98,7 +98,7 @@ class qnTaskInput : public qnTaskBase {
   int PollPointer(int32_t* x, int32_t* y);
   bool IsForeground() const;
   // 1 when a receiver took the event.
-  int Deliver(int button, bool press, int32_t bits);
+  int DeliverButton(int button, bool press, int32_t bits);
   // Runs the press machine of one button and state word; true ends the scan.
   bool Step(int button, int word, int32_t bits, int32_t repeat);
   void SendDrag();
