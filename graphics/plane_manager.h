@@ -175,6 +175,8 @@ class qnPlaneManager {
   int AddNewEntry(qnPlaneEntry entry, bool sort);
   // A mesh and its tile-split form on the grid; 0 when either cannot be built.
   int AddTexturedMesh(uint32_t owner, std::unique_ptr<qn2DModel> mesh);
+  // A mesh alone, drawn untextured; 0 without one.
+  int AddUntexturedMesh(uint32_t owner, std::unique_ptr<qn2DModel> mesh);
   static void DeleteModels(qnPlaneEntry* entry);
   void SortIfNeeded();
   float EntryDepth(const qnPlaneEntry& entry) const;
@@ -184,6 +186,8 @@ class qnPlaneManager {
   void DrawCallbackEntry(qnPlaneEntry& entry);
   void DrawSideBars();
   void Project(float* x, float* y, float* z, float* rhw, float cx, float cy, float depth) const;
+  // The perspective centre of a coordinate mode.
+  void PerspectiveCentre(int coord_mode, const pf::Vector4& translation, float* cx, float* cy) const;
   void ToBackBuffer(float* x, float* y, float* z, float* rhw) const;
   void UnbindTexture();
   void BindTile(int32_t tile_index);
