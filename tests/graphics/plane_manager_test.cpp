@@ -369,3 +369,40 @@ TEST_F(PlaneManagerTest, PlanesShowTheTileGridUnderThemPixelForPixel) {
 
 }  // namespace
 }  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+TEST_F(PlaneManagerTest, LogicalScreenIsScaledToTheBackBuffer) {
+  Build(1600, 1200, nullptr, [](qnSettings& s) {
+    s.screen_v_width = 800;
+    s.screen_v_height = 600;
+    s.screen_offset_y = 5;
+  });
+  ASSERT_EQ(manager->AddColorPlane(0xFF00FF00u, 1, 10, 10, 0, 100, 50), 1);
+  manager->SetPlaneVisible(1, 1);
+  // (10, 10)-(110, 60) logical: twice that in back-buffer pixels, 5 lower.
+  pf::RECT r = Collect();
+  EXPECT_TRUE(SameRect(r, pf::RECT{20, 25, 221, 126})) << r;
+  pf::Vector4 p{799, 599, 0, 1};
+  manager->LogicalToBackBuffer(&p);
+  EXPECT_FLOAT_EQ(p.x, 1598);
+  EXPECT_FLOAT_EQ(p.y, 1203);
+}
+
+TEST_F(PlaneManagerTest, DrawPrimitivesWithPresetDrawsWhatItIsGiven) {
+  Build(320, 240);
+  const qnColorScreenVertex tri[3] = {{0, 0, 0, 1, ~0u}, {10, 0, 0, 1, ~0u}, {0, 10, 0, 1, ~0u}};
+  pf::Device8* raw = device->GetDevice();
+  raw->RecordDraws(true);
+  EXPECT_EQ(DrawPrimitivesWithPreset(2, nullptr, 1, kFvfColorScreen, pf::Prim::TriangleList), 0);
+  EXPECT_EQ(DrawPrimitivesWithPreset(2, tri, 0, kFvfColorScreen, pf::Prim::TriangleList), 0);
+  EXPECT_EQ(DrawPrimitivesWithPreset(2, tri, 1, kFvfColorScreen, pf::Prim::TriangleList), 1);
+  std::vector<pf::Device8::DrawRecord> records = raw->TakeDrawRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].vertex_shader, kFvfColorScreen);
+  EXPECT_EQ(device->CachedBlendPreset(), 2u);
+}
+
+}  // namespace
+}  // namespace gfxtest
