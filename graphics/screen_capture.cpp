@@ -1,0 +1,93 @@
+// Pictures through the screen's cache, screen capture and the per-frame dump.
+#include <climits>
+#include <cstdio>
+
+#include "graphics/blit_request.h"
+#include "graphics/image_handle.h"
+#include "graphics/layered_image.h"
+#include "graphics/screen.h"
+
+qnImageHandle* qnScreen::LoadImageCached(const char* name) {
+  if (!name) return nullptr;
+  if (cache_) return cache_->LoadImageCached(name);
+  qnImageHandle* handle = qnImageHandle::New();
+  if (!handle->LoadFile(name, 0, 0)) {
+    qnImageHandle::Release(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
+qnImageHandle* qnScreen::LoadLayeredImage(const char* layered_name) {
+  if (!layered_name) return nullptr;
+  if (cache_) return ::LoadLayeredImage(*cache_, layered_name);
+  // Without a cache the layered loader still works over a cache that keeps nothing.
+  qnImageCache none(0);
+  return ::LoadLayeredImage(none, layered_name);
+}
+
+qnImageHandle* qnScreen::CaptureImage() {
+  if (!active_ || !renderer_) return nullptr;
+  qnImageHandle* window_image = CreateBlankImageHandle(static_cast<uint32_t>(window_width_),
+                                                       static_cast<uint32_t>(window_height_));
+  if (!window_image) return nullptr;
+  if (!renderer_->RenderToImage(window_image)) {
+    qnImageHandle::Release(window_image);
+    return nullptr;
+  }
+  if (!gdi_capture_ || (window_width_ == logical_width_ && window_height_ == logical_height_)) {
+    window_image->image->MakeOpaque();
+    return window_image;
+  }
+  // The desktop capture path reads the window's picture scaled to the logical
+  // size; here the window's picture is the rendered one.
+  qnImageHandle* logical = CreateBlankImageHandle(static_cast<uint32_t>(logical_width_),
+                                                  static_cast<uint32_t>(logical_height_));
+  if (logical) {
+    qnBlitRequest copy;
+    copy.dest_bpp = 4;
+    copy.dest_pixels = logical->GetPixels();
+    copy.dest_width = copy.dest_w = logical_width_;
+    copy.dest_height = copy.dest_h = logical_height_;
+    copy.dest_stride = logical->GetStride();
+    copy.source_bpp = 4;
+    copy.source_pixels = window_image->GetPixels();
+    copy.source_width = copy.source_w = window_width_;
+    copy.source_height = copy.source_h = window_height_;
+    copy.source_stride = window_image->GetStride();
+    BlitCopy(copy);
+    logical->image->MakeOpaque();
+  }
+  qnImageHandle::Release(window_image);
+  return logical;
+}
+
+void qnScreen::SetFrameCapture(int flag, int32_t first_number, const char* folder) {
+  frame_capture_ = flag != 0;
+  frame_number_ = first_number;
+  if (folder) capture_folder_ = folder;
+}
+
+bool qnScreen::FrameDumpName(int32_t number, std::string* out) const {
+  char name[PATH_MAX];
+  const char* folder = capture_folder_.c_str();
+  int length = std::snprintf(name, sizeof name, "%s/%s_%010d.bmp", folder, folder, number);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof name) return false;
+  out->assign(name, static_cast<size_t>(length));
+  return true;
+}
+
+void qnScreen::DumpFrame() {
+  std::string name;
+  // A name that does not fit skips the frame and keeps its number.
+  if (!FrameDumpName(frame_number_, &name)) return;
+  qnImageHandle* picture = CaptureImage();
+  if (!picture) return;
+  bool saved = picture->image->FlipRows() && picture->image->FlattenOnWhite() && picture->SaveBmpFile(name.c_str());
+  qnImageHandle::Release(picture);
+  if (!saved) {
+    std::fprintf(stderr, "qvr: frame %d could not be written to %s\n", frame_number_, name.c_str());
+    return;
+  }
+  ++frame_number_;
+}

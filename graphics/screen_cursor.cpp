@@ -1,0 +1,77 @@
+// The screen's cursor logic and its hook on the main window's messages.
+#include <cstring>
+
+#include "core/input_devices.h"
+#include "graphics/screen.h"
+#include "platform/ui/message.h"
+
+int qnScreen::SetCursorImage(const char* name, int32_t hot_x, int32_t hot_y) {
+  if (!active_) return 0;
+  if (renderer_) renderer_->SetCursorImage(name, hot_x, hot_y);
+  if (!name) {
+    custom_cursor_ = false;
+    cursor_name_[0] = '\0';
+  } else {
+    size_t length = strnlen(name, kCursorNameMax);
+    std::memcpy(cursor_name_, name, length);
+    cursor_name_[length] = '\0';
+  }
+  cursor_hot_x_ = hot_x;
+  cursor_hot_y_ = hot_y;
+  return 0;
+}
+
+int qnScreen::SetCursor(int shape) {
+  if (!active_ || !renderer_) return 0;
+  cursor_shape_ = shape;
+  if (in_menu_loop_) return 1;
+  if (custom_cursor_) {
+    renderer_->ShowCursor(shape);
+    renderer_->Device()->RepostSetCursor();
+  } else if (input_) {
+    input_->ShowCursorAsync(shape);
+  }
+  return 1;
+}
+
+int qnScreen::EnableCustomCursor(int flag) {
+  custom_cursor_ = flag != 0;
+  // The window thread applies the shape; the system cursor of this platform
+  // has a single shape, so turning the custom cursor off needs nothing more.
+  if (custom_cursor_) pf::PostMessage(window_, kMsgApplyCursorShape, 0, cursor_shape_);
+  return 1;
+}
+
+pf::LRESULT qnScreen::WindowHook(void* object, pf::HWND, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+  auto* screen = static_cast<qnScreen*>(object);
+  qnD3DRenderer* renderer = screen->renderer_.get();
+  switch (message) {
+    case pf::WM_ACTIVATE:
+      screen->window_active_ = (wParam & 0xFFFF) != 0;
+      return 0;
+    case pf::WM_SETCURSOR:
+      if (screen->in_menu_loop_ || !screen->custom_cursor_ || !screen->window_active_ || screen->suspended_ ||
+          !screen->active_)
+        return 0;
+      if (renderer) renderer->ShowCursor(screen->cursor_shape_);
+      return 1;
+    case pf::WM_DISPLAYCHANGE:
+      if (screen->custom_cursor_ && renderer) renderer->RequestReset();
+      return 0;
+    case pf::WM_ENTERMENULOOP:
+      screen->in_menu_loop_ = true;
+      if (renderer && !screen->custom_cursor_ && screen->cursor_shape_ == 0 && screen->input_)
+        screen->input_->ShowCursorAsync(1);
+      return 0;
+    case pf::WM_EXITMENULOOP:
+      screen->in_menu_loop_ = false;
+      if (renderer && !screen->custom_cursor_ && screen->cursor_shape_ == 0 && screen->input_)
+        screen->input_->ShowCursorAsync(0);
+      return 0;
+    case kMsgApplyCursorShape:
+      if (screen->active_) screen->SetCursor(static_cast<int>(lParam));
+      return 0;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,266 @@
+// The screen front end on the software device: the frame dump, capture sizes,
+// the window hook, coordinate mapping, the forwarders without a render
+// context, and one picture taken from a file all the way to the back buffer.
+#include "graphics/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/file_manager.h"
+#include "core/input_devices.h"
+#include "core/settings.h"
+#include "graphics/image_handle.h"
+#include "platform/ui/message_box.h"
+#include "tests/graphics/fake_adapter.h"
+#include "tests/graphics/image_cache_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class ScreenTest : public gfxtest::WrapperTest {
+ protected:
+  void SetUp() override {
+    WrapperTest::SetUp();
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override {
+    screen.reset();
+    WrapperTest::TearDown();
+    std::filesystem::current_path(previous_);
+  }
+  // Logical lw x lh shown in a window of ww x wh.
+  void Build(int lw, int lh, int ww, int wh, int imgcache_mb = 16) {
+    InstallAdapter(pf::Fmt::X8R8G8B8);
+    window = std::make_unique<pf::MemoryWindow>(ww, wh);
+    qn::ApplyDefaultSettings(settings);
+    settings.screen_v_width = static_cast<uint16_t>(lw);
+    settings.screen_v_height = static_cast<uint16_t>(lh);
+    settings.screen_width = settings.cur_width = static_cast<uint16_t>(ww);
+    settings.screen_height = settings.cur_height = static_cast<uint16_t>(wh);
+    settings.texture_size_x = settings.texture_size_y = 256;
+    settings.texture_vt_x = (ww + 255) / 256;
+    settings.texture_vt_y = (wh + 255) / 256;
+    settings.texture_area[0] = {0, 0, settings.texture_vt_x, settings.texture_vt_y};
+    settings.texture_bpp16y = 1000;
+    settings.app_imgcache = imgcache_mb;
+    screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, window.get());
+    ASSERT_EQ(screen->GetPlaneManager(nullptr), 1);
+  }
+  void Frames(int n = 8) {
+    for (int i = 0; i < n; ++i) screen->RenderFrame();
+  }
+  qnPlaneManager* planes() {
+    qnPlaneManager* p = nullptr;
+    screen->GetPlaneManager(&p);
+    return p;
+  }
+  pf::LRESULT Hook(pf::UINT message, pf::WPARAM w = 0, pf::LPARAM l = 0) {
+    return qnScreen::WindowHook(screen.get(), 0, message, w, l);
+  }
+
+  qvrtest::TempDir dir_;
+  std::filesystem::path previous_;
+  qnFileManager files_;
+  qnSettings settings;
+  qnInputDevices input{0};
+  std::unique_ptr<qnScreen> screen;
+};
+
+TEST_F(ScreenTest, FrameDumpNamesJoinFolderAndPrefixWithASlash) {
+  Build(320, 240, 320, 240);
+  std::string name;
+  screen->SetFrameCapture(0, 0, "cap");
+  ASSERT_TRUE(screen->FrameDumpName(0, &name));
+  EXPECT_EQ(name, "cap/cap_0000000000.bmp");
+  ASSERT_TRUE(screen->FrameDumpName(123456789, &name));
+  EXPECT_EQ(name, "cap/cap_0123456789.bmp");
+  screen->SetFrameCapture(0, 0, std::string(3000, 'd').c_str());
+  EXPECT_FALSE(screen->FrameDumpName(0, &name));
+}
+
+TEST_F(ScreenTest, FrameDumpWritesNumberedPicturesAndSkipsFramesItCannotSave) {
+  Build(320, 240, 320, 240);
+  std::filesystem::create_directory("cap");
+  screen->SetFrameCapture(1, 0, "cap");
+  screen->RenderFrame();
+  screen->RenderFrame();
+  EXPECT_EQ(screen->NextFrameNumber(), 2);
+  std::string bmp = qvrtest::TempDir::ReadFile(dir_.Join("cap/cap_0000000000.bmp"));
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 24);  // flattened on white to 24 bits
+  EXPECT_EQ(bmp.size(), 54u + 320u * 3 * 240);
+  EXPECT_TRUE(std::filesystem::exists("cap/cap_0000000001.bmp"));
+
+  // A missing folder or a name too long: the number stays for the next try.
+  screen->SetFrameCapture(1, 7, "missing");
+  screen->RenderFrame();
+  EXPECT_EQ(screen->NextFrameNumber(), 7);
+  screen->SetFrameCapture(1, 7, std::string(5000, 'x').c_str());
+  screen->RenderFrame();
+  EXPECT_EQ(screen->NextFrameNumber(), 7);
+  std::filesystem::create_directory("missing");
+  screen->SetFrameCapture(1, 7, "missing");
+  screen->RenderFrame();
+  EXPECT_EQ(screen->NextFrameNumber(), 8);
+  EXPECT_TRUE(std::filesystem::exists("missing/missing_0000000007.bmp"));
+}
+
+TEST_F(ScreenTest, CaptureHasTheWindowSizeOrWithDesktopCaptureTheLogicalSize) {
+  Build(800, 600, 1600, 1200);
+  ASSERT_EQ(screen->AddColorPlane(0x80FF0000u, 1, 0, 0, 800, 600, 0), 1);
+  ASSERT_EQ(screen->SetPlaneVisible(1, 1), 1);
+  struct Case {
+    int gdi;
+    uint32_t w, h;
+  } cases[] = {{0, 1600, 1200}, {1, 800, 600}};
+  for (const Case& c : cases) {
+    screen->SetGdiCapture(c.gdi);
+    qnImageHandle* shot = screen->CaptureImage();
+    ASSERT_NE(shot, nullptr);
+    uint32_t w = 0, h = 0;
+    shot->GetSize(&w, &h);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+    const uint8_t* p = shot->GetPixelAddress(static_cast<int32_t>(w) - 1, static_cast<int32_t>(h) - 1);
+    EXPECT_EQ(p[3], 255) << "made opaque";
+    EXPECT_GT(p[2], 0x40) << "the plane is in the picture";
+    qnImageHandle::Release(shot);
+  }
+  screen->SetActive(0);
+  EXPECT_EQ(screen->CaptureImage(), nullptr);
+}
+
+TEST_F(ScreenTest, NullDirtyRectangleMarksTheLogicalAreaOnly) {
+  Build(800, 600, 1600, 1200);
+  Frames();
+  ASSERT_EQ(screen->AddDirtyRect(nullptr), 1);
+  pf::RECT r = planes()->PendingDirtyRect();
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, 800);
+  EXPECT_EQ(r.bottom, 600);
+}
+
+TEST_F(ScreenTest, WindowHookFollowsMenuLoopsCursorAndDisplayChanges) {
+  Build(320, 240, 320, 240);
+  qnD3DRenderer* renderer = nullptr;
+  ASSERT_EQ(screen->GetRenderer(&renderer), 1);
+
+  EXPECT_EQ(Hook(pf::WM_ACTIVATE, 1), 0);
+  EXPECT_TRUE(screen->WindowActive());
+
+  // Custom cursor off and shape 0: the system cursor shows for the menu only.
+  ASSERT_EQ(screen->SetCursor(0), 1);
+  EXPECT_EQ(input.wanted_cursor_visibility(), 0);
+  EXPECT_EQ(Hook(pf::WM_ENTERMENULOOP), 0);
+  EXPECT_EQ(input.wanted_cursor_visibility(), 1);
+  EXPECT_EQ(Hook(pf::WM_EXITMENULOOP), 0);
+  EXPECT_EQ(input.wanted_cursor_visibility(), 0);
+
+  // A display change without the custom cursor asks for no reset.
+  EXPECT_EQ(Hook(pf::WM_DISPLAYCHANGE), 0);
+  EXPECT_FALSE(renderer->ResetRequested());
+
+  screen->EnableCustomCursor(1);
+  EXPECT_EQ(Hook(pf::WM_SETCURSOR), 1);
+  EXPECT_EQ(Hook(pf::WM_ENTERMENULOOP), 0);
+  EXPECT_EQ(Hook(pf::WM_SETCURSOR), 0) << "left to the window inside a menu";
+  EXPECT_EQ(Hook(pf::WM_EXITMENULOOP), 0);
+  EXPECT_EQ(Hook(pf::WM_DISPLAYCHANGE), 0);
+  EXPECT_TRUE(renderer->ResetRequested());
+
+  // The posted shape request applies the shape on the window thread.
+  EXPECT_EQ(Hook(kMsgApplyCursorShape, 0, 1), 0);
+  EXPECT_EQ(screen->GetCursor(), 1);
+
+  EXPECT_EQ(Hook(pf::WM_ACTIVATE, 0), 0);
+  EXPECT_EQ(Hook(pf::WM_SETCURSOR), 0) << "inactive window";
+  screen->Suspend();
+  EXPECT_EQ(screen->GetCursor(), 0);
+}
+
+TEST_F(ScreenTest, CursorNamesAreCutTo31Characters) {
+  Build(320, 240, 320, 240);
+  std::string long_name(40, 'c');
+  screen->SetCursorImage(long_name.c_str(), 3, 4);
+  EXPECT_EQ(std::string(screen->CursorImageName()), long_name.substr(0, 31));
+  screen->SetCursorImage(nullptr, 0, 0);
+  EXPECT_EQ(std::string(screen->CursorImageName()), "");
+}
+
+TEST_F(ScreenTest, WindowAndLogicalCoordinatesMapBothWays) {
+  Build(800, 600, 1600, 1200);
+  struct Case {
+    int32_t x, y;
+    int inside;
+    int32_t lx, ly;
+  } to_logical[] = {
+      {1599, 1199, 1, 799, 599}, {0, 0, 1, 0, 0}, {1600, 1200, 0, 800, 600}, {-1, 0, 0, 0, 0}, {0, -1, 0, 0, 0},
+  };
+  for (const Case& c : to_logical) {
+    int32_t x = c.x, y = c.y;
+    EXPECT_EQ(screen->WindowToLogical(&x, &y), c.inside) << c.x << "," << c.y;
+    EXPECT_EQ(x, c.lx);
+    EXPECT_EQ(y, c.ly);
+  }
+  int32_t x = 799, y = 599;
+  EXPECT_EQ(screen->LogicalToWindow(&x, &y), 1);
+  EXPECT_EQ(x, 1598);
+  EXPECT_EQ(y, 1198);
+  x = 800, y = 10;
+  EXPECT_EQ(screen->LogicalToWindow(&x, &y), 0);
+  EXPECT_EQ(x, 1600);
+}
+
+TEST_F(ScreenTest, WithoutARenderContextEveryPlaneOperationAnswersZero) {
+  InstallAdapter(pf::Fmt::X8R8G8B8);
+  state->all_fail = true;
+  pf::SetMessageBoxAnswerer([](const pf::MessageBoxRequest&) { return pf::IDOK; });
+  window = std::make_unique<pf::MemoryWindow>(320, 240);
+  qn::ApplyDefaultSettings(settings);
+  screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, window.get());
+  pf::SetMessageBoxAnswerer(nullptr);
+  EXPECT_EQ(screen->GetPlaneManager(nullptr), 0);
+  EXPECT_EQ(screen->GetRenderer(nullptr), 0);
+  EXPECT_EQ(screen->AddImagePlane(1, 0, 0, 10, 10, 0, 0, 0), 0);
+  EXPECT_EQ(screen->SetPlaneVisible(1, 1), 0);
+  EXPECT_EQ(screen->AddDirtyRect(nullptr), 0);
+  EXPECT_EQ(screen->ClearTileRect(0, 0, 4, 4), 0);
+  EXPECT_EQ(screen->SetCursor(1), 0);
+  EXPECT_EQ(screen->CaptureImage(), nullptr);
+  EXPECT_EQ(screen->RenderFrame(), 0);
+}
+
+// A picture file through the cache, uploaded to the tiles, shown as a plane
+// and presented: the window shows it pixel for pixel.
+TEST_F(ScreenTest, PictureFromFileReachesTheBackBufferPixelForPixel) {
+  Build(640, 480, 640, 480);
+  const uint32_t w = 300, h = 200;  // across tile borders at 256
+  dir_.WriteFile("pic.hg3", cache_test::Hg3Picture(w, h, 0xFF336699u, {}, true));
+  qnImageHandle* picture = screen->LoadImageCached("pic.hg3");
+  ASSERT_NE(picture, nullptr);
+  const int32_t x = 100, y = 150;
+  ASSERT_EQ(screen->UploadImageToTiles(picture, 0, 0, w, h, x, y), 1);
+  ASSERT_EQ(screen->AddImagePlane(7, float(x), float(y), float(w), float(h), 0, 0, 0), 1);
+  ASSERT_EQ(screen->SetPlaneVisible(7, 1), 1);
+  screen->RenderFrame();
+  int mismatches = 0;
+  for (uint32_t j = 0; j < h; ++j) {
+    for (uint32_t i = 0; i < w; ++i) {
+      uint32_t want = cache_test::PixelAt(*picture->image, i, j) & 0xFFFFFFu;
+      uint32_t got = window->PixelAt(x + int32_t(i), y + int32_t(j)) & 0xFFFFFFu;
+      if (want != got && ++mismatches <= 5) ADD_FAILURE() << "at " << i << "," << j << ": " << got << " != " << want;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(window->PixelAt(x - 1, y) & 0xFFFFFFu, 0u) << "nothing outside the plane";
+  qnImageHandle::Release(picture);
+}
+
+}  // namespace
