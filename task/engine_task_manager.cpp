@@ -1,0 +1,112 @@
+#include "task/engine_task_manager.h"
+
+#include "core/app_window.h"
+#include "core/settings.h"
+#include "core/system_config.h"
+#include "graphics/image_handle.h"
+#include "graphics/screen.h"
+#include "task/input_screen.h"
+#include "task/task_numbers.h"
+
+namespace {
+
+// The screen front end as the tree sees it; owns the screen.
+class ScreenPort : public qnTaskScreenPort, public qnInputScreen {
+ public:
+  explicit ScreenPort(std::unique_ptr<qnScreen> screen) : screen_(std::move(screen)) {}
+  qnScreen* GetScreen() override { return screen_.get(); }
+  qnPlaneManager* GetPlaneManager() override {
+    qnPlaneManager* planes = nullptr;
+    screen_->GetPlaneManager(&planes);
+    return planes;
+  }
+  qnWindowHandle GetWindow() override { return reinterpret_cast<qnWindowHandle>(screen_->GetWindow()); }
+  qnInputScreen* GetInputScreen() override { return this; }
+
+  void SetCursor(int32_t shape) override { screen_->SetCursor(shape); }
+  int32_t CursorState() const override { return screen_->GetCursor(); }
+  void SetCursorImage(const char* name, int32_t hot_x, int32_t hot_y) override {
+    screen_->SetCursorImage(name, hot_x, hot_y);
+  }
+  bool ClientToLogical(int32_t* x, int32_t* y) const override { return screen_->WindowToLogical(x, y) != 0; }
+  bool LogicalToClient(int32_t* x, int32_t* y) const override { return screen_->LogicalToWindow(x, y) != 0; }
+
+ private:
+  std::unique_ptr<qnScreen> screen_;
+};
+
+// The settings object's values and its changed flag.
+class EngineSettings : public qnTaskSettings {
+ public:
+  bool TakeSettingsChanged() override {
+    if (!g_system_config || !g_system_config->IsSettingsChanged()) return false;
+    g_system_config->ClearSettingsChanged();
+    return true;
+  }
+  int32_t EffectSpeed() const override { return g_settings ? g_settings->effect.speed : 0; }
+  int32_t AutoPointerMove() const override { return g_settings ? g_settings->effect.auto_c : 0; }
+  int32_t AutoHideCursor() const override { return g_settings ? g_settings->effect.auto_cd : 0; }
+  int32_t AutoHideSeconds() const override { return g_settings ? g_settings->effect.auto_cds : 0; }
+};
+
+qnGameTaskManager* MakeEngineTaskManager(pf::HWND window, uint32_t frame_rate, int32_t screen_mode,
+                                         int32_t screen_value) {
+  return new qnEngineTaskManager(window, frame_rate, screen_mode, screen_value, &EngineTaskFactory());
+}
+
+}  // namespace
+
+qnEngineTaskManager::qnEngineTaskManager(pf::HWND window, uint32_t frame_rate, int32_t screen_mode,
+                                         int32_t screen_value, const qnTaskFactory* factory)
+    : settings_(std::make_unique<EngineSettings>()) {
+  static qnSettings fallback = [] {
+    qnSettings s{};
+    qn::ApplyDefaultSettings(s);
+    return s;
+  }();
+  qnSettings* settings = g_settings ? g_settings : &fallback;
+  auto screen =
+      std::make_unique<qnScreen>(window, screen_mode, screen_value, settings, GetWindowInputDevices(window));
+  tasks_ = std::make_unique<qnTaskManager>(frame_rate, reinterpret_cast<qnWindowHandle>(window),
+                                           std::make_unique<ScreenPort>(std::move(screen)), factory,
+                                           settings_.get());
+}
+
+qnEngineTaskManager::~qnEngineTaskManager() { tasks_.reset(); }
+
+qnScreen* qnEngineTaskManager::screen() const {
+  qnTaskScreenPort* port = tasks_->screen();
+  return port ? port->GetScreen() : nullptr;
+}
+
+void qnEngineTaskManager::MarkWholeScreenDirty() {
+  if (qnScreen* s = screen()) s->AddDirtyRect(nullptr);
+}
+
+void qnEngineTaskManager::RunFrame(uint32_t frame_clock) { tasks_->RunFrame(static_cast<int32_t>(frame_clock)); }
+
+void qnEngineTaskManager::Animate(uint32_t frame_clock) {
+  if (qnTaskTop* root = tasks_->root()) root->Animate(static_cast<int32_t>(frame_clock));
+}
+
+void qnEngineTaskManager::RenderFrame() {
+  if (qnScreen* s = screen()) tasks_->set_last_render_result(static_cast<uint32_t>(s->RenderFrame()));
+}
+
+qnCapturedImage qnEngineTaskManager::CaptureImage() {
+  qnScreen* s = screen();
+  qnImageHandle* picture = s ? s->CaptureImage() : nullptr;
+  if (!picture) return nullptr;
+  return qnCapturedImage(picture, [](void* p) { qnImageHandle::Release(static_cast<qnImageHandle*>(p)); });
+}
+
+void qnEngineTaskManager::BroadcastDisplayChange() { tasks_->Broadcast(kTaskMsgDisplayChanged, 0); }
+
+qnTaskFactory& EngineTaskFactory() {
+  static qnTaskFactory factory;
+  return factory;
+}
+
+namespace qn {
+void InstallEngineTaskManager() { qnSetTaskManagerFactory(&MakeEngineTaskManager); }
+}  // namespace qn
