@@ -94,7 +94,6 @@ class qnD3DRenderer {
   // Passes 2 and 3 around each draw of the record's depth range.
   void DrawIterations(qnFramePassInfo* info, pf::RECT* area, bool with_callback);
 
-  pf::PresentWindow* window_;
   qnSettings* settings_;
   std::unique_ptr<qnD3DDevice> device_;
   std::unique_ptr<qnPlaneManager> planes_;

@@ -5,6 +5,20 @@
 #include "graphics/screen.h"
 #include "graphics/texture_tiles.h"
 
+namespace {
+
+// Copies the three coordinates out when the query succeeded; its result.
+int CopyOut(int ok, const pf::Vector4& v, float* x, float* y, float* z) {
+  if (ok) {
+    if (x) *x = v.x;
+    if (y) *y = v.y;
+    if (z) *z = v.z;
+  }
+  return ok;
+}
+
+}  // namespace
+
 int qnScreen::AddImagePlane(uint32_t owner, float x, float y, float width, float height, float z, int32_t,
                             int32_t) {
   // The two trailing values only matter to software layers, which are never built.
@@ -47,13 +61,7 @@ int qnScreen::GetPlaneOrigin(uint32_t owner, float* x, float* y, float* depth, i
   qnPlaneManager* planes = Planes();
   if (!planes) return 0;
   pf::Vector4 v{};
-  int ok = planes->GetPlaneOrigin(selector, owner, &v);
-  if (ok) {
-    if (x) *x = v.x;
-    if (y) *y = v.y;
-    if (depth) *depth = v.z;
-  }
-  return ok;
+  return CopyOut(planes->GetPlaneOrigin(selector, owner, &v), v, x, y, depth);
 }
 
 int qnScreen::GetPlaneOrigin2D(uint32_t owner, float* x, float* y) { return GetPlaneOrigin(owner, x, y, nullptr, 0); }
@@ -68,13 +76,7 @@ int qnScreen::GetPlaneTranslation(uint32_t owner, float* x, float* y, float* z, 
   qnPlaneManager* planes = Planes();
   if (!planes) return 0;
   pf::Vector4 v{};
-  int ok = planes->GetPlaneTranslation(selector, owner, &v);
-  if (ok) {
-    if (x) *x = v.x;
-    if (y) *y = v.y;
-    if (z) *z = v.z;
-  }
-  return ok;
+  return CopyOut(planes->GetPlaneTranslation(selector, owner, &v), v, x, y, z);
 }
 
 int qnScreen::SetPlaneTranslation(uint32_t owner, float x, float y, float z, int selector) {

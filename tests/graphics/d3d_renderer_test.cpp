@@ -13,6 +13,7 @@
 #include "graphics/image_handle.h"
 #include "platform/ui/message_box.h"
 #include "tests/graphics/fake_adapter.h"
+#include "tests/graphics/tile_grid_settings.h"
 
 namespace {
 
@@ -47,14 +48,7 @@ class RendererTest : public WrapperTest {
   void Build(int w = 800, int h = 600) {
     InstallAdapter(pf::Fmt::X8R8G8B8);
     window = std::make_unique<pf::MemoryWindow>(w, h);
-    qn::ApplyDefaultSettings(settings);
-    settings.screen_width = settings.screen_v_width = static_cast<uint16_t>(w);
-    settings.screen_height = settings.screen_v_height = static_cast<uint16_t>(h);
-    settings.texture_size_x = settings.texture_size_y = 256;
-    settings.texture_vt_x = (w + 255) / 256;
-    settings.texture_vt_y = (h + 255) / 256;
-    settings.texture_area[0] = {0, 0, settings.texture_vt_x, settings.texture_vt_y};
-    settings.texture_bpp16y = 1000;
+    gfxtest::ApplyTileGridSettings(settings, w, h, w, h);
     renderer = std::make_unique<qnD3DRenderer>(window.get(), &settings);
     ASSERT_NE(renderer->PlaneManager(), nullptr);
     Settle();

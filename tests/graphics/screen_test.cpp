@@ -17,6 +17,7 @@
 #include "platform/ui/message_box.h"
 #include "tests/graphics/fake_adapter.h"
 #include "tests/graphics/image_cache_fixture.h"
+#include "tests/graphics/tile_grid_settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -37,16 +38,7 @@ class ScreenTest : public gfxtest::WrapperTest {
   void Build(int lw, int lh, int ww, int wh, int imgcache_mb = 16) {
     InstallAdapter(pf::Fmt::X8R8G8B8);
     window = std::make_unique<pf::MemoryWindow>(ww, wh);
-    qn::ApplyDefaultSettings(settings);
-    settings.screen_v_width = static_cast<uint16_t>(lw);
-    settings.screen_v_height = static_cast<uint16_t>(lh);
-    settings.screen_width = settings.cur_width = static_cast<uint16_t>(ww);
-    settings.screen_height = settings.cur_height = static_cast<uint16_t>(wh);
-    settings.texture_size_x = settings.texture_size_y = 256;
-    settings.texture_vt_x = (ww + 255) / 256;
-    settings.texture_vt_y = (wh + 255) / 256;
-    settings.texture_area[0] = {0, 0, settings.texture_vt_x, settings.texture_vt_y};
-    settings.texture_bpp16y = 1000;
+    gfxtest::ApplyTileGridSettings(settings, lw, lh, ww, wh);
     settings.app_imgcache = imgcache_mb;
     screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, window.get());
     ASSERT_EQ(screen->GetPlaneManager(nullptr), 1);
