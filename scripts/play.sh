@@ -13,9 +13,11 @@ mkdir -p "$game"
 cp demo/startup.xml "$game/"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   export QVR_HEADLESS=1
-  export QVR_QUIT_AFTER_FRAMES=${QVR_QUIT_AFTER_FRAMES:-600}
+  # Frames are counted as presented, and a still screen is presented only
+  # when it changes (and redrawn whole every few seconds).
+  export QVR_QUIT_AFTER_FRAMES=${QVR_QUIT_AFTER_FRAMES:-3}
   export QVR_FRAME_DIR=${QVR_FRAME_DIR:-$PWD/build/release/frames}
-  export QVR_FRAME_EVERY=${QVR_FRAME_EVERY:-60}
+  export QVR_FRAME_EVERY=${QVR_FRAME_EVERY:-1}
   mkdir -p "$QVR_FRAME_DIR"
   echo "no display: playing headless, frames in $QVR_FRAME_DIR"
 fi
