@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "graphics/blit_narrow.h"
 #include "graphics/blit_rows.h"
 
 namespace qn::blit {
@@ -62,34 +63,13 @@ int DropAlpha32To24(const qnBlitRequest& q) {
   });
 }
 
-namespace {
-
-// The high nibble, raised by one (up to 15) when the low nibble reaches the threshold.
-inline uint32_t DitherNibble(uint32_t c, uint32_t threshold) {
-  uint32_t n = c >> 4;
-  return ((c & 15) >= threshold && n < 15) ? n + 1 : n;
-}
-
-}  // namespace
-
 int Narrow32To4444(const qnBlitRequest& q) {
-  if (!q.dither) {
-    return ForEachRow(q, [](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
-      for (int32_t x = 0; x < w; ++x, d += 2, s += 4) {
-        d[0] = uint8_t((s[1] & 0xF0) | (s[0] >> 4));
-        d[1] = uint8_t((s[3] & 0xF0) | (s[2] >> 4));
-      }
-    });
-  }
+  const NarrowRowFn narrow = BestNarrowRowKernel();
+  const bool dither = q.dither != 0;
   // Rows count from the clipped rectangle's first row, across both halves of
   // a split request, so the picture is the same with and without the workers.
-  return ForEachRow(q, [](uint8_t* d, const uint8_t* s, int32_t w, uint32_t row) {
-    const uint8_t* m = kDitherMatrix[row & 3];
-    for (int32_t x = 0; x < w; ++x, d += 2, s += 4) {
-      uint32_t t = m[x & 3];
-      d[0] = uint8_t(DitherNibble(s[1], t) << 4 | DitherNibble(s[0], t));
-      d[1] = uint8_t((s[3] & 0xF0) | DitherNibble(s[2], t));
-    }
+  return ForEachRow(q, [narrow, dither](uint8_t* d, const uint8_t* s, int32_t w, uint32_t row) {
+    narrow(d, s, w, NarrowRowBias(row, dither));
   });
 }
 

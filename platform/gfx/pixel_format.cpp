@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gfx/d3d_types.h"
 
 namespace pf {
@@ -102,8 +106,22 @@ void DecodeRow(uint32_t format, const uint8_t* src, uint32_t* dst, int count) {
     return;
   }
   if (format == Fmt::A4R4G4B4) {
-    // The default tile format: widen nibbles without a per-pixel switch.
-    for (int i = 0; i < count; ++i) {
+    // The default tile format, rewidened on every unlock: eight pixels at a
+    // time, then the rest without a per-pixel switch.
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i nibbles = _mm_set1_epi16(0x0F0F);
+    for (; i + 8 <= count; i += 8) {
+      __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+      __m128i blue_red = _mm_and_si128(p, nibbles);
+      __m128i green_alpha = _mm_and_si128(_mm_srli_epi16(p, 4), nibbles);
+      __m128i first = _mm_unpacklo_epi8(blue_red, green_alpha), second = _mm_unpackhi_epi8(blue_red, green_alpha);
+      // n * 17 = n | n << 4 for a nibble n.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(first, _mm_slli_epi16(first, 4)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), _mm_or_si128(second, _mm_slli_epi16(second, 4)));
+    }
+#endif
+    for (; i < count; ++i) {
       uint32_t p = static_cast<uint32_t>(src[2 * i]) | static_cast<uint32_t>(src[2 * i + 1]) << 8;
       uint32_t spread = (p & 0xF) | (p & 0xF0) << 4 | (p & 0xF00) << 8 | (p & 0xF000) << 12;
       dst[i] = spread * 17u;

@@ -120,6 +120,55 @@ TEST_F(DeviceTest, CopyRectsRules) {
   EXPECT_EQ(b->Texels().texels[6 * 8], pf::DecodePixel(pf::Fmt::A4R4G4B4, b->Data() + 6 * 16));
 }
 
+TEST(PixelFormat, WideRowsOfTheTileFormatWidenLikeSinglePixels) {
+  // Rows long and short, so the eight-at-a-time part and the rest both run.
+  std::vector<uint8_t> bytes(2 * 45);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (int count = 0; count <= 45; ++count) {
+    std::vector<uint32_t> row(static_cast<size_t>(count) + 1, 0x12345678u);
+    pf::DecodeRow(pf::Fmt::A4R4G4B4, bytes.data(), row.data(), count);
+    for (int i = 0; i < count; ++i)
+      ASSERT_EQ(row[static_cast<size_t>(i)], pf::DecodePixel(pf::Fmt::A4R4G4B4, &bytes[2 * static_cast<size_t>(i)]))
+          << count << " " << i;
+    EXPECT_EQ(row[static_cast<size_t>(count)], 0x12345678u);
+  }
+}
+
+TEST_F(DeviceTest, UnlockWidensOnlyTheLockedRectangleOfASixteenBitTexture) {
+  Open(16, 16);
+  constexpr int kW = 37, kH = 19;
+  Ref<pf::Texture8> t;
+  ASSERT_EQ(dev->CreateTexture(kW, kH, 1, 0, pf::Fmt::A4R4G4B4, pf::Pool::Managed, t.out()), pf::Hr::Ok);
+  pf::Surface8* level = t->Level0();
+  auto fill = [&](uint16_t seed) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        uint16_t v = static_cast<uint16_t>((x * 2654435761u + y * 40503u) >> 7 ^ seed);
+        std::memcpy(level->Row(static_cast<uint32_t>(y)) + 2 * x, &v, 2);
+      }
+  };
+  pf::LockedRect lr{};
+  ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), pf::Hr::Ok);
+  fill(0x1111);
+  ASSERT_EQ(t->UnlockRect(0), pf::Hr::Ok);
+  std::vector<uint8_t> first(level->Data(), level->Data() + kW * kH * 2);
+  // A partial lock; every texel changes in memory, but only the locked ones
+  // count as written.
+  pf::RECT part{5, 3, 31, 14};
+  ASSERT_EQ(t->LockRect(0, &lr, &part, 0), pf::Hr::Ok);
+  fill(0xBEEF);
+  ASSERT_EQ(t->UnlockRect(0), pf::Hr::Ok);
+  pf::TexelSource texels = level->Texels();
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      bool inside = x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+      const uint8_t* want = inside ? level->Row(static_cast<uint32_t>(y)) + 2 * x : &first[(y * kW + x) * 2];
+      ASSERT_EQ(texels.texels[y * texels.pitch + x], pf::DecodePixel(pf::Fmt::A4R4G4B4, want))
+          << x << "," << y << (inside ? " inside" : " outside");
+    }
+  }
+}
+
 TEST_F(DeviceTest, ResourceLimitsAndLocks) {
   Open(16, 16);
   pf::Texture8* t = nullptr;
