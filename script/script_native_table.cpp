@@ -54,6 +54,7 @@ NativeArray BuildTable() {
   RegisterScriptTaskNatives(table.data());
   RegisterInputNatives(table.data());
   RegisterClockNatives(table.data());
+  RegisterSystemNatives(table.data());
   RegisterRectTaskVarNatives(table.data());
   RegisterStringVarNatives(table.data());
   RegisterTextPlaneNatives(table.data());

@@ -88,6 +88,8 @@ extern char qnScriptTextBuffer2[kScriptTextBuffer2Size];
 void RegisterScriptTaskNatives(qnScriptNative* table);
 void RegisterInputNatives(qnScriptNative* table);
 void RegisterClockNatives(qnScriptNative* table);
+// The main window, the desktop and the program.
+void RegisterSystemNatives(qnScriptNative* table);
 // Rectangles, task variables, matrices and effect control.
 void RegisterRectTaskVarNatives(qnScriptNative* table);
 // String variables; also gives every new script task its own table.

@@ -37,7 +37,7 @@ int32_t ResolveForTests(const char* name, const char* category, char* destinatio
 
 }  // namespace
 
-ScriptTaskTree::ScriptTaskTree() {
+ScriptTaskTree::ScriptTaskTree(qnWindowHandle window) : TaskTreeFixture(true, 60, nullptr, window) {
   qn::RegisterScriptTaskTypes(factory);
   qn::SetScriptFileReader(ReadFromMemory);
   qn::SetScriptResourceResolver(ResolveForTests);

@@ -15,7 +15,8 @@ namespace qvrtest {
 
 class ScriptTaskTree : public TaskTreeFixture {
  public:
-  ScriptTaskTree();
+  // `window` is the main window the script tasks keep (none by default).
+  explicit ScriptTaskTree(qnWindowHandle window = nullptr);
   ~ScriptTaskTree();
 
   // Assembles the source and keeps it as the file "SCRIPT/<name>.qns".

@@ -93,9 +93,10 @@ class RecordingTask : public qnTaskBase {
 // system's own types.
 struct TaskTreeFixture {
   // `customise` changes the factory before the tree is built (a test's own
-  // fixed children, for instance).
+  // fixed children, for instance); `window` is the main window the tree's
+  // tasks are given.
   explicit TaskTreeFixture(bool register_fixed_children = true, uint32_t frame_rate = 60,
-                           void (*customise)(qnTaskFactory&) = nullptr);
+                           void (*customise)(qnTaskFactory&) = nullptr, qnWindowHandle window = nullptr);
   ~TaskTreeFixture();
 
   qnTaskTop* root() const { return manager->root(); }
