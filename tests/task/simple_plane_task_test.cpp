@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -33,13 +34,16 @@ class SimplePlaneTaskTest : public gfxtest::WrapperTest {
     gfxtest::ApplyTileGridSettings(settings_, 640, 480, 640, 480);
     screen_ = std::make_unique<qnScreen>(0, 1, 0, &settings_, &devices_, window_.get());
     ASSERT_EQ(screen_->GetPlaneManager(&planes_), 1);
-    tree_ = std::make_unique<qvrtest::TaskTreeFixture>(true, 60, nullptr, screen_.get());
+    tree_ = std::make_unique<qvrtest::TaskTreeFixture>(true, 60, Customise(), screen_.get());
     script_ = tree_->Create(0, kTaskTypeScript, "script");
     ASSERT_GT(script_, 0);
     input_ = tree_->Rec(tree_->root()->input_task_id());
     ASSERT_NE(input_, nullptr);
     input_->handled = {110, 111, 113, 114, 116, 117, 118, 119};
   }
+  // A test's own input task class, registered before the tree is built.
+  using FactoryHook = void (*)(qnTaskFactory&);
+  virtual FactoryHook Customise() { return nullptr; }
   void TearDown() override {
     tree_.reset();
     screen_.reset();
@@ -356,6 +360,62 @@ TEST_F(SimplePlaneTaskTest, StateImagesLockAndDisabledState) {
   EXPECT_EQ(Plane(id)->state(), qnTaskSimplePlane::kOver);
   Msg(id, 77);
   EXPECT_EQ(ToInput(111).size(), 1u);
+}
+
+// An input task that answers the hit-rectangle query (114) with a rectangle
+// the test chooses, as the real one answers with the registered rectangle.
+int32_t g_hit_rect[4];
+std::vector<TaskEvent> g_input_journal;
+
+class HitRectInput : public RecordingTask {
+ public:
+  using RecordingTask::RecordingTask;
+  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override {
+    if (type == 114) {
+      if (auto* r = TaskParamPtr<int32_t>(p2)) std::copy(g_hit_rect, g_hit_rect + 4, r);
+      return 0;
+    }
+    return RecordingTask::HandleMessage(sender, type, p1, p2, p3, out);
+  }
+};
+
+class TooltipTest : public SimplePlaneTaskTest {
+ protected:
+  FactoryHook Customise() override {
+    return [](qnTaskFactory& f) {
+      f.Register(kTaskTypeInput, [](const qnTaskCreateArgs& a) -> qnTaskBase* {
+        return new HitRectInput(a.frame_rate, a.id, a.name, &g_input_journal);
+      });
+    };
+  }
+};
+
+TEST_F(TooltipTest, TooltipIsCentredAndKeptOnTheScreen) {
+  struct Case {
+    int32_t left, top, right, bottom;
+    float x, y;
+  } cases[] = {
+      {200, 100, 300, 140, 230, 80},  // centred above the button
+      {600, 100, 640, 140, 600, 80},  // pushed left so that it ends at the edge
+      {10, 5, 110, 45, 40, 45},       // below when above would leave the screen
+  };
+  for (const Case& c : cases) {
+    const int32_t button = ImagePlane(0, 0, 10, 10);
+    const int32_t tip = ImagePlane(0, 0, 40, 20);
+    Msg(tip, 40, 0, 1);
+    qnPlaneStateImage table[4] = {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    Msg(button, 64, TaskParam(table), 0);
+    Msg(button, 69, 0, tip);
+    EXPECT_EQ(Visible(tip), 0) << "linking hides the tooltip";
+    Msg(button, 70, 0, 1);
+    std::copy(&c.left, &c.left + 4, g_hit_rect);
+    Msg(button, 6);
+    EXPECT_EQ(Visible(tip), 1);
+    EXPECT_EQ(Read(tip, 55), (std::vector<float>{c.x, c.y, 0})) << c.left;
+    Msg(button, 7);
+    EXPECT_EQ(Visible(tip), 0);
+  }
 }
 
 }  // namespace
