@@ -64,7 +64,6 @@ enum : int32_t {
   kInputLastBits = 119,
 };
 
-constexpr int32_t kRootId = 0;
 constexpr uint32_t kLockBit = 0x80000000u;
 // A plane made of more pieces than this is not a plane a script can mean.
 constexpr intptr_t kMaxPieces = 1 << 20;
