@@ -40,14 +40,18 @@ class qnTaskButton : public qnTaskBase {
   virtual bool ParentVisibility(int32_t* visible) const;
   qnScreen* screen() const { return screen_; }
 
- private:
+  // The registration state and the input-task side, shared with the plane
+  // task that derives from the button.
   bool registered() const { return notify_target_ != -1; }
   // Asks the root for the input task's id each time (it may change).
   intptr_t ToInput(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out = nullptr);
   void Unregister(intptr_t p3);
   void FollowParent(intptr_t p3);
 
+ private:
   qnScreen* screen_;
+
+ protected:
   int32_t notify_target_ = -1;
   int32_t reserved_ = 0;
   int32_t user_value_ = 0;

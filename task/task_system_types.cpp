@@ -2,6 +2,7 @@
 #include "task/button_task.h"
 #include "task/effect_tasks_idle.h"
 #include "task/input_task.h"
+#include "task/simple_plane_task.h"
 #include "task/task_factory.h"
 #include "task/task_numbers.h"
 
@@ -16,4 +17,5 @@ void RegisterTaskSystemTypes(qnTaskFactory& factory) {
   RegisterIdleEffectTypes(factory);
   RegisterInputTaskType(factory);
   RegisterButtonTaskType(factory);
+  RegisterSimplePlaneTaskType(factory);
 }

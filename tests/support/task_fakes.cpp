@@ -59,7 +59,7 @@ intptr_t RecordingTask::HandleMessage(int32_t sender, int32_t type, intptr_t p1,
 void RecordingTask::WriteSaveData(uint8_t* dst) const { std::memcpy(dst, save_data.data(), save_data.size()); }
 
 TaskTreeFixture::TaskTreeFixture(bool register_fixed_children, uint32_t frame_rate,
-                                 void (*customise)(qnTaskFactory&), qnWindowHandle window) {
+                                 void (*customise)(qnTaskFactory&), qnWindowHandle window, qnScreen* screen) {
   RegisterTaskSystemTypes(factory);
   if (register_fixed_children) {
     factory.Register(kTaskTypeInput, MakeRecording);
@@ -69,7 +69,7 @@ TaskTreeFixture::TaskTreeFixture(bool register_fixed_children, uint32_t frame_ra
   factory.Register(kTaskTypeNetwork, MakeRecording);
   if (customise) customise(factory);
   g_journal = &journal;
-  manager = std::make_unique<qnTaskManager>(frame_rate, window, std::make_unique<FakeScreenPort>(), &factory,
+  manager = std::make_unique<qnTaskManager>(frame_rate, window, std::make_unique<FakeScreenPort>(true, nullptr, screen), &factory,
                                             &settings);
 }
 

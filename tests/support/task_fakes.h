@@ -20,12 +20,12 @@ namespace qvrtest {
 // unless `with_plane_manager` is false.
 class FakeScreenPort : public qnTaskScreenPort {
  public:
-  explicit FakeScreenPort(bool with_plane_manager = true, bool* destroyed = nullptr)
-      : with_plane_manager_(with_plane_manager), destroyed_(destroyed) {}
+  explicit FakeScreenPort(bool with_plane_manager = true, bool* destroyed = nullptr, qnScreen* screen = nullptr)
+      : with_plane_manager_(with_plane_manager), destroyed_(destroyed), screen_(screen) {}
   ~FakeScreenPort() override {
     if (destroyed_) *destroyed_ = true;
   }
-  qnScreen* GetScreen() override { return nullptr; }
+  qnScreen* GetScreen() override { return screen_; }
   qnPlaneManager* GetPlaneManager() override {
     return with_plane_manager_ ? reinterpret_cast<qnPlaneManager*>(&token_) : nullptr;
   }
@@ -34,6 +34,7 @@ class FakeScreenPort : public qnTaskScreenPort {
  private:
   bool with_plane_manager_;
   bool* destroyed_;
+  qnScreen* screen_;  // handed to the tasks that draw; null for a tree without one
   int token_ = 0;
 };
 
@@ -94,9 +95,10 @@ class RecordingTask : public qnTaskBase {
 struct TaskTreeFixture {
   // `customise` changes the factory before the tree is built (a test's own
   // fixed children, for instance); `window` is the main window the tree's
-  // tasks are given.
+  // tasks are given; `screen` is handed to the tasks that draw.
   explicit TaskTreeFixture(bool register_fixed_children = true, uint32_t frame_rate = 60,
-                           void (*customise)(qnTaskFactory&) = nullptr, qnWindowHandle window = nullptr);
+                           void (*customise)(qnTaskFactory&) = nullptr, qnWindowHandle window = nullptr,
+                           qnScreen* screen = nullptr);
   ~TaskTreeFixture();
 
   qnTaskTop* root() const { return manager->root(); }
