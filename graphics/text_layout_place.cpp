@@ -88,6 +88,10 @@ void qnTextLayout::PlaceRuby(size_t from) {
   std::vector<int32_t> groups;
   std::vector<char> seen;
   for (size_t i = from; i < n; ++i) {
+    // Ruby takes its reveal time from the base it stands over; one that
+    // stands over nothing this time (its base now split by a break, say)
+    // must not keep what an earlier pass gave it.
+    if (records_[i].ruby) records_[i].reveal_time = 0;
     int32_t g = records_[i].ruby_group;
     if (g < 0) continue;
     size_t gi = static_cast<size_t>(g);
