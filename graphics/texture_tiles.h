@@ -103,6 +103,7 @@ class qnTextureTiles {
 
  private:
   bool CreateTileIfEmpty(uint32_t index, int bits);
+  qnTexture* LockTilePart(const struct qnTilePart& tile, struct qnTextureLock* lock);
 
   qnTextureTileConfig config_;
   uint32_t tile_width_ = 0, tile_height_ = 0;

@@ -9,6 +9,19 @@
 #include "graphics/texture_tile_walk.h"
 #include "graphics/texture_tiles.h"
 
+// Locks the part of one tile that a write covers and marks the tile for the
+// next frame; null when the tile has no texture or cannot be locked.
+qnTexture* qnTextureTiles::LockTilePart(const qnTilePart& tile, qnTextureLock* lock) {
+  qnTexture* texture = Tile(tile.index);
+  if (!texture || !texture->GetTexture()) return nullptr;
+  MarkTileDirty(tile.index);
+  lock->x = uint32_t(tile.left);
+  lock->y = uint32_t(tile.top);
+  lock->width = uint32_t(tile.width);
+  lock->height = uint32_t(tile.height);
+  return texture->Lock(lock) ? texture : nullptr;
+}
+
 int qnTextureTiles::UploadImage(int32_t dest_x, int32_t dest_y, const qnImage* image, int32_t source_x,
                                 int32_t source_y, int32_t width, int32_t height, int dither) {
   if (!tiles_ || !image || !image->pixels || width <= 0 || height <= 0) return 0;
@@ -26,15 +39,9 @@ int qnTextureTiles::UploadImage(int32_t dest_x, int32_t dest_y, const qnImage* i
   const int64_t screen_top = int64_t(dest_y) + image->offset_y;
   const int64_t w = part.right - part.left, h = part.bottom - part.top;
   ForEachTileMeeting(*this, screen_left, screen_top, w, h, [&](const qnTilePart& tile) {
-    qnTexture* texture = Tile(tile.index);
-    if (!texture || !texture->GetTexture()) return;
-    MarkTileDirty(tile.index);
     qnTextureLock lock;
-    lock.x = uint32_t(tile.left);
-    lock.y = uint32_t(tile.top);
-    lock.width = uint32_t(tile.width);
-    lock.height = uint32_t(tile.height);
-    if (!texture->Lock(&lock)) return;
+    qnTexture* texture = LockTilePart(tile, &lock);
+    if (!texture) return;
     qnBlitRequest q;
     q.dest_bpp = texture->BytesPerPixel();
     q.dest_pixels = lock.pixels;
@@ -61,15 +68,9 @@ int qnTextureTiles::UploadImage(int32_t dest_x, int32_t dest_y, const qnImage* i
 
 int qnTextureTiles::ClearRect(int32_t x, int32_t y, int32_t width, int32_t height) {
   ForEachTileMeeting(*this, x, y, width, height, [&](const qnTilePart& tile) {
-    qnTexture* texture = Tile(tile.index);
-    if (!texture || !texture->GetTexture()) return;
-    MarkTileDirty(tile.index);
     qnTextureLock lock;
-    lock.x = uint32_t(tile.left);
-    lock.y = uint32_t(tile.top);
-    lock.width = uint32_t(tile.width);
-    lock.height = uint32_t(tile.height);
-    if (!texture->Lock(&lock)) return;
+    qnTexture* texture = LockTilePart(tile, &lock);
+    if (!texture) return;
     qnFillRequest fill;
     fill.bpp = texture->BytesPerPixel();
     fill.pixels = lock.pixels;
