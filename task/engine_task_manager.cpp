@@ -47,6 +47,7 @@ class EngineSettings : public qnTaskSettings {
   int32_t AutoPointerMove() const override { return g_settings ? g_settings->effect.auto_c : 0; }
   int32_t AutoHideCursor() const override { return g_settings ? g_settings->effect.auto_cd : 0; }
   int32_t AutoHideSeconds() const override { return g_settings ? g_settings->effect.auto_cds : 0; }
+  const qnSettings* Values() const override { return g_settings; }
 };
 
 qnGameTaskManager* MakeEngineTaskManager(pf::HWND window, uint32_t frame_rate, int32_t screen_mode,

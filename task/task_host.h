@@ -9,6 +9,7 @@
 class qnScreen;        // the screen front end (graphics)
 class qnPlaneManager;  // the screen's plane list (graphics)
 class qnInputScreen;   // what the input task needs of the screen (task/input_screen.h)
+struct qnSettings;     // the settings record (core/settings.h)
 
 // The main window, opaque to the task system: tasks only pass it on to the
 // dialogs and services that own windows.
@@ -46,4 +47,7 @@ class qnTaskSettings {
   // seconds without movement.
   virtual int32_t AutoHideCursor() const { return 0; }
   virtual int32_t AutoHideSeconds() const { return 0; }
+  // The whole settings record, for tasks that take several values from it
+  // (the font settings, for instance); null where none is loaded.
+  virtual const qnSettings* Values() const { return nullptr; }
 };

@@ -3,6 +3,7 @@
 #include "task/effect_tasks_idle.h"
 #include "task/input_task.h"
 #include "task/simple_plane_task.h"
+#include "task/string_plane2_task.h"
 #include "task/task_factory.h"
 #include "task/task_numbers.h"
 
@@ -18,4 +19,5 @@ void RegisterTaskSystemTypes(qnTaskFactory& factory) {
   RegisterInputTaskType(factory);
   RegisterButtonTaskType(factory);
   RegisterSimplePlaneTaskType(factory);
+  RegisterStringPlane2TaskType(factory);
 }

@@ -46,8 +46,10 @@ class FakeTaskSettings : public qnTaskSettings {
     return was;
   }
   int32_t EffectSpeed() const override { return effect_speed; }
+  const qnSettings* Values() const override { return values; }
   bool changed = false;
   int32_t effect_speed = 0;
+  const qnSettings* values = nullptr;  // the test's own record, when it sets one
 };
 
 // One thing a recording task saw: a message, an update or a second pass.
