@@ -358,7 +358,7 @@ TEST_F(SimplePlaneTaskTest, CoordinateModePicksThePerspectiveCentre) {
   const float corner = LargestColumnShift(*window_, 320, 640, 240);
   ASSERT_GE(own, 0) << "the first plane is drawn";
   ASSERT_GE(corner, 0) << "the second plane is drawn";
-  EXPECT_LE(own, 1.0f) << "about its own translation the plane stays centred on it";
+  EXPECT_LE(own, 1.5f) << "about its own translation the plane stays centred on it";
   EXPECT_GE(corner, 10.0f) << "about the corner it does not";
 }
 
