@@ -324,9 +324,9 @@ float LargestColumnShift(pf::MemoryWindow& window, int x0, int x1, float centre_
   return largest;
 }
 
-TEST_F(SimplePlaneTaskTest, CoordinateModePicksThePerspectiveCentre) {
+TEST_F(SimplePlaneTaskTest, CoordinateModePicksTheProjectionCentre) {
   // Two white planes leaning back about their vertical middle: one keeps its
-  // own translation as the perspective centre (0), the other the screen's
+  // own translation as the centre of projection (0), the other the screen's
   // top-left corner (2), which pulls its near side away from that corner.
   int32_t ids[2];
   const int32_t modes[2] = {0, 2};
