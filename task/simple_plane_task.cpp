@@ -49,6 +49,8 @@ enum : int32_t {
   kMsgGetLocalRect = 68,
   kMsgTooltipTask = 69,
   kMsgTooltipFlag = 70,
+  kMsgCells = 71,
+  kMsgPushCellState = 72,
   kMsgBlendPreset = 73,
   kMsgCoordMode = 74,
   kMsgPieces = 75,
@@ -77,7 +79,7 @@ int32_t Trunc(float v) {
 }  // namespace
 
 qnTaskSimplePlane::qnTaskSimplePlane(uint32_t frame_rate, int32_t id, const char* name, qnScreen* screen)
-    : qnTaskButton(frame_rate, id, name, screen) {
+    : qnTaskButton(frame_rate, id, name, screen), cells_(screen, static_cast<uint32_t>(id)) {
   if (screen) screen->GetPlaneManager(&planes_);
 }
 
@@ -92,6 +94,30 @@ bool qnTaskSimplePlane::ParentVisibility(int32_t* visible) const {
   if (!screen()->GetPlaneVisible(static_cast<uint32_t>(parent()->id()), &v)) return false;
   *visible = v;
   return true;
+}
+
+int qnTaskSimplePlane::Animate(int32_t frame_time) {
+  const int alive = qnTaskButton::Animate(frame_time);
+  // The history stands still while the plane is hidden.
+  if (alive && cells_.active() && !hidden_) cells_.Advance();
+  return alive;
+}
+
+void qnTaskSimplePlane::CreateCells(const qnPlaneCellBlock* block) {
+  if (!block) {
+    cells_.Remove();
+    return;
+  }
+  qnPlaneCellSource source;
+  source.kind = kind_;
+  source.geometry = &geometry_;
+  source.file_name = file_name_;
+  // Rectangles stretch against the size they were made with; meshes have
+  // no such block and use their bounds.
+  const bool rectangle = kind_ == kImage || kind_ == kSolid;
+  source.width = rectangle ? geometry_.width : width_;
+  source.height = rectangle ? geometry_.height : height_;
+  cells_.Create(*block, source, static_cast<uint32_t>(blend_preset_));
 }
 
 void qnTaskSimplePlane::Forward(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3) {
@@ -216,7 +242,9 @@ bool qnTaskSimplePlane::ApplyState(int32_t s, intptr_t /*p3*/) {
 
 void qnTaskSimplePlane::Visibility(int32_t type, int32_t value, intptr_t p3) {
   if (type == kMsgVisible) visibility_request_ = value;
+  if (hidden_ && value != 0) cells_.Show();
   hidden_ = value == 0;
+  if (hidden_) cells_.Hide();
   int32_t shown = 0;
   bool tell_input = false;
   if (type == kMsgVisible && !attached_) {
@@ -322,6 +350,7 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
   switch (type) {
     case kTaskMsgDelete:
       if (scr) scr->RemovePlane(owner());
+      cells_.Remove();
       removed_ = true;
       return qnTaskButton::HandleMessage(sender, type, p1, p2, p3, out);
     case kTaskMsgReceiverButton:
@@ -500,6 +529,13 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
     case kMsgBlendPreset:
       blend_preset_ = p2 >= 1 && p2 <= 5 ? static_cast<int32_t>(p2) : 0;
       if (planes_) planes_->SetPlaneBlend(owner(), static_cast<uint32_t>(blend_preset_));
+      cells_.SetBlend(static_cast<uint32_t>(blend_preset_));
+      return 0;
+    case kMsgCells:
+      CreateCells(p1 ? TaskParamPtr<const qnPlaneCellBlock>(p2) : nullptr);
+      return 0;
+    case kMsgPushCellState:
+      if (const auto* state = TaskParamPtr<const qnPlaneCellRecord>(p2)) cells_.Push(*state);
       return 0;
     case kMsgCoordMode:
       if (planes_) planes_->SetPlaneCoordMode(owner(), static_cast<int>(p2));

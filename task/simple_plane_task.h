@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "task/button_task.h"
+#include "task/plane_cells.h"
 
 class qnPlaneManager;
 
@@ -45,6 +46,8 @@ class qnTaskSimplePlane : public qnTaskButton {
   qnTaskSimplePlane(uint32_t frame_rate, int32_t id, const char* name, qnScreen* screen);
   ~qnTaskSimplePlane() override;
 
+  // The children's pass, then the cells follow the plane.
+  int Animate(int32_t frame_time) override;
   intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
                          intptr_t* out) override;
 
@@ -57,6 +60,7 @@ class qnTaskSimplePlane : public qnTaskButton {
   float height() const { return height_; }
   int32_t linked_task() const { return linked_task_; }
   int32_t blend_preset() const { return blend_preset_; }
+  const qnPlaneCells& cells() const { return cells_; }
 
  protected:
   bool ParentVisibility(int32_t* visible) const override;
@@ -80,6 +84,7 @@ class qnTaskSimplePlane : public qnTaskButton {
   void CreatePattern(const qnPlanePattern& pattern);
   void RemovePlaneAndRegistration(intptr_t p3);
   int32_t ParentKind() const;
+  void CreateCells(const qnPlaneCellBlock* block);
 
   qnPlaneManager* planes_ = nullptr;
   float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -97,6 +102,7 @@ class qnTaskSimplePlane : public qnTaskButton {
   qnPlanePattern pattern_ = {};
   char file_name_[kFileNameSize] = {};
   int32_t recorded_value_ = 0;
+  qnPlaneCells cells_;
 };
 
 // Registers type 2.

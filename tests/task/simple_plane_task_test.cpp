@@ -6,109 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
+#include <cmath>
 #include <vector>
 
-#include "core/input_devices.h"
-#include "core/settings.h"
 #include "graphics/model_2d_div.h"
-#include "graphics/plane_manager.h"
-#include "graphics/screen.h"
 #include "task/input_task.h"
-#include "task/task_numbers.h"
-#include "tests/graphics/fake_adapter.h"
-#include "tests/graphics/tile_grid_settings.h"
-#include "tests/support/task_fakes.h"
+#include "tests/support/kx2_writer.h"
+#include "tests/task/plane_task_fixture.h"
 
 namespace {
 
 using qvrtest::RecordingTask;
 using qvrtest::TaskEvent;
 
-class SimplePlaneTaskTest : public gfxtest::WrapperTest {
- protected:
-  void SetUp() override {
-    WrapperTest::SetUp();
-    InstallAdapter(pf::Fmt::X8R8G8B8);
-    window_ = std::make_unique<pf::MemoryWindow>(640, 480);
-    gfxtest::ApplyTileGridSettings(settings_, 640, 480, 640, 480);
-    screen_ = std::make_unique<qnScreen>(0, 1, 0, &settings_, &devices_, window_.get());
-    ASSERT_EQ(screen_->GetPlaneManager(&planes_), 1);
-    tree_ = std::make_unique<qvrtest::TaskTreeFixture>(true, 60, Customise(), nullptr, screen_.get());
-    script_ = tree_->Create(0, kTaskTypeScript, "script");
-    ASSERT_GT(script_, 0);
-    input_ = tree_->Rec(tree_->root()->input_task_id());
-    ASSERT_NE(input_, nullptr);
-    input_->handled = {110, 111, 113, 114, 116, 117, 118, 119};
-  }
-  // A test's own input task class, registered before the tree is built.
-  using FactoryHook = void (*)(qnTaskFactory&);
-  virtual FactoryHook Customise() { return nullptr; }
-  void TearDown() override {
-    tree_.reset();
-    screen_.reset();
-    WrapperTest::TearDown();
-  }
-
-  int32_t NewPlane(int32_t parent = -1) {
-    const int32_t id = tree_->Create(parent < 0 ? script_ : parent, kTaskTypeSimplePlane, "plane");
-    EXPECT_GT(id, 0);
-    return id;
-  }
-  qnTaskSimplePlane* Plane(int32_t id) { return dynamic_cast<qnTaskSimplePlane*>(tree_->Find(id)); }
-  intptr_t Msg(int32_t target, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t* out = nullptr) {
-    return tree_->SendFrom(script_, target, type, p1, p2, 0, out);
-  }
-  template <typename T>
-  intptr_t Msg(int32_t target, int32_t type, intptr_t p1, T* p2) {
-    return Msg(target, type, p1, TaskParam(p2));
-  }
-  int32_t ImagePlane(float x, float y, float w, float h, int32_t parent = -1) {
-    const int32_t id = NewPlane(parent);
-    qnPlaneGeometry g{x, y, 0, w, h, 0, 0, 0};
-    Msg(id, 36, 0, &g);
-    return id;
-  }
-  void Vec(int32_t id, int32_t type, float x, float y, float z, int32_t selector = 0) {
-    float v[3] = {x, y, z};
-    Msg(id, type, selector, v);
-  }
-  std::vector<float> Read(int32_t id, int32_t type, int32_t selector = 0) {
-    std::vector<float> v(3, -99.0f);
-    Msg(id, type, selector, v.data());
-    return v;
-  }
-  int Visible(int32_t id) {
-    int v = -1;
-    screen_->GetPlaneVisible(static_cast<uint32_t>(id), &v);
-    return v;
-  }
-  // What the input task received of `type`, as (p1, p2).
-  std::vector<std::pair<intptr_t, intptr_t>> ToInput(int32_t type) const {
-    std::vector<std::pair<intptr_t, intptr_t>> got;
-    for (const TaskEvent& e : tree_->journal)
-      if (e.kind == 'm' && e.task == input_->id() && e.type == type) got.push_back({e.p1, e.p2});
-    return got;
-  }
-  std::vector<int32_t> LastRect() const {
-    for (auto it = tree_->journal.rbegin(); it != tree_->journal.rend(); ++it) {
-      if (it->kind == 'm' && it->task == input_->id() && it->type == 113) {
-        const auto* r = TaskParamPtr<const int32_t>(it->p2);
-        return {r[0], r[1], r[2], r[3]};
-      }
-    }
-    return {};
-  }
-
-  qnSettings settings_;
-  qnInputDevices devices_{0};
-  std::unique_ptr<pf::MemoryWindow> window_;
-  std::unique_ptr<qnScreen> screen_;
-  qnPlaneManager* planes_ = nullptr;
-  std::unique_ptr<qvrtest::TaskTreeFixture> tree_;
-  int32_t script_ = -1;
-  RecordingTask* input_ = nullptr;
-};
+class SimplePlaneTaskTest : public planetest::PlaneTaskFixture {};
 
 TEST_F(SimplePlaneTaskTest, CreatesRectanglesOnceAndReportsTheirSize) {
   const int32_t id = ImagePlane(10, 20, 64, 32);
@@ -360,6 +271,127 @@ TEST_F(SimplePlaneTaskTest, StateImagesLockAndDisabledState) {
   EXPECT_EQ(Plane(id)->state(), qnTaskSimplePlane::kOver);
   Msg(id, 77);
   EXPECT_EQ(ToInput(111).size(), 1u);
+}
+
+TEST_F(SimplePlaneTaskTest, MeshAndShapePlanesFromKx2FilesTakeTheirBounds) {
+  const qvrtest::Kx2Triangle a = {{{-8, 4, 0, 0xFFFFFFFFu}, {56, 4, 0, 0xFF00FF00u}, {56, 36, 0, 0xFF0000FFu}}};
+  const qvrtest::Kx2Triangle b = {{{-8, 4, 0, 0xFFFFFFFFu}, {-8, 36, 0, 0xFF00FF00u}, {56, 36, 0, 0xFF0000FFu}}};
+  WriteGameFile("mesh.kx2", qvrtest::WriteKx2({a, b}, -8, 4, 56, 36));
+  WriteGameFile("short.kx2", qvrtest::WriteKx2({a}, -8, 4, 56, 36, 2));
+  struct Case {
+    int32_t message;
+    int32_t kind;
+    bool textured;
+  } cases[] = {{61, qnTaskSimplePlane::kMesh, true}, {62, qnTaskSimplePlane::kShape, false}};
+  for (const Case& c : cases) {
+    const int32_t id = NewPlane();
+    Msg(id, c.message, 0, "mesh.kx2");
+    EXPECT_EQ(Plane(id)->kind(), c.kind);
+    float w = 0, h = 0;
+    Msg(id, 67, TaskParam(&w), TaskParam(&h));
+    EXPECT_FLOAT_EQ(w, 64);
+    EXPECT_FLOAT_EQ(h, 32);
+    float corner[3] = {}, far[3] = {};
+    Msg(id, 68, TaskParam(corner), TaskParam(far));
+    EXPECT_EQ(std::vector<float>(corner, corner + 3), (std::vector<float>{-8, 4, 0})) << "the smaller bounding corner";
+    EXPECT_EQ(std::vector<float>(far, far + 3), (std::vector<float>{56, 36, 0}));
+    qnPlaneEntry entry{};
+    ASSERT_EQ(planes_->GetEntry(static_cast<uint32_t>(id), &entry), 1);
+    EXPECT_EQ(entry.tile_mesh != nullptr, c.textured);
+    EXPECT_EQ(planes_->GetPlaneTriangleCount(static_cast<uint32_t>(id)), c.textured ? 2u : 0u);
+
+    // A file that promises more triangles than it holds makes nothing.
+    const int32_t bad = NewPlane();
+    Msg(bad, c.message, 0, "short.kx2");
+    EXPECT_EQ(Plane(bad)->kind(), qnTaskSimplePlane::kNone);
+    EXPECT_EQ(planes_->FindEntry(static_cast<uint32_t>(bad)), nullptr);
+  }
+}
+
+// The rows lit in each lit column of a window area, as the deviation of the
+// column's middle row from `centre_y`: the largest one.
+float LargestColumnShift(pf::MemoryWindow& window, int x0, int x1, float centre_y) {
+  float largest = -1;
+  for (int x = x0; x < x1; ++x) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 480; ++y) {
+      if ((window.PixelAt(x, y) & 0xFFFFFFu) == 0) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    if (top >= 0) largest = std::max(largest, std::fabs((static_cast<float>(top + bottom) + 1) / 2 - centre_y));
+  }
+  return largest;
+}
+
+TEST_F(SimplePlaneTaskTest, CoordinateModePicksTheProjectionCentre) {
+  // Two white planes leaning back about their vertical middle: one keeps its
+  // own translation as the centre of projection (0), the other the screen's
+  // top-left corner (2), which pulls its near side away from that corner.
+  int32_t ids[2];
+  const int32_t modes[2] = {0, 2};
+  const float centres[2] = {160, 480};
+  for (int n = 0; n < 2; ++n) {
+    ids[n] = NewPlane();
+    qnPlaneGeometry g{0, 0, 0, 200, 100, 0, 0, 0xFFFFFFFFu};
+    Msg(ids[n], 37, 0, &g);
+    Vec(ids[n], 42, 100, 50, 0);
+    Vec(ids[n], 44, centres[n], 240, 0);
+    Vec(ids[n], 48, 0, 1.0f, 0);
+    Msg(ids[n], 74, 0, modes[n]);
+    Msg(ids[n], 40, 0, 1);
+    qnPlaneEntry entry{};
+    ASSERT_EQ(planes_->GetEntry(static_cast<uint32_t>(ids[n]), &entry), 1);
+    EXPECT_EQ(entry.coord_mode, modes[n]);
+  }
+  Msg(ids[0], 74, 0, 1);
+  qnPlaneEntry entry{};
+  planes_->GetEntry(static_cast<uint32_t>(ids[0]), &entry);
+  EXPECT_EQ(entry.coord_mode, 1);
+  Msg(ids[0], 74, 0, 0);
+  const int32_t bare = NewPlane();
+  Msg(bare, 74, 0, 1);
+  EXPECT_EQ(planes_->FindEntry(static_cast<uint32_t>(bare)), nullptr);
+
+  screen_->RenderFrame();
+  const float own = LargestColumnShift(*window_, 0, 320, 240);
+  const float corner = LargestColumnShift(*window_, 320, 640, 240);
+  ASSERT_GE(own, 0) << "the first plane is drawn";
+  ASSERT_GE(corner, 0) << "the second plane is drawn";
+  EXPECT_LE(own, 1.5f) << "about its own translation the plane stays centred on it";
+  EXPECT_GE(corner, 10.0f) << "about the corner it does not";
+}
+
+TEST_F(SimplePlaneTaskTest, AttachedButtonsTellTheInputTaskWhenTheyAreShownOrHidden) {
+  const int32_t parent = ImagePlane(0, 0, 100, 100);
+  Msg(parent, 40, 0, 1);
+  const int32_t child = ImagePlane(0, 0, 10, 10, parent);
+  const int32_t quiet = ImagePlane(0, 0, 10, 10, parent);  // attached, never a button
+  const float offset[3] = {0, 0, 0};
+  Msg(child, 46, 0, offset);
+  Msg(quiet, 46, 0, offset);
+  Msg(child, 76, 0, 1);
+  const int32_t loose = ImagePlane(0, 0, 10, 10);
+  Msg(loose, 76, 0, 2);
+  using Sent = std::vector<std::pair<intptr_t, intptr_t>>;
+  struct Step {
+    int32_t target;
+    intptr_t visible;
+    Sent enable, hover;
+  } steps[] = {
+      {loose, 0, {}, {}},                       // not attached: the plane alone
+      {parent, 0, {{child, 0}}, {{child, 0}}},  // the parent hides: disabled and not under the pointer
+      {parent, 1, {{child, 1}}, {}},
+      {child, 0, {{child, 0}}, {{child, 0}}},   // its own request, under a shown parent
+      {parent, 1, {{child, 0}}, {{child, 0}}},  // the request keeps it hidden
+      {child, 1, {{child, 1}}, {}},
+  };
+  for (const Step& s : steps) {
+    tree_->journal.clear();
+    Msg(s.target, 40, 0, s.visible);
+    EXPECT_EQ(ToInput(118), s.enable) << s.target << " " << s.visible;
+    EXPECT_EQ(ToInput(116), s.hover) << s.target << " " << s.visible;
+  }
 }
 
 // An input task that answers the hit-rectangle query (114) with a rectangle

@@ -1,0 +1,159 @@
+// Any cell block (message 71) and any later pushed records, moves, matrices
+// and visibility changes on a plane of any size: the cells are either refused
+// whole or live in the plane list under their own keys, and leave nothing
+// behind when they go.
+//
+// Input: byte 0 the plane's kind (image or solid rectangle), bytes 1 and 2
+// its width and height, bytes 3 to 54 the cell block, then one operation per
+// byte, each taking the bytes it needs from what follows.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/input_devices.h"
+#include "core/settings.h"
+#include "graphics/plane_manager.h"
+#include "graphics/screen.h"
+#include "platform/gfx/direct3d.h"
+#include "platform/gfx/memory_window.h"
+#include "task/plane_cells.h"
+#include "task/simple_plane_task.h"
+
+namespace {
+
+constexpr uint32_t kOwner = 3;
+// Each cell is a plane of its own; beyond this many an input only costs time.
+constexpr int64_t kMostCellsTried = 64;
+
+struct Stage {
+  pf::MemoryWindow window{64, 48};
+  qnSettings settings;
+  qnInputDevices input{0};
+  std::unique_ptr<qnScreen> screen;
+  qnPlaneManager* planes = nullptr;
+
+  Stage() {
+    pf::AdapterConfig adapter = pf::SoftwareAdapter();
+    adapter.display_mode.Format = pf::Fmt::X8R8G8B8;
+    pf::SetAdapterConfig(adapter);
+    qn::ApplyDefaultSettings(settings);
+    settings.screen_v_width = settings.screen_width = settings.cur_width = 64;
+    settings.screen_v_height = settings.screen_height = settings.cur_height = 48;
+    settings.texture_size_x = settings.texture_size_y = 256;
+    settings.texture_vt_x = settings.texture_vt_y = 1;
+    settings.texture_area[0] = {0, 0, 1, 1};
+    screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, &window);
+    if (!screen->GetPlaneManager(&planes)) std::abort();
+  }
+};
+
+// The next n bytes (zero-filled past the end).
+struct Reader {
+  const uint8_t* data;
+  size_t size, at = 0;
+  void Take(void* out, size_t n) {
+    std::memset(out, 0, n);
+    const size_t have = at < size ? size - at : 0;
+    std::memcpy(out, data + at, have < n ? have : n);
+    at += n;
+  }
+  float Float() {
+    float f;
+    Take(&f, sizeof f);
+    return f;
+  }
+  bool More() const { return at < size; }
+};
+
+size_t CellPlanes(const qnPlaneManager& planes) {
+  size_t n = 0;
+  for (const qnPlaneEntry& e : planes.Entries())
+    if (e.owner >> 16 == kOwner) ++n;
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Stage stage;
+  if (size < 3 + sizeof(qnPlaneCellBlock)) return 0;
+  qnScreen& screen = *stage.screen;
+  const bool image = data[0] & 1;
+  qnPlaneGeometry geometry{1, 2, 0, static_cast<float>(data[1]), static_cast<float>(data[2]), 0, 0, 0xFF808080u};
+  const int made = image ? screen.AddImagePlane(kOwner, geometry.x, geometry.y, geometry.width, geometry.height, 0,
+                                                0, 0)
+                         : screen.AddColorPlane(geometry.argb, kOwner, geometry.x, geometry.y, geometry.width,
+                                                geometry.height, 0);
+  screen.SetPlaneVisible(kOwner, 1);
+  qnPlaneCellBlock block;
+  std::memcpy(&block, data + 3, sizeof block);
+  Reader in{data, size, 3 + sizeof block};
+
+  {
+    qnPlaneCells cells(&screen, kOwner);
+    const bool usable = qnPlaneCells::BlockUsable(block, geometry.width, geometry.height);
+    const int64_t steps = block.mode == 1 ? 2 : block.mode == 0 ? block.steps : 1;
+    if (usable && int64_t{block.count} * steps > kMostCellsTried) {
+      screen.RemovePlane(kOwner);
+      return 0;
+    }
+    qnPlaneCellSource source;
+    source.kind = image ? qnTaskSimplePlane::kImage : qnTaskSimplePlane::kSolid;
+    source.geometry = &geometry;
+    source.width = geometry.width;
+    source.height = geometry.height;
+    const bool active = cells.Create(block, source, data[0] >> 1 & 7);
+    if (active && (!usable || !made || !cells.records() || cells.depth() < 1)) std::abort();
+    if (!active && (cells.records() || CellPlanes(*stage.planes) != 0)) std::abort();
+    if (CellPlanes(*stage.planes) > static_cast<size_t>(cells.depth())) std::abort();
+
+    while (in.More()) {
+      uint8_t op = 0;
+      in.Take(&op, 1);
+      switch (op % 8) {
+        case 0:
+          cells.Advance();
+          break;
+        case 1: {
+          qnPlaneCellRecord record;
+          in.Take(&record, sizeof record);
+          cells.Push(record);
+          break;
+        }
+        case 2:
+          cells.Show();
+          break;
+        case 3:
+          cells.Hide();
+          break;
+        case 4: {
+          const float x = in.Float(), y = in.Float();
+          screen.SetPlaneTranslation(kOwner, x, y, 0, 0);
+          break;
+        }
+        case 5: {
+          pf::Matrix m;
+          in.Take(&m, sizeof m);
+          stage.planes->SetPlaneMatrix(0, kOwner, &m);
+          break;
+        }
+        case 6: {
+          const float x = in.Float(), y = in.Float();
+          screen.SetPlaneScale(kOwner, x, y, 1, 0);
+          break;
+        }
+        default:
+          cells.SetBlend(op >> 3);
+          break;
+      }
+    }
+    if (CellPlanes(*stage.planes) > static_cast<size_t>(cells.depth())) std::abort();
+  }
+  // Gone with the cells: every cell plane.
+  if (CellPlanes(*stage.planes) != 0) std::abort();
+  screen.RemovePlane(kOwner);
+  if (!stage.planes->Entries().empty()) std::abort();
+  return 0;
+}
