@@ -44,6 +44,8 @@ class qnTaskStringPlane : public qnTaskSimplePlane {
   bool revealing() const { return revealing_; }
   int32_t reveal_index() const { return reveal_index_; }
   int32_t message_count() const { return message_count_; }
+  bool shadow() const { return shadow_; }
+  bool outline() const { return outline_; }
   qnGlyphRenderer* main_renderer() const { return main_renderer_.get(); }
   qnGlyphRenderer* ruby_renderer() const { return ruby_renderer_; }
 

@@ -371,6 +371,47 @@ TEST_F(StringPlaneTaskTest, TextImageHandleNamesTheImageUntilItIsReplaced) {
   EXPECT_EQ(Visible(), -1);  // plane removed
 }
 
+TEST_F(StringPlaneTaskTest, RenderersTakeTheFontSettingsAndSurviveLaterSetups) {
+  tree_->settings.font_face = Sjis("ＭＳ 明朝");
+  tree_->settings.font_face_ruby = Sjis("ＭＳ ゴシック");
+  tree_->settings.font_bold = 1;
+  Configure(MakeBlock());
+  qnGlyphRenderer* main = Plane()->main_renderer();
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(Plane()->ruby_renderer(), nullptr);
+  EXPECT_NE(Plane()->ruby_renderer(), main);
+  EXPECT_EQ(std::string(main->FontHolder().Description().face_name), Sjis("ＭＳ 明朝"));
+  EXPECT_EQ(main->FontHolder().Description().weight, 700);
+  EXPECT_EQ(std::string(Plane()->ruby_renderer()->FontHolder().Description().face_name), Sjis("ＭＳ ゴシック"));
+
+  // Ruby characters use the ruby renderer.
+  Msg(88);
+  Append("[字/じ]");
+  ASSERT_EQ(Plane()->text().count(), 2);
+  EXPECT_EQ(Plane()->ruby_renderer()->CurrentCode(), SjisCode("じ"));
+  EXPECT_EQ(main->CurrentCode(), SjisCode("字"));
+
+  // The renderers survive a new block; only 13 changes the main face, with
+  // the effects mode of p1 when the block's mode is 1.
+  tree_->settings.font_face = Sjis("ＭＳ ゴシック");
+  qnStringPlaneSetup block = MakeBlock();
+  block.effects_mode = 1;
+  Configure(block);
+  EXPECT_TRUE(Plane()->shadow());
+  EXPECT_FALSE(Plane()->outline());
+  EXPECT_EQ(Plane()->main_renderer(), main);
+  EXPECT_EQ(std::string(main->FontHolder().Description().face_name), Sjis("ＭＳ 明朝"));
+  const std::string face = Sjis("ＭＳ ゴシック");
+  Msg(88);
+  Append("あ");
+  Msg(13, 2, TaskParam(face.c_str()));
+  EXPECT_EQ(std::string(main->FontHolder().Description().face_name), face);
+  EXPECT_FALSE(Plane()->shadow());
+  EXPECT_TRUE(Plane()->outline());
+  Msg(13, 2, 0);  // no face: the face stays
+  EXPECT_EQ(std::string(main->FontHolder().Description().face_name), face);
+}
+
 TEST_F(StringPlaneTaskTest, SheetGlyphsDrawInPlaceOfTheFontGlyph) {
   Configure(MakeBlock(0));
   qnImageHandle* sheet = CreateBlankImageHandle(32, 32);
