@@ -21,26 +21,6 @@ enum : int32_t {
   kMsgVisible = 40,
   kMsgParentVisible = 41,
   kMsgTranslation = 44,
-  kMsgSetup = 85,
-  kMsgAppendText = 87,
-  kMsgClear = 88,
-  kMsgMarkup = 89,
-  kMsgRevealMode = 90,
-  kMsgLineSpacing = 91,
-  kMsgIsRevealDone = 92,
-  kMsgRevealAll = 93,
-  kMsgSize = 94,
-  kMsgVerticalAlign = 95,
-  kMsgMessageMark = 96,
-  kMsgMessageCount = 97,
-  kMsgGlyphSheet = 100,
-  kMsgSheetGlyph = 101,
-  kMsgPen = 102,
-  kMsgTextImage = 103,
-  kMsgBracketIndent = 104,
-  kMsgShadowColour = 105,
-  kMsgColour = 106,
-  kMsgSizes = 107,
 };
 
 constexpr int32_t kAllRecords = -1;
@@ -194,33 +174,33 @@ intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, int32_t type, intptr_t
         qnTaskSimplePlane::HandleMessage(sender, type, p1, 0, p3, out);
       }
       return 0;
-    case kMsgSetup:
+    case kStringPlaneMsgSetup:
       Setup(TaskParamPtr<const void>(p2));
       return 0;
-    case kMsgAppendText:
+    case kStringPlaneMsgAppendText:
       if (text_.AppendText(TaskParamPtr<const char>(p2)) && setup.reveal_mode != 1) {
         DrawGlyphs(kAllRecords);
         PushChanges();
       }
       return 0;
-    case kMsgClear:
+    case kStringPlaneMsgClear:
       ClearText();
       return 0;
-    case kMsgMarkup:
+    case kStringPlaneMsgMarkup:
       setup.markup = static_cast<int32_t>(p2);
       return 0;
-    case kMsgRevealMode:
+    case kStringPlaneMsgRevealMode:
       setup.reveal_mode = static_cast<int32_t>(p1);
       setup.char_delay = static_cast<int32_t>(p2);
       reveal_index_ = 0;
       return 0;
-    case kMsgLineSpacing:
+    case kStringPlaneMsgLineSpacing:
       setup.line_spacing = static_cast<int32_t>(p2);
       return 0;
-    case kMsgIsRevealDone:
+    case kStringPlaneMsgIsRevealDone:
       if (out) *out = revealing_ ? 0 : 1;
       return 0;
-    case kMsgRevealAll: {
+    case kStringPlaneMsgRevealAll: {
       int visible = 0;
       if (PlaneVisible(&visible) && visible) {
         RevealWalk(0, true);
@@ -229,28 +209,28 @@ intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       }
       return 0;
     }
-    case kMsgSize:
+    case kStringPlaneMsgSize:
       text_.set_size(static_cast<int32_t>(p2));
       return 0;
-    case kMsgVerticalAlign:
+    case kStringPlaneMsgVerticalAlign:
       setup.vertical_align = static_cast<int32_t>(p2);
       text_.AlignLines(setup.vertical_align);
       return 0;
-    case kMsgMessageMark:
+    case kStringPlaneMsgMessageMark:
       text_.AppendMessageMark();
       return 0;
-    case kMsgMessageCount:
+    case kStringPlaneMsgMessageCount:
       if (message_count_ != kAllMessages)
         message_count_ = static_cast<int32_t>(static_cast<uint32_t>(message_count_) + static_cast<uint32_t>(p2));
       Refresh();
       return 0;
-    case kMsgGlyphSheet: {
+    case kStringPlaneMsgGlyphSheet: {
       const auto* sheet = TaskParamPtr<const qnImage>(p2);
       if (main_renderer_) main_renderer_->SetGlyphSheet(sheet);
       if (ruby_renderer_ && ruby_renderer_ != main_renderer_.get()) ruby_renderer_->SetGlyphSheet(sheet);
       return 0;
     }
-    case kMsgSheetGlyph: {
+    case kStringPlaneMsgSheetGlyph: {
       const auto* glyph = TaskParamPtr<const qnSheetGlyphRecord>(p2);
       if (!glyph) return 0;
       if (main_renderer_) main_renderer_->AddSheetGlyph(glyph->code, glyph->x, glyph->y, glyph->w, glyph->h);
@@ -258,10 +238,10 @@ intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, int32_t type, intptr_t
         ruby_renderer_->AddSheetGlyph(glyph->code, glyph->x, glyph->y, glyph->w, glyph->h);
       return 0;
     }
-    case kMsgPen:
+    case kStringPlaneMsgPen:
       text_.SetPen(static_cast<int32_t>(p1), static_cast<int32_t>(p2));
       return 0;
-    case kMsgTextImage: {
+    case kStringPlaneMsgTextImage: {
       auto* word = TaskParamPtr<int32_t>(p2);
       if (!word) return 0;
       if (image_ && !image_id_) {
@@ -271,17 +251,17 @@ intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       *word = image_ ? static_cast<int32_t>(image_id_) : 0;
       return 0;
     }
-    case kMsgBracketIndent:
+    case kStringPlaneMsgBracketIndent:
       text_.set_bracket_indent_option(static_cast<int32_t>(p2));
       return 0;
-    case kMsgShadowColour:
+    case kStringPlaneMsgShadowColour:
       shadow_colour_ = static_cast<uint32_t>(p2);
       return 0;
-    case kMsgColour:
+    case kStringPlaneMsgColour:
       text_.set_colour(static_cast<uint32_t>(p2));
       setup.default_colour = static_cast<uint32_t>(p2);
       return 0;
-    case kMsgSizes: {
+    case kStringPlaneMsgSizes: {
       const auto* sizes = TaskParamPtr<const int32_t>(p2);
       if (!sizes) return 0;
       int32_t five[qnStringPlaneText::kSizeSlots];

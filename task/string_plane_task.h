@@ -12,19 +12,12 @@
 #include <vector>
 
 #include "task/simple_plane_task.h"
+#include "task/string_plane_messages.h"
 #include "task/string_plane_text.h"
 
 class qnGlyphRenderer;
 class qnTaskSettings;
 struct qnImageHandle;
-
-// Message 101: a rectangle of the glyph sheet drawn in place of a code.
-struct qnSheetGlyphRecord {
-  uint16_t code;
-  uint16_t unused;
-  int32_t x, y, w, h;
-};
-static_assert(sizeof(qnSheetGlyphRecord) == 20);
 
 class qnTaskStringPlane : public qnTaskSimplePlane {
  public:
