@@ -141,6 +141,21 @@ TEST_F(StringPlaneTaskTest, SetupMakesTheImageAndPlaneAndModeZeroShowsTextAtOnce
   EXPECT_EQ(Msg(92), 1);
 }
 
+TEST_F(StringPlaneTaskTest, ThreeBytesPerPixelTakeGlyphsAndReachTheScreen) {
+  qnStringPlaneSetup block = MakeBlock(0);
+  block.bytes_per_pixel = 3;
+  Configure(block);
+  ASSERT_EQ(Plane()->text_image()->GetBytesPerPixel(), 3u);
+  Msg(88);
+  Append("永");
+  Msg(40, 0, 1);
+  screen_->RenderFrame();
+  int lit = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) lit += (window_->PixelAt(kX + x, kY + y) & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, 30);
+}
+
 TEST_F(StringPlaneTaskTest, ModeOneRevealsCharacterByCharacterAtTheCharacterDelay) {
   Configure(MakeBlock(1));
   Msg(88);
