@@ -12,6 +12,7 @@
 #include "core/handle_table.h"
 #include "core/input_devices.h"
 #include "core/settings.h"
+#include "core/text_field.h"
 #include "graphics/glyph_renderer.h"
 #include "graphics/image_handle.h"
 #include "graphics/screen.h"
@@ -387,9 +388,12 @@ TEST_F(StringPlaneTaskTest, TextImageHandleNamesTheImageUntilItIsReplaced) {
 }
 
 TEST_F(StringPlaneTaskTest, RenderersTakeTheFontSettingsAndSurviveLaterSetups) {
-  tree_->settings.font_face = Sjis("ＭＳ 明朝");
-  tree_->settings.font_face_ruby = Sjis("ＭＳ ゴシック");
-  tree_->settings.font_bold = 1;
+  qnSettings fonts{};
+  qn::ApplyDefaultSettings(fonts);
+  qn::CopySjisBounded(fonts.font_face, sizeof fonts.font_face, Sjis("ＭＳ 明朝"));
+  qn::CopySjisBounded(fonts.font_faceruby, sizeof fonts.font_faceruby, Sjis("ＭＳ ゴシック"));
+  fonts.font_bold = 1;
+  tree_->settings.values = &fonts;
   Configure(MakeBlock());
   qnGlyphRenderer* main = Plane()->main_renderer();
   ASSERT_NE(main, nullptr);
@@ -408,7 +412,7 @@ TEST_F(StringPlaneTaskTest, RenderersTakeTheFontSettingsAndSurviveLaterSetups) {
 
   // The renderers survive a new block; only 13 changes the main face, with
   // the effects mode of p1 when the block's mode is 1.
-  tree_->settings.font_face = Sjis("ＭＳ ゴシック");
+  qn::CopySjisBounded(fonts.font_face, sizeof fonts.font_face, Sjis("ＭＳ ゴシック"));
   qnStringPlaneSetup block = MakeBlock();
   block.effects_mode = 1;
   Configure(block);
@@ -423,6 +427,7 @@ TEST_F(StringPlaneTaskTest, RenderersTakeTheFontSettingsAndSurviveLaterSetups) {
   EXPECT_EQ(std::string(main->FontHolder().Description().face_name), face);
   EXPECT_FALSE(Plane()->shadow());
   EXPECT_TRUE(Plane()->outline());
+  tree_->settings.values = nullptr;
   Msg(13, 2, 0);  // no face: the face stays
   EXPECT_EQ(std::string(main->FontHolder().Description().face_name), face);
 }
