@@ -278,7 +278,9 @@ TEST(StringPlaneText, ExtremeSpacingsAndPensHoldToTheIntegerRange) {
     text.AlignLines(2);
     for (int32_t i = 0; i < text.count(); ++i) {
       const qnStringGlyph& record = text.records()[size_t(i)];
-      if (record.ruby) EXPECT_GE(record.x, 0);
+      if (record.ruby) {
+        EXPECT_GE(record.x, 0);
+      }
     }
     EXPECT_LT(text.count(), text.capacity());
   }
