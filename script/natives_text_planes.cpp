@@ -8,34 +8,10 @@
 #include "script/natives_scene.h"
 #include "script/natives_text_codes.h"
 #include "script/script_native_table.h"
+#include "task/string_plane_messages.h"
 
 namespace qn {
 namespace {
-
-enum : int32_t {
-  kMsgSetup = 85,
-  kMsgAppendText = 87,
-  kMsgClear = 88,
-  kMsgMarkup = 89,
-  kMsgRevealMode = 90,
-  kMsgLineSpacing = 91,
-  kMsgIsRevealDone = 92,
-  kMsgRevealAll = 93,
-  kMsgSize = 94,
-  kMsgVerticalAlign = 95,
-  kMsgMessageMark = 96,
-  kMsgMessageCount = 97,
-  kMsgCodeList = 98,
-  kMsgValue99 = 99,
-  kMsgGlyphSheet = 100,
-  kMsgSheetGlyph = 101,
-  kMsgPen = 102,
-  kMsgTextImage = 103,
-  kMsgBracketIndent = 104,
-  kMsgShadowColour = 105,
-  kMsgColour = 106,
-  kMsgSizes = 107,
-};
 
 // 123 / 418: the setup record with one or two texts. Settings that do not
 // lie wholly in script memory send nothing: the plane would take whatever
@@ -45,7 +21,7 @@ int32_t SendSetup(qnScriptVm* vm, void* host, const uint32_t* args, bool two_tex
   if (!vm->ReadRange(args[1], setup.settings, sizeof setup.settings)) return kScriptContinue;
   setup.first_count = ToTextCodes(vm->ReadText(args[2]), setup.first_codes);
   if (two_texts) setup.second_count = ToTextCodes(vm->ReadText(args[3]), setup.second_codes);
-  ToTask(host, args, kMsgSetup, 0, TaskParam(&setup));
+  ToTask(host, args, kStringPlaneMsgSetup, 0, TaskParam(&setup));
   return kScriptContinue;
 }
 int32_t NativeSetupOneText(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
@@ -59,7 +35,7 @@ int32_t NativeSetupTwoTexts(qnScriptVm* vm, void* host, const uint32_t* args, ui
 int32_t NativeCodeList(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   std::vector<int16_t> codes;
   ToTextCodes(vm->ReadText(args[2]), &codes);
-  ToTask(host, args, kMsgCodeList, Signed(args[1]), TaskParam(codes.data()));
+  ToTask(host, args, kStringPlaneMsgCodeList, Signed(args[1]), TaskParam(codes.data()));
   return kScriptContinue;
 }
 
@@ -71,22 +47,16 @@ int32_t NativeGlyphSheet(qnScriptVm* vm, void* host, const uint32_t* args, uint3
   uint32_t handle_id = 0;
   if (args[1] == 0 || !vm->ReadRange(args[1], &handle_id, 4)) return kScriptContinue;
   const qnImageHandle* handle = ScriptImageHandle(handle_id);
-  ToTask(host, args, kMsgGlyphSheet, 0, TaskParam(handle ? handle->image : nullptr));
+  ToTask(host, args, kStringPlaneMsgGlyphSheet, 0, TaskParam(handle ? handle->image : nullptr));
   return kScriptContinue;
 }
 
 // 137 (code, x, y, width, height): a rectangle of the glyph sheet drawn for
 // the code.
-struct SheetGlyphRecord {
-  uint16_t code;
-  uint16_t unset;
-  int32_t rect[4];
-};
-static_assert(sizeof(SheetGlyphRecord) == 20);
 int32_t NativeSheetGlyph(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  SheetGlyphRecord record{static_cast<uint16_t>(args[1]), 0,
-                          {Signed(args[2]), Signed(args[3]), Signed(args[4]), Signed(args[5])}};
-  ToTask(host, args, kMsgSheetGlyph, 0, TaskParam(&record));
+  qnSheetGlyphRecord record{static_cast<uint16_t>(args[1]), 0, Signed(args[2]), Signed(args[3]), Signed(args[4]),
+                            Signed(args[5])};
+  ToTask(host, args, kStringPlaneMsgSheetGlyph, 0, TaskParam(&record));
   return kScriptContinue;
 }
 
@@ -94,7 +64,7 @@ int32_t NativeSheetGlyph(qnScriptVm*, void* host, const uint32_t* args, uint32_t
 // handle-table id, never an address), 0 without a plane.
 int32_t NativeTextImage(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
   int32_t word = 0;
-  ToTask(host, args, kMsgTextImage, 0, TaskParam(&word));
+  ToTask(host, args, kStringPlaneMsgTextImage, 0, TaskParam(&word));
   return PushResult(result, word);
 }
 
@@ -102,7 +72,7 @@ int32_t NativeTextImage(qnScriptVm*, void* host, const uint32_t* args, uint32_t*
 int32_t NativeSizes(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   int32_t sizes[5];
   for (int i = 0; i < 5; ++i) sizes[i] = Signed(args[1 + i]);
-  ToTask(host, args, kMsgSizes, 0, TaskParam(sizes));
+  ToTask(host, args, kStringPlaneMsgSizes, 0, TaskParam(sizes));
   return kScriptContinue;
 }
 
@@ -111,27 +81,27 @@ int32_t NativeSizes(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
 void RegisterTextPlaneNatives(qnScriptNative* table) {
   table[123] = NativeSetupOneText;
   table[418] = NativeSetupTwoTexts;
-  table[124] = SendExpandedTextNative<kMsgAppendText>;
-  table[125] = SendBareNative<kMsgClear>;
-  table[126] = SendPairNative<kMsgRevealMode>;
-  table[127] = SendValueNative<kMsgLineSpacing>;
-  table[128] = SendValueNative<kMsgMarkup>;
+  table[124] = SendExpandedTextNative<kStringPlaneMsgAppendText>;
+  table[125] = SendBareNative<kStringPlaneMsgClear>;
+  table[126] = SendPairNative<kStringPlaneMsgRevealMode>;
+  table[127] = SendValueNative<kStringPlaneMsgLineSpacing>;
+  table[128] = SendValueNative<kStringPlaneMsgMarkup>;
   // 129: without a plane nothing is being revealed: 1, so a waiting script goes on.
-  table[129] = AnswerNative<kMsgIsRevealDone, 1>;
-  table[130] = SendBareNative<kMsgRevealAll>;
-  table[131] = SendValueNative<kMsgSize>;
-  table[132] = SendBareNative<kMsgMessageMark>;
-  table[133] = SendValueNative<kMsgMessageCount>;
+  table[129] = AnswerNative<kStringPlaneMsgIsRevealDone, 1>;
+  table[130] = SendBareNative<kStringPlaneMsgRevealAll>;
+  table[131] = SendValueNative<kStringPlaneMsgSize>;
+  table[132] = SendBareNative<kStringPlaneMsgMessageMark>;
+  table[133] = SendValueNative<kStringPlaneMsgMessageCount>;
   table[134] = NativeCodeList;
-  table[135] = SendValueNative<kMsgValue99>;
+  table[135] = SendValueNative<kStringPlaneMsgValue99>;
   table[136] = NativeGlyphSheet;
   table[137] = NativeSheetGlyph;
-  table[138] = SendPairNative<kMsgPen>;
-  table[139] = SendValueNative<kMsgVerticalAlign>;
+  table[138] = SendPairNative<kStringPlaneMsgPen>;
+  table[139] = SendValueNative<kStringPlaneMsgVerticalAlign>;
   table[391] = NativeTextImage;
-  table[456] = SendValueNative<kMsgBracketIndent>;
-  table[557] = SendValueNative<kMsgShadowColour>;
-  table[585] = SendValueNative<kMsgColour>;
+  table[456] = SendValueNative<kStringPlaneMsgBracketIndent>;
+  table[557] = SendValueNative<kStringPlaneMsgShadowColour>;
+  table[585] = SendValueNative<kStringPlaneMsgColour>;
   table[599] = NativeSizes;
 }
 

@@ -1,10 +1,19 @@
 #include "task/string_plane_text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "core/util_number.h"
 #include "core/util_text.h"
+
+namespace {
+
+// Pen positions and sizes come from scripts: sums are taken in 64 bits and
+// held to the 32-bit range, so no value wraps into the opposite corner.
+int32_t Hold32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
 
 void qnStringPlaneText::Setup(const qnStringPlaneSetup& setup) {
   setup_ = setup;
@@ -33,12 +42,16 @@ bool qnStringPlaneText::InTable2(uint32_t code) const {
   return InKinsokuTable(setup_.table2, setup_.table2_count, code);
 }
 
+void qnStringPlaneText::MovePenToNextLine() {
+  pen_y_ = Hold32(int64_t{pen_y_} + size_ + setup_.line_spacing);
+  pen_x_ = bracket_indent_active_ ? Hold32(int64_t{setup_.char_spacing} + size_) : 0;
+}
+
 int qnStringPlaneText::NewLine() {
   if (count_ >= capacity()) return 0;
   records_[static_cast<size_t>(count_++)] = qnStringGlyph{};
   if (count_ + 1 >= capacity()) return 0;
-  pen_y_ += size_ + setup_.line_spacing;
-  pen_x_ = bracket_indent_active_ ? setup_.char_spacing + size_ : 0;
+  MovePenToNextLine();
   return 1;
 }
 
@@ -52,12 +65,11 @@ void qnStringPlaneText::MoveTable2RunToNextLine(int32_t) {
   std::move_backward(first, records_.begin() + count_, records_.begin() + count_ + 1);
   *first = qnStringGlyph{};
   ++count_;
-  pen_y_ += size_ + setup_.line_spacing;
-  pen_x_ = bracket_indent_active_ ? setup_.char_spacing + size_ : 0;
+  MovePenToNextLine();
   for (int32_t i = start + 1; i < count_; ++i) {
     qnStringGlyph& record = records_[static_cast<size_t>(i)];
     record.x = pen_x_;
-    pen_x_ += record.width + setup_.char_spacing;
+    pen_x_ = Hold32(int64_t{pen_x_} + record.width + setup_.char_spacing);
   }
 }
 
@@ -89,7 +101,7 @@ int qnStringPlaneText::AddChar(uint32_t code) {
   record.width = static_cast<int32_t>(advance);
   record.size = size_;
   record.colour = colour_;
-  pen_x_ += static_cast<int32_t>(advance) + setup_.char_spacing;
+  pen_x_ = Hold32(pen_x_ + advance + setup_.char_spacing);
   return 1;
 }
 
@@ -104,8 +116,8 @@ void qnStringPlaneText::PlaceRuby(int32_t s, int32_t e, const uint32_t* codes, i
   e = std::min(e, count_);
   while (s < e && records_[static_cast<size_t>(s)].code == kStringGlyphLineBreak) ++s;
   if (s >= e || n <= 0) return;  // no base to lay the ruby over
-  const int32_t ruby_size = setup_.ruby_size;
-  const int32_t spacing = setup_.char_spacing;
+  const int64_t ruby_size = setup_.ruby_size;
+  const int64_t spacing = setup_.char_spacing;
   const int32_t first = count_;
   // Ruby never takes the last free record: AddChar keeps one in reserve too.
   for (int i = 0; i < n && count_ + 1 < capacity(); ++i) {
@@ -113,8 +125,8 @@ void qnStringPlaneText::PlaceRuby(int32_t s, int32_t e, const uint32_t* codes, i
     record = qnStringGlyph{};
     record.code = codes[i];
     record.colour = records_[static_cast<size_t>(s)].colour;
-    record.width = IsDoubleByteCode(codes[i]) ? ruby_size : ruby_size / 2 + 1;
-    record.size = ruby_size;
+    record.width = static_cast<int32_t>(IsDoubleByteCode(codes[i]) ? ruby_size : ruby_size / 2 + 1);
+    record.size = setup_.ruby_size;
     record.ruby = 1;
   }
   const int32_t placed = count_ - first;
@@ -146,7 +158,7 @@ void qnStringPlaneText::PlaceRuby(int32_t s, int32_t e, const uint32_t* codes, i
     qnStringGlyph& ruby = records_[static_cast<size_t>(first + i)];
     ruby.base = base;
     ruby.y = under.y;
-    ruby.x = static_cast<int32_t>(std::max<int64_t>(0, under.x + at - base_left));
+    ruby.x = Hold32(std::max<int64_t>(0, under.x + at - base_left));
   }
 }
 
@@ -167,13 +179,13 @@ void qnStringPlaneText::AlignLines(int32_t mode) {
       if (record.ruby) continue;
       record.y = static_cast<int32_t>(mode == 2 ? top + height - record.size : top);
     }
-    top += setup_.line_spacing + height;
+    top += int64_t{setup_.line_spacing} + height;
     line_start = line_end + 1;
   }
   for (int32_t i = 0; i < count_; ++i) {
     qnStringGlyph& record = records_[static_cast<size_t>(i)];
     if (record.ruby && record.base >= 0 && record.base < count_)
-      record.y = records_[static_cast<size_t>(record.base)].y + setup_.ruby_offset;
+      record.y = Hold32(int64_t{records_[static_cast<size_t>(record.base)].y} + setup_.ruby_offset);
   }
 }
 

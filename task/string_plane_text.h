@@ -75,6 +75,7 @@ class qnStringPlaneText {
   bool InTable1(uint32_t code) const;
   bool InTable2(uint32_t code) const;
   void MoveTable2RunToNextLine(int32_t advance);
+  void MovePenToNextLine();
   // The markup after a backslash at `text`; returns the bytes used.
   size_t ApplyEscape(const char* text);
 

@@ -4,6 +4,7 @@
 #include "task/input_task.h"
 #include "task/simple_plane_task.h"
 #include "task/string_plane2_task.h"
+#include "task/string_plane_task.h"
 #include "task/task_factory.h"
 #include "task/task_numbers.h"
 
@@ -19,5 +20,6 @@ void RegisterTaskSystemTypes(qnTaskFactory& factory) {
   RegisterInputTaskType(factory);
   RegisterButtonTaskType(factory);
   RegisterSimplePlaneTaskType(factory);
+  RegisterStringPlaneTaskType(factory);
   RegisterStringPlane2TaskType(factory);
 }

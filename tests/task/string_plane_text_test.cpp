@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -251,6 +252,38 @@ TEST(StringPlaneText, TextBelowTheImageIsRefused) {
   ASSERT_EQ(text.count(), 4);  // the second break is kept, "c" is not
   EXPECT_EQ(text.records()[2].code, uint32_t{'b'});
   EXPECT_EQ(text.records()[3].code, 0u);
+}
+
+TEST(StringPlaneText, ExtremeSpacingsAndPensHoldToTheIntegerRange) {
+  // Spacings, sizes and pens come from scripts; sums never wrap.
+  struct Case {
+    int32_t char_spacing, line_spacing, ruby_size, ruby_offset, pen_x;
+  } cases[] = {
+      {INT32_MAX, 0, 10, 0, 0},
+      {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, 0},
+      {-4, INT32_MIN + 5, INT32_MAX, INT32_MAX, INT32_MAX - 3},
+  };
+  for (const Case& c : cases) {
+    qnStringPlaneSetup setup = MakeSetup();
+    setup.char_spacing = c.char_spacing;
+    setup.line_spacing = c.line_spacing;
+    setup.ruby_size = c.ruby_size;
+    setup.ruby_offset = c.ruby_offset;
+    qnStringPlaneText text = MakeText(setup);
+    text.set_bracket_indent_option(1);
+    text.SetPen(c.pen_x, 0);
+    // 「[漢字/かんじ]あ\nい
+    text.AppendText("\x81\x75[\x8a\xbf\x8e\x9a/\x82\xa9\x82\xf1\x82\xb6]\x82\xa0\\n\x82\xa2");
+    text.AlignLines(1);
+    text.AlignLines(2);
+    for (int32_t i = 0; i < text.count(); ++i) {
+      const qnStringGlyph& record = text.records()[size_t(i)];
+      if (record.ruby) {
+        EXPECT_GE(record.x, 0);
+      }
+    }
+    EXPECT_LT(text.count(), text.capacity());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+// One frame of the string plane's reveal: the task's update with two new
+// characters due on a page of about 150 (drawn onto the text image and the
+// revealed runs copied into the screen tiles), against rendering the same two
+// glyphs alone (the part the frame cannot avoid).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "core/input_devices.h"
+#include "core/settings.h"
+#include "graphics/glyph_renderer.h"
+#include "graphics/screen.h"
+#include "platform/gfx/direct3d.h"
+#include "platform/gfx/memory_window.h"
+#include "platform/os/text_codec.h"
+#include "task/string_plane_task.h"
+#include "task/task_host.h"
+#include "tests/graphics/tile_grid_settings.h"
+
+namespace {
+
+constexpr int kW = 800, kH = 600;
+
+class NoSettings : public qnTaskSettings {
+ public:
+  bool TakeSettingsChanged() override { return false; }
+  int32_t EffectSpeed() const override { return 0; }
+};
+
+struct Stage {
+  std::unique_ptr<pf::MemoryWindow> window;
+  qnSettings settings;
+  qnInputDevices input{0};
+  std::unique_ptr<qnScreen> screen;
+  NoSettings task_settings;
+  std::unique_ptr<qnTaskStringPlane> plane;
+  std::string page;
+
+  Stage() {
+    pf::SetAdapterConfig(pf::SoftwareAdapter());
+    window = std::make_unique<pf::MemoryWindow>(kW, kH);
+    gfxtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
+    screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, window.get());
+    plane = std::make_unique<qnTaskStringPlane>(60, 5, "text", screen.get(), &task_settings);
+
+    qnStringPlaneSetup block{};
+    block.x = 40;
+    block.y = 400;
+    block.width = 720;
+    block.height = 180;
+    block.bytes_per_pixel = 4;
+    block.attach = 1;
+    block.size = 24;
+    block.ruby_size = 10;
+    block.char_spacing = 1;
+    block.line_spacing = 6;
+    block.capacity = 400;
+    block.default_colour = 0xFFFFFFFFu;
+    block.reveal_mode = 1;
+    block.char_delay = 1;
+    block.markup = 1;
+    block.effects_mode = 2;
+    Send(85, 0, TaskParam(&block));
+    std::string unit;
+    pf::Utf8ToSjis("「今日は[良/よ]い天気ですね……」と、彼女は言った。空は青く、風は穏やかだ。", unit);
+    while (page.size() < 300) page += unit;
+  }
+  ~Stage() {
+    plane.reset();
+    screen.reset();
+    pf::ClearAdapterConfig();
+  }
+  void Send(int32_t type, intptr_t p1 = 0, intptr_t p2 = 0) {
+    intptr_t out = 0;
+    plane->HandleMessage(0, type, p1, p2, 0, &out);
+  }
+  // A fresh page, shown at frame time 0: one character due per frame time.
+  void StartPage() {
+    Send(88);
+    Send(87, 0, TaskParam(page.c_str()));
+    Send(97, 0, -1);
+    Send(40, 0, 1);
+  }
+};
+
+void BM_RevealFrameTwoNewCharacters(benchmark::State& state) {
+  Stage stage;
+  stage.StartPage();
+  int32_t time = 0;
+  for (auto _ : state) {
+    time += 2;
+    if (!stage.plane->revealing()) {
+      state.PauseTiming();
+      stage.plane->Update(0, 0);
+      stage.StartPage();
+      time = 2;
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(stage.plane->Update(time, 0));
+  }
+}
+BENCHMARK(BM_RevealFrameTwoNewCharacters)->Unit(benchmark::kMicrosecond);
+
+void BM_Reference_RenderTwoGlyphs(benchmark::State& state) {
+  qnGlyphRenderer renderer(qnTaskStringPlane::kRendererSide, qnTaskStringPlane::kRendererSide);
+  const uint16_t codes[] = {0x8DA1, 0x93FA, 0x82CD, 0x97C7, 0x82A2};
+  size_t i = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      benchmark::DoNotOptimize(renderer.RenderChar(22, codes[i++ % 5], {false, true}, false, false));
+    }
+  }
+}
+BENCHMARK(BM_Reference_RenderTwoGlyphs)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
