@@ -485,4 +485,43 @@ TEST_F(StringPlane2TaskTest, DeleteRemovesThePlane) {
   EXPECT_EQ(PlaneVisible(), -1);
 }
 
+// Golden frame: a revealed message as the player sees it, as mean brightness
+// of 6 x 6 cells over the first two characters, pinned to the installed
+// gothic face (built-in font settings: shadow to the lower right) and
+// compared within a tolerance.
+std::vector<int> PresentedCells(pf::MemoryWindow& window, int32_t x0, int32_t y0) {
+  std::vector<int> cells;
+  for (int cy = 0; cy < 5; ++cy) {
+    for (int cx = 0; cx < 8; ++cx) {
+      int sum = 0;
+      for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 6; ++x) {
+          const uint32_t p = window.PixelAt(x0 + cx * 6 + x, y0 + cy * 6 + y);
+          sum += int((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)) / 3;
+        }
+      }
+      cells.push_back(sum / 36);
+    }
+  }
+  return cells;
+}
+
+TEST_F(StringPlane2TaskTest, GoldenRevealedMessage) {
+  SetupAt(40, 30, 1, 1);
+  Append("永あ");
+  Msg(40, 0, 1);
+  RunFrames(10);
+  ASSERT_EQ(AllShown(), 1);
+  screen_->AddDirtyRect(nullptr);
+  screen_->RenderFrame();
+  const std::vector<int> got = PresentedCells(*window_, 40, 30);
+  const std::vector<int> golden = {0,34,41,0,0,36,14,0,24,75,102,51,16,138,135,15,1,85,147,24,36,131,62,87,
+                                    55,59,72,66,52,89,50,55,0,0,0,0,0,0,0,0};
+  std::string dump;
+  for (int v : got) dump += std::to_string(v) + ",";
+  ASSERT_EQ(got.size(), golden.size()) << dump;
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], golden[i], 40) << "cell " << i << "\n" << dump;
+  EXPECT_EQ(PresentedInk(0, 0, 40, 30), 0) << "nothing outside the window's page";
+}
+
 }  // namespace
