@@ -5,55 +5,22 @@
 // avoid), and drawing them then copying the whole page into the tiles.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
+#include "bench/bench_page_text.h"
 #include "bench/bench_scale.h"
-#include "core/input_devices.h"
-#include "core/settings.h"
 #include "graphics/image.h"
 #include "graphics/image_handle.h"
 #include "graphics/screen.h"
 #include "graphics/text_plane.h"
-#include "platform/gfx/direct3d.h"
-#include "platform/gfx/memory_window.h"
-#include "platform/os/text_codec.h"
 #include "task/string_plane2_task.h"
+#include "tests/graphics/software_screen.h"
 
 namespace {
 
 const int kW = int(qvrbench::Scaled(800, 320));
 const int kH = int(qvrbench::Scaled(600, 240));
-constexpr uint32_t kLastReveal = 280;  // sixtieths: the text below has some 300 characters, one per sixtieth
-
-struct Stage {
-  std::unique_ptr<pf::MemoryWindow> window;
-  qnSettings settings;
-  qnInputDevices input{0};
-  std::unique_ptr<qnScreen> screen;
-
-  Stage() {
-    pf::SetAdapterConfig(pf::SoftwareAdapter());
-    window = std::make_unique<pf::MemoryWindow>(kW, kH);
-    qn::ApplyDefaultSettings(settings);
-    settings.screen_width = settings.screen_v_width = settings.cur_width = uint16_t(kW);
-    settings.screen_height = settings.screen_v_height = settings.cur_height = uint16_t(kH);
-    settings.texture_size_x = settings.texture_size_y = 256;
-    settings.texture_vt_x = (kW + 255) / 256;
-    settings.texture_vt_y = (kH + 255) / 256;
-    settings.texture_area[0] = {0, 0, settings.texture_vt_x, settings.texture_vt_y};
-    settings.texture_bpp16y = 1000;
-    screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, window.get());
-  }
-};
-
-std::string PageText() {
-  std::string unit;
-  pf::Utf8ToSjis("「今日は[良/よ]い天気ですね……」と、彼女は言った。空は青く、風は穏やかだ。", unit);
-  std::string s;
-  while (s.size() < 600) s += unit;
-  return s;
-}
+constexpr uint32_t kLastReveal = 280;  // sixtieths: the page text has some 300 characters, one per sixtieth
 
 qnTextPlaneSetup WindowSetup() {
   qnTextPlaneSetup block{};
@@ -67,10 +34,10 @@ qnTextPlaneSetup WindowSetup() {
 }
 
 void BM_MessageWindowRevealFrame(benchmark::State& state) {
-  Stage stage;
+  gfxtest::SoftwareScreen stage(kW, kH);
   qnTaskStringPlane2 window(60, 7, "message window", stage.screen.get(), nullptr);
   qnTextPlaneSetup block = WindowSetup();
-  const std::string text = PageText();
+  const std::string text = qvrbench::RevealPageText();
   intptr_t out = 0;
   auto restart = [&] {
     window.HandleMessage(0, qnTaskStringPlane2::kMsgSetup, 0, TaskParam(&block), 0, &out);
@@ -96,11 +63,11 @@ BENCHMARK(BM_MessageWindowRevealFrame)->Unit(benchmark::kMicrosecond);
 // The same frames through the text plane alone, with or without a copy of
 // the whole page into the tiles.
 void RevealByHand(benchmark::State& state, bool copy_whole_page) {
-  Stage stage;
+  gfxtest::SoftwareScreen stage(kW, kH);
   qnTextPlane plane;
   const qnTextPlaneSetup block = WindowSetup();
   plane.ApplyStyle(block.style);
-  const std::string text = PageText();
+  const std::string text = qvrbench::RevealPageText();
   plane.AppendText(text.c_str());
   qnImageHandle page;
   plane.PageImage()->AddRef();

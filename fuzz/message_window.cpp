@@ -6,40 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
-#include "core/input_devices.h"
-#include "core/settings.h"
 #include "graphics/screen.h"
-#include "platform/gfx/direct3d.h"
-#include "platform/gfx/memory_window.h"
 #include "task/string_plane2_task.h"
+#include "tests/graphics/software_screen.h"
 
 namespace {
 
 constexpr int kScreenW = 320, kScreenH = 240;
-
-struct Stage {
-  std::unique_ptr<pf::MemoryWindow> window;
-  qnSettings settings;
-  qnInputDevices input{0};
-  std::unique_ptr<qnScreen> screen;
-
-  Stage() {
-    pf::SetAdapterConfig(pf::SoftwareAdapter());
-    window = std::make_unique<pf::MemoryWindow>(kScreenW, kScreenH);
-    qn::ApplyDefaultSettings(settings);
-    settings.screen_width = settings.screen_v_width = settings.cur_width = kScreenW;
-    settings.screen_height = settings.screen_v_height = settings.cur_height = kScreenH;
-    settings.texture_size_x = settings.texture_size_y = 256;
-    settings.texture_vt_x = (kScreenW + 255) / 256;
-    settings.texture_vt_y = (kScreenH + 255) / 256;
-    settings.texture_area[0] = {0, 0, settings.texture_vt_x, settings.texture_vt_y};
-    settings.texture_bpp16y = 1000;
-    screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, window.get());
-  }
-};
 
 // A page of 1 to 256 pixels a side, whatever the block said.
 void KeepPageSmall(qnTextPlaneSetup* block) {
@@ -69,7 +44,7 @@ class Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Stage* stage = new Stage();
+  static auto* stage = new gfxtest::SoftwareScreen(kScreenW, kScreenH);
   if (size < sizeof(qnTextPlaneSetup)) return 0;
   qnTextPlaneSetup block;
   std::memcpy(&block, data, sizeof block);
