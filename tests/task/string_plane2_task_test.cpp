@@ -244,12 +244,18 @@ TEST_F(StringPlane2TaskTest, SetupPlacesAPlaneOfThePageSizeAtThePosition) {
   EXPECT_EQ(Task()->message_limit(), 0);
 
   // A page size the image limits refuse leaves no page and makes no plane.
-  Msg(60);
+  const int32_t other = tree_->Create(script_, kTaskTypeStringPlane2, "second window");
+  ASSERT_GT(other, 0);
   qnTextPlaneSetup huge = Defaults(1 << 30, 1 << 30);
-  qnTaskStringPlane2 fresh_check(60, 999, "probe", nullptr, nullptr);
-  fresh_check.HandleMessage(0, 351, 0, TaskParam(&huge), 0, nullptr);
-  ASSERT_NE(fresh_check.text_plane(), nullptr);
-  EXPECT_EQ(fresh_check.text_plane()->PageImage(), nullptr);
+  huge.attach = 1;
+  tree_->SendFrom(script_, other, 351, 0, TaskParam(&huge));
+  auto* second = dynamic_cast<qnTaskStringPlane2*>(tree_->Find(other));
+  ASSERT_NE(second->text_plane(), nullptr);
+  EXPECT_EQ(second->text_plane()->PageImage(), nullptr);
+  int visible = 0;
+  EXPECT_EQ(screen_->GetPlaneVisible(static_cast<uint32_t>(other), &visible), 0);
+  tree_->SendFrom(script_, other, 40, 0, 1);
+  tree_->SendFrom(script_, other, 356);
 }
 
 TEST_F(StringPlane2TaskTest, WithoutDelayTheWholeTextAppearsAtOnce) {
