@@ -23,6 +23,7 @@
 #include "graphics/texture_tiles.h"
 #include "platform/gfx/direct3d.h"
 #include "platform/gfx/memory_window.h"
+#include "tests/graphics/tile_grid_settings.h"
 
 namespace {
 
@@ -40,14 +41,7 @@ struct Stage {
   Stage() {
     pf::SetAdapterConfig(pf::SoftwareAdapter());
     window = std::make_unique<pf::MemoryWindow>(kW, kH);
-    qn::ApplyDefaultSettings(settings);
-    settings.screen_width = settings.screen_v_width = settings.cur_width = uint16_t(kW);
-    settings.screen_height = settings.screen_v_height = settings.cur_height = uint16_t(kH);
-    settings.texture_size_x = settings.texture_size_y = 256;
-    settings.texture_vt_x = (kW + 255) / 256;
-    settings.texture_vt_y = (kH + 255) / 256;
-    settings.texture_area[0] = {0, 0, settings.texture_vt_x, settings.texture_vt_y};
-    settings.texture_bpp16y = 1000;
+    gfxtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
     screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, window.get());
     screen->GetPlaneManager(&planes);
     // Varied opaque texels over the whole tile grid.

@@ -5,18 +5,10 @@
 
 #include <string>
 
+#include "bench/bench_page_text.h"
 #include "graphics/text_plane.h"
-#include "platform/os/text_codec.h"
 
 namespace {
-
-std::string Page300() {
-  std::string unit;
-  pf::Utf8ToSjis("「今日は[良/よ]い天気ですね……」と、彼女は言った。空は青く、風は穏やかだ。", unit);
-  std::string s;
-  while (s.size() < 600) s += unit;
-  return s;
-}
 
 qnTextStyle RevealStyle() {
   qnTextLayout defaults;
@@ -34,7 +26,7 @@ qnTextStyle RevealStyle() {
 void BM_DrawRevealedTwoNewCharacters(benchmark::State& state) {
   qnTextPlane plane;
   plane.ApplyStyle(RevealStyle());
-  std::string text = Page300();
+  std::string text = qvrbench::RevealPageText();
   plane.AppendText(text.c_str());
   plane.DrawRevealed(0, 0xFFFFFFFFu);
   uint32_t time = 0;

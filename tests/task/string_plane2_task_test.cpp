@@ -244,12 +244,18 @@ TEST_F(StringPlane2TaskTest, SetupPlacesAPlaneOfThePageSizeAtThePosition) {
   EXPECT_EQ(Task()->message_limit(), 0);
 
   // A page size the image limits refuse leaves no page and makes no plane.
-  Msg(60);
+  const int32_t other = tree_->Create(script_, kTaskTypeStringPlane2, "second window");
+  ASSERT_GT(other, 0);
   qnTextPlaneSetup huge = Defaults(1 << 30, 1 << 30);
-  qnTaskStringPlane2 fresh_check(60, 999, "probe", nullptr, nullptr);
-  fresh_check.HandleMessage(0, 351, 0, TaskParam(&huge), 0, nullptr);
-  ASSERT_NE(fresh_check.text_plane(), nullptr);
-  EXPECT_EQ(fresh_check.text_plane()->PageImage(), nullptr);
+  huge.attach = 1;
+  tree_->SendFrom(script_, other, 351, 0, TaskParam(&huge));
+  auto* second = dynamic_cast<qnTaskStringPlane2*>(tree_->Find(other));
+  ASSERT_NE(second->text_plane(), nullptr);
+  EXPECT_EQ(second->text_plane()->PageImage(), nullptr);
+  int visible = 0;
+  EXPECT_EQ(screen_->GetPlaneVisible(static_cast<uint32_t>(other), &visible), 0);
+  tree_->SendFrom(script_, other, 40, 0, 1);
+  tree_->SendFrom(script_, other, 356);
 }
 
 TEST_F(StringPlane2TaskTest, WithoutDelayTheWholeTextAppearsAtOnce) {
@@ -483,6 +489,45 @@ TEST_F(StringPlane2TaskTest, DeleteRemovesThePlane) {
   RunFrames(1);
   EXPECT_EQ(tree_->Find(window_task_), nullptr);
   EXPECT_EQ(PlaneVisible(), -1);
+}
+
+// Golden frame: a revealed message as the player sees it, as mean brightness
+// of 6 x 6 cells over the first two characters, pinned to the installed
+// gothic face (built-in font settings: shadow to the lower right) and
+// compared within a tolerance.
+std::vector<int> PresentedCells(pf::MemoryWindow& window, int32_t x0, int32_t y0) {
+  std::vector<int> cells;
+  for (int cy = 0; cy < 5; ++cy) {
+    for (int cx = 0; cx < 8; ++cx) {
+      int sum = 0;
+      for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 6; ++x) {
+          const uint32_t p = window.PixelAt(x0 + cx * 6 + x, y0 + cy * 6 + y);
+          sum += int((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)) / 3;
+        }
+      }
+      cells.push_back(sum / 36);
+    }
+  }
+  return cells;
+}
+
+TEST_F(StringPlane2TaskTest, GoldenRevealedMessage) {
+  SetupAt(40, 30, 1, 1);
+  Append("永あ");
+  Msg(40, 0, 1);
+  RunFrames(10);
+  ASSERT_EQ(AllShown(), 1);
+  screen_->AddDirtyRect(nullptr);
+  screen_->RenderFrame();
+  const std::vector<int> got = PresentedCells(*window_, 40, 30);
+  const std::vector<int> golden = {0,34,41,0,0,36,14,0,24,75,102,51,16,138,135,15,1,85,147,24,36,131,62,87,
+                                    55,59,72,66,52,89,50,55,0,0,0,0,0,0,0,0};
+  std::string dump;
+  for (int v : got) dump += std::to_string(v) + ",";
+  ASSERT_EQ(got.size(), golden.size()) << dump;
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], golden[i], 40) << "cell " << i << "\n" << dump;
+  EXPECT_EQ(PresentedInk(0, 0, 40, 30), 0) << "nothing outside the window's page";
 }
 
 }  // namespace
