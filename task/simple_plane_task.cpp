@@ -571,3 +571,30 @@ qnTaskBase* MakeSimplePlaneTask(const qnTaskCreateArgs& a) {
 void RegisterSimplePlaneTaskType(qnTaskFactory& factory) {
   factory.Register(kTaskTypeSimplePlane, MakeSimplePlaneTask);
 }
+
+bool qnTaskSimplePlane::TextPlaneVisibility(int32_t sender, int32_t type, bool attach, intptr_t p1, intptr_t p2,
+                                            intptr_t p3, intptr_t* out) {
+  if (type == kMsgVisible) {
+    // The text reaches the screen only through the tiles: without attach the
+    // plane's own visibility is left as it is.
+    if (attach) qnTaskSimplePlane::HandleMessage(sender, type, p1, p2, p3, out);
+    return p2 != 0;
+  }
+  if (!visibility_request_) {
+    qnTaskSimplePlane::HandleMessage(sender, type, p1, 0, p3, out);
+    return false;
+  }
+  qnTaskSimplePlane::HandleMessage(sender, type, p1, p2, p3, out);
+  return p2 != 0;
+}
+
+bool qnTaskSimplePlane::PlaneVisible(int* visible) const {
+  return screen() && screen()->GetPlaneVisible(owner(), visible);
+}
+
+int32_t qnTaskSimplePlane::TextPlaneShown() {
+  int visible = 0;
+  if (!PlaneVisible(&visible)) return -1;
+  if (!visible) screen()->SetPlaneVisible(owner(), 0);
+  return visible ? 1 : 0;
+}

@@ -64,6 +64,16 @@ class qnTaskSimplePlane : public qnTaskButton {
 
  protected:
   bool ParentVisibility(int32_t* visible) const override;
+  // Messages 40 and 41 for planes whose picture is text copied into the
+  // tiles: the plane side runs only with `attach` (40) or while the plane is
+  // wanted (41, else with the flag 0). True when the caller's text should be
+  // refreshed afterwards.
+  bool TextPlaneVisibility(int32_t sender, int32_t type, bool attach, intptr_t p1, intptr_t p2, intptr_t p3,
+                           intptr_t* out);
+  // Whether the plane shows on the screen; -1 when the screen cannot say.
+  // A plane found hidden is hidden on the screen again so its text stays off.
+  int32_t TextPlaneShown();
+  bool PlaneVisible(int* visible) const;
   uint32_t owner() const { return static_cast<uint32_t>(id()); }
   qnPlaneManager* plane_manager() const { return planes_; }
 

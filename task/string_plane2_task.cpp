@@ -84,10 +84,6 @@ qnTaskStringPlane2::~qnTaskStringPlane2() {
   text_.reset();
 }
 
-bool qnTaskStringPlane2::PlaneVisible(int* visible) const {
-  return screen() && screen()->GetPlaneVisible(owner(), visible);
-}
-
 void qnTaskStringPlane2::Upload(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   qnImage* page = text_ ? text_->PageImage() : nullptr;
   if (!page || !screen() || right <= left || bottom <= top) return;
@@ -117,11 +113,9 @@ void qnTaskStringPlane2::Redraw() {
 }
 
 void qnTaskStringPlane2::Refresh() {
-  int visible = 0;
-  if (!PlaneVisible(&visible)) return;
-  if (!visible) {
-    screen()->SetPlaneVisible(owner(), 0);
-    revealing_ = false;
+  const int32_t shown = TextPlaneShown();
+  if (shown <= 0) {
+    if (shown == 0) revealing_ = false;
     return;
   }
   screen()->SetPlaneVisible(owner(), 1);
@@ -213,22 +207,6 @@ void qnTaskStringPlane2::AddImageGlyph(uint16_t code, uint32_t frame_id) {
   text_->Layout().AddKinsokuChar(code, 0);
 }
 
-void qnTaskStringPlane2::Show(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) {
-  if (type == kMsgVisible) {
-    // The page reaches the screen only through the tiles: without attach the
-    // plane's own visibility is left as it is.
-    if (setup_.attach) qnTaskSimplePlane::HandleMessage(id(), type, p1, p2, p3, out);
-    if (p2) Refresh();
-    return;
-  }
-  if (visibility_request_) {
-    qnTaskSimplePlane::HandleMessage(id(), type, p1, p2, p3, out);
-    if (p2) Refresh();
-  } else {
-    qnTaskSimplePlane::HandleMessage(id(), type, p1, 0, p3, out);
-  }
-}
-
 int qnTaskStringPlane2::Update(int32_t frame_time, uint32_t frame_arg) {
   if (!UpdateChildren(frame_time, frame_arg)) return 0;
   if (revealing_ && text_) {
@@ -245,7 +223,7 @@ intptr_t qnTaskStringPlane2::HandleMessage(int32_t sender, int32_t type, intptr_
   switch (type) {
     case kMsgVisible:
     case kMsgParentVisible:
-      Show(type, p1, p2, p3, out);
+      if (TextPlaneVisibility(id(), type, setup_.attach != 0, p1, p2, p3, out)) Refresh();
       return 0;
     case kMsgDefaultSetup:
       if (auto* block = TaskParamPtr<qnTextPlaneSetup>(p2); block && block->size == qnTextPlaneSetup::kSize)

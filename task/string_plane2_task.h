@@ -73,7 +73,6 @@ class qnTaskStringPlane2 : public qnTaskSimplePlane {
   void ShowAll();
   void TakeImageFile(qnSharedBufferRef* holder);
   void AddImageGlyph(uint16_t code, uint32_t frame_id);
-  void Show(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out);
   // Shows or hides the plane as the screen has it and draws what is due.
   void Refresh();
   // Copies the page's changed area into the tiles and empties it.
@@ -82,7 +81,6 @@ class qnTaskStringPlane2 : public qnTaskSimplePlane {
   void Redraw();
   // Copies a part of the page image into the tiles at the task's position.
   void Upload(int32_t left, int32_t top, int32_t right, int32_t bottom);
-  bool PlaneVisible(int* visible) const;
 
   const qnTaskSettings* settings_;
   std::unique_ptr<qnTextPlane> text_;

@@ -124,11 +124,9 @@ void qnTaskStringPlane::UploadWholeImage() {
 }
 
 void qnTaskStringPlane::Refresh() {
-  int visible = 0;
-  if (!PlaneVisible(&visible)) return;
-  if (!visible) {
-    screen()->SetPlaneVisible(owner(), 0);
-    revealing_ = false;
+  const int32_t shown = TextPlaneShown();
+  if (shown <= 0) {
+    if (shown == 0) revealing_ = false;
     return;
   }
   const qnStringPlaneSetup& setup = text_.setup();

@@ -120,10 +120,6 @@ void qnTaskStringPlane::ClearText() {
   message_count_ = 0;
 }
 
-bool qnTaskStringPlane::PlaneVisible(int* visible) {
-  return screen() && screen()->GetPlaneVisible(owner(), visible);
-}
-
 void qnTaskStringPlane::RevealWalk(uint32_t now, bool ignore_times) {
   const std::vector<qnStringGlyph>& records = text_.records();
   int32_t i = reveal_index_;
@@ -163,16 +159,8 @@ intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       ChangeFace(TaskParamPtr<const char>(p2), setup.effects_mode == 1 ? static_cast<int32_t>(p1) : setup.effects_mode);
       return 0;
     case kMsgVisible:
-      if (setup.attach) qnTaskSimplePlane::HandleMessage(sender, type, p1, p2, p3, out);
-      if (p2) Refresh();
-      return 0;
     case kMsgParentVisible:
-      if (visibility_request_) {
-        qnTaskSimplePlane::HandleMessage(sender, type, p1, p2, p3, out);
-        if (p2) Refresh();
-      } else {
-        qnTaskSimplePlane::HandleMessage(sender, type, p1, 0, p3, out);
-      }
+      if (TextPlaneVisibility(sender, type, setup.attach != 0, p1, p2, p3, out)) Refresh();
       return 0;
     case kStringPlaneMsgSetup:
       Setup(TaskParamPtr<const void>(p2));

@@ -72,7 +72,6 @@ class qnTaskStringPlane : public qnTaskSimplePlane {
   // The reveal walk from the reveal index: stops at a record not yet due
   // (unless `ignore_times`) or at a mark that ends the allowed messages.
   void RevealWalk(uint32_t now, bool ignore_times);
-  bool PlaneVisible(int* visible);
 
   const qnTaskSettings* settings_;
   qnStringPlaneText text_;
