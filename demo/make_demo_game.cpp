@@ -41,10 +41,11 @@ std::string Hg3File(const demo::Picture& p) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Every ".string" text of the assembler source turned into Shift-JIS and
-// written back as \xNN escapes, so that no converted byte (a trail byte may
-// be a backslash or a quote) is read as the assembler's own syntax. False
-// with a message when a text has no Shift-JIS form.
+// Every ".string" text of the assembler source turned into Shift-JIS. Each
+// byte of a converted character is written as a \xNN escape, so that no
+// trail byte (which may be a backslash or a quote) is read as the
+// assembler's own syntax; ASCII, escapes included, stays as it was written.
+// False with a message when a text has no Shift-JIS form.
 bool SjisStrings(const std::string& source, std::string* out, std::string* error) {
   std::istringstream lines(source);
   std::string line;
@@ -64,10 +65,20 @@ bool SjisStrings(const std::string& source, std::string* out, std::string* error
       return false;
     }
     std::string escaped;
-    for (unsigned char c : sjis) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      escaped += c >= 0x80 || c == '\\' || c == '"' || c == ';' ? std::string(hex) : std::string(1, char(c));
+    for (size_t i = 0; i < sjis.size(); ++i) {
+      const auto c = static_cast<unsigned char>(sjis[i]);
+      if (c < 0x80) {
+        escaped += char(c);
+        continue;
+      }
+      // A lead byte takes its trail byte with it.
+      const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+      for (size_t k = i; k <= (lead && i + 1 < sjis.size() ? i + 1 : i); ++k) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(sjis[k]));
+        escaped += hex;
+      }
+      if (lead) ++i;
     }
     *out += line.substr(0, open + 1) + escaped + line.substr(close) + "\n";
   }
