@@ -15,7 +15,7 @@
 .string 288 "BACKGROUND"
 .string 304 "MESSAGE WINDOW"
 .string 512 "ようこそ、qvr のデモへ。\\NWelcome to the qvr demo."
-.string 768 "絵も文字も、すべてエンジンが描いています。\\NEvery picture and letter here is drawn by the engine."
+.string 768 "絵も文字も、すべてエンジンが描いています。\\NThe engine draws every picture and letter."
 .string 1024 "クリックで終わります。またね！\\NClick to finish. See you!"
 
 ; A textured plane over the whole screen: it shows what lies in the tiles.
