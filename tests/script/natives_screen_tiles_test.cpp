@@ -26,8 +26,8 @@ TEST_F(ScreenTileNatives, ReleaseFreesTheTilesARectangleMeetsAndAllocateBringsTh
   // x 250..299 meets columns 0 and 1; y 10..19 row 0 only.
   EXPECT_EQ(Call(541, {250, 10, 50, 10}).run_code, qn::kScriptContinue);
   EXPECT_EQ(TilesWithTexture(tiles()), (std::set<uint32_t>{2, 3, 4, 5}));
-  // A rectangle off the screen and an empty one free nothing more.
-  Call(541, {700, 500, 10, 10});
+  // A rectangle past the grid (768 x 512) and an empty one free nothing more.
+  Call(541, {800, 600, 10, 10});
   Call(541, {300, 300, 0, 0});
   EXPECT_EQ(TilesWithTexture(tiles()), (std::set<uint32_t>{2, 3, 4, 5}));
   // The whole screen; a frame is then drawn with no tile at all.
