@@ -97,10 +97,10 @@ int32_t NativeLoadImage(qnScriptVm* vm, void* host, const uint32_t* args, uint32
   qnImageHandle* picture = nullptr;
   std::string_view rest = text;
   while (!rest.empty()) {
-    const size_t start = rest.find_first_not_of(' ');
+    const size_t start = rest.find_first_not_of(" \t");
     if (start == std::string_view::npos) break;
     rest.remove_prefix(start);
-    const size_t end = std::min(rest.find(' '), rest.size());
+    const size_t end = std::min(rest.find_first_of(" \t"), rest.size());
     const std::string name(rest.substr(0, end));
     rest.remove_prefix(end);
     char path[kScriptTextBuffer2Size];

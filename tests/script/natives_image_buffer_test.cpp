@@ -42,7 +42,7 @@ TEST_F(ImageBufferNatives, LoadComposesTheNamesInOrderAndSkipsMissingOnes) {
   ASSERT_NE(bg, 0u);
   EXPECT_EQ(PixelAt(*Picture(bg), 1, 1), kRed);
 
-  for (const char* names : {"bg part", "  bg missing part ", "bg part missing"}) {
+  for (const char* names : {"bg part", "  bg missing\tpart ", "bg part missing"}) {
     const uint32_t id = Load(names);
     ASSERT_NE(id, 0u) << names;
     const qnImage& im = *Picture(id);
@@ -98,6 +98,9 @@ TEST_F(ImageBufferNatives, CopiesAreIndependentAndColourScalingReachesAlpha) {
   EXPECT_EQ(PixelAt(*Picture(bg), 2, 1), kBlue);
   EXPECT_EQ(PixelAt(*Picture(bg), 1, 2), kRed);
   EXPECT_EQ(Call(118, {0}).result, 0u);
+  // A blank picture past the picture limits is refused, not cut.
+  EXPECT_EQ(Call(112, {0xFFFFFFFFu, 2}).result, 0u);
+  EXPECT_EQ(Call(112, {20000, 20000}).result, 0u);
 }
 
 TEST_F(ImageBufferNatives, DrawingWithoutADestinationGoesToTheScreenTiles) {
