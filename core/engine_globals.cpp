@@ -4,12 +4,17 @@
 #include <mutex>
 
 #include "core/dde_link.h"
+#include "core/file_manager.h"
 #include "core/hook_registry.h"
 #include "core/random.h"
 #include "core/sine_table.h"
 #include "core/sys_info.h"
 
 namespace {
+
+// The file manager the start-up made (a test may have made its own, which
+// is never this one's to delete).
+qnFileManager* g_own_file_manager = nullptr;
 
 std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)>& Providers() {
   static std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)> providers = [] {
@@ -24,6 +29,14 @@ std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)>&
           if (!qnSysInfo::Instance()) new qnSysInfo;  // registers itself
         },
         [] { delete qnSysInfo::Instance(); }};
+    p[static_cast<size_t>(qnEngineGlobal::kFileManager)] = {
+        [] {
+          if (!qnFileManager::Instance()) g_own_file_manager = new qnFileManager;  // registers itself
+        },
+        [] {
+          delete g_own_file_manager;
+          g_own_file_manager = nullptr;
+        }};
     p[static_cast<size_t>(qnEngineGlobal::kRandom)] = {
         [] {
           if (!qnRandom::Instance()) new qnRandom;  // registers itself, seeded from the local time

@@ -18,6 +18,9 @@ void RegisterTextPlaneNatives(qnScriptNative* table);
 void RegisterMessageWindowNatives(qnScriptNative* table);
 void RegisterPlaneNatives(qnScriptNative* table);
 void RegisterButtonNatives(qnScriptNative* table);
+void RegisterScreenTileNatives(qnScriptNative* table);
+void RegisterImageListNatives(qnScriptNative* table);
+void RegisterImageBufferNatives(qnScriptNative* table);
 
 // The picture a script's image handle names (kImage ids hold a
 // qnImageHandle); null for 0 and for stale or foreign ids.

@@ -61,6 +61,9 @@ NativeArray BuildTable() {
   RegisterMessageWindowNatives(table.data());
   RegisterPlaneNatives(table.data());
   RegisterButtonNatives(table.data());
+  RegisterScreenTileNatives(table.data());
+  RegisterImageListNatives(table.data());
+  RegisterImageBufferNatives(table.data());
   return table;
 }
 

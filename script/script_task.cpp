@@ -1,5 +1,6 @@
 #include "script/script_task.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -149,6 +150,16 @@ void qnTaskScript::SetKeptText(const char* text) {
 
 void qnTaskScript::HoldImage(void* image, void (*release)(void*)) {
   if (image) held_images_.push_back({image, release});
+}
+
+bool qnTaskScript::ReleaseHeldImage(void* image) {
+  auto it = std::find_if(held_images_.begin(), held_images_.end(),
+                         [image](const HeldImage& held) { return held.image == image; });
+  if (it == held_images_.end()) return false;
+  const HeldImage held = *it;
+  held_images_.erase(it);
+  if (held.release) held.release(held.image);
+  return true;
 }
 
 void qnTaskScript::ReleaseHeldImages() {

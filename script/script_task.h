@@ -126,6 +126,8 @@ class qnTaskScript : public qnTaskBase {
   // Image handles kept alive for the script; released with the task and
   // when a new script starts.
   void HoldImage(void* image, void (*release)(void*));
+  // Releases one held image early and forgets it; false when it is not held.
+  bool ReleaseHeldImage(void* image);
   size_t held_image_count() const { return held_images_.size(); }
 
   qn::ScriptTaskObject& expression_context() { return expr_context_; }

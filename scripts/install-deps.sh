@@ -19,6 +19,7 @@ PACKAGES=(
   # tests and benchmarks (the benchmark references included)
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libpng-dev liblua5.4-dev
+  time  # scripts/measure-demo.sh: CPU time and peak memory of the demo
 )
 
 # One query for the whole list: this runs before every build.

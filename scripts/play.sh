@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds qvr and the demo game in Release and plays
-# the demo. Without a display it runs headless and writes a frame dump.
+# the demo. Without a display it runs headless: a click goes in after every
+# presented frame, each presented frame is written as a BMP, and the game
+# ends by its own quit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -8,17 +10,19 @@ bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVR_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
 
+# The build made the game folder: its startup.xml and archives.
 game=build/release/demo/game
-mkdir -p "$game"
-cp demo/startup.xml "$game/"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   export QVR_HEADLESS=1
-  # Frames are counted as presented, and a still screen is presented only
-  # when it changes (and redrawn whole every few seconds).
-  export QVR_QUIT_AFTER_FRAMES=${QVR_QUIT_AFTER_FRAMES:-3}
+  # A still screen is presented only when it changes (and redrawn whole every
+  # few seconds), so a click after each presented frame keeps the game going.
+  export QVR_CLICK_EVERY=${QVR_CLICK_EVERY:-1}
   export QVR_FRAME_DIR=${QVR_FRAME_DIR:-$PWD/build/release/frames}
   export QVR_FRAME_EVERY=${QVR_FRAME_EVERY:-1}
+  # Only a safety net: the game ends itself long before.
+  export QVR_QUIT_AFTER_FRAMES=${QVR_QUIT_AFTER_FRAMES:-5000}
   mkdir -p "$QVR_FRAME_DIR"
+  rm -f "$QVR_FRAME_DIR"/frame_*.bmp
   echo "no display: playing headless, frames in $QVR_FRAME_DIR"
 fi
 cd "$game"

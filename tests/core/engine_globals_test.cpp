@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_manager.h"
 #include "core/hook_registry.h"
 #include "core/random.h"
 
@@ -44,13 +45,25 @@ TEST(EngineGlobals, CreatedAndDestroyedInTheirOrders) {
 TEST(EngineGlobals, TheCoreOwnServicesAreMadeOnceAndUnmade) {
   CreateEngineGlobals();
   qnRandom* random = qnRandom::Instance();
+  qnFileManager* files = qnFileManager::Instance();
   ASSERT_NE(random, nullptr);
+  ASSERT_NE(files, nullptr);
   CreateEngineGlobals();  // a global that exists is not made again
   EXPECT_EQ(qnRandom::Instance(), random);
+  EXPECT_EQ(qnFileManager::Instance(), files);
   qnHookRegistry::CreateInstance();
   DestroyEngineGlobals();
   EXPECT_EQ(qnRandom::Instance(), nullptr);
+  EXPECT_EQ(qnFileManager::Instance(), nullptr);
   EXPECT_EQ(qnHookRegistry::Instance(), nullptr);
 }
 
 }  // namespace
+
+TEST(EngineGlobals, AFileManagerMadeElsewhereIsLeftToItsOwner) {
+  qnFileManager own;
+  CreateEngineGlobals();
+  EXPECT_EQ(qnFileManager::Instance(), &own);
+  DestroyEngineGlobals();
+  EXPECT_EQ(qnFileManager::Instance(), &own);
+}

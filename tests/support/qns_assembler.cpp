@@ -1,7 +1,5 @@
 #include "tests/support/qns_assembler.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -346,13 +344,6 @@ bool QnsBuilder::Assemble(std::string_view source, std::string* error) {
     Op(static_cast<uint8_t>(opcode), operands);
   }
   return true;
-}
-
-std::vector<uint8_t> AssembleQns(std::string_view source) {
-  QnsBuilder builder;
-  std::string error;
-  EXPECT_TRUE(builder.Assemble(source, &error)) << error;
-  return builder.File();
 }
 
 }  // namespace qvrtest

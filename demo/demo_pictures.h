@@ -1,0 +1,24 @@
+// The demo game's pictures, drawn by code: top-down rows of 32-bit B, G, R, A
+// pixels (alpha not premultiplied), ready for the HG-3 writer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace demo {
+
+struct Picture {
+  uint32_t width = 0, height = 0;
+  // Where the pixels lie on the canvas; the canvas is the whole screen.
+  uint32_t offset_x = 0, offset_y = 0;
+  uint32_t canvas_width = 0, canvas_height = 0;
+  std::vector<uint8_t> bgra;
+};
+
+// An evening sky over hills, with a low sun: fills the whole screen.
+Picture DrawBackground(uint32_t screen_width, uint32_t screen_height);
+// A girl in a school uniform, standing a little right of the centre, on a
+// transparent ground; only the rectangle around her is stored.
+Picture DrawCharacter(uint32_t screen_width, uint32_t screen_height);
+
+}  // namespace demo

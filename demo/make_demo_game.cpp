@@ -1,0 +1,124 @@
+// Builds the demo game folder: draws its pictures, assembles its start
+// script and packs both into the game's archives next to its startup.xml.
+//
+//   qvr_make_demo <demo source folder> <game folder>
+//
+// The start script is assembler text in UTF-8; its texts become Shift-JIS
+// here, as the engine reads every script text.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "demo/demo_pictures.h"
+#include "platform/os/text_codec.h"
+#include "tests/support/archive_writer.h"
+#include "tests/support/hg_picture_writer.h"
+#include "tests/support/qns_assembler.h"
+
+namespace {
+
+constexpr uint32_t kScreenWidth = 640, kScreenHeight = 480;
+
+bool ReadFile(const std::filesystem::path& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  *out = bytes.str();
+  return true;
+}
+
+std::string Hg3File(const demo::Picture& p) {
+  qvrtest::Hg3Frame frame{0,
+                          {qvrtest::Hg3StdInfo(p.width, p.height, 32, p.offset_x, p.offset_y,
+                                               int32_t(p.canvas_width), int32_t(p.canvas_height)),
+                           qvrtest::Hg3Stripe(0, 0, p.height, p.bgra, p.width, p.height, 4)}};
+  const std::vector<uint8_t> bytes = qvrtest::WriteHg3({frame});
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Every ".string" text of the assembler source turned into Shift-JIS. Each
+// byte of a converted character is written as a \xNN escape, so that no
+// trail byte (which may be a backslash or a quote) is read as the
+// assembler's own syntax; ASCII, escapes included, stays as it was written.
+// False with a message when a text has no Shift-JIS form.
+bool SjisStrings(const std::string& source, std::string* out, std::string* error) {
+  std::istringstream lines(source);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    const size_t directive = line.find_first_not_of(" \t");
+    const size_t open = line.find('"');
+    const size_t close = line.rfind('"');
+    if (directive == std::string::npos || line.compare(directive, 7, ".string") != 0 || open == close) {
+      *out += line + "\n";
+      continue;
+    }
+    std::string sjis;
+    if (!pf::Utf8ToSjis(line.substr(open + 1, close - open - 1), sjis)) {
+      *error = "line " + std::to_string(number) + ": text without a Shift-JIS form";
+      return false;
+    }
+    std::string escaped;
+    for (size_t i = 0; i < sjis.size(); ++i) {
+      const auto c = static_cast<unsigned char>(sjis[i]);
+      if (c < 0x80) {
+        escaped += char(c);
+        continue;
+      }
+      // A lead byte takes its trail byte with it.
+      const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+      for (size_t k = i; k <= (lead && i + 1 < sjis.size() ? i + 1 : i); ++k) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(sjis[k]));
+        escaped += hex;
+      }
+      if (lead) ++i;
+    }
+    *out += line.substr(0, open + 1) + escaped + line.substr(close) + "\n";
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <demo source folder> <game folder>\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path source = argv[1], game = argv[2];
+  std::string startup, assembler, converted, error;
+  if (!ReadFile(source / "startup.xml", &startup) || !ReadFile(source / "start.qasm", &assembler)) {
+    std::fprintf(stderr, "qvr_make_demo: cannot read startup.xml or start.qasm in %s\n", argv[1]);
+    return 1;
+  }
+  qvrtest::QnsBuilder script;
+  if (!SjisStrings(assembler, &converted, &error) || !script.Assemble(converted, &error)) {
+    std::fprintf(stderr, "qvr_make_demo: start.qasm: %s\n", error.c_str());
+    return 1;
+  }
+  const std::vector<uint8_t> compiled = script.File();
+
+  qvrtest::ArchiveWriter scripts, images;
+  scripts.Add("START.QNS", std::string(compiled.begin(), compiled.end()));
+  images.Add("BG.HG3", Hg3File(demo::DrawBackground(kScreenWidth, kScreenHeight)));
+  images.Add("CHARA.HG3", Hg3File(demo::DrawCharacter(kScreenWidth, kScreenHeight)));
+  try {
+    std::filesystem::create_directories(game);
+    scripts.WriteTo((game / "script.int").string());
+    images.WriteTo((game / "image.int").string());
+    std::ofstream settings(game / "startup.xml", std::ios::binary | std::ios::trunc);
+    settings << startup;
+    if (!settings.flush()) throw std::runtime_error("cannot write startup.xml");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qvr_make_demo: %s: %s\n", argv[2], e.what());
+    return 1;
+  }
+  return 0;
+}

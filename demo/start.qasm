@@ -1,0 +1,167 @@
+; The demo game's start script: the background on an image plane, the
+; character faded in over it, then three messages in Japanese and English in
+; the message window, each waiting for a click or a key; then the game ends.
+;
+; Data:  G0 background, G4 character (image ids), G8 the image plane,
+;        G12 the message window, G16-G28 the event record {sender, code,
+;        button, pressed}, G32 the character's alpha, G36 the composed
+;        picture, G40 the faded character, G44 this task's id, G48 the
+;        message number; 512, 768, 1024 the messages; 1536 the window's
+;        188-byte setup block.
+.globals 4096
+.stack 1024
+.string 256 "bg"
+.string 272 "chara"
+.string 288 "BACKGROUND"
+.string 304 "MESSAGE WINDOW"
+.string 512 "ようこそ、qvr のデモへ。\\NWelcome to the qvr demo."
+.string 768 "絵も文字も、すべてエンジンが描いています。\\NThe engine draws every picture and letter."
+.string 1024 "クリックで終わります。またね！\\NClick to finish. See you!"
+
+; A textured plane over the whole screen: it shows what lies in the tiles.
+  push 2                ; image plane task
+  push 0                ; under the root
+  push 288
+  native 66 12
+  popto G8
+  push G8
+  push f:640.0
+  push f:480.0
+  native 78 12
+  push G8
+  push 1
+  native 92 8
+
+  push 256
+  native 111 4
+  popto G0
+  push 272
+  native 111 4
+  popto G4
+
+; The background into the tiles.
+  push 0
+  push 0
+  push 0
+  push 640
+  push 480
+  push G0
+  push 0
+  push 0
+  push 640
+  push 480
+  native 115 40
+
+; The character fades in over 17 frames: each frame the background with the
+; character at a higher alpha goes to the tiles.
+  set G32 0
+fade:
+  addset G32 15
+  push G0
+  native 118 4
+  popto G36
+  push G4
+  native 118 4
+  popto G40
+  push G40
+  shl G32 24
+  or pop 0xFFFFFF
+  native 369 8
+  push G36
+  push 0
+  push 0
+  push 640
+  push 480
+  push G40
+  push 0
+  push 0
+  push 640
+  push 480
+  native 115 40
+  push 0
+  push 0
+  push 0
+  push 640
+  push 480
+  push G36
+  push 0
+  push 0
+  push 640
+  push 480
+  native 115 40
+  push G36
+  native 114 4
+  push G40
+  native 114 4
+  native 65 0
+  lt G32 255
+  jnz @fade
+
+; The message window: a 600 x 110 page at (20, 356), one character every
+; two sixtieths of a second. Its defaults come from the engine first.
+  push 45
+  push 0
+  push 304
+  native 66 12
+  popto G12
+  set G1536 188
+  push G12
+  push 1536
+  native 611 8
+  set G1540 600         ; page width
+  set G1544 110         ; page height
+  set G1600 12          ; left margin
+  set G1604 10          ; top margin
+  set G1608 12          ; right margin
+  set G1648 2           ; reveal delay per character
+  set G1712 20          ; x
+  set G1716 356         ; y
+  set G1720 1           ; into the tiles
+  push G12
+  push 1536
+  native 612 8
+
+; From now on clicks and keys reach this task as button events.
+  native 68 0
+  popto G44
+  push G44
+  push 0                ; priority
+  push 0                ; the whole screen
+  push 3                ; keyboard and mouse
+  native 144 16
+
+  set G48 0
+next_message:
+  push G12
+  native 615 4          ; a clean page
+  push G12
+  mul G48 256
+  add pop 512
+  native 614 8
+  push G12
+  push 1
+  native 92 8           ; shown: the reveal starts
+wait_click:
+  push 16
+  native 71 4
+  jz @wait_click
+  ne G20 -65535         ; a button event ...
+  jnz @wait_click
+  eq G28 0              ; ... that presses
+  jnz @wait_click
+  push G12
+  native 616 4          ; all of it shown?
+  jnz @message_read
+  push G12
+  native 617 4          ; not yet: the first click shows it all
+  jmp @wait_click
+message_read:
+  addset G48 1
+  lt G48 3
+  jnz @next_message
+
+  push 0
+  native 9 4
+end:
+  native 65 0
+  jmp @end

@@ -1,0 +1,205 @@
+// Image-buffer natives that load, make, copy, compose, colour and release
+// pictures (111, 112, 114, 115, 117, 118, 367, 369). A script holds a
+// picture by an image id of the handle table; every picture these natives
+// make is also held by the script task, so pictures a script forgets are
+// released when the task ends or another script starts. A stale id, or one
+// of another kind, is no picture: natives given none do nothing.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "graphics/blit_request.h"
+#include "graphics/image_handle.h"
+#include "graphics/screen.h"
+#include "script/natives_resource_path.h"
+#include "script/natives_scene.h"
+
+namespace qn {
+namespace {
+
+// The held list keeps the id; releasing it retires the id and drops the
+// script's use of the picture.
+void ReleaseImageId(void* held) {
+  const auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(held));
+  qnImageHandle::ReleaseIfSet(static_cast<qnImageHandle*>(HandleTable::Global().Remove(id, HandleType::kImage)));
+}
+
+// Gives the script an id for a new picture (the script takes its one use)
+// and holds it; the id, or 0 when there is no picture or no free id.
+uint32_t HoldNewImage(void* host, qnImageHandle* handle) {
+  if (!handle) return 0;
+  const uint32_t id = HandleTable::Global().Add(HandleType::kImage, handle);
+  if (!id) {
+    qnImageHandle::Release(handle);
+    return 0;
+  }
+  ScriptHost(host)->HoldImage(reinterpret_cast<void*>(uintptr_t{id}), ReleaseImageId);
+  return id;
+}
+
+qnImage* PictureOf(uint32_t id) {
+  qnImageHandle* handle = ScriptImageHandle(id);
+  return handle && handle->image && handle->image->pixels ? handle->image : nullptr;
+}
+
+// Blends the canvas rectangle (sx, sy, sw, sh) of the source onto the
+// destination so that source canvas point (sx, sy) lands on destination
+// canvas point (x, y); both ends are cut to the pixels each image has.
+// The source's cptype chooses the blend; `option` is the request's second
+// option flag. 0 when nothing remains to draw.
+int BlendCanvasRect(qnImage& dest, int32_t x, int32_t y, const qnImage& source, int32_t sx, int32_t sy,
+                    int32_t sw, int32_t sh, uint32_t option) {
+  if (sw <= 0 || sh <= 0) return 0;
+  // Everything in the source's canvas space, in 64 bits: script values
+  // may lie anywhere in the 32-bit range.
+  const int64_t shift_x = int64_t{x} - sx, shift_y = int64_t{y} - sy;
+  int64_t l = std::max<int64_t>(sx, source.offset_x), t = std::max<int64_t>(sy, source.offset_y);
+  int64_t r = std::min<int64_t>(int64_t{sx} + sw, int64_t{source.offset_x} + source.width);
+  int64_t b = std::min<int64_t>(int64_t{sy} + sh, int64_t{source.offset_y} + source.height);
+  // The destination's pixels, moved into the source's canvas space.
+  l = std::max<int64_t>(l, int64_t{dest.offset_x} - shift_x);
+  t = std::max<int64_t>(t, int64_t{dest.offset_y} - shift_y);
+  r = std::min<int64_t>(r, int64_t{dest.offset_x} + dest.width - shift_x);
+  b = std::min<int64_t>(b, int64_t{dest.offset_y} + dest.height - shift_y);
+  if (r <= l || b <= t) return 0;
+  qnBlitRequest q;
+  q.dest_bpp = dest.bpp;
+  q.dest_pixels = dest.pixels;
+  q.dest_width = int32_t(dest.width);
+  q.dest_height = int32_t(dest.height);
+  q.dest_stride = dest.stride;
+  q.dest_x = int32_t(l + shift_x - dest.offset_x);
+  q.dest_y = int32_t(t + shift_y - dest.offset_y);
+  q.dest_w = q.source_w = int32_t(r - l);
+  q.dest_h = q.source_h = int32_t(b - t);
+  q.source_bpp = source.bpp;
+  q.source_pixels = source.pixels;
+  q.source_width = int32_t(source.width);
+  q.source_height = int32_t(source.height);
+  q.source_stride = source.stride;
+  q.source_x = int32_t(l - source.offset_x);
+  q.source_y = int32_t(t - source.offset_y);
+  q.opacity = 255;
+  q.reserved23 = option;
+  q.blend_mode = source.cptype;
+  return BlitBlend(q);
+}
+
+// 111 (names): the first name loaded through the screen's picture cache,
+// every further one drawn over it where its canvas puts it (a name that
+// does not load is skipped); a 24-bit result becomes 32-bit.
+int32_t NativeLoadImage(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t* result) {
+  qnScreen* screen = ScriptHost(host)->screen();
+  char text[kScriptTextBufferSize];
+  ExpandScriptText(vm, args[0], text, sizeof text);
+  if (!screen) return PushResult(result, 0);
+  qnImageHandle* picture = nullptr;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const size_t start = rest.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+    const std::string name(rest.substr(0, end));
+    rest.remove_prefix(end);
+    char path[kScriptTextBuffer2Size];
+    if (!ResolveScriptResourcePath(name.c_str(), "image", path, sizeof path)) {
+      if (!picture) break;
+      continue;
+    }
+    qnImageHandle* loaded = screen->LoadImageCached(path);
+    if (!picture) {
+      picture = loaded;
+      if (!picture) break;
+      continue;
+    }
+    if (loaded && loaded->image && loaded->image->pixels && picture->image && picture->image->pixels) {
+      const qnImage& layer = *loaded->image;
+      BlendCanvasRect(*picture->image, 0, 0, layer, 0, 0, layer.EffectiveCanvasWidth(), layer.EffectiveCanvasHeight(),
+                      0);
+    }
+    qnImageHandle::ReleaseIfSet(loaded);
+  }
+  if (picture && picture->image && picture->image->bpp == 3) picture->image->ConvertTo32();
+  return PushResult(result, Signed(HoldNewImage(host, picture)));
+}
+
+// 112 (width, height): a zero-filled 32-bit picture.
+int32_t NativeBlankImage(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
+  return PushResult(result, Signed(HoldNewImage(host, CreateBlankImageHandle(args[0], args[1]))));
+}
+
+// 118 (image): a deep copy with its ats records.
+int32_t NativeCopyImage(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
+  qnImageHandle* source = ScriptImageHandle(args[0]);
+  if (!source) return PushResult(result, 0);
+  qnImageHandle* copy = qnImageHandle::New();
+  if (!copy->CopyFrom(*source)) {
+    qnImageHandle::Release(copy);
+    return PushResult(result, 0);
+  }
+  return PushResult(result, Signed(HoldNewImage(host, copy)));
+}
+
+// 114 (image): the script's use ends now rather than with the task.
+int32_t NativeReleaseImage(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
+  if (!args[0]) return kScriptContinue;
+  void* held = reinterpret_cast<void*>(uintptr_t{args[0]});
+  if (!ScriptHost(host)->ReleaseHeldImage(held)) ReleaseImageId(held);
+  return kScriptContinue;
+}
+
+// 115, 367 (destination, x, y, width, height, source, sx, sy, sw, sh):
+// without a destination the source rectangle goes to the screen's tiles at
+// (x, y); otherwise it is blended onto the destination at (x, y).
+template <uint32_t kOption>
+int32_t NativeDrawImage(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
+  qnImageHandle* source = ScriptImageHandle(args[5]);
+  if (!source || !source->image) return kScriptContinue;
+  if (!args[0]) {
+    if (qnScreen* screen = ScriptHost(host)->screen())
+      screen->UploadImageToTiles(source, Signed(args[6]), Signed(args[7]), Signed(args[8]), Signed(args[9]),
+                                 Signed(args[1]), Signed(args[2]));
+    return kScriptContinue;
+  }
+  qnImage* dest = PictureOf(args[0]);
+  if (dest && source->image->pixels)
+    BlendCanvasRect(*dest, Signed(args[1]), Signed(args[2]), *source->image, Signed(args[6]), Signed(args[7]),
+                    Signed(args[8]), Signed(args[9]), kOption);
+  return kScriptContinue;
+}
+
+// 117 (destination, x, y, width, height, colour): fills the rectangle of the
+// picture, or without one clears that rectangle of the screen's tiles.
+int32_t NativeFillImage(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
+  if (!args[0]) {
+    if (qnScreen* screen = ScriptHost(host)->screen())
+      screen->ClearTileRect(Signed(args[1]), Signed(args[2]), Signed(args[3]), Signed(args[4]));
+    return kScriptContinue;
+  }
+  if (qnImage* dest = PictureOf(args[0]))
+    dest->FillRect(Signed(args[1]), Signed(args[2]), Signed(args[3]), Signed(args[4]), args[5]);
+  return kScriptContinue;
+}
+
+// 369 (image, colour): every channel, alpha too, scaled by the colour's.
+int32_t NativeMultiplyColour(qnScriptVm*, void*, const uint32_t* args, uint32_t*) {
+  if (qnImage* image = PictureOf(args[0])) image->MultiplyColor(args[1]);
+  return kScriptContinue;
+}
+
+}  // namespace
+
+void RegisterImageBufferNatives(qnScriptNative* table) {
+  table[111] = NativeLoadImage;
+  table[112] = NativeBlankImage;
+  table[118] = NativeCopyImage;
+  table[114] = NativeReleaseImage;
+  table[115] = NativeDrawImage<0>;
+  table[367] = NativeDrawImage<1>;
+  table[117] = NativeFillImage;
+  table[369] = NativeMultiplyColour;
+}
+
+}  // namespace qn

@@ -1,0 +1,216 @@
+// The demo game played by the real qvr, headless, with a click after every
+// presented frame: the character fades in over the background, the three
+// messages appear in the message window one after the other, and the game
+// ends by its own quit with 0.
+//
+// Frames are compared by the mean colour of each cell of a 16 x 12 grid,
+// with a tolerance that lets glyph edges vary a little but no glyph go
+// missing. Which presented frame shows what depends on the machine's speed,
+// so each golden picture must be met by some frame, in the game's order.
+// The goldens were taken from frames of this engine; when a deliberate change
+// alters the pictures, a failure prints the cells of the nearest frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int kColumns = 16, kRows = 12;
+// The message window lies in the grid's last three rows.
+constexpr int kWindowFirstRow = 9;
+
+// Mean 0xRRGGBB of every cell, row by row.
+using Cells = std::vector<uint32_t>;
+
+// The background with the character in full, before the message window.
+const Cells kCharacterShown = {
+    0x1E255C, 0x1E255C, 0x1E255C, 0x1E255C, 0x1E255C, 0x1E255C, 0x1E255C, 0x1E255C,
+    0x1E255C, 0x1E255C, 0x1E255C, 0x1E255C, 0x1E255C, 0x1E255C, 0x1E255C, 0x1E255C,
+    0x292A5C, 0x292A5C, 0x292A5C, 0x292B5C, 0x292B5C, 0x292B5C, 0x292A5C, 0x292A5C,
+    0x292A5C, 0x282A5C, 0x282A5C, 0x282A5C, 0x282A5C, 0x282A5C, 0x282A5C, 0x282A5C,
+    0x39335C, 0x39335D, 0x39335D, 0x3A345D, 0x3A345D, 0x3A345D, 0x39335D, 0x39335D,
+    0x39335C, 0x39325C, 0x38325C, 0x38325C, 0x38325C, 0x38325C, 0x38325C, 0x38325C,
+    0x4D3D5D, 0x4E3E5D, 0x4F3F5E, 0x50405E, 0x51415E, 0x50405E, 0x4F3F5E, 0x4C3A55,
+    0x463039, 0x463039, 0x4B3A54, 0x4D3D5D, 0x4D3D5D, 0x4D3D5D, 0x4D3D5D, 0x4D3D5D,
+    0x664A5E, 0x674B5E, 0x6A4E60, 0x6D5262, 0x6F5463, 0x6D5262, 0x6A4E60, 0x64494D,
+    0x5E433D, 0x5E433D, 0x63484D, 0x65495D, 0x65495D, 0x65495D, 0x65495D, 0x65495D,
+    0x82595E, 0x845B60, 0x896163, 0x926B69, 0x98726D, 0x916B69, 0x896163, 0x83625E,
+    0xE1CAC0, 0xE1CAC0, 0x815F5D, 0x81575E, 0x81575E, 0x81575E, 0x81575E, 0x81575E,
+    0xA1695F, 0xA36C61, 0xA97567, 0xC39A7F, 0xF2DBAA, 0xC1967D, 0xA97467, 0x825E58,
+    0xB9A49D, 0xB9A39D, 0x825C57, 0xA0675E, 0xA0675E, 0xA0675E, 0xA0675E, 0xA0675E,
+    0xC27A60, 0xC47C62, 0xC88467, 0xD9A27D, 0xF4D7A4, 0xC2917A, 0xA26D69, 0x9F8C9A,
+    0x67678E, 0x66678E, 0xA38C97, 0xAF6F61, 0xC0775F, 0xC2785F, 0xC2785F, 0xC2785F,
+    0xAC6E66, 0xB07166, 0xA96F69, 0x98676C, 0x845A6C, 0x7F576B, 0x7C566A, 0xBFAFBA,
+    0xF4EEF3, 0xF4EEF3, 0xBDACB7, 0x7E576B, 0x845A6B, 0x976368, 0xA86C66, 0xAF6F65,
+    0x5F4C5C, 0x574958, 0x4E4554, 0x444250, 0x3C3F4C, 0x343C49, 0x323B47, 0x7B8293,
+    0xCED1E0, 0xCED1E0, 0x7A8091, 0x323B47, 0x363D4A, 0x3E404D, 0x474351, 0x504656,
+    0x2F3B45, 0x2F3B45, 0x2F3B45, 0x2F3B45, 0x2F3B45, 0x2F3B45, 0x2F3B45, 0x2F3D6D,
+    0x303E78, 0x303E78, 0x2F3D6D, 0x2F3B45, 0x2F3B45, 0x2F3B45, 0x2F3B45, 0x2F3B45,
+    0x2D3A43, 0x2D3A43, 0x2D3A43, 0x2D3A43, 0x2D3A43, 0x2D3A43, 0x2D3A4A, 0x2F3D77,
+    0x303E78, 0x303E78, 0x2F3D77, 0x2D3A4A, 0x2D3A43, 0x2D3A43, 0x2D3A43, 0x2D3A43,
+};
+// The window's rows with each message shown whole.
+const Cells kMessages[3] = {
+    {
+        0x382D36, 0x1B1B1B, 0x181818, 0x0C0C0C, 0x151515, 0x1B1B1B, 0x1B1B1B, 0x0A0A0A,
+        0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x29232B,
+        0x1C2227, 0x181818, 0x1B1B1B, 0x0D0D0D, 0x151515, 0x0F0F0F, 0x121212, 0x181818,
+        0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x171D22,
+        0x1E272D, 0x101417, 0x101417, 0x101417, 0x101417, 0x101417, 0x10151C, 0x11162B,
+        0x11162B, 0x11162B, 0x11162B, 0x10151C, 0x101417, 0x101417, 0x101417, 0x1E272D,
+    },
+    {
+        0x3E343C, 0x262626, 0x1B1B1B, 0x181818, 0x121212, 0x131313, 0x131313, 0x141414,
+        0x1A1A1A, 0x282828, 0x141414, 0x1D1D1D, 0x191919, 0x000000, 0x000000, 0x29232B,
+        0x1C2127, 0x101010, 0x1B1B1B, 0x141414, 0x161616, 0x121212, 0x181818, 0x101010,
+        0x111111, 0x131313, 0x1A1A1A, 0x0D0D0D, 0x161616, 0x010101, 0x000000, 0x171D22,
+        0x1E272D, 0x101417, 0x101417, 0x101417, 0x101417, 0x101417, 0x10151C, 0x11162B,
+        0x11162B, 0x11162B, 0x11162B, 0x10151C, 0x101417, 0x101417, 0x101417, 0x1E272D,
+    },
+    {
+        0x342A32, 0x191919, 0x141414, 0x202020, 0x232323, 0x202020, 0x191919, 0x151515,
+        0x1F1F1F, 0x0D0D0D, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x29232B,
+        0x1C2127, 0x111111, 0x0D0D0D, 0x0F0F0F, 0x121212, 0x0A0A0A, 0x161616, 0x161616,
+        0x040404, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x000000, 0x171D22,
+        0x1E272D, 0x101417, 0x101417, 0x101417, 0x101417, 0x101417, 0x10151C, 0x11162B,
+        0x11162B, 0x11162B, 0x11162B, 0x10151C, 0x101417, 0x101417, 0x101417, 0x1E272D,
+    },
+};
+
+struct Frame {
+  std::string name;
+  Cells cells;
+};
+
+// Cell means of a 24-bit bottom-up frame dump; empty when it is not one.
+Cells ReadCells(const std::string& path) {
+  const std::string b = qvrtest::TempDir::ReadFile(path);
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+  };
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (u32(28) & 0xFFFF) != 24) return {};
+  const uint32_t offset = u32(10), width = u32(18), height = u32(22);
+  const uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
+  if (width < kColumns || height < kRows || offset + stride * height > b.size()) return {};
+  const uint32_t cw = width / kColumns, ch = height / kRows;
+  Cells cells;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      uint64_t sum[3] = {};
+      for (uint32_t y = r * ch; y < (r + 1) * ch; ++y) {
+        const auto* row = reinterpret_cast<const uint8_t*>(b.data() + offset + stride * (height - 1 - y));
+        for (uint32_t x = c * cw; x < (c + 1) * cw; ++x)
+          for (int k = 0; k < 3; ++k) sum[k] += row[x * 3 + k];
+      }
+      const uint64_t n = uint64_t(cw) * ch;
+      cells.push_back(uint32_t(sum[2] / n) << 16 | uint32_t(sum[1] / n) << 8 | uint32_t(sum[0] / n));
+    }
+  }
+  return cells;
+}
+
+int Channel(uint32_t rgb, int k) { return int(rgb >> (8 * k) & 0xFF); }
+
+// The largest channel difference over the cells from `first` on.
+int Distance(const Cells& frame, const Cells& golden, size_t first = 0) {
+  int worst = 0;
+  for (size_t i = 0; i < golden.size(); ++i)
+    for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(Channel(frame[first + i], k) - Channel(golden[i], k)));
+  return worst;
+}
+
+std::string Dump(const Cells& cells, size_t first, size_t count) {
+  std::ostringstream out;
+  for (size_t i = 0; i < count; ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X,", cells[first + i]);
+    out << text << ((i + 1) % kColumns == 0 ? "\n" : " ");
+  }
+  return out.str();
+}
+
+// Index of the first frame from `from` on that meets the golden (the cells
+// from `first`), or -1 with the nearest frame's cells in `nearest`.
+int FindFrame(const std::vector<Frame>& frames, size_t from, const Cells& golden, size_t first, int tolerance,
+              std::string* nearest) {
+  int best = -1, best_distance = 1 << 30;
+  for (size_t i = from; i < frames.size(); ++i) {
+    const int d = Distance(frames[i].cells, golden, first);
+    if (d <= tolerance) return int(i);
+    if (d < best_distance) best_distance = d, best = int(i);
+  }
+  if (best >= 0)
+    *nearest = frames[size_t(best)].name + " (off by " + std::to_string(best_distance) + "):\n" +
+               Dump(frames[size_t(best)].cells, first, golden.size());
+  return -1;
+}
+
+TEST(DemoPlay, CharacterFadesInThreeMessagesFollowAndTheGameEndsItself) {
+  qvrtest::TempDir dir;
+  const std::string frames_dir = dir.Join("frames"), home = dir.Join("home");
+  std::filesystem::create_directories(frames_dir);
+  std::filesystem::create_directories(home);
+  // The game folder the build made; qvr writes nothing into it.
+  const std::string command = "cd '" QVR_DEMO_GAME_DIR "' && HOME='" + home +
+                              "' XDG_CONFIG_HOME= XDG_DATA_HOME= QVR_HEADLESS=1 QVR_CLICK_EVERY=1 QVR_FRAME_EVERY=1 "
+                              "QVR_QUIT_AFTER_FRAMES=5000 QVR_FRAME_DIR='" +
+                              frames_dir + "' timeout 600 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") + "' 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_NE(status, -1);
+  const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
+  ASSERT_EQ(status & 0x7F, 0) << log;
+  ASSERT_EQ((status >> 8) & 0xFF, 0) << log;
+  // The safety net never fired: the game asked to quit, nobody closed it.
+  EXPECT_EQ(log.find("message box"), std::string::npos) << log;
+
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(frames_dir)) names.push_back(entry.path().string());
+  std::sort(names.begin(), names.end());
+  std::vector<Frame> frames;
+  for (const std::string& name : names) {
+    frames.push_back({std::filesystem::path(name).filename().string(), ReadCells(name)});
+    ASSERT_EQ(frames.back().cells.size(), size_t(kColumns * kRows)) << name;
+  }
+  ASSERT_GE(frames.size(), 20u);
+  ASSERT_LT(frames.size(), 4000u) << "the game did not end by itself";
+
+  std::string nearest;
+  const int shown = FindFrame(frames, 0, kCharacterShown, 0, 4, &nearest);
+  ASSERT_GE(shown, 0) << "no frame shows the character in full before the window; nearest " << nearest;
+
+  // The fade: before that frame the middle of her blouse grows steadily
+  // from the background's colour towards hers, over many frames.
+  const size_t blouse = 8 * kColumns + 9;
+  int steps = 0;
+  for (int i = 1; i <= shown; ++i) {
+    const int before = Channel(frames[size_t(i - 1)].cells[blouse], 2) + Channel(frames[size_t(i - 1)].cells[blouse], 0);
+    const int now = Channel(frames[size_t(i)].cells[blouse], 2) + Channel(frames[size_t(i)].cells[blouse], 0);
+    EXPECT_GE(now, before) << frames[size_t(i)].name;
+    if (now > before) ++steps;
+  }
+  EXPECT_GE(steps, 10);
+
+  // The messages in order, each one whole at some point, the last one whole
+  // in the last frame.
+  size_t from = size_t(shown) + 1;
+  const size_t window = size_t(kWindowFirstRow * kColumns);
+  for (int m = 0; m < 3; ++m) {
+    const int at = FindFrame(frames, from, kMessages[m], window, 6, &nearest);
+    ASSERT_GE(at, 0) << "message " << m + 1 << " never shown whole; nearest " << nearest;
+    from = size_t(at) + 1;
+  }
+  EXPECT_LE(Distance(frames.back().cells, kMessages[2], window), 6) << Dump(frames.back().cells, window, 48);
+}
+
+}  // namespace

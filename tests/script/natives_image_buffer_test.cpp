@@ -1,0 +1,136 @@
+// Image-buffer natives on a real screen: pictures loaded and composed from
+// several names, blank pictures and copies, blending with canvas offsets cut
+// at both ends, colour scaling with alpha, fills, drawing to and clearing
+// the screen's tiles, and release by id (early, or all with the task).
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "core/handle_table.h"
+#include "graphics/image_handle.h"
+#include "tests/script/screen_script_fixture.h"
+
+namespace {
+
+using cache_test::Hg3Picture;
+using cache_test::PixelAt;
+
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u;
+
+class ImageBufferNatives : public scripttest::ScreenScriptTest {
+ protected:
+  void SetUp() override {
+    ScreenScriptTest::SetUp();
+    // A 4 x 4 red background, and a 2 x 2 green part at (1, 1) of a 4 x 4 canvas.
+    dir_.WriteFile("bg.hg3", Hg3Picture(4, 4, kRed));
+    dir_.WriteFile("part.hg3", Hg3Picture(2, 2, kGreen, {.offset_x = 1, .offset_y = 1, .canvas_w = 4, .canvas_h = 4}));
+  }
+  uint32_t Text(const char* text) {
+    vm().WriteText(1024, text);
+    return 1024;
+  }
+  uint32_t Load(const char* names) { return Call(111, {Text(names)}).result; }
+  qnImage* Picture(uint32_t id) {
+    qnImageHandle* h = qn::HandleTable::Global().Get<qnImageHandle>(id, qn::HandleType::kImage);
+    return h ? h->image : nullptr;
+  }
+  size_t Held() { return tree->Script(host)->held_image_count(); }
+};
+
+TEST_F(ImageBufferNatives, LoadComposesTheNamesInOrderAndSkipsMissingOnes) {
+  const uint32_t bg = Load("bg");
+  ASSERT_NE(bg, 0u);
+  EXPECT_EQ(PixelAt(*Picture(bg), 1, 1), kRed);
+
+  for (const char* names : {"bg part", "  bg missing\tpart ", "bg part missing"}) {
+    const uint32_t id = Load(names);
+    ASSERT_NE(id, 0u) << names;
+    const qnImage& im = *Picture(id);
+    EXPECT_EQ(im.bpp, 4u);
+    EXPECT_EQ(PixelAt(im, 0, 0), kRed) << names;
+    EXPECT_EQ(PixelAt(im, 1, 1), kGreen) << names;
+    EXPECT_EQ(PixelAt(im, 2, 2), kGreen) << names;
+    EXPECT_EQ(PixelAt(im, 3, 3), kRed) << names;
+  }
+  EXPECT_EQ(Held(), 4u);
+  // Without a first picture there is nothing to draw on.
+  EXPECT_EQ(Load("missing bg"), 0u);
+  EXPECT_EQ(Load(""), 0u);
+  EXPECT_EQ(Held(), 4u);
+}
+
+TEST_F(ImageBufferNatives, BlendPlacesTheSourceCanvasPointAndCutsBothEnds) {
+  const uint32_t part = Load("part");
+  const uint32_t dest = Call(112, {6, 5}).result;
+  ASSERT_NE(part, 0u);
+  ASSERT_NE(dest, 0u);
+  Call(117, {dest, 0, 0, 6, 5, kBlack});
+  // Canvas point (1, 1) of the part (its first pixel) lands on (4, 3): the
+  // second column is cut at the right edge of the 6-pixel destination.
+  Call(115, {dest, 3, 2, 4, 4, part, 0, 0, 4, 4});
+  const qnImage& im = *Picture(dest);
+  EXPECT_EQ(PixelAt(im, 4, 3), kGreen);
+  EXPECT_EQ(PixelAt(im, 5, 4), kGreen);
+  EXPECT_EQ(PixelAt(im, 3, 3), kBlack);
+  EXPECT_EQ(PixelAt(im, 4, 2), kBlack);
+  // Far-away and extreme places draw nothing and touch nothing else.
+  const uint32_t before = PixelAt(im, 0, 0);
+  for (int32_t at : {INT32_MIN, INT32_MAX, -3, 100})
+    Call(115, {dest, uint32_t(at), uint32_t(at), 4, 4, part, 0, 0, uint32_t(INT32_MAX), uint32_t(INT32_MAX)});
+  Call(115, {dest, 0, 0, 4, 4, part, uint32_t(INT32_MIN), uint32_t(INT32_MIN), uint32_t(INT32_MAX), 8});
+  EXPECT_EQ(PixelAt(im, 0, 0), before);
+  // No source, a stale one, or a destination that is not a picture: nothing.
+  Call(115, {dest, 0, 0, 4, 4, 0, 0, 0, 4, 4});
+  Call(115, {12345, 0, 0, 4, 4, part, 0, 0, 4, 4});
+  EXPECT_EQ(PixelAt(im, 1, 1), kBlack);
+}
+
+TEST_F(ImageBufferNatives, CopiesAreIndependentAndColourScalingReachesAlpha) {
+  const uint32_t bg = Load("bg");
+  const uint32_t copy = Call(118, {bg}).result;
+  ASSERT_NE(copy, 0u);
+  ASSERT_NE(copy, bg);
+  Call(369, {copy, 0x80FFFFFFu});
+  EXPECT_EQ(PixelAt(*Picture(copy), 0, 0), 0x80FF0000u);
+  EXPECT_EQ(PixelAt(*Picture(bg), 0, 0), kRed);
+  Call(117, {bg, 1, 1, 2, 1, kBlue});
+  EXPECT_EQ(PixelAt(*Picture(bg), 1, 1), kBlue);
+  EXPECT_EQ(PixelAt(*Picture(bg), 2, 1), kBlue);
+  EXPECT_EQ(PixelAt(*Picture(bg), 1, 2), kRed);
+  EXPECT_EQ(Call(118, {0}).result, 0u);
+  // A blank picture past the picture limits is refused, not cut.
+  EXPECT_EQ(Call(112, {0xFFFFFFFFu, 2}).result, 0u);
+  EXPECT_EQ(Call(112, {20000, 20000}).result, 0u);
+}
+
+TEST_F(ImageBufferNatives, DrawingWithoutADestinationGoesToTheScreenTiles) {
+  const uint32_t bg = Load("bg");
+  tiles().ClearDirtyFlags();
+  // Canvas (0, 0, 4, 4) of the picture to (300, 10): tile 1 only.
+  Call(115, {0, 300, 10, 4, 4, bg, 0, 0, 4, 4});
+  EXPECT_FALSE(tiles().IsTileDirty(0));
+  EXPECT_TRUE(tiles().IsTileDirty(1));
+  tiles().ClearDirtyFlags();
+  Call(117, {0, 10, 300, 4, 4, 0});
+  EXPECT_TRUE(tiles().IsTileDirty(3));
+  EXPECT_FALSE(tiles().IsTileDirty(1));
+}
+
+TEST_F(ImageBufferNatives, ReleaseRetiresTheIdAndTheTaskReleasesTheRest) {
+  qn::HandleTable& handles = qn::HandleTable::Global();
+  const uint32_t live = handles.Count();
+  const uint32_t a = Load("bg"), b = Call(112, {8, 8}).result;
+  EXPECT_EQ(handles.Count(), live + 2);
+  Call(114, {a});
+  EXPECT_EQ(Picture(a), nullptr);
+  EXPECT_EQ(Held(), 1u);
+  // A second release of the same id, and of 0, do nothing.
+  Call(114, {a});
+  Call(114, {0});
+  EXPECT_EQ(handles.Count(), live + 1);
+  ASSERT_NE(Picture(b), nullptr);
+  tree.reset();
+  EXPECT_EQ(handles.Count(), live);
+}
+
+}  // namespace
