@@ -137,7 +137,9 @@ class qnTextLayout {
   int HangLineStart(size_t* e, int64_t room, BreakState& st);
   int KeepRunTogether(size_t first, size_t* e, int64_t room, BreakState& st);
   void PlaceLine(size_t first, size_t e, int64_t y, bool indented, int64_t indent);
-  void AlignVertically(size_t from);
+  // Returns where it really started: from the top when no earlier pass left
+  // a line top for `from` (a page that begins inside a line).
+  size_t AlignVertically(size_t from);
   void PlaceRuby(size_t from);
   void DropInsertedBreaks(size_t from);
 

@@ -30,12 +30,13 @@ void qnTextLayout::RunPasses(bool full) {
   DropInsertedBreaks(from);
   MeasureChars(from);
   BreakLines(slot);
-  AlignVertically(from);
-  PlaceRuby(from);
+  // Ruby stands over the lines just placed: it must be placed again from
+  // wherever the vertical pass began, or it keeps the line tops it was given.
+  PlaceRuby(AlignVertically(from));
   full_pass_needed_ = false;
 }
 
-void qnTextLayout::AlignVertically(size_t from) {
+size_t qnTextLayout::AlignVertically(size_t from) {
   const int64_t T = active_.margin_top, Sl = active_.line_spacing;
   const int32_t placement = active_.vertical_placement;
   const size_t n = records_.size();
@@ -77,6 +78,7 @@ void qnTextLayout::AlignVertically(size_t from) {
     previous_line = j;
     j = last + 1;
   }
+  return from;
 }
 
 void qnTextLayout::PlaceRuby(size_t from) {
