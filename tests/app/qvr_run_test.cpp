@@ -101,6 +101,16 @@ void ExpectEndedByTheScript(const RunResult& run) {
 
 constexpr const char* kSelfQuitEnv = "QVR_MSGBOX_ANSWER=no";
 
+// The end of the self-ending start scripts: quit at once (native 9 with 0
+// does not ask), then idle while the quit travels to the window.
+constexpr const char* kQuitWithoutAsking = R"(
+  push 0
+  native 9 4
+idle:
+  native 65 0
+  jmp @idle
+)";
+
 constexpr const char* kIdleStartScript = R"(
   .string 32 "CHILD"
   push 0        ; a plain task
@@ -129,7 +139,7 @@ TEST(QvrRun, HeadlessGamePresentsFramesAndQuitsCleanly) {
 // queued event to its parent: code 77, its own id and the number plus one.
 // Only that event, from that task, with those words, reaches the quit.
 // Event record at G64: sender, code, p1, p2.
-constexpr const char* kEventStartScript = R"(
+const std::string kEventStartScript = std::string(R"(
   .globals 128
   .string 32 "WORKER"
   .string 48 "child"
@@ -158,12 +168,7 @@ wait:
   jz @wait
   eq G76 1235   ; what it read from the shared block, plus one
   jz @wait
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
-)";
+)") + kQuitWithoutAsking;
 
 constexpr const char* kEventChildScript = R"(
   native 68 0   ; this task
@@ -195,7 +200,7 @@ TEST(QvrRun, StartScriptQuitsOnTheEventOfTheScriptTaskItCreated) {
 // of the window at the first presented frame; virtual button 0 is the left
 // mouse button by the key settings. Only the button's press of button 0 and
 // then its release, both from that button, reach the quit.
-constexpr const char* kClickStartScript = R"(
+const std::string kClickStartScript = std::string(R"(
   .globals 128
   .string 32 "DECIDE"
   native 68 0   ; this task
@@ -233,12 +238,7 @@ release:
   jz @release
   eq G76 0
   jz @release
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
-)";
+)") + kQuitWithoutAsking;
 
 TEST(QvrRun, SyntheticClickReachesAButtonTaskWhoseScriptQuits) {
   qvrtest::TempDir dir;
