@@ -153,10 +153,13 @@ TEST_F(StartStagesTest, PaintRequestsRedrawTheWholeScreen) {
   qnApplication& app = TheApplication();
   auto* tasks = dynamic_cast<qvrtest::IdleGameTaskManager*>(app.task_manager);
   ASSERT_NE(tasks, nullptr);
-  EXPECT_EQ(tasks->whole_screen_marks.load(), 1);
+  // (The game loop's own full redraw every five seconds may add one more on
+  // a machine that stalls.)
+  EXPECT_GE(tasks->whole_screen_marks.load(), 1);
+  const int before = tasks->whole_screen_marks.load();
   pf::InvalidateRect(hwnd_);
   Pump();
-  EXPECT_EQ(tasks->whole_screen_marks.load(), 2);
+  EXPECT_GE(tasks->whole_screen_marks.load(), before + 1);
 }
 
 TEST_F(StartStagesTest, HelloBeforeTheEngineStartedRunsNothing) {
