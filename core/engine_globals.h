@@ -1,7 +1,7 @@
 // The engine's process-wide services, made in a fixed order at start-up and
-// unmade in another fixed order at shut-down. Each service's owner registers
-// how it is made and unmade (services of layers above the core, such as the
-// file manager, register from there); a slot with nothing registered is skipped.
+// unmade in another fixed order at shut-down. The core's own services are
+// registered here; a service of a layer above the core registers how it is
+// made and unmade from there, and a slot with nothing registered is skipped.
 #pragma once
 
 enum class qnEngineGlobal {

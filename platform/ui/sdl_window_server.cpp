@@ -406,7 +406,17 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
     if (cw != s.client_width || ch != height) SDL_SetWindowSize(w, std::max(1, s.client_width), std::max(1, height));
     SDL_SetWindowPosition(w, s.window_rect.left, s.window_rect.top);
   }
-  if (s.visible && !n.state.visible) SDL_ShowWindow(w);
+  if (s.visible && !n.state.visible) {
+    SDL_ShowWindow(w);
+    // A desktop gives the window that appears the focus; the dummy driver
+    // tells nobody, so a headless run does it here.
+    if (options_.headless) {
+      InputEvent focus;
+      focus.hwnd = hwnd;
+      focus.kind = InputEvent::Kind::kFocusGained;
+      translator_.Deliver(focus);
+    }
+  }
   if (!s.visible && n.state.visible) SDL_HideWindow(w);
   if (s.minimised && !n.state.minimised) SDL_MinimizeWindow(w);
   if (!s.minimised && n.state.minimised) SDL_RestoreWindow(w);
@@ -527,6 +537,9 @@ void SdlWindowServer::ClickCentre() {
   click.button = InputEvent::kLeft;
   click.x = s.client_width / 2;
   click.y = s.client_height / 2 + (s.menu_bar ? kMenuBarHeight : 0);
+  // The pointer goes there first, as a player's hand would take it.
+  click.kind = InputEvent::Kind::kMouseMove;
+  translator_.Deliver(click);
   click.kind = InputEvent::Kind::kButtonDown;
   translator_.Deliver(click);
   click.kind = InputEvent::Kind::kButtonUp;

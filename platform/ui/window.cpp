@@ -336,6 +336,8 @@ bool ShowWindow(HWND hwnd, int command) {
     return false;
   }
   Publish(hwnd);
+  // A window that appears has its whole client area to paint.
+  if (!was_visible && command != SW_HIDE && !now_minimised) InvalidateRect(hwnd);
   if (size_changed) {
     RECT client;
     GetClientRect(hwnd, client);

@@ -1,11 +1,18 @@
-// The real qvr program run headless on a tiny game made here: a settings file
-// and an archive holding a start script that creates a task and keeps
-// waiting. The window server ends the run after a few presented frames; the
-// program must leave with 0 and the frames must have been written.
+// The real qvr program run headless on tiny games made here: a settings file
+// and an archive of compiled scripts. One game only creates a task and keeps
+// waiting; the window server ends that run after a few presented frames.
+// The others end themselves through the quit native, and only on the path
+// where what they waited for has arrived with the expected values: every
+// question is answered "no" there, so nothing but the script's own quit,
+// which does not ask, leaves with 0 (the timeout's end asks, is refused and
+// is logged, then kills).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/support/archive_writer.h"
@@ -15,7 +22,96 @@
 
 namespace {
 
-constexpr const char* kStartScript = R"(
+struct RunResult {
+  int status = -1;  // a wait status
+  std::string log;  // stdout and stderr
+  int frames_written = 0;
+};
+
+// A settings instance name of its own for every run: runs of parallel test
+// shards must not find each other's instance.
+std::string UniqueInstanceName() {
+  static std::atomic<int> counter{0};
+  return "qvr_run_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+}
+
+// Writes the game folder (startup.xml with `extra_keys`, script.int with the
+// scripts by entry name, the "qns" category mounted from it), runs qvr in it
+// with the environment `env` and keeps what came out.
+RunResult RunGame(const qvrtest::TempDir& dir, const std::map<std::string, std::string>& scripts,
+                  const qvrtest::XmlKeys& extra_keys, const std::string& env) {
+  RunResult result;
+  const std::string game = dir.Join("game");
+  const std::string frames = dir.Join("frames");
+  const std::string home = dir.Join("home");
+  std::filesystem::create_directories(frames);
+  std::filesystem::create_directories(home);
+  qvrtest::XmlKeys keys = {
+      {"APP/title", "run test"},
+      {"APP/mutex", UniqueInstanceName()},
+      // A window the size of the logical screen. A first run (no player's
+      // setup.xml yet) takes the logical size as the window's.
+      {"SCREEN/width", "320"},
+      {"SCREEN/height", "240"},
+      {"SCREEN/v_width", "320"},
+      {"SCREEN/v_height", "240"},
+      {"INT/int00/int", "script.int"},
+      {"INT/int00/ext", "qns"},
+      {"INT/int00/name", "qns"},
+      {"SCRIPT/start", "start"},
+  };
+  keys.insert(keys.end(), extra_keys.begin(), extra_keys.end());
+  dir.WriteFile("game/startup.xml", qvrtest::SettingsXml(keys));
+  qvrtest::ArchiveWriter archive;
+  for (const auto& [name, source] : scripts) {
+    const std::vector<uint8_t> script = qvrtest::AssembleQns(source);
+    EXPECT_FALSE(script.empty()) << name;
+    archive.Add(name, std::string(script.begin(), script.end()));
+  }
+  archive.WriteTo(game + "/script.int");
+
+  // A run that does not end itself is asked to close after 30 s (which the
+  // self-ending runs refuse) and killed 5 s later.
+  const std::string command = "cd '" + game + "' && HOME='" + home + "' XDG_CONFIG_HOME= QVR_HEADLESS=1 " + env +
+                              " QVR_FRAME_DIR='" + frames + "' timeout -k 5 30 '" QVR_BINARY_PATH "' > '" +
+                              dir.Join("log.txt") + "' 2>&1";
+  result.status = std::system(command.c_str());
+  result.log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
+  for (const auto& entry : std::filesystem::directory_iterator(frames)) {
+    EXPECT_GT(std::filesystem::file_size(entry.path()), 54u) << entry.path();
+    ++result.frames_written;
+  }
+  return result;
+}
+
+// A wait status: the low seven bits are the signal (0 for a normal exit),
+// the next byte the exit code.
+void ExpectCleanExit(const RunResult& run) {
+  ASSERT_NE(run.status, -1);
+  EXPECT_EQ(run.status & 0x7F, 0) << run.log;
+  EXPECT_EQ((run.status >> 8) & 0xFF, 0) << run.log;
+}
+
+// A run that ended through the script's quit: clean, and the player was
+// never asked (a close request would have been answered "no" and logged).
+void ExpectEndedByTheScript(const RunResult& run) {
+  ExpectCleanExit(run);
+  EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
+}
+
+constexpr const char* kSelfQuitEnv = "QVR_MSGBOX_ANSWER=no";
+
+// The end of the self-ending start scripts: quit at once (native 9 with 0
+// does not ask), then idle while the quit travels to the window.
+constexpr const char* kQuitWithoutAsking = R"(
+  push 0
+  native 9 4
+idle:
+  native 65 0
+  jmp @idle
+)";
+
+constexpr const char* kIdleStartScript = R"(
   .string 32 "CHILD"
   push 0        ; a plain task
   push 0        ; under the root
@@ -29,43 +125,128 @@ top:
 
 TEST(QvrRun, HeadlessGamePresentsFramesAndQuitsCleanly) {
   qvrtest::TempDir dir;
-  const std::string game = dir.Join("game");
-  const std::string frames = dir.Join("frames");
-  const std::string home = dir.Join("home");
-  std::filesystem::create_directories(frames);
-  std::filesystem::create_directories(home);
-  dir.WriteFile("game/startup.xml", qvrtest::SettingsXml({
-                                        {"APP/title", "run test"},
-                                        {"APP/mutex", "qvr_run_test_" + std::to_string(std::rand())},
-                                        {"SCREEN/v_width", "320"},
-                                        {"SCREEN/v_height", "240"},
-                                        {"INT/int00/int", "script.int"},
-                                        {"INT/int00/ext", "qns"},
-                                        {"SCRIPT/start", "start"},
-                                    }));
-  std::vector<uint8_t> script = qvrtest::AssembleQns(kStartScript);
-  ASSERT_FALSE(script.empty());
-  qvrtest::ArchiveWriter archive;
-  archive.Add("START.QNS", std::string(script.begin(), script.end()));
-  archive.WriteTo(game + "/script.int");
+  const RunResult run =
+      RunGame(dir, {{"START.QNS", kIdleStartScript}}, {}, "QVR_QUIT_AFTER_FRAMES=2 QVR_FRAME_EVERY=1");
+  ExpectCleanExit(run);
+  // The window server's end is a close request, answered "yes" headless.
+  EXPECT_NE(run.log.find("message box"), std::string::npos) << run.log;
+  EXPECT_GE(run.frames_written, 2);
+}
 
-  const std::string command = "cd '" + game + "' && HOME='" + home +
-                              "' XDG_CONFIG_HOME= QVR_HEADLESS=1 QVR_QUIT_AFTER_FRAMES=3 QVR_FRAME_EVERY=1 "
-                              "QVR_FRAME_DIR='" + frames + "' timeout 120 '" QVR_BINARY_PATH "' > '" +
-                              dir.Join("log.txt") + "' 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_NE(status, -1);
-  // A wait status: the low seven bits are the signal (0 for a normal exit),
-  // the next byte the exit code.
-  const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
-  EXPECT_EQ(status & 0x7F, 0) << log;
-  EXPECT_EQ((status >> 8) & 0xFF, 0) << log;
-  int written = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(frames)) {
-    EXPECT_GT(std::filesystem::file_size(entry.path()), 54u) << entry.path();
-    ++written;
-  }
-  EXPECT_GE(written, 3);
+// The start script puts a number in the shared variable block, creates a
+// script task below itself, loads "child" into it (the qns category turns
+// that into CHILD.QNS of the archive) and waits. The child answers with a
+// queued event to its parent: code 77, its own id and the number plus one.
+// Only that event, from that task, with those words, reaches the quit.
+// Event record at G64: sender, code, p1, p2.
+const std::string kEventStartScript = std::string(R"(
+  .globals 128
+  .string 32 "WORKER"
+  .string 48 "child"
+  set H0 1234   ; the variable block the child shares
+  drop
+  native 68 0   ; this task
+  popto G8
+  push 12       ; a script task
+  push G8       ; below this one
+  push 32
+  native 66 12
+  popto G4
+  push G4
+  push 48       ; runs "child"
+  push 0        ; from its next update
+  native 143 12
+wait:
+  push 64
+  native 71 4
+  jz @wait
+  eq G64 G4     ; from the child
+  jz @wait
+  eq G68 77
+  jz @wait
+  eq G72 G4     ; the id the child knows itself by
+  jz @wait
+  eq G76 1235   ; what it read from the shared block, plus one
+  jz @wait
+)") + kQuitWithoutAsking;
+
+constexpr const char* kEventChildScript = R"(
+  native 68 0   ; this task
+  popto G4
+  add H0 1
+  popto G8
+  native 76 0   ; the parent
+  popto G0
+  push G0
+  push 77
+  push G4
+  push G8
+  native 70 16
+  drop
+idle:
+  native 65 0
+  jmp @idle
+)";
+
+TEST(QvrRun, StartScriptQuitsOnTheEventOfTheScriptTaskItCreated) {
+  qvrtest::TempDir dir;
+  const RunResult run = RunGame(dir, {{"START.QNS", kEventStartScript}, {"CHILD.QNS", kEventChildScript}},
+                                {{"ETC/heap", "64"}}, kSelfQuitEnv);
+  ExpectEndedByTheScript(run);
+}
+
+// The start script makes a 20 x 20 button task at the centre of the 320 x 240
+// logical screen, reporting to itself. The window server clicks the centre
+// of the window at the first presented frame; virtual button 0 is the left
+// mouse button by the key settings. Only the button's press of button 0 and
+// then its release, both from that button, reach the quit.
+const std::string kClickStartScript = std::string(R"(
+  .globals 128
+  .string 32 "DECIDE"
+  native 68 0   ; this task
+  popto G8
+  push 6        ; a button task
+  push G8       ; below this one, which it reports to
+  push 32
+  native 66 12
+  popto G4
+  push G4
+  push 150      ; x
+  push 110      ; y
+  push 20       ; width
+  push 20       ; height
+  push 0        ; priority
+  push 0        ; user value
+  native 104 28
+press:
+  push 64
+  native 71 4
+  jz @press
+  eq G68.s s:-65533  ; pressed
+  jz @press
+  eq G72 G4          ; by this button
+  jz @press
+  eq G76 0           ; virtual button 0
+  jz @press
+release:
+  push 64
+  native 71 4
+  jz @release
+  eq G68.s s:-65532  ; released
+  jz @release
+  eq G72 G4
+  jz @release
+  eq G76 0
+  jz @release
+)") + kQuitWithoutAsking;
+
+TEST(QvrRun, SyntheticClickReachesAButtonTaskWhoseScriptQuits) {
+  qvrtest::TempDir dir;
+  const qvrtest::XmlKeys left_button = {{"KEYCUSTOMIZE/key00/name", "decide"},
+                                        {"KEYCUSTOMIZE/key00/mouse1", "1"}};
+  const RunResult run = RunGame(dir, {{"START.QNS", kClickStartScript}}, left_button,
+                                std::string(kSelfQuitEnv) + " QVR_CLICK_EVERY=1");
+  ExpectEndedByTheScript(run);
 }
 
 }  // namespace

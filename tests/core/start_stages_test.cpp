@@ -144,6 +144,24 @@ TEST_F(StartStagesTest, StagesRunInOrderAndTheRunStageOnlyOnce) {
   EXPECT_EQ(app.game_loop, nullptr);
 }
 
+// The window appears at the run stage with nothing drawn on it: its paint
+// request makes the next frame redraw the whole screen, and so does any later
+// one (the desktop uncovering it).
+TEST_F(StartStagesTest, PaintRequestsRedrawTheWholeScreen) {
+  pf::PostMessage(hwnd_, kMsgSetDisplayMode, 0, 0);
+  Pump();
+  qnApplication& app = TheApplication();
+  auto* tasks = dynamic_cast<qvrtest::IdleGameTaskManager*>(app.task_manager);
+  ASSERT_NE(tasks, nullptr);
+  // (The game loop's own full redraw every five seconds may add one more on
+  // a machine that stalls.)
+  EXPECT_GE(tasks->whole_screen_marks.load(), 1);
+  const int before = tasks->whole_screen_marks.load();
+  pf::InvalidateRect(hwnd_);
+  Pump();
+  EXPECT_GE(tasks->whole_screen_marks.load(), before + 1);
+}
+
 TEST_F(StartStagesTest, HelloBeforeTheEngineStartedRunsNothing) {
   qnApplication& app = TheApplication();
   app.debugger_message_id = pf::RegisterWindowMessage("QVR_DEBUG_MESSAGE");

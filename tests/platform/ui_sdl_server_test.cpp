@@ -26,7 +26,7 @@ LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 std::vector<MSG> g_earlier;
 
 // Takes messages until one with that number arrives (5 s at most); one that
-// arrived while waiting for another counts.
+// arrived while waiting for another counts. Paint requests are answered.
 bool WaitFor(UINT message, MSG& out) {
   for (auto it = g_earlier.begin(); it != g_earlier.end(); ++it) {
     if (it->message == message) {
@@ -40,6 +40,8 @@ bool WaitFor(UINT message, MSG& out) {
     MsgWaitForMultipleObjects({}, 100);
     while (PeekMessage(out, PM_REMOVE)) {
       if (out.message == message) return true;
+      // A paint request stays until the window is painted.
+      if (out.message == WM_PAINT) DispatchMessage(out);
       g_earlier.push_back(out);
     }
   }
@@ -69,6 +71,11 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
     HWND hwnd = CreateWindow(p);
     ShowWindow(hwnd, SW_SHOW);
     MSG msg;
+    // The headless desktop gives the window that appears the focus, as a
+    // real one would: the engine tracks the pointer only while active.
+    EXPECT_TRUE(WaitFor(WM_ACTIVATE, msg));
+    EXPECT_EQ(LOWORD(msg.wParam), WA_ACTIVE);
+    EXPECT_EQ(GetForegroundWindow(), hwnd);
 
     InputEvent key;
     key.hwnd = hwnd;
@@ -119,8 +126,15 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
     EXPECT_TRUE(PresentFrame(hwnd, FrameView{frame.data(), 320, 240, 320 * 4}, RECT{0, 0, 320, 240}));
     EXPECT_TRUE(PresentFrame(hwnd, FrameView{frame.data(), 320, 240, 320 * 4}, RECT{0, 0, 10, 10}));
     EXPECT_TRUE(WaitFor(WM_CLOSE, msg));
+    // The click: the pointer moves to the centre of the client area, then the
+    // left button goes down and up there.
+    EXPECT_TRUE(WaitFor(WM_MOUSEMOVE, msg));
+    EXPECT_EQ(msg.lParam, MAKELPARAM(160, 120));
+    for (const MSG& earlier : g_earlier) EXPECT_NE(earlier.message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_TRUE(WaitFor(WM_LBUTTONDOWN, msg));
+    EXPECT_EQ(msg.lParam, MAKELPARAM(160, 120));
     EXPECT_TRUE(WaitFor(WM_LBUTTONUP, msg));
-    EXPECT_EQ(msg.lParam, MAKELPARAM(160, 120));  // the centre of the client area
+    EXPECT_EQ(msg.lParam, MAKELPARAM(160, 120));
     DestroyWindow(hwnd);
     failures = ::testing::Test::HasFailure() ? 1 : 0;
     return 5;

@@ -114,6 +114,31 @@ TEST_F(UiWindow, ServerSeesTitleVisibilityAndMinimise) {
   DestroyWindow(hwnd);
 }
 
+// A window that appears has nothing on screen yet: it is told to paint once,
+// and only then (not when shown again, hidden or shown minimised).
+TEST_F(UiWindow, AppearingWindowIsToldToPaint) {
+  auto drain = [] {
+    std::vector<UINT> seen;
+    MSG msg;
+    while (PeekMessage(msg, PM_REMOVE)) {
+      seen.push_back(msg.message);
+      DispatchMessage(msg);  // the default handling validates
+    }
+    return seen;
+  };
+  HWND hwnd = Make(7);
+  drain();
+  ShowWindow(hwnd, SW_SHOW);
+  EXPECT_EQ(drain(), std::vector<UINT>{WM_PAINT});
+  ShowWindow(hwnd, SW_SHOW);
+  EXPECT_TRUE(drain().empty());
+  ShowWindow(hwnd, SW_HIDE);
+  EXPECT_TRUE(drain().empty());
+  ShowWindow(hwnd, SW_SHOWMINIMIZED);
+  EXPECT_EQ(drain(), std::vector<UINT>{WM_SIZE});
+  DestroyWindow(hwnd);
+}
+
 TEST_F(UiWindow, ScreenMetricsComeFromTheServer) {
   server_.SetScreen(800, 600, 16);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
