@@ -120,6 +120,15 @@ class SdlWindowServer : public WindowServer {
   POINT screen_{0, 0};
   int bpp_ = 32;
   uint64_t presented_ = 0;
+
+  // Automatic clicks wait until they are due and then keep a spacing: two
+  // clicks in back-to-back game frames read as one held button, and the
+  // second would be lost.
+  static constexpr uint32_t kClickSpacingMs = 100;
+  std::atomic<bool> click_due_{false};
+  uint32_t last_click_ms_ = 0;  // server thread only
+  bool clicked_ = false;
+  void ClickWhenDue();
 };
 
 bool SdlWindowServer::Init() {
@@ -214,6 +223,7 @@ int SdlWindowServer::Run(const std::function<int()>& ui_entry) {
       } while (SDL_PollEvent(&event));
     }
     RunCommands();
+    ClickWhenDue();
   }
   ui.join();
   {
@@ -516,11 +526,24 @@ bool SdlWindowServer::Present(HWND hwnd, const FrameView& frame, const RECT& dir
                  options_.frame_dir.c_str());
   }
   if (!options_.headless) Post([this, hwnd] { Render(hwnd); });
-  if (options_.click_every != 0 && number % options_.click_every == 0) Post([this] { ClickCentre(); });
+  if (options_.click_every != 0 && number % options_.click_every == 0) {
+    click_due_ = true;
+    Wake();
+  }
   if (options_.quit_after_frames != 0 && number == options_.quit_after_frames && main_window != 0) {
     PostMessage(main_window, WM_CLOSE, 0, 0);
   }
   return true;
+}
+
+void SdlWindowServer::ClickWhenDue() {
+  if (!click_due_) return;
+  const uint32_t now = SDL_GetTicks();
+  if (clicked_ && now - last_click_ms_ < kClickSpacingMs) return;
+  click_due_ = false;
+  clicked_ = true;
+  last_click_ms_ = now;
+  ClickCentre();
 }
 
 void SdlWindowServer::ClickCentre() {
