@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -161,11 +163,23 @@ TEST(DemoPlay, CharacterFadesInThreeMessagesFollowAndTheGameEndsItself) {
   const std::string frames_dir = dir.Join("frames"), home = dir.Join("home");
   std::filesystem::create_directories(frames_dir);
   std::filesystem::create_directories(home);
-  // The game folder the build made; qvr writes nothing into it.
-  const std::string command = "cd '" QVR_DEMO_GAME_DIR "' && HOME='" + home +
+  // A copy of the game the build made, under an instance name of its own: a
+  // demo being played meanwhile would otherwise hold the one instance.
+  const std::string game = dir.Join("game");
+  std::filesystem::copy(QVR_DEMO_GAME_DIR, game);
+  std::string settings = qvrtest::TempDir::ReadFile(game + "/startup.xml");
+  const std::string instance = "<mutex>qvr_demo</mutex>";
+  const size_t at = settings.find(instance);
+  ASSERT_NE(at, std::string::npos);
+  settings.replace(at, instance.size(), "<mutex>qvr_demo_test_" + std::to_string(getpid()) + "</mutex>");
+  dir.WriteFile("game/startup.xml", settings);
+  // A run that hangs is ended: a plain stop signal becomes a close request
+  // that a headless run may refuse, so the kill follows it.
+  const std::string command = "cd '" + game + "' && HOME='" + home +
                               "' XDG_CONFIG_HOME= XDG_DATA_HOME= QVR_HEADLESS=1 QVR_CLICK_EVERY=1 QVR_FRAME_EVERY=1 "
                               "QVR_QUIT_AFTER_FRAMES=5000 QVR_FRAME_DIR='" +
-                              frames_dir + "' timeout 600 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") + "' 2>&1";
+                              frames_dir + "' timeout -k 5 240 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") +
+                              "' 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_NE(status, -1);
   const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
