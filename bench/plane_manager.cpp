@@ -19,6 +19,7 @@
 #include "graphics/texture_tiles.h"
 #include "platform/gfx/direct3d.h"
 #include "platform/gfx/memory_window.h"
+#include "tests/graphics/tile_grid_settings.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ struct Stage {
     window = std::make_unique<pf::MemoryWindow>(kW, kH);
     device = std::make_unique<qnD3DDevice>();
     device->Create(window.get(), 0);
-    qn::ApplyDefaultSettings(settings);
-    settings.screen_width = settings.screen_v_width = uint16_t(kW);
-    settings.screen_height = settings.screen_v_height = uint16_t(kH);
-    settings.texture_vt_x = (kW + 255) / 256;
-    settings.texture_vt_y = (kH + 255) / 256;
-    settings.texture_area[0] = {0, 0, settings.texture_vt_x, settings.texture_vt_y};
-    settings.texture_bpp16y = 1000;
+    gfxtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
     manager = std::make_unique<qnPlaneManager>(device.get(), &settings);
   }
   ~Stage() {

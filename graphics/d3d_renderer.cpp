@@ -11,15 +11,6 @@
 
 namespace {
 
-bool RectEmpty(const pf::RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-pf::RECT UniteRects(const pf::RECT& a, const pf::RECT& b) {
-  if (RectEmpty(a)) return b;
-  if (RectEmpty(b)) return a;
-  return pf::RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                  std::max(a.bottom, b.bottom)};
-}
-
 uint32_t Span(int32_t from, int32_t to) { return to > from ? static_cast<uint32_t>(to - from) : 0u; }
 
 }  // namespace
@@ -80,7 +71,7 @@ int32_t qnD3DRenderer::CallFramePass(qnFramePassInfo* info, pf::RECT* out, int p
   int32_t answer = callback_(callback_user_, pass, info);
   if ((info->flags & kFramePassRectSupplied) && out) {
     pf::RECT supplied{info->left, info->top, info->right, info->bottom};
-    *out = RectEmpty(supplied) ? pf::RECT{0, 0, client_width_, client_height_} : supplied;
+    *out = supplied.empty() ? pf::RECT{0, 0, client_width_, client_height_} : supplied;
   }
   return answer;
 }
@@ -127,11 +118,12 @@ int qnD3DRenderer::RenderFrame() {
   bool callback_dirty = false;
   if (active) {
     active = CallFramePass(&info, &callback_rect, 0) != 0;
-    callback_dirty = !RectEmpty(callback_rect);
+    callback_dirty = !callback_rect.empty();
   }
   if (!planes_dirty && !callback_dirty) return 0;
 
-  pf::RECT area = UniteRects(callback_rect, planes_rect);
+  pf::RECT area = callback_rect;
+  qn::UniteRect(&area, planes_rect);
   planes_->Lock();
   device_->SetViewport(static_cast<uint32_t>(std::max(area.left, 0)), static_cast<uint32_t>(std::max(area.top, 0)),
                        Span(area.left, area.right), Span(area.top, area.bottom), 0.0f, 1.0f);

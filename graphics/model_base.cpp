@@ -1,5 +1,6 @@
 #include "graphics/model_base.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/matrix_ops.h"
@@ -136,7 +137,7 @@ namespace qn {
 
 void UnitePixel(pf::RECT* rect, float x, float y) {
   int32_t px = Truncate(x), py = Truncate(y);
-  if (rect->right <= rect->left || rect->bottom <= rect->top) {
+  if (rect->empty()) {
     *rect = {px, py, px + 1, py + 1};
     return;
   }
@@ -144,6 +145,18 @@ void UnitePixel(pf::RECT* rect, float x, float y) {
   if (py < rect->top) rect->top = py;
   if (px + 1 > rect->right) rect->right = px + 1;
   if (py + 1 > rect->bottom) rect->bottom = py + 1;
+}
+
+void UniteRect(pf::RECT* into, const pf::RECT& r) {
+  if (r.empty()) return;
+  if (into->empty()) {
+    *into = r;
+    return;
+  }
+  into->left = std::min(into->left, r.left);
+  into->top = std::min(into->top, r.top);
+  into->right = std::max(into->right, r.right);
+  into->bottom = std::max(into->bottom, r.bottom);
 }
 
 }  // namespace qn

@@ -111,5 +111,8 @@ namespace qn {
 // Unites the 1 x 1 rectangle at (trunc x, trunc y) into rect. An empty rect
 // (right <= left or bottom <= top) is replaced.
 void UnitePixel(pf::RECT* rect, float x, float y);
+// Unites r into *into as the window system does: an empty r adds nothing, an
+// empty *into is replaced.
+void UniteRect(pf::RECT* into, const pf::RECT& r);
 
 }  // namespace qn

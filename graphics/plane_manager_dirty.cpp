@@ -8,32 +8,17 @@
 
 namespace {
 
-bool IsEmpty(const pf::RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-// Union as the window system does it: an empty rectangle adds nothing.
-void Unite(pf::RECT* into, const pf::RECT& r) {
-  if (IsEmpty(r)) return;
-  if (IsEmpty(*into)) {
-    *into = r;
-    return;
-  }
-  into->left = std::min(into->left, r.left);
-  into->top = std::min(into->top, r.top);
-  into->right = std::max(into->right, r.right);
-  into->bottom = std::max(into->bottom, r.bottom);
-}
-
 pf::RECT Intersect(const pf::RECT& a, const pf::RECT& b) {
   pf::RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
              std::min(a.bottom, b.bottom)};
-  return IsEmpty(r) ? pf::RECT{} : r;
+  return r.empty() ? pf::RECT{} : r;
 }
 
 }  // namespace
 
 int qnPlaneManager::AddDirtyRect(const pf::RECT* rect) {
   std::lock_guard<pf::CriticalSection> hold(lock_);
-  Unite(&pending_, rect ? *rect : pf::RECT{0, 0, backbuffer_width_, backbuffer_height_});
+  qn::UniteRect(&pending_, rect ? *rect : pf::RECT{0, 0, backbuffer_width_, backbuffer_height_});
   return 1;
 }
 
@@ -49,7 +34,7 @@ void qnPlaneManager::CollectEntry(qnPlaneEntry& entry, pf::RECT* pending) {
     // A model changed in any way (cut again, cache invalidated) is walked in
     // full: its cached pieces cannot be trusted once the flag is cleared.
     const bool changed = tiled->IsAreaChanged() || tiled->IsChanged();
-    if (changed) Unite(pending, tiled->GetPreviousRect());
+    if (changed) qn::UniteRect(pending, tiled->GetPreviousRect());
     const pf::Vector4* cut_from = tiled->Source() ? tiled->Source()->GetTranslation(nullptr) : nullptr;
     pf::RECT area{};
     const uint32_t count = tiled->PieceCount();
@@ -64,13 +49,13 @@ void qnPlaneManager::CollectEntry(qnPlaneEntry& entry, pf::RECT* pending) {
       for (const qnTexturedScreenVertex& p : v) qn::UnitePixel(&area, p.x, p.y);
     }
     if (changed) tiled->SetPreviousRect(area);
-    Unite(pending, area);
+    qn::UniteRect(pending, area);
     tiled->ClearChanged();
   } else if (qn2DModel* mesh = entry.mesh) {
     const pf::Vector4 origin = *mesh->GetOrigin(nullptr), translation = *mesh->GetTranslation(nullptr);
     const bool changed = mesh->IsAreaChanged() || mesh->IsChanged();
     if (changed) {
-      Unite(pending, mesh->GetPreviousRect());
+      qn::UniteRect(pending, mesh->GetPreviousRect());
       pf::RECT area{};
       qn2DVertex triangle[3];
       for (int32_t t = 0; mesh->GetTransformedTriangle(triangle, t, 1); ++t) {
@@ -79,7 +64,7 @@ void qnPlaneManager::CollectEntry(qnPlaneEntry& entry, pf::RECT* pending) {
         for (const qnColorScreenVertex& p : v) qn::UnitePixel(&area, p.x, p.y);
       }
       mesh->SetPreviousRect(area);
-      Unite(pending, area);
+      qn::UniteRect(pending, area);
     }
     mesh->ClearChanged();
   } else if (qnModelBase* model = entry.callback_model) {
@@ -93,10 +78,10 @@ int qnPlaneManager::CollectDirtyRect(pf::RECT* out) {
   for (qnPlaneEntry& entry : entries_)
     if (entry.visible) CollectEntry(entry, &pending_);
   pf::RECT result = pending_;
-  Unite(&result, previous_);
+  qn::UniteRect(&result, previous_);
   result = Intersect(result, pf::RECT{0, 0, backbuffer_width_, backbuffer_height_});
   if (out) *out = result;
-  return IsEmpty(result) ? 0 : 1;
+  return result.empty() ? 0 : 1;
 }
 
 int qnPlaneManager::SetPlaneVisible(uint32_t owner, int flag) {

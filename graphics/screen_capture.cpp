@@ -7,23 +7,16 @@
 #include "graphics/layered_image.h"
 #include "graphics/screen.h"
 
+// Without a cache both loaders work over a cache that keeps nothing: every
+// load then goes to the file.
 qnImageHandle* qnScreen::LoadImageCached(const char* name) {
-  if (!name) return nullptr;
-  if (cache_) return cache_->LoadImageCached(name);
-  qnImageHandle* handle = qnImageHandle::New();
-  if (!handle->LoadFile(name, 0, 0)) {
-    qnImageHandle::Release(handle);
-    return nullptr;
-  }
-  return handle;
+  qnImageCache none(0);
+  return (cache_ ? *cache_ : none).LoadImageCached(name);
 }
 
 qnImageHandle* qnScreen::LoadLayeredImage(const char* layered_name) {
-  if (!layered_name) return nullptr;
-  if (cache_) return ::LoadLayeredImage(*cache_, layered_name);
-  // Without a cache the layered loader still works over a cache that keeps nothing.
   qnImageCache none(0);
-  return ::LoadLayeredImage(none, layered_name);
+  return ::LoadLayeredImage(cache_ ? *cache_ : none, layered_name);
 }
 
 qnImageHandle* qnScreen::CaptureImage() {

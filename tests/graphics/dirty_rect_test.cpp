@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "graphics/dirty_rect.h"
+#include "graphics/image_rect.h"
 
 namespace {
 
 testing::AssertionResult AreaIs(const qnDirtyRect& d, qnRect want) {
   const qnRect& a = d.area;
-  if (a.left == want.left && a.top == want.top && a.right == want.right && a.bottom == want.bottom) {
-    return testing::AssertionSuccess();
-  }
+  if (RectsEqual(a, want)) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "area (" << a.left << "," << a.top << "," << a.right << "," << a.bottom
                                      << ")";
 }
@@ -26,6 +25,7 @@ TEST(DirtyRect, GrowsToHoldEveryRectangleAndSaysWhenItGrew) {
   EXPECT_TRUE(AreaIs(d, {10, 5, 30, 20}));
   qnRect got;
   EXPECT_EQ(d.Get(&got), 1);
+  EXPECT_TRUE(RectsEqual(got, qnRect{10, 5, 30, 20}));
   d.Empty();
   EXPECT_EQ(d.Get(&got), 0);
 }

@@ -12,6 +12,7 @@
 #include "graphics/plane_manager.h"
 #include "graphics/texture_tiles.h"
 #include "tests/graphics/fake_adapter.h"
+#include "tests/graphics/tile_grid_settings.h"
 
 namespace gfxtest {
 
@@ -21,16 +22,7 @@ class PlaneManagerTest : public WrapperTest {
              const std::function<void(qnSettings&)>& tweak = {}) {
     InstallAdapter(pf::Fmt::X8R8G8B8, caps);
     ASSERT_EQ(Open(w, h), 1);
-    qn::ApplyDefaultSettings(settings);
-    settings.screen_width = uint16_t(w);
-    settings.screen_height = uint16_t(h);
-    settings.screen_v_width = uint16_t(w);
-    settings.screen_v_height = uint16_t(h);
-    settings.texture_size_x = settings.texture_size_y = 256;
-    settings.texture_vt_x = (w + 255) / 256;
-    settings.texture_vt_y = (h + 255) / 256;
-    settings.texture_area[0] = {0, 0, settings.texture_vt_x, settings.texture_vt_y};
-    settings.texture_bpp16y = 1000;
+    ApplyTileGridSettings(settings, w, h, w, h);
     if (tweak) tweak(settings);
     manager = std::make_unique<qnPlaneManager>(device.get(), &settings);
   }
