@@ -11,6 +11,7 @@
 
 #include "script/natives_resource_path.h"
 #include "script/natives_scene.h"
+#include "script/script_float.h"
 #include "script/script_native_table.h"
 
 namespace qn {

@@ -8,7 +8,6 @@
 // before they are sent, so no effect ever reads script memory itself.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 
 #include "core/handle_table.h"
@@ -16,6 +15,7 @@
 #include "platform/gfx/d3dx_math.h"
 #include "script/expr_engine.h"
 #include "script/natives_common.h"
+#include "script/script_float.h"
 #include "script/script_native_table.h"
 #include "task/task_numbers.h"
 
@@ -155,12 +155,6 @@ int32_t NativeRestoreVariables(qnScriptVm*, void* host, const uint32_t*, uint32_
 
 // ---- matrices -------------------------------------------------------------
 
-float ArgFloat(uint32_t word) {
-  float f;
-  std::memcpy(&f, &word, sizeof f);
-  return f;
-}
-
 // Reads the matrix at the address, applies `change`, writes it back.
 template <typename Change>
 int32_t WithMatrix(qnScriptVm* vm, uint32_t address, Change change) {
@@ -177,9 +171,9 @@ void MultiplyBy(pf::Matrix* m, const pf::Matrix& by) { pf::MatrixMultiply(m, m, 
 int32_t NativeMatrixRotate(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
   return WithMatrix(vm, args[0], [&](pf::Matrix* m) {
     pf::Matrix r;
-    MultiplyBy(m, *pf::MatrixRotationX(&r, ArgFloat(args[1])));
-    MultiplyBy(m, *pf::MatrixRotationY(&r, ArgFloat(args[2])));
-    MultiplyBy(m, *pf::MatrixRotationZ(&r, ArgFloat(args[3])));
+    MultiplyBy(m, *pf::MatrixRotationX(&r, AsFloat(args[1])));
+    MultiplyBy(m, *pf::MatrixRotationY(&r, AsFloat(args[2])));
+    MultiplyBy(m, *pf::MatrixRotationZ(&r, AsFloat(args[3])));
   });
 }
 
@@ -187,7 +181,7 @@ int32_t NativeMatrixRotate(qnScriptVm* vm, void*, const uint32_t* args, uint32_t
 int32_t NativeMatrixTranslate(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
   return WithMatrix(vm, args[0], [&](pf::Matrix* m) {
     pf::Matrix t;
-    MultiplyBy(m, *pf::MatrixTranslation(&t, ArgFloat(args[1]), ArgFloat(args[2]), ArgFloat(args[3])));
+    MultiplyBy(m, *pf::MatrixTranslation(&t, AsFloat(args[1]), AsFloat(args[2]), AsFloat(args[3])));
   });
 }
 
@@ -195,7 +189,7 @@ int32_t NativeMatrixTranslate(qnScriptVm* vm, void*, const uint32_t* args, uint3
 int32_t NativeMatrixScale(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
   return WithMatrix(vm, args[0], [&](pf::Matrix* m) {
     pf::Matrix s;
-    MultiplyBy(m, *pf::MatrixScaling(&s, ArgFloat(args[1]), ArgFloat(args[2]), ArgFloat(args[3])));
+    MultiplyBy(m, *pf::MatrixScaling(&s, AsFloat(args[1]), AsFloat(args[2]), AsFloat(args[3])));
   });
 }
 

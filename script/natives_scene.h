@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "core/handle_table.h"
 #include "script/natives_common.h"
@@ -68,13 +67,6 @@ int32_t SendExpandedTextNative(qnScriptVm* vm, void* host, const uint32_t* args,
 template <int32_t kType, int32_t kNoAnswer>
 int32_t AnswerNative(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
   return PushResult(result, static_cast<int32_t>(ToTask(host, args, kType, 0, 0, 0, kNoAnswer)));
-}
-
-// The IEEE single bits of a float, as scripts pass floats.
-inline uint32_t FloatBits(float f) {
-  uint32_t word;
-  std::memcpy(&word, &f, 4);
-  return word;
 }
 
 }  // namespace qn

@@ -24,7 +24,7 @@ int32_t NativeSetStringVar(qnScriptVm* vm, void* host, const uint32_t* args, uin
   const std::string_view text = vm->ReadText(args[1]);
   if (text.data() == nullptr) return kScriptContinue;
   qnTaskScript* task = ScriptHost(host);
-  if (task->string_table().object == nullptr) task->string_table().Own(new qnStrVarTable(), DestroyTable);
+  if (task->string_table().object == nullptr) task->string_table() = MakeTable();
   TableOf(host)->Set(Signed(args[0]), std::string(text).c_str());
   task->set_string_vars_changed(true);
   return kScriptContinue;

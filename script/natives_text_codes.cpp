@@ -1,5 +1,6 @@
 #include "script/natives_text_codes.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "core/util_text.h"
@@ -11,7 +12,7 @@ namespace {
 // whose trail lies past the text counts as a single byte.
 template <typename Fn>
 void ForEachCode(std::string_view text, size_t limit, Fn&& fn) {
-  const size_t end = text.find('\0') == std::string_view::npos ? text.size() : text.find('\0');
+  const size_t end = std::min(text.find('\0'), text.size());
   size_t i = 0;
   for (size_t n = 0; i < end && n < limit; ++n) {
     const char pair[3] = {text[i], i + 1 < end ? text[i + 1] : '\0', '\0'};

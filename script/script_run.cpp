@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "script/script_float.h"
 #include "script/script_vm.h"
 
 // The threaded dispatch and forced inlining are for optimised builds without
@@ -38,17 +39,8 @@ inline uint32_t LoadWord(const uint8_t* p) {
   return v;
 }
 
-inline float AsFloat(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
-inline uint32_t FloatBits(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return bits;
-}
+using qn::AsFloat;
+using qn::FloatBits;
 
 inline int32_t AsSigned(uint32_t v) { return static_cast<int32_t>(v); }
 

@@ -11,6 +11,7 @@
 
 #include "core/handle_table.h"
 #include "graphics/image_handle.h"
+#include "script/script_float.h"
 #include "script/script_native.h"
 #include "script/script_native_table.h"
 #include "task/input_task.h"
@@ -22,16 +23,8 @@ namespace {
 using qvrtest::SceneMessage;
 using qvrtest::SceneTaskTree;
 
-uint32_t Bits(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
-float Float(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
+using qn::AsFloat;
+using qn::FloatBits;
 
 class PlaneNatives : public ::testing::Test {
  protected:
@@ -83,7 +76,7 @@ class PlaneNatives : public ::testing::Test {
 };
 
 TEST_F(PlaneNatives, PlaneDescriptionsAndFiles) {
-  const uint32_t p = uint32_t(plane), w = Bits(320.f), h = Bits(240.f);
+  const uint32_t p = uint32_t(plane), w = FloatBits(320.f), h = FloatBits(240.f);
   auto m = One(78, {p, w, h});
   EXPECT_EQ(m.type, 36);
   EXPECT_EQ(m.P2As<uint32_t>(), (std::vector<uint32_t>{0, 0, 0, w, h, 32, 1, 0xFFFFFFFFu}));
@@ -132,7 +125,7 @@ TEST_F(PlaneNatives, MeshPiecesFollowTheWordPermutation) {
 }
 
 TEST_F(PlaneNatives, PlacementMessagesCarryTheirVectors) {
-  const uint32_t p = uint32_t(plane), x = Bits(1.f), y = Bits(-2.f), z = Bits(0.25f);
+  const uint32_t p = uint32_t(plane), x = FloatBits(1.f), y = FloatBits(-2.f), z = FloatBits(0.25f);
   struct Case {
     uint32_t native;
     std::vector<uint32_t> args;
@@ -144,7 +137,7 @@ TEST_F(PlaneNatives, PlacementMessagesCarryTheirVectors) {
       {84, {p, x, y, z, 1}, 44, 1, 1, {x, y, z}},
       {90, {p, x, y, z}, 46, 0, 0, {x, y, z}},
       {93, {p, x, y, z, 2}, 48, 2, 1, {x, y, z}},
-      {101, {p, x, y, z, 1}, 58, 1, 0, {x, y, z, Bits(1.f)}},
+      {101, {p, x, y, z, 1}, 58, 1, 0, {x, y, z, FloatBits(1.f)}},
   };
   for (const Case& c : cases) {
     const auto m = One(c.native, c.args);
@@ -157,7 +150,7 @@ TEST_F(PlaneNatives, PlacementMessagesCarryTheirVectors) {
 
 TEST_F(PlaneNatives, OriginSettersKeepTheOtherComponents) {
   tree.seen.clear();
-  tree.Call(host, 85, {uint32_t(plane), Bits(7.f), Bits(8.f), 1});
+  tree.Call(host, 85, {uint32_t(plane), FloatBits(7.f), FloatBits(8.f), 1});
   ASSERT_EQ(tree.seen.size(), 2u);
   EXPECT_EQ(tree.seen[0].type, 54);
   EXPECT_EQ(tree.seen[0].p1, 1);
@@ -167,7 +160,7 @@ TEST_F(PlaneNatives, OriginSettersKeepTheOtherComponents) {
   EXPECT_EQ(tree.seen[1].P2As<float>(), (std::vector<float>{7.f, 8.f, 9.f}));
 
   tree.seen.clear();
-  tree.Call(host, 88, {uint32_t(plane), Bits(-3.f)});
+  tree.Call(host, 88, {uint32_t(plane), FloatBits(-3.f)});
   ASSERT_EQ(tree.seen.size(), 2u);
   EXPECT_EQ(tree.seen[1].type, 42);
   EXPECT_EQ(tree.seen[1].P2As<float>(), (std::vector<float>{1.5f, 2.5f, -3.f}));
@@ -176,39 +169,39 @@ TEST_F(PlaneNatives, OriginSettersKeepTheOtherComponents) {
 TEST_F(PlaneNatives, ReadsAreWrittenThroughCheckedAddresses) {
   const uint32_t p = uint32_t(plane), outside = 0x7FFFFFF0u;
   tree.Call(host, 86, {p, 200, 204, 0});
-  EXPECT_EQ(Float(Get(200)), 1.5f);
-  EXPECT_EQ(Float(Get(204)), 2.5f);
+  EXPECT_EQ(AsFloat(Get(200)), 1.5f);
+  EXPECT_EQ(AsFloat(Get(204)), 2.5f);
   // One address outside script memory: the others are still written.
   tree.Call(host, 87, {p, 300, outside, 308, 1});
-  EXPECT_EQ(Float(Get(300)), 10.f);
-  EXPECT_EQ(Float(Get(308)), 30.f);
+  EXPECT_EQ(AsFloat(Get(300)), 10.f);
+  EXPECT_EQ(AsFloat(Get(308)), 30.f);
   EXPECT_EQ(tree.Of(55).back().p1, 1);
   tree.Call(host, 343, {p, 400, 404});
-  EXPECT_EQ(Float(Get(400)), 640.f);
-  EXPECT_EQ(Float(Get(404)), 480.f);
+  EXPECT_EQ(AsFloat(Get(400)), 640.f);
+  EXPECT_EQ(AsFloat(Get(404)), 480.f);
   tree.Call(host, 345, {p, 500, 504, 508, 512});
-  EXPECT_EQ(Float(Get(500)), -4.f);
-  EXPECT_EQ(Float(Get(504)), -8.f);
-  EXPECT_EQ(Float(Get(508)), 60.f);
-  EXPECT_EQ(Float(Get(512)), 70.f);
+  EXPECT_EQ(AsFloat(Get(500)), -4.f);
+  EXPECT_EQ(AsFloat(Get(504)), -8.f);
+  EXPECT_EQ(AsFloat(Get(508)), 60.f);
+  EXPECT_EQ(AsFloat(Get(512)), 70.f);
 
   auto r = tree.Call(host, 89, {p});
   EXPECT_EQ(r.run_code, qn::kScriptPushContinue);
-  EXPECT_EQ(Float(r.result), 9.f);
+  EXPECT_EQ(AsFloat(r.result), 9.f);
 
   // A plane that does not answer leaves the script's values as they were.
   const int32_t silent = tree.Create(0, kTaskTypeBase, "no plane");
-  Put(600, Bits(5.f));
-  Put(604, Bits(6.f));
+  Put(600, FloatBits(5.f));
+  Put(604, FloatBits(6.f));
   tree.Call(host, 86, {uint32_t(silent), 600, 604, 0});
-  EXPECT_EQ(Float(Get(600)), 5.f);
-  EXPECT_EQ(Float(Get(604)), 6.f);
+  EXPECT_EQ(AsFloat(Get(600)), 5.f);
+  EXPECT_EQ(AsFloat(Get(604)), 6.f);
   EXPECT_EQ(tree.Call(host, 89, {uint32_t(silent)}).result, 0u);
 }
 
 TEST_F(PlaneNatives, AppearanceMatrixAndValues) {
   const uint32_t p = uint32_t(plane);
-  for (uint32_t i = 0; i < 16; ++i) Put(700 + i * 4, Bits(float(i)));
+  for (uint32_t i = 0; i < 16; ++i) Put(700 + i * 4, FloatBits(float(i)));
   auto m = One(344, {p, 700, 1});
   EXPECT_EQ(m.type, 50);
   EXPECT_EQ(m.p1, 1);
@@ -230,7 +223,7 @@ TEST_F(PlaneNatives, AppearanceMatrixAndValues) {
 
 TEST_F(PlaneNatives, CellGridBlocks) {
   const uint32_t p = uint32_t(plane);
-  const uint32_t f3 = Bits(3.f), f4 = Bits(4.f), f5 = Bits(5.f), f7 = Bits(7.f), f8 = Bits(8.f), f9 = Bits(9.f);
+  const uint32_t f3 = FloatBits(3.f), f4 = FloatBits(4.f), f5 = FloatBits(5.f), f7 = FloatBits(7.f), f8 = FloatBits(8.f), f9 = FloatBits(9.f);
   auto m = One(398, {p, 1, 2, f3, f4, f5, 6, f7, f8, f9, 10, 11});
   EXPECT_EQ(m.type, 71);
   EXPECT_EQ(m.p1, 1);

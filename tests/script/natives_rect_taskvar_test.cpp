@@ -10,6 +10,7 @@
 #include "graphics/image_handle.h"
 #include "platform/gfx/d3dx_math.h"
 #include "script/expr_engine.h"
+#include "script/script_float.h"
 #include "script/script_native_table.h"
 #include "script/string_variables.h"
 #include "task/task_numbers.h"
@@ -115,11 +116,6 @@ class ScriptNatives : public ::testing::Test {
     return value;
   }
   std::string Text(uint32_t address) { return std::string(vm->ReadText(address)); }
-  static uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-  }
   uint32_t Effect(int32_t type) { return static_cast<uint32_t>(tree.Create(id, type)); }
   qnExprContext* Context(qnTaskScript* t) { return static_cast<qnExprContext*>(t->expression_context().object); }
   // Message 153: the string variables' changed flag, cleared by the query.
@@ -417,12 +413,12 @@ TEST_F(ScriptNatives, MatrixProductsInTheirOrder) {
   pf::Matrix expected, step;
 
   Put(300, &start, 64);
-  Call(204, {300, Bits(0.7f), 0, 0});
+  Call(204, {300, qn::FloatBits(0.7f), 0, 0});
   pf::MatrixMultiply(&expected, &start, pf::MatrixRotationX(&step, 0.7f));
   ExpectNear(Get<pf::Matrix>(300), expected, "(a, 0, 0) is one rotation about X");
 
   Put(300, &start, 64);
-  Call(204, {300, Bits(0.1f), Bits(0.2f), Bits(0.3f)});
+  Call(204, {300, qn::FloatBits(0.1f), qn::FloatBits(0.2f), qn::FloatBits(0.3f)});
   expected = start;
   pf::MatrixMultiply(&expected, &expected, pf::MatrixRotationX(&step, 0.1f));
   pf::MatrixMultiply(&expected, &expected, pf::MatrixRotationY(&step, 0.2f));
@@ -431,13 +427,13 @@ TEST_F(ScriptNatives, MatrixProductsInTheirOrder) {
 
   // A translation multiplied on the right moves the fourth row.
   Put(300, &start, 64);
-  Call(205, {300, Bits(1), Bits(2), Bits(3)});
+  Call(205, {300, qn::FloatBits(1), qn::FloatBits(2), qn::FloatBits(3)});
   pf::MatrixMultiply(&expected, &start, pf::MatrixTranslation(&step, 1, 2, 3));
   ExpectNear(Get<pf::Matrix>(300), expected, "translation");
   EXPECT_FLOAT_EQ(Get<pf::Matrix>(300).m[3][0], 6.0f);
 
   Put(300, &start, 64);
-  Call(206, {300, Bits(2), Bits(3), Bits(4)});
+  Call(206, {300, qn::FloatBits(2), qn::FloatBits(3), qn::FloatBits(4)});
   pf::MatrixMultiply(&expected, &start, pf::MatrixScaling(&step, 2, 3, 4));
   ExpectNear(Get<pf::Matrix>(300), expected, "scaling");
   EXPECT_FLOAT_EQ(Get<pf::Matrix>(300).m[3][2], 28.0f);
@@ -475,9 +471,9 @@ TEST_F(ScriptNatives, MatrixAddressesThatDoNotHoldAWholeMatrixChangeNothing) {
   const pf::Matrix start = Sample();
   Put(300, &start, 64);
 
-  Call(204, {short_end, Bits(1), Bits(1), Bits(1)});
-  Call(205, {short_end, Bits(1), Bits(1), Bits(1)});
-  Call(206, {short_end, Bits(2), Bits(2), Bits(2)});
+  Call(204, {short_end, qn::FloatBits(1), qn::FloatBits(1), qn::FloatBits(1)});
+  Call(205, {short_end, qn::FloatBits(1), qn::FloatBits(1), qn::FloatBits(1)});
+  Call(206, {short_end, qn::FloatBits(2), qn::FloatBits(2), qn::FloatBits(2)});
   Call(207, {short_end});
   Call(350, {short_end});
   Call(351, {short_end, 300});
