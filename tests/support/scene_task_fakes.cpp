@@ -13,17 +13,14 @@ namespace {
 
 thread_local SceneTaskTree* g_tree = nullptr;
 
-// The lowest message number of the scene protocols; below it the base task
-// handles everything.
-constexpr int32_t kFirstSceneMessage = 36;
-
 class FakeSceneTask : public qnTaskBase {
  public:
   using qnTaskBase::qnTaskBase;
 
   intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
                          intptr_t* out) override {
-    if (type < kFirstSceneMessage || !g_tree) return 1;
+    // Below the first plane message the base task handles everything.
+    if (type < kTaskMsgPlaneFirst || !g_tree) return 1;
     SceneMessage m{id(), task_type(), sender, type, p1, p2, p3, {}, {}, {}};
     auto rule = g_tree->rules.find({task_type(), type});
     if (rule != g_tree->rules.end()) Copy(rule->second, &m);
