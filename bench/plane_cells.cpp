@@ -8,41 +8,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "bench/bench_scale.h"
-#include "core/input_devices.h"
-#include "core/settings.h"
 #include "graphics/plane_manager.h"
 #include "graphics/screen.h"
-#include "platform/gfx/direct3d.h"
-#include "platform/gfx/memory_window.h"
 #include "task/plane_cells.h"
 #include "task/simple_plane_task.h"
+#include "tests/graphics/software_screen.h"
 
 namespace {
 
 constexpr uint32_t kOwner = 1;
 
-struct Stage {
-  pf::MemoryWindow window{640, 480};
-  qnSettings settings;
-  qnInputDevices input{0};
-  std::unique_ptr<qnScreen> screen;
+struct Stage : gfxtest::SoftwareScreen {
   qnPlaneManager* planes = nullptr;
   qnPlaneGeometry geometry{0, 0, 0, 32, 32, 0, 0, 0xFFFFFFFFu};
 
-  Stage() {
-    pf::SetAdapterConfig(pf::SoftwareAdapter());
-    qn::ApplyDefaultSettings(settings);
-    settings.screen_width = settings.screen_v_width = settings.cur_width = 640;
-    settings.screen_height = settings.screen_v_height = settings.cur_height = 480;
-    settings.texture_size_x = settings.texture_size_y = 256;
-    settings.texture_vt_x = 3;
-    settings.texture_vt_y = 2;
-    settings.texture_area[0] = {0, 0, 3, 2};
-    screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, &window);
+  Stage() : SoftwareScreen(640, 480) {
     screen->GetPlaneManager(&planes);
     screen->AddImagePlane(kOwner, 0, 0, 32, 32, 0, 0, 0);
     screen->SetPlaneVisible(kOwner, 1);

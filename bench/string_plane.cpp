@@ -7,41 +7,24 @@
 #include <memory>
 #include <string>
 
-#include "core/input_devices.h"
-#include "core/settings.h"
+#include "bench/bench_task_tree.h"
 #include "graphics/glyph_renderer.h"
 #include "graphics/screen.h"
 #include "platform/gfx/direct3d.h"
-#include "platform/gfx/memory_window.h"
 #include "platform/os/text_codec.h"
 #include "task/string_plane_task.h"
-#include "task/task_host.h"
-#include "tests/graphics/tile_grid_settings.h"
+#include "tests/graphics/software_screen.h"
 
 namespace {
 
 constexpr int kW = 800, kH = 600;
 
-class NoSettings : public qnTaskSettings {
- public:
-  bool TakeSettingsChanged() override { return false; }
-  int32_t EffectSpeed() const override { return 0; }
-};
-
-struct Stage {
-  std::unique_ptr<pf::MemoryWindow> window;
-  qnSettings settings;
-  qnInputDevices input{0};
-  std::unique_ptr<qnScreen> screen;
-  NoSettings task_settings;
+struct Stage : gfxtest::SoftwareScreen {
+  qvrbench::BenchSettings task_settings;
   std::unique_ptr<qnTaskStringPlane> plane;
   std::string page;
 
-  Stage() {
-    pf::SetAdapterConfig(pf::SoftwareAdapter());
-    window = std::make_unique<pf::MemoryWindow>(kW, kH);
-    gfxtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
-    screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, window.get());
+  Stage() : SoftwareScreen(kW, kH) {
     plane = std::make_unique<qnTaskStringPlane>(60, 5, "text", screen.get(), &task_settings);
 
     qnStringPlaneSetup block{};

@@ -10,16 +10,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
-#include "core/input_devices.h"
-#include "core/settings.h"
 #include "graphics/plane_manager.h"
 #include "graphics/screen.h"
-#include "platform/gfx/direct3d.h"
-#include "platform/gfx/memory_window.h"
 #include "task/plane_cells.h"
 #include "task/simple_plane_task.h"
+#include "tests/graphics/software_screen.h"
 
 namespace {
 
@@ -27,24 +23,10 @@ constexpr uint32_t kOwner = 3;
 // Each cell is a plane of its own; beyond this many an input only costs time.
 constexpr int64_t kMostCellsTried = 64;
 
-struct Stage {
-  pf::MemoryWindow window{64, 48};
-  qnSettings settings;
-  qnInputDevices input{0};
-  std::unique_ptr<qnScreen> screen;
+struct Stage : gfxtest::SoftwareScreen {
   qnPlaneManager* planes = nullptr;
 
-  Stage() {
-    pf::AdapterConfig adapter = pf::SoftwareAdapter();
-    adapter.display_mode.Format = pf::Fmt::X8R8G8B8;
-    pf::SetAdapterConfig(adapter);
-    qn::ApplyDefaultSettings(settings);
-    settings.screen_v_width = settings.screen_width = settings.cur_width = 64;
-    settings.screen_v_height = settings.screen_height = settings.cur_height = 48;
-    settings.texture_size_x = settings.texture_size_y = 256;
-    settings.texture_vt_x = settings.texture_vt_y = 1;
-    settings.texture_area[0] = {0, 0, 1, 1};
-    screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, &window);
+  Stage() : SoftwareScreen(64, 48) {
     if (!screen->GetPlaneManager(&planes)) std::abort();
   }
 };
@@ -94,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     qnPlaneCells cells(&screen, kOwner);
     const bool usable = qnPlaneCells::BlockUsable(block, geometry.width, geometry.height);
-    const int64_t steps = block.mode == 1 ? 2 : block.mode == 0 ? block.steps : 1;
-    if (usable && int64_t{block.count} * steps > kMostCellsTried) {
+    if (usable && int64_t{block.count} * qnPlaneCells::StepsPerCell(block) > kMostCellsTried) {
       screen.RemovePlane(kOwner);
       return 0;
     }

@@ -40,13 +40,15 @@ qnPlaneCells::qnPlaneCells(qnScreen* screen, uint32_t owner) : screen_(screen), 
 
 qnPlaneCells::~qnPlaneCells() { Remove(); }
 
+int64_t qnPlaneCells::StepsPerCell(const qnPlaneCellBlock& block) {
+  if (block.mode == kJoinedStreaks) return 2;
+  if (block.mode != kAfterimages) return 1;
+  return block.steps;
+}
+
 bool qnPlaneCells::BlockUsable(const qnPlaneCellBlock& block, float width, float height) {
   if (block.count < 1 || block.mode < kAfterimages || block.mode > kRibbonAcross) return false;
-  int64_t steps = block.steps;
-  if (block.mode == kJoinedStreaks)
-    steps = 2;
-  else if (block.mode != kAfterimages)
-    steps = 1;
+  const int64_t steps = StepsPerCell(block);
   if (steps < 1 || int64_t{block.count} * steps > kMaxCells) return false;
   // The streaks and ribbons divide by the plane's size.
   if (block.mode != kAfterimages && !(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)))
@@ -100,10 +102,7 @@ bool qnPlaneCells::Create(const qnPlaneCellBlock& block, const qnPlaneCellSource
   if (!ReadState(1, &placement)) return false;
 
   block_ = block;
-  if (block_.mode == kJoinedStreaks)
-    block_.steps = 2;
-  else if (block_.mode != kAfterimages)
-    block_.steps = 1;
+  block_.steps = static_cast<int32_t>(StepsPerCell(block));
   const int64_t total = int64_t{block_.count} * block_.steps;
   void* bytes = qn::AllocSharedBuffer(static_cast<uint64_t>(total + 1) * sizeof(qnPlaneCellRecord));
   if (!bytes) return false;
@@ -204,14 +203,11 @@ void qnPlaneCells::Remove() {
 void qnPlaneCells::Shift() {
   for (int32_t i = last_; i >= 1; --i) {
     qnPlaneCellRecord& r = records_[i];
-    const qnPlaneCellRecord& newer = records_[i - 1];
-    r.visible = newer.visible;
-    r.origin = newer.origin;
-    r.scale = newer.scale;
-    r.matrix = newer.matrix;
-    r.argb = newer.argb;
-    r.translation = {newer.translation.x + block_.offset[0], newer.translation.y + block_.offset[1],
-                     newer.translation.z + block_.offset[2], newer.translation.w + block_.offset[3]};
+    CopyState(&r, records_[i - 1]);
+    r.translation.x += block_.offset[0];
+    r.translation.y += block_.offset[1];
+    r.translation.z += block_.offset[2];
+    r.translation.w += block_.offset[3];
   }
 }
 

@@ -76,6 +76,9 @@ class qnPlaneCells {
   // no more than kMaxCells records behind the plane, and for the streak and
   // ribbon modes (which divide by the plane's size) a positive size.
   static bool BlockUsable(const qnPlaneCellBlock& block, float width, float height);
+  // History steps per cell: the block's own count only for afterimages; a
+  // joined streak takes two records per cell, every other mode one.
+  static int64_t StepsPerCell(const qnPlaneCellBlock& block);
   // The key of record `index` of an owner's cells.
   static uint32_t Key(uint32_t owner, int32_t index) {
     return static_cast<uint32_t>(index) | (owner << 16);

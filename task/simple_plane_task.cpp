@@ -598,3 +598,11 @@ int32_t qnTaskSimplePlane::TextPlaneShown() {
   if (!visible) screen()->SetPlaneVisible(owner(), 0);
   return visible ? 1 : 0;
 }
+
+void qnTaskSimplePlane::PlaceTextPlane(int32_t x, int32_t y, int32_t width, int32_t height) {
+  qnPlaneGeometry rect{0, 0, 0, static_cast<float>(width), static_cast<float>(height), 0, 0, 0};
+  intptr_t ignored = 0;
+  qnTaskSimplePlane::HandleMessage(id(), kMsgImageRect, 0, TaskParam(&rect), 0, &ignored);
+  float position[3] = {static_cast<float>(x), static_cast<float>(y), 0.0f};
+  qnTaskSimplePlane::HandleMessage(id(), kMsgTranslation, 1, TaskParam(position), 0, &ignored);
+}

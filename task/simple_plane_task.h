@@ -73,6 +73,9 @@ class qnTaskSimplePlane : public qnTaskButton {
   // Whether the plane shows on the screen; -1 when the screen cannot say.
   // A plane found hidden is hidden on the screen again so its text stays off.
   int32_t TextPlaneShown();
+  // Makes the textured plane a text task shows its page through: a
+  // rectangle of the page's size with its top-left corner at (x, y).
+  void PlaceTextPlane(int32_t x, int32_t y, int32_t width, int32_t height);
   bool PlaneVisible(int* visible) const;
   uint32_t owner() const { return static_cast<uint32_t>(id()); }
   qnPlaneManager* plane_manager() const { return planes_; }

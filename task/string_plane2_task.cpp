@@ -18,10 +18,8 @@
 namespace {
 
 enum : int32_t {
-  kMsgImageRect = 36,
   kMsgVisible = 40,
   kMsgParentVisible = 41,
-  kMsgTranslation = 44,
 };
 
 constexpr int32_t kWeightNormal = 400;
@@ -147,12 +145,7 @@ void qnTaskStringPlane2::Setup(const qnTextPlaneSetup* block) {
   // refused style leaves no page (or the previous one) to show.
   const int32_t width = text_->PageWidth(), height = text_->PageHeight();
   if (width > 0 && height > 0) {
-    qnPlaneGeometry rect{0, 0, 0, static_cast<float>(static_cast<uint32_t>(width)),
-                         static_cast<float>(static_cast<uint32_t>(height)), 0, 0, 0};
-    intptr_t ignored = 0;
-    qnTaskSimplePlane::HandleMessage(id(), kMsgImageRect, 0, TaskParam(&rect), 0, &ignored);
-    float position[3] = {static_cast<float>(setup_.x), static_cast<float>(setup_.y), 0.0f};
-    qnTaskSimplePlane::HandleMessage(id(), kMsgTranslation, 1, TaskParam(position), 0, &ignored);
+    PlaceTextPlane(setup_.x, setup_.y, width, height);
     if (setup_.attach) Upload(0, 0, width, height);
   }
   message_limit_ = 0;

@@ -110,10 +110,14 @@ void qnTaskStringPlane::PushChanges() {
 
 void qnTaskStringPlane::ClearImage() {
   if (text_.records().empty() || !image_ || !image_->image || !image_->image->pixels) return;
+  EraseDrawn();
+  if (text_.setup().attach) UploadWholeImage();
+}
+
+void qnTaskStringPlane::EraseDrawn() {
   for (qnStringGlyph& record : text_.records()) record.drawn = 0;
   qnImage& image = *image_->image;
   std::memset(image.pixels, 0, size_t{image.stride} * image.height);
-  if (text_.setup().attach) UploadWholeImage();
 }
 
 void qnTaskStringPlane::UploadWholeImage() {
@@ -149,9 +153,7 @@ void qnTaskStringPlane::ChangeFace(const char* face, int32_t mode) {
   SetEffects(mode);
   int visible = 0;
   if (!PlaneVisible(&visible) || !visible) return;
-  for (qnStringGlyph& record : text_.records()) record.drawn = 0;
-  qnImage& image = *image_->image;
-  std::memset(image.pixels, 0, size_t{image.stride} * image.height);
+  EraseDrawn();
   // What the reader has already seen is drawn again in the new face; text
   // still waiting for its turn in a reveal stays hidden.
   DrawGlyphs(text_.setup().reveal_mode == 1 ? reveal_index_ : -1);

@@ -17,10 +17,8 @@ namespace {
 
 enum : int32_t {
   kMsgFaceChanged = kTaskMsgStringPlaneService,
-  kMsgImageRect = 36,
   kMsgVisible = 40,
   kMsgParentVisible = 41,
-  kMsgTranslation = 44,
 };
 
 constexpr int32_t kAllRecords = -1;
@@ -105,11 +103,7 @@ void qnTaskStringPlane::Setup(const void* block) {
   }
   MakeRenderers();
 
-  qnPlaneGeometry rect{0, 0, 0, static_cast<float>(setup.width), static_cast<float>(setup.height), 0, 0, 0};
-  intptr_t ignored = 0;
-  qnTaskSimplePlane::HandleMessage(id(), kMsgImageRect, 0, TaskParam(&rect), 0, &ignored);
-  float position[3] = {static_cast<float>(setup.x), static_cast<float>(setup.y), 0.0f};
-  qnTaskSimplePlane::HandleMessage(id(), kMsgTranslation, 1, TaskParam(position), 0, &ignored);
+  PlaceTextPlane(setup.x, setup.y, setup.width, setup.height);
   if (setup.attach) UploadWholeImage();
 }
 

@@ -65,6 +65,8 @@ class qnTaskStringPlane : public qnTaskSimplePlane {
   void UploadWholeImage();
   // Clears the drawn flags and the image (pushing the blank image).
   void ClearImage();
+  // Clears the drawn flags and the image's pixels; the tiles keep theirs.
+  void EraseDrawn();
   // Shows, hides or starts the reveal by the plane's visibility.
   void Refresh();
   void ChangeFace(const char* face, int32_t mode);

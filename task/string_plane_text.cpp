@@ -57,7 +57,7 @@ int qnStringPlaneText::NewLine() {
 
 // A character that may not start a line does not fit: the characters at the
 // end of the line that may not end one go with it to the next line.
-void qnStringPlaneText::MoveTable2RunToNextLine(int32_t) {
+void qnStringPlaneText::MoveTable2RunToNextLine() {
   int32_t start = count_;
   while (start > 0 && InTable2(records_[static_cast<size_t>(start - 1)].code)) --start;
   if (start == 0) return;  // the whole text is such a run: no better place to break
@@ -85,7 +85,7 @@ int qnStringPlaneText::AddChar(uint32_t code) {
   const int64_t width = setup_.width;
   if (setup_.kinsoku && pen_x_ + setup_.look_ahead * size + advance >= width) {
     if (InTable1(code) || InTable2(code)) {
-      if (pen_x_ + advance > width) MoveTable2RunToNextLine(static_cast<int32_t>(advance));
+      if (pen_x_ + advance > width) MoveTable2RunToNextLine();
     } else {
       NewLine();
     }

@@ -74,7 +74,7 @@ class qnStringPlaneText {
   static bool IsDoubleByteCode(uint32_t code) { return code > 0xFF; }
   bool InTable1(uint32_t code) const;
   bool InTable2(uint32_t code) const;
-  void MoveTable2RunToNextLine(int32_t advance);
+  void MoveTable2RunToNextLine();
   void MovePenToNextLine();
   // The markup after a backslash at `text`; returns the bytes used.
   size_t ApplyEscape(const char* text);
