@@ -20,6 +20,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libpng-dev liblua5.4-dev
   time  # scripts/measure-demo.sh: CPU time and peak memory of the demo
+  # the real-display test: a private X server, and xwd to read windows back
+  xvfb x11-apps
 )
 
 # One query for the whole list: this runs before every build.

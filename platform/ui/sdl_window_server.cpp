@@ -406,14 +406,31 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
   const bool full_screen = s.popup && VirtualDisplaySize(virtual_size) && s.client_width == virtual_size.x &&
                            s.client_height == virtual_size.y;
   const bool was_full_screen = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-  if (full_screen != was_full_screen) {
-    SDL_SetWindowFullscreen(w, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (n.renderer) SDL_RenderSetLogicalSize(n.renderer, full_screen ? s.client_width : 0, full_screen ? s.client_height : 0);
+  if (full_screen && !was_full_screen) {
+    // Full screen is a request to the window manager, and with none (a bare
+    // X server) nothing grants it: the window would keep its old place and
+    // size while SDL draws for the whole display, showing an enlarged corner
+    // of the picture. So the window first covers the display by itself.
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(0, &display) == 0) {
+      SDL_SetWindowPosition(w, display.x, display.y);
+      SDL_SetWindowSize(w, std::max(1, display.w), std::max(1, display.h));
+    }
+    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (n.renderer) SDL_RenderSetLogicalSize(n.renderer, s.client_width, s.client_height);
+  }
+  if (!full_screen && was_full_screen) {
+    SDL_SetWindowFullscreen(w, 0);
+    if (n.renderer) SDL_RenderSetLogicalSize(n.renderer, 0, 0);
   }
   if (!full_screen) {
+    // Set even when SDL already believes in the size: without a window
+    // manager the window may still have the display's size it took for full
+    // screen.
     int cw = 0, ch = 0;
     SDL_GetWindowSize(w, &cw, &ch);
-    if (cw != s.client_width || ch != height) SDL_SetWindowSize(w, std::max(1, s.client_width), std::max(1, height));
+    if (was_full_screen || cw != s.client_width || ch != height)
+      SDL_SetWindowSize(w, std::max(1, s.client_width), std::max(1, height));
     SDL_SetWindowPosition(w, s.window_rect.left, s.window_rect.top);
   }
   if (s.visible && !n.state.visible) {

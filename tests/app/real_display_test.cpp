@@ -1,0 +1,284 @@
+// The demo game played by the real qvr on a real X server (a private Xvfb),
+// as a player with a display starts it: the game's window must show the
+// frame the engine drew. A window shows the frame one to one, centred on the
+// screen; full screen covers the whole screen and shows the game's display
+// mode scaled onto it, keeping its shape, with black bars beside it. Both at
+// 24 and at 16 bits a pixel, and with window sizes other than the game's
+// logical screen (the frame then is the logical screen scaled by the engine).
+//
+// No automatic clicks: the demo stops at its first message and waits, and
+// only a still screen can be compared with a frame dump. The window is read
+// once no new frame has been presented for a while, and the read counts only
+// when still no new frame came while it was taken: the newest dump is then
+// the frame on the screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/screen_pictures.h"
+#include "tests/support/settings_xml.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+// The demo's title, by which the window is found.
+constexpr char kTitle[] = "qvr demo";
+// A frame counts as shown once it has been the newest this long: putting it
+// on the window takes the window server a moment after the dump.
+constexpr milliseconds kStillFor{600};
+// Reaching the first message takes a few seconds; a sanitizer build on a
+// loaded machine may take many times that.
+constexpr std::chrono::seconds kPlayLimit{180};
+// Cells of the comparison and how far a cell's mean colour may be off: a
+// frame shown one to one matches exactly; scaled, renderers place their
+// sample points a source pixel either way here and there.
+constexpr int kColumns = 16, kRows = 12;
+constexpr int kTolerance = 2, kScaledTolerance = 5;
+// Screen pixels left out at each cell edge: a scaled picture's edges may lie
+// a pixel either way.
+constexpr int kCellMargin = 2;
+
+struct DisplayCase {
+  const char* name;
+  int depth;  // of the X screen
+  bool full_screen;
+  // SCREEN/width x SCREEN/height: the window's client size and the frame's
+  // size; 0 keeps the defaults (800 x 600). The demo's logical screen is
+  // 640 x 480.
+  int width, height;
+};
+
+const DisplayCase kCases[] = {
+    // The demo as a first start shows it: full screen, 800 x 600.
+    {"FullScreen24", 24, true, 0, 0},
+    {"FullScreen16", 16, true, 1024, 768},
+    {"Window24", 24, false, 1024, 576},
+    {"Window16", 16, false, 800, 600},
+};
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where the window should be on the screen.
+Rect ExpectedWindow(const DisplayCase& c, int frame_width, int frame_height) {
+  if (c.full_screen) return {0, 0, kScreenWidth, kScreenHeight};
+  return {(kScreenWidth - frame_width) / 2, (kScreenHeight - frame_height) / 2, frame_width, frame_height};
+}
+
+// Where the frame should be in the window.
+Rect ExpectedPicture(const DisplayCase& c, int frame_width, int frame_height) {
+  if (!c.full_screen) return {0, 0, frame_width, frame_height};
+  // Scaled to the screen's height with bars left and right, or to its width
+  // with bars above and below.
+  if (int64_t(kScreenWidth) * frame_height >= int64_t(kScreenHeight) * frame_width) {
+    const int width = int(int64_t(frame_width) * kScreenHeight / frame_height);
+    return {(kScreenWidth - width) / 2, 0, width, kScreenHeight};
+  }
+  const int height = int(int64_t(frame_height) * kScreenWidth / frame_width);
+  return {0, (kScreenHeight - height) / 2, kScreenWidth, height};
+}
+
+int Channel(uint32_t rgb, int k) { return int(rgb >> (8 * k) & 0xFF); }
+
+// The frame as the window should show it at (x, y) inside the picture: the
+// nearest frame pixel, in the window's colour depth.
+uint32_t ExpectedPixel(const qvrtest::RgbPicture& frame, const qvrtest::RgbPicture& window, const Rect& at, int x,
+                       int y) {
+  const int fx = std::min(frame.width - 1, int((int64_t(x - at.x) * 2 + 1) * frame.width / (2 * int64_t(at.width))));
+  const int fy =
+      std::min(frame.height - 1, int((int64_t(y - at.y) * 2 + 1) * frame.height / (2 * int64_t(at.height))));
+  return qvrtest::QuantisePixel(frame.At(fx, fy), window.channel_bits);
+}
+
+// What differs between the window and the frame placed in it; empty when
+// they agree.
+std::string Differences(const qvrtest::RgbPicture& window, const qvrtest::RgbPicture& frame, const Rect& at,
+                        int tolerance) {
+  std::ostringstream out;
+  int bad_cells = 0;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const int x0 = at.x + at.width * column / kColumns + kCellMargin;
+      const int x1 = at.x + at.width * (column + 1) / kColumns - kCellMargin;
+      const int y0 = at.y + at.height * row / kRows + kCellMargin;
+      const int y1 = at.y + at.height * (row + 1) / kRows - kCellMargin;
+      uint64_t seen[3] = {}, wanted[3] = {};
+      for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+          const uint32_t s = window.At(x, y), e = ExpectedPixel(frame, window, at, x, y);
+          for (int k = 0; k < 3; ++k) seen[k] += uint64_t(Channel(s, k)), wanted[k] += uint64_t(Channel(e, k));
+        }
+      }
+      const uint64_t n = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+      uint32_t seen_mean = 0, wanted_mean = 0;
+      int worst = 0;
+      for (int k = 2; k >= 0; --k) {
+        seen_mean = seen_mean << 8 | uint32_t(seen[k] / n);
+        wanted_mean = wanted_mean << 8 | uint32_t(wanted[k] / n);
+        worst = std::max(worst, std::abs(int(seen[k] / n) - int(wanted[k] / n)));
+      }
+      if (worst > tolerance && bad_cells++ < 8) {
+        char line[96];
+        std::snprintf(line, sizeof line, "cell (%d, %d): window 0x%06X, frame 0x%06X\n", column, row, seen_mean,
+                      wanted_mean);
+        out << line;
+      }
+    }
+  }
+  if (bad_cells > 0) out << bad_cells << " of " << kColumns * kRows << " cells differ\n";
+  // Nothing but black beside a scaled picture.
+  int lit = 0;
+  for (int y = 0; y < window.height; ++y) {
+    for (int x = 0; x < window.width; ++x) {
+      const bool inside = x >= at.x - 1 && x <= at.x + at.width && y >= at.y - 1 && y <= at.y + at.height;
+      if (!inside && window.At(x, y) != 0) ++lit;
+    }
+  }
+  if (lit > 0) out << lit << " pixels beside the picture are not black\n";
+  return out.str();
+}
+
+// True when the frame has something to compare: a frame of one colour would
+// match a window that shows it anywhere, or nothing at all.
+bool HasPicture(const qvrtest::RgbPicture& frame) {
+  const auto brightness = [](uint32_t p) { return Channel(p, 0) + Channel(p, 1) + Channel(p, 2); };
+  const auto [low, high] = std::minmax_element(frame.pixels.begin(), frame.pixels.end(),
+                                               [&](uint32_t a, uint32_t b) { return brightness(a) < brightness(b); });
+  return brightness(*high) - brightness(*low) > 300;
+}
+
+// The newest frame dump in the folder ("" for none); their numbers have a
+// fixed width, so the last name is the newest.
+std::string NewestFrame(const std::string& folder) {
+  std::string newest;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("frame_", 0) == 0 && name > newest) newest = name;
+  }
+  return newest;
+}
+
+class RealDisplay : public testing::TestWithParam<DisplayCase> {};
+
+TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
+  const DisplayCase& c = GetParam();
+  qvrtest::TempDir dir;
+  const std::string game = dir.Join("game"), frames = dir.Join("frames"), save = dir.Join("save");
+  for (const std::string& folder : {frames, save, dir.Join("home"), dir.Join("run")})
+    std::filesystem::create_directories(folder);
+  std::filesystem::permissions(dir.Join("run"), std::filesystem::perms::owner_all);
+
+  // A copy of the game the build made, under an instance name of its own,
+  // with its save folder (and so the player's settings) in here.
+  std::filesystem::copy(QVR_DEMO_GAME_DIR, game);
+  std::string settings = qvrtest::TempDir::ReadFile(game + "/startup.xml");
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = settings.find(from);
+    if (at == std::string::npos) return false;
+    settings.replace(at, from.size(), to);
+    return true;
+  };
+  ASSERT_NE(settings.find(std::string("<title>") + kTitle + "</title>"), std::string::npos);
+  ASSERT_TRUE(replace("<mutex>qvr_demo</mutex>", "<mutex>qvr_real_display_" + std::to_string(getpid()) + "</mutex>"));
+  ASSERT_TRUE(replace("</APP>", "</APP><FOLDER><save>" + save + "</save></FOLDER>"));
+  if (c.width != 0) {
+    ASSERT_TRUE(replace("<SCREEN>", "<SCREEN><width>" + std::to_string(c.width) + "</width><height>" +
+                                        std::to_string(c.height) + "</height>"));
+  }
+  dir.WriteFile("game/startup.xml", settings);
+  // A first start goes full screen; the player's settings ask for a window.
+  if (!c.full_screen)
+    dir.WriteFile("save/setup.xml", qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}));
+
+  // Declared before the game, so the game ends first.
+  qvrtest::XvfbServer server(kScreenWidth, kScreenHeight, c.depth, dir.Join("xvfb.log"));
+  ASSERT_TRUE(server.ok()) << server.error() << "\n" << qvrtest::TempDir::ReadFile(dir.Join("xvfb.log"));
+
+  qvrtest::ChildOptions options;
+  options.argv = {QVR_BINARY_PATH};
+  options.working_dir = game;
+  options.output_path = dir.Join("qvr.log");
+  // Only what this run sets: not the headless switch the suite runs under.
+  options.unset_prefixes = {"QVR_", "SDL_", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "HOME="};
+  options.set = {{"DISPLAY", server.display()},      {"HOME", dir.Join("home")},
+                 {"XDG_RUNTIME_DIR", dir.Join("run")}, {"SDL_AUDIODRIVER", "dummy"},
+                 {"QVR_FRAME_DIR", frames}};
+  qvrtest::ChildProcess qvr;
+  std::string error;
+  ASSERT_TRUE(qvr.Start(options, &error)) << error;
+  const auto log = [&] { return qvrtest::TempDir::ReadFile(dir.Join("qvr.log")); };
+
+  const std::string window_file = dir.Join("window.xwd"), grab_log = dir.Join("xwd.log");
+  const std::string grab = "timeout 30 xwd -silent -name '" + std::string(kTitle) + "' -display '" +
+                           server.display() + "' -out '" + window_file + "' 2>'" + grab_log + "'";
+  const auto deadline = Clock::now() + kPlayLimit;
+  std::string newest, grab_error;
+  auto newest_since = Clock::now();
+  int mismatches = 0;
+  while (Clock::now() < deadline) {
+    int status = 0;
+    ASSERT_TRUE(qvr.Running(&status)) << "qvr ended (status " << status << ")\n" << log();
+    const std::string now_newest = NewestFrame(frames);
+    if (now_newest != newest) {
+      newest = now_newest;
+      newest_since = Clock::now();
+    }
+    if (newest.empty() || Clock::now() - newest_since < kStillFor) {
+      std::this_thread::sleep_for(milliseconds(50));
+      continue;
+    }
+    if (std::system(grab.c_str()) != 0) {  // no such window yet
+      grab_error = qvrtest::TempDir::ReadFile(grab_log);
+      newest_since = Clock::now();
+      continue;
+    }
+    if (NewestFrame(frames) != newest) continue;  // a frame came while the window was read
+
+    qvrtest::RgbPicture frame, window;
+    ASSERT_TRUE(qvrtest::ReadFrameBmp(qvrtest::TempDir::ReadFile(frames + "/" + newest), frame)) << newest;
+    ASSERT_TRUE(qvrtest::ReadXwd(qvrtest::TempDir::ReadFile(window_file), window, &error)) << error;
+    ASSERT_EQ(frame.width, c.width != 0 ? c.width : 800);
+    ASSERT_EQ(frame.height, c.height != 0 ? c.height : 600);
+    if (!HasPicture(frame)) {  // still before the game drew anything
+      newest_since = Clock::now();
+      continue;
+    }
+    ASSERT_EQ(window.channel_bits[1], c.depth == 16 ? 6 : 8) << "the window does not have the screen's depth";
+    const Rect place = ExpectedWindow(c, frame.width, frame.height);
+    EXPECT_EQ(window.left, place.x);
+    EXPECT_EQ(window.top, place.y);
+    ASSERT_EQ(window.width, place.width);
+    ASSERT_EQ(window.height, place.height);
+    const std::string differences = Differences(window, frame, ExpectedPicture(c, frame.width, frame.height),
+                                                c.full_screen ? kScaledTolerance : kTolerance);
+    if (differences.empty()) return;
+    // One more still read before failing: a window server that was slow to
+    // show the frame gets a second chance, a wrong picture does not change.
+    ASSERT_LT(++mismatches, 2) << "the window does not show " << newest << ":\n" << differences;
+    newest_since = Clock::now();
+  }
+  FAIL() << "the game never held a frame still; newest frame " << (newest.empty() ? "none" : newest) << "\n"
+         << grab_error << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RealDisplay, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace qvrtest {
+
+namespace {
+
+bool StartsWithAny(const char* entry, const std::vector<std::string>& prefixes) {
+  for (const std::string& prefix : prefixes)
+    if (std::strncmp(entry, prefix.c_str(), prefix.size()) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
+  Stop();
+  if (options.argv.empty()) {
+    *error = "no program";
+    return false;
+  }
+  // Everything the child needs is built before the fork: between fork and
+  // exec only plain system calls are safe.
+  std::vector<std::string> env_text;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!StartsWithAny(*entry, options.unset_prefixes)) env_text.emplace_back(*entry);
+  }
+  for (const auto& [name, value] : options.set) env_text.push_back(name + "=" + value);
+  std::vector<char*> envp, argv;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = options.argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string output = options.output_path.empty() ? "/dev/null" : options.output_path;
+  const char* dir = options.working_dir.empty() ? nullptr : options.working_dir.c_str();
+  const pid_t parent = getpid();
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    *error = std::string("fork: ") + std::strerror(errno);
+    return false;
+  }
+  if (pid == 0) {
+    // Dies with the test process; if that is already gone, go at once.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(126);
+    if (dir != nullptr && chdir(dir) != 0) _exit(126);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
+    const int in = open("/dev/null", O_RDONLY);
+    if (in >= 0) dup2(in, 0);
+    if (options.inherit_fd >= 0) fcntl(options.inherit_fd, F_SETFD, 0);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  pid_ = pid;
+  return true;
+}
+
+bool ChildProcess::Running(int* status) {
+  if (pid_ < 0) {
+    if (status) *status = status_;
+    return false;
+  }
+  int s = 0;
+  const pid_t r = waitpid(pid_, &s, WNOHANG);
+  if (r == 0) return true;
+  if (r == pid_) status_ = s;
+  pid_ = -1;
+  if (status) *status = status_;
+  return false;
+}
+
+void ChildProcess::Stop(int signal, int grace_ms) {
+  if (!Running()) return;
+  kill(pid_, signal);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(grace_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!Running()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!Running()) return;
+  kill(pid_, SIGKILL);
+  int s = 0;
+  if (waitpid(pid_, &s, 0) == pid_) status_ = s;
+  pid_ = -1;
+}
+
+}  // namespace qvrtest

@@ -1,0 +1,42 @@
+// Pictures read back to compare what a player sees with what the engine
+// drew: the frames the window server dumps and dumps of an X screen. Both
+// come out as 0xRRGGBB pixels, row by row from the top.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvrtest {
+
+struct RgbPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  // Bits each of red, green and blue had where the picture came from (a
+  // 16-bit screen keeps 5, 6 and 5).
+  int channel_bits[3] = {8, 8, 8};
+  // Where a window's picture lies on the screen.
+  int left = 0;
+  int top = 0;
+
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+};
+
+// A 24-bit bottom-up BMP as the window server writes its frames; false when
+// the bytes are not one.
+bool ReadFrameBmp(const std::string& bytes, RgbPicture& out);
+
+// An X window dump (as xwd writes it) of a true-colour or direct-colour
+// window, 16, 24 or 32 bits a pixel in either byte order; false with the
+// reason otherwise. Pixels are taken as the masks say, without the window's
+// colour map: what the screen shows while no colour map is installed.
+bool ReadXwd(const std::string& bytes, RgbPicture& out, std::string* error);
+
+// `value` (0-255) as a channel of `bits` bits keeps it, widened back the way
+// ReadXwd widens it: what a screen of that depth shows for it.
+int QuantiseChannel(int value, int bits);
+// The same for each channel of a 0xRRGGBB pixel.
+uint32_t QuantisePixel(uint32_t rgb, const int channel_bits[3]);
+
+}  // namespace qvrtest

@@ -1,0 +1,67 @@
+#include "tests/support/xvfb_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+
+namespace qvrtest {
+
+namespace {
+
+// The server writes its display number once it accepts connections; a
+// loaded machine may take a while to get there.
+constexpr std::chrono::seconds kStartLimit{30};
+
+}  // namespace
+
+XvfbServer::XvfbServer(int width, int height, int depth, const std::string& log_path) {
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) {
+    error_ = "no pipe";
+    return;
+  }
+  ChildOptions options;
+  options.argv = {"Xvfb",    "-displayfd", std::to_string(ready[1]),
+                  "-screen", "0",          std::to_string(width) + "x" + std::to_string(height) + "x" +
+                                               std::to_string(depth),
+                  "-br",     "-nolisten",  "tcp"};
+  options.output_path = log_path;
+  options.inherit_fd = ready[1];
+  const bool started = process_.Start(options, &error_);
+  close(ready[1]);
+  if (!started) {
+    close(ready[0]);
+    return;
+  }
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  while (error_.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      error_ = "Xvfb gave no display number in time";
+      break;
+    }
+    pollfd p{ready[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char c = 0;
+    const ssize_t n = read(ready[0], &c, 1);
+    if (n <= 0) {
+      error_ = "Xvfb ended before it was ready (see " + log_path + ")";
+    } else if (c == '\n') {
+      if (!number.empty()) display_ = ":" + number;
+      else error_ = "Xvfb wrote no display number";
+      break;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) && number.size() < 8) {
+      number += c;
+    } else {
+      error_ = "Xvfb wrote something other than a display number";
+    }
+  }
+  close(ready[0]);
+  if (display_.empty()) process_.Stop();
+}
+
+}  // namespace qvrtest
