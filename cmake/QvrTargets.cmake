@@ -64,6 +64,9 @@ function(qvr_add_test_suite name)
   qvr_glob_sources(sources ${A_DIRS})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${A_DEPS} qvr_test_support GTest::gtest_main GTest::gmock)
+  # Golden files and the source checks are found from the repository root;
+  # __FILE__ may be relative to the build folder (compiler caches rewrite it).
+  target_compile_definitions(${name} PRIVATE QVR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # Parsing GoogleTest's headers is a good part of compiling each test file.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   if(QVR_SANITIZE)

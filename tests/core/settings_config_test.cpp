@@ -370,7 +370,7 @@ TEST_F(ConfigFixture, WrittenSetupXmlMatchesTheGoldenFile) {
   qnSystemConfig config(env_);
   qn::CopySjisBounded(config.settings().etc_picture, 260, "C:\\Pictures");
   ASSERT_EQ(config.SaveSetupXml(), 1);
-  std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path() / "golden" / "setup.xml";
+  std::filesystem::path golden = std::filesystem::path(QVR_SOURCE_DIR) / "tests/core/golden/setup.xml";
   std::string expected = qvrtest::TempDir::ReadFile(golden.string());
   ASSERT_FALSE(expected.empty()) << golden;
   EXPECT_EQ(Utf8(qvrtest::TempDir::ReadFile(DefaultSaveOnDisk() + "/setup.xml")), Utf8(expected));

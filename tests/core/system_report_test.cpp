@@ -97,7 +97,7 @@ class SystemReportTest : public ::testing::Test {
 // section, a multi-interval PresentationIntervals ("unknown"), no maker or
 // model (empty lines), the settings' values in their order.
 std::string Golden() {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "golden" / "info.txt";
+  const auto path = std::filesystem::path(QVR_SOURCE_DIR) / "tests/core/golden/info.txt";
   return qvrtest::TempDir::ReadFile(path.string());
 }
 
