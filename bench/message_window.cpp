@@ -13,6 +13,7 @@
 #include "graphics/image_handle.h"
 #include "graphics/screen.h"
 #include "graphics/text_plane.h"
+#include "task/string_plane2_messages.h"
 #include "task/string_plane2_task.h"
 #include "tests/graphics/software_screen.h"
 
@@ -40,9 +41,9 @@ void BM_MessageWindowRevealFrame(benchmark::State& state) {
   const std::string text = qvrbench::RevealPageText();
   intptr_t out = 0;
   auto restart = [&] {
-    window.HandleMessage(0, qnTaskStringPlane2::kMsgSetup, 0, TaskParam(&block), 0, &out);
-    window.HandleMessage(0, qnTaskStringPlane2::kMsgAppendText, 0, TaskParam(text.c_str()), 0, &out);
-    window.HandleMessage(0, qnTaskStringPlane2::kMsgMessageLimit, 0, -1, 0, &out);
+    window.HandleMessage(0, kStringPlane2MsgSetup, 0, TaskParam(&block), 0, &out);
+    window.HandleMessage(0, kStringPlane2MsgAppendText, 0, TaskParam(text.c_str()), 0, &out);
+    window.HandleMessage(0, kStringPlane2MsgMessageLimit, 0, -1, 0, &out);
     window.HandleMessage(0, 40, 0, 1, 0, &out);
   };
   restart();

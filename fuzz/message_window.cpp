@@ -9,6 +9,8 @@
 #include <string>
 
 #include "graphics/screen.h"
+#include "task/plane_messages.h"
+#include "task/string_plane2_messages.h"
 #include "task/string_plane2_task.h"
 #include "tests/graphics/software_screen.h"
 
@@ -54,32 +56,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qnTaskStringPlane2 task(60, 7, "fuzz", stage->screen.get(), nullptr);
   intptr_t out = 0;
   auto send = [&](int32_t type, intptr_t p1, intptr_t p2) { task.HandleMessage(0, type, p1, p2, 0, &out); };
-  send(qnTaskStringPlane2::kMsgSetup, 0, TaskParam(&block));
+  send(kStringPlane2MsgSetup, 0, TaskParam(&block));
   int32_t frame = 0;
   for (int steps = 0; in.More() && steps < 64; ++steps) {
     switch (in.Byte() % 11) {
       case 0: {
         const std::string text = in.Text();
-        send(qnTaskStringPlane2::kMsgAppendText, 0, TaskParam(text.c_str()));
+        send(kStringPlane2MsgAppendText, 0, TaskParam(text.c_str()));
         break;
       }
       case 1:
-        send(qnTaskStringPlane2::kMsgMessageMark, 0, 0);
+        send(kStringPlane2MsgMessageMark, 0, 0);
         break;
       case 2:
-        send(qnTaskStringPlane2::kMsgMessageLimit, 0, static_cast<int8_t>(in.Byte()));
+        send(kStringPlane2MsgMessageLimit, 0, static_cast<int8_t>(in.Byte()));
         break;
       case 3:
-        send(40, 0, in.Byte() & 1);
+        send(kPlaneMsgVisible, 0, in.Byte() & 1);
         break;
       case 4:
-        send(41, 0, in.Byte() & 1);
+        send(kPlaneMsgParentVisible, 0, in.Byte() & 1);
         break;
       case 5:
-        send(qnTaskStringPlane2::kMsgShowAll, 0, 0);
+        send(kStringPlane2MsgShowAll, 0, 0);
         break;
       case 6:
-        send(qnTaskStringPlane2::kMsgClearText, 0, 0);
+        send(kStringPlane2MsgClearText, 0, 0);
         break;
       case 7:
         frame += in.Byte();
@@ -88,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 8: {
         const uint8_t lead = in.Byte();
         const uint16_t code = static_cast<uint16_t>(lead << 8 | in.Byte());
-        send(qnTaskStringPlane2::kMsgImageGlyph, code, in.Byte());
+        send(kStringPlane2MsgImageGlyph, code, in.Byte());
         break;
       }
       case 9: {
@@ -96,12 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t at = in.Byte() % sizeof block;
         reinterpret_cast<uint8_t*>(&block)[at] ^= in.Byte();
         KeepPageSmall(&block);
-        const int32_t type = in.Byte() & 1 ? qnTaskStringPlane2::kMsgRestyle : qnTaskStringPlane2::kMsgSetup;
+        const int32_t type = in.Byte() & 1 ? kStringPlane2MsgRestyle : kStringPlane2MsgSetup;
         send(type, 0, TaskParam(&block));
         break;
       }
       default:
-        send(qnTaskStringPlane2::kMsgAllShown, 0, 0);
+        send(kStringPlane2MsgAllShown, 0, 0);
         break;
     }
   }

@@ -7,28 +7,14 @@
 #include "graphics/image_handle.h"
 #include "script/natives_scene.h"
 #include "script/script_native_table.h"
+#include "task/button_messages.h"
+#include "task/input_messages.h"
 #include "task/input_task.h"
+#include "task/plane_messages.h"
 #include "task/task_numbers.h"
 
 namespace qn {
 namespace {
-
-enum : int32_t {
-  kMsgButtonImages = 64,
-  kMsgSetState = 65,
-  kMsgGetState = 66,
-  kMsgTooltipTask = 69,
-  kMsgTooltipFlag = 70,
-  kMsgRegister = 76,
-  kMsgUnregister = 77,
-  kMsgEnable = 79,
-  kMsgHover = 80,
-  kMsgTakeResult = 81,
-  kMsgEventWord = 82,
-  kMsgNotifyTarget = 83,
-  kMsgHitMask = 84,
-  kInputIsOver = 117,
-};
 
 // 96 (code, address of 12 words): the plane becomes a button with those
 // state images; its own copy of the 48 bytes, which must lie wholly in
@@ -37,13 +23,13 @@ int32_t NativeButtonImages(qnScriptVm* vm, void* host, const uint32_t* args, uin
   if (!args[0]) return kScriptContinue;
   int32_t states[12];
   if (!vm->ReadRange(args[2], states, sizeof states)) return kScriptContinue;
-  ToTask(host, args, kMsgButtonImages, TaskParam(states), Signed(args[1]));
+  ToTask(host, args, kPlaneMsgStateTable, TaskParam(states), Signed(args[1]));
   return kScriptContinue;
 }
 
 // 95 (code): a button that reports to this script task.
 int32_t NativeButtonForScript(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  if (args[0]) ToTask(host, args, kMsgRegister, ScriptHost(host)->id(), Signed(args[1]));
+  if (args[0]) ToTask(host, args, kPlaneMsgRegisterButton, ScriptHost(host)->id(), Signed(args[1]));
   return kScriptContinue;
 }
 
@@ -51,7 +37,7 @@ int32_t NativeButtonForScript(qnScriptVm*, void* host, const uint32_t* args, uin
 // answers.
 int32_t NativeGetState(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
   if (!args[0]) return PushResult(result, 0);
-  return PushResult(result, static_cast<int32_t>(ToTask(host, args, kMsgGetState)));
+  return PushResult(result, static_cast<int32_t>(ToTask(host, args, kPlaneMsgGetState)));
 }
 
 // 104 (x, y, width, height, a5, a6): the hit rectangle of a button task.
@@ -59,7 +45,7 @@ int32_t NativeButtonRect(qnScriptVm*, void* host, const uint32_t* args, uint32_t
   // The far corner wraps as 32-bit arithmetic does; scripts never pass sizes near the limit.
   int32_t record[6] = {Signed(args[1]), Signed(args[2]), Signed(args[1] + args[3]), Signed(args[2] + args[4]),
                        Signed(args[5]), Signed(args[6])};
-  ToTask(host, args, kMsgRegister, 0, TaskParam(record));
+  ToTask(host, args, kPlaneMsgRegisterButton, 0, TaskParam(record));
   return kScriptContinue;
 }
 
@@ -78,7 +64,7 @@ int32_t NativeHitMask(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t
     view = {handle->GetPixels(), static_cast<int32_t>(width), static_cast<int32_t>(height),
             static_cast<int32_t>(handle->GetStride())};
   }
-  ToTask(host, args, kMsgHitMask, 0, view.pixels ? TaskParam(&view) : 0);
+  ToTask(host, args, kButtonMsgHitMask, 0, view.pixels ? TaskParam(&view) : 0);
   return kScriptContinue;
 }
 
@@ -87,7 +73,7 @@ int32_t NativeHitMask(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t
 int32_t NativeIsPointerOver(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
   qnTaskScript* task = ScriptHost(host);
   const int32_t input = static_cast<int32_t>(task->Ask(0, kTaskMsgInputTaskId));
-  return PushResult(result, static_cast<int32_t>(task->Ask(input, kInputIsOver, Signed(args[0]))));
+  return PushResult(result, static_cast<int32_t>(task->Ask(input, kInputMsgGetHover, Signed(args[0]))));
 }
 
 }  // namespace
@@ -95,18 +81,18 @@ int32_t NativeIsPointerOver(qnScriptVm*, void* host, const uint32_t* args, uint3
 void RegisterButtonNatives(qnScriptNative* table) {
   table[96] = NativeButtonImages;
   table[95] = NativeButtonForScript;
-  table[99] = SendBareNative<kMsgUnregister, TaskIdZero::kSkip>;
-  table[97] = SendValueNative<kMsgSetState, TaskIdZero::kSkip>;
+  table[99] = SendBareNative<kPlaneMsgUnregisterButton, TaskIdZero::kSkip>;
+  table[97] = SendValueNative<kPlaneMsgSetState, TaskIdZero::kSkip>;
   table[98] = NativeGetState;
-  table[102] = SendValueNative<kMsgTooltipTask, TaskIdZero::kSkip>;
-  table[103] = SendValueNative<kMsgTooltipFlag, TaskIdZero::kSkip>;
+  table[102] = SendValueNative<kPlaneMsgTooltipTask, TaskIdZero::kSkip>;
+  table[103] = SendValueNative<kPlaneMsgTooltipFlag, TaskIdZero::kSkip>;
   table[104] = NativeButtonRect;
-  table[105] = SendValueNative<kMsgEnable>;
-  table[106] = SendValueNative<kMsgHover>;
-  table[108] = SendValueNative<kMsgTakeResult>;
+  table[105] = SendValueNative<kButtonMsgEnable>;
+  table[106] = SendValueNative<kButtonMsgHover>;
+  table[108] = SendValueNative<kButtonMsgTakeResult>;
   // 109: the input task's current event word, 0 when nothing answers.
-  table[109] = AnswerNative<kMsgEventWord, 0>;
-  table[110] = SendValueNative<kMsgNotifyTarget>;
+  table[109] = AnswerNative<kButtonMsgEventBits, 0>;
+  table[110] = SendValueNative<kButtonMsgNotifyTarget>;
   table[394] = NativeHitMask;
   table[107] = NativeIsPointerOver;
 }

@@ -9,7 +9,7 @@
 #include "core/handle_table.h"
 #include "core/shared_buffer.h"
 #include "script/natives_scene.h"
-#include "task/image_list_layer.h"
+#include "task/image_list_messages.h"
 
 namespace qn {
 namespace {
@@ -32,8 +32,8 @@ int32_t NativeLayerFrames(qnScriptVm*, void* host, const uint32_t* args, uint32_
 }  // namespace
 
 void RegisterImageListNatives(qnScriptNative* table) {
-  table[622] = NativeLayerFrames<kTaskMsgImageListSetLayer>;
-  table[623] = NativeLayerFrames<kTaskMsgImageListUpdateLayer>;
+  table[622] = NativeLayerFrames<kImageListMsgSetLayer>;
+  table[623] = NativeLayerFrames<kImageListMsgUpdateLayer>;
 }
 
 }  // namespace qn

@@ -7,41 +7,11 @@
 #include "script/natives_common.h"
 #include "script/natives_resource_path.h"
 #include "script/script_native_table.h"
+#include "task/input_messages.h"
 #include "task/task_numbers.h"
 
 namespace qn {
 namespace {
-
-enum : int32_t {
-  kMsgPointerPosition = 109,
-  kMsgAddReceiver = 110,
-  kMsgRemoveReceivers = 111,
-  kMsgReceiverPriority = 112,
-  kMsgReceiverRect = 113,
-  kMsgReceiverValue = 115,
-  kMsgMovePointerAuto = 120,
-  kMsgNameEntryOpen = 122,
-  kMsgNameEntryState = 123,
-  kMsgNameEntryText = 124,
-  kMsgKeyRepeat = 125,
-  kMsgButtonState = 127,
-  kMsgClearReceivers = 128,
-  kMsgCursorImage = 130,
-  kMsgCursorFlag = 131,
-  kMsgCursorShape = 132,
-  kMsgButtonValue = 133,
-  kMsgAllButtonValues = 134,
-};
-
-// The receiver record of message 110.
-struct ReceiverRecord {
-  int32_t task_id;
-  int32_t unused;
-  int32_t value;
-  int32_t rect[4];
-  int32_t zero;
-};
-static_assert(sizeof(ReceiverRecord) == 32);
 
 int32_t InputTaskId(qnTaskScript* host) { return static_cast<int32_t>(host->Ask(0, kTaskMsgInputTaskId)); }
 
@@ -67,18 +37,18 @@ bool CopyScriptText(const qnScriptVm* vm, uint32_t address, std::string* out) {
 // 144 (sender id, value, rectangle or 0, value)
 int32_t NativeAddReceiver(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   qnTaskScript* task = ScriptHost(host);
-  ReceiverRecord record{task->id(), 0, Signed(args[3]), {0, 0, 0, 0}, 0};
+  qnInputReceiverRecord record{task->id(), 0, Signed(args[3]), {0, 0, 0, 0}, 0};
   // A rectangle that does not lie in script memory counts as none.
   if (args[2]) vm->ReadRange(args[2], record.rect, sizeof record.rect);
   const int32_t input = InputTaskId(task);
   intptr_t ignored = 0;
-  task->Send(Signed(args[0]), input, kMsgAddReceiver, Signed(args[1]), TaskParam(&record), 0, &ignored);
+  task->Send(Signed(args[0]), input, kInputMsgRegisterReceiver, Signed(args[1]), TaskParam(&record), 0, &ignored);
   return kScriptContinue;
 }
 
 // 145: the host's receivers go.
 int32_t NativeRemoveReceivers(qnScriptVm*, void* host, const uint32_t*, uint32_t*) {
-  ToInput(host, kMsgRemoveReceivers, 0, ScriptHost(host)->id());
+  ToInput(host, kInputMsgUnregisterReceiver, 0, ScriptHost(host)->id());
   return kScriptContinue;
 }
 
@@ -93,7 +63,7 @@ int32_t NativeTwoWords(qnScriptVm*, void* host, const uint32_t* args, uint32_t*)
 int32_t NativeReceiverRect(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   int32_t rect[4];
   const bool given = args[1] && vm->ReadRange(args[1], rect, sizeof rect);
-  ToInput(host, kMsgReceiverRect, Signed(args[0]), given ? TaskParam(rect) : 0);
+  ToInput(host, kInputMsgSetReceiverRect, Signed(args[0]), given ? TaskParam(rect) : 0);
   return kScriptContinue;
 }
 
@@ -106,7 +76,7 @@ int32_t NativePointerPosition(qnScriptVm* vm, void* host, const uint32_t* args, 
   int32_t px = 0, py = 0;
   std::memcpy(&px, x, 4);
   std::memcpy(&py, y, 4);
-  ToInput(host, kMsgPointerPosition, TaskParam(&px), TaskParam(&py));
+  ToInput(host, kInputMsgPointerPosition, TaskParam(&px), TaskParam(&py));
   std::memcpy(x, &px, 4);
   std::memcpy(y, &py, 4);
   return kScriptContinue;
@@ -114,26 +84,26 @@ int32_t NativePointerPosition(qnScriptVm* vm, void* host, const uint32_t* args, 
 
 // 150 (x, y, value)
 int32_t NativeMovePointer(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ToInput(host, kMsgMovePointerAuto, Signed(args[2]), PackXY(args[0], args[1]));
+  ToInput(host, kInputMsgAutoMovePointer, Signed(args[2]), PackXY(args[0], args[1]));
   return kScriptContinue;
 }
 
 // 151 (text): opens the name-entry dialog with that text.
 int32_t NativeNameEntryOpen(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   std::string text;
-  if (CopyScriptText(vm, args[0], &text)) ToInput(host, kMsgNameEntryOpen, 0, TaskParam(text.c_str()));
+  if (CopyScriptText(vm, args[0], &text)) ToInput(host, kInputMsgNameEntryStart, 0, TaskParam(text.c_str()));
   return kScriptContinue;
 }
 
 // 152: the dialog's state word.
 int32_t NativeNameEntryState(qnScriptVm*, void* host, const uint32_t*, uint32_t* result) {
-  return PushResult(result, static_cast<int32_t>(ToInput(host, kMsgNameEntryState, 0, 0)));
+  return PushResult(result, static_cast<int32_t>(ToInput(host, kInputMsgNameEntryState, 0, 0)));
 }
 
 // 153 (text destination): the entered text, cut to the destination's space.
 int32_t NativeNameEntryText(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   std::memset(qnScriptTextBuffer, 0, kScriptTextBufferSize);
-  ToInput(host, kMsgNameEntryText, 0, TaskParam(qnScriptTextBuffer));
+  ToInput(host, kInputMsgNameEntryText, 0, TaskParam(qnScriptTextBuffer));
   qnScriptTextBuffer[kScriptTextBufferSize - 1] = 0;
   vm->WriteText(args[0], qnScriptTextBuffer);
   return kScriptContinue;
@@ -141,7 +111,7 @@ int32_t NativeNameEntryText(qnScriptVm* vm, void* host, const uint32_t* args, ui
 
 // 285 (button): its state.
 int32_t NativeButtonState(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
-  return PushResult(result, static_cast<int32_t>(ToInput(host, kMsgButtonState, Signed(args[0]), 0)));
+  return PushResult(result, static_cast<int32_t>(ToInput(host, kInputMsgButtonState, Signed(args[0]), 0)));
 }
 
 // 286, 404: no arguments.
@@ -155,20 +125,20 @@ int32_t NativeNoArguments(qnScriptVm*, void* host, const uint32_t*, uint32_t*) {
 int32_t NativeCursorImage(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   std::string name;
   if (CopyScriptText(vm, args[0], &name))
-    ToInput(host, kMsgCursorImage, TaskParam(name.c_str()), PackXY(args[1], args[2]));
+    ToInput(host, kInputMsgCursorImage, TaskParam(name.c_str()), PackXY(args[1], args[2]));
   return kScriptContinue;
 }
 
 // 396: the input task's cursor flag.
 int32_t NativeCursorFlag(qnScriptVm*, void* host, const uint32_t*, uint32_t* result) {
   int32_t flag = 0;
-  ToInput(host, kMsgCursorFlag, 0, TaskParam(&flag));
+  ToInput(host, kInputMsgCursorVisible, 0, TaskParam(&flag));
   return PushResult(result, flag);
 }
 
 // 401 (shape)
 int32_t NativeCursorShape(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ToInput(host, kMsgCursorShape, 0, Signed(args[0]));
+  ToInput(host, kInputMsgCursorShape, 0, Signed(args[0]));
   return kScriptContinue;
 }
 
@@ -200,22 +170,22 @@ void RegisterInputNatives(qnScriptNative* table) {
   table[143] = NativeLoadScript;
   table[144] = NativeAddReceiver;
   table[145] = NativeRemoveReceivers;
-  table[146] = NativeTwoWords<kMsgReceiverPriority>;
+  table[146] = NativeTwoWords<kInputMsgReceiverPriority>;
   table[147] = NativeReceiverRect;
-  table[148] = NativeTwoWords<kMsgReceiverValue>;
+  table[148] = NativeTwoWords<kInputMsgDeviceMask>;
   table[149] = NativePointerPosition;
   table[150] = NativeMovePointer;
   table[151] = NativeNameEntryOpen;
   table[152] = NativeNameEntryState;
   table[153] = NativeNameEntryText;
-  table[154] = NativeTwoWords<kMsgKeyRepeat>;
+  table[154] = NativeTwoWords<kInputMsgCursorAutoHide>;
   table[285] = NativeButtonState;
-  table[286] = NativeNoArguments<kMsgClearReceivers>;
+  table[286] = NativeNoArguments<kInputMsgClearHover>;
   table[395] = NativeCursorImage;
   table[396] = NativeCursorFlag;
   table[401] = NativeCursorShape;
-  table[403] = NativeTwoWords<kMsgButtonValue>;
-  table[404] = NativeNoArguments<kMsgAllButtonValues>;
+  table[403] = NativeTwoWords<kInputMsgButtonEnable>;
+  table[404] = NativeNoArguments<kInputMsgButtonEnableAll>;
 }
 
 }  // namespace qn

@@ -7,28 +7,11 @@
 #include "core/shared_buffer.h"
 #include "script/natives_scene.h"
 #include "script/script_native_table.h"
+#include "task/string_plane2_messages.h"
 #include "task/task_numbers.h"
 
 namespace qn {
 namespace {
-
-enum : int32_t {
-  kMsgDefaultStyle = 350,
-  kMsgCreateText = 351,
-  kMsgApplyStyle = 352,
-  kMsgAppendText = 353,
-  kMsgClearText = 354,
-  kMsgIsShown = 355,
-  kMsgShowAll = 356,
-  kMsgMessageMark = 357,
-  kMsgMessageLimit = 358,
-  kMsgImageFile = 359,
-  kMsgImageGlyph = 360,
-};
-
-// The text-style record the window takes by address; its first word must be
-// 188 for the window to act on it.
-inline constexpr uint32_t kTextStyleSize = 188;
 
 // 611-613 (record): the window gets a copy of the script's 188 bytes, so it
 // never reads or writes outside script memory; a record that does not lie
@@ -36,10 +19,10 @@ inline constexpr uint32_t kTextStyleSize = 188;
 // style into the record, so that copy goes back to the script.
 template <int32_t kType>
 int32_t NativeStyle(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
-  uint8_t style[kTextStyleSize];
+  uint8_t style[qnTextPlaneSetup::kSize];
   if (!vm->ReadRange(args[1], style, sizeof style)) return kScriptContinue;
   ToTask(host, args, kType, 0, TaskParam(style));
-  if (kType == kMsgDefaultStyle) vm->WriteRange(args[1], style, sizeof style);
+  if (kType == kStringPlane2MsgDefaultSetup) vm->WriteRange(args[1], style, sizeof style);
   return kScriptContinue;
 }
 
@@ -55,13 +38,13 @@ int32_t NativeImageFile(qnScriptVm*, void* host, const uint32_t* args, uint32_t*
   qnTaskScript* task = ScriptHost(host);
   if (!task->Ask(0, kTaskMsgIsKnownId, Signed(args[0]))) return kScriptContinue;
   auto* holder = static_cast<qnSharedBufferRef*>(HandleTable::Global().Remove(handle, HandleType::kFileHolder));
-  ToTask(host, args, kMsgImageFile, 0, TaskParam(holder));
+  ToTask(host, args, kStringPlane2MsgImageFile, 0, TaskParam(holder));
   return kScriptContinue;
 }
 
 // 621 (code, frame id): an image glyph for the code.
 int32_t NativeImageGlyph(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ToTask(host, args, kMsgImageGlyph, Signed(args[1]), Signed(args[2]));
+  ToTask(host, args, kStringPlane2MsgImageGlyph, Signed(args[1]), Signed(args[2]));
   return kScriptContinue;
 }
 
@@ -75,16 +58,16 @@ int32_t NativeWallpaperIdle(qnScriptVm*, void* host, const uint32_t* args, uint3
 }  // namespace
 
 void RegisterMessageWindowNatives(qnScriptNative* table) {
-  table[611] = NativeStyle<kMsgDefaultStyle>;
-  table[612] = NativeStyle<kMsgCreateText>;
-  table[613] = NativeStyle<kMsgApplyStyle>;
-  table[614] = SendExpandedTextNative<kMsgAppendText>;
-  table[615] = SendBareNative<kMsgClearText>;
+  table[611] = NativeStyle<kStringPlane2MsgDefaultSetup>;
+  table[612] = NativeStyle<kStringPlane2MsgSetup>;
+  table[613] = NativeStyle<kStringPlane2MsgRestyle>;
+  table[614] = SendExpandedTextNative<kStringPlane2MsgAppendText>;
+  table[615] = SendBareNative<kStringPlane2MsgClearText>;
   // 616: where no window answers nothing is left to show: 1.
-  table[616] = AnswerNative<kMsgIsShown, 1>;
-  table[617] = SendBareNative<kMsgShowAll>;
-  table[618] = SendBareNative<kMsgMessageMark>;
-  table[619] = SendValueNative<kMsgMessageLimit>;
+  table[616] = AnswerNative<kStringPlane2MsgAllShown, 1>;
+  table[617] = SendBareNative<kStringPlane2MsgShowAll>;
+  table[618] = SendBareNative<kStringPlane2MsgMessageMark>;
+  table[619] = SendValueNative<kStringPlane2MsgMessageLimit>;
   table[620] = NativeImageFile;
   table[621] = NativeImageGlyph;
   // 600: the wallpaper task copies the picture where the player chooses and

@@ -13,39 +13,10 @@
 #include "script/natives_scene.h"
 #include "script/script_float.h"
 #include "script/script_native_table.h"
+#include "task/plane_messages.h"
 
 namespace qn {
 namespace {
-
-enum : int32_t {
-  kMsgImagePlane = 36,
-  kMsgColourPlane = 37,
-  kMsgCallbackPlane = 38,
-  kMsgPatternGrid = 39,
-  kMsgVisible = 40,
-  kMsgSetOrigin = 42,
-  kMsgTranslate = 44,
-  kMsgAttach = 46,
-  kMsgDetach = 47,
-  kMsgRotate = 48,
-  kMsgMatrix = 50,
-  kMsgFlatColour = 52,
-  kMsgGetOrigin = 54,
-  kMsgGetTranslation = 55,
-  kMsgAlpha = 56,
-  kMsgScale = 58,
-  kMsgRemove = 60,
-  kMsgMeshFile = 61,
-  kMsgShapeFile = 62,
-  kMsgModelFile = 63,
-  kMsgGetSize = 67,
-  kMsgGetBounds = 68,
-  kMsgCellGrid = 71,
-  kMsgCellState = 72,
-  kMsgBlend = 73,
-  kMsgCoordinateMode = 74,
-  kMsgPieces = 75,
-};
 
 // Position messages ask the plane to pass the change on to its descendants.
 constexpr intptr_t kPassOn = 1;
@@ -60,21 +31,21 @@ struct PlaneBlock {
 int32_t NativeImagePlane(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   PlaneBlock block{{0, 0, 0, args[1], args[2], 32, 1, 0xFFFFFFFFu}};
-  ToTask(host, args, kMsgImagePlane, 0, TaskParam(&block));
+  ToTask(host, args, kPlaneMsgImageRect, 0, TaskParam(&block));
   return kScriptContinue;
 }
 // 79 (width, height, colour): a plane of one ARGB colour.
 int32_t NativeColourPlane(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   PlaneBlock block{{0, 0, 0, args[1], args[2], 0, 0, args[3]}};
-  ToTask(host, args, kMsgColourPlane, 0, TaskParam(&block));
+  ToTask(host, args, kPlaneMsgSolidRect, 0, TaskParam(&block));
   return kScriptContinue;
 }
 // 433 (width, height, columns, rows): a grid of child planes of that size.
 int32_t NativePatternGrid(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   PlaneBlock block{{0, 0, 0, args[1], args[2], 0, 0, 0, args[3], args[4]}};
-  ToTask(host, args, kMsgPatternGrid, 0, TaskParam(&block));
+  ToTask(host, args, kPlaneMsgPatternGrid, 0, TaskParam(&block));
   return kScriptContinue;
 }
 
@@ -83,7 +54,7 @@ int32_t NativePatternGrid(qnScriptVm*, void* host, const uint32_t* args, uint32_
 template <int32_t kType>
 int32_t NativeFilePlane(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
-  const bool model = kType == kMsgModelFile;
+  const bool model = kType == kPlaneMsgModelName;
   ExpandScriptText(vm, args[1], qnScriptTextBuffer, kScriptTextBufferSize);
   char path[kScriptTextBuffer2Size];
   if (!ResolveScriptResourcePath(qnScriptTextBuffer, model ? "kx3" : "kx2", path, sizeof path))
@@ -111,7 +82,7 @@ int32_t NativePieces(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*
     for (int w = 0; w < 19; ++w)
       if (kPieceSource[w] >= 0) out[1 + w] = in[kPieceSource[w]];
   }
-  ToTask(host, args, kMsgPieces, count, TaskParam(pieces.data()));
+  ToTask(host, args, kPlaneMsgPieces, count, TaskParam(pieces.data()));
   return kScriptContinue;
 }
 
@@ -122,7 +93,7 @@ struct Vec3 {
 };
 Vec3 ReadOrigin(void* host, const uint32_t* args, intptr_t selector) {
   Vec3 origin;
-  ToTask(host, args, kMsgGetOrigin, selector, TaskParam(&origin));
+  ToTask(host, args, kPlaneMsgGetOrigin, selector, TaskParam(&origin));
   return origin;
 }
 
@@ -142,7 +113,7 @@ int32_t NativeOriginXY(qnScriptVm*, void* host, const uint32_t* args, uint32_t*)
   Vec3 origin = ReadOrigin(host, args, selector);
   origin.x = args[1];
   origin.y = args[2];
-  ToTask(host, args, kMsgSetOrigin, selector, TaskParam(&origin), kPassOn);
+  ToTask(host, args, kPlaneMsgOrigin, selector, TaskParam(&origin), kPassOn);
   return kScriptContinue;
 }
 // 88 (z): the origin's z; its x and y stay.
@@ -150,7 +121,7 @@ int32_t NativeOriginZ(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) 
   if (!args[0]) return kScriptContinue;
   Vec3 origin = ReadOrigin(host, args, 0);
   origin.z = args[1];
-  ToTask(host, args, kMsgSetOrigin, 0, TaskParam(&origin), kPassOn);
+  ToTask(host, args, kPlaneMsgOrigin, 0, TaskParam(&origin), kPassOn);
   return kScriptContinue;
 }
 
@@ -169,7 +140,7 @@ int32_t NativeGetOriginXY(qnScriptVm* vm, void* host, const uint32_t* args, uint
   if (!args[0]) return kScriptContinue;
   uint32_t xyz[3] = {};
   ReadWords(vm, &args[1], xyz, 2);
-  ToTask(host, args, kMsgGetOrigin, Signed(args[3]), TaskParam(xyz));
+  ToTask(host, args, kPlaneMsgGetOrigin, Signed(args[3]), TaskParam(xyz));
   WriteWords(vm, &args[1], xyz, 2);
   return kScriptContinue;
 }
@@ -183,7 +154,7 @@ int32_t NativeGetTranslation(qnScriptVm* vm, void* host, const uint32_t* args, u
   if (!args[0]) return kScriptContinue;
   uint32_t xyz[3] = {};
   ReadWords(vm, &args[1], xyz, 3);
-  ToTask(host, args, kMsgGetTranslation, Signed(args[4]), TaskParam(xyz));
+  ToTask(host, args, kPlaneMsgGetTranslation, Signed(args[4]), TaskParam(xyz));
   WriteWords(vm, &args[1], xyz, 3);
   return kScriptContinue;
 }
@@ -192,7 +163,7 @@ int32_t NativeGetSize(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t
   if (!args[0]) return kScriptContinue;
   uint32_t size[2] = {};
   ReadWords(vm, &args[1], size, 2);
-  ToTask(host, args, kMsgGetSize, TaskParam(&size[0]), TaskParam(&size[1]));
+  ToTask(host, args, kPlaneMsgGetSize, TaskParam(&size[0]), TaskParam(&size[1]));
   WriteWords(vm, &args[1], size, 2);
   return kScriptContinue;
 }
@@ -202,7 +173,7 @@ int32_t NativeGetBounds(qnScriptVm* vm, void* host, const uint32_t* args, uint32
   uint32_t near_corner[3] = {}, far_corner[3] = {};
   ReadWords(vm, &args[1], near_corner, 2);
   ReadWords(vm, &args[3], far_corner, 2);
-  ToTask(host, args, kMsgGetBounds, TaskParam(near_corner), TaskParam(far_corner));
+  ToTask(host, args, kPlaneMsgGetLocalRect, TaskParam(near_corner), TaskParam(far_corner));
   WriteWords(vm, &args[1], near_corner, 2);
   WriteWords(vm, &args[3], far_corner, 2);
   return kScriptContinue;
@@ -212,7 +183,7 @@ int32_t NativeGetBounds(qnScriptVm* vm, void* host, const uint32_t* args, uint32
 int32_t NativeAttach(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   Vec3 offset{args[1], args[2], args[3]};
-  ToTask(host, args, kMsgAttach, 0, TaskParam(&offset));
+  ToTask(host, args, kPlaneMsgAttach, 0, TaskParam(&offset));
   return kScriptContinue;
 }
 
@@ -220,7 +191,7 @@ int32_t NativeAttach(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
 int32_t NativeScale(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   uint32_t scale[4] = {args[1], args[2], args[3], FloatBits(1.0f)};
-  ToTask(host, args, kMsgScale, Signed(args[4]), TaskParam(scale));
+  ToTask(host, args, kPlaneMsgScale, Signed(args[4]), TaskParam(scale));
   return kScriptContinue;
 }
 
@@ -230,31 +201,31 @@ int32_t NativeMatrix(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*
   if (!args[0]) return kScriptContinue;
   float matrix[16];
   if (!vm->ReadRange(args[1], matrix, sizeof matrix)) return kScriptContinue;
-  ToTask(host, args, kMsgMatrix, Signed(args[2]), TaskParam(matrix), kPassOn);
+  ToTask(host, args, kPlaneMsgMatrix, Signed(args[2]), TaskParam(matrix), kPassOn);
   return kScriptContinue;
 }
 
 // 92 (flag): shows or hides the plane.
 int32_t NativeVisible(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  if (args[0]) ToTask(host, args, kMsgVisible, 0, Signed(args[1]), kPassOn);
+  if (args[0]) ToTask(host, args, kPlaneMsgVisible, 0, Signed(args[1]), kPassOn);
   return kScriptContinue;
 }
 // 94 (alpha): the alpha of the plane's colour, clamped to 0..255.
 int32_t NativeAlpha(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   const int32_t alpha = Signed(args[1]) < 0 ? 0 : Signed(args[1]) > 255 ? 255 : Signed(args[1]);
-  ToTask(host, args, kMsgAlpha, 0, alpha, kPassOn);
+  ToTask(host, args, kPlaneMsgAlpha, 0, alpha, kPassOn);
   return kScriptContinue;
 }
 // 100 (colour, flag): flat colour on or off.
 int32_t NativeFlatColour(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  if (args[0]) ToTask(host, args, kMsgFlatColour, Signed(args[2]), Signed(args[1]));
+  if (args[0]) ToTask(host, args, kPlaneMsgFlatColour, Signed(args[2]), Signed(args[1]));
   return kScriptContinue;
 }
 // 402 (mode): blend mode 1 to 5, any other value 0; sent even to id 0.
 int32_t NativeBlend(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   const int32_t mode = Signed(args[1]) >= 1 && Signed(args[1]) <= 5 ? Signed(args[1]) : 0;
-  ToTask(host, args, kMsgBlend, 0, mode);
+  ToTask(host, args, kPlaneMsgBlendPreset, 0, mode);
   return kScriptContinue;
 }
 
@@ -263,11 +234,11 @@ int32_t NativeCellGrid(qnScriptVm*, void* host, const uint32_t* args, uint32_t*)
   if (!args[0]) return kScriptContinue;
   const uint32_t* a = args;  // a[1] ... a[11]
   if (a[1] == 0) {
-    ToTask(host, args, kMsgCellGrid, 0, 0);
+    ToTask(host, args, kPlaneMsgCells, 0, 0);
     return kScriptContinue;
   }
   uint32_t block[13] = {a[1], a[2], a[6], a[7], a[8], a[9], 0, a[3], a[4], a[5], 0, a[10], a[11]};
-  ToTask(host, args, kMsgCellGrid, 1, TaskParam(block));
+  ToTask(host, args, kPlaneMsgCells, 1, TaskParam(block));
   return kScriptContinue;
 }
 
@@ -281,7 +252,7 @@ int32_t NativeCellState(qnScriptVm* vm, void* host, const uint32_t* args, uint32
       !vm->ReadRange(args[3], &block[11], 12) || !vm->ReadRange(args[4], &block[15], 64))
     return kScriptContinue;
   block[31] = args[5];
-  ToTask(host, args, kMsgCellState, 0, TaskParam(block));
+  ToTask(host, args, kPlaneMsgPushCellState, 0, TaskParam(block));
   return kScriptContinue;
 }
 
@@ -290,29 +261,29 @@ int32_t NativeCellState(qnScriptVm* vm, void* host, const uint32_t* args, uint32
 void RegisterPlaneNatives(qnScriptNative* table) {
   table[78] = NativeImagePlane;
   table[79] = NativeColourPlane;
-  table[80] = SendBareNative<kMsgCallbackPlane, TaskIdZero::kSkip>;
+  table[80] = SendBareNative<kPlaneMsgCallbackPlane, TaskIdZero::kSkip>;
   table[433] = NativePatternGrid;
-  table[81] = NativeFilePlane<kMsgMeshFile>;
-  table[82] = NativeFilePlane<kMsgShapeFile>;
-  table[346] = NativeFilePlane<kMsgModelFile>;
-  table[83] = SendBareNative<kMsgRemove, TaskIdZero::kSkip>;
+  table[81] = NativeFilePlane<kPlaneMsgMeshFile>;
+  table[82] = NativeFilePlane<kPlaneMsgShapeFile>;
+  table[346] = NativeFilePlane<kPlaneMsgModelName>;
+  table[83] = SendBareNative<kPlaneMsgRemove, TaskIdZero::kSkip>;
   table[467] = NativePieces;
-  table[84] = NativeVectorWithSelector<kMsgTranslate>;
+  table[84] = NativeVectorWithSelector<kPlaneMsgTranslation>;
   table[85] = NativeOriginXY;
   table[88] = NativeOriginZ;
   table[86] = NativeGetOriginXY;
   table[89] = NativeGetOriginZ;
   table[87] = NativeGetTranslation;
   table[90] = NativeAttach;
-  table[91] = SendBareNative<kMsgDetach, TaskIdZero::kSkip>;
-  table[93] = NativeVectorWithSelector<kMsgRotate>;
+  table[91] = SendBareNative<kPlaneMsgDetach, TaskIdZero::kSkip>;
+  table[93] = NativeVectorWithSelector<kPlaneMsgRotation>;
   table[101] = NativeScale;
   table[344] = NativeMatrix;
   table[92] = NativeVisible;
   table[94] = NativeAlpha;
   table[100] = NativeFlatColour;
   table[402] = NativeBlend;
-  table[466] = SendValueNative<kMsgCoordinateMode, TaskIdZero::kSkip>;
+  table[466] = SendValueNative<kPlaneMsgCoordMode, TaskIdZero::kSkip>;
   table[343] = NativeGetSize;
   table[345] = NativeGetBounds;
   table[398] = NativeCellGrid;

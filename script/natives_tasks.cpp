@@ -5,14 +5,11 @@
 
 #include "script/natives_common.h"
 #include "script/script_native_table.h"
+#include "script/script_task_messages.h"
 #include "task/task_numbers.h"
 
 namespace qn {
 namespace {
-
-constexpr int32_t kMsgEventNow = 147;
-constexpr int32_t kMsgEventQueued = 148;
-constexpr int32_t kMsgMachine = 149;
 
 // 66 (task type, parent id, name): a child of the parent under the expanded
 // name, which then gets the host's kept text; the new id or 0.
@@ -46,10 +43,10 @@ int32_t SendEvent(void* host, const uint32_t* args, uint32_t* result, int32_t me
   return PushResult(result, static_cast<int32_t>(task->Ask(Signed(args[0]), message, 0, TaskParam(&event), 1)));
 }
 int32_t NativeEventNow(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
-  return SendEvent(host, args, result, kMsgEventNow);
+  return SendEvent(host, args, result, kScriptMsgEventNow);
 }
 int32_t NativeEventQueued(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
-  return SendEvent(host, args, result, kMsgEventQueued);
+  return SendEvent(host, args, result, kScriptMsgEventQueued);
 }
 
 // 71 (record address): wait for an event. A record that does not lie wholly
@@ -74,7 +71,7 @@ void CopyBetween(const qnScriptVm* from, uint32_t from_address, qnScriptVm* to, 
 }
 qnScriptVm* MachineOf(qnTaskScript* host, uint32_t task_id) {
   qnScriptVm* other = nullptr;
-  host->Ask(Signed(task_id), kMsgMachine, 0, TaskParam(&other));
+  host->Ask(Signed(task_id), kScriptMsgMachine, 0, TaskParam(&other));
   return other;
 }
 // 72 (task id, source in that task, count, destination in the host)

@@ -28,9 +28,9 @@ void ForEachCode(std::string_view text, size_t limit, Fn&& fn) {
 
 }  // namespace
 
-int32_t ToTextCodes(std::string_view text, int16_t (&codes)[kTextCodeLimit + 1]) {
+int32_t ToTextCodes(std::string_view text, uint16_t (&codes)[kTextCodeLimit + 1]) {
   int32_t count = 0;
-  ForEachCode(text, kTextCodeLimit, [&](int16_t code) { codes[count++] = code; });
+  ForEachCode(text, kTextCodeLimit, [&](int16_t code) { codes[count++] = static_cast<uint16_t>(code); });
   codes[count] = 0;
   return count;
 }

@@ -1,6 +1,7 @@
 // Text-plane natives (123-139, 391, 418, 456, 557, 585, 599): each sends one
 // message of the string plane protocol (85-107) to the plane whose task id is
 // argument word 0, with the host as sender.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -17,10 +18,13 @@ namespace {
 // lie wholly in script memory send nothing: the plane would take whatever
 // bytes followed as its setup.
 int32_t SendSetup(qnScriptVm* vm, void* host, const uint32_t* args, bool two_texts) {
+  // The script's settings words come first, as they stand; the tables follow.
+  uint8_t settings[offsetof(qnStringPlaneSetup, table1_count)];
+  if (!vm->ReadRange(args[1], settings, sizeof settings)) return kScriptContinue;
   qnStringPlaneSetup setup{};
-  if (!vm->ReadRange(args[1], setup.settings, sizeof setup.settings)) return kScriptContinue;
-  setup.first_count = ToTextCodes(vm->ReadText(args[2]), setup.first_codes);
-  if (two_texts) setup.second_count = ToTextCodes(vm->ReadText(args[3]), setup.second_codes);
+  std::memcpy(&setup, settings, sizeof settings);
+  setup.table1_count = ToTextCodes(vm->ReadText(args[2]), setup.table1);
+  if (two_texts) setup.table2_count = ToTextCodes(vm->ReadText(args[3]), setup.table2);
   ToTask(host, args, kStringPlaneMsgSetup, 0, TaskParam(&setup));
   return kScriptContinue;
 }
@@ -93,7 +97,7 @@ void RegisterTextPlaneNatives(qnScriptNative* table) {
   table[132] = SendBareNative<kStringPlaneMsgMessageMark>;
   table[133] = SendValueNative<kStringPlaneMsgMessageCount>;
   table[134] = NativeCodeList;
-  table[135] = SendValueNative<kStringPlaneMsgValue99>;
+  table[135] = SendValueNative<kStringPlaneMsgUnhandledValue>;
   table[136] = NativeGlyphSheet;
   table[137] = NativeSheetGlyph;
   table[138] = SendPairNative<kStringPlaneMsgPen>;

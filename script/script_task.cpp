@@ -9,32 +9,14 @@
 
 #include "core/file_manager.h"
 #include "script/script_native_table.h"
+#include "script/script_task_messages.h"
+#include "task/plane_messages.h"
 #include "task/task_numbers.h"
 
 namespace {
 
 // Messages of the script task without a name of their own in the global
 // numbering.
-enum : int32_t {
-  kMsgHover = 57,
-  kMsgDataArea = 138,
-  kMsgSymbolFirst = 139,
-  kMsgSymbolSecond = 140,
-  kMsgBreakCallback = 141,
-  kMsgSourceLine = 142,
-  kMsgSymbolValue = 143,
-  kMsgConvertAddress = 144,
-  kMsgBreakpoints = 145,
-  kMsgEventNow = 147,
-  kMsgEventQueued = 148,
-  kMsgMachine = 149,
-  kMsgSceneAndNames = 150,
-  kMsgExprContext = 151,
-  kMsgStringTable = 152,
-  kMsgStringsChanged = 153,
-  kMsgEventBlock = 218,
-};
-
 
 // (y AND 0xFFFF) << 16 | (x AND 0xFFFF) of a point of two int32, 0 for none.
 int32_t PackPoint(intptr_t p) {
@@ -45,8 +27,6 @@ int32_t PackPoint(intptr_t p) {
 }
 
 int32_t Word(intptr_t v) { return static_cast<int32_t>(v); }
-
-
 
 // The text of a message parameter cut to a kept-text field (39 characters).
 size_t KeptLength(const char* text) { return strnlen(text, qnTaskScript::kKeptTextSize - 1); }
@@ -61,8 +41,6 @@ std::atomic<ScriptStringTableMaker> g_string_table_maker{nullptr};
 std::atomic<std::thread::id> g_game_thread{};
 
 qnTaskBase* MakeScriptTask(const qnTaskCreateArgs& args) { return new qnTaskScript(args); }
-
-
 
 }  // namespace
 
@@ -310,7 +288,7 @@ int qnTaskScript::Update(int32_t frame_time, uint32_t frame_arg) {
     first_update_ = false;
     void* table = nullptr;
     intptr_t ignored = 0;
-    if (parent()) Send(id(), parent()->id(), kMsgStringTable, 0, TaskParam(&table), 0, &ignored);
+    if (parent()) Send(id(), parent()->id(), kScriptMsgStringTable, 0, TaskParam(&table), 0, &ignored);
     if (table && table != string_table_.object) string_table_.Borrow(table);
   }
   if (machine()) DeliverQueuedEvents();
@@ -332,7 +310,7 @@ void qnTaskScript::StartScript(const char* path, bool run_now) {
 
   void* context = nullptr;
   intptr_t ignored = 0;
-  if (parent()) Send(id(), parent()->id(), kMsgExprContext, 0, TaskParam(&context), 1, &ignored);
+  if (parent()) Send(id(), parent()->id(), kScriptMsgExprContext, 0, TaskParam(&context), 1, &ignored);
   if (context && context != expr_context_.object) expr_context_.Borrow(context);
 
   kept_text_[0] = 0;
@@ -421,7 +399,7 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
     case kTaskMsgReceiverDrag:
       if (vm) DeliverOrQueue({sender, qn::kScriptEventPointer, PackPoint(p1), PackPoint(p2)});
       return 0;
-    case kMsgHover:
+    case kPlaneMsgButtonHover:
       if (vm) DeliverOrQueue({sender, qn::kScriptEventHover, Word(p1), Word(p2)});
       return 0;
     case kTaskMsgButtonPressed:
@@ -489,33 +467,33 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
         if (vm) vm->set_run_state(0);
       }
       return 0;
-    case kMsgDataArea:
+    case kScriptMsgDataArea:
       if (vm && p2) *TaskParamPtr<uint8_t*>(p2) = vm->data();
       return 0;
-    case kMsgSymbolFirst:
-    case kMsgSymbolSecond:
+    case kScriptMsgSymbolFirst:
+    case kScriptMsgSymbolSecond:
       if (auto* record = TaskParamPtr<qnScriptSymbolRecord>(p2)) record->address = -1;
       return 0;
-    case kMsgBreakCallback:
+    case kScriptMsgBreakCallback:
       break_context_ = p1;
       break_function_ = p2;
       return 0;
-    case kMsgSourceLine:
+    case kScriptMsgSourceLine:
       if (vm) {
         if (auto* line = TaskParamPtr<int32_t>(p1)) *line = vm->source_line();
         if (auto* name = TaskParamPtr<char>(p2)) std::memcpy(name, vm->source_name(), std::strlen(vm->source_name()) + 1);
       }
       return 0;
-    case kMsgSymbolValue:
+    case kScriptMsgSymbolValue:
       if (vm && p2) AnswerSymbol(TaskParamPtr<qnScriptSymbolRecord>(p2));
       return 0;
-    case kMsgConvertAddress:
+    case kScriptMsgConvertAddress:
       if (vm && p2) {
         uint32_t* word = TaskParamPtr<uint32_t>(p2);
         if ((*word & 0x7FFFFFFFu) < vm->data_size()) *word = p1 ? *word - vm->arg_base() : *word + vm->arg_base();
       }
       return 0;
-    case kMsgBreakpoints:
+    case kScriptMsgBreakpoints:
       breakpoint_list_ = p2;
       return 0;
     case kTaskMsgScriptVariableBlock:
@@ -528,7 +506,7 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
       }
       if (holder_) holder_->SetHostBlock(variable_block_, variable_block_size_);
       return 0;
-    case kMsgEventNow: {
+    case kScriptMsgEventNow: {
       const auto* event = TaskParamPtr<qnScriptEvent>(p2);
       if (!vm) {
         *out = 1;
@@ -546,40 +524,28 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
       TaskParamPtr<qnScriptEvent>(p2)->code = copy.code;
       return 0;
     }
-    case kMsgEventQueued:
+    case kScriptMsgEventQueued:
       if (const auto* event = TaskParamPtr<qnScriptEvent>(p2)) Queue(*event);
       *out = 1;
       return 0;
-    case kMsgMachine:
+    case kScriptMsgMachine:
       if (p2) *TaskParamPtr<qnScriptVm*>(p2) = vm;
       return 0;
-    case kMsgSceneAndNames:
+    case kScriptMsgSceneAndNames:
       if (p1) *TaskParamPtr<void*>(p1) = scene_data_.object;
       if (p2) *TaskParamPtr<void*>(p2) = name_list_.object;
       return 0;
-    case kMsgExprContext:
+    case kScriptMsgExprContext:
       if (p2) *TaskParamPtr<void*>(p2) = expr_context_.object;
       return 0;
-    case kMsgStringTable:
+    case kScriptMsgStringTable:
       if (p2) *TaskParamPtr<void*>(p2) = string_table_.object;
       return 0;
-    case kMsgStringsChanged:
+    case kScriptMsgStringsChanged:
       if (p2) *TaskParamPtr<int32_t>(p2) = string_vars_changed_ ? 1 : 0;
       if (p1) string_vars_changed_ = false;
       return 0;
-    case 209:
-    case 210:
-    case 216:
-      if (vm) DeliverOrQueue({sender, qn::kScriptEventFirst209 + (type - 209), 0, 0});
-      return 0;
-    case 211:
-    case 212:
-    case 213:
-    case 214:
-    case 215:
-      if (vm) DeliverOrQueue({sender, qn::kScriptEventFirst209 + (type - 209), 0, Word(p2)});
-      return 0;
-    case kMsgEventBlock: {
+    case kScriptMsgEventBlock: {
       const auto* block = TaskParamPtr<const qnScriptEventBlock>(p2);
       if (!vm || !block || (block->size && !block->data)) return 0;
       if (!OnGameThread()) {
@@ -599,6 +565,12 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
       if (vm) DeliverOrQueue({sender, qn::kScriptEventMesListJump, 0, Word(p2)});
       return 0;
     default:
+      if (type >= kScriptMsgNumberedEventFirst && type <= kScriptMsgNumberedEventLast) {
+        const bool with_value = type >= kScriptMsgNumberedEventValueFirst && type <= kScriptMsgNumberedEventValueLast;
+        const int32_t code = qn::kScriptEventFirst209 + (type - kScriptMsgNumberedEventFirst);
+        if (vm) DeliverOrQueue({sender, code, 0, with_value ? Word(p2) : 0});
+        return 0;
+      }
       return 1;
   }
 }

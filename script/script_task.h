@@ -18,27 +18,9 @@
 
 #include "platform/os/sync.h"
 #include "script/script_holder.h"
+#include "script/script_task_messages.h"
 #include "task/task_base.h"
 #include "task/task_factory.h"
-
-// The record of the symbol queries (messages 139, 140, 143).
-struct qnScriptSymbolRecord {
-  int32_t address;  // bit 30: host block; else data area or heap
-  uint8_t reserved0[4];
-  uint8_t type_code;
-  uint8_t address_only;
-  uint8_t reserved1[138];
-  int32_t value;
-  int32_t local;  // data-area addresses are relative to argBase
-};
-static_assert(sizeof(qnScriptSymbolRecord) == 156);
-
-// The block message 218 hands over: its bytes reach the script as a copy in
-// the script's heap.
-struct qnScriptEventBlock {
-  const void* data;
-  uint32_t size;
-};
 
 namespace qn {
 

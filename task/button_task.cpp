@@ -3,39 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "task/button_messages.h"
+#include "task/input_messages.h"
 #include "task/input_task.h"
+#include "task/plane_messages.h"
 #include "task/task_factory.h"
 #include "task/task_numbers.h"
 
 namespace {
-
-enum : int32_t {
-  kMsgVisible = 40,
-  kMsgParentVisible = 41,
-  kMsgParentMoved = 43,
-  kMsgParentChanged = 45,
-  kMsgAttach = 46,
-  kMsgDetach = 47,
-  kMsgGetOrigin = 54,
-  kMsgGetTranslation = 55,
-  kMsgHoverChanged = 57,
-  kMsgRegister = 76,
-  kMsgUnregister = 77,
-  kMsgEnable = 79,
-  kMsgHover = 80,
-  kMsgTakeResult = 81,
-  kMsgEventBits = 82,
-  kMsgNotifyTarget = 83,
-  kMsgHitMask = 84,
-  // The input task's side.
-  kInputRegister = 110,
-  kInputUnregister = 111,
-  kInputSetRect = 113,
-  kInputSetHover = 116,
-  kInputEnable = 118,
-  kInputLastBits = 119,
-  kInputHitMask = 129,
-};
 
 constexpr int32_t kRootId = 0;
 
@@ -61,7 +36,7 @@ intptr_t qnTaskButton::ToInput(int32_t type, intptr_t p1, intptr_t p2, intptr_t 
 }
 
 void qnTaskButton::Unregister(intptr_t p3) {
-  ToInput(kInputUnregister, 0, id(), p3);
+  ToInput(kInputMsgUnregisterReceiver, 0, id(), p3);
   notify_target_ = -1;
   take_result_ = 1;
 }
@@ -72,8 +47,8 @@ void qnTaskButton::FollowParent(intptr_t p3) {
   float translation[3] = {};
   float origin[3] = {};
   intptr_t ignored = 0;
-  Send(id(), parent_task->id(), kMsgGetTranslation, 0, TaskParam(translation), 0, &ignored);
-  Send(id(), parent_task->id(), kMsgGetOrigin, 0, TaskParam(origin), 0, &ignored);
+  Send(id(), parent_task->id(), kPlaneMsgGetTranslation, 0, TaskParam(translation), 0, &ignored);
+  Send(id(), parent_task->id(), kPlaneMsgGetOrigin, 0, TaskParam(origin), 0, &ignored);
   const int32_t width = rect_[2] - rect_[0];
   const int32_t height = rect_[3] - rect_[1];
   auto to_int = [](float v) -> int32_t {
@@ -84,7 +59,7 @@ void qnTaskButton::FollowParent(intptr_t p3) {
   rect_[1] = to_int(origin[1] + translation[1] + offset_[1]);
   rect_[2] = static_cast<int32_t>(int64_t{rect_[0]} + width);
   rect_[3] = static_cast<int32_t>(int64_t{rect_[1]} + height);
-  ToInput(kInputSetRect, id(), TaskParam(rect_), p3);
+  ToInput(kInputMsgSetReceiverRect, id(), TaskParam(rect_), p3);
 }
 
 int qnTaskButton::Update(int32_t frame_time, uint32_t frame_arg) {
@@ -115,44 +90,44 @@ intptr_t qnTaskButton::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
     case kTaskMsgReceiverEnter:
     case kTaskMsgReceiverLeave: {
       intptr_t ignored = 0;
-      Send(id(), notify_target_, kMsgHoverChanged, id(), type == kTaskMsgReceiverEnter ? 1 : 0, 0, &ignored);
+      Send(id(), notify_target_, kPlaneMsgButtonHover, id(), type == kTaskMsgReceiverEnter ? 1 : 0, 0, &ignored);
       return 0;
     }
-    case kMsgVisible:
+    case kPlaneMsgVisible:
       if (!registered()) return 0;
       visibility_request_ = static_cast<int32_t>(p2);
       if (attached_) {
         int32_t v = 0;
         if (!ParentVisibility(&v)) return 0;
-        ToInput(kInputEnable, id(), visibility_request_ ? v : 0, p3);
-        if (v == 0) ToInput(kInputSetHover, id(), 0, p3);
+        ToInput(kInputMsgEnableReceiver, id(), visibility_request_ ? v : 0, p3);
+        if (v == 0) ToInput(kInputMsgSetHover, id(), 0, p3);
       } else {
-        ToInput(kInputEnable, id(), visibility_request_, p3);
-        if (visibility_request_ == 0) ToInput(kInputSetHover, id(), 0, p3);
+        ToInput(kInputMsgEnableReceiver, id(), visibility_request_, p3);
+        if (visibility_request_ == 0) ToInput(kInputMsgSetHover, id(), 0, p3);
       }
       return 0;
-    case kMsgParentVisible:
-      ToInput(kInputEnable, id(), visibility_request_ ? p2 : 0, p3);
+    case kPlaneMsgParentVisible:
+      ToInput(kInputMsgEnableReceiver, id(), visibility_request_ ? p2 : 0, p3);
       return 0;
-    case kMsgParentMoved:
-    case kMsgParentChanged:
+    case kPlaneMsgParentOrigin:
+    case kPlaneMsgParentTranslation:
       if (attached_) FollowParent(p3);
       return 0;
-    case kMsgAttach:
+    case kPlaneMsgAttach:
       if (const auto* offset = TaskParamPtr<const float>(p2)) std::memcpy(offset_, offset, sizeof offset_);
       attached_ = 1;
       FollowParent(p3);
       return 0;
-    case kMsgDetach:
+    case kPlaneMsgDetach:
       attached_ = 0;
       return 0;
-    case kMsgRegister: {
+    case kPlaneMsgRegisterButton: {
       *out = 0;
       const auto* block = TaskParamPtr<const qnButtonRegistration>(p2);
       if (registered() || !block) return 0;
       std::memcpy(rect_, block->rect, sizeof rect_);
-      qnInputReceiverRecord record{id(), block->priority, 7, {rect_[0], rect_[1], rect_[2], rect_[3]}, 0, 0};
-      ToInput(kInputRegister, block->priority, TaskParam(&record), p3);
+      qnInputReceiverRecord record{id(), block->priority, 7, {rect_[0], rect_[1], rect_[2], rect_[3]}, 0};
+      ToInput(kInputMsgRegisterReceiver, block->priority, TaskParam(&record), p3);
       notify_target_ = sender;
       reserved_ = 0;
       user_value_ = block->user_value;
@@ -160,31 +135,31 @@ intptr_t qnTaskButton::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
       *out = 1;
       return 0;
     }
-    case kMsgUnregister:
+    case kPlaneMsgUnregisterButton:
       if (registered()) Unregister(p3);
       return 0;
-    case kMsgEnable:
+    case kButtonMsgEnable:
       if (!registered()) return 0;
-      ToInput(kInputEnable, id(), p2, p3);
-      if (p2 == 0) ToInput(kInputSetHover, id(), 0, p3);
+      ToInput(kInputMsgEnableReceiver, id(), p2, p3);
+      if (p2 == 0) ToInput(kInputMsgSetHover, id(), 0, p3);
       return 0;
-    case kMsgHover:
-      if (registered()) ToInput(kInputSetHover, id(), p2, p3);
+    case kButtonMsgHover:
+      if (registered()) ToInput(kInputMsgSetHover, id(), p2, p3);
       return 0;
-    case kMsgTakeResult:
+    case kButtonMsgTakeResult:
       take_result_ = static_cast<int32_t>(p2);
       return 0;
-    case kMsgEventBits: {
+    case kButtonMsgEventBits: {
       intptr_t bits = 0;
-      ToInput(kInputLastBits, 0, 0, p3, &bits);
+      ToInput(kInputMsgLastEventBits, 0, 0, p3, &bits);
       *out = bits;
       return 0;
     }
-    case kMsgNotifyTarget:
+    case kButtonMsgNotifyTarget:
       notify_target_ = static_cast<int32_t>(p2);
       return 0;
-    case kMsgHitMask:
-      ToInput(kInputHitMask, id(), p2, p3);
+    case kButtonMsgHitMask:
+      ToInput(kInputMsgHitMask, id(), p2, p3);
       return 0;
     default:
       return 1;

@@ -8,17 +8,10 @@
 
 #include <cstdint>
 
+#include "task/button_messages.h"
 #include "task/task_base.h"
 
 class qnScreen;
-
-// The block of message 76: words 0-3 the rectangle, 4 the priority, 5 the
-// user value.
-struct qnButtonRegistration {
-  int32_t rect[4];
-  int32_t priority;
-  int32_t user_value;
-};
 
 class qnTaskButton : public qnTaskBase {
  public:

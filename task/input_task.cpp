@@ -7,6 +7,7 @@
 #include "core/app_window.h"
 #include "core/input_devices.h"
 #include "platform/ui/window.h"
+#include "task/input_messages.h"
 #include "task/input_screen.h"
 #include "task/task_factory.h"
 #include "task/task_numbers.h"
@@ -16,35 +17,6 @@ namespace {
 std::atomic<qnNameEntryDialog> g_name_entry_dialog{nullptr};
 
 // Message numbers of the input protocol.
-enum : int32_t {
-  kMsgDevicesAddress = 78,
-  kMsgPointer = 109,
-  kMsgRegister = 110,
-  kMsgUnregister = 111,
-  kMsgPriority = 112,
-  kMsgSetRect = 113,
-  kMsgGetRect = 114,
-  kMsgDeviceMask = 115,
-  kMsgSetHover = 116,
-  kMsgGetHover = 117,
-  kMsgEnable = 118,
-  kMsgLastBits = 119,
-  kMsgAutoMove = 120,
-  kMsgMovePointer = 121,
-  kMsgNameStart = 122,
-  kMsgNameState = 123,
-  kMsgNameText = 124,
-  kMsgAutoHide = 125,
-  kMsgInputSwitch = 126,
-  kMsgButtonState = 127,
-  kMsgClearHover = 128,
-  kMsgHitMask = 129,
-  kMsgCursorImage = 130,
-  kMsgCursorVisible = 131,
-  kMsgCursorShape = 132,
-  kMsgButtonEnable = 133,
-  kMsgButtonEnableAll = 134,
-};
 
 int32_t Low16(intptr_t v) { return static_cast<int16_t>(v & 0xFFFF); }
 int32_t High16(intptr_t v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
@@ -412,17 +384,17 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
       LoadAutoHide();
       ReshowCursor();
       return 0;
-    case kMsgDevicesAddress:
+    case kInputMsgDevicesAddress:
       if (auto* word = TaskParamPtr<intptr_t>(p2)) *word = TaskParam(devices_);
       return 0;
-    case kMsgPointer: {
+    case kInputMsgPointerPosition: {
       int32_t x = pointer_x_, y = pointer_y_;
       Logical(&x, &y);
       if (auto* px = TaskParamPtr<int32_t>(p1)) *px = x;
       if (auto* py = TaskParamPtr<int32_t>(p2)) *py = y;
       return 0;
     }
-    case kMsgRegister: {
+    case kInputMsgRegisterReceiver: {
       const auto* rec = TaskParamPtr<const qnInputReceiverRecord>(p2);
       if (!rec) return 0;
       Receiver r{rec->task_id, static_cast<int32_t>(p1), rec->device_mask, {}, 0, 1, {}, 0, 0};
@@ -432,7 +404,7 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
       receivers_changed_ = 1;
       return 0;
     }
-    case kMsgUnregister: {
+    case kInputMsgUnregisterReceiver: {
       const int32_t rid = static_cast<int32_t>(p2);
       receivers_.erase(std::remove_if(receivers_.begin(), receivers_.end(),
                                       [rid](const Receiver& r) { return r.task_id == rid; }),
@@ -443,7 +415,7 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
       receivers_changed_ = 1;
       return 0;
     }
-    case kMsgPriority:
+    case kInputMsgReceiverPriority:
       if (Receiver* r = Find(target)) {
         Receiver moved = std::move(*r);
         receivers_.erase(receivers_.begin() + (r - receivers_.data()));
@@ -452,7 +424,7 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
         Sort();
       }
       return 0;
-    case kMsgSetRect:
+    case kInputMsgSetReceiverRect:
       if (Receiver* r = Find(target)) {
         if (const auto* rect = TaskParamPtr<const int32_t>(p2)) {
           std::memcpy(r->rect, rect, sizeof r->rect);
@@ -462,15 +434,15 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
       }
       receivers_changed_ = 1;
       return 0;
-    case kMsgGetRect:
+    case kInputMsgGetReceiverRect:
       if (Receiver* r = Find(target)) {
         if (auto* rect = TaskParamPtr<int32_t>(p2)) std::memcpy(rect, r->rect, sizeof r->rect);
       }
       return 0;
-    case kMsgDeviceMask:
+    case kInputMsgDeviceMask:
       if (Receiver* r = Find(target)) r->device_mask = static_cast<int32_t>(p2);
       return 0;
-    case kMsgSetHover:
+    case kInputMsgSetHover:
       if (Receiver* r = Find(target)) {
         r->hover = p2 ? 1 : 0;
         if (p2) {
@@ -480,20 +452,20 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
         }
       }
       return 0;
-    case kMsgGetHover:
+    case kInputMsgGetHover:
       if (Receiver* r = Find(target)) *out = r->hover;
       return 0;
-    case kMsgEnable:
+    case kInputMsgEnableReceiver:
       if (Receiver* r = Find(target)) r->enabled = p2 ? 1 : 0;
       receivers_changed_ = 1;
       return 0;
-    case kMsgLastBits:
+    case kInputMsgLastEventBits:
       *out = last_event_bits_;
       return 0;
-    case kMsgAutoMove:
+    case kInputMsgAutoMovePointer:
       if (!settings_ || !settings_->AutoPointerMove()) return 0;
       [[fallthrough]];
-    case kMsgMovePointer: {
+    case kInputMsgMovePointer: {
       int32_t x = Low16(p2), y = High16(p2);
       if (screen_ && !screen_->LogicalToClient(&x, &y)) return 0;
       ReleaseAllHeld();
@@ -503,29 +475,29 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
       move_y_ = y;
       return 0;
     }
-    case kMsgNameStart:
+    case kInputMsgNameEntryStart:
       StartNameEntry(TaskParamPtr<const char>(p2));
       return 0;
-    case kMsgNameState:
+    case kInputMsgNameEntryState:
       *out = name_state_.load();
       return 0;
-    case kMsgNameText:
+    case kInputMsgNameEntryText:
       // Nothing while the dialog is still open: the thread may be writing.
       if (char* buffer = TaskParamPtr<char>(p2); buffer && name_state_.load() != 0) {
         std::lock_guard<std::mutex> hold(name_mutex_);
         std::memcpy(buffer, name_text_, strlen(name_text_) + 1);
       }
       return 0;
-    case kMsgAutoHide: {
+    case kInputMsgCursorAutoHide: {
       auto_hide_ = p1 ? 1 : 0;
       const int64_t frames = static_cast<int64_t>(p2) * frame_rate() / 60;
       auto_hide_delay_ = static_cast<int32_t>(std::clamp<int64_t>(frames, 0, INT32_MAX));
       ReshowCursor();
       return 0;
     }
-    case kMsgInputSwitch:
+    case kInputMsgInputSwitch:
       return 0;
-    case kMsgButtonState:
+    case kInputMsgButtonState:
       *out = 0;
       if (devices_ && p1 >= 0 && p1 < kButtons) {
         std::lock_guard<std::recursive_mutex> hold(devices_->lock());
@@ -533,12 +505,12 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
         *out = v->state_a | v->state_b;
       }
       return 0;
-    case kMsgClearHover:
+    case kInputMsgClearHover:
       for (Receiver& r : receivers_) r.hover = 0;
       pointer_x_ = pointer_y_ = -1;
       skip_hover_ = 1;
       return 0;
-    case kMsgHitMask:
+    case kInputMsgHitMask:
       if (Receiver* r = Find(target)) {
         r->mask.clear();
         r->mask_width = r->mask_height = 0;
@@ -560,22 +532,22 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
         }
       }
       return 0;
-    case kMsgCursorImage:
+    case kInputMsgCursorImage:
       if (screen_) screen_->SetCursorImage(TaskParamPtr<const char>(p1), Low16(p2), High16(p2));
       return 0;
-    case kMsgCursorVisible:
+    case kInputMsgCursorVisible:
       if (auto* word = TaskParamPtr<int32_t>(p2)) *word = cursor_visible_;
       return 0;
-    case kMsgCursorShape:
+    case kInputMsgCursorShape:
       if (screen_) {
         screen_->SetCursor(static_cast<int32_t>(p2));
         cursor_enabled_ = screen_->CursorState();
       }
       return 0;
-    case kMsgButtonEnable:
+    case kInputMsgButtonEnable:
       if (p1 >= 0 && p1 < kButtons) button_enabled_[p1] = p2 ? 1 : 0;
       return 0;
-    case kMsgButtonEnableAll:
+    case kInputMsgButtonEnableAll:
       std::fill(std::begin(button_enabled_), std::end(button_enabled_), 1);
       return 0;
     default:

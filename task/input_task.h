@@ -13,31 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "task/input_messages.h"
 #include "task/task_base.h"
 #include "task/task_host.h"
 
 class qnInputDevices;
 class qnInputScreen;
-
-// The record a receiver passes with message 110 (only id, device mask and
-// rectangle are read from it).
-struct qnInputReceiverRecord {
-  int32_t task_id;
-  int32_t priority;
-  int32_t device_mask;  // 1 keyboard, 2 mouse, 4 joystick
-  int32_t rect[4];  // left, top, right, bottom (logical); empty = everywhere
-  int32_t hover;
-  int32_t enabled;
-};
-
-// A picture handed to message 129: 32-bit pixels with alpha in the fourth
-// byte, rows `pitch` bytes apart.
-struct qnInputImageView {
-  const uint8_t* pixels;
-  int32_t width;
-  int32_t height;
-  int32_t pitch;
-};
 
 // Shows the name-entry dialog with `initial` and waits for the player: true
 // with the text on OK, false on cancel. It must give up (false) soon after

@@ -7,64 +7,13 @@
 #include "graphics/model_2d_div.h"
 #include "graphics/plane_manager.h"
 #include "graphics/screen.h"
+#include "task/input_messages.h"
 #include "task/input_task.h"
+#include "task/plane_messages.h"
 #include "task/task_factory.h"
 #include "task/task_numbers.h"
 
 namespace {
-
-enum : int32_t {
-  kMsgImageRect = 36,
-  kMsgSolidRect = 37,
-  kMsgCallbackPlane = 38,
-  kMsgPatternGrid = 39,
-  kMsgVisible = 40,
-  kMsgParentVisible = 41,
-  kMsgOrigin = 42,
-  kMsgParentOrigin = 43,
-  kMsgTranslation = 44,
-  kMsgParentTranslation = 45,
-  kMsgAttach = 46,
-  kMsgDetach = 47,
-  kMsgRotation = 48,
-  kMsgParentRotation = 49,
-  kMsgMatrix = 50,
-  kMsgParentMatrix = 51,
-  kMsgFlatColor = 52,
-  kMsgNoEffect = 53,
-  kMsgGetOrigin = 54,
-  kMsgGetTranslation = 55,
-  kMsgAlpha = 56,
-  kMsgNotHandled = 57,
-  kMsgScale = 58,
-  kMsgParentScale = 59,
-  kMsgRemove = 60,
-  kMsgMeshFile = 61,
-  kMsgShapeFile = 62,
-  kMsgRecordOnly = 63,
-  kMsgStateTable = 64,
-  kMsgSetState = 65,
-  kMsgGetState = 66,
-  kMsgGetSize = 67,
-  kMsgGetLocalRect = 68,
-  kMsgTooltipTask = 69,
-  kMsgTooltipFlag = 70,
-  kMsgCells = 71,
-  kMsgPushCellState = 72,
-  kMsgBlendPreset = 73,
-  kMsgCoordMode = 74,
-  kMsgPieces = 75,
-  kMsgRegister = 76,
-  kMsgUnregister = 77,
-  kInputRegister = 110,
-  kInputUnregister = 111,
-  kInputSetRect = 113,
-  kInputGetRect = 114,
-  kInputSetHover = 116,
-  kInputGetHover = 117,
-  kInputEnable = 118,
-  kInputLastBits = 119,
-};
 
 constexpr uint32_t kLockBit = 0x80000000u;
 // A plane made of more pieces than this is not a plane a script can mean.
@@ -152,8 +101,8 @@ void qnTaskSimplePlane::FollowParentPlane() {
   float translation[3] = {};
   float origin[3] = {};
   intptr_t ignored = 0;
-  Send(id(), parent()->id(), kMsgGetTranslation, 0, TaskParam(translation), 0, &ignored);
-  Send(id(), parent()->id(), kMsgGetOrigin, 0, TaskParam(origin), 0, &ignored);
+  Send(id(), parent()->id(), kPlaneMsgGetTranslation, 0, TaskParam(translation), 0, &ignored);
+  Send(id(), parent()->id(), kPlaneMsgGetOrigin, 0, TaskParam(origin), 0, &ignored);
   screen()->SetPlaneOrigin(owner(), origin[0] - offset_[0], origin[1] - offset_[1], origin[2] + offset_[2], 0);
   screen()->SetPlaneTranslation(owner(), translation[0], translation[1], translation[2], 0);
 }
@@ -173,7 +122,7 @@ void qnTaskSimplePlane::ComputeRect(int32_t rect[4]) const {
 void qnTaskSimplePlane::UpdateHitRect(intptr_t p3) {
   if (!registered()) return;
   ComputeRect(rect_);
-  ToInput(kInputSetRect, id(), TaskParam(rect_), p3);
+  ToInput(kInputMsgSetReceiverRect, id(), TaskParam(rect_), p3);
 }
 
 bool qnTaskSimplePlane::TakeBounds() {
@@ -191,14 +140,14 @@ bool qnTaskSimplePlane::TakeBounds() {
 
 bool qnTaskSimplePlane::PointerOver(intptr_t p3) {
   intptr_t over = 0;
-  ToInput(kInputGetHover, id(), 0, p3, &over);
+  ToInput(kInputMsgGetHover, id(), 0, p3, &over);
   return over != 0;
 }
 
 void qnTaskSimplePlane::HideLinked() {
   if (linked_task_ < 0) return;
   intptr_t ignored = 0;
-  Send(id(), linked_task_, kMsgVisible, 0, 0, 0, &ignored);
+  Send(id(), linked_task_, kPlaneMsgVisible, 0, 0, 0, &ignored);
 }
 
 void qnTaskSimplePlane::ShowTooltip() {
@@ -206,10 +155,10 @@ void qnTaskSimplePlane::ShowTooltip() {
   int32_t screen_w = 0, screen_h = 0;
   screen()->GetLogicalSize(&screen_w, &screen_h);
   int32_t hit[4] = {};
-  ToInput(kInputGetRect, id(), TaskParam(hit), 0);
+  ToInput(kInputMsgGetReceiverRect, id(), TaskParam(hit), 0);
   float w = 0, h = 0;
   intptr_t ignored = 0;
-  Send(id(), linked_task_, kMsgGetSize, TaskParam(&w), TaskParam(&h), 0, &ignored);
+  Send(id(), linked_task_, kPlaneMsgGetSize, TaskParam(&w), TaskParam(&h), 0, &ignored);
   const int64_t wi = Trunc(w);
   const int64_t hi = Trunc(h);
   int64_t x = hit[0] + (int64_t{hit[2]} - hit[0] - wi) / 2;
@@ -218,8 +167,8 @@ void qnTaskSimplePlane::ShowTooltip() {
   int64_t y = hit[1] - hi;
   if (y < 0) y = hit[3];
   float position[3] = {static_cast<float>(x), static_cast<float>(y), 0.0f};
-  Send(id(), linked_task_, kMsgTranslation, 0, TaskParam(position), 0, &ignored);
-  Send(id(), linked_task_, kMsgVisible, 0, 1, 0, &ignored);
+  Send(id(), linked_task_, kPlaneMsgTranslation, 0, TaskParam(position), 0, &ignored);
+  Send(id(), linked_task_, kPlaneMsgVisible, 0, 1, 0, &ignored);
 }
 
 bool qnTaskSimplePlane::ApplyState(int32_t s, intptr_t /*p3*/) {
@@ -241,16 +190,16 @@ bool qnTaskSimplePlane::ApplyState(int32_t s, intptr_t /*p3*/) {
 }
 
 void qnTaskSimplePlane::Visibility(int32_t type, int32_t value, intptr_t p3) {
-  if (type == kMsgVisible) visibility_request_ = value;
+  if (type == kPlaneMsgVisible) visibility_request_ = value;
   if (hidden_ && value != 0) cells_.Show();
   hidden_ = value == 0;
   if (hidden_) cells_.Hide();
   int32_t shown = 0;
   bool tell_input = false;
-  if (type == kMsgVisible && !attached_) {
+  if (type == kPlaneMsgVisible && !attached_) {
     shown = value;
     if (screen()) screen()->SetPlaneVisible(owner(), shown);
-  } else if (type == kMsgVisible) {
+  } else if (type == kPlaneMsgVisible) {
     int32_t parent_visible = 0;
     if (ParentVisibility(&parent_visible)) {
       shown = visibility_request_ ? parent_visible : 0;
@@ -263,8 +212,8 @@ void qnTaskSimplePlane::Visibility(int32_t type, int32_t value, intptr_t p3) {
     tell_input = true;
   }
   if (tell_input && button_registered_ && registered()) {
-    ToInput(kInputEnable, id(), shown, p3);
-    if (shown == 0) ToInput(kInputSetHover, id(), 0, p3);
+    ToInput(kInputMsgEnableReceiver, id(), shown, p3);
+    if (shown == 0) ToInput(kInputMsgSetHover, id(), 0, p3);
   }
   if (state_ != kDisabled) {
     if (PointerOver(p3) && states_[kOver].present)
@@ -282,8 +231,8 @@ void qnTaskSimplePlane::RegisterButton(int32_t sender, int32_t user_value, intpt
   ComputeRect(rect);
   const int32_t priority = Trunc(depth);
   if (!registered()) {
-    qnInputReceiverRecord record{id(), priority, 7, {rect[0], rect[1], rect[2], rect[3]}, 0, 0};
-    ToInput(kInputRegister, priority, TaskParam(&record), p3);
+    qnInputReceiverRecord record{id(), priority, 7, {rect[0], rect[1], rect[2], rect[3]}, 0};
+    ToInput(kInputMsgRegisterReceiver, priority, TaskParam(&record), p3);
     notify_target_ = sender;
     reserved_ = 0;
     user_value_ = user_value;
@@ -296,7 +245,7 @@ void qnTaskSimplePlane::RegisterButton(int32_t sender, int32_t user_value, intpt
 void qnTaskSimplePlane::ButtonInput(int32_t sender, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) {
   if (state_ == kDisabled) return;
   intptr_t bits = 0;
-  ToInput(kInputLastBits, 0, 0, p3, &bits);
+  ToInput(kInputMsgLastEventBits, 0, 0, p3, &bits);
   if (bits & 2) {
     if (locked_) return;
     if (p2) {
@@ -326,10 +275,10 @@ void qnTaskSimplePlane::CreatePattern(const qnPlanePattern& pattern) {
         qnPlaneGeometry cell = pattern.cell;
         cell.x = cell.y = cell.z = 0;
         intptr_t ignored = 0;
-        Send(id(), child, kMsgImageRect, 0, TaskParam(&cell), 0, &ignored);
+        Send(id(), child, kPlaneMsgImageRect, 0, TaskParam(&cell), 0, &ignored);
         float offset[3] = {pattern.cell.x + static_cast<float>(c) * pattern.cell.width,
                            pattern.cell.y + static_cast<float>(r) * pattern.cell.height, pattern.cell.z};
-        Send(id(), child, kMsgAttach, 0, TaskParam(offset), 0, &ignored);
+        Send(id(), child, kPlaneMsgAttach, 0, TaskParam(offset), 0, &ignored);
       }
     }
   }
@@ -361,55 +310,55 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       if (state_ == kDisabled || locked_) return 0;
       ApplyState(type == kTaskMsgReceiverEnter ? kOver : kNormal, p3);
       return qnTaskButton::HandleMessage(sender, type, p1, p2, p3, out);
-    case kMsgImageRect:
-    case kMsgSolidRect: {
+    case kPlaneMsgImageRect:
+    case kPlaneMsgSolidRect: {
       const auto* g = TaskParamPtr<const qnPlaneGeometry>(p2);
       if (!g || !scr) return 0;
-      const int ok = type == kMsgImageRect
+      const int ok = type == kPlaneMsgImageRect
                          ? scr->AddImagePlane(owner(), g->x, g->y, g->width, g->height, g->z, g->layer_a, g->layer_b)
                          : scr->AddColorPlane(g->argb, owner(), g->x, g->y, g->width, g->height, g->z);
       if (!ok) return 0;
       TakeBounds();
       left_ = top_ = 0;
       geometry_ = *g;
-      kind_ = type == kMsgImageRect ? kImage : kSolid;
+      kind_ = type == kPlaneMsgImageRect ? kImage : kSolid;
       if (blend_preset_ && planes_) planes_->SetPlaneBlend(owner(), static_cast<uint32_t>(blend_preset_));
       return 0;
     }
-    case kMsgCallbackPlane:
+    case kPlaneMsgCallbackPlane:
       if (!scr || !scr->AddCallbackPlane(owner())) return 0;
       TakeBounds();
       left_ = top_ = 0;
       kind_ = kCallback;
       return 0;
-    case kMsgPatternGrid:
+    case kPlaneMsgPatternGrid:
       if (const auto* pattern = TaskParamPtr<const qnPlanePattern>(p2)) CreatePattern(*pattern);
       return 0;
-    case kMsgVisible:
-    case kMsgParentVisible:
+    case kPlaneMsgVisible:
+    case kPlaneMsgParentVisible:
       Visibility(type, static_cast<int32_t>(p2), p3);
-      Forward(kMsgParentVisible, p1, p2, p3);
+      Forward(kPlaneMsgParentVisible, p1, p2, p3);
       return 0;
-    case kMsgOrigin:
-    case kMsgTranslation: {
+    case kPlaneMsgOrigin:
+    case kPlaneMsgTranslation: {
       if (attached_ && p1 == 0) {
         FollowParentPlane();
       } else if (const auto* v = TaskParamPtr<const float>(p2); v && scr) {
-        if (type == kMsgOrigin)
+        if (type == kPlaneMsgOrigin)
           scr->SetPlaneOrigin(owner(), v[0], v[1], v[2], static_cast<int>(p1));
         else
           scr->SetPlaneTranslation(owner(), v[0], v[1], v[2], static_cast<int>(p1));
       }
       UpdateHitRect(p3);
-      Forward(type == kMsgOrigin ? kMsgParentOrigin : kMsgParentTranslation, p1, p2, p3);
+      Forward(type == kPlaneMsgOrigin ? kPlaneMsgParentOrigin : kPlaneMsgParentTranslation, p1, p2, p3);
       return 0;
     }
-    case kMsgParentOrigin:
+    case kPlaneMsgParentOrigin:
       if (attached_ && p1 == 0) FollowParentPlane();
       UpdateHitRect(p3);
-      Forward(kMsgParentOrigin, p1, p2, p3);
+      Forward(kPlaneMsgParentOrigin, p1, p2, p3);
       return 0;
-    case kMsgParentTranslation:
+    case kPlaneMsgParentTranslation:
       if (p1 == 0) {
         if (attached_) FollowParentPlane();
         UpdateHitRect(p3);
@@ -417,79 +366,79 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
         if (const auto* v = TaskParamPtr<const float>(p2); v && scr)
           scr->SetPlaneTranslation(owner(), v[0], v[1], v[2], static_cast<int>(p1));
       }
-      Forward(kMsgParentTranslation, p1, p2, p3);
+      Forward(kPlaneMsgParentTranslation, p1, p2, p3);
       return 0;
-    case kMsgAttach:
+    case kPlaneMsgAttach:
       if (const auto* offset = TaskParamPtr<const float>(p2)) std::memcpy(offset_, offset, sizeof offset_);
       attached_ = 1;
       FollowParentPlane();
       return 0;
-    case kMsgDetach:
+    case kPlaneMsgDetach:
       attached_ = 0;
       return 0;
-    case kMsgRotation:
-    case kMsgParentRotation:
-      if (type == kMsgRotation || attached_) {
+    case kPlaneMsgRotation:
+    case kPlaneMsgParentRotation:
+      if (type == kPlaneMsgRotation || attached_) {
         if (const auto* v = TaskParamPtr<const float>(p2); v && scr)
           scr->SetPlaneRotation(owner(), v[0], v[1], v[2], static_cast<int>(p1));
       }
       UpdateHitRect(p3);
-      Forward(kMsgParentRotation, p1, p2, p3);
+      Forward(kPlaneMsgParentRotation, p1, p2, p3);
       return 0;
-    case kMsgMatrix:
-    case kMsgParentMatrix:
-      if (type == kMsgMatrix || attached_) {
+    case kPlaneMsgMatrix:
+    case kPlaneMsgParentMatrix:
+      if (type == kPlaneMsgMatrix || attached_) {
         if (const auto* m = TaskParamPtr<const pf::Matrix>(p2); m && planes_)
           planes_->SetPlaneMatrix(static_cast<int>(p1), owner(), m);
       }
       UpdateHitRect(p3);
-      Forward(kMsgParentMatrix, p1, p2, p3);
+      Forward(kPlaneMsgParentMatrix, p1, p2, p3);
       return 0;
-    case kMsgScale:
-    case kMsgParentScale:
-      if (type == kMsgScale || attached_) {
+    case kPlaneMsgScale:
+    case kPlaneMsgParentScale:
+      if (type == kPlaneMsgScale || attached_) {
         if (const auto* v = TaskParamPtr<const float>(p2); v && scr) scr->SetPlaneScale(owner(), v[0], v[1], v[2], 0);
       }
       UpdateHitRect(p3);
-      Forward(kMsgParentScale, p1, p2, p3);
+      Forward(kPlaneMsgParentScale, p1, p2, p3);
       return 0;
-    case kMsgFlatColor:
+    case kPlaneMsgFlatColour:
       if (scr) scr->SetPlaneFlatColor(static_cast<uint32_t>(p2), owner(), p1 ? 1 : 0);
       return 0;
-    case kMsgNoEffect:
+    case kPlaneMsgNoEffect:
       return 0;
-    case kMsgGetOrigin:
+    case kPlaneMsgGetOrigin:
       if (auto* v = TaskParamPtr<float>(p2); v && scr) scr->GetPlaneOrigin(owner(), &v[0], &v[1], &v[2], static_cast<int>(p1));
       return 0;
-    case kMsgGetTranslation:
+    case kPlaneMsgGetTranslation:
       if (auto* v = TaskParamPtr<float>(p2); v && scr)
         scr->GetPlaneTranslation(owner(), &v[0], &v[1], &v[2], static_cast<int>(p1));
       return 0;
-    case kMsgAlpha: {
+    case kPlaneMsgAlpha: {
       int enable = 0;
       uint32_t argb = 0;
       if (scr && scr->GetPlaneFlatColor(&enable, &argb, owner()))
         scr->SetPlaneFlatColor((argb & 0x00FFFFFFu) | (static_cast<uint32_t>(p2 & 0xFF) << 24), owner(), 1);
       return 0;
     }
-    case kMsgNotHandled:
+    case kPlaneMsgButtonHover:
       return 1;
-    case kMsgRemove:
+    case kPlaneMsgRemove:
       RemovePlaneAndRegistration(p3);
       return 0;
-    case kMsgMeshFile:
-    case kMsgShapeFile: {
+    case kPlaneMsgMeshFile:
+    case kPlaneMsgShapeFile: {
       const char* name = TaskParamPtr<const char>(p2);
       if (!name || !scr) return 0;
-      const int ok = type == kMsgMeshFile ? scr->AddMeshPlaneFromFile(name, owner())
+      const int ok = type == kPlaneMsgMeshFile ? scr->AddMeshPlaneFromFile(name, owner())
                                           : scr->AddShapePlaneFromFile(name, owner());
       if (!ok) return 0;
       TakeBounds();
       std::strncpy(file_name_, name, kFileNameSize - 1);
-      kind_ = type == kMsgMeshFile ? kMesh : kShape;
+      kind_ = type == kPlaneMsgMeshFile ? kMesh : kShape;
       return 0;
     }
-    case kMsgRecordOnly: {
+    case kPlaneMsgModelName: {
       const char* name = TaskParamPtr<const char>(p2);
       if (name) std::strncpy(file_name_, name, kFileNameSize - 1);
       recorded_value_ = static_cast<int32_t>(p1);
@@ -497,50 +446,50 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       TakeBounds();
       return 0;
     }
-    case kMsgStateTable:
+    case kPlaneMsgStateTable:
       RegisterButton(sender, static_cast<int32_t>(p2), p3);
       if (const auto* table = TaskParamPtr<const qnPlaneStateImage>(p1)) {
         std::memcpy(states_, table, sizeof states_);
         if (states_[kNormal].present) ApplyState(kNormal, p3);
       }
       return 0;
-    case kMsgSetState:
+    case kPlaneMsgSetState:
       ApplyState(static_cast<int32_t>(p2 & 0xFFFF), p3);
       locked_ = (static_cast<uint32_t>(p2) & kLockBit) != 0;
       return 0;
-    case kMsgGetState:
+    case kPlaneMsgGetState:
       if (out) *out = static_cast<intptr_t>(static_cast<int32_t>(static_cast<uint32_t>(state_) | (locked_ ? kLockBit : 0)));
       return 0;
-    case kMsgGetSize:
+    case kPlaneMsgGetSize:
       if (auto* w = TaskParamPtr<float>(p1)) *w = width_;
       if (auto* h = TaskParamPtr<float>(p2)) *h = height_;
       return 0;
-    case kMsgGetLocalRect:
+    case kPlaneMsgGetLocalRect:
       if (auto* a = TaskParamPtr<float>(p1)) a[0] = left_, a[1] = top_, a[2] = 0;
       if (auto* b = TaskParamPtr<float>(p2)) b[0] = left_ + width_, b[1] = top_ + height_, b[2] = 0;
       return 0;
-    case kMsgTooltipTask:
+    case kPlaneMsgTooltipTask:
       linked_task_ = static_cast<int32_t>(p2);
       HideLinked();
       return 0;
-    case kMsgTooltipFlag:
+    case kPlaneMsgTooltipFlag:
       tooltip_ = p2 != 0;
       return 0;
-    case kMsgBlendPreset:
+    case kPlaneMsgBlendPreset:
       blend_preset_ = p2 >= 1 && p2 <= 5 ? static_cast<int32_t>(p2) : 0;
       if (planes_) planes_->SetPlaneBlend(owner(), static_cast<uint32_t>(blend_preset_));
       cells_.SetBlend(static_cast<uint32_t>(blend_preset_));
       return 0;
-    case kMsgCells:
+    case kPlaneMsgCells:
       CreateCells(p1 ? TaskParamPtr<const qnPlaneCellBlock>(p2) : nullptr);
       return 0;
-    case kMsgPushCellState:
+    case kPlaneMsgPushCellState:
       if (const auto* state = TaskParamPtr<const qnPlaneCellRecord>(p2)) cells_.Push(*state);
       return 0;
-    case kMsgCoordMode:
+    case kPlaneMsgCoordMode:
       if (planes_) planes_->SetPlaneCoordMode(owner(), static_cast<int>(p2));
       return 0;
-    case kMsgPieces: {
+    case kPlaneMsgPieces: {
       // The count comes from a script: only a positive count of pieces that
       // the sender can have handed in whole is taken.
       const auto* pieces = TaskParamPtr<const qnTexturedPiece>(p2);
@@ -548,10 +497,10 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       if (planes_->AddPlaneFromTriangles(static_cast<uint32_t>(p1), pieces, owner())) TakeBounds();
       return 0;
     }
-    case kMsgRegister:
+    case kPlaneMsgRegisterButton:
       RegisterButton(sender, static_cast<int32_t>(p2), p3);
       return 0;
-    case kMsgUnregister:
+    case kPlaneMsgUnregisterButton:
       std::memset(states_, 0, sizeof states_);
       button_registered_ = false;
       return qnTaskButton::HandleMessage(sender, type, p1, p2, p3, out);
@@ -574,7 +523,7 @@ void RegisterSimplePlaneTaskType(qnTaskFactory& factory) {
 
 bool qnTaskSimplePlane::TextPlaneVisibility(int32_t sender, int32_t type, bool attach, intptr_t p1, intptr_t p2,
                                             intptr_t p3, intptr_t* out) {
-  if (type == kMsgVisible) {
+  if (type == kPlaneMsgVisible) {
     // The text reaches the screen only through the tiles: without attach the
     // plane's own visibility is left as it is.
     if (attach) qnTaskSimplePlane::HandleMessage(sender, type, p1, p2, p3, out);
@@ -602,7 +551,7 @@ int32_t qnTaskSimplePlane::TextPlaneShown() {
 void qnTaskSimplePlane::PlaceTextPlane(int32_t x, int32_t y, int32_t width, int32_t height) {
   qnPlaneGeometry rect{0, 0, 0, static_cast<float>(width), static_cast<float>(height), 0, 0, 0};
   intptr_t ignored = 0;
-  qnTaskSimplePlane::HandleMessage(id(), kMsgImageRect, 0, TaskParam(&rect), 0, &ignored);
+  qnTaskSimplePlane::HandleMessage(id(), kPlaneMsgImageRect, 0, TaskParam(&rect), 0, &ignored);
   float position[3] = {static_cast<float>(x), static_cast<float>(y), 0.0f};
-  qnTaskSimplePlane::HandleMessage(id(), kMsgTranslation, 1, TaskParam(position), 0, &ignored);
+  qnTaskSimplePlane::HandleMessage(id(), kPlaneMsgTranslation, 1, TaskParam(position), 0, &ignored);
 }

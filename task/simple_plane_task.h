@@ -11,28 +11,9 @@
 
 #include "task/button_task.h"
 #include "task/plane_cells.h"
+#include "task/plane_messages.h"
 
 class qnPlaneManager;
-
-// Messages 36 and 37: the rectangle and its colour.
-struct qnPlaneGeometry {
-  float x, y, z, width, height;
-  int32_t layer_a, layer_b;  // used by the software layer path only
-  uint32_t argb;             // message 37 only
-};
-
-// Message 39: a geometry block whose rectangle is one pattern cell, then the
-// number of columns and rows.
-struct qnPlanePattern {
-  qnPlaneGeometry cell;
-  int32_t columns, rows;
-};
-
-// One state image of message 64: present flag and the translation it puts
-// the plane at.
-struct qnPlaneStateImage {
-  int32_t present, x, y;
-};
 
 class qnTaskSimplePlane : public qnTaskButton {
  public:

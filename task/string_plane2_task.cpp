@@ -11,16 +11,13 @@
 #include "graphics/image_handle.h"
 #include "graphics/screen.h"
 #include "graphics/text_plane.h"
+#include "task/plane_messages.h"
+#include "task/string_plane2_messages.h"
 #include "task/task_factory.h"
 #include "task/task_host.h"
 #include "task/task_numbers.h"
 
 namespace {
-
-enum : int32_t {
-  kMsgVisible = 40,
-  kMsgParentVisible = 41,
-};
 
 constexpr int32_t kWeightNormal = 400;
 constexpr int32_t kWeightBold = 700;
@@ -214,42 +211,42 @@ int qnTaskStringPlane2::Update(int32_t frame_time, uint32_t frame_arg) {
 intptr_t qnTaskStringPlane2::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
                                            intptr_t* out) {
   switch (type) {
-    case kMsgVisible:
-    case kMsgParentVisible:
+    case kPlaneMsgVisible:
+    case kPlaneMsgParentVisible:
       if (TextPlaneVisibility(id(), type, setup_.attach != 0, p1, p2, p3, out)) Refresh();
       return 0;
-    case kMsgDefaultSetup:
+    case kStringPlane2MsgDefaultSetup:
       if (auto* block = TaskParamPtr<qnTextPlaneSetup>(p2); block && block->size == qnTextPlaneSetup::kSize)
         FillDefaultTextPlaneSetup(block, settings_ ? settings_->Values() : nullptr);
       return 0;
-    case kMsgSetup:
+    case kStringPlane2MsgSetup:
       Setup(TaskParamPtr<const qnTextPlaneSetup>(p2));
       return 0;
-    case kMsgRestyle:
+    case kStringPlane2MsgRestyle:
       Restyle(TaskParamPtr<const qnTextPlaneSetup>(p2));
       return 0;
-    case kMsgAppendText:
+    case kStringPlane2MsgAppendText:
       if (const char* text = TaskParamPtr<const char>(p2); text && text_) text_->AppendText(text);
       return 0;
-    case kMsgClearText:
+    case kStringPlane2MsgClearText:
       ClearText();
       return 0;
-    case kMsgAllShown:
+    case kStringPlane2MsgAllShown:
       if (out) *out = revealing_ ? 0 : 1;
       return 0;
-    case kMsgShowAll:
+    case kStringPlane2MsgShowAll:
       ShowAll();
       return 0;
-    case kMsgMessageMark:
+    case kStringPlane2MsgMessageMark:
       if (text_) text_->Layout().AppendMessageMark();
       return 0;
-    case kMsgMessageLimit:
+    case kStringPlane2MsgMessageLimit:
       if (text_) message_limit_ = static_cast<int32_t>(p2);
       return 0;
-    case kMsgImageFile:
+    case kStringPlane2MsgImageFile:
       TakeImageFile(TaskParamPtr<qnSharedBufferRef>(p2));
       return 0;
-    case kMsgImageGlyph:
+    case kStringPlane2MsgImageGlyph:
       AddImageGlyph(static_cast<uint16_t>(p1), static_cast<uint32_t>(p2));
       return 0;
     default:

@@ -10,24 +10,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "graphics/text_style.h"
 #include "task/simple_plane_task.h"
+#include "task/string_plane2_messages.h"
 
 class qnTextPlane;
 class qnTaskSettings;
 struct qnSettings;
 struct qnSharedBufferRef;
-
-// The setup block of messages 350 to 352, passed by address. A block whose
-// size word is not kSize is not acted on.
-struct qnTextPlaneSetup {
-  static constexpr uint32_t kSize = 188;
-  uint32_t size;
-  qnTextStyle style;
-  int32_t x, y;    // the page's top-left corner on the screen
-  int32_t attach;  // non-zero: the page is copied into the screen's tiles
-};
-static_assert(sizeof(qnTextPlaneSetup) == qnTextPlaneSetup::kSize);
 
 // The setup a message window starts from: page 800 x 600, 24-pixel text,
 // 10-pixel ruby, markup applied, kinsoku on, no reveal delay, and the face,
@@ -37,20 +26,6 @@ void FillDefaultTextPlaneSetup(qnTextPlaneSetup* setup, const qnSettings* settin
 
 class qnTaskStringPlane2 : public qnTaskSimplePlane {
  public:
-  enum : int32_t {
-    kMsgDefaultSetup = 350,
-    kMsgSetup = 351,
-    kMsgRestyle = 352,
-    kMsgAppendText = 353,
-    kMsgClearText = 354,
-    kMsgAllShown = 355,
-    kMsgShowAll = 356,
-    kMsgMessageMark = 357,
-    kMsgMessageLimit = 358,
-    kMsgImageFile = 359,
-    kMsgImageGlyph = 360,
-  };
-
   // `settings` (may be null) gives the font settings of message 350.
   qnTaskStringPlane2(uint32_t frame_rate, int32_t id, const char* name, qnScreen* screen,
                      const qnTaskSettings* settings);

@@ -3,6 +3,7 @@
 // answers 92 and writes 103's word; the others answer nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum qnStringPlaneMessage : int32_t {
@@ -19,7 +20,7 @@ enum qnStringPlaneMessage : int32_t {
   kStringPlaneMsgMessageMark = 96,
   kStringPlaneMsgMessageCount = 97,    // p2 = more messages to reveal; -1: all
   kStringPlaneMsgCodeList = 98,        // p1 = a number, p2 = 0-ended 16-bit codes
-  kStringPlaneMsgValue99 = 99,         // p2 = a number
+  kStringPlaneMsgUnhandledValue = 99, // p2 = a number; the plane takes no action
   kStringPlaneMsgGlyphSheet = 100,     // p2 = the sheet picture (qnImage)
   kStringPlaneMsgSheetGlyph = 101,     // p2 = qnSheetGlyphRecord
   kStringPlaneMsgPen = 102,            // p1, p2 = pen position
@@ -37,3 +38,41 @@ struct qnSheetGlyphRecord {
   int32_t x, y, w, h;
 };
 static_assert(sizeof(qnSheetGlyphRecord) == 20);
+
+// Message 85: 24 words of settings followed by the two kinsoku tables, each
+// a count and 256 16-bit codes (1,128 bytes).
+inline constexpr int32_t kKinsokuTableSize = 256;
+struct qnStringPlaneSetup {
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
+  int32_t bytes_per_pixel;
+  int32_t attach;
+  int32_t size;
+  int32_t ruby_size;
+  int32_t char_spacing;
+  int32_t line_spacing;
+  int32_t ruby_offset;
+  int32_t start_x;
+  int32_t start_y;
+  int32_t unused[2];
+  int32_t capacity;
+  uint32_t default_colour;
+  int32_t reveal_mode;
+  int32_t char_delay;
+  int32_t vertical_align;
+  int32_t markup;
+  int32_t effects_mode;
+  int32_t kinsoku;
+  int32_t look_ahead;
+  int32_t table1_count;
+  uint16_t table1[kKinsokuTableSize];
+  int32_t table2_count;
+  uint16_t table2[kKinsokuTableSize];
+};
+static_assert(sizeof(qnStringPlaneSetup) == 1128);
+static_assert(offsetof(qnStringPlaneSetup, table1_count) == 96);
+static_assert(offsetof(qnStringPlaneSetup, table1) == 100);
+static_assert(offsetof(qnStringPlaneSetup, table2_count) == 612);
+static_assert(offsetof(qnStringPlaneSetup, table2) == 616);

@@ -9,6 +9,7 @@
 #include "graphics/glyph_renderer.h"
 #include "graphics/image_handle.h"
 #include "graphics/screen.h"
+#include "task/plane_messages.h"
 #include "task/task_factory.h"
 #include "task/task_host.h"
 #include "task/task_numbers.h"
@@ -17,8 +18,6 @@ namespace {
 
 enum : int32_t {
   kMsgFaceChanged = kTaskMsgStringPlaneService,
-  kMsgVisible = 40,
-  kMsgParentVisible = 41,
 };
 
 constexpr int32_t kAllRecords = -1;
@@ -152,8 +151,8 @@ intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, int32_t type, intptr_t
     case kMsgFaceChanged:
       ChangeFace(TaskParamPtr<const char>(p2), setup.effects_mode == 1 ? static_cast<int32_t>(p1) : setup.effects_mode);
       return 0;
-    case kMsgVisible:
-    case kMsgParentVisible:
+    case kPlaneMsgVisible:
+    case kPlaneMsgParentVisible:
       if (TextPlaneVisibility(sender, type, setup.attach != 0, p1, p2, p3, out)) Refresh();
       return 0;
     case kStringPlaneMsgSetup:

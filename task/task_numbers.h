@@ -69,7 +69,9 @@ uint32_t TaskTypeConstructorInputs(int32_t type);
 
 // Task messages. Single numbers carry their meaning in the name; ranges owned
 // by one class are given by their first and last number, and that class's
-// own header names the numbers inside.
+// own header (task/<class>_messages.h, script/script_task_messages.h) names
+// the numbers inside. A number is named in one place only; a test of the
+// suite (tests/source/) fails when it is named twice.
 enum qnTaskMessageType : int32_t {
   kTaskMsgFEScriptRequest = 0,   // qnTaskFEScript's internal request
   kTaskMsgCreate = 1,            // target = parent id, p1 = task type, p2 = name; out = new task
@@ -110,7 +112,7 @@ enum qnTaskMessageType : int32_t {
 
   kTaskMsgPlaneFirst = 36,
   kTaskMsgPlaneLast = 77,
-  kTaskMsgInputShared = 78,
+  // 78 is the input task's, in task/input_messages.h.
   kTaskMsgButtonFirst = 79,
   kTaskMsgButtonLast = 84,
   kTaskMsgStringPlaneFirst = 85,

@@ -7,7 +7,7 @@
 
 #include "core/handle_table.h"
 #include "core/shared_buffer.h"
-#include "task/image_list_layer.h"
+#include "task/image_list_messages.h"
 #include "task/task_numbers.h"
 #include "tests/support/scene_task_fakes.h"
 

@@ -126,7 +126,7 @@ class InputTaskTest : public ::testing::Test {
     r->handled = {kTaskMsgReceiverButton, kTaskMsgReceiverDrag};
     r->answers[kTaskMsgReceiverButton] = takes ? 0 : 1;
     r->answers[kTaskMsgReceiverDrag] = takes ? 0 : 1;
-    qnInputReceiverRecord rec{id, 0, mask, {rect[0], rect[1], rect[2], rect[3]}, 0, 0};
+    qnInputReceiverRecord rec{id, 0, mask, {rect[0], rect[1], rect[2], rect[3]}, 0};
     tree_->SendFrom(id, input_->id(), 110, priority, TaskParam(&rec));
     return r;
   }

@@ -1,0 +1,51 @@
+// The messages of the script task (type 12) that are its own: the external
+// debugger's commands (138-145), script control and queries (147-153) and
+// the events (209-216, 218), with the records they carry. The numbers every
+// layer sends it (135-137, 146, 281, 347) are in task/task_numbers.h.
+#pragma once
+
+#include <cstdint>
+
+enum qnScriptTaskMessage : int32_t {
+  kScriptMsgDataArea = 138,         // p2 -> pointer: the machine's data area
+  kScriptMsgSymbolFirst = 139,      // p2 -> qnScriptSymbolRecord
+  kScriptMsgSymbolSecond = 140,     // p2 -> qnScriptSymbolRecord
+  kScriptMsgBreakCallback = 141,    // p1 = context, p2 = function
+  kScriptMsgSourceLine = 142,       // p1 -> out line, p2 -> out source name
+  kScriptMsgSymbolValue = 143,      // p2 -> qnScriptSymbolRecord
+  kScriptMsgConvertAddress = 144,   // p1 = direction, p2 -> address word
+  kScriptMsgBreakpoints = 145,      // p2 = breakpoint list
+  kScriptMsgEventNow = 147,         // p2 -> qnScriptEvent, delivered at once; out = the script's answer
+  kScriptMsgEventQueued = 148,      // p2 -> qnScriptEvent, delivered at the next update
+  kScriptMsgMachine = 149,          // p2 -> pointer: the task's byte-code machine
+  kScriptMsgSceneAndNames = 150,    // p1, p2 -> pointers: scene data and name list
+  kScriptMsgExprContext = 151,      // p2 -> pointer: expression context
+  kScriptMsgStringTable = 152,      // p2 -> pointer: string variables
+  kScriptMsgStringsChanged = 153,   // p1 = clear, p2 -> out flag
+  // 209 to 216: numbered events, delivered at once; those from 211 to 215
+  // carry a value in p2. The network task labels its events with them too.
+  kScriptMsgNumberedEventFirst = 209,
+  kScriptMsgNumberedEventValueFirst = 211,
+  kScriptMsgNumberedEventValueLast = 215,
+  kScriptMsgNumberedEventLast = 216,
+  kScriptMsgEventBlock = 218,       // p1 = event code, p2 -> qnScriptEventBlock
+};
+
+// The record of the symbol queries (messages 139, 140, 143).
+struct qnScriptSymbolRecord {
+  int32_t address;  // bit 30: host block; else data area or heap
+  uint8_t reserved0[4];
+  uint8_t type_code;
+  uint8_t address_only;
+  uint8_t reserved1[138];
+  int32_t value;
+  int32_t local;  // data-area addresses are relative to argBase
+};
+static_assert(sizeof(qnScriptSymbolRecord) == 156);
+
+// The block message 218 hands over: its bytes reach the script as a copy in
+// the script's heap.
+struct qnScriptEventBlock {
+  const void* data;
+  uint32_t size;
+};

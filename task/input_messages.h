@@ -1,0 +1,55 @@
+// The messages of the input task (type 11): 78 and 109 to 134, with the
+// records some of them carry. Receivers get 4 to 7 back (task/task_numbers.h).
+#pragma once
+
+#include <cstdint>
+
+enum qnInputMessage : int32_t {
+  kInputMsgDevicesAddress = 78,     // p2 -> word: the input devices' address
+  kInputMsgPointerPosition = 109,   // p1, p2 -> words: the pointer (logical x, y)
+  kInputMsgRegisterReceiver = 110,  // p1 = priority, p2 -> qnInputReceiverRecord
+  kInputMsgUnregisterReceiver = 111,  // p2 = task id
+  kInputMsgReceiverPriority = 112,  // p1 = task id, p2 = priority
+  kInputMsgSetReceiverRect = 113,   // p1 = task id, p2 -> rectangle or 0
+  kInputMsgGetReceiverRect = 114,   // p1 = task id, p2 -> out rectangle
+  kInputMsgDeviceMask = 115,        // p1 = task id, p2 = device mask
+  kInputMsgSetHover = 116,          // p1 = task id, p2 = flag (nonzero clears the others')
+  kInputMsgGetHover = 117,          // p1 = task id; out = hover flag
+  kInputMsgEnableReceiver = 118,    // p1 = task id, p2 = flag
+  kInputMsgLastEventBits = 119,     // out = device bits of the last delivered button event
+  kInputMsgAutoMovePointer = 120,   // as 121, when the automatic cursor setting is on
+  kInputMsgMovePointer = 121,       // p1 = steps, p2 = target (x low word, y high word)
+  kInputMsgNameEntryStart = 122,    // p2 = initial text
+  kInputMsgNameEntryState = 123,    // out = 2 at start, 0 while open, 1 OK, 2 cancelled
+  kInputMsgNameEntryText = 124,     // p2 -> buffer for the entered text
+  kInputMsgCursorAutoHide = 125,    // p1 = on, p2 = delay in sixtieths of a second
+  kInputMsgInputSwitch = 126,       // accepted, does nothing
+  kInputMsgButtonState = 127,       // p1 = virtual button; out = its latched state
+  kInputMsgClearHover = 128,
+  kInputMsgHitMask = 129,           // p1 = task id, p2 -> qnInputImageView or 0
+  kInputMsgCursorImage = 130,       // p1 = cursor image name, p2 = hot spot (x low word, y high word)
+  kInputMsgCursorVisible = 131,     // p2 -> word: the cursor-visible flag
+  kInputMsgCursorShape = 132,       // p2 = shape
+  kInputMsgButtonEnable = 133,      // p1 = virtual button, p2 = flag
+  kInputMsgButtonEnableAll = 134,
+};
+
+// The record a receiver passes with message 110: the input task copies the
+// id, the device mask and the rectangle; the priority comes from p1.
+struct qnInputReceiverRecord {
+  int32_t task_id;
+  int32_t priority;
+  int32_t device_mask;  // 1 keyboard, 2 mouse, 4 joystick
+  int32_t rect[4];      // left, top, right, bottom (logical); empty = everywhere
+  int32_t hover;        // senders write 0
+};
+static_assert(sizeof(qnInputReceiverRecord) == 32);
+
+// A picture handed to message 129: 32-bit pixels with alpha in the fourth
+// byte, rows `pitch` bytes apart.
+struct qnInputImageView {
+  const uint8_t* pixels;
+  int32_t width;
+  int32_t height;
+  int32_t pitch;
+};

@@ -1,0 +1,33 @@
+// The messages of the string plane 2 (type 45, the message window), 350 to
+// 360, and the setup block of 350 to 352. Every other message the window
+// answers is the image plane's (task/plane_messages.h).
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/text_style.h"
+
+enum qnStringPlane2Message : int32_t {
+  kStringPlane2MsgDefaultSetup = 350,  // p2 -> qnTextPlaneSetup: filled with the default setup
+  kStringPlane2MsgSetup = 351,         // p2 -> qnTextPlaneSetup: a new page in this setup
+  kStringPlane2MsgRestyle = 352,       // p2 -> qnTextPlaneSetup: the page redrawn in a new style
+  kStringPlane2MsgAppendText = 353,    // p2 = Shift-JIS text
+  kStringPlane2MsgClearText = 354,
+  kStringPlane2MsgAllShown = 355,      // out = 1 when nothing is being revealed
+  kStringPlane2MsgShowAll = 356,
+  kStringPlane2MsgMessageMark = 357,
+  kStringPlane2MsgMessageLimit = 358,  // p2 = message marks the reveal may pass; -1: all
+  kStringPlane2MsgImageFile = 359,     // p2 = qnSharedBufferRef* of the glyph images, taken over
+  kStringPlane2MsgImageGlyph = 360,    // p1 = code, p2 = frame of the image file
+};
+
+// The setup block of messages 350 to 352, passed by address. A block whose
+// size word is not kSize is not acted on.
+struct qnTextPlaneSetup {
+  static constexpr uint32_t kSize = 188;
+  uint32_t size;
+  qnTextStyle style;
+  int32_t x, y;    // the page's top-left corner on the screen
+  int32_t attach;  // non-zero: the page is copied into the screen's tiles
+};
+static_assert(sizeof(qnTextPlaneSetup) == qnTextPlaneSetup::kSize);
