@@ -1,0 +1,75 @@
+// Any bytes as a UI script, plain or packed: loading must give lines, blocks
+// and links that every reader walks inside its buffers and in bounded steps.
+// The same bytes also stand for the two files the script may include, so
+// nested includes and include cycles are reached.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "script/string_variables.h"
+#include "uiscript/fe_script_source.h"
+
+namespace {
+
+struct Input {
+  const uint8_t* data;
+  size_t size;
+};
+
+int64_t ReadInput(void* context, const char* name, uint8_t* destination, uint64_t capacity) {
+  const auto* input = static_cast<const Input*>(context);
+  if (std::strcmp(name, "a.fes") != 0 && std::strcmp(name, "b\\B.FES") != 0 && std::strcmp(name, "main.fes") != 0) {
+    return -1;
+  }
+  if (destination && capacity >= input->size && input->size > 0) std::memcpy(destination, input->data, input->size);
+  return static_cast<int64_t>(input->size);
+}
+
+void Ignore(void*, const char* message) {
+  // Touch every byte, so a message built past its end is caught.
+  volatile size_t length = std::strlen(message);
+  (void)length;
+}
+
+// Walks the block as the executor does: from line 1 along NextLine, reading
+// every word of every line.
+void WalkBlock(qnFEScriptSource& source, const std::string& block) {
+  const int32_t length = source.BlockLength(block.c_str());
+  char line[qn::kFEWordSize];
+  char word[qn::kFEWordSize];
+  int32_t n = 1;
+  for (int32_t steps = 0; n >= 0 && steps <= length; ++steps) {
+    const qnFELineInfo* info = source.GetLineInfo(block.c_str(), n);
+    if (!info) break;
+    if (!source.GetBlockLine(block.c_str(), n, line, sizeof line)) break;
+    for (int32_t k = 0; source.GetWordExpanded(line, k, word, sizeof word); ++k) {
+    }
+    qnFEScriptSource::OffsetAfterTwoWords(line);
+    // Both branches of an "if" are entered in turn.
+    n = (steps % 2 && info->then_target >= 0) ? info->then_target : source.NextLine(block.c_str(), n);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input input{data, size};
+  qnStrVarTable vars;
+  vars.Set(1, "if");
+  vars.Set(2, "endif (a b)");
+  vars.Set(3, std::string(700, 'v').c_str());
+  qnFEScriptSource source;
+  source.SetReadCallback(ReadInput, &input);
+  source.SetErrorCallback(Ignore, nullptr);
+  source.SetStrVarTable(&vars);
+  if (!source.LoadFile("main.fes")) return 0;
+  for (int32_t i = 0; i < source.LineCount(); ++i) {
+    const char* text = source.LineText(i);
+    if (text[0] != '#') continue;
+    std::string block(text + 1);
+    block = block.substr(0, block.find(' '));
+    WalkBlock(source, block);
+  }
+  return 0;
+}

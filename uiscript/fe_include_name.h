@@ -1,0 +1,19 @@
+// The names an #INCLUDE list may give. They come from a game file, so they
+// are kept to the game's own files: no rooted name, no drive, no ".." step.
+#pragma once
+
+#include <string>
+
+namespace qn::fe {
+
+// True for a name that stays below the folder it is looked up in. Separators
+// are '\' and '/', found by stepping over double-byte characters (whose trail
+// byte may be 0x5C).
+bool IsConfinedIncludeName(const char* name);
+
+// The name as it identifies a file while includes nest: separators as '/',
+// ASCII letters lower-case, "." steps dropped. Two spellings of one file give
+// the same key.
+std::string IncludeKey(const char* name);
+
+}  // namespace qn::fe

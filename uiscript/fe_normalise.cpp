@@ -1,0 +1,179 @@
+#include "uiscript/fe_normalise.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "core/util_text.h"
+
+namespace qn::fe {
+namespace {
+
+// Bytes of the character at i; a lead byte whose trail is missing counts alone.
+size_t CharAt(const std::string& text, size_t i) {
+  size_t n = CharLength(text.c_str() + i);
+  return n == 0 ? 1 : n;
+}
+
+// Every pass below rewrites a line in place in a single scan (what it keeps
+// is never longer than what it has read), so a line costs time in
+// proportion to its length whatever it holds, and no pass allocates.
+
+// Comments may span lines: the flag carries over. A line that ends inside a
+// comment loses the rest of it; a line that starts inside one loses
+// everything up to the closing "*/".
+void StripComments(std::vector<qnFESourceLine>& lines) {
+  bool in_comment = false;
+  for (qnFESourceLine& line : lines) {
+    std::string& text = line.text;
+    size_t kept = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+      const bool pair = i + 1 < text.size();
+      if (in_comment) {
+        if (pair && text[i] == '*' && text[i + 1] == '/') {
+          in_comment = false;
+          i += 2;
+        } else {
+          i += CharAt(text, i);
+        }
+        continue;
+      }
+      if (pair && text[i] == '/' && text[i + 1] == '/') break;
+      if (pair && text[i] == '/' && text[i + 1] == '*') {
+        in_comment = true;
+        i += 2;
+        continue;
+      }
+      for (size_t n = CharAt(text, i); n > 0; --n) text[kept++] = text[i++];
+    }
+    text.resize(kept);
+  }
+}
+
+// Tabs become spaces, runs of spaces one space, then one leading and one
+// trailing space go. A trail byte is 0x40 or above, so a tab or a space is
+// always a character of its own.
+void CleanSpaces(std::string& text) {
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\t') c = ' ';
+    if (c == ' ' && kept > 0 && text[kept - 1] == ' ') continue;
+    text[kept++] = c;
+  }
+  text.resize(kept);
+  if (!text.empty() && text.back() == ' ') text.pop_back();
+  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+}
+
+// "if(" at the start, else the first " if(", gains a space before its '('.
+// A space or '(' is never the trail byte of a double-byte character, so a
+// plain byte search finds only whole characters.
+void SpaceIfParenthesis(std::string& text) {
+  if (text.compare(0, 3, "if(") == 0) {
+    text.insert(2, 1, ' ');
+    return;
+  }
+  const size_t at = text.find(" if(");
+  if (at != std::string::npos) text.insert(at + 3, 1, ' ');
+}
+
+// Inside parentheses every space goes. The depth may fall below 0 on a
+// stray ')': spaces are kept until it is above 0 again. Parentheses and
+// spaces are never trail bytes either.
+void RemoveSpacesInParentheses(std::string& text) {
+  if (text.find('(') == std::string::npos) return;
+  size_t kept = 0;
+  int64_t depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ' ' && depth > 0) continue;
+    text[kept++] = c;
+  }
+  text.resize(kept);
+}
+
+}  // namespace
+
+bool WordIs(std::string_view word, std::string_view keyword) {
+  if (word.size() != keyword.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    char a = word[i];
+    char b = keyword[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+void SplitTextLines(std::string_view text, std::vector<qnFESourceLine>& out) {
+  size_t start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
+    }
+    out.push_back({std::string(text.substr(start, i - start)), {}});
+    i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    start = i;
+  }
+  if (start < text.size()) out.push_back({std::string(text.substr(start)), {}});
+}
+
+void SplitSingleLineIfs(std::vector<qnFESourceLine>& lines) {
+  std::vector<qnFESourceLine> out;
+  out.reserve(lines.size());
+  for (qnFESourceLine& line : lines) {
+    std::string rest = std::move(line.text);
+    size_t endifs = 0;
+    // Each cut makes the rest shorter, so this ends.
+    for (;;) {
+      const size_t first = rest.find(' ');
+      if (first == std::string::npos || first + 1 >= rest.size()) break;
+      const std::string_view word0(rest.data(), first);
+      size_t cut = std::string::npos;
+      if (WordIs(word0, "if")) {
+        const size_t second = rest.find(' ', first + 1);
+        if (second != std::string::npos && second + 1 < rest.size()) cut = second;
+      } else if (WordIs(word0, "else")) {
+        cut = first;
+      }
+      if (cut == std::string::npos) break;
+      out.push_back({rest.substr(0, cut), line.info});
+      rest.erase(0, cut + 1);
+      ++endifs;
+    }
+    out.push_back({std::move(rest), line.info});
+    for (size_t i = 0; i < endifs; ++i) out.push_back({"endif", line.info});
+  }
+  lines.swap(out);
+}
+
+void NormaliseLines(std::vector<qnFESourceLine>& lines, const char* file_part) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    qnFELineInfo& info = lines[i].info;
+    info = {};
+    std::strncpy(info.file, file_part ? file_part : "", sizeof info.file - 1);
+    info.line = static_cast<int32_t>(i + 1);
+  }
+  StripComments(lines);
+  std::vector<qnFESourceLine> kept;
+  kept.reserve(lines.size());
+  for (qnFESourceLine& line : lines) {
+    CleanSpaces(line.text);
+    SpaceIfParenthesis(line.text);
+    if (line.text.empty()) continue;
+    RemoveSpacesInParentheses(line.text);
+    kept.push_back(std::move(line));
+  }
+  lines.swap(kept);
+  SplitSingleLineIfs(lines);
+}
+
+}  // namespace qn::fe
