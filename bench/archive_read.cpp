@@ -13,7 +13,7 @@
 #include "platform/os/file_io.h"
 // The fixture writer of the tests, built into this program: the release build
 // that runs benchmarks has no test support library.
-#include "tests/support/archive_writer.cpp"
+#include "authoring/archive_writer.h"
 
 namespace {
 
@@ -33,10 +33,10 @@ struct Fixture {
     bytes.resize(kEntrySize);
     uint32_t x = 12345;
     for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-    qvrtest::ArchiveWriter plain;
+    qvrauthor::ArchiveWriter plain;
     plain.Add("MOVIE.DAT", bytes);
     plain_archive = plain.WriteTo(folder + "/plain.int");
-    qvrtest::ArchiveWriter enciphered;
+    qvrauthor::ArchiveWriter enciphered;
     enciphered.SetEnciphered(777, "BENCH");
     enciphered.Add("MOVIE.DAT", bytes);
     enciphered_archive = enciphered.WriteTo(folder + "/enciphered.int");

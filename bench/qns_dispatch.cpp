@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/bench_qns_file.h"
+#include "authoring/qns_assembler.h"
 #include "script/script_vm.h"
 
 namespace {
@@ -16,31 +16,21 @@ namespace {
 constexpr int32_t kIterations = 10'000'000;
 
 // The loop as a compiler of this script format writes it: i at G0, s at G4;
-// each statement ends with opcode 60.
+// each statement ends with an end-of-statement opcode.
 std::vector<uint8_t> LoopScript() {
-  std::vector<uint8_t> code;
-  const int32_t top = 0;
-  code.push_back(16);  // i < N
-  qvrbench::AppendOperand(code, 0x13, 0);
-  qvrbench::AppendOperand(code, 0x03, kIterations);
-  code.push_back(39);  // jump to the end when false
-  const size_t exit_fixup = code.size() + 1;
-  qvrbench::AppendOperand(code, 0x03, 0);
-  code.push_back(30);  // s += i
-  qvrbench::AppendOperand(code, 0x13, 4);
-  qvrbench::AppendOperand(code, 0x13, 0);
-  code.push_back(60);
-  code.push_back(30);  // i += 1
-  qvrbench::AppendOperand(code, 0x13, 0);
-  qvrbench::AppendOperand(code, 0x03, 1);
-  code.push_back(60);
-  code.push_back(41);  // back to the test
-  qvrbench::AppendOperand(code, 0x03, top);
-  const int32_t exit = static_cast<int32_t>(code.size());
-  std::memcpy(code.data() + exit_fixup, &exit, 4);
-  code.push_back(59);
-
-  return qvrbench::PackQnsFile(code);
+  using namespace qvrauthor;
+  QnsBuilder b;
+  b.Label("top")
+      .Op(qn::kOpLess, {IntVar(0), Imm(kIterations)})
+      .Op(qn::kOpJumpIfZero, {LabelRef("exit")})
+      .Op(qn::kOpAddSet, {IntVar(4), IntVar(0)})  // s += i
+      .Op(qn::kOpEndStatement)
+      .Op(qn::kOpAddSet, {IntVar(0), Imm(1)})  // i += 1
+      .Op(qn::kOpEndStatement)
+      .Op(qn::kOpJump, {LabelRef("top")})
+      .Label("exit")
+      .End();
+  return b.File();
 }
 
 void BM_ByteCodeLoop(benchmark::State& state) {

@@ -11,31 +11,28 @@
 #include <memory>
 #include <vector>
 
-#include "bench/bench_qns_file.h"
+#include "authoring/qns_assembler.h"
 #include "bench/bench_task_tree.h"
 #include "script/script_holder.h"
 #include "script/script_native_table.h"
 #include "script/script_task.h"
+#include "script/script_task_messages.h"
 #include "task/task_manager.h"
 #include "task/task_numbers.h"
 
 namespace {
 
-void Emit(std::vector<uint8_t>& code, uint8_t opcode, std::initializer_list<std::pair<uint8_t, int32_t>> operands) {
-  code.push_back(opcode);
-  for (const auto& [flag, value] : operands) qvrbench::AppendOperand(code, flag, value);
-}
-
 std::vector<uint8_t> WaitLoopScript() {
-  std::vector<uint8_t> code;
-  Emit(code, 37, {{0x03, 16}});           // push the record's address
-  Emit(code, 43, {{0x03, 71}, {0x03, 4}});  // native 71: wait
-  Emit(code, 38, {{0x13, 0}});            // popto G0
-  Emit(code, 30, {{0x13, 4}, {0x03, 1}});  // G4 += 1
-  Emit(code, 60, {});
-  Emit(code, 41, {{0x03, 0}});            // back to the top
-
-  return qvrbench::PackQnsFile(code);
+  using namespace qvrauthor;
+  QnsBuilder b;
+  b.Label("top")
+      .Op(qn::kOpPush, {Imm(16)})  // the record's address
+      .Native(71, 1)               // wait
+      .Op(qn::kOpPopTo, {IntVar(0)})
+      .Op(qn::kOpAddSet, {IntVar(4), Imm(1)})
+      .Op(qn::kOpEndStatement)
+      .Op(qn::kOpJump, {LabelRef("top")});
+  return b.File();
 }
 
 std::vector<uint8_t>& ScriptFile() {
@@ -60,7 +57,7 @@ void BM_EventThroughScriptTask(benchmark::State& state) {
   manager.SendToTask(kTaskMsgStartScript, id, 1, TaskParam("start"));
   qnScriptEvent event{1, 7, 0, 0};
   for (auto _ : state) {
-    manager.SendToTask(147, id, 0, TaskParam(&event));
+    manager.SendToTask(kScriptMsgEventNow, id, 0, TaskParam(&event));
   }
   qnTaskBase* task = nullptr;
   manager.root()->FindTask(id, &task);

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "authoring/archive_writer.h"
+#include "authoring/hg_picture_writer.h"
+#include "authoring/qns_assembler.h"
 #include "demo/demo_pictures.h"
 #include "platform/os/text_codec.h"
-#include "tests/support/archive_writer.h"
-#include "tests/support/hg_picture_writer.h"
-#include "tests/support/qns_assembler.h"
 
 namespace {
 
@@ -33,11 +33,11 @@ bool ReadFile(const std::filesystem::path& path, std::string* out) {
 }
 
 std::string Hg3File(const demo::Picture& p) {
-  qvrtest::Hg3Frame frame{0,
-                          {qvrtest::Hg3StdInfo(p.width, p.height, 32, p.offset_x, p.offset_y,
+  qvrauthor::Hg3Frame frame{0,
+                          {qvrauthor::Hg3StdInfo(p.width, p.height, 32, p.offset_x, p.offset_y,
                                                int32_t(p.canvas_width), int32_t(p.canvas_height)),
-                           qvrtest::Hg3Stripe(0, 0, p.height, p.bgra, p.width, p.height, 4)}};
-  const std::vector<uint8_t> bytes = qvrtest::WriteHg3({frame});
+                           qvrauthor::Hg3Stripe(0, 0, p.height, p.bgra, p.width, p.height, 4)}};
+  const std::vector<uint8_t> bytes = qvrauthor::WriteHg3({frame});
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -98,14 +98,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qvr_make_demo: cannot read startup.xml or start.qasm in %s\n", argv[1]);
     return 1;
   }
-  qvrtest::QnsBuilder script;
+  qvrauthor::QnsBuilder script;
   if (!SjisStrings(assembler, &converted, &error) || !script.Assemble(converted, &error)) {
     std::fprintf(stderr, "qvr_make_demo: start.qasm: %s\n", error.c_str());
     return 1;
   }
   const std::vector<uint8_t> compiled = script.File();
 
-  qvrtest::ArchiveWriter scripts, images;
+  qvrauthor::ArchiveWriter scripts, images;
   scripts.Add("START.QNS", std::string(compiled.begin(), compiled.end()));
   images.Add("BG.HG3", Hg3File(demo::DrawBackground(kScreenWidth, kScreenHeight)));
   images.Add("CHARA.HG3", Hg3File(demo::DrawCharacter(kScreenWidth, kScreenHeight)));

@@ -1,5 +1,6 @@
-// The dispatch loop and the instruction set. Every instruction is one opcode
-// byte and up to three 5-byte operands (flag byte, int32). All 32-bit
+// The dispatch loop and the instruction set (script/script_opcodes.h). Every
+// instruction is one opcode byte and up to three 5-byte operands (flag byte,
+// int32). All 32-bit
 // arithmetic is done on unsigned words so that overflow wraps as scripts
 // expect, and the cases that trap on the processor (division of INT_MIN by -1,
 // float-to-integer conversion out of range) give defined results.
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "script/script_float.h"
+#include "script/script_opcodes.h"
 #include "script/script_vm.h"
 
 // The threaded dispatch and forced inlining are for optimised builds without
@@ -41,6 +43,7 @@ inline uint32_t LoadWord(const uint8_t* p) {
 
 using qn::AsFloat;
 using qn::FloatBits;
+using enum qn::ScriptOpcode;
 
 inline int32_t AsSigned(uint32_t v) { return static_cast<int32_t>(v); }
 
@@ -270,69 +273,69 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
   uint32_t a, b, c;
   auto push = [this, &r](uint32_t v) { return PushR(r, v) ? kStepContinue : kStepEnd; };
   switch (opcode) {
-    case 0: return kStepContinue;
+    case kOpNop: return kStepContinue;
 
     // Arithmetic and logic: pop or read A and B, push one word.
-    case 1:
-    case 2:
-    case 3:
-    case 4: {
+    case kOpAdd:
+    case kOpSub:
+    case kOpMul:
+    case kOpDiv: {
       a = Operand(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
       if ((fa | fb) & kFlagFloat) {
         const float x = AsFloat(a), y = AsFloat(b);
         switch (opcode) {
-          case 1: return push(FloatBits(x + y));
-          case 2: return push(FloatBits(x - y));
-          case 3: return push(FloatBits(x * y));
+          case kOpAdd: return push(FloatBits(x + y));
+          case kOpSub: return push(FloatBits(x - y));
+          case kOpMul: return push(FloatBits(x * y));
           default: return push(DivideFloat(a, b));
         }
       }
       switch (opcode) {
-        case 1: return push(a + b);
-        case 2: return push(a - b);
-        case 3: return push(a * b);
+        case kOpAdd: return push(a + b);
+        case kOpSub: return push(a - b);
+        case kOpMul: return push(a * b);
         default: return push(DivideInt(a, b, (fa | fb) & kFlagSigned));
       }
     }
-    case 5:
+    case kOpMod:
       a = Operand(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
       return push(ModuloInt(a, b, (fa | fb) & kFlagSigned));
-    case 6:
-    case 7:
-    case 9:
-    case 10:
-    case 11:
-    case 13:
-    case 14: {
+    case kOpAnd:
+    case kOpOr:
+    case kOpXor:
+    case kOpShl:
+    case kOpShr:
+    case kOpLogicalAnd:
+    case kOpLogicalOr: {
       a = Operand(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
       switch (opcode) {
-        case 6: return push(a & b);
-        case 7: return push(a | b);
-        case 9: return push(a ^ b);
-        case 10: return push(a << (b & 31));
-        case 11: return push(a >> (b & 31));
-        case 13: return push(a != 0 && b != 0);
+        case kOpAnd: return push(a & b);
+        case kOpOr: return push(a | b);
+        case kOpXor: return push(a ^ b);
+        case kOpShl: return push(a << (b & 31));
+        case kOpShr: return push(a >> (b & 31));
+        case kOpLogicalAnd: return push(a != 0 && b != 0);
         default: return push(a != 0 || b != 0);
       }
     }
-    case 8:
+    case kOpNot:
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push(~a);
-    case 12:
+    case kOpLogicalNot:
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push(a == 0);
-    case 15:
-    case 16:
-    case 17:
-    case 18: {
+    case kOpGreater:
+    case kOpLess:
+    case kOpGreaterEqual:
+    case kOpLessEqual: {
       a = Operand(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
@@ -346,27 +349,27 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
         order = a > b ? 1 : a < b ? -1 : 0;
       }
       switch (opcode) {
-        case 15: return push(order == 1);
-        case 16: return push(order == -1);
-        case 17: return push(order == 1 || order == 0);
+        case kOpGreater: return push(order == 1);
+        case kOpLess: return push(order == -1);
+        case kOpGreaterEqual: return push(order == 1 || order == 0);
         default: return push(order == -1 || order == 0);
       }
     }
-    case 19:
-    case 20: {
+    case kOpEqual:
+    case kOpNotEqual: {
       a = Operand(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
       const bool equal = (fa & kFlagFloat) ? AsFloat(a) == AsFloat(b) : a == b;
-      return push(opcode == 19 ? equal : !equal);
+      return push(opcode == kOpEqual ? equal : !equal);
     }
-    case 26:
+    case kOpNeg:
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push((fa & kFlagFloat) ? FloatBits(-AsFloat(a)) : 0u - a);
 
     // Assignments: T is always an address; its flag gives width, sign and float.
-    case 21: {
+    case kOpSet: {
       const uint32_t t = Target(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
@@ -374,16 +377,16 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       const uint32_t width = DatumWidth(fa);
       return push(width == 1 ? (b & 0xFF) : width == 2 ? (b & 0xFFFF) : b);
     }
-    case 22:
-    case 23:
-    case 24:
-    case 25: {
+    case kOpPreInc:
+    case kOpPreDec:
+    case kOpPostInc:
+    case kOpPostDec: {
       const uint32_t t = Target(r, &fa);
       QN_OPERANDS_READ();
       bool found;
       const uint32_t old = ReadVariable(r, t, fa, &found);
       if (!found) return push(t);
-      const bool up = opcode == 22 || opcode == 24;
+      const bool up = opcode == kOpPreInc || opcode == kOpPostInc;
       uint32_t now = old;
       switch (fa & 0x0F) {
         case 1:
@@ -393,18 +396,18 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
         default: break;  // other widths stay unchanged
       }
       StoreVariable(r, t, fa, now);
-      return push(opcode <= 23 ? now : old);
+      return push(opcode <= kOpPreDec ? now : old);
     }
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36: {
+    case kOpModSet:
+    case kOpAndSet:
+    case kOpMulSet:
+    case kOpAddSet:
+    case kOpSubSet:
+    case kOpDivSet:
+    case kOpShlSet:
+    case kOpShrSet:
+    case kOpXorSet:
+    case kOpOrSet: {
       const uint32_t t = Target(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
@@ -415,15 +418,15 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       const bool is_float = (fa | fb) & kFlagFloat;
       uint32_t res;
       switch (opcode) {
-        case 27: res = ModuloInt(v, b, is_signed); break;
-        case 28: res = v & b; break;
-        case 29: res = is_float ? FloatBits(AsFloat(v) * AsFloat(b)) : v * b; break;
-        case 30: res = is_float ? FloatBits(AsFloat(v) + AsFloat(b)) : v + b; break;
-        case 31: res = is_float ? FloatBits(AsFloat(v) - AsFloat(b)) : v - b; break;
-        case 32: res = is_float ? DivideFloat(v, b) : DivideInt(v, b, is_signed); break;
-        case 33: res = v << (b & 31); break;
-        case 34: res = is_signed ? static_cast<uint32_t>(AsSigned(v) >> (b & 31)) : v >> (b & 31); break;
-        case 35: res = v ^ b; break;
+        case kOpModSet: res = ModuloInt(v, b, is_signed); break;
+        case kOpAndSet: res = v & b; break;
+        case kOpMulSet: res = is_float ? FloatBits(AsFloat(v) * AsFloat(b)) : v * b; break;
+        case kOpAddSet: res = is_float ? FloatBits(AsFloat(v) + AsFloat(b)) : v + b; break;
+        case kOpSubSet: res = is_float ? FloatBits(AsFloat(v) - AsFloat(b)) : v - b; break;
+        case kOpDivSet: res = is_float ? DivideFloat(v, b) : DivideInt(v, b, is_signed); break;
+        case kOpShlSet: res = v << (b & 31); break;
+        case kOpShrSet: res = is_signed ? static_cast<uint32_t>(AsSigned(v) >> (b & 31)) : v >> (b & 31); break;
+        case kOpXorSet: res = v ^ b; break;
         default: res = v | b; break;
       }
       StoreVariable(r, t, fa, res);
@@ -431,18 +434,18 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
     }
 
     // Stack, memory and frames.
-    case 37:
-    case 46:
-    case 47: {
+    case kOpPush:
+    case kOpPushRaw:
+    case kOpLoad: {
       if (!FetchRaw(r, &fa, &a)) return kStepEnd;
       if (fa & kFlagPop) a = PopR(r);
-      if (opcode == 47 || (opcode == 37 && (fa & kFlagDeref))) {
+      if (opcode == kOpLoad || (opcode == kOpPush && (fa & kFlagDeref))) {
         bool found;
         a = ReadVariable(r, a, kFlagFullWord, &found);
       }
       return push(a);
     }
-    case 38: {
+    case kOpPopTo: {
       const uint32_t t = Target(r, &fa);
       QN_OPERANDS_READ();
       const uint32_t v = PopR(r);
@@ -450,10 +453,10 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       if (width >= 1 && width <= 4) StoreVariable(r, t, width == 4 ? 3 : width, v);
       return kStepContinue;
     }
-    case 45:
+    case kOpDrop:
       PopR(r);
       return kStepContinue;
-    case 48: {
+    case kOpCopy: {
       const uint32_t t = Target(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
@@ -464,24 +467,24 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       if (uint8_t* dst = ResolveRange(t, b)) std::memmove(dst, r.data + r.sp - b, b);
       return kStepContinue;
     }
-    case 49:
-    case 50:
+    case kOpEnter:
+    case kOpLeave:
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
-      return SetFrameBase(r, int64_t{r.frame_base} + (opcode == 49 ? int64_t{AsSigned(a)} : -int64_t{AsSigned(a)}))
+      return SetFrameBase(r, int64_t{r.frame_base} + (opcode == kOpEnter ? int64_t{AsSigned(a)} : -int64_t{AsSigned(a)}))
                  ? kStepContinue
                  : kStepEnd;
-    case 58: {
+    case kOpDup: {
       const uint32_t v = PopR(r);
       if (!PushR(r, v)) return kStepEnd;
       return push(v);
     }
-    case 60: r.sp = r.frame_base; return kStepContinue;
-    case 61:
+    case kOpEndStatement: r.sp = r.frame_base; return kStepContinue;
+    case kOpLocal:
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push(r.arg_base + a);
-    case 62: {
+    case kOpOffset: {
       if (!FetchRaw(r, &fa, &a)) return kStepEnd;
       if (fa & kFlagPop) a = PopR(r);
       if (fa & kFlagDeref) {
@@ -495,22 +498,22 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
 
     // Control flow. Targets are compared unsigned with the code length by the
     // loop, so a negative or far target simply ends the script.
-    case 39:
-    case 40: {
+    case kOpJumpIfZero:
+    case kOpJumpIfNotZero: {
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
       const uint32_t condition = PopR(r);
-      if ((condition == 0) == (opcode == 39)) r.pc = a;
+      if ((condition == 0) == (opcode == kOpJumpIfZero)) r.pc = a;
       r.sp = r.frame_base;
       return kStepContinue;
     }
-    case 41:
+    case kOpJump:
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
       r.pc = a;
       r.sp = r.frame_base;
       return kStepContinue;
-    case 42: {
+    case kOpCall: {
       a = Operand(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
@@ -524,7 +527,7 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       r.pc = a;
       return kStepContinue;
     }
-    case 43: {
+    case kOpNative: {
       a = Operand(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
@@ -534,7 +537,7 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       LoadRegs(r);
       return step;
     }
-    case 44: {
+    case kOpReturn: {
       a = Operand(r, &fa);  // result bytes
       b = Operand(r, &fb);  // argument bytes
       QN_OPERANDS_READ();
@@ -562,16 +565,16 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       }
       return kStepContinue;
     }
-    case 51:
+    case kOpSwitch:
       r.switch_value = PopR(r);
       return kStepContinue;
-    case 52:
+    case kOpCase:
       a = Operand(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
       if (a == r.switch_value) r.pc = b;
       return kStepContinue;
-    case 53: {
+    case kOpCaseRange: {
       a = Operand(r, &fa);
       b = Operand(r, &fb);
       c = Operand(r, &fc);
@@ -582,22 +585,22 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
     }
 
     // Conversions.
-    case 54:
+    case kOpUnsignedToFloat:
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push(FloatBits(static_cast<float>(a)));
-    case 55:
+    case kOpSignedToFloat:
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push(FloatBits(static_cast<float>(AsSigned(a))));
-    case 56:
-    case 57:
+    case kOpFloatToInt:
+    case kOpFloatToUnsigned:
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
       return push(FloatToInt(a));
 
     // Debug information.
-    case 65: {
+    case kOpLine: {
       a = Operand(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
@@ -608,18 +611,18 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       source_name_[n] = 0;
       return kStepContinue;
     }
-    case 66:
-    case 68:
+    case kOpScope:
+    case kOpEndScope:
       Operand(r, &fa);
       QN_OPERANDS_READ();
       return kStepContinue;
-    case 67:
+    case kOpSymbol:
       Operand(r, &fa);
       Operand(r, &fb);
       QN_OPERANDS_READ();
       return kStepContinue;
 
-    default:  // 63, 64 and everything above 68 have no meaning
+    default:  // a number without a row in the opcode table
       Fault(r, qn::ScriptStop::kBadOpcode);
       return kStepEnd;
   }
@@ -627,12 +630,18 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
 
 #undef QN_OPERANDS_READ
 
-// Opcodes with a handler in the dispatch table (59 ends the slice before it runs).
-#define QN_HANDLED_OPCODES(X) \
-  X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(60) X(61) X(62) X(63) X(64) X(65) X(66) X(67) X(68)
+// The slots of the threaded dispatch table: one per byte value below
+// kScriptOpcodeSlots. Slots without an opcode reach Execute's default and
+// stop the script.
+#define QN_DISPATCH_SLOTS(X)                                                                                        \
+  X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19)   \
+  X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37)    \
+  X(38) X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(50) X(51) X(52) X(53) X(54) X(55)    \
+  X(56) X(57) X(58) X(59) X(60) X(61) X(62) X(63) X(64) X(65) X(66) X(67) X(68)
 
-// Opcodes 0..68 have a table slot; everything above ends the script.
-[[maybe_unused]] constexpr uint32_t kOpcodeCount = 69;
+#define QN_COUNT_SLOT(n) +1
+static_assert(0 QN_DISPATCH_SLOTS(QN_COUNT_SLOT) == qn::kScriptOpcodeSlots, "one dispatch slot per opcode number");
+#undef QN_COUNT_SLOT
 
 template <bool kBounded>
 int32_t qnScriptVm::RunSlice(uint64_t budget) {
@@ -661,7 +670,7 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
     }
     at = r.pc;
     const uint8_t opcode = r.code[at];
-    if (opcode == 59) goto op_59;
+    if (opcode == kOpEnd) goto ended;
     r.pc = at + 1;
     step = Execute(r, opcode, at);
     if (step != kStepContinue) goto stepped;
@@ -670,7 +679,9 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
 #else
   // Threaded dispatch: every handler ends with its own jump to the next one,
   // which the processor predicts far better than one shared jump.
-  static const void* const kHandlers[kOpcodeCount] = {&&op_0, &&op_1, &&op_2, &&op_3, &&op_4, &&op_5, &&op_6, &&op_7, &&op_8, &&op_9, &&op_10, &&op_11, &&op_12, &&op_13, &&op_14, &&op_15, &&op_16, &&op_17, &&op_18, &&op_19, &&op_20, &&op_21, &&op_22, &&op_23, &&op_24, &&op_25, &&op_26, &&op_27, &&op_28, &&op_29, &&op_30, &&op_31, &&op_32, &&op_33, &&op_34, &&op_35, &&op_36, &&op_37, &&op_38, &&op_39, &&op_40, &&op_41, &&op_42, &&op_43, &&op_44, &&op_45, &&op_46, &&op_47, &&op_48, &&op_49, &&op_50, &&op_51, &&op_52, &&op_53, &&op_54, &&op_55, &&op_56, &&op_57, &&op_58, &&op_59, &&op_60, &&op_61, &&op_62, &&op_63, &&op_64, &&op_65, &&op_66, &&op_67, &&op_68};
+#define QN_SLOT_ADDRESS(n) &&slot_##n,
+  static const void* const kHandlers[qn::kScriptOpcodeSlots] = {QN_DISPATCH_SLOTS(QN_SLOT_ADDRESS)};
+#undef QN_SLOT_ADDRESS
 
 #define QN_DISPATCH()                                 \
   do {                                                \
@@ -682,21 +693,22 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
     }                                                 \
     at = r.pc;                                        \
     const uint8_t opcode = r.code[at];                \
-    if (opcode >= kOpcodeCount) [[unlikely]] goto bad; \
+    if (opcode >= qn::kScriptOpcodeSlots) [[unlikely]] goto bad; \
     goto* kHandlers[opcode];                          \
   } while (0)
 
 // Past the end: the slice still reports 1 unless a fault stopped the script;
 // the next one finds the end and reports 0.
 #define QN_HANDLER(n)                                           \
-  op_##n : r.pc = at + 1;                                       \
+  slot_##n : if (n == kOpEnd) goto ended;                       \
+  r.pc = at + 1;                                                \
   step = Execute(r, n, at);                                     \
   if (step != kStepContinue) [[unlikely]] goto stepped;         \
   if (r.pc >= r.code_length) [[unlikely]] goto past_end;        \
   QN_DISPATCH();
 
   QN_DISPATCH();
-  QN_HANDLED_OPCODES(QN_HANDLER)
+  QN_DISPATCH_SLOTS(QN_HANDLER)
 bad:
   Fault(r, qn::ScriptStop::kBadOpcode);
   result = 0;
@@ -705,7 +717,7 @@ bad:
 #undef QN_DISPATCH
 #endif
 
-op_59:
+ended:
   stop_ = qn::ScriptStop::kEnded;
   result = 0;
   goto leave;
@@ -719,7 +731,7 @@ leave:
   return result;
 }
 
-#undef QN_HANDLED_OPCODES
+#undef QN_DISPATCH_SLOTS
 
 int32_t qnScriptVm::Run() { return RunSlice<false>(0); }
 

@@ -55,8 +55,8 @@ inline constexpr size_t kScriptSourceNameSize = 260;
 // Why a script stopped; kNone while it can run.
 enum class ScriptStop {
   kNone,
-  kEnded,          // opcode 59 or the end of the code
-  kBadOpcode,      // 63, 64 or above 68
+  kEnded,          // the end opcode or the end of the code
+  kBadOpcode,      // a number without a row in the opcode table
   kTruncatedCode,  // an instruction runs past the code
   kStackOverflow,  // a push past the data area
   kBadFrame,       // a frame or stack range outside the data area

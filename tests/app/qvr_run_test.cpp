@@ -15,8 +15,8 @@
 #include <map>
 #include <string>
 
-#include "tests/support/archive_writer.h"
-#include "tests/support/qns_assembler.h"
+#include "authoring/archive_writer.h"
+#include "tests/support/qns_assemble_checked.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
@@ -62,7 +62,7 @@ RunResult RunGame(const qvrtest::TempDir& dir, const std::map<std::string, std::
   };
   keys.insert(keys.end(), extra_keys.begin(), extra_keys.end());
   dir.WriteFile("game/startup.xml", qvrtest::SettingsXml(keys));
-  qvrtest::ArchiveWriter archive;
+  qvrauthor::ArchiveWriter archive;
   for (const auto& [name, source] : scripts) {
     const std::vector<uint8_t> script = qvrtest::AssembleQns(source);
     EXPECT_FALSE(script.empty()) << name;

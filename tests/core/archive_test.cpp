@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "authoring/archive_writer.h"
 #include "core/big_file.h"
 #include "core/random.h"
-#include "tests/support/archive_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -34,12 +34,12 @@ std::string ReadAll(qnArchive& archive, qnArchiveHandle* h, uint32_t step) {
 class ArchiveTest : public ::testing::TestWithParam<bool> {
  protected:
   bool enciphered() const { return GetParam(); }
-  qvrtest::ArchiveWriter Writer() const {
-    qvrtest::ArchiveWriter w;
+  qvrauthor::ArchiveWriter Writer() const {
+    qvrauthor::ArchiveWriter w;
     if (enciphered()) w.SetEnciphered(0x1234567, "GAME01");
     return w;
   }
-  void OpenArchive(qnArchive& archive, const qvrtest::ArchiveWriter& w) {
+  void OpenArchive(qnArchive& archive, const qvrauthor::ArchiveWriter& w) {
     std::string path = w.WriteTo(dir_.Join("data.int"));
     archive.SetNameSeed("GAME01");
     ASSERT_EQ(archive.Open(path.c_str()), 1);
@@ -50,7 +50,7 @@ class ArchiveTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(ArchiveTest, EveryReadSplitDeliversTheStoredBytes) {
   const size_t sizes[] = {13, 8, 7, 0, 1, 16, 1000};
-  qvrtest::ArchiveWriter w = Writer();
+  qvrauthor::ArchiveWriter w = Writer();
   for (size_t i = 0; i < std::size(sizes); ++i) w.Add("E" + std::to_string(i) + ".BIN", Pattern(sizes[i], i));
   qnArchive archive;
   OpenArchive(archive, w);
@@ -75,7 +75,7 @@ TEST_P(ArchiveTest, EveryReadSplitDeliversTheStoredBytes) {
 }
 
 TEST_P(ArchiveTest, NamesIndexesDuplicatesAndSeeks) {
-  qvrtest::ArchiveWriter w = Writer();
+  qvrauthor::ArchiveWriter w = Writer();
   w.Add("Mixed.Txt", "first");
   w.Add("MIXED.TXT", "second");
   w.Add("other.dat", "0123456789");
@@ -116,7 +116,7 @@ TEST_P(ArchiveTest, NamesIndexesDuplicatesAndSeeks) {
 }
 
 TEST_P(ArchiveTest, ThirtyThreeOpenEntriesFailOnlyTheLast) {
-  qvrtest::ArchiveWriter w = Writer();
+  qvrauthor::ArchiveWriter w = Writer();
   w.Add("A", "a");
   qnArchive archive;
   OpenArchive(archive, w);
@@ -137,7 +137,7 @@ TEST_P(ArchiveTest, ThirtyThreeOpenEntriesFailOnlyTheLast) {
 }
 
 TEST_P(ArchiveTest, TwoThreadsReadDifferentEntriesAtOnce) {
-  qvrtest::ArchiveWriter w = Writer();
+  qvrauthor::ArchiveWriter w = Writer();
   const size_t size = 300000;
   w.Add("ONE", Pattern(size, 1));
   w.Add("TWO", Pattern(size, 2));
@@ -161,7 +161,7 @@ TEST_P(ArchiveTest, TwoThreadsReadDifferentEntriesAtOnce) {
 }
 
 TEST_P(ArchiveTest, AFileCutAfterOpeningDeliversOnlyWhatWasRead) {
-  qvrtest::ArchiveWriter w = Writer();
+  qvrauthor::ArchiveWriter w = Writer();
   std::string data = Pattern(100, 3);
   w.Add("CUT", data);
   std::string path = w.WriteTo(dir_.Join("data.int"));
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndEnciphered, ArchiveTest, ::testing::Bool(),
 
 TEST(EncipheredArchiveTest, KeyEntryIsListedButNotIndexedAndTheGameCodeRestoresNames) {
   qvrtest::TempDir dir;
-  qvrtest::ArchiveWriter w;
+  qvrauthor::ArchiveWriter w;
   w.SetEnciphered(77, "CODE");
   w.Add("SCRIPT.QNS", "bytes");
   std::string path = w.WriteTo(dir.Join("s.int"));
@@ -211,7 +211,7 @@ TEST(EncipheredArchiveTest, KeyEntryIsListedButNotIndexedAndTheGameCodeRestoresN
 
 struct Malformed {
   const char* what;
-  std::function<void(qvrtest::ArchiveWriter&)> make;
+  std::function<void(qvrauthor::ArchiveWriter&)> make;
   bool opens;
 };
 
@@ -228,7 +228,7 @@ TEST(MalformedArchiveTest, LyingDirectoriesAreRefusedAndLyingEntriesCannotBeOpen
   for (bool enciphered : {false, true}) {
     for (const Malformed& c : cases) {
       qvrtest::TempDir dir;
-      qvrtest::ArchiveWriter w;
+      qvrauthor::ArchiveWriter w;
       if (enciphered) w.SetEnciphered(9, "");
       w.Add("GOOD", "good bytes");
       c.make(w);
@@ -252,7 +252,7 @@ TEST(MalformedArchiveTest, LyingDirectoriesAreRefusedAndLyingEntriesCannotBeOpen
 
 TEST(MalformedArchiveTest, ANameFillingItsFieldIsCutAtThirtyOneBytes) {
   qvrtest::TempDir dir;
-  qvrtest::ArchiveWriter w;
+  qvrauthor::ArchiveWriter w;
   w.Add({"LONG", "data", {}, {}, true});
   std::string path = w.WriteTo(dir.Join("n.int"));
   qnArchive archive;
@@ -264,7 +264,7 @@ TEST(MalformedArchiveTest, ANameFillingItsFieldIsCutAtThirtyOneBytes) {
 
 TEST(ArchiveNameTest, TheNameIsTheFileNamePartAlsoAfterA5CTrailByte) {
   qvrtest::TempDir dir;
-  qvrtest::ArchiveWriter w;
+  qvrauthor::ArchiveWriter w;
   w.Add("A", "a");
   w.WriteTo(dir.Join("\xe8\xa1\xa8/\xe8\xa1\xa8.int"));  // "表/表.int" on disk
   qnArchive archive;

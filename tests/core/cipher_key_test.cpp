@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "authoring/archive_writer.h"
 #include "core/random.h"
-#include "tests/support/archive_writer.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(CipherKeyTest, UnscrambleRestoresScrambledNamesAndKeepsOtherBytes) {
   const char* names[] = {"BG01.HG3", "start.qns", ("ev_\x95\x5c" "A.ogg"), ""};
   for (uint32_t seed : {0u, 1u, 0xDEADBEEFu}) {
     for (const char* name : names) {
-      std::string scrambled = qvrtest::ScrambleArchiveName(name, seed);
+      std::string scrambled = qvrauthor::ScrambleArchiveName(name, seed);
       char out[32] = {};
       qnCipherKey::UnscrambleName(scrambled.c_str(), out, sizeof(out) - 1, seed);
       EXPECT_STREQ(out, name) << "seed " << seed;

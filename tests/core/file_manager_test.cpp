@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "authoring/archive_writer.h"
 #include "core/big_file.h"
 #include "core/mem_file.h"
 #include "core/system_config.h"
-#include "tests/support/archive_writer.h"
-#include "tests/support/settings_xml.h"
 #include "tests/support/config_env.h"
+#include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -51,7 +51,7 @@ class FileManagerTest : public ::testing::Test {
 
   void Archive(const std::string& file, const std::vector<std::pair<std::string, std::string>>& entries,
                bool enciphered = false) {
-    qvrtest::ArchiveWriter w;
+    qvrauthor::ArchiveWriter w;
     if (enciphered) w.SetEnciphered(4242, config_.GetGameCode());
     for (const auto& [name, data] : entries) w.Add(name, data);
     w.WriteTo(dir_.Join(file));
@@ -272,7 +272,7 @@ TEST(FileManagerSettingsTest, WithoutAConfigTheProcessSettingsGiveGameCodeAndCat
                                                           {"INT/int02/int", "image.int"},
                                                           {"INT/int02/ext", "hg3"},
                                                           {"INT/int02/name", "image"}}));
-  qvrtest::ArchiveWriter w;
+  qvrauthor::ArchiveWriter w;
   w.SetEnciphered(31, "FROMXML");
   w.Add("BG.HG3", "picture");
   w.WriteTo(dir.Join("game/image.int"));

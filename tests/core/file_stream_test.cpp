@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "authoring/archive_writer.h"
 #include "core/big_file.h"
 #include "core/mem_file.h"
-#include "tests/support/archive_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Bitmaps: both header sizes, 24- and 32-bit rows, pictures delivered
 // upright, the writer's padded rows, and broken files failing cleanly.
+#include "authoring/hg_picture_writer.h"
 #include "graphics/image_bmp.h"
 #include "graphics/image_codec_registry.h"
 #include "tests/graphics/codec_test_util.h"
 #include "tests/support/bmp_psd_writer.h"
-#include "tests/support/hg_picture_writer.h"
 
 namespace {
 
@@ -51,14 +51,14 @@ TEST_F(BmpCodec, OtherDepthsAndCodingsAreRefused) {
   for (uint32_t header : {40u, 12u}) {
     for (uint32_t bits : {8u, 16u}) {
       std::vector<uint8_t> file = qvrtest::WriteBmp(src, 4, 4, 24, header);
-      qvrtest::PutU16(file, header == 12 ? 24 : 28, bits);
+      qvrauthor::PutU16(file, header == 12 ? 24 : 28, bits);
       EXPECT_FALSE(IsBmpData(file.data(), uint32_t(file.size())));
       qnImageBmp image;
       EXPECT_EQ(image.Decode(Source(file), 0), 0);
     }
   }
   std::vector<uint8_t> bitfields = qvrtest::WriteBmp(Pixels(4, 4, 4), 4, 4, 32);
-  qvrtest::PutU32(bitfields, 30, 3);
+  qvrauthor::PutU32(bitfields, 30, 3);
   qnImageBmp image;
   EXPECT_EQ(image.Decode(Source(bitfields), 0), 0);
 }
@@ -76,14 +76,14 @@ TEST_F(BmpCodec, BrokenFilesFailCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> file = good;
-    qvrtest::PutU32(file, c.at, c.value);
+    qvrauthor::PutU32(file, c.at, c.value);
     qnImageBmp image;
     EXPECT_EQ(image.Decode(Source(file), 0), 0);
     EXPECT_EQ(image.pixels, nullptr);
   }
   // Pixels claimed to start inside a header the file does not fully hold.
   std::vector<uint8_t> short_header = qvrtest::WriteBmp(Pixels(3, 2, 3), 3, 2, 24);
-  qvrtest::PutU32(short_header, 10, 0);
+  qvrauthor::PutU32(short_header, 10, 0);
   short_header.resize(48);
   qnImageBmp image;
   EXPECT_EQ(image.Decode(Source(short_header), 0), 0);

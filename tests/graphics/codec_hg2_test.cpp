@@ -5,17 +5,17 @@
 
 #include <string>
 
+#include "authoring/hg_picture_writer.h"
 #include "graphics/image_handle.h"
 #include "graphics/image_hg2.h"
 #include "tests/graphics/codec_test_util.h"
-#include "tests/support/hg_picture_writer.h"
 
 namespace {
 
 using codec_test::Pixels;
 using codec_test::Rows;
 using codec_test::Source;
-using qvrtest::Hg2FrameLayout;
+using qvrauthor::Hg2FrameLayout;
 
 class Hg2Codec : public codec_test::CodecTest {};
 
@@ -60,7 +60,7 @@ TEST_F(Hg2Codec, WriterFilesDecodeToTheirPixelsInEverySizeAndVersion) {
     f.transparency = 1;
     f.base_x = -3;
     f.base_y = 8;
-    std::vector<uint8_t> file = qvrtest::WriteHg2(c.version, {f});
+    std::vector<uint8_t> file = qvrauthor::WriteHg2(c.version, {f});
     qnImageHg2 image;
     ASSERT_EQ(image.Decode(Source(file), 0), 1);
     EXPECT_EQ(image.width, c.w);
@@ -86,7 +86,7 @@ TEST_F(Hg2Codec, WriterFilesDecodeToTheirPixelsInEverySizeAndVersion) {
 
 TEST_F(Hg2Codec, FramesAreFoundByIdAndByPosition) {
   std::vector<uint8_t> file =
-      qvrtest::WriteHg2(0x25, {Frame(7, 3, 3, 32, 1), Frame(3, 5, 2, 32, 2), Frame(9, 2, 4, 32, 3)});
+      qvrauthor::WriteHg2(0x25, {Frame(7, 3, 3, 32, 1), Frame(3, 5, 2, 32, 2), Frame(9, 2, 4, 32, 3)});
   const uint32_t ids[] = {7, 3, 9};
   for (uint32_t i = 0; i < 3; ++i) {
     qnImageHg2 by_id, by_index;
@@ -105,7 +105,7 @@ TEST_F(Hg2Codec, FramesAreFoundByIdAndByPosition) {
 }
 
 TEST_F(Hg2Codec, OlderVersionsAnswerTheFirstFrameOnly) {
-  std::vector<uint8_t> v10 = qvrtest::WriteHg2(0x10, {Frame(5, 3, 3, 32)});
+  std::vector<uint8_t> v10 = qvrauthor::WriteHg2(0x10, {Frame(5, 3, 3, 32)});
   qnImageHg2 image;
   EXPECT_EQ(image.Decode(Source(v10), 12345), 1);  // any id
   uint32_t id = 99;
@@ -114,7 +114,7 @@ TEST_F(Hg2Codec, OlderVersionsAnswerTheFirstFrameOnly) {
   EXPECT_EQ(image.DecodeByIndex(Source(v10), 1, &id), 0);
 
   // A 0x20 file whose first frame id is not 0 still answers index 0, with its id.
-  std::vector<uint8_t> v20 = qvrtest::WriteHg2(0x20, {Frame(5, 3, 3, 32), Frame(6, 3, 3, 32)});
+  std::vector<uint8_t> v20 = qvrauthor::WriteHg2(0x20, {Frame(5, 3, 3, 32), Frame(6, 3, 3, 32)});
   EXPECT_EQ(image.DecodeByIndex(Source(v20), 0, &id), 1);
   EXPECT_EQ(id, 5u);
   EXPECT_EQ(image.DecodeByIndex(Source(v20), 1, &id), 0);
@@ -125,7 +125,7 @@ TEST_F(Hg2Codec, SignificantBitsWidenToTheFullRange) {
   Hg2FrameLayout f = Frame(0, 2, 1, 32);
   f.significant_bits = 5;
   f.pixels = {31, 16, 0, 1, 5, 10, 20, 30};
-  std::vector<uint8_t> file = qvrtest::WriteHg2(0x25, {f});
+  std::vector<uint8_t> file = qvrauthor::WriteHg2(0x25, {f});
   qnImageHg2 image;
   ASSERT_EQ(image.Decode(Source(file), 0), 1);
   for (size_t i = 0; i < f.pixels.size(); ++i) {
@@ -151,7 +151,7 @@ TEST_F(Hg2Codec, EngineWriterCodesStreamsAsTheFormatSays) {
     ASSERT_FALSE(file.empty());
     ASSERT_GE(file.size(), 88u);
     EXPECT_EQ(U32(file, 12 + 36), 40u);  // extension size of version 0x25
-    qvrtest::HgStreams expected = qvrtest::CodeHgFrame(pixels, w, h, bpp);
+    qvrauthor::HgStreams expected = qvrauthor::CodeHgFrame(pixels, w, h, bpp);
     const uint32_t data_packed = U32(file, 12 + 20), control_packed = U32(file, 12 + 28);
     EXPECT_EQ(Inflate(&file[88], data_packed, U32(file, 12 + 24)),
               Inflate(expected.data_packed.data(), uint32_t(expected.data_packed.size()), expected.data_size));
@@ -241,7 +241,7 @@ TEST_F(Hg2Codec, FrameInfoAndUnionReadHeadersOnly) {
   frames[0].offset_x = 5, frames[0].offset_y = 9, frames[0].canvas_w = 100, frames[0].canvas_h = 50;
   frames[1].offset_x = 2, frames[1].offset_y = 12, frames[1].base_x = -4, frames[1].canvas_w = 80;
   frames[2].base_y = -7, frames[2].canvas_h = 90;
-  std::vector<uint8_t> file = qvrtest::WriteHg2(0x25, frames);
+  std::vector<uint8_t> file = qvrauthor::WriteHg2(0x25, frames);
   ASSERT_GT(file.size(), 1024u);
   std::vector<uint8_t> prefix(file.begin(), file.begin() + 1024);
 
@@ -266,15 +266,15 @@ TEST_F(Hg2Codec, FrameInfoAndUnionReadHeadersOnly) {
   EXPECT_EQ(info.base_y, -7);
 
   // No frame readable: no union (not a union of nothing).
-  std::vector<uint8_t> bad = qvrtest::WriteHg2(0x25, {Frame(1, 2, 2, 32)});
-  qvrtest::PutU16(bad, 12 + 8, 16);
+  std::vector<uint8_t> bad = qvrauthor::WriteHg2(0x25, {Frame(1, 2, 2, 32)});
+  qvrauthor::PutU16(bad, 12 + 8, 16);
   EXPECT_EQ(QueryHg2UnionInfo(&info, Source(bad)), 0);
-  std::vector<uint8_t> v20 = qvrtest::WriteHg2(0x20, {Frame(1, 2, 2, 32)});
+  std::vector<uint8_t> v20 = qvrauthor::WriteHg2(0x20, {Frame(1, 2, 2, 32)});
   EXPECT_EQ(QueryHg2UnionInfo(&info, Source(v20)), 0);
 }
 
 TEST_F(Hg2Codec, BrokenFilesFailCleanly) {
-  using qvrtest::HgCoderKnobs;
+  using qvrauthor::HgCoderKnobs;
   const uint32_t w = 6, h = 5;  // N = 120, coded over 1,024 bytes
   struct StreamCase {
     const char* name;
@@ -294,7 +294,7 @@ TEST_F(Hg2Codec, BrokenFilesFailCleanly) {
     SCOPED_TRACE(c.name);
     Hg2FrameLayout f = Frame(0, w, h, 32);
     f.knobs = c.knobs;
-    std::vector<uint8_t> file = qvrtest::WriteHg2(0x25, {f});
+    std::vector<uint8_t> file = qvrauthor::WriteHg2(0x25, {f});
     qnImageHg2 image;
     EXPECT_EQ(image.Decode(Source(file), 0), 0);
     EXPECT_EQ(image.pixels, nullptr);
@@ -324,11 +324,11 @@ TEST_F(Hg2Codec, BrokenFilesFailCleanly) {
     SCOPED_TRACE(c.name);
     std::vector<Hg2FrameLayout> frames = {Frame(0, w, h, 32)};
     frames[0].id = 1;  // the wanted frame (id 0) would come after the first one
-    std::vector<uint8_t> file = qvrtest::WriteHg2(0x25, {frames[0], Frame(0, w, h, 32)});
+    std::vector<uint8_t> file = qvrauthor::WriteHg2(0x25, {frames[0], Frame(0, w, h, 32)});
     if (c.size == 2) {
-      qvrtest::PutU16(file, c.at, c.value);
+      qvrauthor::PutU16(file, c.at, c.value);
     } else {
-      qvrtest::PutU32(file, c.at, c.value);
+      qvrauthor::PutU32(file, c.at, c.value);
     }
     qnImageHg2 image;
     const bool chain_field = c.at == 12 + 64;
@@ -338,15 +338,15 @@ TEST_F(Hg2Codec, BrokenFilesFailCleanly) {
   }
 
   // A zero distance before the wanted id ends the walk.
-  std::vector<uint8_t> file = qvrtest::WriteHg2(0x25, {Frame(1, 2, 2, 32), Frame(2, 2, 2, 32)});
-  qvrtest::PutU32(file, 12 + 64, 0);
+  std::vector<uint8_t> file = qvrauthor::WriteHg2(0x25, {Frame(1, 2, 2, 32), Frame(2, 2, 2, 32)});
+  qvrauthor::PutU32(file, 12 + 64, 0);
   qnImageHg2 image;
   EXPECT_EQ(image.Decode(Source(file), 2), 0);
 }
 
 TEST_F(Hg2Codec, EveryTruncationFailsCleanly) {
   for (int16_t version : {0x10, 0x20, 0x25}) {
-    std::vector<uint8_t> file = qvrtest::WriteHg2(version, {Frame(0, 3, 2, 24)});
+    std::vector<uint8_t> file = qvrauthor::WriteHg2(version, {Frame(0, 3, 2, 24)});
     for (size_t n = 0; n < file.size(); ++n) {
       std::vector<uint8_t> part(file.begin(), file.begin() + long(n));
       qnImageHg2 image;

@@ -3,10 +3,10 @@
 // decoded length, and broken blocks failing cleanly.
 #include <string>
 
+#include "authoring/hg_picture_writer.h"
 #include "graphics/image_qnf.h"
 #include "graphics/qnlz.h"
 #include "tests/graphics/codec_test_util.h"
-#include "tests/support/hg_picture_writer.h"
 #include "tests/support/qnlz_writer.h"
 
 namespace {
@@ -136,7 +136,7 @@ TEST_F(QnfCodec, BrokenBlocksAndGeometryFailCleanly) {
   const std::vector<uint8_t> good = qvrtest::LiteralQnlz(bytes);
   auto patched = [&](uint64_t at, uint32_t v) {
     std::vector<uint8_t> b = good;
-    qvrtest::PutU32(b, at, v);
+    qvrauthor::PutU32(b, at, v);
     return b;
   };
   struct Case {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "authoring/hg_picture_writer.h"
 #include "core/file_manager.h"
 #include "graphics/image.h"
 #include "graphics/image_codecs.h"
-#include "tests/support/hg_picture_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace cache_test {
@@ -29,7 +29,7 @@ struct Placement {
 // little-endian) with a little noise in the blue byte when `noisy`, so that
 // it does not pack into a few bytes; `extra` chunks follow the picture.
 inline std::string Hg3Picture(uint32_t w, uint32_t h, uint32_t bgra, const Placement& at = {}, bool noisy = false,
-                              const std::vector<qvrtest::Hg3Chunk>& extra = {}) {
+                              const std::vector<qvrauthor::Hg3Chunk>& extra = {}) {
   std::vector<uint8_t> pixels(uint64_t(w) * h * 4);
   uint32_t s = 7;
   for (uint64_t i = 0; i < pixels.size(); i += 4) {
@@ -37,12 +37,12 @@ inline std::string Hg3Picture(uint32_t w, uint32_t h, uint32_t bgra, const Place
     for (int c = 0; c < 4; ++c) pixels[i + c] = uint8_t(bgra >> (8 * c));
     if (noisy) pixels[i] = uint8_t(s >> 16);
   }
-  qvrtest::Hg3Frame frame{0,
-                          {qvrtest::Hg3StdInfo(w, h, 32, at.offset_x, at.offset_y, at.canvas_w, at.canvas_h, 0,
+  qvrauthor::Hg3Frame frame{0,
+                          {qvrauthor::Hg3StdInfo(w, h, 32, at.offset_x, at.offset_y, at.canvas_w, at.canvas_h, 0,
                                                at.base_x, at.base_y),
-                           qvrtest::Hg3Stripe(0, 0, h, pixels, w, h, 4)}};
+                           qvrauthor::Hg3Stripe(0, 0, h, pixels, w, h, 4)}};
   frame.chunks.insert(frame.chunks.end(), extra.begin(), extra.end());
-  std::vector<uint8_t> bytes = qvrtest::WriteHg3({frame});
+  std::vector<uint8_t> bytes = qvrauthor::WriteHg3({frame});
   return std::string(bytes.begin(), bytes.end());
 }
 

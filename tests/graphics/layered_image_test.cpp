@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "authoring/archive_writer.h"
 #include "graphics/image_cache.h"
 #include "graphics/image_handle.h"
 #include "graphics/layered_image.h"
 #include "graphics/layered_image_name.h"
 #include "tests/graphics/image_cache_fixture.h"
-#include "tests/support/archive_writer.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST_P(LayeredImageTest, PartsFromAnArchiveAreBlendedInPositionOrder) {
   // bytes the measuring pass reads.
   const std::string body = Hg3Picture(40, 30, kRed, {0, 0, 64, 48, 20, 25}, true);
   ASSERT_GT(body.size(), 1024u);
-  qvrtest::ArchiveWriter archive;
+  qvrauthor::ArchiveWriter archive;
   archive.Add("FACE_1.HG3", body);
   archive.Add("FACE_00A.HG3", Hg3Picture(4, 3, kBlue, {10, 12, 64, 48, 20, 25}));
   archive.WriteTo(dir_.Join("image.int"));
@@ -137,7 +137,7 @@ TEST_P(LayeredImageTest, DifferingBasePointsAreAlignedWithNothingCropped) {
   // drawn 3 pixels down and right: past the body's edge.
   const int32_t ats[5] = {1, 1, 5, 6, 7};
   dir_.WriteFile("b_1.hg3", Hg3Picture(4, 4, kRed, {0, 0, 4, 4, 0, 0}));
-  dir_.WriteFile("b_0a.hg3", Hg3Picture(2, 2, kBlue, {0, 0, 2, 2, -3, -3}, false, {qvrtest::Hg3Ats("7", ats)}));
+  dir_.WriteFile("b_0a.hg3", Hg3Picture(2, 2, kBlue, {0, 0, 2, 2, -3, -3}, false, {qvrauthor::Hg3Ats("7", ats)}));
   qnImageHandle* out = Load("b,1,a.hg3");
   ASSERT_NE(out, nullptr);
   const qnImage& im = *out->image;

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "authoring/qns_assembler.h"
 #include "core/zlib_buffer.h"
-#include "tests/support/qns_assembler.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(QnsAssembler, WritesHeaderCodeStringTableAndZlibBody) {
     eos
     end
   )";
-  qvrtest::QnsBuilder builder;
+  qvrauthor::QnsBuilder builder;
   std::string error;
   ASSERT_TRUE(builder.Assemble(source, &error)) << error;
   const std::vector<uint8_t> code = {
@@ -65,7 +65,7 @@ TEST(QnsAssembler, WritesHeaderCodeStringTableAndZlibBody) {
 }
 
 TEST(QnsAssembler, OperandFormsAndLabels) {
-  qvrtest::QnsBuilder builder;
+  qvrauthor::QnsBuilder builder;
   ASSERT_TRUE(builder.Assemble(R"(
     top:
     add s:-1 f:1.0
@@ -97,7 +97,7 @@ TEST(QnsAssembler, OperandFormsAndLabels) {
 
 TEST(QnsAssembler, ReportsTheLineOfAnError) {
   for (const char* bad : {"add 1", "frobnicate", "push G4.q", ".string 4 abc", ".globals", "op 300"}) {
-    qvrtest::QnsBuilder builder;
+    qvrauthor::QnsBuilder builder;
     std::string error;
     EXPECT_FALSE(builder.Assemble(std::string("nop\n") + bad, &error)) << bad;
     EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;

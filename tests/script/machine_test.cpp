@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "authoring/qns_assembler.h"
 #include "script/script_holder.h"
 #include "script/script_vm.h"
-#include "tests/support/qns_assembler.h"
 #include "tests/support/qns_test_natives.h"
 
 namespace {
@@ -24,8 +24,8 @@ TEST(MachineSlice, FirstOpcodeEndEndsAtOnce) {
 }
 
 TEST(MachineSlice, RunningPastTheCodeReportsOneThenZero) {
-  qvrtest::QnsBuilder b;
-  b.Op(qvrtest::qnsop::kSet, {qvrtest::IntVar(0), qvrtest::Imm(5)});  // no end opcode
+  qvrauthor::QnsBuilder b;
+  b.Op(qn::kOpSet, {qvrauthor::IntVar(0), qvrauthor::Imm(5)});  // no end opcode
   const auto file = b.File();
   qnScriptHolder holder;
   ASSERT_TRUE(holder.LoadMemory(file.data(), file.size()));

@@ -7,18 +7,18 @@
 #include <map>
 #include <string>
 
+#include "authoring/qns_assembler.h"
 #include "script/script_holder.h"
-#include "tests/support/qns_assembler.h"
 
 namespace {
 
 using qn::ScriptLoadError;
-using qvrtest::QnsBuilder;
+using qvrauthor::QnsBuilder;
 
 QnsBuilder Basic() {
   QnsBuilder b;
   b.Globals(64).Stack(64).String(16, "abc").Version(2, 7);
-  b.Op(qvrtest::qnsop::kSet, {qvrtest::IntVar(0), qvrtest::Imm(5)}).End();
+  b.Op(qn::kOpSet, {qvrauthor::IntVar(0), qvrauthor::Imm(5)}).End();
   return b;
 }
 

@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "authoring/archive_writer.h"
 #include "core/file_manager.h"
 #include "script/natives_resource_path.h"
 #include "script/script_task.h"
 #include "script/script_task_start.h"
 #include "task/task_numbers.h"
-#include "tests/support/archive_writer.h"
-#include "tests/support/qns_assembler.h"
+#include "tests/support/qns_assemble_checked.h"
 #include "tests/support/script_task_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -545,7 +545,7 @@ TEST(StartScript, RunsTheGamesStartScriptFromItsArchive) {
     end
   )");
   qvrtest::TempDir dir;
-  qvrtest::ArchiveWriter archive;
+  qvrauthor::ArchiveWriter archive;
   archive.Add("START.QNS", std::string(file.begin(), file.end()));
   archive.WriteTo(dir.Join("script.int"));
   const std::filesystem::path previous = std::filesystem::current_path();

@@ -6,7 +6,7 @@
 
 #include <jpeglib.h>
 
-#include "tests/support/hg_picture_writer.h"
+#include "authoring/hg_picture_writer.h"
 
 namespace qvrtest {
 namespace {
@@ -56,20 +56,20 @@ std::vector<uint8_t> WriteBmp(const std::vector<uint8_t>& bgra, uint32_t w, uint
   const uint32_t offset = 14 + header_size;
   std::vector<uint8_t> out(offset, 0);
   out[0] = 'B', out[1] = 'M';
-  PutU32(out, 2, offset + file_row * h);
-  PutU32(out, 10, offset);
-  PutU32(out, 14, header_size);
+  qvrauthor::PutU32(out, 2, offset + file_row * h);
+  qvrauthor::PutU32(out, 10, offset);
+  qvrauthor::PutU32(out, 14, header_size);
   if (header_size == 12) {
-    PutU16(out, 18, w);
-    PutU16(out, 20, h);
-    PutU16(out, 22, 1);
-    PutU16(out, 24, bits);
+    qvrauthor::PutU16(out, 18, w);
+    qvrauthor::PutU16(out, 20, h);
+    qvrauthor::PutU16(out, 22, 1);
+    qvrauthor::PutU16(out, 24, bits);
   } else {
-    PutU32(out, 18, w);
-    PutU32(out, 22, top_down ? uint32_t(-int32_t(h)) : h);
-    PutU16(out, 26, 1);
-    PutU16(out, 28, bits);
-    PutU32(out, 34, file_row * h);
+    qvrauthor::PutU32(out, 18, w);
+    qvrauthor::PutU32(out, 22, top_down ? uint32_t(-int32_t(h)) : h);
+    qvrauthor::PutU16(out, 26, 1);
+    qvrauthor::PutU16(out, 28, bits);
+    qvrauthor::PutU32(out, 34, file_row * h);
   }
   for (uint32_t i = 0; i < h; ++i) {
     const uint32_t y = top_down ? i : h - 1 - i;

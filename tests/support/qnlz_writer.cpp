@@ -1,6 +1,6 @@
 #include "tests/support/qnlz_writer.h"
 
-#include "tests/support/hg_picture_writer.h"
+#include "authoring/hg_picture_writer.h"
 
 namespace qvrtest {
 
@@ -18,12 +18,12 @@ std::vector<uint8_t> AssembleQnlz(uint32_t row, uint32_t length, const std::vect
   data.push_back(0);  // the spare byte after the data area
   std::vector<uint8_t> out(28, 0);
   out[0] = 'Q', out[1] = 'N', out[2] = 'L', out[3] = 'Z';
-  PutU32(out, 4, row);
-  PutU32(out, 8, length);
-  PutU32(out, 12, uint32_t(flags.size()));
-  PutU32(out, 16, uint32_t(data.size()));
-  PutU32(out, 20, 28);
-  PutU32(out, 24, uint32_t(28 + flags.size()));
+  qvrauthor::PutU32(out, 4, row);
+  qvrauthor::PutU32(out, 8, length);
+  qvrauthor::PutU32(out, 12, uint32_t(flags.size()));
+  qvrauthor::PutU32(out, 16, uint32_t(data.size()));
+  qvrauthor::PutU32(out, 20, 28);
+  qvrauthor::PutU32(out, 24, uint32_t(28 + flags.size()));
   out.insert(out.end(), flags.begin(), flags.end());
   out.insert(out.end(), data.begin(), data.end());
   return out;
@@ -37,10 +37,10 @@ std::vector<uint8_t> LiteralQnlz(const std::vector<uint8_t>& bytes, uint32_t row
 
 std::vector<uint8_t> WriteQnf(uint16_t w, uint16_t h, uint16_t stride, uint16_t bpp, const std::vector<uint8_t>& block) {
   std::vector<uint8_t> out = {'Q', 'N', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  PutU16(out, 4, w);
-  PutU16(out, 6, h);
-  PutU16(out, 8, stride);
-  PutU16(out, 10, bpp);
+  qvrauthor::PutU16(out, 4, w);
+  qvrauthor::PutU16(out, 6, h);
+  qvrauthor::PutU16(out, 8, stride);
+  qvrauthor::PutU16(out, 10, bpp);
   out.insert(out.end(), block.begin(), block.end());
   return out;
 }

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "tests/support/qns_assembler.h"
+#include "tests/support/qns_assemble_checked.h"
 
 namespace qvrtest {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "script/natives_resource_path.h"
 #include "task/task_numbers.h"
-#include "tests/support/qns_assembler.h"
+#include "tests/support/qns_assemble_checked.h"
 
 namespace qvrtest {
 namespace {

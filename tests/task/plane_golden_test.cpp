@@ -10,8 +10,8 @@
 #include <numbers>
 #include <vector>
 
+#include "authoring/hg_picture_writer.h"
 #include "graphics/image_handle.h"
-#include "tests/support/hg_picture_writer.h"
 #include "tests/task/plane_task_fixture.h"
 
 namespace {
@@ -34,8 +34,8 @@ std::vector<uint8_t> Picture(uint32_t w, uint32_t h, At at) {
       p[3] = 0xFF;
     }
   }
-  qvrtest::Hg3Frame frame{0, {qvrtest::Hg3StdInfo(w, h, 32), qvrtest::Hg3Stripe(0, 0, h, pixels, w, h, 4)}};
-  return qvrtest::WriteHg3({frame});
+  qvrauthor::Hg3Frame frame{0, {qvrauthor::Hg3StdInfo(w, h, 32), qvrauthor::Hg3Stripe(0, 0, h, pixels, w, h, 4)}};
+  return qvrauthor::WriteHg3({frame});
 }
 
 class PlaneGoldenTest : public planetest::PlaneTaskFixture {

@@ -1,4 +1,4 @@
-#include "tests/support/qns_assembler.h"
+#include "authoring/qns_assembler.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,8 +7,9 @@
 #include <sstream>
 
 #include "core/zlib_buffer.h"
+#include "script/script_file.h"
 
-namespace qvrtest {
+namespace qvrauthor {
 
 QnsOperand Imm(int32_t v) { return {0x03, v, {}}; }
 QnsOperand SignedImm(int32_t v) { return {0x23, v, {}}; }
@@ -38,29 +39,6 @@ void PutWord(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   if (out.size() < at + 4) out.resize(at + 4);
   std::memcpy(out.data() + at, &v, 4);
 }
-
-// Mnemonics of the text form and the operand count each takes.
-struct Mnemonic {
-  const char* name;
-  uint8_t opcode;
-  int operands;
-};
-constexpr Mnemonic kMnemonics[] = {
-    {"nop", 0, 0},       {"add", 1, 2},       {"sub", 2, 2},       {"mul", 3, 2},      {"div", 4, 2},
-    {"mod", 5, 2},       {"and", 6, 2},       {"or", 7, 2},        {"not", 8, 1},      {"xor", 9, 2},
-    {"shl", 10, 2},      {"shr", 11, 2},      {"lnot", 12, 1},     {"land", 13, 2},    {"lor", 14, 2},
-    {"gt", 15, 2},       {"lt", 16, 2},       {"ge", 17, 2},       {"le", 18, 2},      {"eq", 19, 2},
-    {"ne", 20, 2},       {"set", 21, 2},      {"preinc", 22, 1},   {"predec", 23, 1},  {"postinc", 24, 1},
-    {"postdec", 25, 1},  {"neg", 26, 1},      {"modset", 27, 2},   {"andset", 28, 2},  {"mulset", 29, 2},
-    {"addset", 30, 2},   {"subset", 31, 2},   {"divset", 32, 2},   {"shlset", 33, 2},  {"shrset", 34, 2},
-    {"xorset", 35, 2},   {"orset", 36, 2},    {"push", 37, 1},     {"popto", 38, 1},   {"jz", 39, 1},
-    {"jnz", 40, 1},      {"jmp", 41, 1},      {"call", 42, 2},     {"native", 43, 2},  {"ret", 44, 2},
-    {"drop", 45, 0},     {"pushraw", 46, 1},  {"load", 47, 1},     {"copy", 48, 2},    {"enter", 49, 1},
-    {"leave", 50, 1},    {"switch", 51, 0},   {"case", 52, 2},     {"caserange", 53, 3}, {"utof", 54, 1},
-    {"itof", 55, 1},     {"ftoi", 56, 1},     {"ftou", 57, 1},     {"dup", 58, 0},     {"end", 59, 0},
-    {"eos", 60, 0},      {"local", 61, 1},    {"offset", 62, 2},   {"line", 65, 2},    {"scope", 66, 1},
-    {"symbol", 67, 2},   {"endscope", 68, 1},
-};
 
 bool ParseInt(std::string_view s, int64_t* out) {
   if (s.empty()) return false;
@@ -220,28 +198,31 @@ std::vector<uint8_t> QnsBuilder::Code() const {
 }
 
 std::vector<uint8_t> QnsBuilder::Image() const {
+  const uint32_t header_size = qn::kScriptHeaderSize;
   std::vector<uint8_t> code = Code();
-  std::vector<uint8_t> image(52 + code.size(), 0);
-  std::copy(code.begin(), code.end(), image.begin() + 52);
+  std::vector<uint8_t> image(header_size + code.size(), 0);
+  std::copy(code.begin(), code.end(), image.begin() + header_size);
   while (image.size() % 4) image.push_back(0);
   const uint32_t table = static_cast<uint32_t>(image.size());
-  image.resize(table + 8 * strings_.size());
+  image.resize(table + sizeof(qnScriptStringInit) * strings_.size());
   for (size_t i = 0; i < strings_.size(); ++i) {
-    PutWord(image, table + 8 * i, static_cast<uint32_t>(image.size() - table));
-    PutWord(image, table + 8 * i + 4, static_cast<uint32_t>(strings_[i].first));
+    const qnScriptStringInit init{static_cast<int32_t>(image.size() - table), strings_[i].first};
+    std::memcpy(image.data() + table + sizeof init * i, &init, sizeof init);
     image.insert(image.end(), strings_[i].second.begin(), strings_[i].second.end());
     image.push_back(0);
   }
-  std::memcpy(image.data(), "QNS\0", 4);
-  const uint32_t version = version_high_ | (uint32_t{version_low_} << 16);
-  PutWord(image, 8, version);
-  PutWord(image, 12, 52);
-  PutWord(image, 16, static_cast<uint32_t>(code.size()));
-  PutWord(image, 20, table);
-  PutWord(image, 24, static_cast<uint32_t>(strings_.size()));
-  PutWord(image, 32, static_cast<uint32_t>(globals_));
-  PutWord(image, 36, static_cast<uint32_t>(stack_));
-  PutWord(image, 48, static_cast<uint32_t>(image.size() - 52));
+  qnScriptFileHeader header{};
+  std::memcpy(header.magic, "QNS", 4);
+  header.version_high = version_high_;
+  header.version_low = version_low_;
+  header.code_offset = static_cast<int32_t>(header_size);
+  header.code_length = static_cast<int32_t>(code.size());
+  header.string_table_offset = static_cast<int32_t>(table);
+  header.string_count = static_cast<int32_t>(strings_.size());
+  header.global_size = globals_;
+  header.stack_size = stack_;
+  header.unpacked_size = static_cast<int32_t>(image.size() - header_size);
+  std::memcpy(image.data(), &header, sizeof header);
   for (const auto& [offset, value] : overrides_) PutWord(image, offset, value);
   return image;
 }
@@ -249,13 +230,14 @@ std::vector<uint8_t> QnsBuilder::Image() const {
 std::vector<uint8_t> QnsBuilder::File() const { return Pack(Image()); }
 
 std::vector<uint8_t> QnsBuilder::Pack(const std::vector<uint8_t>& image) {
-  if (image.size() < 52) return image;
-  const uint64_t body = image.size() - 52;
-  std::vector<uint8_t> file(52 + DeflateBound(body));
-  std::memcpy(file.data(), image.data(), 52);
-  const int32_t packed = DeflateBuffer(file.data() + 52, static_cast<uint32_t>(file.size() - 52), image.data() + 52,
-                                       static_cast<uint32_t>(body));
-  file.resize(packed < 0 ? 52 : 52 + static_cast<size_t>(packed));
+  const uint32_t header_size = qn::kScriptHeaderSize;
+  if (image.size() < header_size) return image;
+  const uint64_t body = image.size() - header_size;
+  std::vector<uint8_t> file(header_size + DeflateBound(body));
+  std::memcpy(file.data(), image.data(), header_size);
+  const int32_t packed = DeflateBuffer(file.data() + header_size, static_cast<uint32_t>(file.size() - header_size),
+                                       image.data() + header_size, static_cast<uint32_t>(body));
+  file.resize(packed < 0 ? header_size : header_size + static_cast<size_t>(packed));
   return file;
 }
 
@@ -326,13 +308,10 @@ bool QnsBuilder::Assemble(std::string_view source, std::string* error) {
       opcode = static_cast<int>(v);
       first = 1;
     } else {
-      for (const Mnemonic& m : kMnemonics) {
-        if (head == m.name) {
-          opcode = m.opcode;
-          expected = m.operands;
-        }
-      }
-      if (opcode < 0) return fail("unknown mnemonic");
+      const qn::ScriptOpcodeInfo* row = qn::FindScriptMnemonic(head);
+      if (!row) return fail("unknown mnemonic");
+      opcode = row->number;
+      expected = row->operand_count();
       if (static_cast<int>(args.size()) != expected) return fail("wrong operand count");
     }
     std::vector<QnsOperand> operands;
@@ -346,4 +325,4 @@ bool QnsBuilder::Assemble(std::string_view source, std::string* error) {
   return true;
 }
 
-}  // namespace qvrtest
+}  // namespace qvrauthor

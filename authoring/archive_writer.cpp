@@ -1,4 +1,4 @@
-#include "tests/support/archive_writer.h"
+#include "authoring/archive_writer.h"
 
 #include <cstring>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include "core/cipher_key.h"
 #include "core/random.h"
 
-namespace qvrtest {
+namespace qvrauthor {
 namespace {
 
 void PutLe32(std::string& out, size_t at, uint32_t v) {
@@ -104,4 +104,4 @@ std::string BuildListArchive(const std::vector<std::pair<std::string, std::strin
   return out;
 }
 
-}  // namespace qvrtest
+}  // namespace qvrauthor

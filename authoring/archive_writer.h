@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qvrtest {
+namespace qvrauthor {
 
 struct ArchiveEntryLayout {
   std::string name;  // Shift-JIS; stored in the 32-byte name field
@@ -55,4 +55,4 @@ std::string BuildListArchive(const std::vector<std::pair<std::string, std::strin
 // The inverse of the reader's name restoring (for the writer and its tests).
 std::string ScrambleArchiveName(const std::string& name, uint32_t seed);
 
-}  // namespace qvrtest
+}  // namespace qvrauthor

@@ -1,5 +1,7 @@
-// Writes compiled script files for tests and the demo game: a C++ builder
-// (QnsBuilder) and a small text front end for readable fixtures.
+// Writes compiled script files for the demo game, the tests and the
+// benchmarks: a C++ builder (QnsBuilder) and a small text front end for
+// readable sources. Opcodes, mnemonics and operand counts come from the
+// machine's own table (script/script_opcodes.h).
 //
 // File = 52-byte header | zlib stream of the rest of the image, where
 // image = header | code | padding to 4 | string table | NUL-terminated texts.
@@ -10,6 +12,7 @@
 //   .string 16 "abc"     (initialiser: text copied to data offset 16; \n \" \\ \xNN)
 //   loop:                (label; operands "@loop" give its code offset)
 //   lt G0 100            (mnemonic and operands; "op 63" emits any opcode byte)
+//                        (mnemonics: the opcode table of script/script_opcodes.h)
 // Operands:
 //   5  -3  0x10         immediate integer (flag 0x03)
 //   s:-3  f:1.5         signed immediate (0x23), float immediate (0x04)
@@ -27,7 +30,9 @@
 #include <string_view>
 #include <vector>
 
-namespace qvrtest {
+#include "script/script_opcodes.h"
+
+namespace qvrauthor {
 
 struct QnsOperand {
   uint8_t flag = 0x03;
@@ -51,20 +56,6 @@ QnsOperand PopDeref(int width = 3);
 QnsOperand LabelRef(std::string name);
 QnsOperand Raw(uint8_t flag, int32_t value);
 
-// Opcode numbers by name.
-namespace qnsop {
-enum : uint8_t {
-  kNop = 0, kAdd, kSub, kMul, kDiv, kMod, kAnd, kOr, kNot, kXor, kShl, kShr, kLogicalNot, kLogicalAnd,
-  kLogicalOr, kGreater, kLess, kGreaterEqual, kLessEqual, kEqual, kNotEqual,
-  kSet = 21, kPreInc, kPreDec, kPostInc, kPostDec, kNeg, kModSet, kAndSet, kMulSet, kAddSet, kSubSet,
-  kDivSet, kShlSet, kShrSet, kXorSet, kOrSet,
-  kPush = 37, kPopTo, kJumpIfZero, kJumpIfNotZero, kJump, kCall, kNative, kReturn, kDrop, kPushRaw,
-  kLoad, kCopy, kEnter, kLeave, kSwitch, kCase, kCaseRange, kUnsignedToFloat, kSignedToFloat,
-  kFloatToInt, kFloatToUnsigned, kDup, kEnd, kEndStatement, kLocal, kOffset,
-  kLine = 65, kScope, kSymbol, kEndScope,
-};
-}  // namespace qnsop
-
 class QnsBuilder {
  public:
   QnsBuilder& Globals(int32_t bytes);
@@ -73,14 +64,14 @@ class QnsBuilder {
   // A string initialiser: text (NUL added) copied to data_offset at load.
   QnsBuilder& String(int32_t data_offset, std::string text);
 
-  QnsBuilder& Op(uint8_t opcode, std::vector<QnsOperand> operands = {});
+  QnsBuilder& Op(uint8_t opcode, std::vector<QnsOperand> operands = {});  // qn::kOp<Name> or any byte
   QnsBuilder& Label(const std::string& name);
   QnsBuilder& RawCode(const std::vector<uint8_t>& bytes);
   // Common sequences.
   QnsBuilder& Native(int32_t number, int32_t argument_words) {
-    return Op(qnsop::kNative, {Imm(number), Imm(argument_words * 4)});
+    return Op(qn::kOpNative, {Imm(number), Imm(argument_words * 4)});
   }
-  QnsBuilder& End() { return Op(qnsop::kEnd); }
+  QnsBuilder& End() { return Op(qn::kOpEnd); }
   uint32_t Here() const { return static_cast<uint32_t>(code_.size()); }
 
   // Overrides for malformed files: the word at a header offset (0..48,
@@ -112,7 +103,4 @@ class QnsBuilder {
   std::vector<std::pair<uint32_t, uint32_t>> overrides_;
 };
 
-// The text form assembled into a file; fails the current test on an error.
-std::vector<uint8_t> AssembleQns(std::string_view source);
-
-}  // namespace qvrtest
+}  // namespace qvrauthor

@@ -1,13 +1,14 @@
-// Test-side writers of HG-2 and HG-3 files, built from the file layout alone
-// (no engine code), with knobs that break one rule of the frame coding at a
-// time. Pixels are top-down rows of width * bytes-per-pixel bytes.
+// Writers of HG-2 and HG-3 files for the demo game and the tests, built from
+// the file layout alone (no engine code), with knobs that break one rule of
+// the frame coding at a time. Pixels are top-down rows of width *
+// bytes-per-pixel bytes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace qvrtest {
+namespace qvrauthor {
 
 // Corruptions of the coded streams; the defaults code the frame correctly.
 struct HgCoderKnobs {
@@ -71,4 +72,4 @@ Hg3Chunk Hg3Ats(const std::string& number, const int32_t (&values)[5], uint32_t 
 void PutU16(std::vector<uint8_t>& bytes, uint64_t at, uint32_t v);
 void PutU32(std::vector<uint8_t>& bytes, uint64_t at, uint32_t v);
 
-}  // namespace qvrtest
+}  // namespace qvrauthor

@@ -1,4 +1,4 @@
-#include "tests/support/hg_picture_writer.h"
+#include "authoring/hg_picture_writer.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace qvrtest {
+namespace qvrauthor {
 namespace {
 
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& in) {
@@ -252,4 +252,4 @@ Hg3Chunk Hg3Ats(const std::string& number, const int32_t (&values)[5], uint32_t 
   return c;
 }
 
-}  // namespace qvrtest
+}  // namespace qvrauthor
