@@ -1,0 +1,61 @@
+// qnFEScriptObjBase: what every object of a UI script has. Objects are plain
+// data with change flags: they never make tasks or planes themselves; the
+// UI-script task reads the flags once per frame and pushes the changes to
+// the tasks that show the objects, then clears them.
+//
+// Objects form a tree through their parents; the object table owns them and
+// deletes a subtree children first.
+#pragma once
+
+#include <cstdint>
+#include <set>
+
+#include "uiscript/fe_object_types.h"
+
+class qnFEScriptObjBase {
+ public:
+  // Joins the parent's children when a parent is given.
+  explicit qnFEScriptObjBase(qnFEScriptObjBase* parent);
+  // Leaves the parent's children; the children themselves are deleted by the
+  // object table before their parent.
+  virtual ~qnFEScriptObjBase();
+  qnFEScriptObjBase(const qnFEScriptObjBase&) = delete;
+  qnFEScriptObjBase& operator=(const qnFEScriptObjBase&) = delete;
+
+  // Copies the object's visible values into the base state of its motions.
+  // Objects outside the image, plane and sound families show nothing that
+  // moves.
+  virtual void WriteMotionState() {}
+
+  int32_t type() const { return type_; }
+  // The object as scripts hold it: a nonzero number its table gives it,
+  // unique in that table for the table's life (0 outside a table).
+  int32_t value() const { return value_; }
+  qnFEScriptObjBase* parent() const { return parent_; }
+  // Ordered by address.
+  const std::set<qnFEScriptObjBase*>& children() const { return children_; }
+
+  int32_t changed() const { return changed_; }
+  void SetChanged(int32_t value) { changed_ = value; }
+  int32_t enabled() const { return enabled_; }
+  // Marks the object changed when the value differs.
+  void SetEnabled(int32_t value);
+  int32_t rebuild() const { return rebuild_; }
+  void SetRebuild(int32_t value) { rebuild_ = value; }
+  void ClearRebuild() { rebuild_ = 0; }
+
+ protected:
+  // Each class's constructor sets its type last.
+  void SetType(int32_t type) { type_ = type; }
+
+ private:
+  int32_t type_ = kFEObjBase;
+  int32_t value_ = 0;
+  std::set<qnFEScriptObjBase*> children_;
+  qnFEScriptObjBase* parent_;
+  int32_t changed_ = 0;
+  int32_t enabled_ = 1;
+  int32_t rebuild_ = 0;
+
+  friend class qnFEScriptObjTable;  // numbers its objects, and makes plain ones for types without a class
+};

@@ -1,0 +1,151 @@
+#include "uiscript/fe_object_table.h"
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "core/util_text.h"
+
+namespace {
+
+constexpr const char kRootName[] = "_TOPOBJ_";
+
+}  // namespace
+
+bool qnFEScriptObjTable::KeyLess::operator()(const Key& a, const Key& b) const {
+  const int order = qn::CompareText(a.name.c_str(), b.name.c_str());
+  if (order != 0) return order < 0;
+  return a.index < b.index;
+}
+
+bool qnFEScriptObjTable::MakeKey(const char* name, int32_t index, Key* key) {
+  // A name too long for the key is refused: cut, it could name another object.
+  if (!name || !key->name.Assign(name)) return false;
+  key->index = index;
+  return true;
+}
+
+qnFEScriptObjTable::qnFEScriptObjTable() {
+  Create(kRootName, kFEObjBase, 1, nullptr);
+  root_ = Find(kRootName, 0);
+}
+
+qnFEScriptObjTable::~qnFEScriptObjTable() { Destroy(); }
+
+qnFEScriptObjBase* qnFEScriptObjTable::NewObject(int32_t type, qnFEScriptObjBase* parent) const {
+  if (type < kFEObjBase || type >= kFEObjTypeEnd) return nullptr;
+  // Each class of object adds its own case here; a type without a class of
+  // its own is a plain object carrying its type.
+  auto* object = new qnFEScriptObjBase(parent);
+  object->SetType(type);
+  return object;
+}
+
+int qnFEScriptObjTable::Create(const char* name, int32_t type, int32_t count, qnFEScriptObjBase* parent) {
+  Key key;
+  if (!MakeKey(name, 0, &key)) return 0;
+  if (type < kFEObjBase || type >= kFEObjTypeEnd) return 0;
+  if (count < 0 || count > qn::kFEMaxElementsPerName) return 0;
+  if (objects_.size() + static_cast<size_t>(count) > qn::kFEMaxObjects) return 0;
+  for (int32_t i = 0; i < count; ++i) {
+    key.index = i;
+    // An element that exists keeps its object: a second one under the same
+    // key could never be found, yet would live on under its parent.
+    if (objects_.count(key)) continue;
+    qnFEScriptObjBase* object = NewObject(type, parent);
+    if (!object) continue;
+    // Values count up from 1 and are not given twice while their object
+    // lives; after the largest they start again from 1.
+    do {
+      last_value_ = last_value_ == INT32_MAX ? 1 : last_value_ + 1;
+    } while (by_value_.count(last_value_));
+    object->value_ = last_value_;
+    by_value_.emplace(last_value_, object);
+    objects_.emplace(key, object);
+    keys_.emplace(object, key);
+  }
+  counts_.emplace(name, count);
+  return 1;
+}
+
+qnFEScriptObjBase* qnFEScriptObjTable::FromValue(int32_t value) const {
+  const auto it = by_value_.find(value);
+  return it == by_value_.end() ? nullptr : it->second;
+}
+
+qnFEScriptObjBase* qnFEScriptObjTable::Find(const char* name, int32_t index) const {
+  Key key;
+  if (!MakeKey(name, index, &key)) return nullptr;
+  const auto it = objects_.find(key);
+  return it == objects_.end() ? nullptr : it->second;
+}
+
+int32_t qnFEScriptObjTable::CountOf(const char* name) const {
+  if (!name) return 0;
+  const auto it = counts_.find(std::string_view(name));
+  return it == counts_.end() ? 0 : it->second;
+}
+
+int qnFEScriptObjTable::NameOf(const qnFEScriptObjBase* object, std::string* name, int32_t* index) const {
+  const auto it = keys_.find(object);
+  if (it == keys_.end()) return 0;
+  if (name) *name = it->second.name.c_str();
+  if (index) *index = it->second.index;
+  return 1;
+}
+
+void qnFEScriptObjTable::DeleteOne(qnFEScriptObjBase* object) {
+  const auto key = keys_.find(object);
+  if (key != keys_.end()) {
+    objects_.erase(key->second);
+    keys_.erase(key);
+  }
+  by_value_.erase(object->value());
+  if (object == root_) root_ = nullptr;
+  delete object;
+}
+
+void qnFEScriptObjTable::Delete(qnFEScriptObjBase* object) {
+  if (!object) return;
+  // Children before their parent, with a list of our own rather than
+  // recursion, so a chain of any depth is deleted.
+  std::vector<qnFEScriptObjBase*> pending{object};
+  while (!pending.empty()) {
+    qnFEScriptObjBase* top = pending.back();
+    if (top->children().empty()) {
+      pending.pop_back();
+      DeleteOne(top);
+    } else {
+      pending.push_back(*top->children().begin());
+    }
+  }
+}
+
+qnFEScriptObjBase* qnFEScriptObjTable::First() {
+  iterating_ = !objects_.empty();
+  if (!iterating_) return nullptr;
+  cursor_ = objects_.begin()->first;
+  return objects_.begin()->second;
+}
+
+qnFEScriptObjBase* qnFEScriptObjTable::Next() {
+  if (!iterating_) return nullptr;
+  const auto it = objects_.upper_bound(cursor_);
+  if (it == objects_.end()) {
+    iterating_ = false;
+    return nullptr;
+  }
+  cursor_ = it->first;
+  return it->second;
+}
+
+void qnFEScriptObjTable::Destroy() {
+  Delete(root_);
+  // Objects made under no parent are not in the root's subtree.
+  while (!objects_.empty()) Delete(objects_.begin()->second);
+  objects_.clear();
+  keys_.clear();
+  by_value_.clear();
+  counts_.clear();
+  iterating_ = false;
+}
