@@ -1,13 +1,18 @@
 // Any bytes as a UI script, plain or packed: loading must give lines, blocks
-// and links that every reader walks inside its buffers and in bounded steps.
-// The same bytes also stand for the two files the script may include, so
-// nested includes and include cycles are reached.
+// and links that every reader walks inside its buffers and in bounded steps,
+// and the parser must read every definition block within its records. The
+// same bytes also stand for the two files the script may include, so nested
+// includes and include cycles are reached.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "script/expr_engine.h"
+#include "script/natives_resource_path.h"
 #include "script/string_variables.h"
+#include "uiscript/fe_script_context.h"
 #include "uiscript/fe_script_source.h"
 
 namespace {
@@ -51,6 +56,12 @@ void WalkBlock(qnFEScriptSource& source, const std::string& block) {
   }
 }
 
+// Motion files resolve without the file manager: "mot/" and the name.
+int32_t ResolveMotion(const char* name, const char* category, char* destination, size_t capacity) {
+  const int written = std::snprintf(destination, capacity, "%s/%s", category, name);
+  return written >= 0 && static_cast<size_t>(written) < capacity ? 1 : 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,11 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vars.Set(1, "if");
   vars.Set(2, "endif (a b)");
   vars.Set(3, std::string(700, 'v').c_str());
-  qnFEScriptSource source;
-  source.SetReadCallback(ReadInput, &input);
-  source.SetErrorCallback(Ignore, nullptr);
+  qn::SetScriptResourceResolver(ResolveMotion);
+  qnExprContext expr(64);
+  qnFEScriptContext context(&expr);
+  qnFEScriptSource& source = context.source();
+  context.SetReadCallback(ReadInput, &input);
+  context.SetErrorCallback(Ignore, nullptr);
   source.SetStrVarTable(&vars);
-  if (!source.LoadFile("main.fes")) return 0;
+  if (!context.ParseFile("main.fes")) return 0;
+  char entry[qn::kFEWordSize];
+  for (int32_t n = 0; context.GetPreloadEntry(n, entry, sizeof entry); ++n) {
+  }
   for (int32_t i = 0; i < source.LineCount(); ++i) {
     const char* text = source.LineText(i);
     if (text[0] != '#') continue;
