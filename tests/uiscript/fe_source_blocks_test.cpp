@@ -17,7 +17,7 @@ using qvrtest::Sjis;
 
 // Loads the lines (already normal: nothing in them changes) as one file.
 void LoadLines(qnFEScriptSource& source, const std::vector<std::string>& lines) {
-  const std::string text = qvrtest::FesText(lines);
+  const std::string text = qvrauthor::FesText(lines);
   ASSERT_EQ(source.Load("t.fes", reinterpret_cast<const uint8_t*>(text.data()), text.size(), 1), 1);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fes_writer.h"
+#include "authoring/fes_writer.h"
 #include "tests/support/sjis_text.h"
 #include "uiscript/fe_script_source.h"
 
@@ -22,7 +22,7 @@ struct FeFiles {
   void Add(const std::string& name, const std::vector<std::string>& utf8_lines) {
     std::vector<std::string> lines;
     for (const std::string& line : utf8_lines) lines.push_back(Sjis(line));
-    files[name] = FesText(lines);
+    files[name] = qvrauthor::FesText(lines);
   }
 
   static int64_t Read(void* context, const char* name, uint8_t* destination, uint64_t capacity) {

@@ -218,7 +218,7 @@ TEST(FeSourceLoad, IncludeNameRulesStepOverDoubleByteCharacters) {
 // The packed form: what a damaged or lying header does.
 struct PackedCase {
   const char* what;
-  qvrtest::PackedFesLayout layout;
+  qvrauthor::PackedFesLayout layout;
   bool loads;
 };
 
@@ -231,7 +231,7 @@ TEST_P(PackedTable, LoadsOrFailsWithTheReadMessage) {
   const PackedCase& c = GetParam();
   FeFiles files;
   FeErrors errors;
-  files.files["p.fes"] = qvrtest::BuildPackedFes(c.layout);
+  files.files["p.fes"] = qvrauthor::BuildPackedFes(c.layout);
   qnFEScriptSource source;
   qvrtest::Attach(source, files, errors);
   EXPECT_EQ(source.LoadFile("p.fes"), c.loads ? 1 : 0) << c.what;
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FeSourceLoad, PackedTextIsTakenAsItStands) {
   FeFiles files;
   FeErrors errors;
-  files.files["p.fes"] = qvrtest::BuildPackedFes({kPackedText, std::nullopt, std::nullopt, false, std::nullopt});
+  files.files["p.fes"] = qvrauthor::BuildPackedFes({kPackedText, std::nullopt, std::nullopt, false, std::nullopt});
   qnFEScriptSource source;
   qvrtest::Attach(source, files, errors);
   ASSERT_EQ(source.LoadFile("p.fes"), 1);
@@ -279,7 +279,7 @@ TEST(FeSourceLoad, PackedTextIsTakenAsItStands) {
 TEST(FeSourceLoad, APackedSizeOfZeroMakesTheImageText) {
   FeFiles files;
   FeErrors errors;
-  files.files["p.fes"] = qvrtest::BuildPackedFes({kPackedText, 0u, std::nullopt, false, std::nullopt});
+  files.files["p.fes"] = qvrauthor::BuildPackedFes({kPackedText, 0u, std::nullopt, false, std::nullopt});
   qnFEScriptSource source;
   qvrtest::Attach(source, files, errors);
   ASSERT_EQ(source.LoadFile("p.fes"), 1);

@@ -1,4 +1,4 @@
-#include "tests/support/fes_writer.h"
+#include "authoring/fes_writer.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 
 #include "uiscript/fe_packed_header.h"
 
-namespace qvrtest {
+namespace qvrauthor {
 
 std::string FesText(const std::vector<std::string>& lines) {
   std::string out;
@@ -37,4 +37,4 @@ std::string BuildPackedFes(const PackedFesLayout& layout) {
   return out;
 }
 
-}  // namespace qvrtest
+}  // namespace qvrauthor

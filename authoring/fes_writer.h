@@ -1,6 +1,6 @@
-// UI scripts for tests: the plain text form from lines, and the packed form
-// (the 16-byte header and a zlib stream) valid or lying in one field, so
-// tests see what the loader does with each.
+// UI scripts for tests, benchmarks and the demo game: the plain text form
+// from lines, and the packed form (the 16-byte header and a zlib stream),
+// valid or lying in one field, so tests see what the loader does with each.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qvrtest {
+namespace qvrauthor {
 
 // The lines joined by CR LF, with a break after the last one.
 std::string FesText(const std::vector<std::string>& lines);
@@ -23,4 +23,4 @@ struct PackedFesLayout {
 
 std::string BuildPackedFes(const PackedFesLayout& layout);
 
-}  // namespace qvrtest
+}  // namespace qvrauthor
