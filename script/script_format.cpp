@@ -4,6 +4,11 @@
 // to printf as it stands: it is parsed into flags, width, precision and one
 // conversion letter, and a canonical format is rebuilt from those. Anything
 // that does not parse is copied literally.
+//
+// A text may name itself or other texts many times over, so nesting alone
+// does not bound the work: every call has a budget of scanned bytes and of
+// expanded references over all levels, and expansion stops once the output
+// is full. Past the budget the rest of a text is copied as it stands.
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +22,10 @@ constexpr size_t kMaxResult = 511;      // one formatted datum
 constexpr size_t kMaxNested = 1023;     // one nested text expansion
 constexpr int kMaxDepth = 4;            // nested texts deeper than this are copied as they are
 constexpr int kMaxFieldDigits = 511;    // width and precision beyond the result size mean nothing
+// Far above what any message or name uses; small enough that the worst text
+// costs a fraction of a frame.
+constexpr uint32_t kMaxReferences = 128;
+constexpr uint32_t kMaxScannedBytes = 32768;
 
 // Output bounded by its capacity; always NUL-terminated.
 struct FormatSink {
@@ -33,6 +42,13 @@ struct FormatSink {
     out[length] = 0;
   }
   void Append(char c) { Append(&c, 1); }
+  bool Full() const { return capacity == 0 || length + 1 >= capacity; }
+};
+
+// The work left for one FormatText call, shared by every nesting level.
+struct Budget {
+  uint32_t references = kMaxReferences;
+  uint32_t scanned = kMaxScannedBytes;
 };
 
 enum class Conversion { kInteger, kUnsigned, kFloat, kText };
@@ -60,8 +76,10 @@ size_t ReadNumber(std::string_view text, size_t i, int* value) {
 
 // Parses the reference that starts with the '%' at text[start].
 bool ParseReference(std::string_view text, size_t start, uint32_t arg_base, Reference* ref) {
-  const size_t open = text.find('[', start + 1);
-  if (open == std::string_view::npos || open - start > kMaxFormatPart) return false;
+  // Only the format part's length is searched: a long text of lone '%' signs
+  // must not be scanned to its end once per sign.
+  const size_t open = text.substr(0, start + 1 + kMaxFormatPart).find('[', start + 1);
+  if (open == std::string_view::npos) return false;
 
   size_t i = start + 1;
   char flags[8];
@@ -114,9 +132,9 @@ bool ParseReference(std::string_view text, size_t start, uint32_t arg_base, Refe
   return true;
 }
 
-void Expand(const qnScriptVm& vm, std::string_view text, FormatSink& sink, int depth);
+void Expand(const qnScriptVm& vm, std::string_view text, FormatSink& sink, int depth, Budget& budget);
 
-void FormatReference(const qnScriptVm& vm, const Reference& ref, FormatSink& sink, int depth) {
+void FormatReference(const qnScriptVm& vm, const Reference& ref, FormatSink& sink, int depth, Budget& budget) {
   char result[kMaxResult + 1];
   int n = 0;
   switch (ref.kind) {
@@ -127,7 +145,7 @@ void FormatReference(const qnScriptVm& vm, const Reference& ref, FormatSink& sin
       std::string_view text = vm.ReadText(ref.address);
       // A text that refers to itself must not recurse without end.
       if (depth + 1 < kMaxDepth) {
-        Expand(vm, text, inner, depth + 1);
+        Expand(vm, text, inner, depth + 1, budget);
       } else {
         inner.Append(text.data(), text.size());
       }
@@ -157,9 +175,14 @@ void FormatReference(const qnScriptVm& vm, const Reference& ref, FormatSink& sin
   sink.Append(ref.tail.data(), ref.tail.size());
 }
 
-void Expand(const qnScriptVm& vm, std::string_view text, FormatSink& sink, int depth) {
+void Expand(const qnScriptVm& vm, std::string_view text, FormatSink& sink, int depth, Budget& budget) {
   size_t i = 0;
-  while (i < text.size()) {
+  while (i < text.size() && !sink.Full()) {
+    if (budget.scanned == 0) {
+      sink.Append(text.data() + i, text.size() - i);
+      return;
+    }
+    --budget.scanned;
     const char c = text[i];
     // The view may end without a NUL: the trail byte is looked at only when it is inside.
     if (i + 1 < text.size() && qn::IsDoubleByteChar(text.data() + i)) {
@@ -177,12 +200,13 @@ void Expand(const qnScriptVm& vm, std::string_view text, FormatSink& sink, int d
       continue;
     }
     Reference ref;
-    if (!ParseReference(text, i, vm.arg_base(), &ref)) {
+    if (budget.references == 0 || !ParseReference(text, i, vm.arg_base(), &ref)) {
       sink.Append('%');
       ++i;
       continue;
     }
-    FormatReference(vm, ref, sink, depth);
+    --budget.references;
+    FormatReference(vm, ref, sink, depth, budget);
     i = ref.end;
   }
 }
@@ -193,6 +217,7 @@ size_t qnScriptVm::FormatText(std::string_view text, char* out, size_t capacity)
   if (!out || capacity == 0) return 0;
   out[0] = 0;
   FormatSink sink{out, capacity};
-  if (text.data()) Expand(*this, text, sink, 0);
+  Budget budget;
+  if (text.data()) Expand(*this, text, sink, 0, budget);
   return sink.length;
 }

@@ -102,4 +102,45 @@ TEST(FormatText, TextsAreReadOnlyInsideTheirSpace) {
   EXPECT_STREQ(out, "[zzzz]");
 }
 
+// Texts that name other texts many times: the work of one call is bounded
+// over every nesting level, and references past the bound stay text.
+TEST(FormatText, ReferencesBeyondTheWorkBoundAreCopiedAsText) {
+  auto s = FormatFixture();
+  ASSERT_NE(s->holder->machine(), nullptr);
+  qnScriptVm& vm = s->vm();
+  auto repeat = [](const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  // A text at a heap address that refers to itself 160 times and yields
+  // nothing per reference: without a bound 160 x 160 x 160 expansions.
+  const std::string self_text = repeat("%.0s[G@]", 160) + "%d[G0]";
+  // Room for the address written in place of each "@" (at most ten digits).
+  const uint32_t self = vm.AllocHeapBlock(static_cast<uint32_t>(self_text.size() * 11));
+  ASSERT_NE(self, qn::kScriptNoAddress);
+  std::string at = std::to_string(self);
+  std::string stored = self_text;
+  for (size_t p = stored.find('@'); p != std::string::npos; p = stored.find('@')) stored.replace(p, 1, at);
+  ASSERT_TRUE(vm.WriteText(self, stored));
+
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected_prefix;
+    size_t expected_length;
+  } cases[] = {
+      {"FlatReferencesPastTheBound", repeat("%d[G0]", 200), repeat("5", 128) + repeat("%d[G0]", 72), 128 + 72 * 6},
+      // One reference on each of three levels, then 125 on the deepest: the
+      // rest of every level is text, cut to one formatted datum (511 bytes).
+      {"SelfReferenceManyTimesOver", "%s[G" + at + "]", "%.0s[G" + at + "]%.0s[G" + at + "]", 511},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> out(4096);
+    const size_t n = vm.FormatText(c.text, out.data(), out.size());
+    EXPECT_EQ(n, c.expected_length) << c.name;
+    EXPECT_EQ(std::string(out.data(), n).substr(0, c.expected_prefix.size()), c.expected_prefix) << c.name;
+  }
+}
+
 }  // namespace
