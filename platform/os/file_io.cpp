@@ -45,12 +45,14 @@ bool FileHandle::Open(const std::string& path, FileAccess access, FileDispositio
   if (!ok || path.empty()) return false;
   struct stat st{};
   bool exists = stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return false;
+  if (exists && !S_ISREG(st.st_mode)) return false;
   // Root may write anything; the read-only attribute is the mode bits alone.
   if (exists && access == FileAccess::kWrite && (st.st_mode & kAnyWriteBit) == 0) return false;
-  int fd = open(path.c_str(), flags, 0644);
+  // Opened without blocking: a FIFO or a device put in place of the file
+  // after the check above would otherwise wait for a peer for ever.
+  int fd = open(path.c_str(), flags | O_NONBLOCK, 0644);
   if (fd < 0) return false;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return false;
   }

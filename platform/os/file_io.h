@@ -30,7 +30,8 @@ class FileHandle {
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
 
-  // Opens a regular file; folders are refused. A file opened for writing
+  // Opens a regular file; folders, FIFOs and devices are refused without
+  // waiting on them. A file opened for writing
   // whose mode bits give no write permission is refused as well, also to
   // root, so read-only files behave as on the original platform.
   bool Open(const std::string& path, FileAccess access, FileDisposition disposition);

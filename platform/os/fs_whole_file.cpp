@@ -54,7 +54,8 @@ std::string FolderOf(const std::string& path) {
 
 WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::string& out) {
   out.clear();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: a FIFO in place of the file must not stall the reader.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return errno == ENOENT || errno == ENOTDIR ? WholeFileResult::kMissing : WholeFileResult::kFailed;
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return WholeFileResult::kFailed;

@@ -10,7 +10,7 @@ namespace pf {
 
 enum class WholeFileResult : int {
   kOk = 0,
-  kMissing,   // no such file (or a folder)
+  kMissing,   // no such file (or not a regular file: a folder, FIFO or device)
   kTooLarge,  // larger than the caller's limit: nothing was read
   kFailed,    // the file exists but could not be read or written
 };
@@ -20,8 +20,9 @@ WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::s
 
 // Replaces `path` with `bytes` so that a crash, a full disk or a failed write
 // leaves either the previous file or the new one, never a mixture: the bytes
-// go to a temporary file in the same folder, are flushed to disk, and the
-// temporary file is renamed over the old one. A new file gets the mode bits
+// go to a temporary file in the same folder (a new file of a unique name,
+// created exclusively, so no link left there is followed), are flushed to
+// disk, and the temporary file is renamed over the old one. A new file gets the mode bits
 // of the file it replaces (0644 when there was none). kFailed leaves no
 // temporary file behind.
 WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_view bytes);

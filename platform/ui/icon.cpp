@@ -1,10 +1,13 @@
 #include "platform/ui/icon.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/os/fs_whole_file.h"
 
 namespace pf {
 
@@ -141,16 +144,12 @@ bool DecodeIconFile(std::span<const uint8_t> file, IconImage& out) {
 
 uintptr_t LoadIconFromFile(const std::string& host_path, int index) {
   if (index != 0) return 0;
-  std::ifstream in(host_path, std::ios::binary);
-  if (!in) return 0;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size <= 0 || static_cast<uint64_t>(size) > kMaxIconFileBytes) return 0;
-  in.seekg(0);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return 0;
+  // A game file: whatever stands at its name (a FIFO, a device) is refused
+  // unless it is a regular file, without waiting on it.
+  std::string bytes;
+  if (ReadWholeFile(host_path, kMaxIconFileBytes, bytes) != WholeFileResult::kOk || bytes.empty()) return 0;
   auto icon = std::make_unique<IconImage>();
-  if (!DecodeIconFile(bytes, *icon)) return 0;
+  if (!DecodeIconFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, *icon)) return 0;
   std::lock_guard<std::mutex> lock(Icons().mutex);
   const uintptr_t handle = Icons().next++;
   Icons().icons[handle] = std::move(icon);

@@ -13,6 +13,7 @@
 #include "core/mem_file.h"
 #include "core/system_config.h"
 #include "tests/support/config_env.h"
+#include "tests/support/fifo_probe.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
@@ -181,6 +182,30 @@ TEST_F(FileManagerTest, ListArchivesMountEachLineAndSearchItsEntries) {
   std::unique_ptr<qnNameSet> names(manager_.ListFiles("game.lst", "txt"));
   EXPECT_EQ(*names, (qnNameSet{"X.TXT", "Y.TXT", "y.txt"}));
   EXPECT_EQ(manager_.Mount("missing.lst", "txt", nullptr, nullptr), -1);
+}
+
+// A FIFO put where an archive or a game file should be is refused at once:
+// nothing waits for a writer that never comes.
+TEST_F(FileManagerTest, FifosInPlaceOfArchivesAndFilesAreRefusedWithoutWaiting) {
+  MountGame();
+  ASSERT_TRUE(qvrtest::MakeFifo(dir_.Join("pipe.int")));
+  std::filesystem::create_directory(dir_.Join("PipeDir"));
+  ASSERT_TRUE(qvrtest::MakeFifo(dir_.Join("PipeDir/p.txt")));
+  ASSERT_TRUE(qvrtest::MakeFifo(dir_.Join("loose.txt")));
+  const std::vector<std::string> fifos = {dir_.Join("pipe.int"), dir_.Join("PipeDir/p.txt"), dir_.Join("loose.txt")};
+  int32_t mounted = 0;
+  std::string folder_entry, loose, whole_file;
+  EXPECT_TRUE(qvrtest::RunWithoutAPeer(fifos, [&] {
+    mounted = manager_.Mount("pipe.int", "txt", "pipedir", nullptr);
+    folder_entry = Find("pipe.int/p.txt", 3);
+    loose = Find("loose.txt", 1);
+    char buffer[8];
+    whole_file = std::to_string(ReadWholeFile(1, "loose.txt", buffer, sizeof buffer));
+  }));
+  EXPECT_EQ(mounted, -1);
+  EXPECT_EQ(folder_entry, "(none)");
+  EXPECT_EQ(loose, "(none)");
+  EXPECT_EQ(whole_file, "0");
 }
 
 TEST_F(FileManagerTest, MountUsesTheAlternateFolderAndFailedMountsKeepTheirSlot) {

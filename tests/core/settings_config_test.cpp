@@ -10,6 +10,7 @@
 #include "core/text_field.h"
 #include "core/xml_document.h"
 #include "platform/os/text_codec.h"
+#include "tests/support/fifo_probe.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/settings_xml.h"
@@ -361,6 +362,16 @@ TEST_F(ConfigFixture, OutOfRangeValuesAreReplacedAndTheRestKept) {
   EXPECT_EQ(s.sound.vol_eff_bgm, 0);
   EXPECT_EQ(s.message.speed, 7);
   EXPECT_NE(config.LoadReport().find("SCREEN/fps 1000"), std::string::npos) << config.LoadReport();
+}
+
+// Settings files that are FIFOs: refused without waiting, as absent files.
+TEST_F(ConfigFixture, FifosInPlaceOfTheSettingsFilesAreRefusedWithoutWaiting) {
+  std::filesystem::create_directories(DefaultSaveOnDisk());
+  const std::vector<std::string> fifos = {env_.current_folder + "/startup.xml", DefaultSaveOnDisk() + "/setup.xml"};
+  for (const std::string& fifo : fifos) ASSERT_TRUE(qvrtest::MakeFifo(fifo));
+  int32_t width = 0;
+  EXPECT_TRUE(qvrtest::RunWithoutAPeer(fifos, [&] { width = qnSystemConfig(env_).settings().screen_width; }));
+  EXPECT_EQ(width, 800);
 }
 
 // The section and key order of a written setup.xml is a file format: pinned
