@@ -22,9 +22,9 @@ void ApplyDefaultSettings(qnSettings& s) {
 
   // The authors' fields.
   s.version_ini = 10;
-  s.screen_v_width = 800;
-  s.screen_v_height = 600;
-  s.screen_list[0] = {800, 600};
+  s.screen_v_width = kDefaultScreenWidth;
+  s.screen_v_height = kDefaultScreenHeight;
+  s.screen_list[0] = {kDefaultScreenWidth, kDefaultScreenHeight};
   SetText(s.app_brand, "\x82\xCA\x82\xA6\x82\xA9\x82\xB3\x82\xC6\x82\xE7");  // ぬえかさとら
   SetText(s.app_title, "QVR");
   SetText(s.web_url, kDefaultWebUrl);
@@ -47,8 +47,8 @@ void ApplyDefaultSettings(qnSettings& s) {
   s.max_rendertargets = 2;
 
   // The window, device and Direct3D fields.
-  s.screen_width = 800;
-  s.screen_height = 600;
+  s.screen_width = kDefaultScreenWidth;
+  s.screen_height = kDefaultScreenHeight;
   s.screen_fps = 60;
   s.window_cursor_mode = 1;
   s.texture_bpp = 32;
@@ -107,10 +107,10 @@ int ValidateSettings(qnSettings& s, std::string* report) {
   // The script variable block is allocated with this size at start-up.
   within("ETC/heap", s.etc_heap, 1, 64 << 20, 262144);
   // Screen sizes divide in the screen matrix; tile sizes divide the tile grid.
-  within("SCREEN/width", s.screen_width, 1, 0xFFFF, 800);
-  within("SCREEN/height", s.screen_height, 1, 0xFFFF, 600);
-  within("SCREEN/v_width", s.screen_v_width, 1, 0xFFFF, 800);
-  within("SCREEN/v_height", s.screen_v_height, 1, 0xFFFF, 600);
+  within("SCREEN/width", s.screen_width, 1, kMaxScreenSize, kDefaultScreenWidth);
+  within("SCREEN/height", s.screen_height, 1, kMaxScreenSize, kDefaultScreenHeight);
+  within("SCREEN/v_width", s.screen_v_width, 1, kMaxScreenSize, kDefaultScreenWidth);
+  within("SCREEN/v_height", s.screen_v_height, 1, kMaxScreenSize, kDefaultScreenHeight);
   within("TEXTURE/size/x", s.texture_size_x, 1, INT32_MAX, 256);
   within("TEXTURE/size/y", s.texture_size_y, 1, INT32_MAX, 256);
   // Volumes are percentages multiplied as unsigned numbers: clamp, keeping

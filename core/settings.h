@@ -259,6 +259,11 @@ static_assert(std::is_standard_layout_v<qnSettings> && std::is_trivially_copyabl
 
 namespace qn {
 
+// Screen and window sizes: the defaults, and the largest size a 16-bit field holds.
+inline constexpr int32_t kDefaultScreenWidth = 800;
+inline constexpr int32_t kDefaultScreenHeight = 600;
+inline constexpr int32_t kMaxScreenSize = 0xFFFF;
+
 // The web address of the maker, the default of web_url.
 inline constexpr const char kDefaultWebUrl[] = "https://www.nuekasatora.example/";
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/util_text.h"
@@ -25,7 +26,7 @@ struct IndexedName {
 // fixed value applies when the key is absent.
 class KeyReader {
  public:
-  explicit KeyReader(const qnXmlDocument& doc) : doc_(doc) {}
+  KeyReader(const qnXmlDocument& doc, std::string* report) : doc_(doc), report_(report) {}
 
   void Value(int32_t& field, Names path, std::optional<int32_t> absent = {}) {
     field = doc_.ReadInt(absent.value_or(field), path);
@@ -49,9 +50,29 @@ class KeyReader {
   void Text(char* field, size_t capacity, Names path, const char* absent = nullptr) {
     doc_.ReadString(field, capacity, absent ? absent : field, path);
   }
+  // A screen or window size: checked in full before it is narrowed, so that
+  // 100000 is refused rather than wrapped into a size that no display has.
+  void Size(uint16_t& field, Names path, int32_t fallback) {
+    const int32_t value = doc_.ReadInt(field, path);
+    if (value >= 1 && value <= kMaxScreenSize) {
+      field = static_cast<uint16_t>(value);
+      return;
+    }
+    field = static_cast<uint16_t>(fallback);
+    if (!report_) return;
+    std::string key;
+    for (std::string_view part : path) {
+      if (!key.empty()) key += '/';
+      key += part;
+    }
+    char line[160];
+    std::snprintf(line, sizeof(line), "%s %d is out of range; %d is used\n", key.c_str(), value, fallback);
+    *report_ += line;
+  }
 
  private:
   const qnXmlDocument& doc_;
+  std::string* report_;
 };
 
 // Writes fields as keys: numbers as signed decimal, one-byte codes as 0-255.
@@ -67,6 +88,7 @@ class KeyWriter {
   void Value(const char (&field)[N], Names path) {
     doc_.WriteString(FieldText(field), path);
   }
+  void Size(uint16_t field, Names path, int32_t) { doc_.WriteInt(field, path); }
 
  private:
   qnXmlDocument& doc_;
@@ -76,8 +98,8 @@ class KeyWriter {
 // so every written key reads back into the field it came from.
 template <class Settings, class Visitor>
 void VisitSetupKeys(Settings& s, Visitor& v) {
-  v.Value(s.screen_width, {"WINDOW", "width"});
-  v.Value(s.screen_height, {"WINDOW", "height"});
+  v.Size(s.screen_width, {"WINDOW", "width"}, kDefaultScreenWidth);
+  v.Size(s.screen_height, {"WINDOW", "height"}, kDefaultScreenHeight);
   v.Value(s.screen_fps, {"WINDOW", "fps"});
   v.Value(s.window_mode, {"WINDOW", "mode"});
   v.Value(s.window_bpp, {"WINDOW", "bpp"});
@@ -177,8 +199,8 @@ void VisitSetupKeys(Settings& s, Visitor& v) {
 void ReadGameGroup(const qnXmlDocument& doc, KeyReader& r, qnSettings& s, char* save_folder_source,
                    size_t save_folder_capacity) {
   r.Value(s.version_ini, {"VERSION", "ini"}, 10);
-  r.Value(s.screen_v_width, {"SCREEN", "v_width"});
-  r.Value(s.screen_v_height, {"SCREEN", "v_height"});
+  r.Size(s.screen_v_width, {"SCREEN", "v_width"}, kDefaultScreenWidth);
+  r.Size(s.screen_v_height, {"SCREEN", "v_height"}, kDefaultScreenHeight);
   s.cur_width = s.screen_v_width;
   s.cur_height = s.screen_v_height;
   for (int i = 0; i < 5; ++i) {
@@ -255,8 +277,8 @@ void ReadGameGroup(const qnXmlDocument& doc, KeyReader& r, qnSettings& s, char* 
 void ReadStartupDisplayGroup(KeyReader& r, qnSettings& s) {
   r.Value(s.general_screensaver, {"GENERAL", "screensaver"});
   r.Value(s.general_camouflage, {"GENERAL", "camouflage"});
-  r.Value(s.screen_width, {"SCREEN", "width"});
-  r.Value(s.screen_height, {"SCREEN", "height"});
+  r.Size(s.screen_width, {"SCREEN", "width"}, kDefaultScreenWidth);
+  r.Size(s.screen_height, {"SCREEN", "height"}, kDefaultScreenHeight);
   r.Value(s.screen_fps, {"SCREEN", "fps"});
   r.Value(s.etc_cache, {"ETC", "cache"}, 1);
   r.Value(s.texture_bpp, {"TEXTURE", "bpp"});
@@ -334,15 +356,15 @@ void ReadStartupPlayerGroup(KeyReader& r, qnSettings& s) {
 }  // namespace
 
 void ReadStartupKeys(const qnXmlDocument& doc, qnSettings& settings, char* save_folder_source,
-                     size_t save_folder_capacity) {
-  KeyReader reader(doc);
+                     size_t save_folder_capacity, std::string* report) {
+  KeyReader reader(doc, report);
   ReadGameGroup(doc, reader, settings, save_folder_source, save_folder_capacity);
   ReadStartupDisplayGroup(reader, settings);
   ReadStartupPlayerGroup(reader, settings);
 }
 
-void ReadSetupKeys(const qnXmlDocument& doc, qnSettings& settings) {
-  KeyReader reader(doc);
+void ReadSetupKeys(const qnXmlDocument& doc, qnSettings& settings, std::string* report) {
+  KeyReader reader(doc, report);
   VisitSetupKeys(settings, reader);
 }
 

@@ -6,10 +6,14 @@
 // a missing key leaves the field as it is, except for the keys with a fixed
 // value when absent. Numbers are stored in the width of their field (a byte
 // field keeps the low 8 bits); texts are cut to their field on a character
-// boundary.
+// boundary. Screen and window sizes are the exception: a value outside
+// 1-65535 is replaced by the default size and, when `report` is given,
+// described there in a line of its own ("WINDOW/width 100000 is out of
+// range; 800 is used").
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "core/settings.h"
 
@@ -23,11 +27,11 @@ namespace qn {
 // `save_folder_source` for macro expansion by the caller; manual_found is
 // left to the caller too, which can test the file.
 void ReadStartupKeys(const qnXmlDocument& doc, qnSettings& settings, char* save_folder_source,
-                     size_t save_folder_capacity);
+                     size_t save_folder_capacity, std::string* report = nullptr);
 
 // Reads the setup.xml keys (display, then player values). Button keys are
 // taken only for buttons that are enabled.
-void ReadSetupKeys(const qnXmlDocument& doc, qnSettings& settings);
+void ReadSetupKeys(const qnXmlDocument& doc, qnSettings& settings, std::string* report = nullptr);
 
 // Writes the setup.xml keys in the file's section and key order.
 void WriteSetupKeys(qnXmlDocument& doc, const qnSettings& settings);

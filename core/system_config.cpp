@@ -132,6 +132,10 @@ void qnSystemConfig::Note(const std::string& line) {
 void qnSystemConfig::ValidateLoaded(const char* file_prefix) {
   std::string report;
   qn::ValidateSettings(settings_, &report);
+  NoteLines(file_prefix, report);
+}
+
+void qnSystemConfig::NoteLines(const char* file_prefix, const std::string& report) {
   size_t start = 0;
   while (start < report.size()) {
     size_t end = report.find('\n', start);
@@ -166,8 +170,10 @@ std::string qnSystemConfig::SetupFilePath() const {
 namespace {
 
 // Reads and parses a settings file; a missing file is quietly absent, any
-// other failure goes to `error`.
-bool LoadSettingsFile(const std::string& host_path, qnXmlDocument& doc, std::string& error) {
+// other failure goes to `error`. `unreadable` tells a file that is there but
+// could not be read (permissions, an I/O error) from one that was read.
+bool LoadSettingsFile(const std::string& host_path, qnXmlDocument& doc, std::string& error,
+                      bool* unreadable = nullptr) {
   std::string bytes;
   switch (pf::ReadWholeFile(host_path, kMaxSettingsFileSize, bytes)) {
     case pf::WholeFileResult::kOk:
@@ -179,6 +185,7 @@ bool LoadSettingsFile(const std::string& host_path, qnXmlDocument& doc, std::str
       return false;
     default:
       error = "cannot be read";
+      if (unreadable) *unreadable = true;
       return false;
   }
   if (!doc.ParseMemory(bytes.data(), bytes.size())) {
@@ -199,7 +206,9 @@ void qnSystemConfig::ReadStartupXml() {
   if (!error.empty()) Note("startup.xml: " + error + "; its settings are not used");
 
   char save_source[260];
-  qn::ReadStartupKeys(doc, settings_, save_source, sizeof(save_source));
+  std::string report;
+  qn::ReadStartupKeys(doc, settings_, save_source, sizeof(save_source), &report);
+  NoteLines("startup.xml: ", report);
   char expanded[260];
   if (ExpandFolderMacros(save_source, expanded, sizeof(expanded))) {
     qn::CopySjisBounded(settings_.folder_save, sizeof(settings_.folder_save), expanded);
@@ -223,11 +232,22 @@ void qnSystemConfig::ReadStartupXml() {
 int qnSystemConfig::ReadSetupXml() {
   qnXmlDocument doc;
   std::string error;
-  if (!LoadSettingsFile(SetupFilePath(), doc, error)) {
-    if (!error.empty()) Note("setup.xml: " + error + "; the player's settings are not used");
+  bool unreadable = false;
+  if (!LoadSettingsFile(SetupFilePath(), doc, error, &unreadable)) {
+    // The player's choices are still in a file we could not read: writing
+    // the defaults over it at exit would lose them for good.
+    if (unreadable) {
+      setup_unreadable_ = true;
+      Note("setup.xml: " + error + "; the player's settings are not used and the file is left as it is");
+    } else if (!error.empty()) {
+      Note("setup.xml: " + error + "; the player's settings are not used");
+    }
     return 0;
   }
-  qn::ReadSetupKeys(doc, settings_);
+  setup_unreadable_ = false;
+  std::string report;
+  qn::ReadSetupKeys(doc, settings_, &report);
+  NoteLines("setup.xml: ", report);
   settings_.cur_width = settings_.screen_width;
   settings_.cur_height = settings_.screen_height;
   settings_.screen_offset_x = 0;
@@ -236,6 +256,7 @@ int qnSystemConfig::ReadSetupXml() {
 }
 
 int qnSystemConfig::SaveSetupXml() {
+  if (setup_unreadable_) return 0;
   qnXmlDocument doc;
   if (!doc.NewDocument()) return 0;
   qn::WriteSetupKeys(doc, settings_);

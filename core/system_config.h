@@ -43,7 +43,9 @@ class qnSystemConfig {
   // missing or cannot be parsed (the settings are then untouched).
   int ReadSetupXml();
   // Writes setup.xml from the current settings through a temporary file, so
-  // a failed write keeps the previous file. 1 on success.
+  // a failed write keeps the previous file. 1 on success; 0 also when the
+  // last read found a setup.xml that could not be read, which is never
+  // replaced (the player was told once at start-up).
   int SaveSetupXml();
 
   // Effective volume = channel volume x master / 100 for music, sound
@@ -96,6 +98,8 @@ class qnSystemConfig {
   void Note(const std::string& line);
   // Replaces values that cannot work and notes each one.
   void ValidateLoaded(const char* file_prefix);
+  // Notes each line of a report, prefixed with the file it is about.
+  void NoteLines(const char* file_prefix, const std::string& report);
 
   char startup_file_name_[260];
   char setup_file_name_[260];
@@ -104,6 +108,7 @@ class qnSystemConfig {
   qnSettings loaded_;
   qnConfigEnvironment environment_;
   std::string load_report_;
+  bool setup_unreadable_ = false;
 };
 
 // The process-wide settings object and its two records; null before

@@ -1,6 +1,7 @@
 #include "core/system_config.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -372,6 +373,63 @@ TEST_F(ConfigFixture, FifosInPlaceOfTheSettingsFilesAreRefusedWithoutWaiting) {
   int32_t width = 0;
   EXPECT_TRUE(qvrtest::RunWithoutAPeer(fifos, [&] { width = qnSystemConfig(env_).settings().screen_width; }));
   EXPECT_EQ(width, 800);
+}
+
+// A setup.xml that is there but cannot be read still holds the player's
+// choices: the run goes on with the defaults and never writes over it. A
+// link that points at itself fails to open even for root; a file without
+// read permission does too for anyone else.
+TEST_F(ConfigFixture, AnUnreadableSetupXmlIsNeverReplaced) {
+  WriteStartup({{"SCREEN/width", "1024"}});
+  std::filesystem::create_directories(DefaultSaveOnDisk());
+  const std::string setup = DefaultSaveOnDisk() + "/setup.xml";
+  std::filesystem::create_symlink("setup.xml", setup);
+  {
+    qnSystemConfig config(env_);
+    EXPECT_EQ(config.settings().screen_width, 1024);
+    EXPECT_NE(config.LoadReport().find("setup.xml: cannot be read"), std::string::npos) << config.LoadReport();
+    config.settings().screen_fps = 30;
+    EXPECT_EQ(config.SaveSetupXml(), 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(setup));
+  EXPECT_EQ(std::filesystem::read_symlink(setup), "setup.xml");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(DefaultSaveOnDisk())) ++entries;
+  EXPECT_EQ(entries, 1u);
+
+  // Readable again: read and written as usual.
+  std::filesystem::remove(setup);
+  WriteSetup(qvrtest::SettingsXml({{"WINDOW/fps", "20"}}));
+  if (geteuid() != 0) {
+    std::filesystem::permissions(setup, std::filesystem::perms::none);
+    qnSystemConfig config(env_);
+    EXPECT_EQ(config.SaveSetupXml(), 0);
+    std::filesystem::permissions(setup, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  qnSystemConfig config(env_);
+  EXPECT_EQ(config.settings().screen_fps, 20);
+  config.settings().screen_fps = 30;
+  EXPECT_EQ(config.SaveSetupXml(), 1);
+  EXPECT_EQ(qnSystemConfig(env_).settings().screen_fps, 30);
+}
+
+// A size too large for its field, once in setup.xml, is replaced and the
+// next save heals the file.
+TEST_F(ConfigFixture, ASetupXmlSizeTooLargeIsReplacedAndTheFileHeals) {
+  WriteSetup(qvrtest::SettingsXml({{"WINDOW/width", "100000"}, {"WINDOW/height", "480"}}));
+  {
+    qnSystemConfig config(env_);
+    EXPECT_EQ(config.settings().screen_width, 800);
+    EXPECT_EQ(config.settings().cur_width, 800);
+    EXPECT_EQ(config.settings().screen_height, 480);
+    EXPECT_NE(config.LoadReport().find("setup.xml: WINDOW/width 100000 is out of range; 800 is used"),
+              std::string::npos)
+        << config.LoadReport();
+    ASSERT_EQ(config.SaveSetupXml(), 1);
+  }
+  qnSystemConfig again(env_);
+  EXPECT_EQ(again.settings().screen_width, 800);
+  EXPECT_EQ(again.LoadReport(), "");
 }
 
 // The section and key order of a written setup.xml is a file format: pinned

@@ -128,14 +128,57 @@ TEST(StartupXml, FieldsKeepTheLowBitsOfTheirWidth) {
   ReadStartup({{"KEYCUSTOMIZE/key00/name", "OK"},
                {"KEYCUSTOMIZE/key00/keyboard1", "300"},
                {"KEYCUSTOMIZE/key00/rep_joypad2", "-1"},
-               {"SCREEN/v_width", "65537"},
+               {"VERSION/major", "65537"},
                {"VERSION/ini", "70000"}},
               s);
   EXPECT_EQ(s.keys[0].keyboard1, 44);
   EXPECT_EQ(s.keys[0].rep_joypad2, 255);
-  EXPECT_EQ(s.screen_v_width, 1);
-  EXPECT_EQ(s.cur_width, 1);
+  EXPECT_EQ(s.version_major, 1);
   EXPECT_EQ(s.version_ini, 4464);
+}
+
+// A size is checked before it is narrowed: 100000 must not become 34464, a
+// size no display has, which would refuse every start from then on.
+TEST(SettingsFiles, SizesOutsideSixteenBitsAreReplacedNotWrapped) {
+  enum File { kStartup, kSetup };
+  struct Case {
+    File file;
+    const char* key;
+    const char* text;
+    uint16_t qnSettings::*field;
+    uint16_t expected;
+    const char* report;  // "" when the value is kept
+  } cases[] = {
+      {kStartup, "SCREEN/v_width", "65537", &qnSettings::screen_v_width, 800,
+        "SCREEN/v_width 65537 is out of range; 800 is used\n"},
+      {kStartup, "SCREEN/v_height", "65536", &qnSettings::screen_v_height, 600,
+        "SCREEN/v_height 65536 is out of range; 600 is used\n"},
+      {kStartup, "SCREEN/height", "100000", &qnSettings::screen_height, 600,
+        "SCREEN/height 100000 is out of range; 600 is used\n"},
+      {kStartup, "SCREEN/width", "65535", &qnSettings::screen_width, 65535, ""},
+      {kSetup, "WINDOW/width", "100000", &qnSettings::screen_width, 800,
+        "WINDOW/width 100000 is out of range; 800 is used\n"},
+      {kSetup, "WINDOW/height", "-1", &qnSettings::screen_height, 600,
+        "WINDOW/height -1 is out of range; 600 is used\n"},
+      {kSetup, "WINDOW/width", "0", &qnSettings::screen_width, 800, "WINDOW/width 0 is out of range; 800 is used\n"},
+      {kSetup, "WINDOW/height", "1", &qnSettings::screen_height, 1, ""},
+  };
+  for (const Case& c : cases) {
+    qnSettings s = Defaults();
+    qnXmlDocument doc;
+    std::string xml = qvrtest::SettingsXml({{c.key, c.text}});
+    ASSERT_EQ(doc.ParseMemory(xml.data(), xml.size()), 1);
+    ASSERT_EQ(doc.BuildNodeTable(), 1);
+    std::string report;
+    char save[260];
+    if (c.file == kStartup) {
+      qn::ReadStartupKeys(doc, s, save, sizeof(save), &report);
+    } else {
+      qn::ReadSetupKeys(doc, s, &report);
+    }
+    EXPECT_EQ(s.*c.field, c.expected) << c.key << " " << c.text;
+    EXPECT_EQ(report, c.report) << c.key << " " << c.text;
+  }
 }
 
 TEST(StartupXml, EveryGroupIsReadWithShiftJisTexts) {
