@@ -1,9 +1,24 @@
 // Mapping between window pixels and the logical screen.
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "core/settings.h"
 #include "graphics/plane_manager.h"
 #include "graphics/screen.h"
+
+namespace {
+
+// Truncates a mapped coordinate to 32 bits. A point beyond the 32-bit range
+// (the pointer's far-away value scaled up) stays at that end of the range, so
+// it is still far away and never wraps into the screen.
+int32_t TruncateToInt32(double v) {
+  if (!(v > -2147483648.0)) return INT32_MIN;  // NaN too: nowhere
+  if (v >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(std::trunc(v));
+}
+
+}  // namespace
 
 int qnScreen::WindowToLogical(int32_t* x, int32_t* y) const {
   qnPlaneManager* planes = Planes();
@@ -16,8 +31,8 @@ int qnScreen::WindowToLogical(int32_t* x, int32_t* y) const {
   // Inside is judged before truncation: -0.5 is left of the screen, not column 0.
   int inside = fx >= 0.0f && fx < static_cast<float>(logical_width_) && fy >= 0.0f &&
                fy < static_cast<float>(logical_height_);
-  *x = static_cast<int32_t>(std::trunc(fx));
-  *y = static_cast<int32_t>(std::trunc(fy));
+  *x = TruncateToInt32(fx);
+  *y = TruncateToInt32(fy);
   return inside;
 }
 
@@ -29,7 +44,7 @@ int qnScreen::LogicalToWindow(int32_t* x, int32_t* y) const {
   float fx = static_cast<float>(*x) * scale_x_ + static_cast<float>(settings_->screen_offset_x);
   float fy = static_cast<float>(*y) * scale_y_ + static_cast<float>(settings_->screen_offset_y);
   fx = fx * wide_scale + wide_offset;
-  *x = static_cast<int32_t>(std::trunc(fx));
-  *y = static_cast<int32_t>(std::trunc(fy));
+  *x = TruncateToInt32(fx);
+  *y = TruncateToInt32(fy);
   return inside;
 }

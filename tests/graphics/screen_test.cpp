@@ -208,6 +208,37 @@ TEST_F(ScreenTest, WindowAndLogicalCoordinatesMapBothWays) {
   x = 800, y = 10;
   EXPECT_EQ(screen->LogicalToWindow(&x, &y), 0);
   EXPECT_EQ(x, 1600);
+  // A window larger than the screen enlarges: the extremes stay at their end.
+  x = INT32_MIN, y = INT32_MAX;
+  EXPECT_EQ(screen->LogicalToWindow(&x, &y), 0);
+  EXPECT_EQ(x, INT32_MIN);
+  EXPECT_EQ(y, INT32_MAX);
+}
+
+// A logical screen larger than the window doubles window coordinates: the
+// pointer's far-away value (INT32_MIN) and other extremes must stay at their
+// end of the range, outside the screen, and never wrap.
+TEST_F(ScreenTest, FarAwayPointsStayFarAwayWhenTheScaleEnlarges) {
+  Build(1600, 1200, 800, 600);
+  struct Case {
+    int32_t x, y;
+    int32_t lx, ly;
+  } to_logical[] = {
+      {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+      {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+      {INT32_MIN, 10, INT32_MIN, 20},
+      {-1073741825, 1073741824, INT32_MIN, INT32_MAX},
+  };
+  for (const Case& c : to_logical) {
+    int32_t x = c.x, y = c.y;
+    EXPECT_EQ(screen->WindowToLogical(&x, &y), 0) << c.x << "," << c.y;
+    EXPECT_EQ(x, c.lx) << c.x;
+    EXPECT_EQ(y, c.ly) << c.y;
+  }
+  int32_t x = 400, y = 300;
+  EXPECT_EQ(screen->WindowToLogical(&x, &y), 1);
+  EXPECT_EQ(x, 800);
+  EXPECT_EQ(y, 600);
 }
 
 TEST_F(ScreenTest, WithoutARenderContextEveryPlaneOperationAnswersZero) {
