@@ -1,6 +1,7 @@
 // Save files on disk: the container's area compressed behind a 16-byte header.
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/file_stream.h"
@@ -11,6 +12,7 @@
 #include "platform/os/file_io.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/fs_whole_file.h"
 
 namespace {
 
@@ -80,18 +82,10 @@ int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
     return 0;
   }
 
-  std::string temp = path + ".tmp";
-  std::string temp_name = std::string(file_name) + ".tmp";
-  qnFile file;
-  if (!file.OpenResolved(temp, temp_name.c_str(), kFileCreateOrReplace)) return 0;
-  bool written = file.Write(staging.data(), file_size) == static_cast<int32_t>(file_size) && file.Sync();
-  written = file.Close() == 1 && written;
-  if (!written || !pf::RenameFile(temp, path)) {
-    pf::RemoveFile(temp);
-    return 0;
-  }
-  pf::SyncFolder(linux_folder);
-  return 1;
+  // A fresh temporary file, synced and renamed over the save: a crash or a
+  // full disk keeps the previous save.
+  const std::string_view bytes(reinterpret_cast<const char*>(staging.data()), file_size);
+  return pf::WriteWholeFileAtomically(path, bytes) == pf::WholeFileResult::kOk ? 1 : 0;
 }
 
 int32_t qnSaveContainer::ReadFile(const char* folder, const char* file_name) {

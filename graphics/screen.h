@@ -94,7 +94,8 @@ class qnScreen {
   void SetFrameCapture(int flag, int32_t first_number, const char* folder);
   int GetFrameCapture() const { return frame_capture_ ? 1 : 0; }
   int32_t NextFrameNumber() const { return frame_number_; }
-  // The dump file name for a frame number; false when it does not fit a path.
+  // The dump file name for a frame number; false when it does not fit a path
+  // or would lie outside the game folder.
   bool FrameDumpName(int32_t number, std::string* out) const;
 
   // ---- cursor and window hook (screen_cursor.cpp)

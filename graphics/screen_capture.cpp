@@ -1,11 +1,14 @@
 // Pictures through the screen's cache, screen capture and the per-frame dump.
 #include <climits>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "graphics/blit_request.h"
 #include "graphics/image_handle.h"
 #include "graphics/layered_image.h"
 #include "graphics/screen.h"
+#include "platform/os/fs_path.h"
 
 // Without a cache both loaders work over a cache that keeps nothing: every
 // load then goes to the file.
@@ -66,6 +69,10 @@ bool qnScreen::FrameDumpName(int32_t number, std::string* out) const {
   const char* folder = capture_folder_.c_str();
   int length = std::snprintf(name, sizeof name, "%s/%s_%010d.bmp", folder, folder, number);
   if (length < 0 || static_cast<size_t>(length) >= sizeof name) return false;
+  // The folder comes from a script: like every name of a game it stays
+  // inside the game folder (no absolute path, no ".." leaving it).
+  std::string confined;
+  if (!pf::ResolveConfinedPath(".", std::string_view(name, static_cast<size_t>(length)), confined)) return false;
   out->assign(name, static_cast<size_t>(length));
   return true;
 }

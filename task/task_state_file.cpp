@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/os/fs_path.h"
+#include "platform/os/fs_whole_file.h"
 #include "task/task_base.h"
 #include "task/task_numbers.h"
 
@@ -60,20 +61,10 @@ bool WriteTaskStateFile(qnTaskBase* root, const char* save_folder, const char* f
   qnSharedBufferRef image;
   if (!BuildTaskStateImage(root, header_value, image)) return false;
 
-  const std::string temp = path + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    image.Release();
-    return false;
-  }
-  bool ok = std::fwrite(image.data, 1, image.size, f) == image.size;
-  ok = (std::fclose(f) == 0) && ok;
+  const std::string_view bytes(reinterpret_cast<const char*>(image.data), image.size);
+  const bool ok = pf::WriteWholeFileAtomically(path, bytes) == pf::WholeFileResult::kOk;
   image.Release();
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return ok;
 }
 
 qnTaskStateError ParseTaskState(const uint8_t* data, size_t size, qnTaskStateImage* out) {

@@ -84,8 +84,10 @@ WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_vi
     if (S_ISDIR(old.st_mode)) return WholeFileResult::kFailed;
     mode = old.st_mode & 07777;
   }
+  // A new file of a unique name (created exclusively, never through a link
+  // someone left at a guessable name), private until it is complete.
   std::string temp = path + ".XXXXXX";
-  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  Fd fd(::mkostemp(temp.data(), O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) return WholeFileResult::kFailed;
   bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
   ok = fd.Close() && ok;

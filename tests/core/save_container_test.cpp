@@ -109,6 +109,12 @@ TEST(SaveContainerTest, MemoryImagesRoundTripAndLyingImagesAreRefused) {
   EXPECT_EQ(copy.GetUserValue(), 42u);
 }
 
+size_t EntriesIn(const std::string& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
 class SaveFileTest : public ::testing::Test {
  protected:
   void TearDown() override { SetSaveDiskSpaceQueryForTests(nullptr); }
@@ -138,7 +144,7 @@ TEST_F(SaveFileTest, WritesAGoldenHeaderAndReadsBackTheArea) {
                        reinterpret_cast<const Bytef*>(file.data() + 16), file.size() - 16),
             Z_OK);
   EXPECT_EQ(inflated, AreaBytes(c));
-  EXPECT_FALSE(std::filesystem::exists(FilePath("save0001.dat.tmp")));
+  EXPECT_EQ(EntriesIn(FilePath("")), 1u) << "no temporary file is left";
 
   qnSaveContainer back;
   ASSERT_EQ(back.ReadFile(Folder().c_str(), "SAVE0001.DAT"), 1);
@@ -150,6 +156,25 @@ TEST_F(SaveFileTest, WritesAGoldenHeaderAndReadsBackTheArea) {
   EXPECT_GE(year, 2020);
   EXPECT_TRUE(month >= 1 && month <= 12 && day >= 1 && hour >= 0 && minute >= 0);
   EXPECT_EQ(GetSaveFileTime(Folder().c_str(), "missing.dat", &year, &month, &day, &hour, &minute), 0);
+}
+
+// A link planted at a guessable temporary name must not be followed: the
+// save goes to a new file of its own and is renamed into place.
+TEST_F(SaveFileTest, ASaveNeverWritesThroughALinkBesideIt) {
+  const std::string victim = dir_.WriteFile("outside/victim.txt", "untouched");
+  std::filesystem::create_directories(FilePath(""));
+  for (const char* planted : {"save0003.dat.tmp", "save0003.dat.XXXXXX"}) {
+    std::filesystem::create_symlink(victim, FilePath(planted));
+  }
+  qnSaveContainer c(7);
+  c.AppendChunk(1, "state", 5);
+  ASSERT_EQ(c.WriteFile(Folder().c_str(), "save0003.dat"), 1);
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(victim), "untouched");
+  EXPECT_FALSE(std::filesystem::is_symlink(FilePath("save0003.dat")));
+  EXPECT_EQ(EntriesIn(FilePath("")), 3u) << "the save and the two links, no temporary file";
+  qnSaveContainer back;
+  ASSERT_EQ(back.ReadFile(Folder().c_str(), "save0003.dat"), 1);
+  EXPECT_EQ(AreaBytes(back), AreaBytes(c));
 }
 
 TEST_F(SaveFileTest, EmptyAndLargeAreasRoundTrip) {
@@ -236,7 +261,7 @@ TEST_F(SaveFileTest, AFailedWriteKeepsThePreviousSave) {
     EXPECT_EQ(new_save.WriteFile(Folder().c_str(), "save0002.dat"), 0);
   }
   EXPECT_EQ(qvrtest::TempDir::ReadFile(FilePath("save0002.dat")), previous);
-  EXPECT_FALSE(std::filesystem::exists(FilePath("save0002.dat.tmp")));
+  EXPECT_EQ(EntriesIn(FilePath("")), 1u) << "no temporary file is left";
 
   for (qnDiskSpaceQuery query : {&NoFreeSpace, &SpaceQueryFails}) {
     SetSaveDiskSpaceQueryForTests(query);

@@ -75,6 +75,31 @@ TEST_F(ScreenTest, FrameDumpNamesJoinFolderAndPrefixWithASlash) {
   EXPECT_FALSE(screen->FrameDumpName(0, &name));
 }
 
+// The capture folder comes from a script: it never names a place outside
+// the game folder, and a frame that cannot go there keeps its number.
+TEST_F(ScreenTest, TheCaptureFolderStaysInsideTheGameFolder) {
+  Build(320, 240, 320, 240);
+  std::filesystem::create_directories(dir_.Join("game"));
+  std::filesystem::create_directories(dir_.Join("outside"));
+  std::filesystem::current_path(dir_.Join("game"));
+  std::filesystem::create_directory("cap");
+  const std::string absolute = dir_.Join("outside");
+  struct Case {
+    std::string folder;
+    bool allowed;
+  } cases[] = {
+      {"..\\outside", false}, {"../outside", false}, {absolute, false}, {"C:\\outside", false}, {"cap", true},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    screen->SetFrameCapture(1, 7, c.folder.c_str());
+    EXPECT_EQ(screen->FrameDumpName(7, &name), c.allowed) << c.folder;
+    screen->RenderFrame();
+    EXPECT_EQ(screen->NextFrameNumber(), c.allowed ? 8 : 7) << c.folder;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(absolute));
+}
+
 TEST_F(ScreenTest, FrameDumpWritesNumberedPicturesAndSkipsFramesItCannotSave) {
   Build(320, 240, 320, 240);
   std::filesystem::create_directory("cap");

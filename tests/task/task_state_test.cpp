@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,30 @@ TEST(TaskState, TaskThatAnnouncesAWrongSizeWritesNoFileAndKeepsTheOldOne) {
     t.SendFrom(0, 0, kTaskMsgWriteStateFile, 0, TaskParam("tree.dat"));
     EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("tree.dat")), "previous");
   }
+}
+
+// A link planted at a guessable temporary name must not be followed: the
+// state goes to a new file of its own and is renamed into place.
+TEST(TaskState, AStateFileNeverWritesThroughALinkBesideIt) {
+  TaskTreeFixture t;
+  qvrtest::TempDir dir;
+  const std::string victim = dir.WriteFile("outside/victim.txt", "untouched");
+  std::filesystem::create_directory(dir.Join("save"));
+  for (const char* planted : {"save/tree.dat.tmp", "save/tree.dat.XXXXXX"}) {
+    std::filesystem::create_symlink(victim, dir.Join(planted));
+  }
+  t.Create(0, kTaskTypeScript, "scene");
+  const std::string save = dir.Join("save");
+  t.SendFrom(0, 0, kTaskMsgSetSaveFolder, 0, TaskParam(save.c_str()));
+  t.SendFrom(0, 0, kTaskMsgWriteStateFile, 0, TaskParam("tree.dat"));
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(victim), "untouched");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.Join("save/tree.dat")));
+  const std::string file = qvrtest::TempDir::ReadFile(dir.Join("save/tree.dat"));
+  qnTaskStateImage image;
+  EXPECT_EQ(ParseTaskState(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &image), qnTaskStateError::kOk);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(save)) ++entries;
+  EXPECT_EQ(entries, 3u) << "the state file and the two links, no temporary file";
 }
 
 TEST(TaskState, FileNamesStayInsideTheSaveFolder) {
