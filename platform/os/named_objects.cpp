@@ -1,5 +1,6 @@
 #include "platform/os/named_objects.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <semaphore.h>
@@ -9,6 +10,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/fs_user_folders.h"
 
 #include "platform/os/text_codec.h"
 
@@ -51,19 +56,63 @@ bool EscapeObjectName(std::string_view sjis_name, std::string& out) {
   return true;
 }
 
-std::string NamedObjectDirectory() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat st{};
-  if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::string dir = std::string(runtime) + "/qvr";
-    if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) {
-      if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+namespace {
+
+// Makes one folder level (mode 0700) unless it is there.
+bool MakeFolder(const std::string& path) {
+  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// A lock file of a run that ended without releasing it (killed, crashed):
+// nobody holds it, so taking its lock succeeds. It is removed while held, as
+// a releasing holder removes its own, so no one can win the old file.
+void RemoveIfStaleLock(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat held{}, named{};
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+      lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    unlink(path.c_str());
+  }
+  close(fd);
+}
+
+void RemoveStaleLocks(const std::string& dir) {
+  DIR* folder = opendir(dir.c_str());
+  if (!folder) return;
+  constexpr std::string_view kSuffix = ".lock";
+  std::vector<std::string> locks;
+  // Bounded: a folder stuffed with names costs one pass over this many.
+  for (int n = 0; n < 4096; ++n) {
+    const dirent* e = readdir(folder);
+    if (!e) break;
+    const std::string_view name = e->d_name;
+    if (name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix) {
+      locks.push_back(dir + "/" + std::string(name));
     }
   }
-  // The shared /tmp: only a real folder of our own will do.
-  std::string dir = "/tmp/qvr-" + std::to_string(getuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "";
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return "";
+  closedir(folder);
+  for (const std::string& path : locks) RemoveIfStaleLock(path);
+}
+
+}  // namespace
+
+std::string NamedObjectDirectory() {
+  // One folder per user whatever the environment says, so that every run of
+  // the user, from a desktop session or from a shell without
+  // XDG_RUNTIME_DIR, finds the others' locks: below the home folder, where
+  // no other user can put anything first.
+  std::string home;
+  if (!GetHomeFolder(home)) return "";
+  std::string dir = home;
+  for (const char* level : {"/.local", "/state", "/qvr", "/run"}) {
+    dir += level;
+    if (!MakeFolder(dir)) return "";
+  }
+  struct stat st{};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+    return "";
+  }
   return dir;
 }
 
@@ -75,6 +124,7 @@ NamedMutex::NamedMutex(std::string_view sjis_name) {
   std::string escaped;
   std::string dir = NamedObjectDirectory();
   if (!EscapeObjectName(sjis_name, escaped) || dir.empty()) return;
+  RemoveStaleLocks(dir);
   path_ = dir + "/" + escaped + ".lock";
   // A releasing holder removes the file while it still holds the lock; a lock
   // won on a file that is no longer at the path is worthless, so try again.

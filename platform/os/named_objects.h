@@ -22,9 +22,10 @@ namespace pf {
 // convert or is too long for a file name.
 bool EscapeObjectName(std::string_view sjis_name, std::string& out);
 
-// Folder of the lock files: $XDG_RUNTIME_DIR/qvr when that variable names an
-// absolute folder, else /tmp/qvr-<uid>. Created (mode 0700) when missing; a
-// fallback folder that is a link or belongs to another user is refused ("").
+// Folder of the lock files and local sockets: <home>/.local/state/qvr/run,
+// the same for every run of the user whatever the environment (with or
+// without XDG_RUNTIME_DIR). Created (mode 0700) when missing; a folder that
+// is a link, belongs to another user or lets others in is refused ("").
 std::string NamedObjectDirectory();
 
 // A mutex seen by every process of the user: a lock file under
@@ -32,7 +33,8 @@ std::string NamedObjectDirectory();
 // holding process dies, as an abandoned mutex is. Creating it takes ownership
 // when no one holds it; when another holder exists (another process, or another
 // NamedMutex of this process), the result is kAlreadyExists and nothing is
-// held, which is what the single-instance check asks.
+// held, which is what the single-instance check asks. Lock files that runs
+// which died left behind (nobody holds them) are removed on the way.
 class NamedMutex {
  public:
   enum class Result { kCreated, kAlreadyExists, kFailed };

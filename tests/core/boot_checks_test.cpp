@@ -56,7 +56,7 @@ struct Box {
 class BootChecksTest : public ::testing::Test {
  public:  // the case tables arrange the fixture's members
   void SetUp() override {
-    env_.Set("XDG_RUNTIME_DIR", dir_.path());
+    env_.Set("HOME", dir_.path());
     saved_ = g_settings;
     std::memset(&settings_, 0, sizeof(settings_));
     settings_.screen_width = 800;

@@ -148,7 +148,7 @@ TEST(DdeLinkTest, ObjectGoneTakesItsItemsWithIt) {
 TEST(DdeLinkTest, RequestAnsweredOverTheSocket) {
   qvrtest::TempDir dir;
   qvrtest::ScopedEnv env;
-  env.Set("XDG_RUNTIME_DIR", dir.path());
+  env.Set("HOME", dir.path());
   qnDdeLink link;  // the local socket
   ASSERT_TRUE(link.IsReady());
   qnSysInfo info{std::unique_ptr<qnSystemProbe>(qvrtest::FakeSystemProbe::Typical())};

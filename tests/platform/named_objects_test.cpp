@@ -10,39 +10,36 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/os/clock.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using Result = pf::NamedMutex::Result;
 
-// Each test gets its own runtime folder and names unique to this process, so
-// runs in parallel never meet.
+// Each test gets its own home folder and names unique to this process, so
+// runs in parallel never meet. XDG_RUNTIME_DIR names another folder, which
+// the lock folder must not depend on.
 class NamedObjects : public testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    had_old_ = old != nullptr;
-    if (had_old_) old_ = old;
-    setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_old_) {
-      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    } else {
-      unsetenv("XDG_RUNTIME_DIR");
-    }
+    env_.Set("HOME", dir_.Join("home"));
+    env_.Set("XDG_RUNTIME_DIR", dir_.Join("runtime"));
+    std::filesystem::create_directories(dir_.Join("home"));
+    std::filesystem::create_directories(dir_.Join("runtime"));
   }
   std::string Unique(const std::string& stem) const {
     return stem + "." + std::to_string(getpid()) + "." + testing::UnitTest::GetInstance()->current_test_info()->name();
   }
+  std::string LockFolder() const { return dir_.Join("home/.local/state/qvr/run"); }
 
   qvrtest::TempDir dir_;
-  bool had_old_ = false;
-  std::string old_;
+  qvrtest::ScopedEnv env_;
 };
 
 // A pipe that carries one byte at a time between parent and child.
@@ -114,21 +111,63 @@ TEST(ObjectName, IsConvertedFromCp932AndEscaped) {
   }
 }
 
-TEST_F(NamedObjects, LockFilesLiveInTheRuntimeFolder) {
-  EXPECT_EQ(pf::NamedObjectDirectory(), dir_.path() + "/qvr");
-  pf::NamedMutex mutex(Unique("place"));
-  EXPECT_EQ(mutex.result(), Result::kCreated);
-  EXPECT_EQ(mutex.lock_path().rfind(dir_.path() + "/qvr/", 0), 0u) << mutex.lock_path();
-}
-
-TEST_F(NamedObjects, WithoutARuntimeFolderLockFilesGoToAPrivateTmpFolder) {
-  unsetenv("XDG_RUNTIME_DIR");
-  std::string dir = pf::NamedObjectDirectory();
-  EXPECT_EQ(dir, "/tmp/qvr-" + std::to_string(getuid()));
-  struct stat st {};
-  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+// Runs with and without XDG_RUNTIME_DIR must all find one another's locks.
+TEST_F(NamedObjects, EveryRunOfTheUserUsesOneLockFolderWhateverTheEnvironment) {
+  const std::string name = Unique("place");
+  EXPECT_EQ(pf::NamedObjectDirectory(), LockFolder());
+  pf::NamedMutex first(name);
+  ASSERT_EQ(first.result(), Result::kCreated);
+  EXPECT_EQ(first.lock_path().rfind(LockFolder() + "/", 0), 0u) << first.lock_path();
+  struct stat st{};
+  ASSERT_EQ(lstat(LockFolder().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 077, 0u);
+
+  env_.Unset("XDG_RUNTIME_DIR");
+  EXPECT_EQ(pf::NamedObjectDirectory(), LockFolder());
+  EXPECT_EQ(pf::NamedMutex(name).result(), Result::kAlreadyExists);
+  env_.Set("XDG_RUNTIME_DIR", dir_.Join("elsewhere"));
+  EXPECT_EQ(pf::NamedMutex(name).result(), Result::kAlreadyExists);
+}
+
+// A lock folder that is a link, lets others in, or belongs to someone else
+// is not used: the instance check then fails rather than trusting it.
+TEST_F(NamedObjects, ALockFolderNotPrivatelyOursIsRefused) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_.Join("home/.local/state/qvr"));
+  fs::create_directories(dir_.Join("decoy"));
+  fs::create_directory_symlink(dir_.Join("decoy"), LockFolder());
+  EXPECT_EQ(pf::NamedObjectDirectory(), "");
+  EXPECT_EQ(pf::NamedMutex(Unique("link")).result(), Result::kFailed);
+  fs::remove(LockFolder());
+
+  fs::create_directory(LockFolder());
+  fs::permissions(LockFolder(), fs::perms::all);
+  EXPECT_EQ(pf::NamedObjectDirectory(), "");
+  fs::permissions(LockFolder(), fs::perms::owner_all);
+  EXPECT_EQ(pf::NamedObjectDirectory(), LockFolder());
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(LockFolder().c_str(), 65534, 65534), 0);
+    EXPECT_EQ(pf::NamedObjectDirectory(), "");
+    ASSERT_EQ(chown(LockFolder().c_str(), 0, 0), 0);
+  }
+}
+
+// Lock files of runs that were killed are removed once nobody holds them;
+// held ones stay.
+TEST_F(NamedObjects, StaleLockFilesOfDeadRunsAreRemoved) {
+  const std::string held_name = Unique("held");
+  pf::NamedMutex held(held_name);
+  ASSERT_EQ(held.result(), Result::kCreated);
+  const std::string stale = LockFolder() + "/" + Unique("killed") + ".lock";
+  { std::ofstream(stale) << ""; }
+  ASSERT_TRUE(std::filesystem::exists(stale));
+
+  pf::NamedMutex other(Unique("other"));
+  ASSERT_EQ(other.result(), Result::kCreated);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(held.lock_path()));
+  EXPECT_EQ(pf::NamedMutex(held_name).result(), Result::kAlreadyExists);
 }
 
 TEST_F(NamedObjects, MutexIsOneHolderAtATimeAndAnEmptyNameChecksNothing) {
