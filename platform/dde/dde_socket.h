@@ -2,7 +2,9 @@
 // on a SOCK_SEQPACKET socket "<NamedObjectDirectory()>/<service>.<pid>" (a
 // folder only the user can reach; peers of another user are refused) and a
 // client that connects to another process's service. Requests are answered
-// on a thread of the server; the handler must be safe to call from it.
+// on a thread of the server; the handler must be safe to call from it. The
+// server never blocks on a client: an answer that finds no room in the
+// client's queue for a fraction of a second ends that client's connection.
 #pragma once
 
 #include <atomic>
@@ -24,7 +26,8 @@ class DdeSocketServer {
     std::function<bool(const std::string& topic, const std::string& item, std::string& data)> request;
   };
 
-  // Null when the socket cannot be made (no runtime folder, a name too long).
+  // Null when the socket cannot be made (no lock folder, a name too long).
+  // Sockets of the service that runs which died left behind are removed.
   static std::unique_ptr<DdeSocketServer> Start(const std::string& service, Handler handler);
   ~DdeSocketServer();  // stops answering and removes the socket
   DdeSocketServer(const DdeSocketServer&) = delete;
@@ -46,7 +49,7 @@ class DdeSocketServer {
 };
 
 // The socket path a process would serve `service` at; empty when there is no
-// runtime folder or the path is too long.
+// lock folder or the path is too long.
 std::string DdeSocketPath(const std::string& service, long pid);
 
 class DdeSocketClient {
