@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a build (build/fuzz unless named) for the given
 # seconds each on a scratch copy of its seed corpus, as many at once as there
-# are cores; fails when a target finds a crash.
+# are cores; fails when a target finds a crash or an input that hangs.
 #   bash scripts/run-fuzz.sh [seconds] [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +28,8 @@ fuzz_one() {
   mkdir -p "$work/$name"
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/$name/"
   echo "fuzz $name: ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+  # -timeout: one input that runs 10 s is a hang and fails the run.
+  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
       -artifact_prefix="$work/$name-" "$work/$name" >"$work/$name.log" 2>&1; then
     tail -n 40 "$work/$name.log"
     echo "fuzz target $name failed"
