@@ -57,7 +57,7 @@ int qnHookRegistry::Add(pf::HWND hwnd, void* object, qnHookCallback callback) {
 }
 
 int qnHookRegistry::Remove(pf::HWND hwnd, void* object, qnHookCallback callback) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   auto entry = entries_.find(hwnd);
   if (entry == entries_.end()) return 0;
   auto& pairs = entry->second;
@@ -66,10 +66,46 @@ int qnHookRegistry::Remove(pf::HWND hwnd, void* object, qnHookCallback callback)
   });
   if (it == pairs.end()) return 0;
   // A dispatch holding a snapshot sees the mark and skips the pair.
-  (*it)->removed = true;
+  std::shared_ptr<Pair> pair = *it;
+  pair->removed = true;
   pairs.erase(it);
   if (pairs.empty()) entries_.erase(entry);
+  // Calls on other threads finish before the caller frees what they use;
+  // this thread's own calls (a callback removing itself) are further up its
+  // stack and cannot be waited for.
+  const std::thread::id self = std::this_thread::get_id();
+  call_ended_.wait(lock, [&] {
+    return std::all_of(pair->running.begin(), pair->running.end(), [&](std::thread::id t) { return t == self; });
+  });
   return 1;
+}
+
+bool qnHookRegistry::Call(Pair& pair, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam,
+                          pf::LRESULT* result) {
+  const std::thread::id self = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Removed meanwhile (by an earlier callback or another thread), or the
+    // quit sequence disabled the registry from inside a callback.
+    if (pair.removed || disabled_) return false;
+    pair.running.push_back(self);
+  }
+  // The mark is taken off however the callback leaves, or a remover would
+  // wait for good.
+  struct EndOfCall {
+    qnHookRegistry* registry;
+    Pair& pair;
+    std::thread::id self;
+    ~EndOfCall() {
+      {
+        std::lock_guard<std::mutex> lock(registry->mutex_);
+        pair.running.erase(std::find(pair.running.begin(), pair.running.end(), self));
+      }
+      registry->call_ended_.notify_all();
+    }
+  } end_of_call{this, pair, self};
+  *result = pair.callback(pair.object, hwnd, message, wParam, lParam);
+  return true;
 }
 
 pf::LRESULT qnHookRegistry::Run(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
@@ -82,18 +118,8 @@ pf::LRESULT qnHookRegistry::Run(pf::HWND hwnd, pf::UINT message, pf::WPARAM wPar
     snapshot = entry->second;
   }
   for (const auto& pair : snapshot) {
-    void* object;
-    qnHookCallback callback;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      // Removed meanwhile (by an earlier callback or another thread), or the
-      // quit sequence disabled the registry from inside a callback.
-      if (pair->removed || disabled_) continue;
-      object = pair->object;
-      callback = pair->callback;
-    }
-    const pf::LRESULT result = callback(object, hwnd, message, wParam, lParam);
-    if (result != 0) return result;
+    pf::LRESULT result = 0;
+    if (Call(*pair, hwnd, message, wParam, lParam, &result) && result != 0) return result;
   }
   return 0;
 }

@@ -8,18 +8,23 @@
 // add and remove their callbacks on the game thread) and from inside callbacks
 // (the menu is detached and attached again while a message is dispatched), so
 // a mutex guards it and a dispatch walks a snapshot taken under it. The mutex
-// is never held while a callback runs: callbacks take the engine lock, and the
-// game thread holds the engine lock while it adds or removes its callbacks.
-// A removed callback is never called by a dispatch that reaches it afterwards;
-// one already running on the user-interface thread finishes, so an object
-// removed from another thread is released through the user-interface thread
-// (a posted message) rather than at once.
+// is never held while a callback runs.
+//
+// A removed callback is never called by a dispatch that reaches it afterwards,
+// and RemoveHook from another thread returns only once a call of that callback
+// already running on the dispatching thread has finished: the caller may free
+// what the callback uses as soon as RemoveHook returns. A callback that removes
+// itself (or is removed by another callback of the same dispatch) does not wait
+// for its own call. So a thread must not hold, while it removes a callback, a
+// lock that the callback takes.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/ui_types.h"
@@ -41,7 +46,8 @@ class qnHookRegistry {
 
   // 1, or 0 when the window is not a window or the callback is null.
   static int AddHook(pf::HWND hwnd, void* object, qnHookCallback callback);
-  // 1 when the pair was there and is removed, else 0.
+  // 1 when the pair was there and is removed, else 0. Waits for a call of the
+  // pair that runs on another thread.
   static int RemoveHook(pf::HWND hwnd, void* object, qnHookCallback callback);
   // 0, or the first nonzero callback result. 0 without a registry.
   static pf::LRESULT Dispatch(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
@@ -66,9 +72,17 @@ class qnHookRegistry {
   struct Pair {
     void* object;
     qnHookCallback callback;
-    bool removed = false;  // guarded by the registry mutex
+    // Guarded by the registry mutex.
+    bool removed = false;
+    // The threads inside this pair's callback now, once per call (a callback
+    // that dispatches again may be inside itself twice).
+    std::vector<std::thread::id> running;
   };
+  // Runs one call of the pair unless it was removed; false when skipped.
+  bool Call(Pair& pair, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam, pf::LRESULT* result);
+
   std::mutex mutex_;
+  std::condition_variable call_ended_;
   std::map<pf::HWND, std::vector<std::shared_ptr<Pair>>> entries_;
   bool disabled_ = false;
 };

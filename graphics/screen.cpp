@@ -61,16 +61,17 @@ qnScreen::qnScreen(pf::HWND window, int renderer_kind, int32_t kept_value, qnSet
 qnScreen::~qnScreen() { Destroy(); }
 
 void qnScreen::Destroy() {
+  // The application normally disables the window callbacks before the screen
+  // goes; a screen that goes earlier (tests, a failed start) must not leave a
+  // dangling callback behind. The callback uses the renderer, so it goes
+  // first: the removal waits for a call running on the window's thread.
+  if (hooked_) qnHookRegistry::RemoveHook(window_, this, &qnScreen::WindowHook);
+  hooked_ = false;
   window_active_ = false;
   renderer_.reset();
   cache_.reset();
   if (workers_started_) StopBlitWorkers();
   workers_started_ = false;
-  // The application normally disables the window callbacks before the screen
-  // goes; a screen that goes earlier (tests, a failed start) must not leave a
-  // dangling callback behind.
-  if (hooked_) qnHookRegistry::RemoveHook(window_, this, &qnScreen::WindowHook);
-  hooked_ = false;
 }
 
 int qnScreen::Suspend() {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +146,83 @@ TEST_F(HookRegistryTest, AnotherThreadAddsAndRemovesWhileThisThreadDispatches) {
   EXPECT_EQ(g_movie_calls.load(), calls);
   EXPECT_EQ(qnHookRegistry::Instance()->CountFor(hwnd_), 1u);
   EXPECT_EQ(qnHookRegistry::RemoveHook(hwnd_, &log_, OtherCallback), 0);
+}
+
+// A movie player removes its callback from the game thread and then frees
+// the player; a call of that callback running on the window's thread must end
+// first. The callback here blocks until released, so a removal that returned
+// early would see it unfinished.
+struct BlockingHook {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false, released = false, finished = false;
+};
+
+LRESULT Blocking(void* object, HWND, UINT, WPARAM, LPARAM) {
+  auto* hook = static_cast<BlockingHook*>(object);
+  std::unique_lock<std::mutex> lock(hook->mutex);
+  hook->entered = true;
+  hook->changed.notify_all();
+  hook->changed.wait(lock, [&] { return hook->released; });
+  hook->finished = true;
+  return 0;
+}
+
+TEST_F(HookRegistryTest, RemovalFromAnotherThreadWaitsForTheRunningCall) {
+  BlockingHook hook;
+  ASSERT_EQ(qnHookRegistry::AddHook(hwnd_, &hook, Blocking), 1);
+  std::thread window_thread([&] { qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0); });
+  {
+    std::unique_lock<std::mutex> lock(hook.mutex);
+    ASSERT_TRUE(hook.changed.wait_for(lock, std::chrono::seconds(10), [&] { return hook.entered; }));
+  }
+  std::atomic<bool> returned{false};
+  bool finished_at_return = false;
+  int removed = 0;
+  std::thread game_thread([&] {
+    removed = qnHookRegistry::RemoveHook(hwnd_, &hook, Blocking);
+    std::lock_guard<std::mutex> lock(hook.mutex);
+    finished_at_return = hook.finished;
+    returned = true;
+  });
+  // A removal that does not wait returns here at once; give it the chance.
+  for (int i = 0; i < 50 && !returned.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_FALSE(returned.load()) << "the removal returned while the callback still ran";
+  {
+    std::lock_guard<std::mutex> lock(hook.mutex);
+    hook.released = true;
+  }
+  hook.changed.notify_all();
+  game_thread.join();
+  window_thread.join();
+  EXPECT_EQ(removed, 1);
+  EXPECT_TRUE(finished_at_return);
+  EXPECT_EQ(qnHookRegistry::Instance()->CountFor(hwnd_), 0u);
+}
+
+// A callback that removes itself, and one that removes another callback of
+// the same window that is inside a nested dispatch on this thread, return at
+// once: the calls they would wait for are their own.
+TEST_F(HookRegistryTest, RemovalOnTheDispatchingThreadNeverWaitsForItself) {
+  Recorder outer{"outer", 0, &log_, nullptr}, inner{"inner", 0, &log_, nullptr};
+  bool nested = false;
+  inner.during = [&] {
+    if (nested) return;
+    nested = true;
+    // The window procedure runs again for a message sent from a callback.
+    qnHookRegistry::Dispatch(hwnd_, WM_USER + 1, 0, 0);
+  };
+  outer.during = [&] {
+    if (!nested) return;
+    // Inside the nested dispatch: "inner" is running further up this stack.
+    EXPECT_EQ(qnHookRegistry::RemoveHook(hwnd_, &inner, Record), 1);
+    EXPECT_EQ(qnHookRegistry::RemoveHook(hwnd_, &outer, Record), 1);
+  };
+  qnHookRegistry::AddHook(hwnd_, &inner, Record);
+  qnHookRegistry::AddHook(hwnd_, &outer, Record);
+  qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0);
+  EXPECT_EQ(log_, (std::vector<std::string>{"inner", "inner", "outer"}));
+  EXPECT_EQ(qnHookRegistry::Instance()->CountFor(hwnd_), 0u);
 }
 
 }  // namespace
