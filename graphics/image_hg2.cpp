@@ -80,11 +80,15 @@ bool NextFrame(const qnByteReader& file, uint64_t* start) {
 }
 
 // Finds the frame with the id (by_index false) or at the index. Version
-// 0x10 has one frame whatever the id; 0x20 answers index 0 only.
+// 0x10 has one frame whatever the id. Only 0x25 files are read by position;
+// the older ones answer index 0 alone, and with the frame whose id is 0.
 bool FindFrame(const qnByteReader& file, bool by_index, uint32_t wanted, int16_t* version, Hg2Frame* f) {
   if (!ReadVersion(file, version)) return false;
-  if (*version == kVersion10) return (!by_index || wanted == 0) && ReadFrame(file, *version, kFileHeader, f);
-  if (*version == kVersion20 && by_index) return wanted == 0 && ReadFrame(file, *version, kFileHeader, f);
+  if (by_index && *version != kVersion25) {
+    if (wanted != 0) return false;
+    by_index = false;
+  }
+  if (*version == kVersion10) return ReadFrame(file, *version, kFileHeader, f);
   uint64_t start = kFileHeader;
   for (uint32_t step = 0; step < kMaxFrames; ++step) {
     uint32_t id = 0;
@@ -147,7 +151,7 @@ int qnImageHg2::DecodeByIndex(const qnSharedBufferRef& source, uint32_t index, u
   int16_t version = 0;
   Hg2Frame f;
   if (!FindFrame(file, true, index, &version, &f)) return 0;
-  // Version 0x10 frames carry no id; the others report the id they hold.
+  // Older versions were asked for id 0, and 0x10 frames carry no id.
   if (out_frame_id) *out_frame_id = f.id;
   return DecodeFrame(this, file, version, f);
 }

@@ -120,7 +120,10 @@ int QueryJpegInfo(const qnSharedBufferRef& source, qnImageFrameInfo* out) {
 }
 
 uint8_t* DecodeJpegBlock(const uint8_t* data, uint64_t size, const qnJpegLayout& want, qnJpegLayout* got) {
-  if (!data || !got || (want.bytes_per_pixel != 3 && want.bytes_per_pixel != 4)) return nullptr;
+  if (!got || (want.bytes_per_pixel != 3 && want.bytes_per_pixel != 4)) return nullptr;
+  // Every JPEG the engine reads, a file or the picture inside an HG-3 frame,
+  // passes the same byte tests first.
+  if (!HasJfifMark(data, size)) return nullptr;
   Reader r;
   std::memset(&r, 0, sizeof r);
   SetUpErrors(&r.err);
@@ -195,7 +198,6 @@ int DecodeJpegPixels(const uint8_t* data, uint64_t size, qnImage* image) {
 }
 
 int qnImageJpeg::Decode(const qnSharedBufferRef& source, uint32_t) {
-  if (!HasJfifMark(source.data, source.size)) return 0;
   return DecodeJpegPixels(source.data, source.size, this);
 }
 

@@ -16,7 +16,8 @@ class qnImageJpeg : public qnImage {
   int quality = 90;
 };
 
-// Decodes JPEG bytes (no JFIF test) into image as B, G, R; 1/0.
+// Decodes JPEG bytes into image as B, G, R; 1/0. Bytes shorter than 11 or
+// without "JFIF" at byte 6 are no JPEG picture, here and in DecodeJpegBlock.
 int DecodeJpegPixels(const uint8_t* data, uint64_t size, qnImage* image);
 
 // The rows a JPEG is decoded into: width and height 0 take the picture's own

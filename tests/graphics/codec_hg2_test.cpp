@@ -104,7 +104,7 @@ TEST_F(Hg2Codec, FramesAreFoundByIdAndByPosition) {
   EXPECT_EQ(image.pixels, nullptr);
 }
 
-TEST_F(Hg2Codec, OlderVersionsAnswerTheFirstFrameOnly) {
+TEST_F(Hg2Codec, OlderVersionsAnswerIndexZeroWithTheFrameOfIdZero) {
   std::vector<uint8_t> v10 = qvrauthor::WriteHg2(0x10, {Frame(5, 3, 3, 32)});
   qnImageHg2 image;
   EXPECT_EQ(image.Decode(Source(v10), 12345), 1);  // any id
@@ -113,12 +113,23 @@ TEST_F(Hg2Codec, OlderVersionsAnswerTheFirstFrameOnly) {
   EXPECT_EQ(id, 0u);
   EXPECT_EQ(image.DecodeByIndex(Source(v10), 1, &id), 0);
 
-  // A 0x20 file whose first frame id is not 0 still answers index 0, with its id.
-  std::vector<uint8_t> v20 = qvrauthor::WriteHg2(0x20, {Frame(5, 3, 3, 32), Frame(6, 3, 3, 32)});
-  EXPECT_EQ(image.DecodeByIndex(Source(v20), 0, &id), 1);
-  EXPECT_EQ(id, 5u);
+  // In a 0x20 file index 0 means the frame with id 0, wherever it lies in
+  // the chain; the position of a frame means nothing.
+  std::vector<uint8_t> v20 = qvrauthor::WriteHg2(0x20, {Frame(5, 3, 3, 32, 1), Frame(0, 4, 2, 32, 2)});
+  id = 99;
+  ASSERT_EQ(image.DecodeByIndex(Source(v20), 0, &id), 1);
+  EXPECT_EQ(id, 0u);
+  EXPECT_EQ(image.width, 4u);
+  EXPECT_EQ(Rows(image), Pixels(4, 2, 4, 2));
   EXPECT_EQ(image.DecodeByIndex(Source(v20), 1, &id), 0);
-  EXPECT_EQ(image.Decode(Source(v20), 6), 1);  // by id the chain is walked
+  EXPECT_EQ(image.Decode(Source(v20), 5), 1);  // by id the chain is walked
+
+  // Without a frame of id 0 there is nothing at index 0.
+  std::vector<uint8_t> no_zero = qvrauthor::WriteHg2(0x20, {Frame(5, 3, 3, 32), Frame(6, 3, 3, 32)});
+  qnImageHg2 none;
+  id = 99;
+  EXPECT_EQ(none.DecodeByIndex(Source(no_zero), 0, &id), 0);
+  EXPECT_EQ(none.pixels, nullptr);
 }
 
 TEST_F(Hg2Codec, SignificantBitsWidenToTheFullRange) {

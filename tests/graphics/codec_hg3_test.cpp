@@ -143,6 +143,9 @@ TEST_F(Hg3Codec, JpegFramesThatCannotFillTheFrameFail) {
       {"four components", qvrtest::WriteJpeg(colour, w, h, qvrtest::JpegKind::kCmykWithJfif), w, 0},
       {"grey widened to colour", qvrtest::WriteJpeg(colour, w, h, qvrtest::JpegKind::kGray), w, 1},
       {"not a JPEG", std::vector<uint8_t>(64, 0x55), w, 0},
+      // A picture the library could read, but without the JFIF mark the
+      // loader asks of every JPEG.
+      {"no JFIF mark", qvrtest::WriteJpeg(colour, w, h, qvrtest::JpegKind::kNoJfif), w, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
