@@ -101,9 +101,11 @@ int32_t qnSaveContainer::ReadFile(const char* folder, const char* file_name) {
   uint32_t capacity = (used / kSaveAreaStep + 1) * kSaveAreaStep;
   auto* data = static_cast<uint8_t*>(qn::AllocSharedBuffer(capacity));
   if (!data) return 0;
-  // The stream must inflate to exactly the used size: no uninitialised bytes
-  // ever pass for chunks.
-  if (InflateBuffer(data, capacity, bytes.data() + kSaveFileHeaderSize, packed) != static_cast<int32_t>(used)) {
+  // The stream must cover the used size, or uninitialised bytes would pass
+  // for chunks. A stream that gives more is read as far as the used size
+  // goes: the bytes behind it are free room.
+  const int32_t inflated = InflateBuffer(data, capacity, bytes.data() + kSaveFileHeaderSize, packed);
+  if (inflated < 0 || static_cast<uint32_t>(inflated) < used) {
     qn::ReleaseSharedBuffer(data);
     return 0;
   }

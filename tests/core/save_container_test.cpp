@@ -216,7 +216,7 @@ TEST_F(SaveFileTest, CorruptOrLyingFilesLeaveTheContainerUnchanged) {
   add("compressed size past the file", [](auto& s) { s.packed_size_override = 0xFFFFFF00u; });
   add("compressed size too small", [](auto& s) { s.packed_size_override = 4; });
   add("used size larger than the data", [](auto& s) { s.used_size_override = 100; });
-  add("used size smaller than the data", [](auto& s) { s.used_size_override = 3; });
+  add("used size one byte larger than the data", [](auto& s) { s.used_size_override = uint32_t(s.area.size() + 1); });
   add("used size beyond the limit", [](auto& s) { s.used_size_override = 0xFFFFFFF0u; });
   add("corrupt body", [](auto& s) { s.corrupt_body = true; });
 
@@ -240,6 +240,23 @@ TEST_F(SaveFileTest, CorruptOrLyingFilesLeaveTheContainerUnchanged) {
   ASSERT_EQ(c.ReadFile(Folder().c_str(), "good.dat"), 1) << "the writer's valid form reads";
   EXPECT_EQ(Chunk(c, 2), "more");
   EXPECT_EQ(c.GetUserValue(), 9u);
+}
+
+// A body that inflates to more than the used size is read as far as the used
+// size goes; the bytes beyond are not chunks.
+TEST_F(SaveFileTest, ABodyLongerThanTheUsedSizeReadsTheUsedBytes) {
+  const std::string first = qvrtest::SaveChunk(1, "payload");
+  qvrtest::SaveFileLayout layout;
+  layout.area = first + qvrtest::SaveChunk(2, "beyond");
+  layout.used_size_override = uint32_t(first.size());
+  layout.user_value = 4;
+  dir_.WriteFile("save/deep/longer.dat", qvrtest::BuildSaveFile(layout));
+  qnSaveContainer c(1);
+  ASSERT_EQ(c.ReadFile(Folder().c_str(), "longer.dat"), 1);
+  EXPECT_EQ(AreaBytes(c), first);
+  EXPECT_EQ(Chunk(c, 1), "payload");
+  EXPECT_EQ(Chunk(c, 2), "(none)");
+  EXPECT_EQ(c.GetUserValue(), 4u);
 }
 
 bool NoFreeSpace(const std::string&, pf::DiskSpace& out) {
