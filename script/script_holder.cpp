@@ -44,9 +44,13 @@ bool qnScriptHolder::LoadMemory(const uint8_t* file, uint64_t size) {
   auto vm = NewMachine();
   const bool loaded = vm->Load(file, size);
   last_error_ = vm->LastLoadError();
-  // A machine that refused its file is not kept: the host sees no script.
-  if (loaded) machine_ = std::move(vm);
-  return loaded;
+  // A file that is no compiled script at all still leaves the host a machine,
+  // one without an image: it runs nothing and answers every event with 0.
+  // A file that claims to be one but does not hold together is refused, and
+  // the host sees no script.
+  if (!loaded && last_error_ != qn::ScriptLoadError::kBadMagic) return false;
+  machine_ = std::move(vm);
+  return true;
 }
 
 bool qnScriptHolder::LoadFile(const char* name) {

@@ -28,8 +28,10 @@ class qnScriptHolder {
   qnScriptHolder& operator=(const qnScriptHolder&) = delete;
 
   // Loads a compiled script by an already resolved resource name; keeps the
-  // name's file part. False (and no machine) when the file is missing, empty
-  // or not a valid compiled script.
+  // name's file part. False (and no machine) when the file is missing or
+  // empty, or when its header, body or tables do not hold together. A file
+  // with another magic loads as an empty machine that runs nothing: true,
+  // with last_error() kBadMagic.
   bool LoadFile(const char* name);
   // As LoadFile from a file image in memory; the name becomes empty.
   bool LoadMemory(const uint8_t* file, uint64_t size);

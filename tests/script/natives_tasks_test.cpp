@@ -8,6 +8,7 @@
 
 #include "script/script_task.h"
 #include "task/task_numbers.h"
+#include "tests/support/qns_assemble_checked.h"
 #include "tests/support/script_task_fixture.h"
 
 namespace {
@@ -73,6 +74,31 @@ TEST_F(TaskNatives, EventNowToAScriptThatDoesNotWaitAnswersZero) {
   const int32_t lost = Load(EventSender(69), 999);
   tree.Frame();
   EXPECT_EQ(Int(lost, 8), 0);
+}
+
+// A task whose script file has another magic keeps a machine that runs
+// nothing: an event sent to it at once finds no wait and answers 0, while a
+// task that never got a machine answers 1.
+TEST_F(TaskNatives, EventNowToATaskWithAnEmptyMachineAnswersZero) {
+  std::vector<uint8_t> other = qvrtest::AssembleQns(kWaiter);
+  other[0] = 'X';
+  tree.AddScriptFile("other_magic", other);
+  const int32_t empty = tree.NewScriptTask();
+  tree.Start(empty, "other_magic");
+  ASSERT_NE(tree.Script(empty)->machine(), nullptr);
+  EXPECT_FALSE(tree.Script(empty)->machine()->HasImage());
+  const int32_t never_loaded = tree.NewScriptTask();
+  ASSERT_EQ(tree.Script(never_loaded)->machine(), nullptr);
+  tree.Frame();
+  const int32_t to_empty = Load(EventSender(69), empty);
+  const int32_t to_never_loaded = Load(EventSender(69), never_loaded);
+  for (int32_t sender : {to_empty, to_never_loaded}) {
+    const int32_t unanswered = -1;
+    tree.Script(sender)->machine()->WriteRange(8, &unanswered, 4);
+  }
+  tree.Frame();
+  EXPECT_EQ(Int(to_empty, 8), 0);
+  EXPECT_EQ(Int(to_never_loaded, 8), 1);
 }
 
 TEST_F(TaskNatives, QueuedEventArrivesAtTheTargetsNextUpdate) {

@@ -32,7 +32,6 @@ struct BadFile {
 
 TEST(ScriptFile, MalformedFilesAreRefusedAndLeaveNoMachine) {
   const std::vector<BadFile> cases = {
-      {"WrongMagic", [] { auto f = Basic().File(); f[2] = 'X'; return f; }, ScriptLoadError::kBadMagic},
       {"FiftyOneBytes", [] { auto f = Basic().File(); f.resize(51); return f; }, ScriptLoadError::kTooShort},
       {"Empty", [] { return std::vector<uint8_t>{}; }, ScriptLoadError::kTooShort},
       {"UnpackedSizeLargerThanTheStream",
@@ -71,6 +70,24 @@ TEST(ScriptFile, MalformedFilesAreRefusedAndLeaveNoMachine) {
     EXPECT_EQ(holder.last_error(), c.error);
     EXPECT_EQ(holder.machine(), nullptr);
     EXPECT_EQ(holder.Run(), 0);
+  }
+}
+
+// A file that is no compiled script at all still gives the host a machine:
+// one without an image, which ends at once and never waits for an event.
+TEST(ScriptFile, AWrongMagicLoadsAnEmptyMachine) {
+  for (size_t at : {0, 1, 2, 3}) {
+    SCOPED_TRACE(at);
+    auto file = Basic().File();
+    file[at] ^= 0x20;
+    qnScriptHolder holder;
+    EXPECT_TRUE(holder.LoadMemory(file.data(), file.size()));
+    EXPECT_EQ(holder.last_error(), ScriptLoadError::kBadMagic);
+    ASSERT_NE(holder.machine(), nullptr);
+    EXPECT_FALSE(holder.machine()->HasImage());
+    EXPECT_EQ(holder.machine()->data_size(), 0u);
+    EXPECT_EQ(holder.Run(), 0);
+    EXPECT_FALSE(holder.machine()->IsWaitingForEvent());
   }
 }
 
@@ -146,11 +163,18 @@ TEST(ScriptFile, ReloadDropsTheOldHeapAndKeepsTheHostBlock) {
   EXPECT_EQ(holder.machine()->HeapBlockCount(), 0u);
   EXPECT_EQ(holder.machine()->ResolveAddress(block), nullptr);
   EXPECT_EQ(holder.machine()->ReadText(qn::kScriptHostBit | 4), "kept");
-  // A refused reload leaves no machine at all.
+  // A refused reload leaves no machine at all; one of another magic leaves
+  // an empty one. Neither touches the host block.
   auto bad = file;
-  bad[0] = 'X';
+  bad.resize(bad.size() - 6);
   EXPECT_FALSE(holder.LoadMemory(bad.data(), bad.size()));
   EXPECT_EQ(holder.machine(), nullptr);
+  EXPECT_STREQ(reinterpret_cast<char*>(host) + 4, "kept");
+  auto other = file;
+  other[0] = 'X';
+  ASSERT_TRUE(holder.LoadMemory(other.data(), other.size()));
+  ASSERT_NE(holder.machine(), nullptr);
+  EXPECT_FALSE(holder.machine()->HasImage());
   EXPECT_STREQ(reinterpret_cast<char*>(host) + 4, "kept");
 }
 
@@ -172,6 +196,7 @@ TEST(ScriptFile, LoadFileKeepsTheFileNamePart) {
       {"qns\\\x83\x5C\x95\x5C.qns", Basic().File()},  // 0x5C trail bytes are not separators
       {"qns\\empty.qns", {}},
       {"qns\\bad.qns", {'Q', 'N', 'X', 0}},
+      {"qns\\other.qns", [] { auto f = Basic().File(); f[2] = 'X'; return f; }()},
   };
   qn::SetScriptFileReader(ReadFakeFile);
   qnScriptHolder holder;
@@ -185,6 +210,12 @@ TEST(ScriptFile, LoadFileKeepsTheFileNamePart) {
     EXPECT_STREQ(holder.name(), "") << name;
     EXPECT_EQ(holder.Run(), 0) << name;
   }
+  // Another magic: loaded, named, and empty.
+  ASSERT_TRUE(holder.LoadFile("qns\\other.qns"));
+  EXPECT_STREQ(holder.name(), "other.qns");
+  ASSERT_NE(holder.machine(), nullptr);
+  EXPECT_FALSE(holder.machine()->HasImage());
+  EXPECT_EQ(holder.Run(), 0);
   qn::SetScriptFileReader(nullptr);
   EXPECT_FALSE(holder.LoadFile("qns\\sub/start.qns"));
 }

@@ -55,6 +55,10 @@ void ScriptTaskTree::AddScript(const std::string& name, std::string_view source)
   Files()["SCRIPT/" + name + ".qns"] = AssembleQns(source);
 }
 
+void ScriptTaskTree::AddScriptFile(const std::string& name, std::vector<uint8_t> bytes) {
+  Files()["SCRIPT/" + name + ".qns"] = std::move(bytes);
+}
+
 int32_t ScriptTaskTree::NewScriptTask(int32_t parent, const char* name) {
   return Create(parent, kTaskTypeScript, name);
 }

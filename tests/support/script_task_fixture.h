@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/script_task.h"
 #include "tests/support/task_fakes.h"
@@ -21,6 +22,8 @@ class ScriptTaskTree : public TaskTreeFixture {
 
   // Assembles the source and keeps it as the file "SCRIPT/<name>.qns".
   void AddScript(const std::string& name, std::string_view source);
+  // Keeps the bytes as the file "SCRIPT/<name>.qns", whatever they hold.
+  void AddScriptFile(const std::string& name, std::vector<uint8_t> bytes);
   // A script task under `parent` ("QNS Script" by default); -1 on failure.
   int32_t NewScriptTask(int32_t parent = 0, const char* name = "QNS Script");
   // Message 135 from outside the tree with the resolved name.
