@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(WorkerThread, TableCallsAnswerAsThePartSays) {
+TEST(WorkerThread, EachCallAnswersItsTableOfCases) {
   struct Case {
     const char* what;
     int (*call)(qnWorkerThread&);
@@ -83,7 +83,7 @@ TEST(WorkerThread, WaitEventManualStaysAndAutoIsConsumed) {
   worker.Destroy();
 }
 
-// The owner's side of the Part's life cycle: stop flag beside the worker, an
+// How an owner drives its worker from start to end: stop flag beside it, an
 // event the thread waits on, Join, Destroy.
 struct Owner {
   qnWorkerThread worker;

@@ -145,7 +145,7 @@ const std::vector<OpCase> kCases = {
 
 class Opcode : public testing::TestWithParam<OpCase> {};
 
-TEST_P(Opcode, RunsAsSpecified) {
+TEST_P(Opcode, EndsWithTheExpectedStackMemoryAndStop) {
   const OpCase& c = GetParam();
   auto script = qvrtest::LoadTestScript(Program(c));
   ASSERT_NE(script->holder->machine(), nullptr);
