@@ -5,10 +5,12 @@
 //
 // Frames are compared by the mean colour of each cell of a 16 x 12 grid,
 // with a tolerance that lets glyph edges vary a little but no glyph go
-// missing. Which presented frame shows what depends on the machine's speed,
-// so each golden picture must be met by some frame, in the game's order.
-// The goldens were taken from frames of this engine; when a deliberate change
-// alters the pictures, a failure prints the cells of the nearest frame.
+// missing; the message lines also through a much finer grid of their own,
+// where a glyph exchanged for another shows. Which presented frame shows what
+// depends on the machine's speed, so each golden picture must be met by some
+// frame, in the game's order. The goldens were taken from frames of this
+// engine; when a deliberate change alters the pictures, a failure prints the
+// cells of the nearest frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 
 #include <unistd.h>
 
+#include "tests/app/demo_play_text_goldens.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -91,35 +94,51 @@ const Cells kMessages[3] = {
 struct Frame {
   std::string name;
   Cells cells;
+  // Mean grey of each cell of the message lines (demo_play_text_goldens.h).
+  std::vector<int> text;
 };
 
-// Cell means of a 24-bit bottom-up frame dump; empty when it is not one.
-Cells ReadCells(const std::string& path) {
+// A 24-bit bottom-up frame dump: its cell means and the text cells; both
+// empty when it is not one.
+Frame ReadFrame(const std::string& path) {
+  Frame frame{std::filesystem::path(path).filename().string(), {}, {}};
   const std::string b = qvrtest::TempDir::ReadFile(path);
   auto u32 = [&](size_t at) {
     uint32_t v = 0;
     std::memcpy(&v, b.data() + at, 4);
     return v;
   };
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (u32(28) & 0xFFFF) != 24) return {};
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (u32(28) & 0xFFFF) != 24) return frame;
   const uint32_t offset = u32(10), width = u32(18), height = u32(22);
   const uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
-  if (width < kColumns || height < kRows || offset + stride * height > b.size()) return {};
+  if (width < demo_golden::kTextColumns || height < demo_golden::kTextRows || offset + stride * height > b.size())
+    return frame;
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    return reinterpret_cast<const uint8_t*>(b.data() + offset + stride * (height - 1 - y) + x * 3);
+  };
   const uint32_t cw = width / kColumns, ch = height / kRows;
-  Cells cells;
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
+  for (uint32_t r = 0; r < kRows; ++r) {
+    for (uint32_t c = 0; c < kColumns; ++c) {
       uint64_t sum[3] = {};
-      for (uint32_t y = r * ch; y < (r + 1) * ch; ++y) {
-        const auto* row = reinterpret_cast<const uint8_t*>(b.data() + offset + stride * (height - 1 - y));
+      for (uint32_t y = r * ch; y < (r + 1) * ch; ++y)
         for (uint32_t x = c * cw; x < (c + 1) * cw; ++x)
-          for (int k = 0; k < 3; ++k) sum[k] += row[x * 3 + k];
-      }
+          for (int k = 0; k < 3; ++k) sum[k] += pixel(x, y)[k];
       const uint64_t n = uint64_t(cw) * ch;
-      cells.push_back(uint32_t(sum[2] / n) << 16 | uint32_t(sum[1] / n) << 8 | uint32_t(sum[0] / n));
+      frame.cells.push_back(uint32_t(sum[2] / n) << 16 | uint32_t(sum[1] / n) << 8 | uint32_t(sum[0] / n));
     }
   }
-  return cells;
+  // The text is grey on black: the green channel stands for it.
+  const uint32_t tw = width / demo_golden::kTextColumns, th = height / demo_golden::kTextRows;
+  for (uint32_t r = demo_golden::kTextFirstRow; r < demo_golden::kTextFirstRow + demo_golden::kTextCellRows; ++r) {
+    for (uint32_t c = demo_golden::kTextFirstColumn;
+         c < demo_golden::kTextFirstColumn + demo_golden::kTextCellColumns; ++c) {
+      uint32_t sum = 0;
+      for (uint32_t y = r * th; y < (r + 1) * th; ++y)
+        for (uint32_t x = c * tw; x < (c + 1) * tw; ++x) sum += pixel(x, y)[1];
+      frame.text.push_back(int(sum / (tw * th)));
+    }
+  }
+  return frame;
 }
 
 int Channel(uint32_t rgb, int k) { return int(rgb >> (8 * k) & 0xFF); }
@@ -158,6 +177,49 @@ int FindFrame(const std::vector<Frame>& frames, size_t from, const Cells& golden
   return -1;
 }
 
+// A golden digit d stands for the grey means 16d to 16d + 15; a frame meets
+// it while every cell lies within kTextTolerance of 16d + 8. The widest a
+// glyph drawn as it was can stray is half a digit and a few levels; another
+// glyph in the same place moves some cell by several digits.
+constexpr int kTextTolerance = 12;
+
+int TextDistance(const std::vector<int>& text, const char* golden) {
+  int worst = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char d = golden[i];
+    const int value = d >= 'A' ? d - 'A' + 10 : d - '0';
+    worst = std::max(worst, std::abs(text[i] - (16 * value + 8)));
+  }
+  return worst;
+}
+
+std::string DumpText(const std::vector<int>& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i % 80 == 0) out += "    \"";
+    out += "0123456789ABCDEF"[std::min(text[i], 255) >> 4];
+    if (i % 80 == 79) out += "\"\n";
+  }
+  return out;
+}
+
+// The first frame from `from` on that shows the message whole: its window
+// rows meet the coarse golden and its lines the text golden. -1 with the
+// nearest frame by its lines in `nearest`.
+int FindMessage(const std::vector<Frame>& frames, size_t from, int message, std::string* nearest) {
+  const size_t window = size_t(kWindowFirstRow * kColumns);
+  int best = -1, best_distance = 1 << 30;
+  for (size_t i = from; i < frames.size(); ++i) {
+    const int d = TextDistance(frames[i].text, demo_golden::kMessageText[message]);
+    if (d <= kTextTolerance && Distance(frames[i].cells, kMessages[message], window) <= 6) return int(i);
+    if (d < best_distance) best_distance = d, best = int(i);
+  }
+  if (best >= 0)
+    *nearest = frames[size_t(best)].name + " (lines off by " + std::to_string(best_distance) + "):\n" +
+               DumpText(frames[size_t(best)].text) + "window:\n" + Dump(frames[size_t(best)].cells, window, 48);
+  return -1;
+}
+
 TEST(DemoPlay, CharacterFadesInThreeMessagesFollowAndTheGameEndsItself) {
   qvrtest::TempDir dir;
   const std::string frames_dir = dir.Join("frames"), home = dir.Join("home");
@@ -193,8 +255,9 @@ TEST(DemoPlay, CharacterFadesInThreeMessagesFollowAndTheGameEndsItself) {
   std::sort(names.begin(), names.end());
   std::vector<Frame> frames;
   for (const std::string& name : names) {
-    frames.push_back({std::filesystem::path(name).filename().string(), ReadCells(name)});
+    frames.push_back(ReadFrame(name));
     ASSERT_EQ(frames.back().cells.size(), size_t(kColumns * kRows)) << name;
+    ASSERT_EQ(frames.back().text.size(), size_t(demo_golden::kTextCellColumns * demo_golden::kTextCellRows)) << name;
   }
   ASSERT_GE(frames.size(), 20u);
   ASSERT_LT(frames.size(), 4000u) << "the game did not end by itself";
@@ -220,11 +283,13 @@ TEST(DemoPlay, CharacterFadesInThreeMessagesFollowAndTheGameEndsItself) {
   size_t from = size_t(shown) + 1;
   const size_t window = size_t(kWindowFirstRow * kColumns);
   for (int m = 0; m < 3; ++m) {
-    const int at = FindFrame(frames, from, kMessages[m], window, 6, &nearest);
+    const int at = FindMessage(frames, from, m, &nearest);
     ASSERT_GE(at, 0) << "message " << m + 1 << " never shown whole; nearest " << nearest;
     from = size_t(at) + 1;
   }
   EXPECT_LE(Distance(frames.back().cells, kMessages[2], window), 6) << Dump(frames.back().cells, window, 48);
+  EXPECT_LE(TextDistance(frames.back().text, demo_golden::kMessageText[2]), kTextTolerance)
+      << DumpText(frames.back().text);
 }
 
 }  // namespace

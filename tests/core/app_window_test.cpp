@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <thread>
 
@@ -135,6 +137,39 @@ TEST_F(AppWindowTest, LoopWakesOnTheSettingsEventAndOnAPostFromAnotherThread) {
   EXPECT_EQ(window.RunMessageLoop(), 0);
   other.join();
   EXPECT_EQ(applied.load(), 1);
+}
+
+// CPU time this thread has used, in milliseconds.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// With nothing but messages to watch (no settings event) and none coming, the
+// loop sleeps: over the idle time it uses next to no processor time, where a
+// loop that kept polling would use nearly all of it.
+TEST_F(AppWindowTest, AnIdleLoopSleepsUntilAMessageComes) {
+  for (bool with_settings_event : {false, true}) {
+    SCOPED_TRACE(with_settings_event ? "settings event" : "messages only");
+    qnAppWindow window;
+    window.Create(RECT{0, 0, 640, 480}, &class_, nullptr);
+    Event settings(false);
+    if (with_settings_event) window.settings_event = &settings;
+    const HWND hwnd = window.window;
+    constexpr uint32_t kIdleMs = 300;
+    std::thread other([&] {
+      SleepMs(kIdleMs);
+      PostMessage(hwnd, WM_CLOSE, 0, 0);
+    });
+    const uint64_t wall_start = MonotonicMs();
+    const double cpu_start = ThreadCpuMs();
+    EXPECT_EQ(window.RunMessageLoop(), 0);
+    const double cpu_used = ThreadCpuMs() - cpu_start;
+    other.join();
+    ASSERT_GE(MonotonicMs() - wall_start, uint64_t{kIdleMs} - 10);
+    EXPECT_LT(cpu_used, 60.0) << "milliseconds of processor time over " << kIdleMs << " ms of waiting";
+  }
 }
 
 TEST_F(AppWindowTest, QuitCodeAndModelessDialogsAndAccelerators) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,31 @@ TEST(SharedBuffer, ZeroOrNegativeCountIsFreedByTheNextRelease) {
     *reinterpret_cast<int32_t*>(static_cast<char*>(p) - 4) = count;
     qn::ReleaseSharedBuffer(p);  // must free, not decrement
   }
+}
+
+// Image blocks are shared with the blitter's workers, which take and drop
+// their references while the owner does the same: no count may be lost.
+TEST(SharedBuffer, CountsStayExactWhenThreadsShareABlock) {
+  void* p = qn::AllocSharedBuffer(64);
+  ASSERT_NE(p, nullptr);
+  constexpr int kThreads = 4, kRounds = 20000;
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int i = 0; i < kRounds; ++i) {
+        qn::AddRefSharedBuffer(p);
+        qn::AddRefSharedBuffer(p);
+        qn::ReleaseSharedBuffer(p);
+        qn::ReleaseSharedBuffer(p);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(qn::SharedBufferUseCount(p), 1);
+  qn::ReleaseSharedBuffer(p);
 }
 
 TEST(SharedBuffer, RefusesSizesThatWouldWrapTheCountWord) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -52,6 +53,57 @@ TEST(QuickSortPointers, SortsASubrangeOnly) {
   EXPECT_EQ(pointers[2], &values[2]);
   EXPECT_EQ(pointers[3], &values[1]);
   EXPECT_EQ(pointers[4], &values[4]);
+}
+
+// An adversary that fixes the values of the elements only as the sort
+// compares them, always so that the pivot ends up smallest: every partition
+// then splits off a single element, the worst case of any quicksort. The
+// comparator also notes how deep in the stack it is called.
+struct Adversary {
+  std::vector<int> value;
+  int gas = 0, solid = 0, candidate = 0;
+  uintptr_t lowest_frame = UINTPTR_MAX;
+};
+Adversary* g_adversary = nullptr;
+
+int CompareAdversarially(const void* element, const void* pivot) {
+  Adversary& a = *g_adversary;
+  a.lowest_frame = std::min(a.lowest_frame, reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+  const int x = *static_cast<const int*>(element), y = *static_cast<const int*>(pivot);
+  std::vector<int>& v = a.value;
+  if (v[size_t(x)] == a.gas && v[size_t(y)] == a.gas) v[size_t(x == a.candidate ? x : y)] = a.solid++;
+  if (v[size_t(x)] == a.gas) {
+    a.candidate = x;
+  } else if (v[size_t(y)] == a.gas) {
+    a.candidate = y;
+  }
+  return v[size_t(x)] < v[size_t(y)] ? -1 : (v[size_t(x)] > v[size_t(y)] ? 1 : 0);
+}
+
+TEST(QuickSortPointers, StackStaysShallowOnTheWorstCaseInput) {
+  constexpr int kCount = 4000;
+  Adversary adversary;
+  adversary.gas = kCount;
+  adversary.value.assign(kCount, kCount);
+  g_adversary = &adversary;
+  std::vector<int> items(kCount);
+  std::vector<void*> pointers;
+  for (int i = 0; i < kCount; ++i) {
+    items[size_t(i)] = i;
+    pointers.push_back(&items[size_t(i)]);
+  }
+  const uintptr_t base = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  qn::QuickSortPointers(pointers.data(), 0, kCount - 1, CompareAdversarially);
+  g_adversary = nullptr;
+  for (size_t i = 1; i < pointers.size(); ++i) {
+    ASSERT_LE(adversary.value[size_t(*static_cast<int*>(pointers[i - 1]))],
+              adversary.value[size_t(*static_cast<int*>(pointers[i]))]) << i;
+  }
+  // The worst case drives one side of nearly every partition to the full
+  // length: a recursion on that side would stack thousands of calls. Sorting
+  // the smaller side by recursion keeps the depth near log2(4000) = 12.
+  ASSERT_LT(adversary.lowest_frame, base);
+  EXPECT_LT(base - adversary.lowest_frame, 64u * 1024) << "bytes of stack below the caller";
 }
 
 TEST(SineTable, KeyEntries) {

@@ -92,13 +92,15 @@ TEST(GlyphRenderer, BoldDoublesEveryLevel) {
   r.RenderChar(24, code, {}, false, false);
   std::vector<uint8_t> plain(r.WorkImage().pixels, r.WorkImage().pixels + r.WorkImage().stride * 128);
   r.RenderChar(24, code, {}, true, false);
-  int seen_partial = 0;
+  int seen_partial = 0, seen_saturated = 0;
   for (size_t i = 3; i < plain.size(); i += 4) {
     EXPECT_EQ(r.WorkImage().pixels[i], std::min(2 * plain[i], 255));
     seen_partial += plain[i] > 0 && plain[i] < 128;
+    // Half coverage and more (level 33, alpha 131, upwards) becomes opaque.
+    seen_saturated += plain[i] >= 128 && plain[i] < 255 && r.WorkImage().pixels[i] == 255;
   }
   EXPECT_GT(seen_partial, 0);
-  EXPECT_EQ(std::min(2 * (33 * 255 / 64), 255), 255) << "level 33 (alpha 131) becomes opaque";
+  EXPECT_GT(seen_saturated, 0);
 }
 
 TEST(GlyphRenderer, FixedCellsCentreANarrowGlyph) {

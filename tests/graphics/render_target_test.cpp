@@ -53,6 +53,8 @@ TEST_F(TargetTest, PoolSettings) {
       {1, 2, 1024, 1, 1280, 720, 0},    // 2048 x 1024 above the size limit
       {1, 2, 0, 1, 1920, 1080, 1},      // 0: no limit
       {1, 2, 2048, 1, 1920, 1080, 1},
+      {1, 2, -1, 0, 800, 600, 0},       // a pool of no targets is no pool
+      {1, 2, -1, -1, 800, 600, 0},
   };
   for (const Case& c : cases) {
     qnD3DDeviceSettings s;
@@ -62,6 +64,7 @@ TEST_F(TargetTest, PoolSettings) {
     ASSERT_EQ(Open(c.client_w, c.client_h, s), 1);
     EXPECT_EQ(device->CreateRenderTargetPool(c.count), c.result)
         << c.backbuffer << " " << c.max_targets << " " << c.max_size << " " << c.count;
+    EXPECT_EQ(device->RenderTargetPool() != nullptr, c.result == 1) << c.count;
     device.reset();
   }
 }

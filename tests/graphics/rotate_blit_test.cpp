@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "graphics/blit_request.h"
 #include "graphics/rotate_blit.h"
@@ -112,6 +113,40 @@ TEST(BlitRotated, ZeroScaleAndOutsideClipDrawNothing) {
   ASSERT_EQ(BlitRotated(q), 1);
   for (int y = 0; y < 12; ++y) {
     for (int x = 0; x < 12; ++x) EXPECT_EQ(dest.at(x, y)[3], (x >= 2 && x < 4 && y == 2) ? 255 : 0) << x << "," << y;
+  }
+}
+
+// Angles, scales and places that are no number or infinite come from script
+// arithmetic gone wrong; such a picture is not drawn at all.
+TEST(BlitRotated, NonFiniteAnglesScalesAndPlacesDrawNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    float qnRotateBlitRequest::*field;
+    float value;
+  } cases[] = {
+      {"angle NaN", &qnRotateBlitRequest::angle, nan},
+      {"angle +inf", &qnRotateBlitRequest::angle, inf},
+      {"angle -inf", &qnRotateBlitRequest::angle, -inf},
+      {"scale x NaN", &qnRotateBlitRequest::scale_x, nan},
+      {"scale y +inf", &qnRotateBlitRequest::scale_y, inf},
+      {"pivot x NaN", &qnRotateBlitRequest::pivot_x, nan},
+      {"position y -inf", &qnRotateBlitRequest::position_y, -inf},
+  };
+  Block source = Opaque(5, 5, 4), dest(4, 12, 12);
+  const Block before = dest;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qnRotateBlitRequest q = Request(dest, source);
+    q.position_x = q.position_y = 3;
+    ASSERT_EQ(BlitRotated(q), 1);  // finite: drawn
+    ASSERT_NE(dest.bytes, before.bytes);
+    dest = before;
+    q = Request(dest, source);
+    q.position_x = q.position_y = 3;
+    q.*c.field = c.value;
+    EXPECT_EQ(BlitRotated(q), 1);
+    EXPECT_EQ(dest.bytes, before.bytes);
   }
 }
 

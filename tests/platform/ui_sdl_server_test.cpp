@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/os/clock.h"
@@ -121,10 +122,12 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
     EXPECT_TRUE(WaitFor(WM_CLOSE, msg));
 
     // Frames handed over are taken by the server: each is dumped, the second
-    // brings the automatic click and, as the last one wanted, the close.
+    // brings the automatic click and, as the last one wanted, the close. The
+    // second frame differs everywhere, but only its dirty rectangle counts.
     std::vector<uint8_t> frame(320 * 240 * 4, 0x40);
     EXPECT_TRUE(PresentFrame(hwnd, FrameView{frame.data(), 320, 240, 320 * 4}, RECT{0, 0, 320, 240}));
-    EXPECT_TRUE(PresentFrame(hwnd, FrameView{frame.data(), 320, 240, 320 * 4}, RECT{0, 0, 10, 10}));
+    std::vector<uint8_t> second(320 * 240 * 4, 0x90);
+    EXPECT_TRUE(PresentFrame(hwnd, FrameView{second.data(), 320, 240, 320 * 4}, RECT{20, 30, 50, 40}));
     EXPECT_TRUE(WaitFor(WM_CLOSE, msg));
     // The click: the pointer moves to the centre of the client area, then the
     // left button goes down and up there.
@@ -143,11 +146,23 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(CurrentWindowServer(), nullptr);
   UnregisterClass("SdlTestClass");
-  const std::string dump = qvrtest::TempDir::ReadFile(frames.Join("frame_000002.bmp"));
-  ASSERT_EQ(dump.size(), 54u + 320u * 240u * 3u);
-  EXPECT_EQ(dump.substr(0, 2), "BM");
-  EXPECT_EQ(static_cast<uint8_t>(dump[54]), 0x40);
-  EXPECT_FALSE(qvrtest::TempDir::ReadFile(frames.Join("frame_000001.bmp")).empty());
+  // Each dump shows the window's picture: the first frame whole, then the
+  // second frame's dirty rectangle over it and nothing else of the second.
+  for (int number : {1, 2}) {
+    SCOPED_TRACE(number);
+    const std::string dump = qvrtest::TempDir::ReadFile(frames.Join("frame_00000" + std::to_string(number) + ".bmp"));
+    ASSERT_EQ(dump.size(), 54u + 320u * 240u * 3u);
+    EXPECT_EQ(dump.substr(0, 2), "BM");
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const bool dirty = number == 2 && x >= 20 && x < 50 && y >= 30 && y < 40;
+        const size_t at = 54 + size_t(239 - y) * 320 * 3 + size_t(x) * 3;  // rows bottom-up
+        for (int k = 0; k < 3; ++k) wrong += static_cast<uint8_t>(dump[at + k]) != (dirty ? 0x90 : 0x40);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace

@@ -129,11 +129,23 @@ TEST(ExprEngine, LongAndMalformedExpressionsStaySafe) {
   for (int i = 0; i < 127; ++i) shorter += "+1";  // 255 tokens
   EXPECT_EQ(context.Evaluate(shorter.c_str()), 128);
 
-  for (const char* text : {")", "]", "[", "(((", ")))+", "#", "##", "~", "++", "a[", "[]", "1]2", "{}", "}{",
-                           "=", "#1 =", "@@@", "--#", "1 2 3"}) {
-    context.Evaluate(text);  // must not fault or read outside its buffers
+  // Operators without their operands give 0 and change no variable; a bare
+  // "#" is 0, so "##" reads variable 0; of loose operands the last one is the
+  // root.
+  struct Malformed {
+    const char* text;
+    int32_t value;
+  } malformed[] = {{")", 0},  {"]", 0},  {"[", 0},   {"(((", 0}, {")))+", 0}, {"#", 0},    {"##", 5},
+                   {"~", 0},  {"++", 0}, {"a[", 0},  {"[]", 0},  {"1]2", 0},  {"{}", 0},   {"}{", 0},
+                   {"=", 0},  {"#1 =", 0}, {"@@@", 0}, {"--#", 0}, {"1 2 3", 3}};
+  const std::vector<int32_t> variables = {5, 6, 7, 8};
+  for (const Malformed& m : malformed) {
+    for (int i = 0; i < 4; ++i) context.SetVariable(i, variables[size_t(i)]);
+    EXPECT_EQ(context.Evaluate(m.text), m.value) << m.text;
+    std::vector<int32_t> after(4);
+    for (int i = 0; i < 4; ++i) after[size_t(i)] = context.GetVariable(i);
+    EXPECT_EQ(after, variables) << m.text;
   }
-  EXPECT_EQ(context.Evaluate("1 2 3"), 3);  // the last operand is the root
 }
 
 TEST(ExprEngine, VariableArrayInterfaces) {

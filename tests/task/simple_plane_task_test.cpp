@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/model_2d_div.h"
+#include "graphics/model_base.h"
 #include "task/input_task.h"
 #include "tests/support/kx2_writer.h"
 #include "tests/task/plane_task_fixture.h"
@@ -74,9 +75,23 @@ TEST_F(SimplePlaneTaskTest, PositionsThroughTheSelectorAndReadsBack) {
   pf::Vector4 scale{};
   ASSERT_EQ(planes_->GetPlaneScale(0, static_cast<uint32_t>(id), &scale), 1);
   EXPECT_FLOAT_EQ(scale.x, 2);
+  // A turn about z, after the scale of 2: the plane's model carries both.
   Vec(id, 48, 0, 0, 1.5f);
+  const qnPlaneEntry* entry = planes_->FindEntry(static_cast<uint32_t>(id));
+  ASSERT_NE(entry, nullptr);
+  const qnModelBase* model = qnPlaneManager::GetEntryModel(*entry, 0);
+  ASSERT_NE(model, nullptr);
+  pf::Vector4 angles{};
+  model->GetRotation(&angles);
+  EXPECT_EQ(std::vector<float>({angles.x, angles.y, angles.z}), (std::vector<float>{0, 0, 1.5f}));
+  const pf::Matrix& turned = model->ModelMatrix();
+  const float c = 2 * std::cos(1.5f), s = 2 * std::sin(1.5f);
+  EXPECT_NEAR(turned.m[0][0], c, 1e-5);
+  EXPECT_NEAR(turned.m[0][1], s, 1e-5);
+  EXPECT_NEAR(turned.m[1][0], -s, 1e-5);
+  EXPECT_NEAR(turned.m[1][1], c, 1e-5);
+  EXPECT_NEAR(turned.m[2][2], 1, 1e-5);
   pf::Matrix m{};
-  ASSERT_EQ(planes_->GetPlaneMatrix(0, static_cast<uint32_t>(id), &m), 1);
   pf::Matrix custom{};
   custom.m[0][0] = custom.m[1][1] = custom.m[2][2] = custom.m[3][3] = 1;
   custom.m[3][0] = 9;
