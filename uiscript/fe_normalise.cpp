@@ -111,6 +111,11 @@ bool WordIs(std::string_view word, std::string_view keyword) {
 }
 
 void SplitTextLines(std::string_view text, std::vector<qnFESourceLine>& out) {
+  // One allocation for the whole list: growing it step by step would copy
+  // every line record several times over.
+  size_t breaks = 0;
+  for (char c : text) breaks += c == '\n' || c == '\r';
+  out.reserve(out.size() + breaks + 1);
   size_t start = 0;
   size_t i = 0;
   while (i < text.size()) {
@@ -126,25 +131,33 @@ void SplitTextLines(std::string_view text, std::vector<qnFESourceLine>& out) {
   if (start < text.size()) out.push_back({std::string(text.substr(start)), {}});
 }
 
+namespace {
+
+// Where a one-line conditional is cut: after word 1 of an "if" that has a
+// word 2, after word 0 of an "else" that has a word 1; npos otherwise.
+size_t SplitPoint(const std::string& text) {
+  const size_t first = text.find(' ');
+  if (first == std::string::npos || first + 1 >= text.size()) return std::string::npos;
+  const std::string_view word0(text.data(), first);
+  if (WordIs(word0, "else")) return first;
+  if (!WordIs(word0, "if")) return std::string::npos;
+  const size_t second = text.find(' ', first + 1);
+  return (second != std::string::npos && second + 1 < text.size()) ? second : std::string::npos;
+}
+
+}  // namespace
+
 void SplitSingleLineIfs(std::vector<qnFESourceLine>& lines) {
+  size_t splits = 0;
+  for (const qnFESourceLine& line : lines) splits += SplitPoint(line.text) != std::string::npos;
+  if (splits == 0) return;
   std::vector<qnFESourceLine> out;
-  out.reserve(lines.size());
+  out.reserve(lines.size() + 2 * splits);
   for (qnFESourceLine& line : lines) {
     std::string rest = std::move(line.text);
     size_t endifs = 0;
     // Each cut makes the rest shorter, so this ends.
-    for (;;) {
-      const size_t first = rest.find(' ');
-      if (first == std::string::npos || first + 1 >= rest.size()) break;
-      const std::string_view word0(rest.data(), first);
-      size_t cut = std::string::npos;
-      if (WordIs(word0, "if")) {
-        const size_t second = rest.find(' ', first + 1);
-        if (second != std::string::npos && second + 1 < rest.size()) cut = second;
-      } else if (WordIs(word0, "else")) {
-        cut = first;
-      }
-      if (cut == std::string::npos) break;
+    for (size_t cut = SplitPoint(rest); cut != std::string::npos; cut = SplitPoint(rest)) {
       out.push_back({rest.substr(0, cut), line.info});
       rest.erase(0, cut + 1);
       ++endifs;
@@ -163,16 +176,16 @@ void NormaliseLines(std::vector<qnFESourceLine>& lines, const char* file_part) {
     info.line = static_cast<int32_t>(i + 1);
   }
   StripComments(lines);
-  std::vector<qnFESourceLine> kept;
-  kept.reserve(lines.size());
+  size_t kept = 0;
   for (qnFESourceLine& line : lines) {
     CleanSpaces(line.text);
     SpaceIfParenthesis(line.text);
     if (line.text.empty()) continue;
     RemoveSpacesInParentheses(line.text);
-    kept.push_back(std::move(line));
+    if (&lines[kept] != &line) lines[kept] = std::move(line);
+    ++kept;
   }
-  lines.swap(kept);
+  lines.resize(kept);
   SplitSingleLineIfs(lines);
 }
 

@@ -103,7 +103,11 @@ int qnFEScriptSource::Load(const char* name, const uint8_t* data, size_t size, i
     ReportLineError(-1, qn::fe_message::kReadFailed, shown);
     return 0;
   }
-  lines_.insert(lines_.begin(), std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end()));
+  if (lines_.empty()) {
+    lines_.swap(loaded);
+  } else {
+    lines_.insert(lines_.begin(), std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end()));
+  }
   // Lines in front shift every position an earlier index holds, so an index
   // is always rebuilt over the whole source rather than left stale.
   if (index_flag || !blocks_.empty()) {
@@ -152,6 +156,12 @@ void qnFEScriptSource::ProcessIncludes(std::vector<qnFESourceLine>& lines, Inclu
                                        std::vector<qnFESourceLine>& out) const {
   // Included lines go straight to the one output list, so a line nested n
   // includes deep is moved once, not n times.
+  bool any = false;
+  for (const qnFESourceLine& line : lines) any = any || line.text == "#INCLUDE";
+  if (!any && out.empty()) {
+    out.swap(lines);
+    return;
+  }
   bool listing = false;
   for (qnFESourceLine& line : lines) {
     if (line.text == "#INCLUDE") {
