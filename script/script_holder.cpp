@@ -13,6 +13,11 @@ std::atomic<ScriptFileReader> g_reader{nullptr};
 
 void SetScriptFileReader(ScriptFileReader reader) { g_reader.store(reader); }
 
+bool ReadScriptFile(const char* name, std::vector<uint8_t>* out) {
+  const ScriptFileReader reader = g_reader.load();
+  return name && out && reader && reader(name, out);
+}
+
 }  // namespace qn
 
 qnScriptHolder::qnScriptHolder(uint8_t* host_block, uint32_t host_size)
@@ -57,8 +62,7 @@ bool qnScriptHolder::LoadFile(const char* name) {
   machine_.reset();
   name_[0] = 0;
   std::vector<uint8_t> file;
-  const qn::ScriptFileReader reader = qn::g_reader.load();
-  if (!name || !reader || !reader(name, &file) || file.empty()) {
+  if (!qn::ReadScriptFile(name, &file) || file.empty()) {
     last_error_ = qn::ScriptLoadError::kNotFound;
     return false;
   }

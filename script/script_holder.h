@@ -15,6 +15,8 @@ namespace qn {
 // when it answers false, loading by name fails.
 using ScriptFileReader = bool (*)(const char* name, std::vector<uint8_t>* out);
 void SetScriptFileReader(ScriptFileReader reader);
+// Reads a whole file through the installed reader; false without one.
+bool ReadScriptFile(const char* name, std::vector<uint8_t>* out);
 
 }  // namespace qn
 

@@ -51,6 +51,15 @@ bool qnScriptVm::Load(const uint8_t* file, uint64_t size) {
   return true;
 }
 
+void qnScriptVm::Rewind() {
+  if (!code_) return;
+  pc_ = 0;
+  sp_ = frame_base_ = arg_base_ = static_cast<uint32_t>(image_.header.global_size);
+  switch_value_ = 0;
+  wait_flag_ = false;
+  stop_ = qn::ScriptStop::kNone;
+}
+
 void qnScriptVm::Halt(qn::ScriptStop why) {
   stop_ = why;
   pc_ = code_length_;

@@ -80,6 +80,11 @@ class qnScriptVm {
   void Destroy();
   bool HasImage() const { return image_.bytes != nullptr; }
 
+  // Back to the first instruction with an empty stack, for hosts that run a
+  // script from its start every time. The data area (the script's globals)
+  // and the heap keep their contents; a pending event wait is dropped.
+  void Rewind();
+
   // One slice: 0 = the script has ended, 1 = it yielded and can run again.
   int32_t Run();
   // As Run, but also yields after max_instructions (for hosts and tools that

@@ -8,9 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 
 #include "uiscript/fe_object_types.h"
+
+class qnScriptObjectSet;
 
 class qnFEScriptObjBase {
  public:
@@ -26,6 +29,26 @@ class qnFEScriptObjBase {
   // Objects outside the image, plane and sound families show nothing that
   // moves.
   virtual void WriteMotionState() {}
+
+  // Runs the motions of the object's subtree for one frame, every child's
+  // before its parent's, so an object applies its own result after its
+  // subtree has moved. 1 when this object's own motions ran.
+  int32_t AdvanceMotion(uint32_t time);
+
+  // 1 when a motion of the object or of any object below it is active.
+  int32_t IsMotionActive() const;
+  // The same over the children's subtrees only.
+  int32_t IsChildMotionActive() const;
+  // Asks every motion of the subtree to finish.
+  void StopMotions();
+  // Removes every motion of the object's own set.
+  void ClearMotions();
+  // Adds a motion script (a resolved name) with its parameters; 1 when added.
+  int32_t AddMotion(const char* path, const int32_t* params, int32_t count, int32_t group);
+  // Starts a motion from the object's present values: when nothing in the
+  // subtree moves yet they become the motions' base state first.
+  int32_t StartMotion(const char* path, const int32_t* params, int32_t count, int32_t group);
+  qnScriptObjectSet& motions() { return *motions_; }
 
   int32_t type() const { return type_; }
   // The object as scripts hold it: a nonzero number its table gives it,
@@ -47,12 +70,17 @@ class qnFEScriptObjBase {
  protected:
   // Each class's constructor sets its type last.
   void SetType(int32_t type) { type_ = type; }
+  // One frame of the object's own motions: 0 when none is active, else the
+  // set's run result (the set is emptied once nothing in it is active). The
+  // families extend it to apply the computed state to their fields.
+  virtual int32_t AdvanceOwnMotion(uint32_t time);
 
  private:
   int32_t type_ = kFEObjBase;
   int32_t value_ = 0;
   std::set<qnFEScriptObjBase*> children_;
   qnFEScriptObjBase* parent_;
+  std::unique_ptr<qnScriptObjectSet> motions_;
   int32_t changed_ = 0;
   int32_t enabled_ = 1;
   int32_t rebuild_ = 0;
