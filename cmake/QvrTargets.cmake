@@ -88,8 +88,7 @@ function(qvr_add_test_suite name)
 endfunction()
 
 # qvr_add_platform_library(NAME DIRS dir... [DEPS target...])
-# A library of the platform layer; qvr_platform gathers every one of them.
+# A library of the platform layer (qvr_pf_<part>).
 function(qvr_add_platform_library name)
   qvr_add_library(${name} ${ARGN})
-  set_property(GLOBAL APPEND PROPERTY QVR_PLATFORM_LIBS ${name})
 endfunction()
