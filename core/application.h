@@ -18,24 +18,28 @@
 // An object of another part owned by the application block, released through
 // the deleter its maker gave.
 using qnOwnedObject = std::unique_ptr<void, void (*)(void*)>;
-inline qnOwnedObject qnNoObject() { return qnOwnedObject(nullptr, [](void*) {}); }
+
+namespace qn {
+// The empty slot of an owned object.
+inline qnOwnedObject NoObject() { return qnOwnedObject(nullptr, [](void*) {}); }
+}  // namespace qn
 
 struct qnApplication {
   qnAppWindow* main_window = nullptr;  // owned
   qnGameLoop* game_loop = nullptr;  // owned
-  qnOwnedObject display_mode = qnNoObject();
+  qnOwnedObject display_mode = qn::NoObject();
   qnSoundDevice* sound_device = nullptr;  // owned
   qnGameTaskManager* task_manager = nullptr;  // borrowed from the game loop
   void* screen = nullptr;  // borrowed from the task manager
   qnInputDevices* input_devices = nullptr;  // borrowed from the main window
   std::unique_ptr<pf::NamedMutex> instance_mutex;
   qnWndMenu* menu = nullptr;  // owned
-  qnOwnedObject ime_state = qnNoObject();
+  qnOwnedObject ime_state = qn::NoObject();
   int32_t forced_full_screen = 0;
   uint32_t start_script_task_id = 0;
   void* variable_block = nullptr;  // a shared buffer: one reference held
   pf::UINT debugger_message_id = 0;
-  qnOwnedObject breakpoint_list = qnNoObject();
+  qnOwnedObject breakpoint_list = qn::NoObject();
   int32_t display_switch_pending = 0;
   pf::HWND debug_dialog = 0;
   uintptr_t camouflage_icon = 0;

@@ -128,7 +128,7 @@ void RunGame(qnApplication& app, pf::HWND hwnd) {
   StoreButtonDefinitions(app.input_devices, g_settings);
   if (app.main_window) app.main_window->Show();
 
-  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  const qnStartScriptHooks hooks = qn::GetStartScriptHooks();
   app.game_loop->Lock();
   app.start_script_task_id = 0;
   int32_t script_id = -1;
@@ -164,7 +164,7 @@ void RunGame(qnApplication& app, pf::HWND hwnd) {
 }
 
 void Quit(qnApplication& app, pf::HWND hwnd) {
-  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  const qnStartScriptHooks hooks = qn::GetStartScriptHooks();
   if (app.game_loop && app.task_manager && hooks.stop_scripts) {
     app.game_loop->Lock();
     hooks.stop_scripts(app.task_manager);

@@ -9,12 +9,12 @@ qnStartScriptHooks g_hooks;
 
 }  // namespace
 
-void qnSetStartScriptHooks(const qnStartScriptHooks* hooks) {
+void qn::SetStartScriptHooks(const qnStartScriptHooks* hooks) {
   std::lock_guard<std::mutex> hold(g_mutex);
   g_hooks = hooks ? *hooks : qnStartScriptHooks{};
 }
 
-qnStartScriptHooks qnGetStartScriptHooks() {
+qnStartScriptHooks qn::GetStartScriptHooks() {
   std::lock_guard<std::mutex> hold(g_mutex);
   return g_hooks;
 }

@@ -22,7 +22,11 @@ struct qnStartScriptHooks {
   void (*stop_scripts)(qnGameTaskManager* manager) = nullptr;
 };
 
+namespace qn {
+
 // Later registrations replace earlier ones; null clears them.
-void qnSetStartScriptHooks(const qnStartScriptHooks* hooks);
+void SetStartScriptHooks(const qnStartScriptHooks* hooks);
 // The registered entries (all null when none are).
-qnStartScriptHooks qnGetStartScriptHooks();
+qnStartScriptHooks GetStartScriptHooks();
+
+}  // namespace qn

@@ -231,7 +231,7 @@ uint32_t EffectBlockSize(int32_t message) {
     case kTaskMsgEff2DWipeAlphaSetup: return 48;
     case kTaskMsgEff2DWipe3Setup: return 60;
     case kTaskMsgEff2DWipeAlpha3Setup: return 52;
-    case kTaskMsgEffectBlock64: return 64;
+    case kTaskMsgUnclaimedBlock: return 64;
     default: return 0;  // the classes without behaviour read none
   }
 }
@@ -279,8 +279,8 @@ int32_t NativeEffectFinish(qnScriptVm*, void* host, const uint32_t* args, uint32
 }
 
 // 199 (task, 64-byte block).
-int32_t NativeEffectBlock64(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
-  SendBlock(vm, ScriptHost(host), args[0], kTaskMsgEffectBlock64, args[1]);
+int32_t NativeSendUnclaimedBlock(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
+  SendBlock(vm, ScriptHost(host), args[0], kTaskMsgUnclaimedBlock, args[1]);
   return kScriptContinue;
 }
 
@@ -315,7 +315,7 @@ void RegisterRectTaskVarNatives(qnScriptNative* table) {
   table[196] = NativeEffectSetup;
   table[197] = NativeEffectStart;
   table[198] = NativeEffectStop;
-  table[199] = NativeEffectBlock64;
+  table[199] = NativeSendUnclaimedBlock;
   table[200] = NativeEffectRunning;
   table[201] = NativeEffectAdjust;
   table[202] = NativeEffectImages;

@@ -35,7 +35,7 @@ namespace qn {
 
 void RegisterStartScriptHooks() {
   static const qnStartScriptHooks hooks{CreateStartScriptTask, SetVariableBlock, RunStartScript, StopScripts};
-  qnSetStartScriptHooks(&hooks);
+  qn::SetStartScriptHooks(&hooks);
 }
 
 }  // namespace qn

@@ -329,7 +329,7 @@ void qnTaskScript::StartScript(const char* path, bool run_now) {
 
 // --- messages ---------------------------------------------------------------
 
-void qnTaskScript::HandleRequest281(intptr_t p1, const char* text, intptr_t* out) {
+void qnTaskScript::HandleScriptRequest(intptr_t p1, const char* text, intptr_t* out) {
   *out = 1;
   if (!text) return;
   if (machine()) {
@@ -427,7 +427,7 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
       return 0;
     }
     case kTaskMsgScriptEvent:
-      if (vm) *out = DeliverOrQueue({sender, qn::kScriptEventMessage21, 0, Word(p2)});
+      if (vm) *out = DeliverOrQueue({sender, qn::kScriptEventFromTask, 0, Word(p2)});
       return 0;
     case kTaskMsgGetText:
       if (char* buffer = TaskParamPtr<char>(p2)) std::memcpy(buffer, kept_text_, std::strlen(kept_text_) + 1);
@@ -559,7 +559,7 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
       return 0;
     }
     case kTaskMsgScriptRequest:
-      HandleRequest281(p1, TaskParamPtr<const char>(p2), out);
+      HandleScriptRequest(p1, TaskParamPtr<const char>(p2), out);
       return 0;
     case kTaskMsgMesListJump:
       if (vm) DeliverOrQueue({sender, qn::kScriptEventMesListJump, 0, Word(p2)});
@@ -567,7 +567,7 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
     default:
       if (type >= kScriptMsgNumberedEventFirst && type <= kScriptMsgNumberedEventLast) {
         const bool with_value = type >= kScriptMsgNumberedEventValueFirst && type <= kScriptMsgNumberedEventValueLast;
-        const int32_t code = qn::kScriptEventFirst209 + (type - kScriptMsgNumberedEventFirst);
+        const int32_t code = qn::kScriptEventNumberedFirst + (type - kScriptMsgNumberedEventFirst);
         if (vm) DeliverOrQueue({sender, code, 0, with_value ? Word(p2) : 0});
         return 0;
       }

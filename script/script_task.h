@@ -32,12 +32,12 @@ enum ScriptEventCode : int32_t {
   kScriptEventRelease = -65532,       // 9
   kScriptEventHover = -65531,         // 57
   kScriptEventDelete = -65530,        // 3
-  kScriptEventFirst209 = -65529,      // 209 to 216: -65529 to -65522
+  kScriptEventNumberedFirst = -65529, // numbered events 209 to 216: -65529 to -65522
   kScriptEventRequest = -65520,       // 281
   kScriptEventSettings = -65519,      // 18
   kScriptEventResetWindow = -65518,   // 19
   kScriptEventReturnToTitle = -65517, // 20
-  kScriptEventMessage21 = -65516,     // 21
+  kScriptEventFromTask = -65516,      // 21: a task passes the script a value
   kScriptEventMesListJump = -65515,   // 347
 };
 
@@ -162,7 +162,7 @@ class qnTaskScript : public qnTaskBase {
   void Defer(Deferred item);
   bool OnGameThread() const;
   void AnswerSymbol(qnScriptSymbolRecord* record) const;
-  void HandleRequest281(intptr_t p1, const char* text, intptr_t* out);
+  void HandleScriptRequest(intptr_t p1, const char* text, intptr_t* out);
 
   std::unique_ptr<qnScriptHolder> holder_;
   std::vector<std::unique_ptr<qnScriptHolder>> retired_;

@@ -23,7 +23,7 @@ int32_t High16(intptr_t v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
 
 }  // namespace
 
-void qnSetNameEntryDialog(qnNameEntryDialog dialog) { g_name_entry_dialog.store(dialog); }
+void qn::SetNameEntryDialog(qnNameEntryDialog dialog) { g_name_entry_dialog.store(dialog); }
 
 qnTaskInput::qnTaskInput(uint32_t frame_rate, int32_t id, const char* name, qnInputDevices* devices,
                          qnInputScreen* screen, qnTaskSettings* settings, qnWindowHandle window)

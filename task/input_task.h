@@ -25,7 +25,10 @@ class qnInputScreen;
 // `cancel` becomes true. Registered by the layer that owns dialogs.
 using qnNameEntryDialog = bool (*)(qnWindowHandle owner, const std::string& initial, std::string* text,
                                    const std::atomic<bool>* cancel);
-void qnSetNameEntryDialog(qnNameEntryDialog dialog);
+
+namespace qn {
+void SetNameEntryDialog(qnNameEntryDialog dialog);
+}  // namespace qn
 
 class qnTaskInput : public qnTaskBase {
  public:

@@ -139,7 +139,7 @@ enum qnTaskMessageType : int32_t {
   kTaskMsgEffectRunning = 221,   // out = running flag
   kTaskMsgEffectImages = 222,    // p2 = block with replacement image words
   kTaskMsgEffectFinish = 223,
-  kTaskMsgEffectBlock64 = 224,   // a 64-byte block no class takes
+  kTaskMsgUnclaimedBlock = 224,  // a native sends a 64-byte block; no class takes it
   kTaskMsgEffectSetupFirst = 225,
   kTaskMsgRasterSetup = 225,
   kTaskMsgRasterAdjust = 226,
@@ -176,7 +176,7 @@ enum qnTaskMessageType : int32_t {
   kTaskMsgRenderEnabled = 302,
   kTaskMsgRenderFirst = 303,
   kTaskMsgRenderLast = 313,
-  kTaskMsgNativeOnly314 = 314,
+  kTaskMsgUnclaimedRender = 314, // a render native sends it; no render task answers
   kTaskMsg3DFirst = 315,
   kTaskMsg3DLast = 342,
   kTaskMsgMesListFirst = 343,

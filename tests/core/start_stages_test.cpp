@@ -72,7 +72,7 @@ class StartStagesTest : public ::testing::Test {
     app.main_window->input_devices_copy = &app.input_devices;
     qnHookRegistry::AddHook(hwnd_, &app, MainWindowHandler);
     qnSetTaskManagerFactory(&qvrtest::IdleGameTaskManager::Make);
-    qnSetStartScriptHooks(&kRecordingHooks);
+    qn::SetStartScriptHooks(&kRecordingHooks);
     pf::SetMessageBoxAnswerer([this](const pf::MessageBoxRequest& r) {
       boxes_.push_back(r.caption_utf8 + ": " + r.text_utf8);
       return pf::IDOK;
@@ -80,7 +80,7 @@ class StartStagesTest : public ::testing::Test {
   }
   void TearDown() override {
     pf::SetMessageBoxAnswerer(nullptr);
-    qnSetStartScriptHooks(nullptr);
+    qn::SetStartScriptHooks(nullptr);
     ReleaseApplicationObjects();
     qnApplication& app = TheApplication();
     delete app.main_window;

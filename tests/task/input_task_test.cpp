@@ -389,7 +389,7 @@ bool TestDialog(qnWindowHandle, const std::string& initial, std::string* text, c
 }
 
 TEST_F(InputTaskTest, NameEntryRunsOnceAtATimeAndNeverOutlivesTheTask) {
-  qnSetNameEntryDialog(TestDialog);
+  qn::SetNameEntryDialog(TestDialog);
   g_release_dialog = false;
   g_dialogs_shown = 0;
   Build();
@@ -418,7 +418,7 @@ TEST_F(InputTaskTest, NameEntryRunsOnceAtATimeAndNeverOutlivesTheTask) {
   tree_->SendFrom(0, input_->id(), 122, 0, TaskParam("again"));
   tree_.reset();
   EXPECT_EQ(g_dialogs_shown.load(), 2);
-  qnSetNameEntryDialog(nullptr);
+  qn::SetNameEntryDialog(nullptr);
 }
 
 TEST_F(InputTaskTest, ButtonTaskTurnsPressAndReleaseIntoOwnerMessages) {
