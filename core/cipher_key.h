@@ -17,7 +17,6 @@ class qnCipherKey {
 
   // Blowfish key schedule on the bytes (the context is made on the first key).
   void SetKey(const uint8_t* key, size_t length);
-  bool HasKey() const { return cipher_ != nullptr; }
   // ECB over `length` bytes (input may equal output): `length`, or 0 when no
   // key is set, a buffer is null or length is 0 or not a multiple of 8.
   uint32_t Decipher(const uint8_t* input, uint8_t* output, uint32_t length) const;

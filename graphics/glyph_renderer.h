@@ -74,9 +74,7 @@ class qnGlyphRenderer {
   qnFontHolder& FontHolder() { return font_; }
   const qnPixelView& WorkImage() const { return work_; }
   uint16_t CurrentCode() const { return current_code_; }
-  int32_t CurrentSize() const { return current_size_; }
   int32_t Advance() const { return advance_; }
-  uint32_t EdgeColor() const { return edge_color_; }
 
  private:
   struct RegisteredGlyph {

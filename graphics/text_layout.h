@@ -82,7 +82,6 @@ class qnTextLayout {
   // the layout dirty.
   void AppendText(const char* sjis);
   void ParseSource();
-  void MarkDirty() { dirty_ = 1; }
 
   // Runs the passes when dirty; returns the old flag.
   int UpdateIfDirty();
