@@ -19,7 +19,7 @@ namespace {
 
 std::atomic<qnScreenModeDialog> g_screen_mode_dialog{nullptr};
 
-class RunningSystem : public qnBootEnvironment {
+class RunningBootEnvironment : public qnBootEnvironment {
  public:
   bool IsRunningFromCd() override { return pf::IsRunningFromCd(); }
   int DriveKind(int drive_number) override { return static_cast<int>(pf::GetDriveKind(drive_number)); }
@@ -53,7 +53,7 @@ void WriteInfoFile(const qnSettings& s) {
 
 }  // namespace
 
-std::unique_ptr<qnBootEnvironment> MakeBootEnvironment() { return std::make_unique<RunningSystem>(); }
+std::unique_ptr<qnBootEnvironment> MakeBootEnvironment() { return std::make_unique<RunningBootEnvironment>(); }
 void SetScreenModeDialog(qnScreenModeDialog dialog) { g_screen_mode_dialog.store(dialog); }
 
 int IsRunningFromCd() { return pf::IsRunningFromCd() ? 1 : 0; }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/blowfish.h"
+#include "core/util_bytes.h"
 
 class qnCipherKey {
  public:
@@ -42,15 +43,3 @@ uint32_t StringHash(const char* text);
 
 // The name seed of an archive whose game code was never set.
 inline constexpr uint32_t kDefaultArchiveNameSeed = 0xFFFFFFFFu;  // StringHash("")
-
-// Little-endian block words: bytes 0-3 the left half, 4-7 the right.
-inline uint32_t LoadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-inline void StoreLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}

@@ -49,12 +49,12 @@ std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)>&
   return providers;
 }
 
-std::mutex g_mutex;
+std::mutex g_providers_mutex;
 
 void Run(qnEngineGlobal global, bool create) {
   qnEngineGlobalProvider provider;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_providers_mutex);
     provider = Providers()[static_cast<size_t>(global)];
   }
   void (*step)() = create ? provider.create : provider.destroy;
@@ -64,12 +64,12 @@ void Run(qnEngineGlobal global, bool create) {
 }  // namespace
 
 void qnSetEngineGlobalProvider(qnEngineGlobal global, qnEngineGlobalProvider provider) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_providers_mutex);
   Providers()[static_cast<size_t>(global)] = provider;
 }
 
 qnEngineGlobalProvider qnGetEngineGlobalProvider(qnEngineGlobal global) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_providers_mutex);
   return Providers()[static_cast<size_t>(global)];
 }
 

@@ -6,12 +6,12 @@
 
 namespace {
 
-std::atomic<qnTaskManagerFactory> g_factory{nullptr};
+std::atomic<qnTaskManagerFactory> g_task_manager_factory{nullptr};
 
 }  // namespace
 
-void qnSetTaskManagerFactory(qnTaskManagerFactory factory) { g_factory.store(factory); }
-qnTaskManagerFactory qnGetTaskManagerFactory() { return g_factory.load(); }
+void qnSetTaskManagerFactory(qnTaskManagerFactory factory) { g_task_manager_factory.store(factory); }
+qnTaskManagerFactory qnGetTaskManagerFactory() { return g_task_manager_factory.load(); }
 
 qnGameLoop::qnGameLoop(pf::HWND window, int64_t frame_rate, qnFrameClock& clock)
     : window_(window), frame_rate_(ClampFrameRate(frame_rate)), clock_(clock) {
@@ -66,7 +66,7 @@ void qnGameLoop::ThreadMain(qnWorkerThread*, void* self) {
 
 void qnGameLoop::BuildTaskManager() {
   qnGameTaskManager* manager = nullptr;
-  if (qnTaskManagerFactory factory = g_factory.load()) {
+  if (qnTaskManagerFactory factory = g_task_manager_factory.load()) {
     manager = factory(window_, frame_rate_, screen_mode_, screen_value_);
     if (manager && !manager->HasRoot()) {
       delete manager;

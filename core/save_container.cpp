@@ -3,16 +3,9 @@
 #include <cstring>
 
 #include "core/shared_buffer.h"
+#include "core/util_bytes.h"
 
 namespace {
-
-uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // The capacity an area of `used` bytes gets when it is made from data:
 // always free room behind the used bytes.
@@ -76,8 +69,8 @@ int32_t qnSaveContainer::AppendChunk(uint32_t tag, const void* data, uint32_t n)
   // Header and data go in together or not at all.
   if (static_cast<uint64_t>(area_->used) + 8 + n > kSaveAreaMaxUsed) return 0;
   uint8_t header[8];
-  Store32(header, tag);
-  Store32(header + 4, n);
+  StoreLe32(header, tag);
+  StoreLe32(header + 4, n);
   if (AppendBytes(header, 8) < 0) return 0;
   if (AppendBytes(data, n) < 0) {
     area_->used -= 8;
@@ -91,10 +84,10 @@ const uint8_t* qnSaveContainer::FindChunk(uint32_t tag, uint32_t* out_size) cons
   uint64_t offset = 0;
   while (offset + 8 <= area_->used) {
     const uint8_t* chunk = area_->data + offset;
-    uint32_t n = Load32(chunk + 4);
+    uint32_t n = LoadLe32(chunk + 4);
     // A size from file data that runs past the used bytes ends the walk.
     if (n > area_->used - offset - 8) return nullptr;
-    if (Load32(chunk) == tag) {
+    if (LoadLe32(chunk) == tag) {
       if (out_size) *out_size = n;
       return chunk + 8;
     }
@@ -108,10 +101,10 @@ void qnSaveContainer::RemoveChunk(uint32_t tag) {
   uint64_t offset = 0;
   while (offset + 8 <= area_->used) {
     uint8_t* chunk = area_->data + offset;
-    uint32_t n = Load32(chunk + 4);
+    uint32_t n = LoadLe32(chunk + 4);
     if (n > area_->used - offset - 8) return;
     uint64_t length = 8 + static_cast<uint64_t>(n);
-    if (Load32(chunk) == tag) {
+    if (LoadLe32(chunk) == tag) {
       std::memmove(chunk, chunk + length, area_->used - offset - length);
       area_->used -= static_cast<uint32_t>(length);
       return;
@@ -124,10 +117,10 @@ uint64_t qnSaveContainer::SaveImage(void* buffer) const {
   uint32_t used = area_ ? area_->used : 0;
   if (buffer && area_) {
     auto* out = static_cast<uint8_t*>(buffer);
-    Store32(out, 0);
-    Store32(out + 4, area_->capacity);
-    Store32(out + 8, area_->used);
-    Store32(out + 12, area_->user_value);
+    StoreLe32(out, 0);
+    StoreLe32(out + 4, area_->capacity);
+    StoreLe32(out + 8, area_->used);
+    StoreLe32(out + 12, area_->user_value);
     std::memcpy(out + kSaveImageHeaderSize, area_->data, area_->used);
   }
   return static_cast<uint64_t>(used) + kSaveImageHeaderSize;
@@ -137,13 +130,13 @@ int64_t qnSaveContainer::LoadImage(const void* image, uint64_t length) {
   if (!image) return area_ ? area_->used : 0;
   if (length < kSaveImageHeaderSize) return -1;
   const auto* in = static_cast<const uint8_t*>(image);
-  uint32_t image_capacity = Load32(in + 4);
-  uint32_t used = Load32(in + 8);
+  uint32_t image_capacity = LoadLe32(in + 4);
+  uint32_t used = LoadLe32(in + 8);
   if (used > length - kSaveImageHeaderSize || used > kSaveAreaMaxUsed) return -1;
   // The image's capacity is kept when it is sane; never below what the used bytes need.
   uint32_t capacity = CapacityFor(used);
   if (image_capacity > capacity && image_capacity <= CapacityFor(kSaveAreaMaxUsed)) capacity = image_capacity;
-  Area* fresh = NewArea(capacity, Load32(in + 12));
+  Area* fresh = NewArea(capacity, LoadLe32(in + 12));
   if (!fresh) return -1;
   std::memcpy(fresh->data, in + kSaveImageHeaderSize, used);
   fresh->used = used;

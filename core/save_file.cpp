@@ -7,6 +7,7 @@
 #include "core/file_stream.h"
 #include "core/save_container.h"
 #include "core/shared_buffer.h"
+#include "core/util_bytes.h"
 #include "core/util_path.h"
 #include "core/zlib_buffer.h"
 #include "platform/os/file_io.h"
@@ -20,14 +21,6 @@ qnDiskSpaceQuery g_disk_space_query = nullptr;
 
 // Save files never grow beyond what the largest area compresses to.
 constexpr uint64_t kSaveFileMaxSize = kSaveFileHeaderSize + kSaveAreaMaxUsed + kSaveAreaMaxUsed / 1000 + 64;
-
-uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // The Linux paths of the save folder and of a file in it; the file name
 // comes from scripts and never leaves the folder.
@@ -45,7 +38,7 @@ std::vector<uint8_t> ReadSaveBytes(const std::string& path, const char* name) {
   if (size < static_cast<int32_t>(kSaveFileHeaderSize) || static_cast<uint64_t>(size) > kSaveFileMaxSize) return {};
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   if (file.Read(bytes.data(), static_cast<uint32_t>(size)) != size) return {};
-  if (Load32(bytes.data()) != kSaveFileMagic) return {};
+  if (LoadLe32(bytes.data()) != kSaveFileMagic) return {};
   return bytes;
 }
 
@@ -65,10 +58,10 @@ int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
   int32_t packed = DeflateBuffer(staging.data() + kSaveFileHeaderSize, static_cast<uint32_t>(bound), area_->data,
                                  area_->used);
   if (packed < 0 || static_cast<uint64_t>(packed) > bound) return 0;
-  Store32(staging.data(), kSaveFileMagic);
-  Store32(staging.data() + 4, static_cast<uint32_t>(packed));
-  Store32(staging.data() + 8, area_->used);
-  Store32(staging.data() + 12, area_->user_value);
+  StoreLe32(staging.data(), kSaveFileMagic);
+  StoreLe32(staging.data() + 4, static_cast<uint32_t>(packed));
+  StoreLe32(staging.data() + 8, area_->used);
+  StoreLe32(staging.data() + 12, area_->user_value);
   uint32_t file_size = kSaveFileHeaderSize + static_cast<uint32_t>(packed);
 
   // Free space on the save folder's own file system.
@@ -93,9 +86,9 @@ int32_t qnSaveContainer::ReadFile(const char* folder, const char* file_name) {
   if (!SavePaths(folder, file_name, linux_folder, path)) return 0;
   std::vector<uint8_t> bytes = ReadSaveBytes(path, file_name);
   if (bytes.empty()) return 0;
-  uint32_t packed = Load32(bytes.data() + 4);
-  uint32_t used = Load32(bytes.data() + 8);
-  uint32_t user_value = Load32(bytes.data() + 12);
+  uint32_t packed = LoadLe32(bytes.data() + 4);
+  uint32_t used = LoadLe32(bytes.data() + 8);
+  uint32_t user_value = LoadLe32(bytes.data() + 12);
   if (packed > bytes.size() - kSaveFileHeaderSize || used > kSaveAreaMaxUsed) return 0;
 
   uint32_t capacity = (used / kSaveAreaStep + 1) * kSaveAreaStep;

@@ -6,16 +6,16 @@
 
 namespace {
 
-std::atomic<qnSoundDeviceFactory> g_factory{nullptr};
+std::atomic<qnSoundDeviceFactory> g_sound_device_factory{nullptr};
 
 }  // namespace
 
 qnSoundDevice::qnSoundDevice(pf::HWND window, uint32_t flags)
     : window_(window), flags_(flags), stereo_(!g_settings || g_settings->sound_stereo != 0) {}
 
-void qnSetSoundDeviceFactory(qnSoundDeviceFactory factory) { g_factory.store(factory); }
+void qnSetSoundDeviceFactory(qnSoundDeviceFactory factory) { g_sound_device_factory.store(factory); }
 
 qnSoundDevice* qnCreateSoundDevice(pf::HWND window, uint32_t flags) {
-  if (qnSoundDeviceFactory factory = g_factory.load()) return factory(window, flags);
+  if (qnSoundDeviceFactory factory = g_sound_device_factory.load()) return factory(window, flags);
   return new qnSoundDevice(window, flags);
 }

@@ -31,7 +31,7 @@ void CopyOutsideText(char (&field)[N], std::string_view utf8) {
 
 uint32_t Saturate32(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
 
-class RunningSystem : public qnSystemProbe {
+class RunningSystemProbe : public qnSystemProbe {
  public:
   bool HasCpuid() override { return pf::HasCpuid(); }
   pf::CpuidRegisters Cpuid(uint32_t function) override { return pf::Cpuid(function); }
@@ -116,7 +116,7 @@ int RegisterItems(int role, qnDdeProvider provider, void* object, std::initializ
 
 }  // namespace
 
-std::unique_ptr<qnSystemProbe> MakeSystemProbe() { return std::make_unique<RunningSystem>(); }
+std::unique_ptr<qnSystemProbe> MakeSystemProbe() { return std::make_unique<RunningSystemProbe>(); }
 std::unique_ptr<qnDeviceProbe> MakeDeviceProbe() { return std::make_unique<RunningDevice>(); }
 
 void ClassifyOs(uint32_t platform, uint32_t major, uint32_t minor, uint32_t build, qnOsInfo& out) {

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/shared_buffer.h"
+
 class qnByteReader {
  public:
   qnByteReader() = default;
   qnByteReader(const uint8_t* data, uint64_t size) : data_(data), size_(data ? size : 0) {}
+  explicit qnByteReader(const qnSharedBufferRef& buffer) : qnByteReader(buffer.data, buffer.size) {}
 
   const uint8_t* data() const { return data_; }
   uint64_t size() const { return size_; }

@@ -11,7 +11,7 @@
 
 namespace {
 
-uint32_t Span(int32_t from, int32_t to) { return to > from ? static_cast<uint32_t>(to - from) : 0u; }
+uint32_t SpanLength(int32_t from, int32_t to) { return to > from ? static_cast<uint32_t>(to - from) : 0u; }
 
 }  // namespace
 
@@ -126,7 +126,7 @@ int qnD3DRenderer::RenderFrame() {
   qn::UniteRect(&area, planes_rect);
   planes_->Lock();
   device_->SetViewport(static_cast<uint32_t>(std::max(area.left, 0)), static_cast<uint32_t>(std::max(area.top, 0)),
-                       Span(area.left, area.right), Span(area.top, area.bottom), 0.0f, 1.0f);
+                       SpanLength(area.left, area.right), SpanLength(area.top, area.bottom), 0.0f, 1.0f);
   device_->BeginFrame();
   if (active) {
     CallFramePass(&info, &area, 1);

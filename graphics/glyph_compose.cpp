@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/image.h"
+
+qnPixelView PixelViewOf(const qnImage& image) {
+  return qnPixelView{image.pixels, static_cast<int32_t>(image.width), static_cast<int32_t>(image.height),
+                     image.stride, image.bpp};
+}
+
 void ClearPixels(const qnPixelView& view) {
   if (!view.pixels || view.width <= 0) return;
   for (int32_t y = 0; y < view.height; ++y) {

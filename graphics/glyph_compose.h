@@ -5,6 +5,11 @@
 
 #include "graphics/blit_request.h"
 
+class qnImage;
+
+// The block of an image's pixels.
+qnPixelView PixelViewOf(const qnImage& image);
+
 // A blitter request from a rectangle of `source` onto a rectangle of `dest`.
 qnBlitRequest GlyphBlitRequest(const qnPixelView& dest, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                                const qnPixelView& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh);

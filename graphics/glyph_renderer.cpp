@@ -19,11 +19,6 @@ qnPixelView MakeBlock(std::vector<uint8_t>& storage, int32_t w, int32_t h) {
 
 bool IsSpace(uint16_t code) { return code == 0x20 || code == 0x8140; }
 
-qnPixelView ViewOf(const qnImage& image) {
-  return qnPixelView{image.pixels, static_cast<int32_t>(image.width), static_cast<int32_t>(image.height),
-                     image.stride, image.bpp};
-}
-
 // The top-left w x h corner of a block.
 qnPixelView Corner(const qnPixelView& v, int32_t w, int32_t h) {
   qnPixelView c = v;
@@ -62,7 +57,8 @@ void qnGlyphRenderer::SetOutput(qnImageHandle* output) {
 }
 
 qnPixelView qnGlyphRenderer::TargetImage() const {
-  if (output_ && output_->image && output_->image->pixels && output_->image->bpp == 4) return ViewOf(*output_->image);
+  if (output_ && output_->image && output_->image->pixels && output_->image->bpp == 4)
+    return PixelViewOf(*output_->image);
   return work_;
 }
 
@@ -87,8 +83,8 @@ int qnGlyphRenderer::SetGlyphSheet(const qnImage* image) {
     sheet->Release();
     return 1;
   }
-  qnPixelView from = ViewOf(*image);
-  BlitCopy(GlyphBlitRequest(ViewOf(*sheet), int32_t(image->offset_x), int32_t(image->offset_y), from.width,
+  qnPixelView from = PixelViewOf(*image);
+  BlitCopy(GlyphBlitRequest(PixelViewOf(*sheet), int32_t(image->offset_x), int32_t(image->offset_y), from.width,
                             from.height, from, 0, 0, from.width, from.height));
   sheet_ = sheet;
   return 1;
@@ -177,7 +173,7 @@ void qnGlyphRenderer::CopyToOutput() {
   int32_t cw = static_cast<int32_t>(std::clamp<int64_t>(w, 0, work_.width));
   int32_t ch = static_cast<int32_t>(std::clamp<int64_t>(h, 0, work_.height));
   if (cw <= 0 || ch <= 0) return;
-  BlitCopy(GlyphBlitRequest(ViewOf(*output_->image), 0, 0, cw, ch, work_, 0, 0, cw, ch));
+  BlitCopy(GlyphBlitRequest(PixelViewOf(*output_->image), 0, 0, cw, ch, work_, 0, 0, cw, ch));
 }
 
 int qnGlyphRenderer::DrawRegisteredGlyph(const RegisteredGlyph& entry, qnGlyphRect* rect) {
@@ -197,7 +193,7 @@ int qnGlyphRenderer::DrawRegisteredGlyph(const RegisteredGlyph& entry, qnGlyphRe
   int64_t x1 = std::min<int64_t>(int64_t(entry.x) + std::max(entry.w, 0), source->width);
   int64_t y1 = std::min<int64_t>(int64_t(entry.y) + std::max(entry.h, 0), source->height);
   if (x1 > x0 && y1 > y0) {
-    BlitCopy(GlyphBlitRequest(scratch, 1, 1, size, size, ViewOf(*source), int32_t(x0), int32_t(y0),
+    BlitCopy(GlyphBlitRequest(scratch, 1, 1, size, size, PixelViewOf(*source), int32_t(x0), int32_t(y0),
                               int32_t(x1 - x0), int32_t(y1 - y0)));
   }
   int64_t w = std::min<int64_t>(int64_t(size) + 2 + std::max(shadow_dx_, 0), work_.width);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint64_t kFileHeader = 14, kInfoHeader = 40, kCoreHeader = 12;
+constexpr uint64_t kBmpFileHeader = 14, kInfoHeader = 40, kCoreHeader = 12;
 
 struct BmpGeometry {
   int64_t width = 0, height = 0;
@@ -17,7 +17,7 @@ struct BmpGeometry {
 
 bool ReadGeometry(const qnByteReader& file, BmpGeometry* g) {
   // The whole information header must be there, whatever the pixel offset says.
-  if (!file.Matches(0, "BM", 2) || !file.U32(14, &g->header_size) || !file.Has(kFileHeader, g->header_size)) {
+  if (!file.Matches(0, "BM", 2) || !file.U32(14, &g->header_size) || !file.Has(kBmpFileHeader, g->header_size)) {
     return false;
   }
   if (g->header_size == kCoreHeader) {
@@ -81,7 +81,7 @@ int qnImageBmp::Decode(const qnSharedBufferRef& source, uint32_t) {
   }
   // Keep the information header in its 40-byte form.
   if (g.header_size == kInfoHeader) {
-    std::memcpy(info_header, file.data() + kFileHeader, kInfoHeader);
+    std::memcpy(info_header, file.data() + kBmpFileHeader, kInfoHeader);
   } else {
     std::memset(info_header, 0, sizeof info_header);
     StoreU32(info_header, uint32_t(kInfoHeader));
@@ -104,16 +104,16 @@ int qnImageBmp::Encode(qnSharedBufferRef* dest, uint32_t, int32_t, int32_t, int)
   const uint64_t row_bytes = uint64_t(width) * bpp;
   const uint64_t file_row = ImageStride(width, bpp);
   const uint64_t image_size = file_row * height;
-  const uint64_t total = kFileHeader + kInfoHeader + image_size;
+  const uint64_t total = kBmpFileHeader + kInfoHeader + image_size;
   if (total > qn::kSharedBufferMaxSize) return 0;
   uint8_t* out = dest->Allocate(total);
   if (!out) return 0;
-  std::memset(out, 0, kFileHeader + kInfoHeader);
+  std::memset(out, 0, kBmpFileHeader + kInfoHeader);
   out[0] = 'B';
   out[1] = 'M';
   StoreU32(out + 2, uint32_t(total));
-  StoreU32(out + 10, uint32_t(kFileHeader + kInfoHeader));
-  uint8_t* info = out + kFileHeader;
+  StoreU32(out + 10, uint32_t(kBmpFileHeader + kInfoHeader));
+  uint8_t* info = out + kBmpFileHeader;
   StoreU32(info, uint32_t(kInfoHeader));
   StoreU32(info + 4, width);
   StoreU32(info + 8, height);
@@ -121,7 +121,7 @@ int qnImageBmp::Encode(qnSharedBufferRef* dest, uint32_t, int32_t, int32_t, int)
   StoreU16(info + 14, bpp * 8);
   StoreU32(info + 20, uint32_t(image_size));
   // Rows are padded to 4 bytes whatever the picture's own stride.
-  uint8_t* dst = out + kFileHeader + kInfoHeader;
+  uint8_t* dst = out + kBmpFileHeader + kInfoHeader;
   for (uint32_t y = 0; y < height; ++y, dst += file_row) {
     std::memcpy(dst, pixels + uint64_t(y) * stride, row_bytes);
     std::memset(dst + row_bytes, 0, file_row - row_bytes);

@@ -11,13 +11,13 @@
 namespace {
 
 constexpr int16_t kVersion10 = 0x10, kVersion20 = 0x20, kVersion25 = 0x25;
-constexpr uint64_t kFileHeader = 12, kFrameHeader = 36;
+constexpr uint64_t kHg2FileHeader = 12, kFrameHeader = 36;
 // Extension bytes counted from frame offset 36: the fields up to the
 // next-frame distance, and in 0x25 the base point too.
 constexpr uint32_t kExtension20 = 32, kExtension25 = 40;
-constexpr uint64_t kEncodedHeader = kFileHeader + kFrameHeader + kExtension25;
+constexpr uint64_t kEncodedHeader = kHg2FileHeader + kFrameHeader + kExtension25;
 // Chains are walked at most this many steps.
-constexpr uint32_t kMaxFrames = 1u << 16;
+constexpr uint32_t kHg2MaxFrames = 1u << 16;
 
 struct Hg2Frame {
   uint32_t width = 0, height = 0, bytes_per_pixel = 0, significant_bits = 0;
@@ -88,9 +88,9 @@ bool FindFrame(const qnByteReader& file, bool by_index, uint32_t wanted, int16_t
     if (wanted != 0) return false;
     by_index = false;
   }
-  if (*version == kVersion10) return ReadFrame(file, *version, kFileHeader, f);
-  uint64_t start = kFileHeader;
-  for (uint32_t step = 0; step < kMaxFrames; ++step) {
+  if (*version == kVersion10) return ReadFrame(file, *version, kHg2FileHeader, f);
+  uint64_t start = kHg2FileHeader;
+  for (uint32_t step = 0; step < kHg2MaxFrames; ++step) {
     uint32_t id = 0;
     if (!file.U32(start + 40, &id)) return false;
     if (by_index ? step == wanted : id == wanted) return ReadFrame(file, *version, start, f);
@@ -103,8 +103,6 @@ void ToInfo(const Hg2Frame& f, qnImageFrameInfo* out) {
   *out = qnImageFrameInfo{int32_t(f.offset_x), int32_t(f.offset_y), int32_t(f.width), int32_t(f.height),
                           f.canvas_width, f.canvas_height, int32_t(f.bytes_per_pixel), f.base_x, f.base_y};
 }
-
-qnByteReader View(const qnSharedBufferRef& source) { return qnByteReader(source.data, source.size); }
 
 // Decodes the frame into a new block and places it on the image; 1/0.
 int DecodeFrame(qnImage* image, const qnByteReader& file, int16_t version, Hg2Frame f) {
@@ -139,7 +137,7 @@ int DecodeFrame(qnImage* image, const qnByteReader& file, int16_t version, Hg2Fr
 bool IsHg2Data(const uint8_t* data, uint32_t size) { return size >= 4 && std::memcmp(data, "HG-2", 4) == 0; }
 
 int qnImageHg2::Decode(const qnSharedBufferRef& source, uint32_t frame_id) {
-  const qnByteReader file = View(source);
+  const qnByteReader file = qnByteReader(source);
   int16_t version = 0;
   Hg2Frame f;
   if (!FindFrame(file, false, frame_id, &version, &f)) return 0;
@@ -147,7 +145,7 @@ int qnImageHg2::Decode(const qnSharedBufferRef& source, uint32_t frame_id) {
 }
 
 int qnImageHg2::DecodeByIndex(const qnSharedBufferRef& source, uint32_t index, uint32_t* out_frame_id) {
-  const qnByteReader file = View(source);
+  const qnByteReader file = qnByteReader(source);
   int16_t version = 0;
   Hg2Frame f;
   if (!FindFrame(file, true, index, &version, &f)) return 0;
@@ -185,9 +183,9 @@ int qnImageHg2::Encode(qnSharedBufferRef* dest, uint32_t frame_id, int32_t bx, i
   if (!out) return 0;
   std::memset(out, 0, kEncodedHeader);
   std::memcpy(out, "HG-2", 4);
-  StoreU32(out + 4, uint32_t(kFileHeader));
+  StoreU32(out + 4, uint32_t(kHg2FileHeader));
   StoreU16(out + 8, uint16_t(kVersion25));
-  uint8_t* frame = out + kFileHeader;
+  uint8_t* frame = out + kHg2FileHeader;
   StoreU32(frame + 0, width);
   StoreU32(frame + 4, height);
   StoreU16(frame + 8, bpp * 8);
@@ -216,7 +214,7 @@ int qnImageHg2::Encode(qnSharedBufferRef* dest, uint32_t frame_id, int32_t bx, i
 int QueryHg2FrameInfo(qnImageFrameInfo* out, const qnSharedBufferRef& source, uint32_t frame_id) {
   int16_t version = 0;
   Hg2Frame f;
-  if (!out || !FindFrame(View(source), false, frame_id, &version, &f)) return 0;
+  if (!out || !FindFrame(qnByteReader(source), false, frame_id, &version, &f)) return 0;
   ToInfo(f, out);
   return 1;
 }
@@ -246,14 +244,14 @@ void AddToFrameUnion(qnImageFrameInfo* acc, const qnImageFrameInfo& f) {
 }
 
 int QueryHg2UnionInfo(qnImageFrameInfo* out, const qnSharedBufferRef& source) {
-  const qnByteReader file = View(source);
+  const qnByteReader file = qnByteReader(source);
   int16_t version = 0;
   if (!out || !ReadVersion(file, &version) || version != kVersion25) return 0;
   qnImageFrameInfo acc;
   StartFrameUnion(&acc);
   int frames = 0;
-  uint64_t start = kFileHeader;
-  for (uint32_t step = 0; step < kMaxFrames; ++step) {
+  uint64_t start = kHg2FileHeader;
+  for (uint32_t step = 0; step < kHg2MaxFrames; ++step) {
     Hg2Frame f;
     if (ReadFrame(file, version, start, &f)) {
       qnImageFrameInfo info;

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr uint64_t kFileHeader = 12, kRecordHeader = 8, kChunkHeader = 16;
+constexpr uint64_t kHg3FileHeader = 12, kRecordHeader = 8, kChunkHeader = 16;
 constexpr uint32_t kStdInfoSize = 40, kStripeHeader = 24;
 // Chains are walked at most this many steps.
-constexpr uint32_t kMaxFrames = 1u << 16, kMaxChunks = 1u << 16;
+constexpr uint32_t kHg3MaxFrames = 1u << 16, kMaxChunks = 1u << 16;
 
 struct Chunk {
   char name[8] = {};
@@ -66,14 +66,14 @@ bool WalkChunks(const qnByteReader& file, uint64_t at, Visit&& visit) {
 
 bool HasHg3Header(const qnByteReader& file) {
   uint32_t header_size = 0;
-  return file.Matches(0, "HG-3", 4) && file.U32(4, &header_size) && header_size == kFileHeader;
+  return file.Matches(0, "HG-3", 4) && file.U32(4, &header_size) && header_size == kHg3FileHeader;
 }
 
 // The frame record with the id (or at the index); its offset and id.
 bool FindRecord(const qnByteReader& file, bool by_index, uint32_t wanted, uint64_t* record, uint32_t* id) {
   if (!HasHg3Header(file)) return false;
-  uint64_t at = kFileHeader;
-  for (uint32_t step = 0; step < kMaxFrames; ++step) {
+  uint64_t at = kHg3FileHeader;
+  for (uint32_t step = 0; step < kHg3MaxFrames; ++step) {
     uint32_t next = 0, frame_id = 0;
     if (!file.U32(at, &next) || !file.U32(at + 4, &frame_id)) return false;
     if (by_index ? step == wanted : frame_id == wanted) {
@@ -237,8 +237,6 @@ int DecodeRecord(qnImage* image, const qnByteReader& file, uint64_t record) {
   return 1;
 }
 
-qnByteReader View(const qnSharedBufferRef& source) { return qnByteReader(source.data, source.size); }
-
 bool RecordInfo(const qnByteReader& file, uint64_t record, qnImageFrameInfo* out) {
   StdInfo s;
   if (!ReadStdInfo(file, record, &s)) return false;
@@ -262,7 +260,7 @@ const uint8_t* FindHg3Chunk(const qnByteReader& file, uint64_t first_chunk, cons
 }
 
 int qnImageHg3::Decode(const qnSharedBufferRef& source, uint32_t frame_id) {
-  const qnByteReader file = View(source);
+  const qnByteReader file = qnByteReader(source);
   uint64_t record = 0;
   uint32_t id = 0;
   if (!FindRecord(file, false, frame_id, &record, &id)) return 0;
@@ -270,7 +268,7 @@ int qnImageHg3::Decode(const qnSharedBufferRef& source, uint32_t frame_id) {
 }
 
 int qnImageHg3::DecodeByIndex(const qnSharedBufferRef& source, uint32_t index, uint32_t* out_frame_id) {
-  const qnByteReader file = View(source);
+  const qnByteReader file = qnByteReader(source);
   uint64_t record = 0;
   uint32_t id = 0;
   // The record reached is the one decoded, also when an earlier one has the same id.
@@ -280,20 +278,20 @@ int qnImageHg3::DecodeByIndex(const qnSharedBufferRef& source, uint32_t index, u
 }
 
 int QueryHg3FrameInfo(qnImageFrameInfo* out, const qnSharedBufferRef& source, uint32_t frame_id) {
-  const qnByteReader file = View(source);
+  const qnByteReader file = qnByteReader(source);
   uint64_t record = 0;
   uint32_t id = 0;
   return out && FindRecord(file, false, frame_id, &record, &id) && RecordInfo(file, record, out) ? 1 : 0;
 }
 
 int QueryHg3UnionInfo(qnImageFrameInfo* out, const qnSharedBufferRef& source) {
-  const qnByteReader file = View(source);
+  const qnByteReader file = qnByteReader(source);
   if (!out || !HasHg3Header(file)) return 0;
   qnImageFrameInfo acc;
   StartFrameUnion(&acc);
   int frames = 0;
-  uint64_t at = kFileHeader;
-  for (uint32_t step = 0; step < kMaxFrames; ++step) {
+  uint64_t at = kHg3FileHeader;
+  for (uint32_t step = 0; step < kHg3MaxFrames; ++step) {
     qnImageFrameInfo info;
     if (file.Has(at, kRecordHeader) && RecordInfo(file, at, &info)) {
       AddToFrameUnion(&acc, info);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint64_t kHeaderSize = 26;
+constexpr uint64_t kPsdHeaderSize = 26;
 
 // Decodes one channel plane of PackBits rows; false when the input runs out.
 // Bytes that would land past the width are dropped while the source advances.
@@ -68,7 +68,7 @@ int qnImagePsd::Decode(const qnSharedBufferRef& source, uint32_t) {
   if (w == 0 || h == 0 || !ImageSizeAllowed(w, h, 4)) return 0;
 
   // Colour-mode data, image resources, layer and mask information.
-  uint64_t pos = kHeaderSize;
+  uint64_t pos = kPsdHeaderSize;
   for (int section = 0; section < 3; ++section) {
     uint32_t length = 0;
     if (!file.U32BE(pos, &length) || !file.Has(pos + 4, length)) return 0;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint64_t kHeaderSize = 12;
+constexpr uint64_t kQnfHeaderSize = 12;
 
 }  // namespace
 
@@ -22,8 +22,8 @@ int qnImageQnf::Decode(const qnSharedBufferRef& source, uint32_t) {
       !file.U16(10, &depth)) {
     return 0;
   }
-  const uint8_t* block = file.data() + kHeaderSize;
-  const uint64_t block_size = file.size() - kHeaderSize;
+  const uint8_t* block = file.data() + kQnfHeaderSize;
+  const uint64_t block_size = file.size() - kQnfHeaderSize;
   const int64_t length = QnlzDecode(nullptr, 0, block, block_size);
   // The geometry must describe rows that lie inside the decoded bytes.
   if (length < 0 || w == 0 || h == 0 || depth < 2 || depth > 4 || !ImageSizeAllowed(w, h, depth)) return 0;
@@ -66,13 +66,13 @@ int qnImageQnf::Encode(qnSharedBufferRef* dest, uint32_t, int32_t, int32_t, int)
     if (QnlzEncode(input, length, &trial, row) == 0) return 0;
     if (best.empty() || trial.size() < best.size()) best.swap(trial);
   }
-  uint8_t* out = dest->Allocate(best.size() + kHeaderSize);
+  uint8_t* out = dest->Allocate(best.size() + kQnfHeaderSize);
   if (!out) return 0;
   std::memcpy(out, "QNF\0", 4);
   StoreU16(out + 4, width);
   StoreU16(out + 6, height);
   StoreU16(out + 8, stride);
   StoreU16(out + 10, bpp);
-  std::memcpy(out + kHeaderSize, best.data(), best.size());
+  std::memcpy(out + kQnfHeaderSize, best.data(), best.size());
   return 1;
 }

@@ -59,10 +59,6 @@ bool PlacedRect(const PartGeometry& g, int64_t shift_x, int64_t shift_y, qnRect*
   return true;
 }
 
-qnPixelView ViewOf(const qnImage& im) {
-  return qnPixelView{im.pixels, int32_t(im.width), int32_t(im.height), im.stride, im.bpp};
-}
-
 // Blends the whole part onto the result with its top-left corner at (x, y)
 // of the result's pixels, clipped to the result; ats points move with it.
 void ComposePart(qnImage& result, const qnImage& part, int64_t x, int64_t y) {
@@ -70,8 +66,8 @@ void ComposePart(qnImage& result, const qnImage& part, int64_t x, int64_t y) {
   const int64_t right = std::min<int64_t>(x + part.width, result.width);
   const int64_t bottom = std::min<int64_t>(y + part.height, result.height);
   if (right > left && bottom > top) {
-    BlitBlend(GlyphBlitRequest(ViewOf(result), int32_t(left), int32_t(top), int32_t(right - left),
-                               int32_t(bottom - top), ViewOf(part), int32_t(left - x), int32_t(top - y),
+    BlitBlend(GlyphBlitRequest(PixelViewOf(result), int32_t(left), int32_t(top), int32_t(right - left),
+                               int32_t(bottom - top), PixelViewOf(part), int32_t(left - x), int32_t(top - y),
                                int32_t(right - left), int32_t(bottom - top)));
   }
 }

@@ -11,7 +11,7 @@ namespace {
 struct Row {
   uint32_t window_bits, length_bits;
 };
-constexpr Row kRows[kQnlzRowCount] = {{13, 3}, {12, 4}, {11, 5}, {10, 6}, {9, 7}};
+constexpr Row kQnlzRows[kQnlzRowCount] = {{13, 3}, {12, 4}, {11, 5}, {10, 6}, {9, 7}};
 constexpr uint16_t kNone = 0xFFFF;
 // One 2-byte match word yields at most 130 bytes.
 constexpr uint64_t kMaxBytesPerDataByte = 65;
@@ -97,7 +97,7 @@ int64_t QnlzDecode(uint8_t* out, uint64_t capacity, const uint8_t* block, uint64
   if (length > uint64_t(data_count) * kMaxBytesPerDataByte) return -1;
   if (!out) return length;
   if (length > capacity) return -1;
-  const uint32_t length_bits = kRows[row].length_bits;
+  const uint32_t length_bits = kQnlzRows[row].length_bits;
   const uint32_t length_mask = (1u << length_bits) - 1;
   const uint64_t flag_bits = uint64_t(flag_count) * 8;
   uint64_t o = 0, bit = 0, d = 0;
@@ -126,7 +126,7 @@ int64_t QnlzDecode(uint8_t* out, uint64_t capacity, const uint8_t* block, uint64
 
 uint64_t QnlzEncode(const uint8_t* in, uint64_t length, std::vector<uint8_t>* out, uint32_t row) {
   if (row >= kQnlzRowCount || length > UINT32_MAX || (!in && length)) return 0;
-  const Row param = kRows[row];
+  const Row param = kQnlzRows[row];
   const uint32_t max_length = (1u << param.length_bits) + 2;
   try {
     MatchChains chains(in, length, param.window_bits);

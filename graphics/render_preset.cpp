@@ -22,7 +22,7 @@ constexpr int64_t Z = qnPresetDepth;
 constexpr int64_t MN = qnPresetMinFilter;
 constexpr int64_t MG = qnPresetMagFilter;
 
-constexpr qnRenderPresetRow kRows[] = {
+constexpr qnRenderPresetRow kPresetRows[] = {
     {false, Rs::AlphaBlendEnable, {1, 1, 0, 1, 1, 1}},
     {false, Rs::AlphaTestEnable, {1, 1, 0, 1, 1, 1}},
     {false, Rs::AlphaRef, {1, 1, 1, 1, 1, 1}},
@@ -76,8 +76,8 @@ const qnBlendPreset& qnBlendPresetFor(uint32_t preset) {
 }
 
 const qnRenderPresetRow* qnRenderPresetRows(int* count) {
-  if (count) *count = static_cast<int>(std::size(kRows));
-  return kRows;
+  if (count) *count = static_cast<int>(std::size(kPresetRows));
+  return kPresetRows;
 }
 
 void qnD3DDevice::SetRenderPreset(uint32_t blend, uint32_t render, int force) {
@@ -90,7 +90,7 @@ void qnD3DDevice::SetRenderPreset(uint32_t blend, uint32_t render, int force) {
   }
   if (render_preset_ != 6 && render == render_preset_ && !force) return;
   if (render < qnRenderPresetCount) {
-    for (const qnRenderPresetRow& row : kRows) {
+    for (const qnRenderPresetRow& row : kPresetRows) {
       int64_t v = row.values[render];
       if (v == qnPresetLeave) continue;
       uint32_t value;

@@ -12,11 +12,6 @@
 
 namespace {
 
-qnPixelView ViewOf(const qnImage& image) {
-  return qnPixelView{image.pixels, static_cast<int32_t>(image.width), static_cast<int32_t>(image.height),
-                     image.stride, image.bpp};
-}
-
 bool Visible(const qnStringGlyph& record) {
   return record.code != kStringGlyphLineBreak && record.code != kStringGlyphMessageMark;
 }
@@ -27,7 +22,7 @@ int qnTaskStringPlane::DrawGlyphs(int32_t limit, int32_t from) {
   if (text_.records().empty() || !image_ || !image_->image || !image_->image->pixels || !main_renderer_ ||
       !ruby_renderer_)
     return 0;
-  const qnPixelView target = ViewOf(*image_->image);
+  const qnPixelView target = PixelViewOf(*image_->image);
   const int32_t end = limit < 0 ? text_.count() : std::min(limit, text_.count());
   const qnGlyphEffects effects{shadow_, outline_};
   const uint8_t edge[3] = {static_cast<uint8_t>(shadow_colour_ >> 16), static_cast<uint8_t>(shadow_colour_ >> 8),

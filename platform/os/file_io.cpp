@@ -7,10 +7,11 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/os/fs_info.h"
+
 namespace pf {
 namespace {
 
-constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 // One system call moves at most this much; larger transfers loop.
 constexpr uint64_t kMaxChunk = 1u << 30;
 
@@ -47,7 +48,7 @@ bool FileHandle::Open(const std::string& path, FileAccess access, FileDispositio
   bool exists = stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return false;
   // Root may write anything; the read-only attribute is the mode bits alone.
-  if (exists && access == FileAccess::kWrite && (st.st_mode & kAnyWriteBit) == 0) return false;
+  if (exists && access == FileAccess::kWrite && IsReadOnlyMode(st.st_mode)) return false;
   // Opened without blocking: a FIFO or a device put in place of the file
   // after the check above would otherwise wait for a peer for ever.
   int fd = open(path.c_str(), flags | O_NONBLOCK, 0644);

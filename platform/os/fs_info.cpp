@@ -15,9 +15,8 @@ namespace {
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
 uint32_t AttributesOf(const struct stat& st) {
-  bool read_only = (st.st_mode & kAnyWriteBit) == 0;
   uint32_t attributes = S_ISDIR(st.st_mode) ? kFileAttrFolder : 0;
-  if (read_only) attributes |= kFileAttrReadOnly;
+  if (IsReadOnlyMode(st.st_mode)) attributes |= kFileAttrReadOnly;
   return attributes == 0 ? kFileAttrNormal : attributes;
 }
 
@@ -92,6 +91,8 @@ uint32_t GetFileAttributes(const std::string& path) {
   if (path.empty() || stat(path.c_str(), &st) != 0) return kInvalidFileAttributes;
   return AttributesOf(st);
 }
+
+bool IsReadOnlyMode(uint32_t mode) { return (mode & kAnyWriteBit) == 0; }
 
 bool SetFileAttributes(const std::string& path, uint32_t attributes) {
   struct stat st{};

@@ -31,6 +31,8 @@ bool GetFileSize(const std::string& path, uint64_t& size);
 // without other attributes is 0x80, a folder 0x10. kInvalidFileAttributes
 // when missing.
 uint32_t GetFileAttributes(const std::string& path);
+// True when the mode bits give no one write access: the read-only attribute.
+bool IsReadOnlyMode(uint32_t mode);
 // Read-only set: every write bit is cleared. Read-only clear: the owner's
 // write bit is set. Other bits are ignored. False when the name is missing.
 bool SetFileAttributes(const std::string& path, uint32_t attributes);

@@ -88,18 +88,20 @@ VirtualDisplay& TheVirtualDisplay() {
   return display;
 }
 
-std::atomic<DisplayBackend*> g_backend{nullptr};
+std::atomic<DisplayBackend*> g_display_backend{nullptr};
 
 }  // namespace
 
 DisplayBackend& CurrentDisplayBackend() {
-  DisplayBackend* installed = g_backend.load();
+  DisplayBackend* installed = g_display_backend.load();
   return installed ? *installed : TheVirtualDisplay();
 }
 
-void SetDisplayBackend(DisplayBackend* backend) { g_backend.store(backend); }
+void SetDisplayBackend(DisplayBackend* backend) { g_display_backend.store(backend); }
 
-bool VirtualDisplaySize(POINT& out) { return g_backend.load() == nullptr && TheVirtualDisplay().ActiveSize(out); }
+bool VirtualDisplaySize(POINT& out) {
+  return g_display_backend.load() == nullptr && TheVirtualDisplay().ActiveSize(out);
+}
 
 void BroadcastDisplayChange(int32_t bits_per_pixel, int32_t width, int32_t height) {
   const LPARAM size = static_cast<LPARAM>((static_cast<uint32_t>(width) & 0xFFFF) |

@@ -16,16 +16,16 @@ class NoContexts : public ImeBackend {
   void ReleaseContext(HWND, uintptr_t) override {}
 };
 
-std::atomic<ImeBackend*> g_backend{nullptr};
+std::atomic<ImeBackend*> g_ime_backend{nullptr};
 
 }  // namespace
 
 ImeBackend& CurrentImeBackend() {
   static NoContexts none;
-  ImeBackend* installed = g_backend.load();
+  ImeBackend* installed = g_ime_backend.load();
   return installed ? *installed : none;
 }
 
-void SetImeBackend(ImeBackend* backend) { g_backend.store(backend); }
+void SetImeBackend(ImeBackend* backend) { g_ime_backend.store(backend); }
 
 }  // namespace pf

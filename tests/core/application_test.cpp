@@ -22,28 +22,28 @@
 
 namespace {
 
-std::vector<std::string> g_log;
+std::vector<std::string> g_teardown_log;
 
 class LoggingSoundDevice : public qnSoundDevice {
  public:
   LoggingSoundDevice() : qnSoundDevice(0, 0) {}
-  ~LoggingSoundDevice() override { g_log.push_back("sound"); }
+  ~LoggingSoundDevice() override { g_teardown_log.push_back("sound"); }
 };
 
 class LoggingTaskManager : public qvrtest::IdleGameTaskManager {
  public:
-  ~LoggingTaskManager() override { g_log.push_back("task manager"); }
+  ~LoggingTaskManager() override { g_teardown_log.push_back("task manager"); }
   static qnGameTaskManager* Make(pf::HWND, uint32_t, int32_t, int32_t) { return new LoggingTaskManager; }
 };
 
 qnOwnedObject Logged(const char* name) {
-  return qnOwnedObject(const_cast<char*>(name), [](void* p) { g_log.push_back(static_cast<const char*>(p)); });
+  return qnOwnedObject(const_cast<char*>(name), [](void* p) { g_teardown_log.push_back(static_cast<const char*>(p)); });
 }
 
 class ApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_log.clear();
+    g_teardown_log.clear();
     CreateSystemConfig(qvrtest::ConfigEnvironmentIn(dir_, dir_.path()));
     ASSERT_NE(g_settings, nullptr);
     TheApplication() = qnApplication{};
@@ -66,7 +66,7 @@ TEST_F(ApplicationTest, ShutDownReleasesTheObjectsInOrderAndClearsThem) {
   app.sound_device = new LoggingSoundDevice;
   app.ime_state = Logged("ime state");
   ReleaseApplicationObjects();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"task manager", "display mode", "sound", "ime state"}));
+  EXPECT_EQ(g_teardown_log, (std::vector<std::string>{"task manager", "display mode", "sound", "ime state"}));
   EXPECT_EQ(app.game_loop, nullptr);
   EXPECT_EQ(app.task_manager, nullptr);
   EXPECT_EQ(app.sound_device, nullptr);
@@ -74,7 +74,7 @@ TEST_F(ApplicationTest, ShutDownReleasesTheObjectsInOrderAndClearsThem) {
   EXPECT_EQ(g_settings, nullptr);
   EXPECT_EQ(g_system_config, nullptr);
   ReleaseApplicationObjects();  // a second time finds nothing to release
-  EXPECT_EQ(g_log.size(), 4u);
+  EXPECT_EQ(g_teardown_log.size(), 4u);
 }
 
 TEST_F(ApplicationTest, SettingsEventBeforeTheGameLoopExistsDoesNothing) {
@@ -151,7 +151,7 @@ TEST_F(ApplicationTest, ClosingAsksAndOnlyYesRunsTheQuitSequence) {
   EXPECT_EQ(app.main_window->RunMessageLoop(), 0);  // 1040, then the window's quit message
   EXPECT_FALSE(pf::IsWindow(hwnd));
   EXPECT_EQ(app.game_loop, nullptr);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"task manager"}));
+  EXPECT_EQ(g_teardown_log, (std::vector<std::string>{"task manager"}));
   EXPECT_TRUE(qnHookRegistry::IsDisabled());
   pf::SetMessageBoxAnswerer(nullptr);
   delete app.main_window;

@@ -11,12 +11,13 @@
 
 namespace {
 
-std::vector<std::string> g_log;
+std::vector<std::string> g_global_log;
 
 template <int N>
 qnEngineGlobalProvider Logging() {
   static const char* const names[] = {"com", "dde", "sysinfo", "heap", "files", "random", "sine", "hooks"};
-  return {[] { g_log.push_back(std::string("+") + names[N]); }, [] { g_log.push_back(std::string("-") + names[N]); }};
+  return {[] { g_global_log.push_back(std::string("+") + names[N]); },
+          [] { g_global_log.push_back(std::string("-") + names[N]); }};
 }
 
 TEST(EngineGlobals, CreatedAndDestroyedInTheirOrders) {
@@ -32,11 +33,12 @@ TEST(EngineGlobals, CreatedAndDestroyedInTheirOrders) {
   qnSetEngineGlobalProvider(qnEngineGlobal::kRandom, Logging<5>());
   qnSetEngineGlobalProvider(qnEngineGlobal::kSineTable, Logging<6>());
   qnSetEngineGlobalProvider(qnEngineGlobal::kHookRegistry, Logging<7>());
-  g_log.clear();
+  g_global_log.clear();
   EXPECT_EQ(CreateEngineGlobals(), 1);
   DestroyEngineGlobals();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"+com", "+dde", "+sysinfo", "+heap", "+files", "+random", "+sine",
-                                             "-random", "-dde", "-files", "-hooks", "-heap", "-sysinfo", "-com"}));
+  EXPECT_EQ(g_global_log,
+            (std::vector<std::string>{"+com", "+dde", "+sysinfo", "+heap", "+files", "+random", "+sine", "-random",
+                                      "-dde", "-files", "-hooks", "-heap", "-sysinfo", "-com"}));
   for (int i = 0; i < static_cast<int>(qnEngineGlobal::kCount); ++i) {
     qnSetEngineGlobalProvider(static_cast<qnEngineGlobal>(i), saved[i]);
   }

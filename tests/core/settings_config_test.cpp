@@ -15,15 +15,12 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/settings_xml.h"
+#include "tests/support/sjis_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::string Sjis(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(pf::Utf8ToSjis(utf8, out));
-  return out;
-}
+using qvrtest::Sjis;
 
 std::string Utf8(std::string_view sjis) { return pf::SjisToUtf8Lossy(sjis); }
 

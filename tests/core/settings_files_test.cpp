@@ -9,16 +9,12 @@
 #include "core/settings.h"
 #include "core/text_field.h"
 #include "core/xml_document.h"
-#include "platform/os/text_codec.h"
 #include "tests/support/settings_xml.h"
+#include "tests/support/sjis_text.h"
 
 namespace {
 
-std::string Sjis(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(pf::Utf8ToSjis(utf8, out));
-  return out;
-}
+using qvrtest::Sjis;
 
 qnSettings Defaults() {
   qnSettings s;

@@ -27,7 +27,7 @@
 
 namespace {
 
-std::vector<std::string> g_log;
+std::vector<std::string> g_stage_log;
 
 uint32_t g_block_size = 0;
 void* g_block = nullptr;
@@ -35,25 +35,25 @@ void* g_block = nullptr;
 const qnStartScriptHooks kRecordingHooks = [] {
   qnStartScriptHooks h;
   h.create_start_script = [](qnGameTaskManager*, const char* name) -> int32_t {
-    g_log.push_back(std::string("create ") + name);
+    g_stage_log.push_back(std::string("create ") + name);
     return 3;
   };
   h.set_variable_block = [](qnGameTaskManager*, uint32_t size, void* block) {
-    g_log.push_back("block " + std::to_string(size));
+    g_stage_log.push_back("block " + std::to_string(size));
     g_block_size = size;
     g_block = block;
   };
   h.run_start_script = [](qnGameTaskManager*, int32_t id, int32_t mode) {
-    g_log.push_back("run " + std::to_string(id) + " " + std::to_string(mode));
+    g_stage_log.push_back("run " + std::to_string(id) + " " + std::to_string(mode));
   };
-  h.stop_scripts = [](qnGameTaskManager*) { g_log.push_back("stop"); };
+  h.stop_scripts = [](qnGameTaskManager*) { g_stage_log.push_back("stop"); };
   return h;
 }();
 
 class StartStagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_log.clear();
+    g_stage_log.clear();
     CreateSystemConfig(qvrtest::ConfigEnvironmentIn(dir_, dir_.path()));
     ASSERT_NE(g_settings, nullptr);
     for (auto& c : g_settings->categories) c.int_[0] = 0;
@@ -118,7 +118,7 @@ TEST_F(StartStagesTest, StagesRunInOrderAndTheRunStageOnlyOnce) {
   ASSERT_NE(app.game_loop, nullptr);
   EXPECT_FALSE(app.game_loop->held());
   EXPECT_TRUE(pf::IsWindowVisible(hwnd_));
-  EXPECT_EQ(g_log, (std::vector<std::string>{"create start", "block 64", "run 3 1"}));
+  EXPECT_EQ(g_stage_log, (std::vector<std::string>{"create start", "block 64", "run 3 1"}));
   EXPECT_EQ(app.start_script_task_id, 3u);
   ASSERT_NE(app.variable_block, nullptr);
   EXPECT_EQ(g_block, app.variable_block);
@@ -135,12 +135,12 @@ TEST_F(StartStagesTest, StagesRunInOrderAndTheRunStageOnlyOnce) {
   pf::PostMessage(hwnd_, kMsgRunGame, 0, 0);
   pf::PostMessage(hwnd_, kMsgDebuggerHello, 0, 0);
   Pump();
-  EXPECT_EQ(g_log.size(), 3u);
+  EXPECT_EQ(g_stage_log.size(), 3u);
   EXPECT_EQ(app.variable_block, block);
   // The quit stops the scripts before the game loop goes.
   pf::PostMessage(hwnd_, kMsgQuit, 0, 0);
   Pump();
-  EXPECT_EQ(g_log.back(), "stop");
+  EXPECT_EQ(g_stage_log.back(), "stop");
   EXPECT_EQ(app.game_loop, nullptr);
 }
 
@@ -168,7 +168,7 @@ TEST_F(StartStagesTest, HelloBeforeTheEngineStartedRunsNothing) {
   pf::PostMessage(hwnd_, kMsgDebuggerHello, 0, 0);
   pf::PostMessage(hwnd_, kMsgRunGame, 0, 0);
   Pump();
-  EXPECT_TRUE(g_log.empty());
+  EXPECT_TRUE(g_stage_log.empty());
   EXPECT_FALSE(pf::IsWindowVisible(hwnd_));
   EXPECT_EQ(app.running, 0);
 }
@@ -187,7 +187,7 @@ TEST_F(StartStagesTest, MissingRequiredArchiveTellsThePlayerAndQuits) {
   // The quit follows; the run stage never comes.
   EXPECT_EQ(std::count(seen.begin(), seen.end(), kMsgQuit), 1);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), kMsgRunGame), 0);
-  EXPECT_EQ(g_log, std::vector<std::string>{"stop"});  // no start script was made
+  EXPECT_EQ(g_stage_log, std::vector<std::string>{"stop"});  // no start script was made
   EXPECT_FALSE(pf::IsWindow(hwnd_));
 }
 
@@ -206,7 +206,7 @@ TEST_F(StartStagesTest, VariableBlockThatCannotBeMadeEndsStartUpWithAMessage) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), kMsgQuit), 1);
   EXPECT_EQ(TheApplication().variable_block, nullptr);
-  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), std::string("run 3 1")), 0);
+  EXPECT_EQ(std::count(g_stage_log.begin(), g_stage_log.end(), std::string("run 3 1")), 0);
 }
 
 TEST_F(StartStagesTest, ActivationRestoresSoundBuffersThroughTimer100) {

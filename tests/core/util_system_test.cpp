@@ -9,15 +9,12 @@
 #include "platform/os/fs_info.h"
 #include "platform/os/text_codec.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/sjis_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::string Sjis(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(pf::Utf8ToSjis(utf8, out));
-  return out;
-}
+using qvrtest::Sjis;
 
 TEST(GetSpecialFolder, KindsOnAStubbedXdgEnvironment) {
   qvrtest::TempDir dir;

@@ -14,10 +14,6 @@
 
 namespace {
 
-pf::LRESULT Plain(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
-  return pf::DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 TEST(UtilWindowTest, CentresOnTheScreenAndOverAnotherWindow) {
   pf::FakeWindowServer server;
   server.SetScreen(1024, 768, 32);
@@ -28,8 +24,9 @@ TEST(UtilWindowTest, CentresOnTheScreenAndOverAnotherWindow) {
   EXPECT_EQ(rect.top, (768 - 480) / 2 - pf::kMenuBarHeight) << "the menu strip grows the window upwards";
   EXPECT_EQ(rect.bottom, (768 - 480) / 2 + 480);
 
-  const pf::HWND reference = qvrtest::MakeTestWindow("UtilWindowTest", Plain, pf::RECT{100, 100, 500, 400});
-  const pf::HWND window = qvrtest::MakeTestWindow("UtilWindowTest", Plain, pf::RECT{0, 0, 100, 50});
+  const pf::HWND reference =
+      qvrtest::MakeTestWindow("UtilWindowTest", qvrtest::PlainWindowProc, pf::RECT{100, 100, 500, 400});
+  const pf::HWND window = qvrtest::MakeTestWindow("UtilWindowTest", qvrtest::PlainWindowProc, pf::RECT{0, 0, 100, 50});
   ASSERT_EQ(qn::CenterWindowOver(reference, window), 1);
   pf::RECT r;
   ASSERT_TRUE(pf::GetWindowRect(window, r));

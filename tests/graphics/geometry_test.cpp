@@ -220,12 +220,12 @@ TEST(Geometry2D, TriangleBounds) {
   EXPECT_FLOAT_EQ(bounds[0].z, 9);
 }
 
-const pf::Vector4 kCell[4] = {P(0, 0), P(10, 0), P(10, 10), P(0, 10)};
+const pf::Vector4 kSquareCell[4] = {P(0, 0), P(10, 0), P(10, 10), P(0, 10)};
 
 TEST(ClipTriangleToQuad, TriangleInsideKeepsItsPoints) {
   pf::Vector4 triangle[3] = {{2, 2, 7, 1}, {8, 3, 7, 1}, {4, 8, 7, 1}};
   pf::Vector4 out[qn::kMaxClipPoints];
-  ASSERT_EQ(qn::ClipTriangleToQuad(out, triangle, kCell), 3);
+  ASSERT_EQ(qn::ClipTriangleToQuad(out, triangle, kSquareCell), 3);
   EXPECT_FLOAT_EQ(out[0].x, 2);  // pivot: smallest x
   EXPECT_FLOAT_EQ(out[0].z, 7);  // extra words travel with the point
   EXPECT_NEAR(std::fabs(SignedArea2(out, 3)), 34.0, 1e-9);
@@ -234,7 +234,7 @@ TEST(ClipTriangleToQuad, TriangleInsideKeepsItsPoints) {
 TEST(ClipTriangleToQuad, QuadInsideGivesItsCorners) {
   pf::Vector4 triangle[3] = {P(-100, -100), P(300, -100), P(-100, 300)};
   pf::Vector4 out[qn::kMaxClipPoints];
-  ASSERT_EQ(qn::ClipTriangleToQuad(out, triangle, kCell), 4);
+  ASSERT_EQ(qn::ClipTriangleToQuad(out, triangle, kSquareCell), 4);
   EXPECT_FLOAT_EQ(out[0].x, 0);
   EXPECT_FLOAT_EQ(out[0].y, 0);  // ties on x broken by the smaller y
   EXPECT_NEAR(std::fabs(SignedArea2(out, 4)), 200.0, 1e-9);
@@ -243,16 +243,16 @@ TEST(ClipTriangleToQuad, QuadInsideGivesItsCorners) {
 TEST(ClipTriangleToQuad, TouchingACornerGivesOnePoint) {
   pf::Vector4 triangle[3] = {P(10, 10), P(20, 10), P(10, 20)};
   pf::Vector4 out[qn::kMaxClipPoints];
-  EXPECT_EQ(qn::ClipTriangleToQuad(out, triangle, kCell), 1);
+  EXPECT_EQ(qn::ClipTriangleToQuad(out, triangle, kSquareCell), 1);
   pf::Vector4 far_away[3] = {P(30, 30), P(40, 30), P(30, 40)};
-  EXPECT_EQ(qn::ClipTriangleToQuad(out, far_away, kCell), 0);
+  EXPECT_EQ(qn::ClipTriangleToQuad(out, far_away, kSquareCell), 0);
 }
 
 TEST(ClipTriangleToQuad, PartialOverlapIsConvexInFanOrder) {
   // A triangle poking through two sides of the cell.
   pf::Vector4 triangle[3] = {P(-5, 5), P(15, 2), P(5, 15)};
   pf::Vector4 out[qn::kMaxClipPoints];
-  int count = qn::ClipTriangleToQuad(out, triangle, kCell);
+  int count = qn::ClipTriangleToQuad(out, triangle, kSquareCell);
   ASSERT_GE(count, 5);
   // Every consecutive turn has the same sign: a convex polygon in order.
   int sign = 0;

@@ -7,11 +7,11 @@
 namespace {
 
 // A block with a guard band after it, so writes past the block show up.
-struct Block {
+struct GuardedBlock {
   std::vector<uint8_t> bytes;
   qnPixelView view;
   static constexpr size_t kGuard = 64;
-  Block(int32_t w, int32_t h, uint32_t bpp) {
+  GuardedBlock(int32_t w, int32_t h, uint32_t bpp) {
     uint32_t stride = (w * bpp + 3) & ~3u;
     bytes.assign(size_t(stride) * h + kGuard, 0xEE);
     std::fill(bytes.begin(), bytes.end() - kGuard, 0);
@@ -41,7 +41,7 @@ struct Context {
 };
 
 TEST(GlyphPasses, OutlineOfOnePixelIsAThreeByThreeBlock) {
-  Block glyph(8, 8, 4), out(8, 8, 4);
+  GuardedBlock glyph(8, 8, 4), out(8, 8, 4);
   glyph.SetAlpha(4, 3, 255);
   Context ctx(1, 1, 24);
   ASSERT_EQ(FindOutlinePass(4, 4)(ctx.c, out.view, glyph.view), 1);
@@ -57,7 +57,7 @@ TEST(GlyphPasses, OutlineOfOnePixelIsAThreeByThreeBlock) {
   EXPECT_EQ(p[1], 0x22);
   EXPECT_EQ(p[2], 0x11);
   // Weak alpha is summed, not spread at full strength.
-  Block faint(4, 4, 4), out2(4, 4, 4);
+  GuardedBlock faint(4, 4, 4), out2(4, 4, 4);
   faint.SetAlpha(1, 1, 10);
   FindOutlinePass(4, 4)(ctx.c, out2.view, faint.view);
   EXPECT_EQ(out2.Alpha(0, 0), 10);
@@ -66,7 +66,7 @@ TEST(GlyphPasses, OutlineOfOnePixelIsAThreeByThreeBlock) {
 
 TEST(GlyphPasses, OnlyThirtyTwoBitPairsHaveAnOutline) {
   EXPECT_NE(FindOutlinePass(2, 4), nullptr);
-  Block glyph(4, 4, 4), out(4, 4, 2);
+  GuardedBlock glyph(4, 4, 4), out(4, 4, 2);
   Context ctx(1, 1, 24);
   EXPECT_EQ(FindOutlinePass(2, 4)(ctx.c, out.view, glyph.view), 0);
   EXPECT_EQ(FindOutlinePass(3, 4), nullptr);
@@ -79,7 +79,7 @@ TEST(GlyphPasses, ShadowOffsetsAreHalvedBelowSizeTwenty) {
   EXPECT_EQ(EffectiveShadowOffset(2, 16), 1);
   EXPECT_EQ(EffectiveShadowOffset(3, 20), 3);
 
-  Block glyph(8, 8, 4), out(8, 8, 4);
+  GuardedBlock glyph(8, 8, 4), out(8, 8, 4);
   glyph.SetAlpha(1, 1, 200);
   Context ctx(3, 2, 16);
   ASSERT_EQ(FindShadowPass(4, 4)(ctx.c, out.view, glyph.view), 1);
@@ -92,24 +92,24 @@ TEST(GlyphPasses, ShadowOffsetsAreHalvedBelowSizeTwenty) {
 }
 
 TEST(GlyphPasses, ShadowAsLargeAsTheGlyphDrawsNothing) {
-  Block glyph(6, 6, 4), out(6, 6, 4);
+  GuardedBlock glyph(6, 6, 4), out(6, 6, 4);
   for (int y = 0; y < 6; ++y) {
     for (int x = 0; x < 6; ++x) glyph.SetAlpha(x, y, 255);
   }
   Context ctx(6, 6, 24);
   FindShadowPass(4, 4)(ctx.c, out.view, glyph.view);
-  for (uint8_t b : std::vector<uint8_t>(out.bytes.begin(), out.bytes.end() - Block::kGuard)) EXPECT_EQ(b, 0);
+  for (uint8_t b : std::vector<uint8_t>(out.bytes.begin(), out.bytes.end() - GuardedBlock::kGuard)) EXPECT_EQ(b, 0);
 }
 
 TEST(GlyphPasses, NibbleFormatsWidenAndNarrow) {
   // 4444 glyph nibble 8 (alpha 136) onto a 32-bit output: low nibble cleared.
-  Block glyph16(4, 4, 2), out32(4, 4, 4);
+  GuardedBlock glyph16(4, 4, 2), out32(4, 4, 4);
   glyph16.bytes[1 * glyph16.view.stride + 1 * 2 + 1] = 0x80;
   Context ctx(1, 1, 24);
   FindShadowPass(4, 2)(ctx.c, out32.view, glyph16.view);
   EXPECT_EQ(out32.Alpha(2, 2), 0x80);
   // 32-bit glyph alpha 200 onto a 4444 output: nibble 12, edge colour's high nibbles.
-  Block glyph32(4, 4, 4), out16(4, 4, 2);
+  GuardedBlock glyph32(4, 4, 4), out16(4, 4, 2);
   glyph32.SetAlpha(0, 0, 200);
   FindShadowPass(2, 4)(ctx.c, out16.view, glyph32.view);
   const uint8_t* p = &out16.bytes[1 * out16.view.stride + 1 * 2];
@@ -120,7 +120,7 @@ TEST(GlyphPasses, NibbleFormatsWidenAndNarrow) {
 // A glyph larger than the output, and offsets in either direction, write
 // nothing outside the output.
 TEST(GlyphPasses, OversizedGlyphsAndNegativeOffsetsStayInside) {
-  Block glyph(40, 40, 4), out(10, 10, 4);
+  GuardedBlock glyph(40, 40, 4), out(10, 10, 4);
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 40; ++x) glyph.SetAlpha(x, y, 255);
   }

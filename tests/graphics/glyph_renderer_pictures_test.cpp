@@ -9,13 +9,11 @@
 #include "graphics/image.h"
 #include "graphics/image_codec_registry.h"
 #include "graphics/image_handle.h"
+#include "tests/graphics/glyph_test_util.h"
 
 namespace {
 
-const uint8_t* Pixel(const qnGlyphRenderer& r, int x, int y) {
-  const qnPixelView& v = r.WorkImage();
-  return v.pixels + size_t(y) * v.stride + size_t(x) * 4;
-}
+using glyphtest::WorkPixel;
 
 void Paint(qnImage& image, int x0, int y0, int w, int h, uint8_t blue) {
   for (int y = y0; y < y0 + h; ++y) {
@@ -47,12 +45,12 @@ TEST(GlyphRendererPictures, SheetGlyphIsScaledIntoTheSquareAtOneOne) {
   qnGlyphRect rect = r.RenderChar(20, 0x8250, {}, false, false);
   EXPECT_EQ(rect.w, 20 + 2 + 1);
   EXPECT_EQ(rect.h, 20 + 2 + 1);
-  EXPECT_EQ(Pixel(r, 0, 0)[3], 0);
-  EXPECT_EQ(Pixel(r, 1, 1)[3], 255);
+  EXPECT_EQ(WorkPixel(r, 0, 0)[3], 0);
+  EXPECT_EQ(WorkPixel(r, 1, 1)[3], 255);
   // Scaled with the blitter's fixed-point sampling: within a step of the source.
-  EXPECT_NEAR(Pixel(r, 1, 1)[0], 200, 2) << "sampled from the registered rectangle";
-  EXPECT_NEAR(Pixel(r, 20, 20)[0], 200, 2);
-  EXPECT_EQ(Pixel(r, 21, 21)[3], 0);
+  EXPECT_NEAR(WorkPixel(r, 1, 1)[0], 200, 2) << "sampled from the registered rectangle";
+  EXPECT_NEAR(WorkPixel(r, 20, 20)[0], 200, 2);
+  EXPECT_EQ(WorkPixel(r, 21, 21)[3], 0);
 }
 
 TEST(GlyphRendererPictures, RectanglesPastTheSheetAndHugeSizesStayInside) {
@@ -62,12 +60,12 @@ TEST(GlyphRendererPictures, RectanglesPastTheSheetAndHugeSizesStayInside) {
   r.AddSheetGlyph(0x8250, 12, 4, 100, 100);  // runs off the sheet
   r.AddSheetGlyph(0x8251, -50, -50, 10, 10);  // wholly outside
   qnGlyphRect rect = r.RenderChar(20, 0x8250, {true, true}, false, false);
-  EXPECT_NEAR(Pixel(r, 1, 1)[0], 200, 2);
+  EXPECT_NEAR(WorkPixel(r, 1, 1)[0], 200, 2);
   rect = r.RenderChar(400, 0x8250, {true, true}, false, false);
   EXPECT_LE(rect.w, 32);
   EXPECT_LE(rect.h, 32);
   rect = r.RenderChar(20, 0x8251, {}, false, false);
-  EXPECT_EQ(Pixel(r, 5, 5)[3], 0);
+  EXPECT_EQ(WorkPixel(r, 5, 5)[3], 0);
 }
 
 TEST(GlyphRendererPictures, RegisteredCodeWithoutPictureDrawsASpace) {
@@ -117,7 +115,7 @@ TEST_F(ImageGlyphs, FramesBecomeGlyphsAndTheFirstRegistrationStays) {
   EXPECT_EQ(r.AddImageGlyph(0x8250, 6), 1);
   EXPECT_EQ(FramePicture::decodes, 1) << "a second registration decodes nothing";
   r.RenderChar(16, 0x8250, {}, false, false);
-  EXPECT_NEAR(Pixel(r, 8, 8)[0], 5, 1);
+  EXPECT_NEAR(WorkPixel(r, 8, 8)[0], 5, 1);
 
   EXPECT_EQ(r.AddImageGlyph(0x8251, 7), 1);  // does not decode
   EXPECT_TRUE(r.RenderChar(16, 0x8251, {}, false, false).Empty());

@@ -10,14 +10,12 @@
 
 #include "platform/font/font.h"
 #include "platform/os/text_codec.h"
+#include "tests/graphics/glyph_test_util.h"
 #include "tests/support/sjis_text.h"
 
 namespace {
 
-const uint8_t* Pixel(const qnGlyphRenderer& r, int x, int y) {
-  const qnPixelView& v = r.WorkImage();
-  return v.pixels + size_t(y) * v.stride + size_t(x) * 4;
-}
+using glyphtest::WorkPixel;
 
 bool WorkIsZero(const qnGlyphRenderer& r) {
   const qnPixelView& v = r.WorkImage();
@@ -71,7 +69,7 @@ TEST(GlyphRenderer, PlainGlyphIsTheColouredCoverage) {
   EXPECT_EQ(r.Advance(), 24);
   for (uint32_t row = 0; row < g.m.black_box_y; ++row) {
     for (uint32_t col = 0; col < g.m.black_box_x; ++col) {
-      const uint8_t* p = Pixel(r, gx + col, gy + row);
+      const uint8_t* p = WorkPixel(r, gx + col, gy + row);
       ASSERT_EQ(p[3], g.Grey(col, row) * 255 / 64) << col << "," << row;
       if (p[3]) {
         // Text colour bytes 0 and 2 change places.
@@ -81,7 +79,7 @@ TEST(GlyphRenderer, PlainGlyphIsTheColouredCoverage) {
       }
     }
   }
-  EXPECT_EQ(Pixel(r, gx - 1, gy)[3], 0);
+  EXPECT_EQ(WorkPixel(r, gx - 1, gy)[3], 0);
   r.RenderChar(24, 'A', {}, false, false);
   EXPECT_EQ(r.Advance(), 12);
 }
@@ -113,7 +111,7 @@ TEST(GlyphRenderer, FixedCellsCentreANarrowGlyph) {
   auto first_inked_column = [&] {
     for (int x = 0; x < 128; ++x) {
       for (int y = 0; y < 128; ++y) {
-        if (Pixel(r, x, y)[3]) return x;
+        if (WorkPixel(r, x, y)[3]) return x;
       }
     }
     return -1;
@@ -138,17 +136,17 @@ TEST(GlyphRenderer, OutlineSurroundsEveryGlyphPixel) {
     for (int x = 1; x < 127; ++x) {
       if (!plain_alpha(x, y)) continue;
       for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) EXPECT_GT(Pixel(r, x + dx, y + dy)[3], 0);
+        for (int dx = -1; dx <= 1; ++dx) EXPECT_GT(WorkPixel(r, x + dx, y + dy)[3], 0);
       }
     }
   }
   for (int y = 0; y < 128; ++y) {
     for (int x = 0; x < 128; ++x) {
-      if (plain_alpha(x, y) || !Pixel(r, x, y)[3]) continue;
+      if (plain_alpha(x, y) || !WorkPixel(r, x, y)[3]) continue;
       ++outline_only;
       // The edge colour keeps its own byte order.
-      EXPECT_EQ(Pixel(r, x, y)[0], 0x33);
-      EXPECT_EQ(Pixel(r, x, y)[2], 0x11);
+      EXPECT_EQ(WorkPixel(r, x, y)[0], 0x33);
+      EXPECT_EQ(WorkPixel(r, x, y)[2], 0x11);
     }
   }
   EXPECT_GT(outline_only, 0);
@@ -167,7 +165,7 @@ TEST(GlyphRenderer, ShadowLiesOnePixelRightAndDown) {
   for (int y = 0; y < 127; ++y) {
     for (int x = 0; x < 127; ++x) {
       if (plain_alpha(x, y) != 255 || plain_alpha(x + 1, y + 1) != 0) continue;
-      const uint8_t* p = Pixel(r, x + 1, y + 1);
+      const uint8_t* p = WorkPixel(r, x + 1, y + 1);
       EXPECT_EQ(p[3], 255);
       EXPECT_EQ(p[0], 0);
       ++checked;
@@ -193,7 +191,7 @@ std::vector<int> CellMeans(const qnGlyphRenderer& r) {
     for (int cx = 0; cx < 8; ++cx) {
       int sum = 0;
       for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) sum += Pixel(r, cx * 4 + x, cy * 4 + y)[3];
+        for (int x = 0; x < 4; ++x) sum += WorkPixel(r, cx * 4 + x, cy * 4 + y)[3];
       }
       cells.push_back(sum / 16);
     }

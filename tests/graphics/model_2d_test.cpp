@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2;
 
 struct CallbackLog {
   std::vector<int> kinds, indices;
@@ -50,7 +50,7 @@ TEST(ModelBase, ChangeTrackingOfTheTransform) {
   model.SetTranslation(nullptr);
   EXPECT_EQ(model.IsChanged(), 0);
 
-  pf::Vector4 angles{0, 0, kPi / 2, 1};
+  pf::Vector4 angles{0, 0, kQuarterTurn, 1};
   model.SetRotation(&angles);
   EXPECT_EQ(model.IsChanged(), 1);
   pf::Matrix custom;
@@ -73,7 +73,7 @@ TEST(ModelBase, ChangeTrackingOfTheTransform) {
 
 TEST(ModelBase, ModelMatrixIsScaleThenRotation) {
   qnModelBase model;
-  pf::Vector4 scale{2, 1, 1, 1}, angles{0, 0, kPi / 2, 1};
+  pf::Vector4 scale{2, 1, 1, 1}, angles{0, 0, kQuarterTurn, 1};
   model.SetScale(&scale);
   model.SetRotation(&angles);
   // (1, 0) scaled to (2, 0), then turned about Z to (0, 2).

@@ -13,8 +13,8 @@ namespace {
 
 using qvrtest::Kx2Triangle;
 
-const Kx2Triangle kFirst = {{{0, 0, 0, 0xFFFFFFFFu}, {64, 0, 0, 0xFF00FF00u}, {64, 32, 0, 0xFF0000FFu}}};
-const Kx2Triangle kSecond = {{{0, 0, 0, 0xFFFFFFFFu}, {0, 32, 5, 0x80FF0000u}, {64, 32, 0, 0xFF0000FFu}}};
+const Kx2Triangle kUpperRight = {{{0, 0, 0, 0xFFFFFFFFu}, {64, 0, 0, 0xFF00FF00u}, {64, 32, 0, 0xFF0000FFu}}};
+const Kx2Triangle kLowerLeft = {{{0, 0, 0, 0xFFFFFFFFu}, {0, 32, 5, 0x80FF0000u}, {64, 32, 0, 0xFF0000FFu}}};
 
 class Kx2Planes : public gfxtest::PlaneManagerTest {
  protected:
@@ -38,8 +38,8 @@ class Kx2Planes : public gfxtest::PlaneManagerTest {
 
 TEST_F(Kx2Planes, MeshAndShapePlanesFromFiles) {
   Build();
-  Write("mesh.kx2", qvrtest::WriteKx2({kFirst, kSecond}, 0, 0, 64, 32));
-  Write("short.kx2", qvrtest::WriteKx2({kFirst}, 0, 0, 64, 32, 3));
+  Write("mesh.kx2", qvrtest::WriteKx2({kUpperRight, kLowerLeft}, 0, 0, 64, 32));
+  Write("short.kx2", qvrtest::WriteKx2({kUpperRight}, 0, 0, 64, 32, 3));
   ASSERT_EQ(manager->AddMeshPlaneFromFile("mesh.kx2", 1), 1);
   EXPECT_EQ(manager->GetPlaneTriangleCount(1), 2u);
   pf::Vector4 larger, smaller;

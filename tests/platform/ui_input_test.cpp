@@ -15,7 +15,7 @@ using Kind = InputEvent::Kind;
 
 bool g_refuse_screen_saver = false;
 
-LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT InputTestProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SYSCOMMAND && wParam == SC_SCREENSAVE && g_refuse_screen_saver) return 1;
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -23,8 +23,8 @@ LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 class UiInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    hwnd_ = qvrtest::MakeTestWindow("InputTestClass", PlainProc, RECT{100, 50, 100 + 640, 50 + 480 + kMenuBarHeight},
-                                    0, true);
+    hwnd_ = qvrtest::MakeTestWindow("InputTestClass", InputTestProc,
+                                    RECT{100, 50, 100 + 640, 50 + 480 + kMenuBarHeight}, 0, true);
     Drain();
   }
   void TearDown() override { DestroyWindow(hwnd_); }

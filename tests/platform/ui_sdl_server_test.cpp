@@ -13,15 +13,12 @@
 #include "platform/ui/window.h"
 #include "platform/ui/window_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui_windows.h"
 
 namespace {
 
 using namespace pf;
 using Kind = InputEvent::Kind;
-
-LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
 
 // Messages taken while waiting for another one, in arrival order.
 std::vector<MSG> g_earlier;
@@ -60,7 +57,7 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
   setenv("QVR_FRAME_EVERY", "1", 1);
   WindowClass cls;
   cls.name = "SdlTestClass";
-  cls.procedure = PlainProc;
+  cls.procedure = qvrtest::PlainWindowProc;
   ASSERT_NE(RegisterClass(cls), 0);
   int failures = 0;
   const int code = RunWindowServer([&]() -> int {

@@ -33,7 +33,7 @@ std::unique_ptr<qvrtest::TestScript> FormatFixture() {
   return s;
 }
 
-const FormatCase kCases[] = {
+const FormatCase kFormatCases[] = {
     {"Integer", "n=%d[G0]", "n=5"},
     {"FloatAtLocal", "%5.2f[L40]", " 3.14"},
     {"NestedHostText", "(%s[H8])", "(x5y)"},
@@ -67,7 +67,7 @@ TEST(FormatText, ExpandsReferencesAndKeepsEverythingElseLiteral) {
   ASSERT_EQ(s->vm().arg_base(), 128u);
   float pi = 3.14159f;
   ASSERT_TRUE(s->vm().WriteRange(128 + 40, &pi, 4));
-  for (const FormatCase& c : kCases) {
+  for (const FormatCase& c : kFormatCases) {
     char out[256];
     const size_t n = s->vm().FormatText(c.text, out, sizeof out);
     EXPECT_STREQ(out, c.expected) << c.name;

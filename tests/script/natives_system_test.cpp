@@ -16,10 +16,6 @@ namespace {
 
 using qvrtest::ScriptTaskTree;
 
-pf::LRESULT PlainProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
-  return pf::DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 // Calls native 9 with `flag`, then marks G4 to show the script went on.
 std::string QuitScript(int32_t flag) {
   return "push " + std::to_string(flag) + "\nnative 9 4\npush 1\npopto G4\nend\n";
@@ -41,7 +37,7 @@ struct QuitCase {
 class QuitNative : public ::testing::TestWithParam<QuitCase> {};
 
 TEST_P(QuitNative, PostsTheQuitRequestToTheMainWindow) {
-  const pf::HWND window = qvrtest::MakeTestWindow("QuitNativeClass", PlainProc, pf::RECT{0, 0, 64, 48});
+  const pf::HWND window = qvrtest::MakeTestWindow("QuitNativeClass", qvrtest::PlainWindowProc, pf::RECT{0, 0, 64, 48});
   ASSERT_NE(window, 0u);
   TakePosted();
   {

@@ -41,7 +41,7 @@ std::string Program(const OpCase& c) {
 
 const uint32_t kMin = 0x80000000u;
 
-const std::vector<OpCase> kCases = {
+const std::vector<OpCase> kOpCases = {
     // Arithmetic: A is the word pushed last.
     {"SubtractTakesAPushedLast", "push 2\npush 7\nsub pop pop", 1, 5},
     {"AddWraps", "add 0xFFFFFFFF 2", 1, 1},
@@ -162,7 +162,7 @@ TEST_P(Opcode, EndsWithTheExpectedStackMemoryAndStop) {
   EXPECT_EQ(vm.Run(), 0);  // an ended script stays ended
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Opcode, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, Opcode, testing::ValuesIn(kOpCases),
                          [](const testing::TestParamInfo<OpCase>& info) { return info.param.name; });
 
 TEST(OpcodeFrames, CallAndReturnLeaveTheResultWhereTheFirstArgumentWas) {

@@ -4,6 +4,10 @@
 
 namespace qvrtest {
 
+pf::LRESULT PlainWindowProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wparam, pf::LPARAM lparam) {
+  return pf::DefWindowProc(hwnd, message, wparam, lparam);
+}
+
 pf::HWND MakeTestWindow(const std::string& class_name, pf::WNDPROC procedure, pf::RECT rect, pf::HWND owner,
                         bool has_menu) {
   pf::WindowClass cls;

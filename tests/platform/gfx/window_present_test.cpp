@@ -11,14 +11,10 @@
 
 namespace {
 
-pf::LRESULT PlainProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wparam, pf::LPARAM lparam) {
-  return pf::DefWindowProc(hwnd, message, wparam, lparam);
-}
-
 TEST(WindowPresent, PresentChangesOnlyItsRectangleOfTheWindowPicture) {
   pf::FakeWindowServer server;
   server.SetScreen(1280, 1024, 32);
-  pf::HWND hwnd = qvrtest::MakeTestWindow("GfxPresentClass", PlainProc, pf::RECT{0, 0, 64, 48});
+  pf::HWND hwnd = qvrtest::MakeTestWindow("GfxPresentClass", qvrtest::PlainWindowProc, pf::RECT{0, 0, 64, 48});
   ASSERT_NE(hwnd, 0u);
   pf::HwndPresentWindow window(hwnd);
   pf::RECT client = window.ClientRect();
