@@ -4,9 +4,13 @@
 
 #include <cstring>
 
+#include "bench/bench_scale.h"
 #include "graphics/image.h"
 
 namespace {
+
+// A picture side: its full length for a measurement, a quarter in a smoke run.
+uint32_t Side(int64_t full) { return uint32_t(qvrbench::Scaled(size_t(full), size_t(full) / 4)); }
 
 void Fill(qnImage& im, uint32_t w, uint32_t h, uint32_t bpp) {
   im.Allocate(w, h, bpp);
@@ -19,8 +23,8 @@ void Fill(qnImage& im, uint32_t w, uint32_t h, uint32_t bpp) {
 
 void BM_MemcpyReference(benchmark::State& state) {
   qnImage a, b;
-  Fill(a, uint32_t(state.range(0)), uint32_t(state.range(1)), 4);
-  Fill(b, uint32_t(state.range(0)), uint32_t(state.range(1)), 4);
+  Fill(a, Side(state.range(0)), Side(state.range(1)), 4);
+  Fill(b, Side(state.range(0)), Side(state.range(1)), 4);
   for (auto _ : state) {
     std::memcpy(b.pixels, a.pixels, a.byte_size);
     benchmark::ClobberMemory();
@@ -31,7 +35,7 @@ BENCHMARK(BM_MemcpyReference)->Args({1280, 720})->Args({800, 600})->Unit(benchma
 // range: width, height, radius, bytes per pixel
 void BM_Blur(benchmark::State& state) {
   qnImage source;
-  Fill(source, uint32_t(state.range(0)), uint32_t(state.range(1)), uint32_t(state.range(3)));
+  Fill(source, Side(state.range(0)), Side(state.range(1)), uint32_t(state.range(3)));
   const int r = int(state.range(2));
   for (auto _ : state) {
     state.PauseTiming();
@@ -50,8 +54,8 @@ BENCHMARK(BM_Blur)
 // range(0): new canvas width (height in proportion)
 void BM_ScaleToCanvas(benchmark::State& state) {
   qnImage source;
-  Fill(source, 1280, 720, 4);
-  const int32_t w = int32_t(state.range(0)), h = w * 720 / 1280;
+  Fill(source, Side(1280), Side(720), 4);
+  const int32_t w = int32_t(Side(state.range(0))), h = w * 720 / 1280;
   for (auto _ : state) {
     state.PauseTiming();
     qnImage im;
@@ -59,13 +63,13 @@ void BM_ScaleToCanvas(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(im.ScaleToCanvasSize(w, h));
   }
-  state.SetLabel(w < 1280 ? "box" : "bilinear");
+  state.SetLabel(state.range(0) < 1280 ? "box" : "bilinear");
 }
 BENCHMARK(BM_ScaleToCanvas)->Arg(640)->Arg(1920)->Unit(benchmark::kMillisecond);
 
 void BM_Rotate90(benchmark::State& state) {
   qnImage im;
-  Fill(im, 1280, 720, 4);
+  Fill(im, Side(1280), Side(720), 4);
   for (auto _ : state) benchmark::DoNotOptimize(im.Rotate(90));
 }
 BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,15 @@ function(qvr_glob_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
+# Batches a target's sources into a few translation units when QVR_UNITY_BUILD
+# is on.
+function(qvr_unity_build target)
+  if(QVR_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QVR_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # qvr_add_library(NAME DIRS dir... [DEPS target...])
 # A static library of every .cpp below the given folders (relative to the
 # calling CMakeLists.txt). The repository root is the include root, so headers
@@ -30,6 +39,7 @@ function(qvr_add_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
+    qvr_unity_build(${name})
     if(QVR_FUZZ_TARGETS AND NOT name MATCHES "^qvr_test")
       # libFuzzer's coverage hooks; programs linked without libFuzzer get the
       # sanitizer runtime's empty ones.
@@ -69,12 +79,11 @@ function(qvr_add_test_suite name)
   target_compile_definitions(${name} PRIVATE QVR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # Parsing GoogleTest's headers is a good part of compiling each test file.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-  if(QVR_SANITIZE)
-    # Test files are the bulk of the sanitizer build and do little work when
-    # run; compiling them unoptimised saves a third of their time. The engine
-    # code they exercise keeps its -O1.
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
+  qvr_unity_build(${name})
+  # Test files are a large part of a build with tests and do little work
+  # when run; compiling them unoptimised saves a third of their time. The
+  # engine code they exercise keeps its own optimisation.
+  target_compile_options(${name} PRIVATE -O0)
   set(shards ${QVR_TEST_SHARDS})
   if(NOT shards GREATER 0)
     set(shards 1)

@@ -130,7 +130,7 @@ class qnScreen {
   std::atomic<bool> in_menu_loop_{false};
   int32_t logical_width_ = 0, logical_height_ = 0;
   int32_t window_width_ = 0, window_height_ = 0;
-  int32_t kept_value_ = 0;
+  [[maybe_unused]] int32_t kept_value_ = 0;  // kept as the caller gave it; nothing reads it yet
   int dither_ = 0;
   float scale_x_ = 1.0f, scale_y_ = 1.0f, inverse_x_ = 1.0f, inverse_y_ = 1.0f;
   char cursor_name_[kCursorNameMax + 1] = {};

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential g++ cmake ninja-build pkg-config
+  lld  # links the many test, benchmark and fuzz programs quickly
   # the sanitizer and fuzz build: libFuzzer and the sanitizer runtimes, and
   # llvm-symbolizer so their reports name functions and lines
   clang libclang-rt-14-dev llvm

@@ -2,9 +2,49 @@
 # Installs what is missing, builds everything once with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer, runs every test, then runs each fuzz target
 # briefly. The same engine libraries serve the tests and the fuzz targets.
+# Players run an optimised build, where the byte-code machine takes another
+# dispatch path than under the sanitizers: a second, optimised build of the
+# script tests and of the programs' end-to-end runs checks that path too.
+# A table of each phase's wall and processor time ends the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+
+phases=()
+times_file=$(mktemp)
+# Wall seconds and processor seconds (user + system) of the commands run so
+# far. `times` must run in this shell, not in a command substitution: a
+# subshell counts only its own children.
+clock_now() {
+  times >"$times_file"
+  awk -v wall="$SECONDS" 'NR == 2 {
+    cpu = 0
+    for (i = 1; i <= 2; i++) { split($i, p, "m"); cpu += p[1] * 60 + p[2] }
+    printf "%d %.0f\n", wall, cpu }' "$times_file"
+}
+# phase NAME COMMAND...: runs the command and records its times, also when
+# it fails.
+phase() {
+  local name=$1 before after status=0
+  shift
+  clock_now >"$times_file.before"
+  "$@" || status=$?
+  clock_now >"$times_file.after"
+  read -r before <"$times_file.before"
+  read -r after <"$times_file.after"
+  phases+=("$name $before $after")
+  return "$status"
+}
+print_phases() {
+  [ ${#phases[@]} -eq 0 ] && return
+  echo
+  printf '%-22s %8s %8s\n' phase wall-s cpu-s
+  printf '%s\n' "${phases[@]}" | awk '{
+    printf "%-22s %8d %8d\n", $1, $4 - $2, $5 - $3; wall += $4 - $2; cpu += $5 - $3 }
+    END { printf "%-22s %8d %8d\n", "total", wall, cpu }'
+}
+trap 'print_phases; rm -f "$times_file" "$times_file".*' EXIT
+
+phase install-deps bash scripts/install-deps.sh
 
 jobs=$(nproc)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
@@ -14,7 +54,27 @@ export QVR_HEADLESS=1
 
 # Its own folder: build/test may be a developer's g++ build.
 build=build/sanitize
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$jobs"
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600)
-bash scripts/run-fuzz.sh "${QVR_FUZZ_SECONDS:-10}" "$build"
+configure_sanitize() {
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON >/dev/null
+}
+phase sanitize-configure configure_sanitize
+phase sanitize-build cmake --build "$build" -j "$jobs"
+phase sanitize-ctest ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+
+# The optimised build is a Release build, made with clang (about twice as
+# quick to compile as g++ here) and only as far as the script tests and the
+# programs' end-to-end runs need. Each library is one translation unit: that
+# compiles quickest, and any two sources of an engine library whose file-local
+# names collide show up here at once, whichever batches the sanitizer build
+# makes.
+optimised=build/test-optimised
+configure_optimised() {
+  CC=clang CXX=clang++ cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVR_BENCH=OFF \
+    -DQVR_UNITY_BUILD=ON -DQVR_UNITY_BATCH_SIZE=0 >/dev/null
+}
+phase optimised-configure configure_optimised
+phase optimised-build cmake --build "$optimised" -j "$jobs" --target qvr_script_tests qvr_app_tests
+phase optimised-ctest ctest --test-dir "$optimised" --output-on-failure -j "$jobs" --timeout 600 \
+  -R '^qvr_(script|app)_tests\.'
+
+phase fuzz bash scripts/run-fuzz.sh "${QVR_FUZZ_SECONDS:-10}" "$build"

@@ -59,7 +59,7 @@ bool EscapeObjectName(std::string_view sjis_name, std::string& out) {
 namespace {
 
 // Makes one folder level (mode 0700) unless it is there.
-bool MakeFolder(const std::string& path) {
+bool MakePrivateFolder(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
@@ -107,7 +107,7 @@ std::string NamedObjectDirectory() {
   std::string dir = home;
   for (const char* level : {"/.local", "/state", "/qvr", "/run"}) {
     dir += level;
-    if (!MakeFolder(dir)) return "";
+    if (!MakePrivateFolder(dir)) return "";
   }
   struct stat st{};
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "tests/app/demo_play_text_goldens.h"
+#include "tests/support/screen_pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -141,7 +142,7 @@ Frame ReadFrame(const std::string& path) {
   return frame;
 }
 
-int Channel(uint32_t rgb, int k) { return int(rgb >> (8 * k) & 0xFF); }
+using qvrtest::Channel;
 
 // The largest channel difference over the cells from `first` on.
 int Distance(const Cells& frame, const Cells& golden, size_t first = 0) {

@@ -47,7 +47,7 @@ constexpr std::chrono::seconds kPlayLimit{180};
 // Cells of the comparison and how far a cell's mean colour may be off: a
 // frame shown one to one matches exactly; scaled, renderers place their
 // sample points a source pixel either way here and there.
-constexpr int kColumns = 16, kRows = 12;
+constexpr int kCellColumns = 16, kCellRows = 12;
 constexpr int kTolerance = 2, kScaledTolerance = 5;
 // Screen pixels left out at each cell edge: a scaled picture's edges may lie
 // a pixel either way.
@@ -94,7 +94,7 @@ Rect ExpectedPicture(const DisplayCase& c, int frame_width, int frame_height) {
   return {0, (kScreenHeight - height) / 2, kScreenWidth, height};
 }
 
-int Channel(uint32_t rgb, int k) { return int(rgb >> (8 * k) & 0xFF); }
+using qvrtest::Channel;
 
 // The frame as the window should show it at (x, y) inside the picture: the
 // nearest frame pixel, in the window's colour depth.
@@ -112,12 +112,12 @@ std::string Differences(const qvrtest::RgbPicture& window, const qvrtest::RgbPic
                         int tolerance) {
   std::ostringstream out;
   int bad_cells = 0;
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      const int x0 = at.x + at.width * column / kColumns + kCellMargin;
-      const int x1 = at.x + at.width * (column + 1) / kColumns - kCellMargin;
-      const int y0 = at.y + at.height * row / kRows + kCellMargin;
-      const int y1 = at.y + at.height * (row + 1) / kRows - kCellMargin;
+  for (int row = 0; row < kCellRows; ++row) {
+    for (int column = 0; column < kCellColumns; ++column) {
+      const int x0 = at.x + at.width * column / kCellColumns + kCellMargin;
+      const int x1 = at.x + at.width * (column + 1) / kCellColumns - kCellMargin;
+      const int y0 = at.y + at.height * row / kCellRows + kCellMargin;
+      const int y1 = at.y + at.height * (row + 1) / kCellRows - kCellMargin;
       uint64_t seen[3] = {}, wanted[3] = {};
       for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
@@ -141,7 +141,7 @@ std::string Differences(const qvrtest::RgbPicture& window, const qvrtest::RgbPic
       }
     }
   }
-  if (bad_cells > 0) out << bad_cells << " of " << kColumns * kRows << " cells differ\n";
+  if (bad_cells > 0) out << bad_cells << " of " << kCellColumns * kCellRows << " cells differ\n";
   // Nothing but black beside a scaled picture.
   int lit = 0;
   for (int y = 0; y < window.height; ++y) {

@@ -150,6 +150,9 @@ void ExpectMatchesReference(Block dest, const Block& source, qnBlitRequest q, co
   q.dest_pixels = dest.bytes.data();
   q.source_pixels = source.bytes.data();
   ASSERT_NE(copy ? BlitCopy(q) : BlitBlend(q), 0);
+  // The sweeps compare millions of pixels: equal blocks are settled by one
+  // comparison, and only a difference is looked for pixel by pixel.
+  if (dest.bytes == expected.bytes) return;
   for (int32_t y = 0; y < dest.h; ++y) {
     for (int32_t x = 0; x < dest.w; ++x) {
       ASSERT_EQ(0, std::memcmp(dest.at(x, y), expected.at(x, y), dest.bpp))
@@ -214,12 +217,12 @@ TEST(CompositeKernels, AlphaPairsMatchTheirFormulaOverFullSweeps) {
                              {4, 2, Ref4444Over32},   {3, 2, Ref4444Over24},   {2, 2, Ref4444Over4444}};
   for (const AlphaPair& pair : pairs) {
     for (uint8_t s : kColours) {
+      const Block source = SweepSource(pair.source_bpp, s);
       for (uint8_t d : kColours) {
+        Block dest = SweepDest(pair.dest_bpp, d);
         for (uint32_t o : kOpacities) {
           SCOPED_TRACE(testing::Message() << pair.dest_bpp << "<-" << pair.source_bpp << " s=" << int(s)
                                           << " d=" << int(d) << " o=" << o);
-          Block source = SweepSource(pair.source_bpp, s);
-          Block dest = SweepDest(pair.dest_bpp, d);
           qnBlitRequest q = WholeRequest(dest, source);
           q.opacity = o;
           ExpectMatchesReference(dest, source, q, [&](uint8_t* dp, const uint8_t* sp) { pair.ref(dp, sp, o); });
@@ -234,12 +237,12 @@ TEST(CompositeKernels, BlendModesMatchTheirFormulaOverFullSweeps) {
   for (uint32_t mode = 1; mode <= 5; ++mode) {
     for (uint32_t dest_bpp : {4u, 3u}) {
       for (uint8_t s : kColours) {
+        const Block source = SweepSource(4, s);
         for (uint8_t d : kColours) {
+          Block dest = SweepDest(dest_bpp, d);
           for (uint32_t o : {255u, 128u}) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " dest " << dest_bpp << " s=" << int(s)
                                             << " d=" << int(d) << " o=" << o);
-            Block source = SweepSource(4, s);
-            Block dest = SweepDest(dest_bpp, d);
             qnBlitRequest q = WholeRequest(dest, source);
             q.opacity = o;
             q.blend_mode = mode;

@@ -23,6 +23,9 @@ struct RgbPicture {
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
 };
 
+// Channel k of a 0xRRGGBB pixel: 0 blue, 1 green, 2 red.
+inline int Channel(uint32_t rgb, int k) { return static_cast<int>(rgb >> (8 * k) & 0xFF); }
+
 // A 24-bit bottom-up BMP as the window server writes its frames; false when
 // the bytes are not one.
 bool ReadFrameBmp(const std::string& bytes, RgbPicture& out);
