@@ -1,0 +1,97 @@
+// Any bytes as a script's calls into a fresh mahjong game: commands, queries,
+// shuffles, dice and deal arrangements with arbitrary values, for a bounded
+// number of calls. No call may read or write beside the record, and the
+// record's counts must stay within their lists.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "mahjong/mahjong_arrangements.h"
+#include "mahjong/mahjong_entry.h"
+#include "mahjong/mahjong_game.h"
+#include "mahjong/mahjong_shuffle.h"
+
+namespace {
+
+constexpr int kMaxCalls = 256;
+constexpr size_t kMaxValues = 6;
+
+struct ByteReader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+
+  bool Empty() const { return at >= size; }
+  uint8_t Byte() { return at < size ? data[at++] : 0; }
+  int32_t Word() {
+    uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(Byte()) << (8 * i);
+    return static_cast<int32_t>(word);
+  }
+  // Small values most of the time, so that indexes land near their ranges.
+  int32_t Value() {
+    const uint8_t form = Byte();
+    if (form & 0x80) return Word();
+    return static_cast<int32_t>(form & 0x3f) - 8;
+  }
+};
+
+void CheckRecord(const qnMahjongGame& game) {
+  const int n = qn::PlayerCount(game);
+  if (n != 2 && n != 4) std::abort();
+  if (game.dealer < 0 || game.dealer >= n) std::abort();
+  for (int p = 0; p < qn::kMaxPlayers; ++p) {
+    const qnMahjongPlayer& player = game.players[p];
+    if (player.hand_count < 0 || player.hand_count > qn::kMaxHandTiles) std::abort();
+    if (player.meld_count < 0 || player.meld_count > qn::kMaxMelds) std::abort();
+    if (game.discards[p].count < 0 || game.discards[p].count > qn::kMaxDiscards) std::abort();
+  }
+  for (int e = 0; e < qn::kDrawOrderEntries; ++e) {
+    if (game.draw_order[e] < 1 || game.draw_order[e] >= qn::kTileCount) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ByteReader in{data, size};
+  qnMahjongGame game;
+  game.random.Seed(in.Word() & 0xffff);
+  for (int call = 0; call < kMaxCalls && !in.Empty(); ++call) {
+    const uint8_t op = in.Byte();
+    std::vector<int32_t> values(in.Byte() % (kMaxValues + 1));
+    for (int32_t& value : values) value = in.Value();
+    switch (op % 6) {
+      case 0: {
+        const int32_t code = static_cast<int32_t>(in.Byte() % 40) - 2;
+        const int result = qn::MahjongQuery(game, code, values);
+        if (result != 0 && result != 1) std::abort();
+        if (values.size() > qn::kTileCount) std::abort();
+        break;
+      }
+      case 1: {
+        const int result = qn::MahjongCommand(game, 10000 + in.Byte() % 20, values);
+        if (result != 0 && result != 1) std::abort();
+        break;
+      }
+      case 2:
+        qn::ShuffleWalls(game);
+        break;
+      case 3:
+        qn::FillDrawOrder(game, in.Value(), in.Value());
+        break;
+      case 4: {
+        const int32_t type = in.Value(), player = in.Value(), value = in.Value();
+        qn::ArrangeDeal(game, type, player, value);
+        break;
+      }
+      default:
+        qn::ArrangeComputerPlayers(game);
+        break;
+    }
+    CheckRecord(game);
+  }
+  return 0;
+}
