@@ -1,6 +1,6 @@
 // Any bytes as a script's calls into a fresh mahjong game: commands, queries,
-// shuffles, dice and deal arrangements with arbitrary values, for a bounded
-// number of calls. No call may read or write beside the record, and the
+// shuffles, dice, deal arrangements, hands taken from the walls and the
+// players' options, with arbitrary values, for a bounded number of calls. No call may read or write beside the record, and the
 // record's counts must stay within their lists.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "mahjong/mahjong_arrangements.h"
 #include "mahjong/mahjong_entry.h"
 #include "mahjong/mahjong_game.h"
+#include "mahjong/mahjong_options.h"
 #include "mahjong/mahjong_shuffle.h"
 
 namespace {
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t op = in.Byte();
     std::vector<int32_t> values(in.Byte() % (kMaxValues + 1));
     for (int32_t& value : values) value = in.Value();
-    switch (op % 6) {
+    switch (op % 9) {
       case 0: {
         const int32_t code = static_cast<int32_t>(in.Byte() % 40) - 2;
         const int result = qn::MahjongQuery(game, code, values);
@@ -87,8 +88,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qn::ArrangeDeal(game, type, player, value);
         break;
       }
-      default:
+      case 5:
         qn::ArrangeComputerPlayers(game);
+        break;
+      case 6: {
+        // A hand of wall tiles and melds made of the tiles after them.
+        qnMahjongPlayer& player = game.players[in.Byte() % qn::kMaxPlayers];
+        const int side = in.Byte() % qn::kWallSides;
+        player.hand_count = in.Byte() % (qn::kMaxHandTiles + 1);
+        for (int i = 0; i < player.hand_count; ++i) player.hand[i] = game.walls[side].tiles[i];
+        player.meld_count = in.Byte() % (qn::kMaxMelds + 1);
+        for (int m = 0; m < player.meld_count; ++m) {
+          player.melds[m].count = 3 + in.Byte() % 2;
+          player.melds[m].kind = static_cast<uint32_t>(in.Value());
+          for (int t = 0; t < 4; ++t) player.melds[m].tiles[t] = game.walls[(side + 1) % 4].tiles[m * 4 + t];
+        }
+        break;
+      }
+      case 7: {
+        const int32_t player = in.Value(), discarder = in.Value();
+        qn::ComputeDiscardOptions(game, player, discarder, static_cast<uint32_t>(in.Value()), in.Byte() & 1);
+        break;
+      }
+      default:
+        qn::ComputeOwnTurnOptions(game, in.Value());
         break;
     }
     CheckRecord(game);

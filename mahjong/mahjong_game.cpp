@@ -203,6 +203,7 @@ qnMahjongGame::qnMahjongGame() {
   chosen_discard = 0;
   next_state = 0;  // nothing runs before the game is started
   running_state = 0;
+  std::fill(std::begin(last_win_decomposition), std::end(last_win_decomposition), 0u);
   std::memset(kind_candidates, 0, sizeof kind_candidates);
   std::fill(std::begin(suit_candidates), std::end(suit_candidates), 0);
   arranged_for_player0 = 0;

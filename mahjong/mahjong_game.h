@@ -167,6 +167,9 @@ struct qnMahjongGame {
   int32_t running_state;
   std::vector<uint32_t> pending_actions;
 
+  // The pair word and four set words of the last hand evaluated as a win.
+  uint32_t last_win_decomposition[5];
+
   qnMahjongKindCandidates kind_candidates[qn::kKindCodeCount];
   int32_t suit_candidates[4];
   uint8_t arranged_for_player0;

@@ -6,6 +6,8 @@
 
 #include "mahjong/mahjong_entry.h"
 #include "mahjong/mahjong_game.h"
+#include "mahjong/mahjong_waits.h"
+#include "mahjong/mahjong_win_evaluation.h"
 
 namespace qn {
 
@@ -110,6 +112,41 @@ int Abilities(const qnMahjongGame& game, QueryValues& values) {
   return Answer(values, std::move(answer));
 }
 
+// Evaluates the named player's hand as a win and keeps the winning
+// reading for query 32.
+bool EvaluateNamedPlayer(qnMahjongGame& game, const QueryValues& values, WinResult& result) {
+  if (values.empty() || !IsPlayer(game, values[0])) return false;
+  EvaluateWin(MakeWinContext(game, values[0]), result);
+  if (result.points > 0) {
+    game.last_win_decomposition[0] = result.pair_word;
+    std::copy(result.sets, result.sets + 4, game.last_win_decomposition + 1);
+  }
+  return true;
+}
+
+int WinItems(qnMahjongGame& game, QueryValues& values) {
+  WinResult result;
+  if (!EvaluateNamedPlayer(game, values, result) || result.points <= 0) return Fail(values);
+  QueryValues answer;
+  for (int i = 0; i < result.item_count; ++i) answer.push_back(Word(result.items[i]));
+  return Answer(values, std::move(answer));
+}
+
+int WinScore(qnMahjongGame& game, QueryValues& values) {
+  WinResult result;
+  if (!EvaluateNamedPlayer(game, values, result)) return Fail(values);
+  if (result.points <= 0) return Answer(values, {0});
+  return Answer(values, {result.points, result.rounded_minipoints == 0 ? 25 : result.rounded_minipoints, result.han,
+                         result.limit_level, result.multiple});
+}
+
+int WaitsAfterDiscardQuery(qnMahjongGame& game, QueryValues& values) {
+  if (values.empty()) return Fail(values);
+  const std::vector<int> waits = WaitsAfterDiscard(game, game.current_player, values[0]);
+  if (waits.empty()) return Fail(values);
+  return Answer(values, QueryValues(waits.begin(), waits.end()));
+}
+
 }  // namespace
 
 int MahjongQuery(qnMahjongGame& game, int32_t code, QueryValues& values) {
@@ -156,6 +193,18 @@ int MahjongQuery(qnMahjongGame& game, int32_t code, QueryValues& values) {
       if (!IsPlayer(game, player)) return Fail(values);
       return Answer(values, {game.players[player].ready ? -1 : 0});
     }
+    case kMahjongQueryReadyHand:
+      if (values.empty() || !IsPlayer(game, values[0])) return Fail(values);
+      return Answer(values, {IsReadyHand(game, values[0]) ? -1 : 0});
+    case kMahjongQueryWinItems:
+      return WinItems(game, values);
+    case kMahjongQueryWinScore:
+      return WinScore(game, values);
+    case kMahjongQueryWaitsAfterDiscard:
+      if (!IsPlayer(game, game.current_player)) return Fail(values);
+      return WaitsAfterDiscardQuery(game, values);
+    case kMahjongQueryLastDecomposition:
+      return Answer(values, QueryValues(game.last_win_decomposition, game.last_win_decomposition + 5));
     case kMahjongQueryPoints:
       return AnswerPerPlayer(game, values, [&](int p) { return game.points[p]; });
     case kMahjongQueryPointChanges:
@@ -190,8 +239,8 @@ int MahjongQuery(qnMahjongGame& game, int32_t code, QueryValues& values) {
     case kMahjongQueryAbilities:
       return Abilities(game, values);
     default:
-      // The step of the state machine, the hand evaluations and the
-      // computer players' choices answer from their own parts of the game.
+      // The state machine's step and the computer players' choices answer
+      // from their own parts of the game.
       return Fail(values);
   }
 }

@@ -202,3 +202,28 @@ TEST_F(MahjongQueries, AbilitiesArmedAndUsed) {
 
 }  // namespace
 }  // namespace qvrtest
+
+namespace qvrtest {
+namespace {
+
+TEST(MahjongWaitQueries, WaitsAfterADiscardOfTheCurrentPlayer) {
+  qnMahjongGame game;
+  MahjongStateBuilder(4).CurrentPlayer(2).Hand(2, "23m 456p 789s 234s 99p +7z").Hand(1, "23m 456p 789s 234s 99p").Build(game);
+  EXPECT_EQ(Ask(game, 17, {13}).answer, (Values{0, 3}));  // without the east wind: 1m and 4m
+  for (int32_t index : {0, 14, 16, -1}) EXPECT_EQ(Ask(game, 17, {index}).result, 0) << index;
+  EXPECT_EQ(Ask(game, 17, {}).result, 0);
+  game.current_player = 1;  // holds 13
+  EXPECT_EQ(Ask(game, 17, {0}).result, 0);
+  EXPECT_EQ(Ask(game, 14, {1}).answer, Values{-1});
+  EXPECT_EQ(Ask(game, 14, {2}).answer, Values{0});  // 14 tiles that do not win
+  for (int32_t player : {-1, 4}) {
+    EXPECT_EQ(Ask(game, 14, {player}).result, 0);
+    EXPECT_EQ(Ask(game, 15, {player}).result, 0);
+    EXPECT_EQ(Ask(game, 16, {player}).result, 0);
+  }
+  EXPECT_EQ(Ask(game, 15, {2}).result, 0);  // no win: no items
+  EXPECT_EQ(Ask(game, 16, {2}).answer, Values{0});
+}
+
+}  // namespace
+}  // namespace qvrtest
