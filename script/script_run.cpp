@@ -43,6 +43,7 @@ inline uint32_t LoadWord(const uint8_t* p) {
 
 using qn::AsFloat;
 using qn::FloatBits;
+using qn::FloatToScriptInt;
 using enum qn::ScriptOpcode;
 
 inline int32_t AsSigned(uint32_t v) { return static_cast<int32_t>(v); }
@@ -74,15 +75,6 @@ inline uint32_t ModuloInt(uint32_t a, uint32_t b, bool is_signed) {
 inline uint32_t DivideFloat(uint32_t a, uint32_t b) {
   float divisor = AsFloat(b);
   return divisor == 0.0f ? FloatBits(0.0f) : FloatBits(AsFloat(a) / divisor);
-}
-
-// Truncation toward zero, keeping the low 32 bits of a 64-bit conversion, so
-// float values from 2^31 to 2^32 still convert to their unsigned bits.
-// NaN and values beyond the 64-bit range give 0.
-inline uint32_t FloatToInt(uint32_t bits) {
-  const float f = AsFloat(bits);
-  if (!(std::fabs(f) < 9223372036854775808.0f)) return 0;
-  return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(f)));
 }
 
 }  // namespace
@@ -597,7 +589,7 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
     case kOpFloatToUnsigned:
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
-      return push(FloatToInt(a));
+      return push(FloatToScriptInt(AsFloat(a)));
 
     // Debug information.
     case kOpLine: {
