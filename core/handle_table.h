@@ -32,6 +32,7 @@ enum class HandleType : uint8_t {
   kImageBuffer,
   kOther,
   kFileHolder,  // a qnSharedBufferRef holding a whole file read for the script
+  kScriptFile,  // a qnFileBase a script opened by name (natives 29-32)
 };
 
 class HandleTable {

@@ -1,0 +1,132 @@
+#include "script/script_file_access.h"
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/fs_info.h"
+#include "platform/os/fs_path.h"
+#include "platform/os/fs_whole_file.h"
+#include "platform/os/text_codec.h"
+
+namespace qn {
+namespace {
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+// The components of a Linux path, without empty and "." ones.
+std::vector<std::string_view> Components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool HasDrive(const char* name) {
+  const char c = name[0];
+  return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':';
+}
+
+// A rooted name (or one with a drive) is taken when it names something
+// inside the save folder: the rest is confined below that folder.
+bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_name, std::string& out) {
+  if (!save_folder || !*save_folder) return false;
+  std::string linux_folder;
+  if (!pf::GamePathToLinux(save_folder, linux_folder) || linux_folder.empty() || linux_folder.front() != '/')
+    return false;
+  const std::vector<std::string_view> folder = Components(linux_folder);
+  const std::vector<std::string_view> name = Components(linux_name);
+  if (name.size() <= folder.size()) return false;
+  for (size_t i = 0; i < folder.size(); ++i)
+    if (folder[i] == ".." || !EqualFolded(folder[i], name[i])) return false;
+  std::string rest;
+  for (size_t i = folder.size(); i < name.size(); ++i) {
+    if (!rest.empty()) rest += '/';
+    rest.append(name[i]);
+  }
+  std::string rest_sjis, base;
+  return pf::LinuxPathToGame(rest, rest_sjis) && pf::ResolveGamePath(save_folder, base) &&
+         pf::ResolveConfinedPath(base, rest_sjis, out);
+}
+
+}  // namespace
+
+bool ConfineScriptFileName(const char* save_folder, const char* name, std::string& out, ScriptFileFolder* folder) {
+  out.clear();
+  if (!name || !*name) return false;
+  std::string linux_name;
+  bool ok = false;
+  if (pf::GamePathToLinux(name, linux_name) && !linux_name.empty()) {
+    if (linux_name.front() == '/' || HasDrive(name)) {
+      ok = ConfineUnderSaveFolder(save_folder, linux_name, out);
+      if (folder) *folder = ScriptFileFolder::kSave;
+    } else {
+      ok = pf::ResolveConfinedPath(".", name, out);
+      if (folder) *folder = ScriptFileFolder::kGame;
+    }
+  }
+  if (!ok) {
+    out.clear();
+    std::fprintf(stderr, "qvr: script file \"%s\" refused: it is outside the game folder and the save folder\n",
+                 pf::SjisToUtf8Lossy(name).c_str());
+  }
+  return ok;
+}
+
+ReplaceOnCloseFile::~ReplaceOnCloseFile() { Close(); }
+
+bool ReplaceOnCloseFile::Prepare(const std::string& linux_path, const char* name) {
+  if (open_ || linux_path.empty()) return false;
+  const size_t slash = linux_path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : linux_path.substr(0, slash);
+  if (pf::GetPathKind(parent) != pf::PathKind::kFolder) return false;
+  const uint32_t attributes = pf::GetFileAttributes(linux_path);
+  if (attributes != pf::kInvalidFileAttributes &&
+      (attributes & (pf::kFileAttrFolder | pf::kFileAttrReadOnly)) != 0)
+    return false;
+  path_ = linux_path;
+  name_ = name ? name : "";
+  bytes_.clear();
+  open_ = true;
+  return true;
+}
+
+int32_t ReplaceOnCloseFile::Write(const void* buffer, uint32_t count) {
+  if (!open_ || (count > 0 && !buffer)) return -1;
+  if (count > kMaxBytes - bytes_.size()) return -1;
+  bytes_.append(static_cast<const char*>(buffer), count);
+  return static_cast<int32_t>(count);
+}
+
+int32_t ReplaceOnCloseFile::Tell() { return open_ ? static_cast<int32_t>(bytes_.size()) : -1; }
+
+const char* ReplaceOnCloseFile::GetName(char* buffer, size_t capacity) {
+  if (!open_) return nullptr;
+  CopyNameOut(name_, buffer, capacity);
+  return name_.c_str();
+}
+
+int32_t ReplaceOnCloseFile::Close() {
+  if (!open_) return 0;
+  open_ = false;
+  const bool ok = pf::WriteWholeFileAtomically(path_, bytes_) == pf::WholeFileResult::kOk;
+  if (!ok) std::fprintf(stderr, "qvr: script file \"%s\" could not be written\n", pf::SjisToUtf8Lossy(name_).c_str());
+  bytes_.clear();
+  bytes_.shrink_to_fit();
+  return ok ? 1 : 0;
+}
+
+}  // namespace qn

@@ -1,0 +1,163 @@
+// The file natives (29-32), called by scripts in a game folder of their own
+// with a save folder beside it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/file_manager.h"
+#include "core/handle_table.h"
+#include "task/task_numbers.h"
+#include "tests/script/library_natives_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class FileNatives : public qvrtest::LibraryNatives {
+ protected:
+  void SetUp() override {
+    game = dir.Join("game");
+    save = dir.Join("save");
+    std::filesystem::create_directories(game);
+    std::filesystem::create_directories(save);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(game);
+    // Script tasks made from now on keep this save folder.
+    tree.SendFrom(0, 0, kTaskMsgSetSaveFolder, 0, TaskParam(save.c_str()));
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  // Opens the name (at 100) with the mode (at 160); the id at `store`.
+  static std::string Open(uint32_t store, uint32_t mode_at = 160) {
+    return CallLines(29, {100, mode_at}, store);
+  }
+  static std::string Words(uint32_t native, std::vector<std::string> words, uint32_t store) {
+    std::string lines;
+    for (const std::string& w : words) lines += "  push " + w + "\n";
+    lines += "  native " + std::to_string(native) + " " + std::to_string(4 * words.size()) + "\n";
+    if (qn::GetScriptNativeRow(native).pushes_result) lines += "  popto G" + std::to_string(store) + "\n";
+    return lines;
+  }
+  static std::string Read(const std::string& path) { return qvrtest::TempDir::ReadFile(path); }
+
+  qvrtest::TempDir dir;
+  std::string game, save;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST_F(FileNatives, EveryNumberOfTheFamilyIsBuilt) {
+  for (uint32_t n : {29u, 30u, 31u, 32u}) EXPECT_FALSE(qn::IsScriptNativeStub(n)) << n;
+}
+
+TEST_F(FileNatives, AFileInTheSaveFolderMakesARoundTrip) {
+  const uint32_t live_before = qn::HandleTable::Global().Count();
+  RunBody(Open(4) + Words(31, {"500", "1", "11", "G4"}, 8) + Words(32, {"G4"}, 0) +  //
+              Open(12, 180) + Words(30, {"600", "1", "64", "G12"}, 16) + Words(32, {"G12"}, 0),
+          {{100, save + "\\Data.bin"}, {160, "wb"}, {180, "rb"}, {500, "hello world"}});
+  EXPECT_NE(Word(4), 0u);
+  EXPECT_EQ(Word(8), 11u);
+  EXPECT_NE(Word(12), 0u);
+  EXPECT_EQ(Word(16), 11u);
+  EXPECT_EQ(Text(600), "hello world");
+  EXPECT_EQ(Read(save + "/Data.bin"), "hello world");
+  EXPECT_EQ(qn::HandleTable::Global().Count(), live_before);  // both closed
+}
+
+TEST_F(FileNatives, AFileInTheGameFolderIsFoundWithoutRegardToCase) {
+  std::filesystem::create_directories(game + "/Data");
+  dir.WriteFile("game/Data/Table.txt", "12345");
+  RunBody(Open(4) + Words(30, {"600", "5", "1", "G4"}, 8) + Words(32, {"G4"}, 0),
+          {{100, "data\\TABLE.TXT"}, {160, "r"}});
+  EXPECT_EQ(Word(8), 5u);
+  EXPECT_EQ(Text(600), "12345");
+  // A mode with neither 'r' nor 'w' reads through the file manager's search.
+  qnFileManager manager;
+  RunBody(Open(4) + Words(30, {"600", "1", "3", "G4"}, 8) + Words(32, {"G4"}, 0),
+          {{100, "data\\table.txt"}, {160, "b"}, {600, "zzzzzz"}});
+  EXPECT_EQ(Word(8), 3u);
+  EXPECT_EQ(Text(600), "123zzz");
+}
+
+TEST_F(FileNatives, NamesOutsideTheGameAndSaveFoldersAreRefused) {
+  std::filesystem::create_directories(game + "/sub");
+  const std::string names[] = {
+      "../outside.txt", "sub\\..\\..\\outside.txt", "/tmp/qvr_outside.txt", "C:\\outside.txt",
+      "\\\\server\\share\\outside.txt", save + "\\..\\outside.txt", save + "x\\outside.txt", "",
+  };
+  for (const std::string& name : names) {
+    testing::internal::CaptureStderr();
+    RunBody(Open(4) + Words(31, {"500", "1", "3", "G4"}, 8) + Words(32, {"G4"}, 0), {{100, name}, {160, "w"}, {500, "bad"}});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Word(4), 0u) << name;
+    EXPECT_EQ(Word(8), 0u) << name;
+    if (!name.empty()) EXPECT_NE(log.find("refused"), std::string::npos) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Join("outside.txt")));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/qvr_outside.txt"));
+  // Reading is confined the same way.
+  dir.WriteFile("secret.txt", "secret");
+  testing::internal::CaptureStderr();
+  RunBody(Open(4), {{100, "..\\secret.txt"}, {160, "r"}});
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Word(4), 0u);
+  // A ".." that stays inside its folder is fine.
+  RunBody(Open(4) + Words(32, {"G4"}, 0), {{100, "sub\\..\\inside.txt"}, {160, "w"}});
+  EXPECT_NE(Word(4), 0u);
+  EXPECT_TRUE(std::filesystem::exists(game + "/inside.txt"));
+}
+
+TEST_F(FileNatives, AWrittenFileReplacesTheOldOneOnlyWhenClosed) {
+  dir.WriteFile("game/keep.txt", "old contents");
+  StartBody(Open(4) + Words(31, {"500", "1", "3", "G4"}, 8) + "  native 65 0\n" + Words(32, {"G4"}, 0),
+            {{100, "keep.txt"}, {160, "w"}, {500, "new"}});
+  EXPECT_EQ(Word(8), 3u);
+  EXPECT_EQ(Read(game + "/keep.txt"), "old contents");  // written, not yet closed
+  tree.Frame();
+  EXPECT_EQ(Read(game + "/keep.txt"), "new");
+  // Nothing but the file itself is left in the folder.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(game)) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(FileNatives, AFileTheScriptLeavesOpenIsWrittenWhenItsTaskGoes) {
+  const uint32_t live_before = qn::HandleTable::Global().Count();
+  RunBody(Open(4) + Words(31, {"500", "1", "4", "G4"}, 8), {{100, "left.txt"}, {160, "w"}, {500, "open"}});
+  EXPECT_FALSE(std::filesystem::exists(game + "/left.txt"));
+  tree.SendFrom(0, task_id, kTaskMsgDelete);
+  tree.Frame();
+  EXPECT_EQ(Read(game + "/left.txt"), "open");
+  EXPECT_EQ(qn::HandleTable::Global().Count(), live_before);
+}
+
+TEST_F(FileNatives, TransfersOutsideScriptMemoryOrWithoutAFileDoNothing) {
+  dir.WriteFile("game/in.txt", "0123456789");
+  const std::string near_end = std::to_string(kDataSize - 4);
+  RunBody(Open(4) +
+              Words(30, {"600", "65536", "65536", "G4"}, 8) +   // size x count past 32 bits
+              Words(30, {near_end, "1", "8", "G4"}, 12) +       // past the end of the data area
+              Words(30, {"600", "1", "4", "0"}, 16) +           // no file
+              Words(30, {"600", "0", "4", "G4"}, 20) +          // nothing to read
+              Words(31, {"600", "1", "4", "G4"}, 24) +          // a file opened for reading
+              Words(30, {"600", "2", "2", "G4"}, 28) +          // and still at its start
+              Words(32, {"G4"}, 0) + Words(30, {"600", "1", "4", "G4"}, 32),  // closed: a stale id
+          {{100, "in.txt"}, {160, "r"}, {600, "zzzzzz"}});
+  EXPECT_NE(Word(4), 0u);
+  for (uint32_t at : {8u, 12u, 16u, 20u, 24u, 32u}) EXPECT_EQ(Word(at), 0u) << at;
+  EXPECT_EQ(Word(28), 4u);
+  EXPECT_EQ(Text(600), "0123zz");
+}
+
+TEST_F(FileNatives, MissingFilesAndFoldersOpenNothing) {
+  RunBody(Open(4) + Open(8, 180) + Open(12, 200),
+          {{100, "missing\\x.txt"}, {160, "w"}, {180, "r"}, {200, ""}});
+  EXPECT_EQ(Word(4), 0u);   // a file in a folder that is not there cannot be written
+  EXPECT_EQ(Word(8), 0u);
+  EXPECT_EQ(Word(12), 0u);
+  std::filesystem::create_directories(game + "/folder");
+  RunBody(Open(4), {{100, "folder"}, {160, "w"}});
+  EXPECT_EQ(Word(4), 0u);
+}
+
+}  // namespace
