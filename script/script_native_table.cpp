@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "script/natives_library.h"
 #include "script/natives_scene.h"
 
 namespace qn {
@@ -64,6 +65,7 @@ NativeArray BuildTable() {
   RegisterScreenTileNatives(table.data());
   RegisterImageListNatives(table.data());
   RegisterImageBufferNatives(table.data());
+  RegisterLibraryNatives(table.data());
   return table;
 }
 

@@ -249,4 +249,79 @@ TEST(QvrRun, SyntheticClickReachesAButtonTaskWhoseScriptQuits) {
   ExpectEndedByTheScript(run);
 }
 
+// The start script formats a line with the run-time library natives (grouped
+// digits, appending, an expansion of its own variables, a dictionary and a
+// rounding), writes it to a file in the game folder and quits; a file name
+// that climbs out of the game folder is refused on the way.
+const std::string kLibraryStartScript = std::string(R"(
+  .globals 1024
+  .string 100 "report.txt"
+  .string 140 "w"
+  .string 160 "..\\escape.txt"
+  .string 200 " items"
+  .string 240 "|k=%d[G28]|r=%d[G32]"
+  .string 300 "k"
+  push 400
+  push 1234567
+  push 1
+  native 37 12    ; +1,234,567
+  push 400
+  push 200
+  native 15 8
+  drop
+  native 515 0    ; a dictionary
+  popto G24
+  push G24
+  push 300
+  push 9
+  native 517 12
+  push G24
+  push 300
+  native 518 8
+  popto G28
+  push f:2.5
+  native 319 4    ; rounds to 3
+  popto G32
+  push 400
+  push 240
+  native 16 8
+  drop
+  push 400
+  native 17 4
+  popto G12
+  push 160        ; refused: outside the game folder
+  push 140
+  native 29 8
+  popto G36
+  push 100
+  push 140
+  native 29 8
+  popto G20
+  push 400
+  push 1
+  push G12
+  push G20
+  native 31 16
+  popto G40
+  push G20
+  native 32 4
+  eq G36 0
+  jz @stay
+  eq G40 G12
+  jz @stay
+)") + kQuitWithoutAsking + R"(
+stay:
+  native 65 0
+  jmp @stay
+)";
+
+TEST(QvrRun, ScriptFormatsTextsAndWritesThemToAFileInTheGameFolder) {
+  qvrtest::TempDir dir;
+  const RunResult run = RunGame(dir, {{"START.QNS", kLibraryStartScript}}, {}, kSelfQuitEnv);
+  ExpectEndedByTheScript(run);
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("game/report.txt")), "+1,234,567 items|k=9|r=3");
+  EXPECT_FALSE(std::filesystem::exists(dir.Join("escape.txt")));
+  EXPECT_NE(run.log.find("refused"), std::string::npos) << run.log;
+}
+
 }  // namespace
