@@ -16,7 +16,7 @@ namespace {
 // Keys in byte order (a key that is a prefix of another sorts first).
 using Dictionary = std::map<std::string, int32_t>;
 
-void* CookieOf(uint32_t id) { return reinterpret_cast<void*>(uintptr_t{id}); }
+void* DictionaryCookie(uint32_t id) { return reinterpret_cast<void*>(uintptr_t{id}); }
 
 void DestroyDictionaryId(void* cookie) {
   const auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cookie));
@@ -36,14 +36,14 @@ int32_t NativeNewDictionary(qnScriptVm*, void* host, const uint32_t*, uint32_t* 
     delete dictionary;
     return PushResult(result, 0);
   }
-  ScriptHost(host)->HoldImage(CookieOf(id), DestroyDictionaryId);
+  ScriptHost(host)->HoldImage(DictionaryCookie(id), DestroyDictionaryId);
   return PushResult(result, static_cast<int32_t>(id));
 }
 
 // 516 (dictionary): destroys it.
 int32_t NativeDestroyDictionary(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!DictionaryOf(args[0])) return kScriptContinue;
-  if (!ScriptHost(host)->ReleaseHeldImage(CookieOf(args[0]))) DestroyDictionaryId(CookieOf(args[0]));
+  if (!ScriptHost(host)->ReleaseHeldImage(DictionaryCookie(args[0]))) DestroyDictionaryId(DictionaryCookie(args[0]));
   return kScriptContinue;
 }
 

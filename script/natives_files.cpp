@@ -19,7 +19,7 @@
 namespace qn {
 namespace {
 
-void* CookieOf(uint32_t id) { return reinterpret_cast<void*>(uintptr_t{id}); }
+void* FileCookie(uint32_t id) { return reinterpret_cast<void*>(uintptr_t{id}); }
 
 // Retires the id and closes the file (a written file goes to disk here).
 void CloseFileId(void* cookie) {
@@ -91,7 +91,7 @@ int32_t NativeOpenFile(qnScriptVm* vm, void* host, const uint32_t* args, uint32_
     delete file;
     return PushResult(result, 0);
   }
-  task->HoldImage(CookieOf(id), CloseFileId);
+  task->HoldImage(FileCookie(id), CloseFileId);
   return PushResult(result, static_cast<int32_t>(id));
 }
 
@@ -128,7 +128,7 @@ int32_t NativeCloseFile(qnScriptVm*, void* host, const uint32_t* args, uint32_t*
   if (!FileOf(args[0])) return kScriptContinue;
   // A file of another script task is closed all the same; that task's
   // keeping of the id then finds it retired.
-  if (!ScriptHost(host)->ReleaseHeldImage(CookieOf(args[0]))) CloseFileId(CookieOf(args[0]));
+  if (!ScriptHost(host)->ReleaseHeldImage(FileCookie(args[0]))) CloseFileId(FileCookie(args[0]));
   return kScriptContinue;
 }
 

@@ -90,14 +90,14 @@ int32_t NativeSpline(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
 }
 
 template <typename T>
-bool Load(const qnScriptVm* vm, uint32_t address, T* out) {
+bool ReadWhole(const qnScriptVm* vm, uint32_t address, T* out) {
   return vm->ReadRange(address, out, sizeof(T));
 }
 
 // 352 (v): normalises v in place.
 int32_t NativeVec4Normalize(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
   pf::Vector4 v;
-  if (Load(vm, args[0], &v)) vm->WriteRange(args[0], Vec4Normalize(&v), sizeof v);
+  if (ReadWhole(vm, args[0], &v)) vm->WriteRange(args[0], Vec4Normalize(&v), sizeof v);
   return kScriptContinue;
 }
 
@@ -105,7 +105,7 @@ int32_t NativeVec4Normalize(qnScriptVm* vm, void*, const uint32_t* args, uint32_
 template <pf::Vector4* (*kOperation)(pf::Vector4*, const pf::Vector4*)>
 int32_t Vec4PairNative(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
   pf::Vector4 a, b;
-  if (Load(vm, args[0], &a) && Load(vm, args[1], &b)) vm->WriteRange(args[0], kOperation(&a, &b), sizeof a);
+  if (ReadWhole(vm, args[0], &a) && ReadWhole(vm, args[1], &b)) vm->WriteRange(args[0], kOperation(&a, &b), sizeof a);
   return kScriptContinue;
 }
 
@@ -113,14 +113,14 @@ int32_t Vec4PairNative(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
 template <float (*kMeasure)(const pf::Vector4*)>
 int32_t Vec4MeasureNative(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
   pf::Vector4 v;
-  return PushFloat(result, Load(vm, args[0], &v) ? kMeasure(&v) : 0.0f);
+  return PushFloat(result, ReadWhole(vm, args[0], &v) ? kMeasure(&v) : 0.0f);
 }
 
 // 357 (v, k): v times the float at k.
 int32_t NativeVec4Scale(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
   pf::Vector4 v;
   float k;
-  if (Load(vm, args[0], &v) && Load(vm, args[1], &k)) vm->WriteRange(args[0], Vec4Scale(&v, k), sizeof v);
+  if (ReadWhole(vm, args[0], &v) && ReadWhole(vm, args[1], &k)) vm->WriteRange(args[0], Vec4Scale(&v, k), sizeof v);
   return kScriptContinue;
 }
 
@@ -128,7 +128,7 @@ int32_t NativeVec4Scale(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) 
 int32_t NativeVec4Transform(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
   pf::Vector4 v;
   pf::Matrix m;
-  if (Load(vm, args[0], &v) && Load(vm, args[1], &m)) vm->WriteRange(args[0], Vec4Transform(&m, &v), sizeof v);
+  if (ReadWhole(vm, args[0], &v) && ReadWhole(vm, args[1], &m)) vm->WriteRange(args[0], Vec4Transform(&m, &v), sizeof v);
   return kScriptContinue;
 }
 

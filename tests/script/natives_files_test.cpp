@@ -91,7 +91,9 @@ TEST_F(FileNatives, NamesOutsideTheGameAndSaveFoldersAreRefused) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Word(4), 0u) << name;
     EXPECT_EQ(Word(8), 0u) << name;
-    if (!name.empty()) EXPECT_NE(log.find("refused"), std::string::npos) << name;
+    if (!name.empty()) {
+      EXPECT_NE(log.find("refused"), std::string::npos) << name;
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(dir.Join("outside.txt")));
   EXPECT_FALSE(std::filesystem::exists("/tmp/qvr_outside.txt"));

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kFloatInf = std::numeric_limits<float>::infinity();
+constexpr float kFloatNaN = std::numeric_limits<float>::quiet_NaN();
 
 class MathNatives : public qvrtest::LibraryNatives {
  protected:
@@ -74,12 +74,12 @@ TEST_F(MathNatives, ScalarFunctions) {
 TEST_F(MathNatives, NonFiniteArgumentsGiveValuesNotFaults) {
   EXPECT_TRUE(std::isnan(RunFloat(53, {2.0f})));       // asin outside [-1, 1]
   EXPECT_TRUE(std::isnan(RunFloat(60, {-1.0f})));      // sqrt of a negative
-  EXPECT_EQ(RunFloat(461, {0.0f}), -kInf);
+  EXPECT_EQ(RunFloat(461, {0.0f}), -kFloatInf);
   EXPECT_TRUE(std::isnan(RunFloat(59, {1.0f, 0.0f})));  // fmod by zero
   EXPECT_TRUE(std::isnan(RunFloat(321, {1.0f, 0.0f})));  // a zero period
-  EXPECT_TRUE(std::isnan(RunFloat(50, {kInf})));
-  EXPECT_EQ(RunFloat(57, {-kInf}), kInf);
-  EXPECT_TRUE(std::isnan(RunFloat(318, {0.0f, 1.0f, 0.0f, 1.0f, kNaN})));
+  EXPECT_TRUE(std::isnan(RunFloat(50, {kFloatInf})));
+  EXPECT_EQ(RunFloat(57, {-kFloatInf}), kFloatInf);
+  EXPECT_TRUE(std::isnan(RunFloat(318, {0.0f, 1.0f, 0.0f, 1.0f, kFloatNaN})));
 }
 
 TEST_F(MathNatives, IntegerResultsFollowTheMachinesConversion) {
@@ -96,16 +96,16 @@ TEST_F(MathNatives, IntegerResultsFollowTheMachinesConversion) {
       {319, qn::FloatBits(-2.5f), static_cast<uint32_t>(-2)},
       {319, qn::FloatBits(-0.4f), 0},
       {319, qn::FloatBits(3.0e9f), 3000000000u},  // beyond int32: the low 32 bits
-      {319, qn::FloatBits(kNaN), 0},
-      {319, qn::FloatBits(kInf), 0},
-      {319, qn::FloatBits(-kInf), 0},
+      {319, qn::FloatBits(kFloatNaN), 0},
+      {319, qn::FloatBits(kFloatInf), 0},
+      {319, qn::FloatBits(-kFloatInf), 0},
       {319, qn::FloatBits(1.0e30f), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(static_cast<uint32_t>(Run(c.native, {c.word})), c.expected) << c.native;
 }
 
 // The spline's value at u between keys i and i + 1.
-float Evaluate(const qn::SplineRecord* keys, size_t n, float u) {
+float EvaluateSpline(const qn::SplineRecord* keys, size_t n, float u) {
   size_t i = 0;
   while (i + 2 < n && u >= keys[i + 1].x) ++i;
   const float t = u - keys[i].x;
@@ -122,7 +122,7 @@ TEST_F(MathNatives, SplineThroughKeysOfACubicIsThatCubic) {
   RunWithFloats(320, {200, 4}, floats);
   qn::SplineRecord keys[4];
   ASSERT_TRUE(vm->ReadRange(200, keys, sizeof keys));
-  for (float u : {0.0f, 0.3f, 1.5f, 2.2f, 2.9f}) EXPECT_NEAR(Evaluate(keys, 4, u), cubic(u), 1e-4f) << u;
+  for (float u : {0.0f, 0.3f, 1.5f, 2.2f, 2.9f}) EXPECT_NEAR(EvaluateSpline(keys, 4, u), cubic(u), 1e-4f) << u;
   // Second derivative 2c and third derivative 6d of that cubic at the first key.
   EXPECT_NEAR(keys[0].c, -2.0f, 1e-4f);
   EXPECT_NEAR(keys[0].d, 1.0f, 1e-4f);
@@ -136,7 +136,7 @@ TEST_F(MathNatives, SplineThroughThreeKeysIsTheirParabola) {
   ASSERT_TRUE(vm->ReadRange(200, keys, sizeof keys));
   EXPECT_NEAR(2.0f * keys[0].c, -2.0f, 1e-5f);
   EXPECT_NEAR(2.0f * keys[2].c, -2.0f, 1e-5f);
-  for (float u : {0.5f, 1.5f}) EXPECT_NEAR(Evaluate(keys, 3, u), 2.0f * u - u * u, 1e-5f);
+  for (float u : {0.5f, 1.5f}) EXPECT_NEAR(EvaluateSpline(keys, 3, u), 2.0f * u - u * u, 1e-5f);
 }
 
 TEST_F(MathNatives, SplineLeavesTooFewOrUnreachableKeysAlone) {
