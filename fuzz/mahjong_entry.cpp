@@ -1,6 +1,7 @@
 // Any bytes as a script's calls into a fresh mahjong game: commands, queries,
-// shuffles, dice, deal arrangements, hands taken from the walls and the
-// players' options, with arbitrary values, for a bounded number of calls. No call may read or write beside the record, and the
+// shuffles, dice, deal arrangements, hands taken from the walls, the
+// players' options, the computer players' choices and the abilities, with
+// arbitrary values, for a bounded number of calls. No call may read or write beside the record, and the
 // record's counts must stay within their lists.
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "mahjong/mahjong_abilities.h"
 #include "mahjong/mahjong_arrangements.h"
+#include "mahjong/mahjong_computer_player.h"
 #include "mahjong/mahjong_entry.h"
 #include "mahjong/mahjong_game.h"
 #include "mahjong/mahjong_options.h"
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t op = in.Byte();
     std::vector<int32_t> values(in.Byte() % (kMaxValues + 1));
     for (int32_t& value : values) value = in.Value();
-    switch (op % 9) {
+    switch (op % 11) {
       case 0: {
         const int32_t code = static_cast<int32_t>(in.Byte() % 40) - 2;
         const int result = qn::MahjongQuery(game, code, values);
@@ -110,9 +113,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qn::ComputeDiscardOptions(game, player, discarder, static_cast<uint32_t>(in.Value()), in.Byte() & 1);
         break;
       }
-      default:
+      case 8:
         qn::ComputeOwnTurnOptions(game, in.Value());
         break;
+      case 9: {
+        const int32_t player = in.Value();
+        qn::ChooseClaim(game, player, static_cast<uint32_t>(in.Value()));
+        qn::ChooseOwnTurnAction(game, player);
+        const int index = qn::ChooseDiscard(game, player);
+        if (qn::IsPlayer(game, player) && index >= qn::kMaxHandTiles) std::abort();
+        qn::ChooseAbilityClaim(game, player, {static_cast<uint32_t>(in.Value()), static_cast<uint32_t>(in.Value())});
+        break;
+      }
+      default: {
+        const int32_t player = in.Value();
+        qn::ArmAbility(game, player, in.Value());
+        qn::CheckTurnStartAbilities(game, player);
+        qn::CheckBeforeDrawAbility(game, player);
+        qn::CheckAfterWinAbility(game, player, in.Value(), in.Value());
+        qn::CheckReadyAbility(game, player);
+        qn::CheckQuadAbility(game, player);
+        qn::ApplyAnnouncedAbilities(game, player);
+        qn::FixDrawOnAWait(game, player, in.Value());
+        qn::TurnUpQuadIndicator(game, player, in.Value() & 0x3f);
+        qn::DisarmAbilities(game, player);
+        break;
+      }
     }
     CheckRecord(game);
   }

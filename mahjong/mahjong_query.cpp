@@ -4,6 +4,7 @@
 // query instead of reading beside the record.
 #include <algorithm>
 
+#include "mahjong/mahjong_computer_player.h"
 #include "mahjong/mahjong_entry.h"
 #include "mahjong/mahjong_game.h"
 #include "mahjong/mahjong_waits.h"
@@ -224,6 +225,17 @@ int MahjongQuery(qnMahjongGame& game, int32_t code, QueryValues& values) {
       return Answer(values, {game.repeat_count});
     case kMahjongQueryDepositCount:
       return Answer(values, {game.deposits});
+    case kMahjongQueryComputerDiscard:
+      if (values.empty() || !IsPlayer(game, values[0])) return Fail(values);
+      return Answer(values, {ChooseDiscard(game, values[0])});
+    case kMahjongQueryArmedAbilities: {
+      if (values.empty() || !IsPlayer(game, values[0])) return Fail(values);
+      QueryValues armed;
+      for (int ability = 0; ability < kAbilityCount; ++ability) {
+        if (game.players[values[0]].abilities[ability].armed) armed.push_back(ability);
+      }
+      return Answer(values, std::move(armed));
+    }
     case kMahjongQueryPendingKinds: {
       uint32_t kinds = 0;
       for (uint32_t action : game.pending_actions) kinds |= OptionKind(action);
@@ -239,8 +251,7 @@ int MahjongQuery(qnMahjongGame& game, int32_t code, QueryValues& values) {
     case kMahjongQueryAbilities:
       return Abilities(game, values);
     default:
-      // The state machine's step and the computer players' choices answer
-      // from their own parts of the game.
+      // The state machine's step answers from its own part of the game.
       return Fail(values);
   }
 }
