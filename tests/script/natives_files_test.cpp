@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "authoring/archive_writer.h"
 #include "core/file_manager.h"
 #include "core/handle_table.h"
 #include "task/task_numbers.h"
@@ -77,6 +78,18 @@ TEST_F(FileNatives, AFileInTheGameFolderIsFoundWithoutRegardToCase) {
           {{100, "data\\table.txt"}, {160, "b"}, {600, "zzzzzz"}});
   EXPECT_EQ(Word(8), 3u);
   EXPECT_EQ(Text(600), "123zzz");
+}
+
+TEST_F(FileNatives, ReadingFromTheDiskGoesThroughTheFileManagersPatches) {
+  dir.WriteFile("game/table.txt", "disk");
+  qvrauthor::ArchiveWriter patch;
+  patch.Add("TABLE.TXT", "patched");
+  patch.WriteTo(game + "/update01.INT");
+  qnFileManager manager;
+  ASSERT_EQ(manager.MountPatchArchives(""), 1);
+  RunBody(Open(4) + Words(30, {"600", "1", "16", "G4"}, 8) + Words(32, {"G4"}, 0), {{100, "table.txt"}, {160, "r"}});
+  EXPECT_EQ(Word(8), 7u);
+  EXPECT_EQ(Text(600), "patched");
 }
 
 TEST_F(FileNatives, NamesOutsideTheGameAndSaveFoldersAreRefused) {
