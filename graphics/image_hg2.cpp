@@ -114,8 +114,7 @@ int DecodeFrame(qnImage* image, const qnByteReader& file, int16_t version, Hg2Fr
   const uint64_t n = row_bytes * f.height;
   auto* block = static_cast<uint8_t*>(qn::AllocSharedBuffer(n));
   if (!block) return 0;
-  qnHgFrameDecoder decoder;
-  if (!decoder.Decode(f.streams, qnHgRows{block, row_bytes, f.width, f.bytes_per_pixel, f.height - 1, f.height})) {
+  if (!qnHgFrameDecoder::ForThisThread().Decode(f.streams, qnHgRows{block, row_bytes, f.width, f.bytes_per_pixel, f.height - 1, f.height})) {
     qn::ReleaseSharedBuffer(block);
     return 0;
   }

@@ -6,6 +6,7 @@
 
 #include "core/zlib_buffer.h"
 #include "graphics/image.h"
+#include "graphics/image_hg2_planes.h"
 
 static_assert(std::endian::native == std::endian::little, "plane groups are stored as little-endian words");
 
@@ -21,24 +22,10 @@ constexpr uint64_t kCodedSlack = 4096;
 constexpr int kMaxGammaZeros = 40;
 
 struct CoderTables {
-  uint8_t unzigzag[256];
   uint8_t zigzag[256];
-  // plane[p][j]: the four 2-bit fields of j moved to bits 6-2p and 7-2p of bytes 0..3.
-  uint32_t plane[4][256];
 
   CoderTables() {
-    for (int i = 0; i < 128; ++i) {
-      unzigzag[2 * i] = uint8_t(i);
-      unzigzag[2 * i + 1] = uint8_t(255 - i);
-    }
     for (int d = 0; d < 256; ++d) zigzag[d] = uint8_t(d <= 127 ? 2 * d : 2 * (255 - d) + 1);
-    for (int p = 0; p < 4; ++p) {
-      for (uint32_t j = 0; j < 256; ++j) {
-        uint32_t v = 0;
-        for (int k = 0; k < 4; ++k) v |= ((j >> (2 * k)) & 3u) << (8 * k + 6 - 2 * p);
-        plane[p][j] = v;
-      }
-    }
   }
 };
 
@@ -47,37 +34,85 @@ const CoderTables& Tables() {
   return tables;
 }
 
-// Bits taken least significant first, byte after byte; every read is bounded.
+// Each byte with its bits in reverse order.
+struct ByteReversal {
+  uint8_t v[256];
+  constexpr ByteReversal() : v() {
+    for (int i = 0; i < 256; ++i) {
+      for (int b = 0; b < 8; ++b) v[i] = uint8_t(v[i] | ((i >> b) & 1) << (7 - b));
+    }
+  }
+};
+constexpr ByteReversal kByteReversal;
+
+// The control stream's bits are taken least significant first, byte after
+// byte, and a gamma code's value bits most significant first. With the bits
+// of every byte reversed beforehand, the stream reads most significant bit
+// first throughout: a code is its count of leading zeros and then its value
+// as it stands. The reader keeps up to 63 bits in a register and tops it up
+// a whole number of bytes at a time with one 8-byte load. It may read into
+// the kReaderPadding zero bytes that must follow the stream: there a code
+// finds too many zeros and fails, and the caller checks Overrun() once at
+// the end for a code that ended past the stream.
+constexpr uint64_t kReaderPadding = 32;
+
+void ReverseBitsOfBytes(uint8_t* bytes, uint64_t n) {
+  for (uint64_t i = 0; i < n; ++i) bytes[i] = kByteReversal.v[bytes[i]];
+}
+
 class BitReader {
  public:
-  BitReader(const uint8_t* data, uint64_t size) : data_(data), bits_(size * 8) {}
-  bool Bit(uint32_t* out) {
-    if (pos_ >= bits_) return false;
-    *out = (data_[pos_ >> 3] >> (pos_ & 7)) & 1u;
-    ++pos_;
-    return true;
+  BitReader(const uint8_t* reversed, uint64_t size) : start_(reversed), next_(reversed), bits_(size * 8) {}
+  uint32_t Bit() {
+    if (held_ == 0) TopUp();
+    const uint32_t b = uint32_t(buffer_ >> 63);
+    Drop(1);
+    return b;
   }
+  // Zeros, a one, then as many bits as there were zeros.
   bool Gamma(uint64_t* out) {
-    int zeros = 0;
-    uint32_t b = 0;
     for (;;) {
-      if (!Bit(&b)) return false;
-      if (b) break;
-      if (++zeros > kMaxGammaZeros) return false;
+      const int zeros = buffer_ == 0 ? 64 : std::countl_zero(buffer_);
+      const int length = 2 * zeros + 1;
+      if (length <= held_) {
+        *out = buffer_ >> (64 - length);
+        Drop(length);
+        return true;
+      }
+      if (held_ >= 56) break;  // just topped up: a code too long for the register
+      TopUp();
     }
-    uint64_t v = 1;
-    for (int i = 0; i < zeros; ++i) {
-      if (!Bit(&b)) return false;
-      v = (v << 1) | b;
-    }
-    *out = v;
+    // 28 or more zeros: the zeros and the one, then the value bits.
+    const int zeros = buffer_ == 0 ? 64 : std::countl_zero(buffer_);
+    if (zeros > kMaxGammaZeros) return false;
+    Drop(zeros + 1);
+    TopUp();
+    *out = uint64_t(1) << zeros | buffer_ >> (64 - zeros);
+    Drop(zeros);
     return true;
   }
+  // Whether the bits taken so far reach past the stream.
+  bool Overrun() const { return uint64_t(next_ - start_) * 8 - uint64_t(held_) > bits_; }
 
  private:
-  const uint8_t* data_;
+  // Brings the bits held to 56..63.
+  void TopUp() {
+    uint64_t v;
+    std::memcpy(&v, next_, 8);
+    buffer_ |= __builtin_bswap64(v) >> held_;
+    next_ += (63 - held_) >> 3;
+    held_ |= 56;
+  }
+  void Drop(int n) {
+    buffer_ <<= n;
+    held_ -= n;
+  }
+
+  const uint8_t* start_;
+  const uint8_t* next_;  // the next byte not yet in the register
   uint64_t bits_;
-  uint64_t pos_ = 0;
+  uint64_t buffer_ = 0;  // held bits, the next one highest; those below them are 0
+  int held_ = 0;
 };
 
 class BitWriter {
@@ -118,10 +153,113 @@ bool Deflate(const std::vector<uint8_t>& in, std::vector<uint8_t>* out) {
 
 }  // namespace
 
-bool qnHgFrameDecoder::Reserve(uint64_t data_size, uint64_t coded_limit, uint64_t control_size) {
-  // Data area, then the plane area and the run area of coded_limit bytes each.
-  return Grow(&work_, &work_capacity_, data_size + 2 * coded_limit) &&
-         Grow(&control_, &control_capacity_, std::max<uint64_t>(control_size, 1));
+qnHgFrameDecoder& qnHgFrameDecoder::ForThisThread() {
+  thread_local qnHgFrameDecoder decoder;
+  return decoder;
+}
+
+namespace {
+
+// A run list entry: lengths below 255 in one byte, longer ones as 255 and
+// four bytes. An entry never takes more bytes than its run covers, nor more
+// than its gamma code took bits.
+inline uint8_t* PutRun(uint8_t* at, uint64_t run) {
+  if (run < 255) {
+    *at = uint8_t(run);
+    return at + 1;
+  }
+  *at = 255;
+  const uint32_t v = uint32_t(run);
+  std::memcpy(at + 1, &v, 4);
+  return at + 5;
+}
+
+inline uint64_t TakeRun(const uint8_t*& at) {
+  const uint8_t b = *at++;
+  if (b != 255) return b;
+  uint32_t v;
+  std::memcpy(&v, at, 4);
+  at += 4;
+  return v;
+}
+
+// Copies (or zeroes) n bytes in steps of kStep: up to kStep - 1 bytes past
+// the end are written (and read), and put right by the next piece. Most
+// runs take one step, without a loop whose count the processor must guess.
+constexpr uint64_t kStep = 64;
+
+inline void CopySteps(uint8_t* out, const uint8_t* from, uint64_t n) {
+  std::memcpy(out, from, kStep);
+  for (uint64_t i = kStep; i < n; i += kStep) std::memcpy(out + i, from + i, kStep);
+}
+
+inline void ZeroSteps(uint8_t* out, uint64_t n) {
+  std::memset(out, 0, kStep);
+  for (uint64_t i = kStep; i < n; i += kStep) std::memset(out + i, 0, kStep);
+}
+
+}  // namespace
+
+void qnHgFrameDecoder::PlaneCursor::Fill(uint8_t* out, uint64_t n) {
+  while (n != 0) {
+    if (left == 0) {
+      left = TakeRun(run);
+      data_run = !data_run;
+    }
+    const uint64_t take = std::min(left, n);
+    if (data_run) {
+      CopySteps(out, data, take);
+      data += take;
+    } else {
+      ZeroSteps(out, take);
+    }
+    out += take;
+    n -= take;
+    left -= take;
+  }
+}
+
+bool qnHgFrameDecoder::ScanRuns(const qnHgStreams& s, uint64_t n, uint64_t coded_limit, uint64_t* length) {
+  if (!Grow(&control_, &control_capacity_, uint64_t(s.control_size) + kReaderPadding)) return false;
+  uint8_t* control = control_.get();
+  if (InflateBuffer(control, s.control_size, s.control, s.control_packed) != int64_t(s.control_size)) return false;
+  std::memset(control + s.control_size, 0, kReaderPadding);
+  ReverseBitsOfBytes(control, s.control_size);
+
+  // The coded length L, then alternating run lengths until L is covered.
+  BitReader bits(control, s.control_size);
+  const uint32_t data_first = bits.Bit();
+  uint64_t L = 0;
+  if (!bits.Gamma(&L) || bits.Overrun()) return false;
+  if (L % 4 != 0 || L < n || L > coded_limit) return false;
+  if (!Grow(&runs_, &runs_capacity_, std::min<uint64_t>(L, uint64_t(s.control_size) * 8) + 8)) return false;
+
+  // Each plane's cursor starts where its quarter of the coded bytes begins,
+  // which may be inside a run.
+  const uint64_t q = L / 4;
+  uint8_t* entry = runs_.get();
+  cursors_[0] = PlaneCursor{entry, 0, data_first == 0, nullptr};
+  data_offsets_[0] = 0;
+  uint32_t next_plane = 1;
+  uint64_t covered = 0, used = 0;
+  bool data_run = data_first != 0;
+  while (covered < L) {
+    uint64_t run = 0;
+    if (!bits.Gamma(&run) || run > L - covered) return false;
+    if (data_run && run > s.data_size - used) return false;
+    entry = PutRun(entry, run);
+    for (; next_plane < 4 && next_plane * q < covered + run; ++next_plane) {
+      const uint64_t into = next_plane * q - covered;
+      cursors_[next_plane] = PlaneCursor{entry, run - into, data_run, nullptr};
+      data_offsets_[next_plane] = used + (data_run ? into : 0);
+    }
+    if (data_run) used += run;
+    covered += run;
+    data_run = !data_run;
+  }
+  if (bits.Overrun()) return false;
+  *length = L;
+  return true;
 }
 
 bool qnHgFrameDecoder::Decode(const qnHgStreams& s, const qnHgRows& r) {
@@ -139,60 +277,48 @@ bool qnHgFrameDecoder::Decode(const qnHgStreams& s, const qnHgRows& r) {
       s.control_size > uint64_t(s.control_packed) * kMaxInflateRatio) {
     return false;
   }
-  if (!Reserve(s.data_size, coded_limit, s.control_size)) return false;
-  uint8_t* data = work_.get();
-  uint8_t* planes = data + s.data_size;
-  uint8_t* runs = planes + coded_limit;
-
-  if (InflateBuffer(data, s.data_size, s.data, s.data_packed) != int64_t(s.data_size)) return false;
-  if (InflateBuffer(control_.get(), s.control_size, s.control, s.control_packed) != int64_t(s.control_size)) {
-    return false;
-  }
-
-  // Runs: the coded length L, then alternating run lengths until L is covered.
-  BitReader bits(control_.get(), s.control_size);
-  uint32_t data_first = 0;
   uint64_t length = 0;
-  if (!bits.Bit(&data_first) || !bits.Gamma(&length)) return false;
-  if (length % 4 != 0 || length < n || length > coded_limit) return false;
-  std::memset(runs, 0, length);
-  uint64_t covered = 0, used = 0;
-  bool data_run = data_first != 0;
-  while (covered < length) {
-    uint64_t run = 0;
-    if (!bits.Gamma(&run) || run > length - covered) return false;
-    if (data_run) {
-      if (run > s.data_size - used) return false;
-      std::memcpy(runs + covered, data + used, run);
-      used += run;
+  if (!ScanRuns(s, n, coded_limit, &length)) return false;
+  if (!Grow(&data_, &data_capacity_, uint64_t(s.data_size) + kStep)) return false;
+  if (InflateBuffer(data_.get(), s.data_size, s.data, s.data_packed) != int64_t(s.data_size)) return false;
+  for (int p = 0; p < 4; ++p) cursors_[p].data = data_.get() + data_offsets_[p];
+
+  // Row by row, each plane's bytes for the row come from its cursor into a
+  // small area, are merged there and the delta undone into the block. A
+  // row's bytes may start and end inside a group of four (3-byte pixels):
+  // whole groups are merged, and a group shared with the row before is kept.
+  const uint64_t span = (row_bytes + 3) / 4 + 1;
+  if (!Grow(&rows_area_, &rows_area_capacity_, 4 * (span + kStep) + 4 * span + 8)) return false;
+  const uint8_t* planes[4];
+  uint8_t* plane_rows[4];
+  for (int p = 0; p < 4; ++p) planes[p] = plane_rows[p] = rows_area_.get() + p * (span + kStep);
+  uint8_t* diffs = rows_area_.get() + 4 * (span + kStep);
+  const qn::hg::MergeGroupsFn merge = qn::hg::BestMergeGroupsKernel();
+  uint64_t filled = 0, last_count = 0;
+  auto row_diffs = [&](uint32_t k) {
+    const uint64_t begin = uint64_t(k) * row_bytes, first = begin / 4, end = (begin + row_bytes + 3) / 4;
+    const uint64_t kept = first < filled ? 1 : 0;
+    for (int p = 0; p < 4; ++p) {
+      if (kept) plane_rows[p][0] = plane_rows[p][last_count - 1];
+      cursors_[p].Fill(plane_rows[p] + kept, end - first - kept);
     }
-    covered += run;
-    data_run = !data_run;
-  }
+    filled = end;
+    last_count = end - first;
+    merge(planes, last_count, diffs);
+    return diffs + begin % 4;
+  };
 
-  // Merge the four planes, one table lookup per plane byte.
-  const CoderTables& t = Tables();
-  const uint64_t q = length / 4;
-  const uint8_t *p0 = runs, *p1 = runs + q, *p2 = runs + 2 * q, *p3 = runs + 3 * q;
-  for (uint64_t i = 0; i < q; ++i) {
-    uint32_t v = t.plane[0][p0[i]] | t.plane[1][p1[i]] | t.plane[2][p2[i]] | t.plane[3][p3[i]];
-    std::memcpy(planes + 4 * i, &v, 4);
-  }
-
-  // Undo zigzag and delta: the first coded row from its left neighbours,
-  // every other row from the row below it.
-  const uint8_t* z = t.unzigzag;
-  const uint8_t* c = planes;
+  // Undo the delta: the first coded row from its left neighbours, every
+  // other row from the row below it.
   const uint32_t bpp = r.bytes_per_pixel;
   uint8_t* row = r.block + uint64_t(r.first_row) * r.stride;
-  for (uint32_t j = 0; j < bpp; ++j) row[j] = z[c[j]];
-  for (uint64_t j = bpp; j < row_bytes; ++j) row[j] = uint8_t(z[c[j]] + row[j - bpp]);
-  c += row_bytes;
+  const uint8_t* c = row_diffs(0);
+  for (uint32_t j = 0; j < bpp; ++j) row[j] = c[j];
+  for (uint64_t j = bpp; j < row_bytes; ++j) row[j] = uint8_t(c[j] + row[j - bpp]);
   for (uint32_t k = 1; k < r.count; ++k) {
     const uint8_t* below = row;
     row -= r.stride;
-    for (uint64_t j = 0; j < row_bytes; ++j) row[j] = uint8_t(z[c[j]] + below[j]);
-    c += row_bytes;
+    qn::hg::AddRowBelow(row, row_diffs(k), below, row_bytes);
   }
   return true;
 }

@@ -30,7 +30,7 @@ struct qnHgRows {
 };
 
 // Decodes coded frames into rows. One object keeps its work areas between
-// calls, so the stripes of a frame share a single allocation.
+// calls, so the stripes of a frame and the pictures after it reuse them.
 class qnHgFrameDecoder {
  public:
   // Decodes the streams into rows.count rows ending at rows.first_row; false
@@ -38,13 +38,30 @@ class qnHgFrameDecoder {
   // partly written.
   bool Decode(const qnHgStreams& streams, const qnHgRows& rows);
 
- private:
-  bool Reserve(uint64_t data_size, uint64_t coded_limit, uint64_t control_size);
+  // The decoder of the calling thread.
+  static qnHgFrameDecoder& ForThisThread();
 
-  std::unique_ptr<uint8_t[]> work_;
-  uint64_t work_capacity_ = 0;
-  std::unique_ptr<uint8_t[]> control_;
-  uint64_t control_capacity_ = 0;
+ private:
+  // Walks one plane's quarter of the coded bytes.
+  struct PlaneCursor {
+    const uint8_t* run;   // the next run list entry
+    uint64_t left;        // bytes left in the current run
+    bool data_run;        // the current run's kind
+    const uint8_t* data;  // the next data byte
+    // Writes the next n coded bytes to out (and up to 63 bytes past them).
+    void Fill(uint8_t* out, uint64_t n);
+  };
+
+  // Inflates the control stream and checks its runs against the coded
+  // length and the data size, keeping them as a run list and noting where
+  // each plane starts; the coded length (a multiple of 4, at least n) comes
+  // back in *length.
+  bool ScanRuns(const qnHgStreams& streams, uint64_t n, uint64_t coded_limit, uint64_t* length);
+
+  PlaneCursor cursors_[4] = {};
+  uint64_t data_offsets_[4] = {};
+  std::unique_ptr<uint8_t[]> control_, runs_, data_, rows_area_;
+  uint64_t control_capacity_ = 0, runs_capacity_ = 0, data_capacity_ = 0, rows_area_capacity_ = 0;
 };
 
 // The coded form of a picture: the two deflated streams and their sizes.

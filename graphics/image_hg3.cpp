@@ -1,5 +1,6 @@
 #include "graphics/image_hg3.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -152,33 +153,50 @@ uint8_t* DecodeJpegFrame(const qnByteReader& file, const PictureChunks& pc, cons
   return block;
 }
 
+// One stripe's header and streams; rows count from the bottom of the picture.
+struct Stripe {
+  uint32_t y = 0, count = 0;
+  qnHgStreams streams;
+};
+
+bool ReadStripe(const qnByteReader& file, const Chunk& c, const StdInfo& s, Stripe* out) {
+  const qnByteReader stripe = file.Sub(c.data_at, c.size);
+  uint32_t data_packed = 0, control_packed = 0;
+  qnHgStreams& streams = out->streams;
+  if (!stripe.U32(0, &out->y) || !stripe.U32(4, &out->count) || !stripe.U32(8, &data_packed) ||
+      !stripe.U32(12, &streams.data_size) || !stripe.U32(16, &control_packed) ||
+      !stripe.U32(20, &streams.control_size) || !stripe.Has(kStripeHeader, uint64_t(data_packed) + control_packed)) {
+    return false;
+  }
+  if (out->count < 1 || uint64_t(out->y) + out->count > s.height) return false;
+  streams.data = stripe.data() + kStripeHeader;
+  streams.data_packed = data_packed;
+  streams.control = streams.data + data_packed;
+  streams.control_packed = control_packed;
+  return true;
+}
+
 uint8_t* DecodeStripes(const qnByteReader& file, const PictureChunks& pc, const StdInfo& s) {
+  std::vector<Stripe> stripes;
+  for (const Chunk* c : pc.stripes) {
+    if (!c) break;  // stripes end at the first missing number
+    if (!ReadStripe(file, *c, s, &stripes.emplace_back())) return nullptr;
+  }
   const uint64_t row_bytes = uint64_t(s.width) * s.bytes_per_pixel;
   const uint64_t n = row_bytes * s.height;
   auto* block = static_cast<uint8_t*>(qn::AllocSharedBuffer(n));
   if (!block) return nullptr;
-  // Rows no stripe covers stay black and transparent.
-  std::memset(block, 0, n);
-  qnHgFrameDecoder decoder;
-  for (const Chunk* c : pc.stripes) {
-    if (!c) break;  // stripes end at the first missing number
-    const qnByteReader stripe = file.Sub(c->data_at, c->size);
-    uint32_t y = 0, count = 0, data_packed = 0, control_packed = 0;
-    qnHgStreams streams;
-    bool ok = stripe.U32(0, &y) && stripe.U32(4, &count) && stripe.U32(8, &data_packed) &&
-              stripe.U32(12, &streams.data_size) && stripe.U32(16, &control_packed) &&
-              stripe.U32(20, &streams.control_size) &&
-              stripe.Has(kStripeHeader, uint64_t(data_packed) + control_packed);
-    // Stripes count rows from the bottom of the picture.
-    ok = ok && count >= 1 && uint64_t(y) + count <= s.height;
-    if (ok) {
-      streams.data = stripe.data() + kStripeHeader;
-      streams.data_packed = data_packed;
-      streams.control = streams.data + data_packed;
-      streams.control_packed = control_packed;
-      ok = decoder.Decode(streams, qnHgRows{block, row_bytes, s.width, s.bytes_per_pixel, s.height - 1 - y, count});
-    }
-    if (!ok) {
+  // Rows no stripe covers stay black and transparent; the others are written
+  // whole by their stripes.
+  std::vector<bool> covered(s.height, false);
+  for (const Stripe& st : stripes) std::fill_n(covered.begin() + st.y, st.count, true);
+  for (uint32_t y = 0; y < s.height; ++y) {
+    if (!covered[y]) std::memset(block + uint64_t(s.height - 1 - y) * row_bytes, 0, row_bytes);
+  }
+  qnHgFrameDecoder& decoder = qnHgFrameDecoder::ForThisThread();
+  for (const Stripe& st : stripes) {
+    if (!decoder.Decode(st.streams, qnHgRows{block, row_bytes, s.width, s.bytes_per_pixel, s.height - 1 - st.y,
+                                             st.count})) {
       qn::ReleaseSharedBuffer(block);
       return nullptr;
     }
