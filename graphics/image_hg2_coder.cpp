@@ -8,7 +8,7 @@
 #include "graphics/image.h"
 #include "graphics/image_hg2_planes.h"
 
-static_assert(std::endian::native == std::endian::little, "plane groups are stored as little-endian words");
+static_assert(std::endian::native == std::endian::little, "the bit reader loads eight stream bytes as a little-endian word");
 
 namespace {
 
