@@ -78,6 +78,7 @@ __attribute__((target("avx2"))) void NarrowAvx2(uint8_t* d, const uint8_t* s, in
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * x),
                         _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
   }
+  _mm256_zeroupper();  // the tail and the callers run SSE code
   NarrowTail(d, s, x, width, bias);
 }
 #endif
@@ -85,6 +86,7 @@ __attribute__((target("avx2"))) void NarrowAvx2(uint8_t* d, const uint8_t* s, in
 }  // namespace
 
 NarrowRowFn NarrowRowKernel(NarrowLevel level) {
+  if (!SimdLevelRuns(level)) return nullptr;
   switch (level) {
     case NarrowLevel::kScalar:
       return NarrowScalar;
@@ -92,7 +94,7 @@ NarrowRowFn NarrowRowKernel(NarrowLevel level) {
     case NarrowLevel::kSse2:
       return NarrowSse2;
     case NarrowLevel::kAvx2:
-      return __builtin_cpu_supports("avx2") ? NarrowAvx2 : nullptr;
+      return NarrowAvx2;
 #endif
     default:
       return nullptr;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "graphics/simd_level.h"
+
 namespace qn::blit {
 
 // Byte biases for B, G, R, A of four pixels in a row (pixel x uses x & 3).
@@ -20,7 +22,7 @@ NarrowBias NarrowRowBias(uint32_t row, bool dither);
 
 using NarrowRowFn = void (*)(uint8_t* dest, const uint8_t* source, int32_t width, const NarrowBias& bias);
 
-enum class NarrowLevel { kScalar, kSse2, kAvx2 };
+using NarrowLevel = SimdLevel;
 
 // The kernel of a level; null when this processor or build cannot run it
 // (tests compare every level against the per-pixel rule).

@@ -5,6 +5,7 @@
 #include "graphics/blit_convert.h"
 #include "graphics/blit_rows.h"
 #include "graphics/composite_pixel.h"
+#include "graphics/composite_rows.h"
 
 namespace qn::blit {
 namespace {
@@ -14,10 +15,9 @@ using composite::OpacityTable;
 using composite::Widen4;
 
 int Alpha32Over32(const qnBlitRequest& q) {
-  OpacityTable t(q.opacity);
-  return ForEachRow(q, [&t](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
-    for (int32_t x = 0; x < w; ++x, d += 4, s += 4) composite::Alpha32Over32(d, s, t.t[s[3]]);
-  });
+  const uint32_t opacity = composite::CappedOpacity(q.opacity);
+  const AlphaRowFn row = BestAlpha32Over32RowKernel();
+  return ForEachRow(q, [&](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) { row(d, s, w, opacity); });
 }
 
 int Alpha32Over24(const qnBlitRequest& q) {
@@ -37,27 +37,10 @@ int Alpha32Over24(const qnBlitRequest& q) {
   });
 }
 
-// The widened result r of a 4444 channel is cut to 0..255 before it is stored
-// as r >> 4: with an opacity below 255 the divisor X is scaled down while the
-// numerator keeps the full source alpha, and r would carry into the next nibble.
-inline uint32_t StoreNibble(int r) { return uint32_t(std::clamp(r, 0, 255)) >> 4; }
-
 int Alpha32Over4444(const qnBlitRequest& q) {
-  OpacityTable t(q.opacity);
-  return ForEachRow(q, [&t](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) {
-    for (int32_t x = 0; x < w; ++x, d += 2, s += 4) {
-      int S = s[3];
-      int D8 = int(Widen4(d[1] >> 4));
-      int X = t.t[std::min(S + D8 - (S * D8) / 256, 255)];
-      if (X == 0) continue;
-      int b = int(Widen4(d[0] & 15)), g = int(Widen4(d[0] >> 4)), r = int(Widen4(d[1] & 15));
-      b = b + ((s[0] - b) * S) / X;
-      g = g + ((s[1] - g) * S) / X;
-      r = r + ((s[2] - r) * S) / X;
-      d[0] = uint8_t(StoreNibble(g) << 4 | StoreNibble(b));
-      d[1] = uint8_t((uint32_t(X) >> 4) << 4 | StoreNibble(r));
-    }
-  });
+  const uint32_t opacity = composite::CappedOpacity(q.opacity);
+  const AlphaRowFn row = BestAlpha32Over4444RowKernel();
+  return ForEachRow(q, [&](uint8_t* d, const uint8_t* s, int32_t w, uint32_t) { row(d, s, w, opacity); });
 }
 
 int Alpha4444Over32(const qnBlitRequest& q) {
@@ -99,7 +82,7 @@ int Alpha4444Over4444(const qnBlitRequest& q) {
       int dc[3] = {int(Widen4(d[0] & 15)), int(Widen4(d[0] >> 4)), int(Widen4(d[1] & 15))};
       int sc[3] = {int(Widen4(s[0] & 15)), int(Widen4(s[0] >> 4)), int(Widen4(s[1] & 15))};
       uint32_t r[3];
-      for (int c = 0; c < 3; ++c) r[c] = StoreNibble(dc[c] + ((sc[c] - dc[c]) * g) / h);
+      for (int c = 0; c < 3; ++c) r[c] = composite::StoreNibble(dc[c] + ((sc[c] - dc[c]) * g) / h);
       d[0] = uint8_t(r[1] << 4 | r[0]);
       d[1] = uint8_t((uint32_t(h) >> 4) << 4 | r[2]);
     }

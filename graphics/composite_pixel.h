@@ -21,11 +21,15 @@ inline constexpr ReciprocalTable kReciprocal{};
 
 // t[a] = ((a + 1) * o) >> 8; o = 255 gives t[a] = a. Opacities above 255
 // act as 255: the table is kept to 8 bits and larger values would wrap.
+inline uint32_t CappedOpacity(uint32_t opacity) {
+  const uint32_t o = opacity & 0xFFFF;
+  return o > 255 ? 255 : o;
+}
+
 struct OpacityTable {
   uint8_t t[256];
   explicit OpacityTable(uint32_t opacity) {
-    uint32_t o = opacity & 0xFFFF;
-    if (o > 255) o = 255;
+    const uint32_t o = CappedOpacity(opacity);
     for (uint32_t a = 0; a < 256; ++a) t[a] = uint8_t(((a + 1) * o) >> 8);
   }
 };
@@ -112,5 +116,28 @@ inline void BlendMode24Over32(uint8_t* dp, const uint8_t* s, uint32_t A, uint32_
 
 // A 4444 pixel's nibble widened to 8 bits.
 inline uint32_t Widen4(uint32_t nibble) { return nibble * 17; }
+
+// The opacity-scaled alpha of OpacityTable, ((a + 1) * o) >> 8 for o <= 255.
+inline uint32_t ScaledAlpha(uint32_t a, uint32_t capped_opacity) { return ((a + 1) * capped_opacity) >> 8; }
+
+// The widened result r of a 4444 channel is cut to 0..255 before it is stored
+// as r >> 4: with an opacity below 255 the divisor X is scaled down while the
+// numerator keeps the full source alpha, and r would carry into the next nibble.
+inline uint32_t StoreNibble(int r) { return uint32_t(r < 0 ? 0 : r > 255 ? 255 : r) >> 4; }
+
+// 32 over 4444 for one pixel (dp: the two bytes of the 4444 pixel).
+inline void Alpha32Over4444(uint8_t* dp, const uint8_t* sp, uint32_t capped_opacity) {
+  const int S = sp[3];
+  const int D8 = int(Widen4(dp[1] >> 4));
+  const int Y = S + D8 - (S * D8) / 256;
+  const int X = int(ScaledAlpha(uint32_t(Y < 255 ? Y : 255), capped_opacity));
+  if (X == 0) return;
+  int b = int(Widen4(dp[0] & 15)), g = int(Widen4(dp[0] >> 4)), r = int(Widen4(dp[1] & 15));
+  b = b + ((sp[0] - b) * S) / X;
+  g = g + ((sp[1] - g) * S) / X;
+  r = r + ((sp[2] - r) * S) / X;
+  dp[0] = uint8_t(StoreNibble(g) << 4 | StoreNibble(b));
+  dp[1] = uint8_t((uint32_t(X) >> 4) << 4 | StoreNibble(r));
+}
 
 }  // namespace qn::composite
