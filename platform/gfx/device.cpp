@@ -72,21 +72,34 @@ HResult Device8::BuildTargets(PresentParameters* params) {
                                     params->BackBufferFormat, Pool::Default, Usage::RenderTarget,
                                     (params->Flags & PresentFlag::LockableBackBuffer) != 0, false);
   if (!back) return Hr::OutOfVideoMemory;
-  Surface8* depth = nullptr;
-  if (params->EnableAutoDepthStencil) {
-    depth = Surface8::Create(ledger_, params->BackBufferWidth, params->BackBufferHeight,
-                             params->AutoDepthStencilFormat, Pool::Default, Usage::DepthStencil, false, false);
-    if (!depth) {
-      back->Release();
-      return Hr::OutOfVideoMemory;
-    }
-  }
   params_ = *params;
   back_buffer_ = back;
-  auto_depth_ = depth;
+  // The automatic depth surface is made when something first needs it.
+  auto_depth_wanted_ = params->EnableAutoDepthStencil != 0;
+  depth_is_auto_ = auto_depth_wanted_;
+  auto_depth_cleared_ = false;
   Hold(target_, back_buffer_);
-  Hold(depth_, auto_depth_);
   return Hr::Ok;
+}
+
+Surface8* Device8::BoundDepth() {
+  if (depth_ || !depth_is_auto_) return depth_;
+  if (!auto_depth_) {
+    // Without the memory the draws go on without depth, as with no surface.
+    auto_depth_ = Surface8::Create(ledger_, params_.BackBufferWidth, params_.BackBufferHeight,
+                                   params_.AutoDepthStencilFormat, Pool::Default, Usage::DepthStencil, false, false);
+    if (!auto_depth_) return nullptr;
+    if (auto_depth_cleared_) {
+      RasterTarget t;
+      t.depth = auto_depth_->Data();
+      t.depth_pitch = auto_depth_->Pitch();
+      t.depth_format = auto_depth_->Format();
+      FillDepth(t, RECT{0, 0, static_cast<int32_t>(auto_depth_->Width()), static_cast<int32_t>(auto_depth_->Height())},
+                auto_depth_clear_z_);
+    }
+  }
+  Hold(depth_, auto_depth_);
+  return depth_;
 }
 
 void Device8::ReleaseTargets() {
@@ -99,7 +112,7 @@ void Device8::ReleaseTargets() {
 void Device8::DefaultStates() {
   auto& r = render_states_;
   r.fill(0);
-  r[Rs::ZEnable] = auto_depth_ ? 1 : 0;
+  r[Rs::ZEnable] = auto_depth_wanted_ ? 1 : 0;
   r[Rs::FillMode] = FillMode::Solid;
   r[Rs::ShadeMode] = ShadeMode::Gouraud;
   r[Rs::ZWriteEnable] = 1;
@@ -191,6 +204,7 @@ HResult Device8::Reset(PresentParameters* params) {
   Hold<IndexBuffer8>(indices_, nullptr);
   Hold(target_, back_buffer_);
   Hold(depth_, auto_depth_);
+  depth_is_auto_ = auto_depth_wanted_;
   if (ledger_->default_pool_objects.load() != 0) {
     DefaultStates();
     return Hr::InvalidCall;
@@ -264,6 +278,20 @@ RECT Device8::Scissor() const {
 HResult Device8::Clear(uint32_t count, const ClearRect* rects, uint32_t flags, uint32_t color, float z, uint32_t) {
   std::lock_guard lock(mutex_);
   if (count != 0 && !rects) return Hr::InvalidCall;
+  RECT area = Scissor();
+  if ((flags & Clear::ZBuffer) && !depth_ && depth_is_auto_ && !auto_depth_) {
+    // A clear of the whole automatic depth surface before it is made is
+    // remembered and done when it is made; any other makes it now.
+    const RECT whole{0, 0, static_cast<int32_t>(params_.BackBufferWidth), static_cast<int32_t>(params_.BackBufferHeight)};
+    if (count == 0 && target_ == back_buffer_ && area.left == whole.left && area.top == whole.top &&
+        area.right == whole.right && area.bottom == whole.bottom) {
+      auto_depth_cleared_ = true;
+      auto_depth_clear_z_ = z;
+      flags &= ~Clear::ZBuffer;
+    } else {
+      BoundDepth();
+    }
+  }
   RasterTarget tg;
   tg.pixels = target_->Pixels32();
   tg.pitch = target_->Pitch() / 4;
@@ -275,7 +303,6 @@ HResult Device8::Clear(uint32_t count, const ClearRect* rects, uint32_t flags, u
     tg.depth_pitch = depth_->Pitch();
     tg.depth_format = depth_->Format();
   }
-  RECT area = Scissor();
   auto clear_one = [&](RECT r) {
     r.left = std::max(r.left, area.left);
     r.top = std::max(r.top, area.top);
@@ -351,7 +378,7 @@ HResult Device8::GetDepthStencilSurface(Surface8** out) {
   std::lock_guard lock(mutex_);
   if (!out) return Hr::InvalidCall;
   *out = nullptr;
-  if (!depth_) return static_cast<HResult>(0x88760866u);  // not found
+  if (!BoundDepth()) return static_cast<HResult>(0x88760866u);  // not found
   depth_->AddRef();
   *out = depth_;
   return Hr::Ok;
@@ -373,6 +400,7 @@ HResult Device8::SetRenderTarget(Surface8* target, Surface8* depth) {
     return Hr::InvalidCall;
   Hold(target_, t);
   Hold(depth_, depth);
+  depth_is_auto_ = false;
   viewport_ = Viewport8{0, 0, target_->Width(), target_->Height(), 0.0f, 1.0f};
   return Hr::Ok;
 }
@@ -595,10 +623,11 @@ bool Device8::GatherRasterState(RasterState* out) {
   s.target.width = static_cast<int32_t>(target_->Width());
   s.target.height = static_cast<int32_t>(target_->Height());
   s.target.force_opaque = target_->Format() == Fmt::X8R8G8B8;
-  if (depth_) {
-    s.target.depth = depth_->Data();
-    s.target.depth_pitch = depth_->Pitch();
-    s.target.depth_format = depth_->Format();
+  // Only a draw that tests depth makes the automatic depth surface.
+  if (Surface8* depth = r[Rs::ZEnable] != 0 ? BoundDepth() : depth_) {
+    s.target.depth = depth->Data();
+    s.target.depth_pitch = depth->Pitch();
+    s.target.depth_format = depth->Format();
   }
   s.scissor = Scissor();
   s.blend = r[Rs::AlphaBlendEnable] != 0;
@@ -608,7 +637,7 @@ bool Device8::GatherRasterState(RasterState* out) {
   s.alpha_test = r[Rs::AlphaTestEnable] != 0;
   s.alpha_func = r[Rs::AlphaFunc];
   s.alpha_ref = r[Rs::AlphaRef] & 0xFF;
-  s.z_enable = r[Rs::ZEnable] != 0 && depth_;
+  s.z_enable = r[Rs::ZEnable] != 0 && s.target.depth;
   s.z_write = r[Rs::ZWriteEnable] != 0;
   s.z_func = r[Rs::ZFunc];
   s.cull = r[Rs::CullMode];

@@ -143,8 +143,16 @@ class Device8 : public Unknown {
   std::shared_ptr<ResourceLedger> ledger_;
   PresentParameters params_{};
 
+  // The bound depth surface; with depth_is_auto_ it is the automatic one,
+  // made at its first use (a frame of 2D layers never needs it).
+  Surface8* BoundDepth();
+
   Surface8* back_buffer_ = nullptr;
-  Surface8* auto_depth_ = nullptr;
+  Surface8* auto_depth_ = nullptr;  // made at its first use
+  bool auto_depth_wanted_ = false;
+  bool depth_is_auto_ = false;
+  bool auto_depth_cleared_ = false;  // a whole clear came before it was made
+  float auto_depth_clear_z_ = 0.0f;
   Surface8* target_ = nullptr;
   Surface8* depth_ = nullptr;
   Viewport8 viewport_{};

@@ -223,4 +223,51 @@ TEST_F(DeviceTest, CursorNeedsA32By32ArgbSurface) {
   EXPECT_TRUE(window->CursorVisible());
 }
 
+TEST_F(DeviceTest, TheAutomaticDepthSurfaceIsMadeWhenADrawFirstTestsDepth) {
+  // 32 x 16 pixels of 16-bit depth.
+  const uint32_t depth_bytes = 32u * 16u * 2u;
+  struct Case {
+    const char* name;
+    bool partial_clear;  // a depth clear of part of the surface comes first
+    float draw_z;        // the depth of a quad tested against the clear's 0.25
+    bool drawn;
+  } cases[] = {{"behind the cleared depth", false, 0.5f, false},
+               {"in front of it", false, 0.2f, true},
+               {"after a partial clear, behind", true, 0.5f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(32, 16, true);
+    const uint32_t at_start = dev->GetAvailableTextureMem();
+    // Draws without the depth test and whole clears need no surface.
+    ClearTo(0xFF000000);
+    Quad(0, 0, 8, 8, 0xFF00FF00);
+    const pf::RECT top{0, 0, 32, 8};
+    const pf::ClearRect part{top.left, top.top, top.right, top.bottom};
+    if (c.partial_clear) {
+      ASSERT_EQ(dev->Clear(1, &part, pf::Clear::ZBuffer, 0, 0.25f, 0), pf::Hr::Ok);
+      EXPECT_EQ(at_start - dev->GetAvailableTextureMem(), depth_bytes);
+    } else {
+      ASSERT_EQ(dev->Clear(0, nullptr, pf::Clear::ZBuffer, 0, 0.25f, 0), pf::Hr::Ok);
+      EXPECT_EQ(dev->GetAvailableTextureMem(), at_start);
+    }
+    // The first draw that tests depth makes it, holding the cleared depth.
+    dev->SetRenderState(pf::Rs::ZEnable, 1);
+    Quad(16, 0, 24, 8, 0xFFFF0000, 0, 0, 1, 1, c.draw_z);
+    EXPECT_EQ(at_start - dev->GetAvailableTextureMem(), depth_bytes);
+    EXPECT_EQ(Pixel(20, 4), c.drawn ? 0xFFFF0000u : 0xFF000000u);
+    EXPECT_EQ(Pixel(4, 4), 0xFF00FF00u);
+    Ref<pf::Surface8> depth;
+    ASSERT_EQ(dev->GetDepthStencilSurface(depth.out()), pf::Hr::Ok);
+    EXPECT_EQ(depth->Format(), pf::Fmt::D16);
+  }
+  // Asking for the surface makes it too; a device without one answers none.
+  Open(32, 16, true);
+  Ref<pf::Surface8> asked;
+  EXPECT_EQ(dev->GetDepthStencilSurface(asked.out()), pf::Hr::Ok);
+  EXPECT_NE(asked.p, nullptr);
+  Open(32, 16, false);
+  Ref<pf::Surface8> none;
+  EXPECT_NE(dev->GetDepthStencilSurface(none.out()), pf::Hr::Ok);
+}
+
 }  // namespace
