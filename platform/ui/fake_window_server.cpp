@@ -5,6 +5,12 @@
 
 namespace pf {
 
+bool DirtyRectUsable(const FrameView& frame, const RECT& dirty) {
+  if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || frame.pitch < frame.width * 4) return false;
+  return std::min(frame.width, dirty.right) > std::max(0, dirty.left) &&
+         std::min(frame.height, dirty.bottom) > std::max(0, dirty.top);
+}
+
 bool CopyDirtyRect(const FrameView& frame, const RECT& dirty, int& width, int& height, std::vector<uint8_t>& pixels) {
   if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || frame.pitch < frame.width * 4) return false;
   if (width != frame.width || height != frame.height) {

@@ -79,5 +79,8 @@ class FakeWindowServer : public WindowServer {
 // (resizing it when the size changed). False when nothing is left of the
 // rectangle after clipping. Shared by the servers.
 bool CopyDirtyRect(const FrameView& frame, const RECT& dirty, int& width, int& height, std::vector<uint8_t>& pixels);
+// Whether CopyDirtyRect would take the frame and rectangle (for a server that
+// keeps no picture).
+bool DirtyRectUsable(const FrameView& frame, const RECT& dirty);
 
 }  // namespace pf

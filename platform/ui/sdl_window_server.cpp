@@ -528,11 +528,18 @@ bool SdlWindowServer::Present(HWND hwnd, const FrameView& frame, const RECT& dir
   {
     std::lock_guard<std::mutex> lock(state_mutex_);
     if (!known_.count(hwnd)) return false;
-    Picture& picture = pictures_[hwnd];
-    if (!CopyDirtyRect(frame, dirty, picture.width, picture.height, picture.pixels)) return false;
+    // A headless run without frame dumps shows the picture to nobody: no
+    // copy of it is kept.
+    if (options_.headless && options_.frame_dir.empty()) {
+      if (!DirtyRectUsable(frame, dirty)) return false;
+    } else {
+      Picture& picture = pictures_[hwnd];
+      if (!CopyDirtyRect(frame, dirty, picture.width, picture.height, picture.pixels)) return false;
+    }
     number = ++presented_;
     main_window = main_window_;
     if (!options_.frame_dir.empty() && number % options_.frame_every == 0) {
+      const Picture& picture = pictures_[hwnd];
       dump = picture.pixels;
       dump_width = picture.width;
       dump_height = picture.height;
