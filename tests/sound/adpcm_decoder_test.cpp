@@ -47,6 +47,13 @@ TEST_F(AdpcmDecoder, DecodesHandWorkedBlocks) {
       // 32000 + 7 x 2000 clamps to 32767; the step grows to 2000 x 614 / 256 =
       // 4796; then 32767 - 8 x 4796 = -5601.
       {"clamping and a growing step", 1, AdpcmBlock({{0, 2000, 32000, 0}}, {0x78}), {0, 32000, 32767, -5601}},
+      // A run of the largest codes grows the step without bound: it stays a
+      // number (no overflow) and every sample clamps.
+      {"a step that keeps growing", 1, AdpcmBlock({{0, 32767, 32767, 32767}}, std::vector<uint8_t>(40, 0x77)),
+       [] {
+         std::vector<int16_t> s(82, 32767);
+         return s;
+       }()},
       // Stereo: the high nibble is the left channel, the low one the right.
       {"stereo nibble order", 2, AdpcmBlock({{0, 16, 10, 5}, {0, 16, -10, -5}}, {0x1F}), {5, -5, 10, -10, 26, -26}},
   };

@@ -93,7 +93,7 @@ TEST_F(OggDecoder, StopsAtTheLoopEnd) {
 }
 
 TEST_F(OggDecoder, DamagedFilesEndOrAreRefused) {
-  const std::string file = qvrauthor::EncodeOggVorbis(Tone(44100, 2, 44100, 441), 2, 44100);
+  const std::string file = qvrauthor::EncodeOggVorbis(Tone(5 * 44100, 2, 44100, 441), 2, 44100);
   struct Case {
     const char* what;
     std::string bytes;
@@ -102,9 +102,9 @@ TEST_F(OggDecoder, DamagedFilesEndOrAreRefused) {
   std::string flipped = file;
   for (size_t i = file.size() / 2; i < file.size() / 2 + 64; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
   const std::vector<Case> cases = {
-      {"cut in half", file.substr(0, file.size() / 2), true},
-      {"cut after the headers", file.substr(0, 4000), true},
+      {"cut at 60 percent", file.substr(0, file.size() * 6 / 10), true},
       {"bytes damaged in the middle", flipped, true},
+      {"cut inside the headers", file.substr(0, 2000), false},
       {"only the magic", "OggS", false},
       {"magic and noise", "OggS" + std::string(3000, '\x17'), false},
   };
@@ -118,7 +118,8 @@ TEST_F(OggDecoder, DamagedFilesEndOrAreRefused) {
       continue;
     }
     const auto pcm = DecodeAll(ogg);
-    EXPECT_LE(pcm.size(), 44100u * 2 + 4096);
+    EXPECT_GT(pcm.size(), 44100u * 2);
+    EXPECT_LE(pcm.size(), 5 * 44100u * 2);
     EXPECT_EQ(ogg.state, qnWLBase::kStateAtEnd) << "the end of what is there ends the sound";
   }
 }

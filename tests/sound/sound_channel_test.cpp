@@ -118,10 +118,16 @@ TEST_F(SoundChannel, ALoopThatYieldsNothingEndsTheSound) {
   channel.loopStart = 5000;  // changed alone, past the loop end
   const auto out = RunToEnd(channel, 44100 * 10);
   EXPECT_EQ(channel.playing, 0) << "an endless loop of nothing would never end";
-  // What the ring held before plays out: passes of the old loop, then silence.
-  ExpectStartsWith(out, Sequence({{0, 3000}, {0, 3000}}));
-  EXPECT_LT(out.size() / 2, 44100u * 4);
-  EXPECT_TRUE(IsSilent(out, out.size() - 22050 * 2));
+  // What was decoded before plays out: the old loop until the refill that
+  // found the new start yields nothing (thirty passes in all), then silence.
+  std::vector<int16_t> passes;
+  for (int p = 0; p < 30; ++p) {
+    auto pass = IndexFrames(0, 3000);
+    passes.insert(passes.end(), pass.begin(), pass.end());
+  }
+  ExpectStartsWith(out, passes);
+  EXPECT_TRUE(IsSilent(out, passes.size()));
+  EXPECT_LT(out.size() / 2, 44100u * 3);
 }
 
 TEST_F(SoundChannel, PauseKeepsThePlaceAndStopRewinds) {
