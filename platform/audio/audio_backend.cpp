@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "platform/audio/audio_output.h"
+#include "platform/audio/capture_file.h"
 #include "platform/audio/mixer_device.h"
 
 namespace pf {
@@ -34,6 +35,7 @@ SoundResult CreateMixerDevice(AudioBackend backend, std::unique_ptr<MixerDevice>
   if (backend == AudioBackend::kSystem) output = OpenSystemAudioOutput();
   // A machine without a sound card still runs the game at the card's pace.
   if (!output && backend != AudioBackend::kManual) output = OpenClockedNullOutput();
+  if (!ProcessAudioDumpPath().empty()) device->DumpCaptureOnDestruction(ProcessAudioDumpPath());
   if (output) device->AttachOutput(std::move(output));
   *out = std::move(device);
   return kSoundOk;

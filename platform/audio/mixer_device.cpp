@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/audio/audio_output.h"
+#include "platform/audio/capture_file.h"
 #include "platform/audio/mix_kernel.h"
 #include "platform/os/sync.h"
 
@@ -74,6 +75,13 @@ MixerDevice::MixerDevice() : primary_format_(MixFormat()) { raised_.reserve(64);
 MixerDevice::~MixerDevice() {
   output_.reset();  // no render runs past this point
   assert(buffers_.empty() && "destroy every buffer before its device");
+  if (!dump_path_.empty()) WriteCaptureWav(dump_path_, captured_);
+}
+
+void MixerDevice::DumpCaptureOnDestruction(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  dump_path_ = path;
+  capture_ = !path.empty();
 }
 
 SoundResult MixerDevice::SetCooperativeLevel(uintptr_t window, uint32_t level) {

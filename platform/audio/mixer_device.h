@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/audio/sound_types.h"
@@ -205,6 +206,9 @@ class MixerDevice {
   // While on, everything rendered is also kept for TakeCaptured.
   void SetCapture(bool on);
   std::vector<int16_t> TakeCaptured();
+  // Captures from now on and writes the capture to a WAV file when the
+  // device is destroyed.
+  void DumpCaptureOnDestruction(const std::string& path);
 
   // Starts feeding an output; the device renders for it until destroyed.
   void AttachOutput(std::unique_ptr<AudioOutput> output);
@@ -224,6 +228,7 @@ class MixerDevice {
   MixerListener listener_{this};
   bool capture_ = false;
   std::vector<int16_t> captured_;
+  std::string dump_path_;
   std::vector<Event*> raised_;  // reused by Render
   std::unique_ptr<AudioOutput> output_;  // last member: stopped first
 };

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
 #include "platform/audio/mixer_device.h"
 #include "platform/os/clock.h"
 #include "tests/platform/audio/mixer_test_util.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -59,6 +61,37 @@ TEST(AudioBackend, NoneFailsAsWithoutADriverAndHeadlessPlaysInRealTime) {
   EXPECT_EQ(status, 0u);
   buffer.reset();
   device.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioCapture, TheDumpHoldsWhatWasMixed) {
+  qvrtest::TempDir dir;
+  const std::string path = dir.Join("mix.wav");
+  std::vector<int16_t> expected;
+  {
+    pf::MixerDevice device;
+    device.DumpCaptureOnDestruction(path);
+    auto buffer = qvrtest::MakeBuffer(device, qvrtest::PcmFormat(2, 16, 44100), 400);
+    std::vector<int16_t> samples(200);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 97 - 5000);
+    qvrtest::WriteBytes(*buffer, 0, samples.data(), 400);
+    buffer->Play(0, 0, 0);
+    expected = qvrtest::Render(device, 150);
+    buffer.reset();
+  }
+  const std::string file = qvrtest::TempDir::ReadFile(path);
+  ASSERT_EQ(file.size(), 44u + 600u);
+  EXPECT_EQ(file.substr(0, 4), "RIFF");
+  EXPECT_EQ(file.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(file.substr(36, 4), "data");
+  std::vector<int16_t> dumped(300);
+  std::memcpy(dumped.data(), file.data() + 44, 600);
+  EXPECT_EQ(dumped, expected);
+  EXPECT_EQ(expected[199], static_cast<int16_t>(199 * 97 - 5000));
+  EXPECT_EQ(expected[200], 0) << "the one-shot buffer ended";
 }
 
 }  // namespace
