@@ -129,3 +129,45 @@ Picture DrawCharacter(uint32_t screen_w, uint32_t screen_h) {
 }
 
 }  // namespace demo
+
+namespace demo {
+
+Picture DrawNight(uint32_t w, uint32_t h) {
+  Picture p;
+  p.width = p.canvas_width = w;
+  p.height = p.canvas_height = h;
+  p.bgra.resize(uint64_t(w) * h * 4);
+  const Colour zenith{4, 5, 18}, horizon{18, 22, 52}, hill{8, 10, 14};
+  const float fw = float(w), fh = float(h);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+      const Colour sky = Mix(zenith, horizon, fy / fh);
+      float rgba[4] = {sky.r, sky.g, sky.b, 1};
+      const float near_top = fh * (0.78f + 0.04f * std::sin(fx / fw * 4.0f + 2.5f));
+      Paint(rgba, hill, Cover(near_top - fy));
+      Store(p, x, y, rgba);
+    }
+  }
+  return p;
+}
+
+Picture DrawDiagonalRule(uint32_t w, uint32_t h) {
+  Picture p;
+  p.width = p.canvas_width = w;
+  p.height = p.canvas_height = h;
+  p.bgra.resize(uint64_t(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      // A little ripple along the edge, so the wipe is not a straight line.
+      const float t = (float(x) + float(y) + 12.0f * std::sin(float(y) / 9.0f)) / float(w + h);
+      const uint8_t level = Byte(255.0f * (1.0f - t));
+      uint8_t* px = &p.bgra[(uint64_t(y) * w + x) * 4];
+      px[0] = px[1] = px[2] = level;
+      px[3] = 255;
+    }
+  }
+  return p;
+}
+
+}  // namespace demo

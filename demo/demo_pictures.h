@@ -20,5 +20,10 @@ Picture DrawBackground(uint32_t screen_width, uint32_t screen_height);
 // A girl in a school uniform, standing a little right of the centre, on a
 // transparent ground; only the rectangle around her is stored.
 Picture DrawCharacter(uint32_t screen_width, uint32_t screen_height);
+// The same hills at night, for the scene the game opens on.
+Picture DrawNight(uint32_t screen_width, uint32_t screen_height);
+// A rule picture for a wipe: grey levels falling from the top-left corner
+// (255, changes first) to the bottom-right (0).
+Picture DrawDiagonalRule(uint32_t screen_width, uint32_t screen_height);
 
 }  // namespace demo

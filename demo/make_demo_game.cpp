@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
   scripts.Add("START.QNS", std::string(compiled.begin(), compiled.end()));
   images.Add("BG.HG3", Hg3File(demo::DrawBackground(kScreenWidth, kScreenHeight)));
   images.Add("CHARA.HG3", Hg3File(demo::DrawCharacter(kScreenWidth, kScreenHeight)));
+  images.Add("NIGHT.HG3", Hg3File(demo::DrawNight(kScreenWidth, kScreenHeight)));
+  images.Add("RULE.HG3", Hg3File(demo::DrawDiagonalRule(kScreenWidth, kScreenHeight)));
   try {
     std::filesystem::create_directories(game);
     scripts.WriteTo((game / "script.int").string());

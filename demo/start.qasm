@@ -1,19 +1,26 @@
-; The demo game's start script: the background on an image plane, the
-; character faded in over it, then three messages in Japanese and English in
-; the message window, each waiting for a click or a key; then the game ends.
+; The demo game's start script: the night gives way to the evening by a
+; rule-image wipe on an image plane, the evening air shimmers for a second,
+; the character fades in over it, then three messages in Japanese and English
+; in the message window, each waiting for a click or a key; then the game ends.
 ;
 ; Data:  G0 background, G4 character (image ids), G8 the image plane,
 ;        G12 the message window, G16-G28 the event record {sender, code,
 ;        button, pressed}, G32 the character's alpha, G36 the composed
 ;        picture, G40 the faded character, G44 this task's id, G48 the
 ;        message number; 512, 768, 1024 the messages; 1536 the window's
-;        188-byte setup block.
+;        188-byte setup block; G52 night, G56 the rule picture, G60 the
+;        effect task, G64 a frame count; 2048 the wipe's 56-byte block,
+;        2112 the raster's 20-byte block.
 .globals 4096
 .stack 1024
 .string 256 "bg"
 .string 272 "chara"
 .string 288 "BACKGROUND"
 .string 304 "MESSAGE WINDOW"
+.string 320 "night"
+.string 336 "rule"
+.string 352 "WIPE"
+.string 368 "SHIMMER"
 .string 512 "ようこそ、qvr のデモへ。\\NWelcome to the qvr demo."
 .string 768 "絵も文字も、すべてエンジンが描いています。\\NThe engine draws every picture and letter."
 .string 1024 "クリックで終わります。またね！\\NClick to finish. See you!"
@@ -38,6 +45,72 @@
   push 272
   native 111 4
   popto G4
+  push 320
+  native 111 4
+  popto G52
+  push 336
+  native 111 4
+  popto G56
+
+; The night gives way to the evening over 90 sixtieths, through the rule
+; picture: its top-left corner first.
+  set G2048 90
+  drop
+  set G2052 G52         ; before: the night
+  drop
+  set G2064 G0          ; after: the evening
+  drop
+  set G2076 G56         ; the rule picture
+  drop
+  push 26               ; a soft rule-image wipe
+  push 0
+  push 352
+  native 66 12
+  popto G60
+  push G60
+  push 2048
+  native 196 8
+  push G60
+  native 197 4
+wipe:
+  native 65 0
+  push G60
+  native 200 4          ; still running?
+  jnz @wipe
+  push G60
+  native 67 4
+
+; The evening air shimmers: a raster wave bends the plane for 60 frames.
+  set G2112 G8          ; the plane
+  drop
+  set G2116 1           ; x moves with y
+  drop
+  set G2120.f f:4.0     ; amplitude
+  drop
+  set G2124.f f:120.0   ; wavelength
+  drop
+  push 18
+  push 0
+  push 368
+  native 66 12
+  popto G60
+  push G60
+  push 2112
+  native 196 8
+  push G60
+  native 197 4
+  set G64 0
+  drop
+shimmer:
+  native 65 0
+  addset G64 1
+  drop
+  lt G64 60
+  jnz @shimmer
+  push G60
+  native 198 4          ; the plane straightens again
+  push G60
+  native 67 4
 
 ; The background into the tiles.
   push 0

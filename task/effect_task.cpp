@@ -33,6 +33,7 @@ intptr_t qnEffectTask::HandleMessage(int32_t, int32_t type, intptr_t, intptr_t p
         start_time_ = static_cast<uint32_t>(frame_time());
         running_ = true;
         speed_factor_ = EffectSpeedFactor(settings_ ? settings_->EffectSpeed() : 0);
+        OnStart();
       }
       return 0;
     case kTaskMsgEffectStop:

@@ -45,6 +45,8 @@ class qnEffectTask : public qnTaskBase {
   // Takes the image words of a block laid out like the setup block (null
   // when the sender passed none); nothing is recomputed.
   virtual void ReplaceImages(intptr_t block) = 0;
+  // A run starts (message 219 on a set-up effect).
+  virtual void OnStart() {}
   // End of the effect in scaled sixtieths.
   virtual uint32_t EndTime() const = 0;
   virtual void DrawIntermediate(uint32_t elapsed) = 0;

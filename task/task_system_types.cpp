@@ -1,5 +1,7 @@
 // The factory entries of the classes that live in the task library itself.
 #include "task/button_task.h"
+#include "task/effect2d_task.h"
+#include "task/effect_raster.h"
 #include "task/effect_tasks_idle.h"
 #include "task/input_task.h"
 #include "task/simple_plane_task.h"
@@ -17,6 +19,8 @@ qnTaskBase* MakePlainTask(const qnTaskCreateArgs& a) { return new qnTaskBase(a.f
 void RegisterTaskSystemTypes(qnTaskFactory& factory) {
   factory.Register(kTaskTypeBase, MakePlainTask);
   RegisterIdleEffectTypes(factory);
+  RegisterImageEffectTypes(factory);
+  RegisterDistortionEffectTypes(factory);
   RegisterInputTaskType(factory);
   RegisterButtonTaskType(factory);
   RegisterSimplePlaneTaskType(factory);

@@ -1,5 +1,7 @@
 // The demo game played by the real qvr, headless, with a click after every
-// presented frame: the character fades in over the background, the three
+// presented frame: the night gives way to the evening by a rule-image wipe,
+// the evening shimmers under a raster wave, the character fades in over the
+// background, the three
 // messages appear in the message window one after the other, and the game
 // ends by its own quit with 0.
 //
@@ -91,6 +93,11 @@ const Cells kMessages[3] = {
         0x11162B, 0x11162B, 0x11162B, 0x10151C, 0x101417, 0x101417, 0x101417, 0x1E272D,
     },
 };
+
+// A cell of the sky left of the sun: the night's colour there, and the
+// evening's (kCharacterShown holds the evening).
+constexpr size_t kSkyCell = 2 * kColumns + 2;
+constexpr uint32_t kNightSky = 0x070919;
 
 struct Frame {
   std::string name;
@@ -221,7 +228,7 @@ int FindMessage(const std::vector<Frame>& frames, size_t from, int message, std:
   return -1;
 }
 
-TEST(DemoPlay, CharacterFadesInThreeMessagesFollowAndTheGameEndsItself) {
+TEST(DemoPlay, NightWipesToEveningCharacterFadesInThreeMessagesFollowAndTheGameEndsItself) {
   qvrtest::TempDir dir;
   const std::string frames_dir = dir.Join("frames"), home = dir.Join("home");
   std::filesystem::create_directories(frames_dir);
@@ -267,11 +274,40 @@ TEST(DemoPlay, CharacterFadesInThreeMessagesFollowAndTheGameEndsItself) {
   const int shown = FindFrame(frames, 0, kCharacterShown, 0, 4, &nearest);
   ASSERT_GE(shown, 0) << "no frame shows the character in full before the window; nearest " << nearest;
 
-  // The fade: before that frame the middle of her blouse grows steadily
-  // from the background's colour towards hers, over many frames.
+  // The wipe: the night first, then a frame in the middle of the wipe whose
+  // sky lies between the night's and the evening's in every channel.
+  int night = -1, mid_wipe = -1;
+  for (int i = 0; i < shown && mid_wipe < 0; ++i) {
+    const uint32_t sky = frames[size_t(i)].cells[kSkyCell];
+    if (night < 0 && Distance({sky}, {kNightSky}) <= 3) night = i;
+    bool between = night >= 0;
+    for (int k = 0; k < 3 && between; ++k)
+      between = Channel(sky, k) > Channel(kNightSky, k) + 3 && Channel(sky, k) + 3 < Channel(kCharacterShown[kSkyCell], k);
+    if (between) mid_wipe = i;
+  }
+  ASSERT_GE(night, 0) << "no frame shows the night before the evening";
+  std::string skies;
+  for (int i = 0; i < shown; ++i) skies += Dump({frames[size_t(i)].cells[kSkyCell]}, 0, 1);
+  ASSERT_GE(mid_wipe, 0) << "no frame shows the wipe half-way; the sky cell of the frames: " << skies;
+
+  // The shimmer bends the sky and the sun left of her; the last frame that
+  // differs there from the still evening ends the wipe and the shimmer.
+  int still_from = mid_wipe;
+  for (int i = mid_wipe; i < shown; ++i) {
+    for (size_t row = 0; row < 8; ++row) {
+      const size_t first = row * kColumns;
+      const Cells left(kCharacterShown.begin() + long(first), kCharacterShown.begin() + long(first) + 6);
+      const Cells seen(frames[size_t(i)].cells.begin() + long(first), frames[size_t(i)].cells.begin() + long(first) + 6);
+      if (Distance(seen, left) > 4) still_from = i + 1;
+    }
+  }
+  EXPECT_GT(still_from, mid_wipe + 1) << "the shimmer bent nothing";
+
+  // The fade: from then on the middle of her blouse grows steadily from the
+  // background's colour towards hers, over many frames.
   const size_t blouse = 8 * kColumns + 9;
   int steps = 0;
-  for (int i = 1; i <= shown; ++i) {
+  for (int i = still_from + 1; i <= shown; ++i) {
     const int before = Channel(frames[size_t(i - 1)].cells[blouse], 2) + Channel(frames[size_t(i - 1)].cells[blouse], 0);
     const int now = Channel(frames[size_t(i)].cells[blouse], 2) + Channel(frames[size_t(i)].cells[blouse], 0);
     EXPECT_GE(now, before) << frames[size_t(i)].name;
