@@ -69,10 +69,10 @@ BENCHMARK(BM_CrossFadeFrame)->Unit(benchmark::kMicrosecond);
 // opacity by pixman, into the same output bytes.
 void BM_PixmanBlendReference(benchmark::State& state) {
   Pictures p;
-  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(p.after.data()),
-                                                 kW * 4);
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(p.out.data()),
-                                                 kW * 4);
+  pixman_image_t* src =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(p.after.data()), kW * 4);
+  pixman_image_t* dst =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, reinterpret_cast<uint32_t*>(p.out.data()), kW * 4);
   pixman_color_t half = {0, 0, 0, 0x8080};
   pixman_image_t* mask = pixman_image_create_solid_fill(&half);
   for (auto _ : state) {

@@ -22,10 +22,10 @@ bool Task_Eff2D_Fade::AcceptSetup(int32_t, intptr_t block) {
   qnImage* before = before_.Covering(block_.x1, block_.y1);
   qnImage* after = after_.Covering(block_.x2, block_.y2);
   if (!before || !after) return false;
-  width_ = int32_t(std::min({int64_t{block_.width}, int64_t{before->width} - block_.x1,
-                             int64_t{after->width} - block_.x2}));
-  height_ = int32_t(std::min({int64_t{block_.height}, int64_t{before->height} - block_.y1,
-                              int64_t{after->height} - block_.y2}));
+  width_ =
+      int32_t(std::min({int64_t{block_.width}, int64_t{before->width} - block_.x1, int64_t{after->width} - block_.x2}));
+  height_ = int32_t(
+      std::min({int64_t{block_.height}, int64_t{before->height} - block_.y1, int64_t{after->height} - block_.y2}));
   if (width_ <= 0 || height_ <= 0 || !MakeWorkImage(width_, height_)) {
     width_ = height_ = 0;
     return false;

@@ -14,8 +14,8 @@ int32_t AddPositions(int32_t a, int32_t b) {
 
 }  // namespace qn
 
-qnRuleWipeTask::qnRuleWipeTask(Kind kind, uint32_t frame_rate, int32_t id, const char* name,
-                               qnTaskSettings* settings, qnScreen* screen)
+qnRuleWipeTask::qnRuleWipeTask(Kind kind, uint32_t frame_rate, int32_t id, const char* name, qnTaskSettings* settings,
+                               qnScreen* screen)
     : qnEffect2DTask(frame_rate, id, name, settings, screen), kind_(kind) {}
 
 bool qnRuleWipeTask::IsSetupMessage(int32_t type) const {
@@ -50,7 +50,8 @@ bool qnRuleWipeTask::SetUpArea(const qnWipeArea& area) {
   const bool named_before = before_.Take(area.image1);
   const bool named_after = after_.Take(area.image2);
   const bool named_rule = rule_image_.Take(area.rule_image);
-  if (!named_before || !named_after || !named_rule || area.x1 < 0 || area.y1 < 0 || area.x2 < 0 || area.y2 < 0) return false;
+  if (!named_before || !named_after || !named_rule || area.x1 < 0 || area.y1 < 0 || area.x2 < 0 || area.y2 < 0)
+    return false;
   qnImage* before = before_.Covering(area.x1, area.y1);
   qnImage* after = after_.Covering(area.x2, area.y2);
   qnImage* rule = rule_image_.Covering(0, 0);
@@ -65,8 +66,8 @@ bool qnRuleWipeTask::SetUpArea(const qnWipeArea& area) {
   // Clear pixels of the before picture take the after picture's colour, so
   // that the blend never shows the colour hidden under them.
   if (kind_ != Kind::kHardSwitch)
-    qn::TakeColourUnderClearPixels(qn::RowsAt(*before, area.x1, area.y1), qn::RowsAt(*after, area.x2, area.y2),
-                                   width_, height_);
+    qn::TakeColourUnderClearPixels(qn::RowsAt(*before, area.x1, area.y1), qn::RowsAt(*after, area.x2, area.y2), width_,
+                                   height_);
   return true;
 }
 

@@ -39,8 +39,8 @@ class qnRuleWipeTask : public qnEffect2DTask {
 
   Kind kind_;
   qnWipeArea area_{};
-  int32_t duration_ = 1;       // T: the duration, or the spread of the level starts
-  uint32_t change_time_ = 1;   // B of the timed levels
+  int32_t duration_ = 1;      // T: the duration, or the spread of the level starts
+  uint32_t change_time_ = 1;  // B of the timed levels
   int32_t width_ = 0, height_ = 0;
   qn::RuleRegion rule_;
   uint32_t level_start_[256] = {};

@@ -16,7 +16,7 @@ struct qnWipeArea {
   int32_t x1, y1;   // left and top of the used area in image 1
   uint32_t image2;  // the picture after
   int32_t x2, y2;
-  uint32_t rule_image;  // its blue byte gives each pixel its level
+  uint32_t rule_image;     // its blue byte gives each pixel its level
   int32_t dest_x, dest_y;  // screen position of the region
   int32_t width, height;   // not read: the setup computes the region
   int32_t rule_x, rule_y;  // the rule image's top-left inside the region
@@ -80,11 +80,11 @@ static_assert(sizeof(qnFadeBlock) == 44 && offsetof(qnFadeBlock, image2) == 16);
 // Messages 225 (set up) and 226 (adjust: amplitude, wavelength and period
 // only) of Task_Eff_Raster.
 struct qnRasterBlock {
-  int32_t target;       // the task whose plane bends
-  uint32_t direction;   // low 31 bits: 1 moves x by y, else y by x; top bit: time mode
-  float amplitude;      // logical pixels
-  float wavelength;     // pixels per wave
-  float period;         // time mode: sixtieths per wave
+  int32_t target;      // the task whose plane bends
+  uint32_t direction;  // low 31 bits: 1 moves x by y, else y by x; top bit: time mode
+  float amplitude;     // logical pixels
+  float wavelength;    // pixels per wave
+  float period;        // time mode: sixtieths per wave
 };
 static_assert(sizeof(qnRasterBlock) == 20);
 inline constexpr uint32_t kRasterTimeMode = 0x80000000u;
@@ -99,15 +99,15 @@ static_assert(sizeof(qnGlassBreakBlock) == 12);
 
 // Message 228 (Task_Eff_RainDrop).
 struct qnRainBlock {
-  float width;          // drops fall over x in [0, width)
-  float depth_spread;   // z in [-spread / 2, spread / 2)
-  float height;         // a drop whose top passes this y starts again above
+  float width;         // drops fall over x in [0, width)
+  float depth_spread;  // z in [-spread / 2, spread / 2)
+  float height;        // a drop whose top passes this y starts again above
   uint32_t plane_depth;
   float longest, shortest;  // streak lengths
-  float fall_speed;     // pixels per sixtieth
-  int32_t drop_count;   // drops simulated and drawn
-  int32_t capacity;     // drops the buffers hold
-  uint32_t color;       // ARGB of every streak
+  float fall_speed;         // pixels per sixtieth
+  int32_t drop_count;       // drops simulated and drawn
+  int32_t capacity;         // drops the buffers hold
+  uint32_t color;           // ARGB of every streak
 };
 static_assert(sizeof(qnRainBlock) == 40);
 

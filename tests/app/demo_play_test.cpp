@@ -242,6 +242,11 @@ TEST(DemoPlay, NightWipesToEveningCharacterFadesInThreeMessagesFollowAndTheGameE
   const size_t at = settings.find(instance);
   ASSERT_NE(at, std::string::npos);
   settings.replace(at, instance.size(), "<mutex>qvr_demo_test_" + std::to_string(getpid()) + "</mutex>");
+  // A clock that moves one frame's time per frame, however slowly the
+  // machine presents them: the wipe's pictures then do not depend on the load.
+  const size_t screen = settings.find("<SCREEN>");
+  ASSERT_NE(screen, std::string::npos);
+  settings.insert(screen + 8, "<no_skip>1</no_skip>");
   dir.WriteFile("game/startup.xml", settings);
   // A run that hangs is ended: a plain stop signal becomes a close request
   // that a headless run may refuse, so the kill follows it.

@@ -156,11 +156,11 @@ int64_t MiddleMean(const std::string& path) {
   return int64_t(sum[2] / 4096) << 16 | int64_t(sum[1] / 4096) << 8 | int64_t(sum[0] / 4096);
 }
 
-int Channel(int64_t rgb, int k) { return int(rgb >> (8 * k) & 0xFF); }
+int TransitionChannel(int64_t rgb, int k) { return int(rgb >> (8 * k) & 0xFF); }
 
 bool Near(int64_t rgb, int64_t want) {
   for (int k = 0; k < 3; ++k)
-    if (std::abs(Channel(rgb, k) - Channel(want, k)) > 3) return false;
+    if (std::abs(TransitionChannel(rgb, k) - TransitionChannel(want, k)) > 3) return false;
   return true;
 }
 
@@ -168,8 +168,9 @@ bool Near(int64_t rgb, int64_t want) {
 // more than a few levels.
 bool Between(int64_t rgb, int64_t from, int64_t to) {
   for (int k = 0; k < 3; ++k) {
-    const int lo = std::min(Channel(from, k), Channel(to, k)), hi = std::max(Channel(from, k), Channel(to, k));
-    if (hi - lo > 8 && (Channel(rgb, k) <= lo + 2 || Channel(rgb, k) >= hi - 2)) return false;
+    const int lo = std::min(TransitionChannel(from, k), TransitionChannel(to, k)),
+              hi = std::max(TransitionChannel(from, k), TransitionChannel(to, k));
+    if (hi - lo > 8 && (TransitionChannel(rgb, k) <= lo + 2 || TransitionChannel(rgb, k) >= hi - 2)) return false;
   }
   return true;
 }
@@ -179,27 +180,29 @@ TEST(EffectRun, WipeAndFadeShowTheirBlendsBetweenThePictures) {
   const std::string game = dir.Join("game"), frames = dir.Join("frames"), home = dir.Join("home");
   std::filesystem::create_directories(frames);
   std::filesystem::create_directories(home);
-  dir.WriteFile("game/startup.xml",
-                qvrtest::SettingsXml({{"APP/title", "effect run"},
-                                      {"APP/mutex", "qvr_effect_run_" + std::to_string(getpid())},
-                                      {"SCREEN/width", "320"},
-                                      {"SCREEN/height", "240"},
-                                      {"SCREEN/v_width", "320"},
-                                      {"SCREEN/v_height", "240"},
-                                      // Two 256-pixel tiles cover the screen.
-                                      {"TEXTURE/size/x", "256"},
-                                      {"TEXTURE/size/y", "256"},
-                                      {"TEXTURE/vt/x", "2"},
-                                      {"TEXTURE/vt/y", "1"},
-                                      {"TEXTURE/area00/sx", "0"},
-                                      {"TEXTURE/area00/sy", "0"},
-                                      {"TEXTURE/area00/dx", "2"},
-                                      {"TEXTURE/area00/dy", "1"},
-                                      {"TEXTURE/bpp16y", "1000"},
-                                      {"INT/int00/int", "script.int"},
-                                      {"INT/int00/ext", "qns"},
-                                      {"INT/int00/name", "qns"},
-                                      {"SCRIPT/start", "start"}}));
+  dir.WriteFile("game/startup.xml", qvrtest::SettingsXml({{"APP/title", "effect run"},
+                                                          {"APP/mutex", "qvr_effect_run_" + std::to_string(getpid())},
+                                                          {"SCREEN/width", "320"},
+                                                          {"SCREEN/height", "240"},
+                                                          {"SCREEN/v_width", "320"},
+                                                          {"SCREEN/v_height", "240"},
+                                      // The clock moves one frame's time per frame, so
+                                      // every stage shows whatever the machine's load.
+                                      {"SCREEN/no_skip", "1"},
+                                                          // Two 256-pixel tiles cover the screen.
+                                                          {"TEXTURE/size/x", "256"},
+                                                          {"TEXTURE/size/y", "256"},
+                                                          {"TEXTURE/vt/x", "2"},
+                                                          {"TEXTURE/vt/y", "1"},
+                                                          {"TEXTURE/area00/sx", "0"},
+                                                          {"TEXTURE/area00/sy", "0"},
+                                                          {"TEXTURE/area00/dx", "2"},
+                                                          {"TEXTURE/area00/dy", "1"},
+                                                          {"TEXTURE/bpp16y", "1000"},
+                                                          {"INT/int00/int", "script.int"},
+                                                          {"INT/int00/ext", "qns"},
+                                                          {"INT/int00/name", "qns"},
+                                                          {"SCRIPT/start", "start"}}));
   qvrauthor::ArchiveWriter archive;
   const std::vector<uint8_t> script = qvrtest::AssembleQns(kTransitionScript);
   ASSERT_FALSE(script.empty());
@@ -208,9 +211,10 @@ TEST(EffectRun, WipeAndFadeShowTheirBlendsBetweenThePictures) {
 
   // Every question is answered "no": only the script's own quit ends the run
   // with 0; a hang is asked to close after 60 s and killed 5 s later.
-  const std::string command = "cd '" + game + "' && HOME='" + home +
-                              "' XDG_CONFIG_HOME= QVR_HEADLESS=1 QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1 QVR_FRAME_DIR='" +
-                              frames + "' timeout -k 5 60 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") + "' 2>&1";
+  const std::string command =
+      "cd '" + game + "' && HOME='" + home +
+      "' XDG_CONFIG_HOME= QVR_HEADLESS=1 QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1 QVR_FRAME_DIR='" + frames +
+      "' timeout -k 5 60 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") + "' 2>&1";
   const int status = std::system(command.c_str());
   const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
   ASSERT_NE(status, -1);
@@ -243,7 +247,8 @@ TEST(EffectRun, WipeAndFadeShowTheirBlendsBetweenThePictures) {
   for (const Stage& stage : stages) {
     while (at < means.size() && !stage.meets(means[at])) ++at;
     std::string seen;
-    for (int64_t m : means) seen += std::to_string(Channel(m, 2)) + "/" + std::to_string(Channel(m, 0)) + " ";
+    for (int64_t m : means)
+      seen += std::to_string(TransitionChannel(m, 2)) + "/" + std::to_string(TransitionChannel(m, 0)) + " ";
     ASSERT_LT(at, means.size()) << "no frame shows " << stage.what << "; red/blue of the frames: " << seen;
   }
   EXPECT_TRUE(Near(means.back(), kRed));

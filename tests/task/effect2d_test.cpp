@@ -67,7 +67,9 @@ std::unique_ptr<ScriptPicture> Solid(uint32_t w, uint32_t h, uint32_t v) {
   return std::make_unique<ScriptPicture>(w, h, [v](uint32_t, uint32_t) { return v; });
 }
 // A rule image whose level is the given one everywhere.
-std::unique_ptr<ScriptPicture> Rule(uint32_t w, uint32_t h, uint32_t level) { return Solid(w, h, Bgra(level, 0, 0, 255)); }
+std::unique_ptr<ScriptPicture> Rule(uint32_t w, uint32_t h, uint32_t level) {
+  return Solid(w, h, Bgra(level, 0, 0, 255));
+}
 
 uint32_t WorkPixel(const qnEffect2DTask& fx, uint32_t x, uint32_t y) {
   const qnImage* work = fx.work_image();
@@ -126,11 +128,11 @@ TEST(RuleWipe, SoftBandOverUniformLevel128IsExactAtChosenTimes) {
     uint32_t pixel;
   } cases[] = {
       {0, kBefore},
-      {15, kBefore},                     // n = 128: weight 0
-      {20, Bgra(41, 33, 33, 255)},       // n = 170: weight 42
-      {30, Bgra(105, 60, 40, 255)},      // n = 256: weight 128, half-way
-      {44, Bgra(193, 97, 49, 255)},      // n = 375: weight 247
-      {45, kAfter},                      // n = 384: weight 256
+      {15, kBefore},                 // n = 128: weight 0
+      {20, Bgra(41, 33, 33, 255)},   // n = 170: weight 42
+      {30, Bgra(105, 60, 40, 255)},  // n = 256: weight 128, half-way
+      {44, Bgra(193, 97, 49, 255)},  // n = 375: weight 247
+      {45, kAfter},                  // n = 384: weight 256
       {59, kAfter},
   };
   for (const auto& c : cases) {
@@ -239,7 +241,8 @@ TEST(RuleWipe, ClearPixelsOfTheBeforePictureTakeTheAfterColour) {
 // are limited or refused, never read past.
 TEST(RuleWipe, RegionStaysInsideEveryPicture) {
   auto big = Solid(16, 8, kBefore), small = Solid(6, 5, kAfter), rule = Rule(16, 8, 200);
-  auto narrow = std::make_unique<ScriptPicture>(4, 4, [](uint32_t, uint32_t) { return 0u; }, 3);
+  auto narrow = std::make_unique<ScriptPicture>(
+      4, 4, [](uint32_t, uint32_t) { return 0u; }, 3);
   struct Case {
     const char* what;
     std::function<void(qnWipeArea&)> change;
@@ -393,8 +396,8 @@ TEST(AlphaWipe, RectangleIsLimitedToThePicture) {
     bool accepted;
     int32_t region_width, region_height;
   };
-  for (const Case& c : {Case{0, 0, 10, 6, true, 10, 6}, Case{7, 2, 100, 100, true, 3, 4}, Case{-1, 0, 4, 4, false, 0, 0},
-                        Case{10, 0, 4, 4, false, 0, 0}, Case{0, 0, 0, 4, false, 0, 0},
+  for (const Case& c : {Case{0, 0, 10, 6, true, 10, 6}, Case{7, 2, 100, 100, true, 3, 4},
+                        Case{-1, 0, 4, 4, false, 0, 0}, Case{10, 0, 4, 4, false, 0, 0}, Case{0, 0, 0, 4, false, 0, 0},
                         Case{0, 0, 0x7FFFFFFF, 0x7FFFFFFF, true, 10, 6}}) {
     Rig<Task_Eff2D_WipeAlpha> rig;
     qnWipeAlphaBlock block{60, {picture->id(), c.x, c.y, rule->id(), 0, 0, c.width, c.height, 1, 0, 0}};
@@ -429,7 +432,8 @@ TEST(Fade, ClearPixelsShareColourBothWaysAndBadBlocksAreRefused) {
   rig.Setup(kTaskMsgEff2DFadeSetup, qnFadeBlock{60, a->id(), 0, 0, b->id(), 0, 0, 0, 0, 2, 1});
   EXPECT_EQ(a->At(0, 0), Bgra(7, 8, 9, 0));
   EXPECT_EQ(b->At(1, 0), Bgra(4, 5, 6, 0));
-  auto narrow = std::make_unique<ScriptPicture>(2, 1, [](uint32_t, uint32_t) { return 0u; }, 2);
+  auto narrow = std::make_unique<ScriptPicture>(
+      2, 1, [](uint32_t, uint32_t) { return 0u; }, 2);
   for (const qnFadeBlock& bad : {qnFadeBlock{60, a->id(), -1, 0, b->id(), 0, 0, 0, 0, 2, 1},
                                  qnFadeBlock{60, a->id(), 0, 0, b->id(), 2, 0, 0, 0, 2, 1},
                                  qnFadeBlock{60, a->id(), 0, 0, b->id(), 0, 0, 0, 0, -5, 1},

@@ -124,9 +124,9 @@ TEST_F(Distortion, RasterTimeModePhaseGrowsWithoutWrapping) {
 TEST_F(Distortion, RasterRefusesWavesThatGiveNoNumber) {
   Task_Eff_Raster raster(60, 50, "raster", &task_settings, manager.get());
   Setup(raster, kTaskMsgRasterSetup, qnRasterBlock{1, 1, 8.0f, 64.0f, 0.0f});
-  for (const qnRasterBlock& bad : {qnRasterBlock{2, 1, 8.0f, 0.0f, 0.0f},
-                                   qnRasterBlock{2, 1 | kRasterTimeMode, 8.0f, 64.0f, 0.0f},
-                                   qnRasterBlock{2, 1 | kRasterTimeMode, 8.0f, 0.0f, 60.0f}}) {
+  for (const qnRasterBlock& bad :
+       {qnRasterBlock{2, 1, 8.0f, 0.0f, 0.0f}, qnRasterBlock{2, 1 | kRasterTimeMode, 8.0f, 64.0f, 0.0f},
+        qnRasterBlock{2, 1 | kRasterTimeMode, 8.0f, 0.0f, 60.0f}}) {
     Setup(raster, kTaskMsgRasterSetup, bad);
     Setup(raster, kTaskMsgRasterAdjust, bad);
     EXPECT_EQ(raster.target(), 1);
@@ -173,8 +173,8 @@ TEST_F(Distortion, WithoutAPlaneManagerEveryMessageGoesToTheBase) {
   Task_Eff_Raster raster(60, 50, "raster", &task_settings, nullptr);
   Task_Eff_RainDrop rain(60, 51, "rain", nullptr);
   Task_Eff_GlassBreak glass(60, 52, "glass", nullptr);
-  for (qnTaskBase* task : {static_cast<qnTaskBase*>(&raster), static_cast<qnTaskBase*>(&rain),
-                           static_cast<qnTaskBase*>(&glass)}) {
+  for (qnTaskBase* task :
+       {static_cast<qnTaskBase*>(&raster), static_cast<qnTaskBase*>(&rain), static_cast<qnTaskBase*>(&glass)}) {
     EXPECT_EQ(task->HandleMessage(0, kTaskMsgEffectStart, 0, 0, 0, nullptr), 1);
     EXPECT_EQ(Msg(*task, kTaskMsgEffectRunning), -5);
     EXPECT_EQ(Msg(*task, kTaskMsgQueryType), 0) << "the base answers the type";
