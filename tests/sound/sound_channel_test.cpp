@@ -272,6 +272,14 @@ TEST_F(SoundChannel, LoadsRefuseWhatTheyCannotPlayAndReuseMatchingBuffers) {
   ASSERT_EQ(channel.Load("b.wav", qnSoundChannel::kLoadStatic), 1);
   EXPECT_EQ(channel.buffer->size(), 8000u);
 
+  // A whole sound longer than the cap streams: its length comes from the
+  // file, and a buffer of it would hold the whole sound in memory.
+  qvrauthor::WavLayout big;
+  Write("big.wav", qvrauthor::WriteWav(big, std::vector<uint8_t>(qnSoundChannel::kStaticMaxBytes + 4, 0)));
+  ASSERT_EQ(channel.Load("big.wav", qnSoundChannel::kLoadStatic), 1);
+  EXPECT_EQ(channel.bufferFlags, qnSoundChannel::kLoadStatic | qnSoundChannel::kLoadStream);
+  EXPECT_EQ(channel.buffer->size(), 4u * 88200u);
+
   // A whole sound of no length falls back to streaming.
   Write("empty.wav", qvrauthor::WriteWav(qvrauthor::WavLayout{}, {}));
   ASSERT_EQ(channel.Load("empty.wav", qnSoundChannel::kLoadStatic), 1);
