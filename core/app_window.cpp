@@ -33,6 +33,8 @@ void qnWindowClassRecord::Unregister() {
 
 qnAppWindow::~qnAppWindow() {
   DeleteInputDevices();
+  delete popup_menu;
+  popup_menu = nullptr;
   if (window != 0 && pf::IsWindow(window)) {
     pf::SetWindowMenuBar(window, false);
     pf::HWND hwnd = window;
@@ -84,7 +86,12 @@ pf::HWND qnAppWindow::Create(const pf::RECT& rect, qnWindowClassRecord* record, 
   window = pf::CreateWindow(params);
   if (window == 0) return 0;
   pf::SetWindowLongPtr(window, pf::GWLP_USERDATA, reinterpret_cast<pf::LPARAM>(this));
-  if (menu) qnHookRegistry::AddHook(window, menu, &qnWndMenu::Dispatcher);
+  if (menu) {
+    pf::SetMenu(window, menu->menu());
+    qnHookRegistry::AddHook(window, menu, &qnWndMenu::Dispatcher);
+    popup_menu = new qnPopupMenuWindow(window, menu->menu());
+    popup_menu->Create();
+  }
   return window;
 }
 
@@ -116,11 +123,15 @@ int qnAppWindow::SetMenuObject(qnWndMenu* menu_object) {
   if (window == 0) return 0;
   if (menu_object) {
     menu = menu_object;
+    pf::SetMenu(window, menu->menu());
+    if (popup_menu) popup_menu->SetMenu(menu->menu());
     if (!full_screen_active) pf::SetWindowMenuBar(window, true);
     ResizeClient(client_width, client_height);
     qnHookRegistry::AddHook(window, menu, &qnWndMenu::Dispatcher);
   } else {
     pf::SetWindowMenuBar(window, false);
+    pf::SetMenu(window, 0);
+    if (popup_menu) popup_menu->SetMenu(0);
     if (menu) qnHookRegistry::RemoveHook(window, menu, &qnWndMenu::Dispatcher);
     menu = nullptr;
   }
@@ -217,12 +228,24 @@ pf::LRESULT qnAppWindow::HandleOwnMessage(pf::HWND hwnd, pf::UINT message, pf::W
       full_screen_active = 0;
       SetWindowedStyle(windowed_style);
       ResizeClient(client_width, client_height);
+      if (popup_menu) popup_menu->Show(false);
       popup_shown = 0;
     }
     if (!pf::IsIconic(hwnd)) Show();
     return 0;
   }
   return 0;
+}
+
+void qnAppWindow::TrackPopupMenu(pf::LPARAM point) {
+  if (!full_screen_active || !popup_menu) return;
+  if (!popup_shown && pf::GET_Y_LPARAM(point) == 0) {
+    popup_menu->Show(true);
+    popup_shown = 1;
+  } else if (popup_shown) {
+    popup_menu->Show(false);
+    popup_shown = 0;
+  }
 }
 
 pf::LRESULT MainWindowProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
@@ -235,6 +258,7 @@ pf::LRESULT MainWindowProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, p
     }
   }
   if (qnAppWindow* record = RecordOf(hwnd)) {
+    if (message == pf::WM_MOUSEMOVE && hwnd == record->window) record->TrackPopupMenu(lParam);
     bool handled = false;
     const pf::LRESULT result = record->HandleOwnMessage(hwnd, message, wParam, lParam, handled);
     if (handled) return result;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/input_devices.h"
+#include "core/popup_menu_window.h"
 #include "core/wnd_menu.h"
 #include "platform/os/sync.h"
 #include "platform/ui/accelerator.h"
@@ -52,6 +53,9 @@ class qnAppWindow {
 
   // The window procedure's own handling of a message for this record's window.
   pf::LRESULT HandleOwnMessage(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam, bool& handled);
+  // A pointer move over the full-screen window: the top row brings the popup
+  // menu, any other move (or the top row again) takes it away.
+  void TrackPopupMenu(pf::LPARAM point);
 
   pf::HWND window = 0;
   qnWindowClassRecord* class_record = nullptr;
@@ -68,6 +72,7 @@ class qnAppWindow {
   uint32_t windowed_ex_style = 0;
   uint32_t full_screen_ex_style = 0;
   int32_t full_screen_active = 0;
+  qnPopupMenuWindow* popup_menu = nullptr;  // owned; made with a menu object
   int32_t popup_shown = 0;
   std::vector<pf::HWND> modeless_dialogs;
   pf::CriticalSection dialog_lock;

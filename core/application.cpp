@@ -3,12 +3,16 @@
 #include <string>
 
 #include "core/boot_checks.h"
+#include "core/debugger_link.h"
 #include "core/display_mode.h"
 #include "core/engine_globals.h"
 #include "core/hook_registry.h"
 #include "core/ime_state.h"
+#include "core/main_menu.h"
 #include "core/main_window_handler.h"
+#include "core/menu_commands.h"
 #include "core/private_messages.h"
+#include "core/save_folder_override.h"
 #include "core/shared_buffer.h"
 #include "core/sys_info.h"
 #include "core/system_config.h"
@@ -16,6 +20,7 @@
 #include "platform/os/fs_path.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/message.h"
+#include "platform/ui/resource_store.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -77,6 +82,7 @@ int WinMain() {
   CreateEngineGlobals();
   CreateSystemConfig();
   app = qnApplication{};
+  if (g_settings && g_settings->debug_mode) ReadSaveFolderOverride();
 
   if (!RunBootChecks(&app)) {
     ReleaseApplicationObjects();
@@ -88,11 +94,14 @@ int WinMain() {
   app.large_icon = LoadGameIcon();
   g_window_class.Register(app.large_icon);
 
+  app.menu = new MainWndMenu(&app);
+
   const int width = g_settings ? g_settings->screen_width : 640;
   const int height = g_settings ? g_settings->screen_height : 480;
   app.main_window = new qnAppWindow;
   const pf::HWND hwnd = app.main_window->Create(pf::RECT{0, 0, width, height}, &g_window_class, app.menu);
   qnHookRegistry::CreateInstance();
+  app.main_window->accelerators = pf::FindAcceleratorTable(kMainAccelerators);
   app.input_devices = app.main_window->CreateInputDevices();
   app.main_window->input_devices_copy = &app.input_devices;
   if (g_settings) pf::SetWindowText(hwnd, qn::FieldText(g_settings->app_title));
@@ -104,6 +113,7 @@ int WinMain() {
   app.main_window->settings_user = &app;
 
   qnHookRegistry::AddHook(hwnd, &app, MainWindowHandler);
+  OpenDebuggerLink(&app, hwnd);
   app.ime_state = qnOwnedObject(new qnImeState(hwnd), [](void* p) { delete static_cast<qnImeState*>(p); });
   pf::PostMessage(hwnd, kMsgSetDisplayMode, 0, 0);
   const int exit_code = hwnd != 0 ? app.main_window->RunMessageLoop() : 0;
@@ -114,6 +124,7 @@ int WinMain() {
   app.main_window = nullptr;
   delete app.menu;
   app.menu = nullptr;
+  CloseDebuggerLink(&app);
   app.breakpoint_list.reset();
   delete qnDXCaps::Instance();
   app.settings_event.reset();

@@ -39,7 +39,8 @@ struct qnApplication {
   uint32_t start_script_task_id = 0;
   void* variable_block = nullptr;  // a shared buffer: one reference held
   pf::UINT debugger_message_id = 0;
-  qnOwnedObject breakpoint_list = qn::NoObject();
+  qnOwnedObject breakpoint_list = qn::NoObject();  // a qnBreakpointList, made on first use
+  qnOwnedObject debugger_link = qn::NoObject();  // the channel and the records sent to the debugger
   int32_t display_switch_pending = 0;
   pf::HWND debug_dialog = 0;
   uintptr_t camouflage_icon = 0;

@@ -36,6 +36,7 @@ class qnGameLoop {
   // The engine lock.
   void Lock() { worker_.Lock(0); }
   void Unlock() { worker_.Unlock(0); }
+  bool TryLock() { return worker_.TryLock(0); }
 
   qnGameTaskManager* task_manager() const { return task_manager_.load(); }
   uint32_t frame_rate() const { return frame_rate_; }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/application.h"
+#include "core/debug_dialog.h"
+#include "core/debugger_link.h"
 #include "core/display_mode.h"
 #include "core/file_manager.h"
 #include "core/hook_registry.h"
@@ -115,6 +117,7 @@ void StartGame(qnApplication& app, pf::HWND hwnd) {
     return;
   }
   if (!MountArchives(hwnd)) return;
+  if (!app.debug_dialog) app.debug_dialog = CreateDebugDialog(&app, hwnd);
   app.engine_started = 1;
   pf::PostMessage(hwnd, kMsgRunGame, 0, 0);
 }
@@ -156,8 +159,15 @@ void RunGame(qnApplication& app, pf::HWND hwnd) {
   if (app.task_manager && hooks.set_variable_block) {
     hooks.set_variable_block(app.task_manager, static_cast<uint32_t>(heap > 0 ? heap : 0), block);
   }
+  // With the debugger link the debugger hears of the start script first, and
+  // may have it start stopped.
+  const bool link = g_settings && g_settings->debugger_on != 0;
+  if (link && script_id > 0) {
+    RegisterBreakCallback(&app);
+    AnnounceToDebugger(&app);
+  }
   if (app.task_manager && hooks.run_start_script && script_id >= 0) {
-    hooks.run_start_script(app.task_manager, script_id, 1);
+    hooks.run_start_script(app.task_manager, script_id, link && g_settings->debugger_step ? 2 : 1);
   }
   app.game_loop->Unlock();
   app.game_loop->ReleaseHold();
@@ -192,6 +202,10 @@ bool AskToQuit(pf::HWND hwnd) {
 pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam,
                               pf::LPARAM lParam) {
   auto& app = *static_cast<qnApplication*>(application);
+  if (app.debugger_message_id != 0 && message == app.debugger_message_id) {
+    DebuggerCommand(&app, wParam, lParam);
+    return 1;
+  }
   switch (message) {
     case kMsgSetDisplayMode:
       SetDisplayMode(app, hwnd);
@@ -211,7 +225,10 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
     case kMsgDebuggerHello:
       // Anyone may post the hello: without the debugger link it means
       // nothing, and stage 1038 itself runs only once, after 1036.
-      if (app.debugger_message_id != 0) pf::PostMessage(hwnd, kMsgRunGame, 0, 0);
+      if (app.debugger_message_id != 0) {
+        DebuggerHello(&app, hwnd);
+        pf::PostMessage(hwnd, kMsgRunGame, 0, 0);
+      }
       return 1;
     case pf::WM_SIZE:
       if (wParam == pf::SIZE_RESTORED && g_settings && g_settings->window_fullscreen == 0 && app.main_window) {

@@ -14,3 +14,5 @@ inline constexpr pf::UINT kMsgMinimised = 1042;
 inline constexpr pf::UINT kMsgRestored = 1043;
 inline constexpr pf::UINT kMsgRestoreSound = 1044;
 inline constexpr pf::UINT kMsgQuitFromScript = 1075;
+inline constexpr pf::UINT kMsgEnableReturnToTitle = 1124;  // lParam 0 greys the return-to-title command, else enables it
+inline constexpr pf::UINT kMsgOpenSettingsSheet = 1125;

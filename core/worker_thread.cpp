@@ -22,6 +22,12 @@ void qnWorkerThread::Unlock(uint32_t number) {
   if (it != locks->end()) it->second->Leave();
 }
 
+bool qnWorkerThread::TryLock(uint32_t number) {
+  if (!locks) return false;
+  auto it = locks->find(number);
+  return it != locks->end() && it->second->TryEnter();
+}
+
 int qnWorkerThread::AddEvent(uint32_t number, int manual_reset) {
   if (!events) events = std::make_unique<std::map<uint32_t, std::unique_ptr<pf::Event>>>();
   auto [it, added] = events->try_emplace(number);

@@ -33,6 +33,9 @@ struct qnWorkerThread {
   // is such a no-op). Locks are recursive.
   void Lock(uint32_t number);
   void Unlock(uint32_t number);
+  // Enters the lock when no other thread holds it; false when one does (or
+  // there is no such lock).
+  bool TryLock(uint32_t number);
 
   // Files a new event, initially clear, manual-reset when manual_reset is
   // non-zero. 0 when that number exists already, else 1.

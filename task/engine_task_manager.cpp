@@ -101,6 +101,49 @@ qnCapturedImage qnEngineTaskManager::CaptureImage() {
   return qnCapturedImage(picture, [](void* p) { qnImageHandle::Release(static_cast<qnImageHandle*>(p)); });
 }
 
+intptr_t qnEngineTaskManager::SendRequest(Request request, int32_t task, intptr_t p1, intptr_t p2) {
+  switch (request) {
+    case Request::kResetMessageWindow: return tasks_->Broadcast(kTaskMsgResetMessageWindow, p2);
+    case Request::kReturnToTitle: return tasks_->Broadcast(kTaskMsgReturnToTitle, p2);
+    case Request::kShowMessageList: return tasks_->Broadcast(kTaskMsgMesListShow, p2);
+    case Request::kShowSceneList: return tasks_->Broadcast(kTaskMsgSceneListShow, p2);
+    case Request::kRunScript: return tasks_->SendToTask(kTaskMsgRunScript, task, p1, p2);
+    case Request::kStopScripts: return tasks_->SendToScriptTasks(kTaskMsgStopScripts, p1, p2);
+    case Request::kRegisterBreakCallback: return tasks_->SendToTask(kTaskMsgDebugBreakCallback, task, p1, p2);
+    case Request::kFillDebugRecord: return tasks_->SendToTask(kTaskMsgDebugFillRecord, task, p1, p2);
+    case Request::kFillDebugRecord2: return tasks_->SendToTask(kTaskMsgDebugFillRecord2, task, p1, p2);
+    case Request::kFillBreakReport: return tasks_->SendToTask(kTaskMsgDebugBreakReport, task, p1, p2);
+    case Request::kUpdateDebugRecord: return tasks_->SendToTask(kTaskMsgDebugUpdateRecord, task, p1, p2);
+    case Request::kUpdateDebugWord: return tasks_->SendToTask(kTaskMsgDebugUpdateWord, task, p1, p2);
+    case Request::kSetBreakpoints: return tasks_->SendToScriptTasks(kTaskMsgDebugBreakpoints, p1, p2);
+  }
+  return 0;
+}
+
+qnGameTaskManager::DebugCounters qnEngineTaskManager::ReadDebugCounters() {
+  DebugCounters c;
+  c.exec_cycle[0] = tasks_->exec_cycle(0);
+  c.exec_cycle[1] = tasks_->exec_cycle(1);
+  c.render_result = tasks_->last_render_result();
+  qnD3DRenderer* renderer = nullptr;
+  if (qnScreen* s = screen(); s && s->GetRenderer(&renderer) && renderer && renderer->Device()) {
+    c.has_device = true;
+    c.free_texture_bytes = renderer->Device()->GetAvailableTextureMemory();
+  }
+  return c;
+}
+
+bool qnEngineTaskManager::WriteCaptureBmp(const qnCapturedImage& image, const std::string& path) {
+  auto* picture = static_cast<qnImageHandle*>(image.get());
+  if (!picture || !picture->image) return false;
+  // The captured rows run top-down and the file keeps them bottom-up; the
+  // picture is turned back afterwards, since the game loop keeps it.
+  if (!picture->image->FlipRows()) return false;
+  const bool saved = picture->SaveBmpFile(path.c_str()) != 0;
+  picture->image->FlipRows();
+  return saved;
+}
+
 void qnEngineTaskManager::BroadcastDisplayChange() { tasks_->Broadcast(kTaskMsgDisplayChanged, 0); }
 
 qnTaskFactory& EngineTaskFactory() {

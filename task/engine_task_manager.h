@@ -30,6 +30,9 @@ class qnEngineTaskManager : public qnGameTaskManager {
   qnCapturedImage CaptureImage() override;
   void BroadcastDisplayChange() override;
   void SetFrameArgument(uint32_t argument) override { tasks_->set_frame_argument(argument); }
+  intptr_t SendRequest(Request request, int32_t task, intptr_t p1, intptr_t p2) override;
+  DebugCounters ReadDebugCounters() override;
+  bool WriteCaptureBmp(const qnCapturedImage& image, const std::string& path) override;
 
   qnTaskManager* tasks() const { return tasks_.get(); }
   // The screen the tree draws on; null when it could not start.

@@ -34,6 +34,23 @@ HeadlessOptions ParseHeadlessOptions(const char* (*get)(const char* name)) {
   if (const char* dir = get("QVR_FRAME_DIR")) options.frame_dir = dir;
   const uint64_t every = ParseCount(get("QVR_FRAME_EVERY"));
   options.frame_every = every == 0 ? 1 : every;
+  if (const char* answer = get("QVR_DIALOG_ANSWER")) options.dialog_answer = answer;
+  if (const char* picks = get("QVR_MENU_PICK")) {
+    // A malformed entry is skipped; the others stand.
+    std::string_view rest(picks);
+    while (!rest.empty()) {
+      const size_t comma = rest.find(',');
+      const std::string entry(rest.substr(0, comma));
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      const size_t colon = entry.find(':');
+      if (colon == std::string::npos) continue;
+      const uint64_t frame = ParseCount(entry.substr(0, colon).c_str());
+      const uint64_t command = ParseCount(entry.substr(colon + 1).c_str());
+      if (frame != 0 && command != 0 && command <= 0xFFFF) {
+        options.menu_picks.emplace_back(frame, static_cast<uint16_t>(command));
+      }
+    }
+  }
   return options;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pf {
 
@@ -15,6 +17,10 @@ struct HeadlessOptions {
   uint64_t click_every = 0;  // QVR_CLICK_EVERY, 0 = never; clicks stay 100 ms apart
   std::string frame_dir;  // QVR_FRAME_DIR, empty = no frame dump
   uint64_t frame_every = 1;  // QVR_FRAME_EVERY, at least 1
+  std::string dialog_answer;  // QVR_DIALOG_ANSWER: how modal dialogs are answered (dialog.h)
+  // QVR_MENU_PICK: "N:command,N:command": at presented frame N the command
+  // is chosen in the main window's menu, as a player's click would.
+  std::vector<std::pair<uint64_t, uint16_t>> menu_picks;
 };
 
 // Parses the variables; a malformed number counts as unset.

@@ -16,13 +16,16 @@
 #include <thread>
 
 #include "platform/ui/desktop_events_for_testing.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/display_modes.h"
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/frame_dump.h"
 #include "platform/ui/headless_options.h"
 #include "platform/ui/icon.h"
+#include "platform/ui/imgui_view.h"
 #include "platform/ui/input_event.h"
 #include "platform/ui/joystick.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/run_window_server.h"
@@ -78,6 +81,9 @@ class SdlWindowServer : public WindowServer {
     int texture_width = 0;
     int texture_height = 0;
     NativeWindowState state;
+    // Dialogs and menus, made when the window first needs them.
+    std::shared_ptr<ImGuiView> view;
+    bool menu_open = false;  // a menu of the bar is open: the pointer is the menu's
   };
   struct Picture {
     int width = 0;
@@ -96,6 +102,11 @@ class SdlWindowServer : public WindowServer {
   HWND WindowOf(uint32_t sdl_id) const;
   void Apply(HWND hwnd, const NativeWindowState& state);
   void Render(HWND hwnd);
+  // The window whose menu the bar of `hwnd` shows: the window itself in the
+  // windowed style, its popup menu window over full screen; 0 for no bar.
+  HWND MenuBarOwner(HWND hwnd, const Native& n) const;
+  ImGuiView* ViewOf(Native& n);
+  void RenderDialogs();
   void Release(Native& native);
   void ClickCentre();
 
@@ -224,6 +235,7 @@ int SdlWindowServer::Run(const std::function<int()>& ui_entry) {
     }
     RunCommands();
     ClickWhenDue();
+    RenderDialogs();
   }
   ui.join();
   {
@@ -292,6 +304,33 @@ HWND SdlWindowServer::WindowOf(uint32_t sdl_id) const {
 
 void SdlWindowServer::HandleEvent(const SDL_Event& e) {
   if (HandleJoystickEvent(e)) return;
+  // Dialogs take their input through their view; a window's menu bar takes
+  // the pointer while a menu is open or the pointer is over the bar.
+  uint32_t event_window = 0;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: event_window = e.key.windowID; break;
+    case SDL_TEXTINPUT: event_window = e.text.windowID; break;
+    case SDL_MOUSEMOTION: event_window = e.motion.windowID; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: event_window = e.button.windowID; break;
+    case SDL_MOUSEWHEEL: event_window = e.wheel.windowID; break;
+    default: break;
+  }
+  if (event_window != 0) {
+    const HWND target = WindowOf(event_window);
+    auto it = natives_.find(target);
+    if (it != natives_.end() && it->second.renderer &&
+        (it->second.state.dialog || MenuBarOwner(target, it->second) != 0)) {
+      ImGuiView* view = ViewOf(it->second);
+      const bool taken = view && view->HandleEvent(e);
+      if (it->second.state.dialog || taken || it->second.menu_open) {
+        Render(target);
+        return;
+      }
+      Render(target);
+    }
+  }
   InputEvent in;
   switch (e.type) {
     case SDL_QUIT: {
@@ -357,6 +396,7 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
 }
 
 void SdlWindowServer::Release(Native& native) {
+  native.view.reset();  // its textures belong to the renderer
   if (native.texture) SDL_DestroyTexture(native.texture);
   if (native.renderer) SDL_DestroyRenderer(native.renderer);
   if (native.window) SDL_DestroyWindow(native.window);
@@ -451,10 +491,43 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
   if (s.visible) Render(hwnd);
 }
 
+HWND SdlWindowServer::MenuBarOwner(HWND hwnd, const Native& n) const {
+  if (n.state.dialog) return 0;
+  if (n.state.menu_bar && GetMenu(hwnd) != 0) return hwnd;
+  for (HWND owned : OwnedWindows(hwnd)) {
+    if ((GetWindowLongPtr(owned, GWL_STYLE) & (WS_CHILD | WS_VISIBLE)) == (WS_CHILD | WS_VISIBLE) &&
+        GetMenu(owned) != 0) {
+      return owned;
+    }
+  }
+  return 0;
+}
+
+ImGuiView* SdlWindowServer::ViewOf(Native& n) {
+  if (!n.view && n.renderer) n.view = std::make_shared<ImGuiView>(n.renderer, n.window);
+  return n.view.get();
+}
+
+void SdlWindowServer::RenderDialogs() {
+  for (auto& [hwnd, native] : natives_) {
+    if (native.state.dialog && native.state.visible && native.renderer) Render(hwnd);
+  }
+}
+
 void SdlWindowServer::Render(HWND hwnd) {
   auto it = natives_.find(hwnd);
   if (it == natives_.end() || !it->second.renderer) return;
   Native& n = it->second;
+  if (n.state.dialog) {
+    DialogSnapshot snapshot;
+    ImGuiView* view = ViewOf(n);
+    if (!view || !SnapshotDialog(hwnd, snapshot)) return;
+    std::vector<DialogInput> inputs;
+    view->DrawDialog(snapshot, inputs);
+    SDL_RenderPresent(n.renderer);
+    for (const DialogInput& input : inputs) PostDialogInput(hwnd, input);
+    return;
+  }
   const int top = n.state.menu_bar ? kMenuBarHeight : 0;
   {
     std::lock_guard<std::mutex> lock(state_mutex_);
@@ -481,6 +554,16 @@ void SdlWindowServer::Render(HWND hwnd) {
   if (n.texture) {
     SDL_Rect dst{0, top, n.texture_width, n.texture_height};
     SDL_RenderCopy(n.renderer, n.texture, nullptr, &dst);
+  }
+  n.menu_open = false;
+  if (const HWND bar = MenuBarOwner(hwnd, n)) {
+    if (ImGuiView* view = ViewOf(n)) {
+      uint16_t chosen = 0;
+      // Over full screen the renderer's logical size is the client size, so
+      // the bar spans the window either way.
+      n.menu_open = view->DrawMenuBar(SnapshotMenu(GetMenu(bar)), n.state.client_width, kMenuBarHeight, chosen);
+      if (chosen != 0) ChooseMenuCommand(bar, chosen);
+    }
   }
   SDL_RenderPresent(n.renderer);
 }
@@ -553,6 +636,11 @@ bool SdlWindowServer::Present(HWND hwnd, const FrameView& frame, const RECT& dir
   if (options_.click_every != 0 && number % options_.click_every == 0) {
     click_due_ = true;
     Wake();
+  }
+  for (const auto& [frame, command] : options_.menu_picks) {
+    if (frame == number && main_window != 0 && !ChooseMenuCommand(main_window, command)) {
+      std::fprintf(stderr, "qvr: menu command %u is not in the menu or is greyed\n", static_cast<unsigned>(command));
+    }
   }
   if (options_.quit_after_frames != 0 && number == options_.quit_after_frames && main_window != 0) {
     PostMessage(main_window, WM_CLOSE, 0, 0);
@@ -730,6 +818,22 @@ int RunWindowServer(std::function<int()> ui_entry) {
   if (!options.msgbox_answer.empty() || options.headless) {
     const std::string answer = options.msgbox_answer;
     SetMessageBoxAnswerer([answer](const MessageBoxRequest& request) { return AnswerForBox(answer, request.type); });
+  }
+  if (!options.dialog_answer.empty() || options.headless) {
+    std::vector<DialogAnswer> answers;
+    if (!ParseDialogAnswers(options.dialog_answer, answers)) {
+      std::fprintf(stderr, "qvr: QVR_DIALOG_ANSWER is not understood; dialogs are cancelled\n");
+      answers.clear();
+    }
+    SetDialogAnswerer([answers](HWND dialog, int32_t template_id) {
+      for (const DialogAnswer& answer : answers) {
+        if (answer.dialog != template_id) continue;
+        for (const DialogInput& input : answer.inputs) {
+          if (!IsDialog(dialog)) return;
+          ApplyDialogInput(dialog, input);
+        }
+      }
+    });
   }
   SdlWindowServer server(options);
   if (!server.Init()) return 1;

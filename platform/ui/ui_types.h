@@ -63,6 +63,10 @@ inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_SIZE = 0x0005;
 inline constexpr UINT WM_ACTIVATE = 0x0006;
+inline constexpr UINT WM_ENABLE = 0x000A;
+inline constexpr UINT WM_SETTEXT = 0x000C;
+inline constexpr UINT WM_GETTEXT = 0x000D;
+inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
@@ -79,6 +83,8 @@ inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_HSCROLL = 0x0114;
+inline constexpr UINT WM_VSCROLL = 0x0115;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -125,6 +131,9 @@ inline constexpr int WHEEL_DELTA = 120;
 
 // Window styles.
 inline constexpr uint32_t WS_POPUP = 0x80000000u;
+// A window drawn inside another (a dialog's control, an overlay of the main
+// window): it has no desktop window of its own.
+inline constexpr uint32_t WS_CHILD = 0x40000000u;
 inline constexpr uint32_t WS_VISIBLE = 0x10000000u;
 inline constexpr uint32_t WS_MINIMIZE = 0x20000000u;
 inline constexpr uint32_t WS_CAPTION = 0x00C00000u;

@@ -68,6 +68,7 @@ NativeWindowState StateOf(const WindowRecord& w) {
   s.popup = (w.style & WS_POPUP) != 0;
   s.owner = w.owner;
   s.icon = w.icon;
+  s.dialog = w.class_name == kDialogClassName;
   return s;
 }
 
@@ -80,6 +81,15 @@ void Publish(HWND hwnd) {
     std::lock_guard<std::mutex> lock(T().mutex);
     auto it = T().windows.find(hwnd);
     if (it == T().windows.end() || it->second.destroying) return;
+    // A child is drawn as part of the window it belongs to: a change of it
+    // is a change of that window.
+    if (it->second.style & WS_CHILD) {
+      const HWND owner = it->second.owner;
+      auto o = T().windows.find(owner);
+      if (owner == 0 || o == T().windows.end() || o->second.destroying || (o->second.style & WS_CHILD)) return;
+      hwnd = owner;
+      it = o;
+    }
     state = StateOf(it->second);
   }
   server->WindowChanged(hwnd, state);
@@ -194,12 +204,24 @@ uint32_t GetWindowThreadId(HWND hwnd) {
   return id;
 }
 
+std::vector<HWND> OwnedWindows(HWND owner) {
+  std::vector<HWND> out;
+  std::lock_guard<std::mutex> lock(T().mutex);
+  for (const auto& [hwnd, w] : T().windows)
+    if (w.owner == owner && !w.destroying) out.push_back(hwnd);
+  return out;
+}
+
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> out;
   std::lock_guard<std::mutex> lock(T().mutex);
   for (const auto& [hwnd, w] : T().windows)
     if (w.owner == 0 && !w.destroying) out.push_back(hwnd);
   return out;
+}
+
+bool GetWindowClassName(HWND hwnd, std::string& out) {
+  return WithWindow(hwnd, [&](WindowRecord& w) { out = w.class_name; });
 }
 
 HWND GetWindowOwner(HWND hwnd) {

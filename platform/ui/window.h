@@ -31,6 +31,9 @@ struct WindowClass {
 uint16_t RegisterClass(const WindowClass& window_class);
 bool UnregisterClass(std::string_view name);
 
+// The class of dialog windows (dialog.h); the window server draws them.
+inline constexpr std::string_view kDialogClassName = "#dialog";
+
 // Height of the menu strip that windowed main windows carry above their client
 // area. It is part of the window, outside the client rectangle.
 inline constexpr int kMenuBarHeight = 20;
@@ -56,6 +59,10 @@ bool IsWindow(HWND hwnd);
 // The thread that owns the window (0 for no window).
 uint32_t GetWindowThreadId(HWND hwnd);
 HWND GetWindowOwner(HWND hwnd);
+// The name of the window's class (CP932); false for no window.
+bool GetWindowClassName(HWND hwnd, std::string& out);
+// The windows the window owns, in creation order.
+std::vector<HWND> OwnedWindows(HWND owner);
 // Every window without an owner, in creation order.
 std::vector<HWND> TopLevelWindows();
 

@@ -27,6 +27,7 @@ struct NativeWindowState {
   bool menu_bar = false;  // a menu strip above the client area
   HWND owner = 0;
   uintptr_t icon = 0;  // icon.h handle of the class icon, 0 for the desktop's default
+  bool dialog = false;  // a dialog (dialog.h): its controls are drawn in it
 };
 
 // A frame handed to the server: 32-bit pixels, B, G, R, X bytes in memory

@@ -133,6 +133,36 @@ TEST(QvrRun, HeadlessGamePresentsFramesAndQuitsCleanly) {
   EXPECT_GE(run.frames_written, 2);
 }
 
+// A player's menu choices, through the real window server: full screen from
+// the View menu, then Quit from the System menu, whose close question is
+// answered "yes". The run ends by that quit alone (nothing else closes it),
+// and the full screen chosen is what the player's settings keep.
+TEST(QvrRun, MenuCommandsSwitchToFullScreenAndQuit) {
+  qvrtest::TempDir dir;
+  const RunResult run = RunGame(dir, {{"START.QNS", kIdleStartScript}}, {},
+                                "QVR_MENU_PICK=1:40008,2:40002 QVR_MSGBOX_ANSWER=yes");
+  ExpectCleanExit(run);
+  EXPECT_NE(run.log.find("を終了してよろしいですか？ -> yes"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("is not in the menu"), std::string::npos) << run.log;
+  std::string setup;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Join("home"))) {
+    if (entry.path().filename() == "setup.xml") setup = qvrtest::TempDir::ReadFile(entry.path().string());
+  }
+  ASSERT_FALSE(setup.empty()) << run.log;
+  EXPECT_NE(setup.find("<fullscreen>1</fullscreen>"), std::string::npos) << setup;
+}
+
+// A greyed command cannot be chosen: the save-folder setting of the debug
+// menu is not in the normal menu at all, and the run goes on to the quit.
+TEST(QvrRun, ACommandOutsideTheMenuIsNotCarriedOut) {
+  qvrtest::TempDir dir;
+  const RunResult run = RunGame(dir, {{"START.QNS", kIdleStartScript}}, {},
+                                "QVR_MENU_PICK=1:40043,2:40002 QVR_MSGBOX_ANSWER=yes");
+  ExpectCleanExit(run);
+  EXPECT_NE(run.log.find("menu command 40043 is not in the menu or is greyed"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("dialog 139"), std::string::npos) << run.log;
+}
+
 // The start script puts a number in the shared variable block, creates a
 // script task below itself, loads "child" into it (the qns category turns
 // that into CHILD.QNS of the archive) and waits. The child answers with a

@@ -1,0 +1,62 @@
+#include "core/dialog_services.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "core/application.h"
+#include "core/input_devices.h"
+#include "core/system_config.h"
+
+namespace {
+
+std::mutex g_mutex;
+qnDialogServices g_services;
+qnDialogState g_state;
+
+}  // namespace
+
+void qnSetDialogServices(const qnDialogServices* services) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_services = services ? *services : qnDialogServices{};
+}
+
+qnDialogServices qnGetDialogServices() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_services;
+}
+
+qnDialogState& DialogState() { return g_state; }
+
+void CopySettingsForDialogs(qnApplication* app) {
+  std::memset(&g_state.working, 0, sizeof(g_state.working));
+  g_state.applied = false;
+  g_state.app = app;
+  if (g_settings) g_state.working = *g_settings;
+}
+
+void ApplyDialogSettings() {
+  qnApplication* app = g_state.app;
+  if (!g_settings) return;
+  qnGameLoop* loop = app ? app->game_loop : nullptr;
+  if (loop) loop->Lock();
+  *g_settings = g_state.working;
+  if (app && app->input_devices) StoreButtonDefinitions(app->input_devices, g_settings);
+  g_settings->window_setmode = 1;
+  if (g_system_config) {
+    g_system_config->UpdateEffectiveVolumes();
+    g_system_config->SetSettingsChanged();
+  }
+  if (loop) loop->Unlock();
+  g_state.applied = true;
+}
+
+void OpenSettingsSheet(qnApplication* app, pf::HWND owner) {
+  const qnDialogServices services = qnGetDialogServices();
+  if (!services.run_settings_sheet) return;
+  // A copy made now: one made at start-up would put back what scripts have
+  // changed since.
+  CopySettingsForDialogs(app);
+  services.run_settings_sheet(app, owner);
+  if (g_state.applied && g_system_config) g_system_config->SaveSetupXml();
+  g_state.applied = false;
+}

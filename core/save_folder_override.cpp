@@ -1,0 +1,130 @@
+#include "core/save_folder_override.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/application.h"
+#include "core/system_config.h"
+#include "core/text_field.h"
+#include "platform/os/fs_path.h"
+#include "platform/os/registry.h"
+#include "platform/os/text_codec.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/folder_browser.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/resource_store.h"
+
+namespace {
+
+constexpr int32_t kSaveFolderDialog = 139;
+constexpr int32_t kFolderEdit = 1045;
+constexpr int32_t kBrowseButton = 1046;
+constexpr int32_t kFolderText = 259;  // characters the folder field takes, NUL aside
+constexpr int32_t kUnwritableFolderText = 1390;  // string resource
+
+std::string OverrideKey() {
+  const std::string title = g_settings ? std::string(qn::FieldText(g_settings->app_title)) : std::string();
+  return "Software\\qvrdebug\\" + title;
+}
+
+bool ModeAllowsWrite(const struct stat& st) {
+  if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) != 0;
+  if (st.st_gid == getegid()) return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
+}
+
+// The folder's Linux path for an engine path text.
+std::string HostFolder(const std::string& text) {
+  std::string host;
+  if (!pf::ResolveGamePath(text, host)) host = pf::SjisToUtf8Lossy(text);
+  return host;
+}
+
+}  // namespace
+
+int ReadSaveFolderOverride() {
+  std::string value;
+  const pf::RegistryResult r = pf::ReadRegistryString(OverrideKey(), "save", value);
+  if (r == pf::RegistryResult::kNoKey || r == pf::RegistryResult::kFailed) return 0;
+  // A value the field cannot hold whole would name another folder once cut.
+  if (r == pf::RegistryResult::kOk && !value.empty() && g_settings && value.size() < sizeof(g_settings->folder_save)) {
+    std::memcpy(g_settings->folder_save, value.data(), value.size());
+    g_settings->folder_save[value.size()] = '\0';
+  }
+  return 1;
+}
+
+int WriteSaveFolderOverride(const char* text) {
+  return pf::WriteRegistryString(OverrideKey(), "save", text ? text : "") == pf::RegistryResult::kOk ? 1 : 0;
+}
+
+bool IsWritableFolder(const std::string& path) {
+  if (path.empty()) return false;
+  std::string probe = path;
+  while (!probe.empty()) {
+    struct stat st {};
+    if (stat(probe.c_str(), &st) == 0) return S_ISDIR(st.st_mode) && ModeAllowsWrite(st);
+    const size_t slash = probe.find_last_of('/');
+    if (slash == std::string::npos) {
+      probe = ".";
+    } else {
+      probe = slash == 0 ? std::string("/") : probe.substr(0, slash);
+    }
+  }
+  return false;
+}
+
+pf::INT_PTR RunSaveFolderDialog(qnApplication* app, pf::HWND owner) {
+  return pf::DialogBoxParam(kSaveFolderDialog, owner, SaveFolderDialogProc, reinterpret_cast<pf::LPARAM>(app));
+}
+
+pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM) {
+  switch (message) {
+    case pf::WM_INITDIALOG:
+      pf::SendDlgItemMessage(dialog, kFolderEdit, pf::EM_LIMITTEXT, kFolderText, 0);
+      if (g_settings) pf::SetDlgItemText(dialog, kFolderEdit, qn::FieldText(g_settings->folder_save));
+      return 1;
+    case pf::WM_COMMAND:
+      switch (pf::LOWORD(wParam)) {
+        case pf::IDOK: {
+          std::string text = pf::GetDlgItemText(dialog, kFolderEdit);
+          if (text.size() > static_cast<size_t>(kFolderText)) text.resize(kFolderText);
+          // An empty text stores "no override"; a folder must be able to
+          // hold the saves, or the next start would lose them.
+          if (!text.empty() && !IsWritableFolder(HostFolder(text))) {
+            std::string refusal;
+            pf::FindStringResource(kUnwritableFolderText, refusal);
+            pf::MessageBox(dialog, pf::Utf8ToSjisLossy(refusal), pf::Utf8ToSjisLossy("注意"),
+                           pf::MB_OK | pf::MB_ICONWARNING);
+            return 1;
+          }
+          if (!WriteSaveFolderOverride(text.c_str())) {
+            pf::MessageBox(dialog, pf::Utf8ToSjisLossy("セーブフォルダの設定を保存できませんでした。"),
+                           pf::Utf8ToSjisLossy("エラー"), pf::MB_OK | pf::MB_ICONERROR);
+            return 1;
+          }
+          pf::EndDialog(dialog, pf::IDOK);
+          return 1;
+        }
+        case pf::IDCANCEL:
+          pf::EndDialog(dialog, pf::IDCANCEL);
+          return 1;
+        case kBrowseButton: {
+          // The browser starts at the folder in the field.
+          std::string folder = HostFolder(pf::GetDlgItemText(dialog, kFolderEdit));
+          if (pf::BrowseForFolder(dialog, "セーブフォルダを選択してください", folder)) {
+            std::string text;
+            if (!pf::LinuxPathToGame(folder, text)) text = pf::Utf8ToSjisLossy(folder);
+            pf::SetDlgItemText(dialog, kFolderEdit, text);
+          }
+          return 1;
+        }
+        default:
+          return 0;
+      }
+    default:
+      return 0;
+  }
+}

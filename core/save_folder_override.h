@@ -1,0 +1,25 @@
+// The save folder of debug mode: a folder chosen in dialog 139 is kept in the
+// current user's registry, key "Software\qvrdebug\<APP/title>", value "save",
+// and takes the place of FOLDER/save from the next start on.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/dialog.h"
+
+struct qnApplication;
+
+// 1 when the key could be read. A value that is empty, or too long for the
+// settings' folder field (260 bytes with its NUL), leaves FOLDER/save as it is.
+int ReadSaveFolderOverride();
+// 1 when the value was written (the registry file is replaced whole).
+int WriteSaveFolderOverride(const char* text);
+
+// Whether saves can be written in the folder (a Linux path): an existing
+// folder whose mode bits let this user write, or a folder still to be made
+// below the nearest existing folder that does.
+bool IsWritableFolder(const std::string& path);
+
+// Dialog 139 over the owner: 1 (OK) when a folder was stored, 2 (Cancel).
+pf::INT_PTR RunSaveFolderDialog(qnApplication* app, pf::HWND owner);
+pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);

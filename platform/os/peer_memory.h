@@ -1,0 +1,17 @@
+// Another process's memory, for the script debugger's link: reads and writes
+// of a range in a process that this user may trace (the kernel checks).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+namespace pf {
+
+// Bytes moved: `size` on success, 0 when the process or the range cannot be
+// reached. A range that starts at 0 or wraps the address space is refused
+// before the kernel is asked.
+size_t ReadPeerMemory(pid_t pid, uint64_t address, size_t size, void* buffer);
+size_t WritePeerMemory(pid_t pid, uint64_t address, size_t size, const void* buffer);
+
+}  // namespace pf

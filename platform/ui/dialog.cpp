@@ -1,0 +1,597 @@
+#include "platform/ui/dialog.h"
+
+#include <charconv>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/os/text_codec.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog_state.h"
+#include "platform/ui/message.h"
+#include "platform/ui/thread_queue.h"
+#include "platform/ui/window.h"
+
+namespace pf {
+
+namespace ui_detail {
+
+DialogTable& Dialogs() {
+  static DialogTable table;
+  return table;
+}
+
+UINT DialogInputMessage() {
+  static const UINT message = RegisterWindowMessage("qvr-dialog-input");
+  return message;
+}
+
+}  // namespace ui_detail
+
+namespace {
+
+using ui_detail::ControlState;
+using ui_detail::Dialogs;
+using ui_detail::DialogState;
+using ui_detail::DialogTable;
+
+// Runs f on the dialog's state under the lock; false for no dialog.
+template <typename F>
+bool WithDialog(HWND dialog, F&& f) {
+  DialogTable& t = Dialogs();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.dialogs.find(dialog);
+  if (it == t.dialogs.end()) return false;
+  f(it->second);
+  return true;
+}
+
+// The control of the dialog with the id (0 for none).
+HWND FindControl(HWND dialog, int32_t id) {
+  DialogTable& t = Dialogs();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto d = t.dialogs.find(dialog);
+  if (d == t.dialogs.end()) return 0;
+  for (HWND c : d->second.controls) {
+    auto it = t.controls.find(c);
+    if (it != t.controls.end() && it->second.id == id) return c;
+  }
+  return 0;
+}
+
+template <typename F>
+bool WithControl(HWND control, F&& f) {
+  DialogTable& t = Dialogs();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.controls.find(control);
+  if (it == t.controls.end()) return false;
+  f(it->second);
+  return true;
+}
+
+void Notify(HWND dialog, int32_t id, UINT code, HWND control) {
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, static_cast<int>(code)), static_cast<LPARAM>(control));
+}
+
+void DrainInputs(HWND dialog) {
+  // Bounded by what is queued now: inputs posted while these run wait for the
+  // next wake-up message.
+  std::deque<DialogInput> inputs;
+  WithDialog(dialog, [&](DialogState& d) { inputs.swap(d.inputs); });
+  for (const DialogInput& input : inputs) {
+    if (!IsWindow(dialog)) break;
+    ApplyDialogInput(dialog, input);
+  }
+}
+
+LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == ui_detail::DialogInputMessage()) {
+    DrainInputs(hwnd);
+    return 0;
+  }
+  DLGPROC procedure = nullptr;
+  WithDialog(hwnd, [&](DialogState& d) { procedure = d.procedure; });
+  if (message == WM_NCDESTROY) {
+    std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    Dialogs().dialogs.erase(hwnd);
+    Dialogs().disabled.erase(hwnd);
+    return 0;
+  }
+  if (procedure) {
+    const INT_PTR handled = procedure(hwnd, message, wParam, lParam);
+    if (handled) return handled;
+  }
+  switch (message) {
+    case WM_CLOSE:
+      // The close box is Cancel.
+      Notify(hwnd, IDCANCEL, BN_CLICKED, FindControl(hwnd, IDCANCEL));
+      return 0;
+    case WM_CREATE:
+    case WM_DESTROY:
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+void RegisterDialogClass() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WindowClass cls;
+    cls.name = std::string(kDialogClassName);
+    cls.procedure = DialogWindowProc;
+    RegisterClass(cls);
+  });
+}
+
+HWND MakeDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param, bool modal) {
+  RegisterDialogClass();
+  const RECT client = DialogUnitsToPixels(RECT{0, 0, t.width_dlu, t.height_dlu});
+  // Centred over the owner, or over the screen without one.
+  RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (owner) GetWindowRect(owner, over);
+  const int32_t x = over.left + (over.width() - client.width()) / 2;
+  const int32_t y = over.top + (over.height() - client.height()) / 2;
+
+  CreateWindowParams params;
+  params.class_name = std::string(kDialogClassName);
+  params.title = Utf8ToSjisLossy(t.caption_utf8);
+  params.style = WS_CAPTION | (t.close_box ? WS_SYSMENU : 0);
+  params.window_rect = RECT{x, y, x + client.width(), y + client.height()};
+  params.owner = owner;
+  const HWND dialog = CreateWindow(params);
+  if (dialog == 0) return 0;
+  {
+    std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    DialogState& d = Dialogs().dialogs[dialog];
+    d.template_id = t.id;
+    d.caption_utf8 = t.caption_utf8;
+    d.width = client.width();
+    d.height = client.height();
+    d.close_box = t.close_box;
+    d.modal = modal;
+  }
+  HWND first_focus = 0;
+  for (const ControlTemplate& ct : t.controls) {
+    CreateWindowParams cp;
+    cp.class_name = ui_detail::ControlClassName(ct.kind);
+    cp.title = Utf8ToSjisLossy(ct.text_utf8);
+    cp.style = WS_CHILD | (ct.hidden ? 0 : WS_VISIBLE);
+    cp.window_rect = DialogUnitsToPixels(ct.dlu);
+    cp.owner = dialog;
+    const HWND control = CreateWindow(cp);
+    if (control == 0) continue;
+    std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    ControlState& c = Dialogs().controls[control];
+    c.dialog = dialog;
+    c.id = ct.id;
+    c.kind = ct.kind;
+    c.rect = cp.window_rect;
+    ui_detail::SetControlText(c, cp.title);
+    c.enabled = !ct.disabled;
+    c.visible = !ct.hidden;
+    c.read_only = ct.read_only;
+    c.multiline = ct.multiline;
+    c.new_group = ct.new_group;
+    c.sorted = ct.sorted;
+    c.limit = ct.limit;
+    Dialogs().dialogs[dialog].controls.push_back(control);
+    if (first_focus == 0 && ct.id >= 0 && c.enabled && c.visible) first_focus = control;
+  }
+  // The procedure comes in now, so its first message is WM_INITDIALOG.
+  WithDialog(dialog, [&](DialogState& d) { d.procedure = procedure; });
+  SendMessage(dialog, WM_INITDIALOG, static_cast<WPARAM>(first_focus), param);
+  return dialog;
+}
+
+// The radio buttons of the group the control belongs to: from the nearest
+// radio button that starts a group (or the first radio after another kind)
+// up to the next group start or control of another kind.
+std::vector<HWND> RadioGroup(HWND dialog, HWND control) {
+  DialogTable& t = Dialogs();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  std::vector<HWND> group, result;
+  auto d = t.dialogs.find(dialog);
+  if (d == t.dialogs.end()) return result;
+  bool found = false;
+  for (HWND c : d->second.controls) {
+    const ControlState& s = t.controls[c];
+    const bool radio = s.kind == ControlKind::kRadioButton;
+    if (!radio || s.new_group) {
+      if (found) break;
+      group.clear();
+    }
+    if (radio) group.push_back(c);
+    if (c == control) found = true;
+  }
+  if (found) result = group;
+  return result;
+}
+
+DialogAnswerer CurrentAnswerer() {
+  std::lock_guard<std::mutex> lock(Dialogs().mutex);
+  return Dialogs().answerer;
+}
+
+bool Ended(HWND dialog) {
+  bool ended = true;
+  WithDialog(dialog, [&](DialogState& d) { ended = d.ended; });
+  return ended;
+}
+
+// Answers the dialog in place of a player, and leaves none open: Escape,
+// then the close box, then an end with Cancel for a dialog that refuses both.
+void AnswerHeadless(HWND dialog, int32_t template_id, const DialogAnswerer& answerer) {
+  answerer(dialog, template_id);
+  if (Ended(dialog)) return;
+  ApplyDialogInput(dialog, DialogInput{DialogInput::Kind::kEscape, 0, {}, 0});
+  if (Ended(dialog)) return;
+  ApplyDialogInput(dialog, DialogInput{DialogInput::Kind::kClose, 0, {}, 0});
+  if (Ended(dialog)) return;
+  EndDialog(dialog, IDCANCEL);
+}
+
+// Cuts the UTF-8 text so that its CP932 form has at most `limit` bytes,
+// never inside a character.
+std::string LimitText(const std::string& utf8, uint32_t limit) {
+  std::string cp932 = Utf8ToSjisLossy(utf8);
+  if (limit == 0 || cp932.size() <= limit) return cp932;
+  size_t i = 0;
+  while (i < cp932.size()) {
+    const uint8_t b = static_cast<uint8_t>(cp932[i]);
+    const size_t width = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
+    if (i + width > limit) break;
+    i += width;
+  }
+  cp932.resize(i);
+  return cp932;
+}
+
+}  // namespace
+
+RECT DialogUnitsToPixels(const RECT& dlu) {
+  auto x = [](int32_t v) { return v * kDialogBaseUnitX / 4; };
+  auto y = [](int32_t v) { return v * kDialogBaseUnitY / 8; };
+  return RECT{x(dlu.left), y(dlu.top), x(dlu.right), y(dlu.bottom)};
+}
+
+HWND CreateDialogParam(int32_t template_id, HWND owner, DLGPROC procedure, LPARAM param) {
+  const DialogTemplate* t = FindDialogTemplate(template_id);
+  return t ? CreateDialogIndirectParam(*t, owner, procedure, param) : 0;
+}
+
+HWND CreateDialogIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param) {
+  const HWND dialog = MakeDialog(t, owner, procedure, param, false);
+  if (dialog != 0 && !t.modeless) ShowWindow(dialog, SW_SHOW);
+  return dialog;
+}
+
+INT_PTR DialogBoxParam(int32_t template_id, HWND owner, DLGPROC procedure, LPARAM param) {
+  const DialogTemplate* t = FindDialogTemplate(template_id);
+  return t ? DialogBoxIndirectParam(*t, owner, procedure, param) : -1;
+}
+
+INT_PTR DialogBoxIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param) {
+  const bool owner_was_disabled = owner != 0 && EnableWindow(owner, false);
+  const HWND dialog = MakeDialog(t, owner, procedure, param, true);
+  if (dialog == 0) {
+    if (owner != 0 && !owner_was_disabled) EnableWindow(owner, true);
+    return -1;
+  }
+  if (!Ended(dialog)) ShowWindow(dialog, SW_SHOW);
+  if (const DialogAnswerer answerer = CurrentAnswerer(); answerer && !Ended(dialog)) {
+    AnswerHeadless(dialog, t.id, answerer);
+  }
+  bool quit = false;
+  int quit_code = 0;
+  while (IsWindow(dialog) && !Ended(dialog)) {
+    MSG msg;
+    if (!GetMessage(msg)) {
+      quit = true;
+      quit_code = static_cast<int>(msg.wParam);
+      break;
+    }
+    if (!IsDialogMessage(dialog, msg)) {
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
+  }
+  INT_PTR result = 0;
+  WithDialog(dialog, [&](DialogState& d) { result = d.ended ? d.result : 0; });
+  if (owner != 0 && !owner_was_disabled) EnableWindow(owner, true);
+  if (IsWindow(dialog)) DestroyWindow(dialog);
+  std::fprintf(stderr, "qvr: dialog %d \"%s\" -> %lld\n", t.id, t.caption_utf8.c_str(), static_cast<long long>(result));
+  if (quit) PostQuitMessage(quit_code);
+  return result;
+}
+
+bool EndDialog(HWND dialog, INT_PTR result) {
+  bool modal = false;
+  if (!WithDialog(dialog, [&](DialogState& d) {
+        d.ended = true;
+        d.result = result;
+        modal = d.modal;
+      })) {
+    return false;
+  }
+  if (modal) {
+    // Wakes the dialog's loop, which sees the end.
+    PostMessage(dialog, WM_NULL, 0, 0);
+  } else {
+    ShowWindow(dialog, SW_HIDE);
+  }
+  return true;
+}
+
+bool IsDialog(HWND hwnd) { return WithDialog(hwnd, [](DialogState&) {}); }
+
+int32_t DialogTemplateId(HWND dialog) {
+  int32_t id = 0;
+  WithDialog(dialog, [&](DialogState& d) { id = d.template_id; });
+  return id;
+}
+
+HWND GetDlgItem(HWND dialog, int32_t id) { return FindControl(dialog, id); }
+
+int32_t GetDlgCtrlID(HWND control) {
+  int32_t id = 0;
+  WithControl(control, [&](ControlState& c) { id = c.id; });
+  return id;
+}
+
+bool SetDlgItemText(HWND dialog, int32_t id, std::string_view text_cp932) {
+  const HWND control = FindControl(dialog, id);
+  if (control == 0) return false;
+  const std::string text(text_cp932);
+  SendMessage(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  return true;
+}
+
+std::string GetDlgItemText(HWND dialog, int32_t id) {
+  std::string text;
+  WithControl(FindControl(dialog, id), [&](ControlState& c) { text = c.cp932; });
+  return text;
+}
+
+bool SetDlgItemInt(HWND dialog, int32_t id, int64_t value) {
+  return SetDlgItemText(dialog, id, std::to_string(value));
+}
+
+LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND control = FindControl(dialog, id);
+  return control ? SendMessage(control, message, wParam, lParam) : 0;
+}
+
+bool CheckDlgButton(HWND dialog, int32_t id, UINT check) {
+  const HWND control = FindControl(dialog, id);
+  if (control == 0) return false;
+  SendMessage(control, BM_SETCHECK, check, 0);
+  return true;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int32_t id) {
+  const HWND control = FindControl(dialog, id);
+  return control ? static_cast<UINT>(SendMessage(control, BM_GETCHECK, 0, 0)) : BST_UNCHECKED;
+}
+
+bool CheckRadioButton(HWND dialog, int32_t first, int32_t last, int32_t check) {
+  if (!IsDialog(dialog)) return false;
+  for (int32_t id = first; id <= last; ++id) {
+    if (const HWND control = FindControl(dialog, id)) {
+      SendMessage(control, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+  }
+  return true;
+}
+
+bool EnableWindow(HWND hwnd, bool enable) {
+  bool was_disabled = false;
+  if (WithControl(hwnd, [&](ControlState& c) {
+        was_disabled = !c.enabled;
+        c.enabled = enable;
+      })) {
+    return was_disabled;
+  }
+  if (!IsWindow(hwnd)) return false;
+  std::lock_guard<std::mutex> lock(Dialogs().mutex);
+  was_disabled = Dialogs().disabled.count(hwnd) != 0;
+  if (enable) {
+    Dialogs().disabled.erase(hwnd);
+  } else {
+    Dialogs().disabled.insert(hwnd);
+  }
+  return was_disabled;
+}
+
+bool IsWindowEnabled(HWND hwnd) {
+  bool enabled = false;
+  if (WithControl(hwnd, [&](ControlState& c) { enabled = c.enabled; })) return enabled;
+  if (!IsWindow(hwnd)) return false;
+  std::lock_guard<std::mutex> lock(Dialogs().mutex);
+  return Dialogs().disabled.count(hwnd) == 0;
+}
+
+bool ApplyDialogInput(HWND dialog, const DialogInput& input) {
+  if (!IsDialog(dialog) || GetWindowThreadId(dialog) != ui_detail::CurrentUiThreadId()) return false;
+  using Kind = DialogInput::Kind;
+  switch (input.kind) {
+    case Kind::kEnter: {
+      // The default button, or OK when there is none.
+      int32_t id = IDOK;
+      HWND control = 0;
+      {
+        DialogTable& t = Dialogs();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        for (HWND c : t.dialogs[dialog].controls) {
+          const ControlState& s = t.controls[c];
+          if (s.kind == ControlKind::kDefaultButton && s.visible) {
+            if (!s.enabled) return false;
+            id = s.id;
+            control = c;
+            break;
+          }
+        }
+      }
+      Notify(dialog, id, BN_CLICKED, control);
+      return true;
+    }
+    case Kind::kEscape: {
+      const HWND cancel = FindControl(dialog, IDCANCEL);
+      if (cancel != 0 && !IsWindowEnabled(cancel)) return false;
+      Notify(dialog, IDCANCEL, BN_CLICKED, cancel);
+      return true;
+    }
+    case Kind::kClose:
+      SendMessage(dialog, WM_CLOSE, 0, 0);
+      return true;
+    default:
+      break;
+  }
+  const HWND control = FindControl(dialog, input.control);
+  ControlState before;
+  if (control == 0 || !WithControl(control, [&](ControlState& c) { before = c; })) return false;
+  if (!before.enabled || !before.visible) return false;
+  switch (input.kind) {
+    case Kind::kClick:
+      if (before.kind == ControlKind::kCheckBox) {
+        WithControl(control, [](ControlState& c) { c.checked = !c.checked; });
+      } else if (before.kind == ControlKind::kRadioButton) {
+        for (HWND c : RadioGroup(dialog, control)) {
+          WithControl(c, [&](ControlState& s) { s.checked = c == control; });
+        }
+      } else if (before.kind != ControlKind::kPushButton && before.kind != ControlKind::kDefaultButton) {
+        return false;
+      }
+      Notify(dialog, before.id, BN_CLICKED, control);
+      return true;
+    case Kind::kType: {
+      if (before.kind != ControlKind::kEdit || before.read_only) return false;
+      const std::string text = LimitText(input.text_utf8, before.limit);
+      SendMessage(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      return true;
+    }
+    case Kind::kSelect:
+    case Kind::kDoubleClick: {
+      const bool list = before.kind == ControlKind::kListBox;
+      if (!list && (before.kind != ControlKind::kComboBox || input.kind == Kind::kDoubleClick)) return false;
+      if (input.value < 0 || static_cast<size_t>(input.value) >= before.items.size()) return false;
+      WithControl(control, [&](ControlState& c) { c.selection = input.value; });
+      if (list) {
+        Notify(dialog, before.id, LBN_SELCHANGE, control);
+        if (input.kind == Kind::kDoubleClick) Notify(dialog, before.id, LBN_DBLCLK, control);
+      } else {
+        Notify(dialog, before.id, CBN_SELENDOK, control);
+        Notify(dialog, before.id, CBN_SELCHANGE, control);
+      }
+      return true;
+    }
+    case Kind::kSlide: {
+      if (before.kind != ControlKind::kTrackBar) return false;
+      int32_t position = 0;
+      WithControl(control, [&](ControlState& c) {
+        c.position = std::clamp(input.value, c.range_min, c.range_max);
+        position = c.position;
+      });
+      SendMessage(dialog, WM_HSCROLL, MAKEWPARAM(static_cast<int>(TB_THUMBPOSITION), position),
+                  static_cast<LPARAM>(control));
+      SendMessage(dialog, WM_HSCROLL, MAKEWPARAM(static_cast<int>(TB_ENDTRACK), 0), static_cast<LPARAM>(control));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool PostDialogInput(HWND dialog, const DialogInput& input) {
+  if (!WithDialog(dialog, [&](DialogState& d) {
+        // A player cannot outpace the dialog by much; a stuck dialog does not
+        // collect inputs without end.
+        if (d.inputs.size() < 256) d.inputs.push_back(input);
+      })) {
+    return false;
+  }
+  return PostMessage(dialog, ui_detail::DialogInputMessage(), 0, 0);
+}
+
+bool SnapshotDialog(HWND dialog, DialogSnapshot& out) {
+  DialogTable& t = Dialogs();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto d = t.dialogs.find(dialog);
+  if (d == t.dialogs.end()) return false;
+  out.hwnd = dialog;
+  out.caption_utf8 = d->second.caption_utf8;
+  out.width = d->second.width;
+  out.height = d->second.height;
+  out.close_box = d->second.close_box;
+  out.controls.clear();
+  out.controls.reserve(d->second.controls.size());
+  for (HWND c : d->second.controls) {
+    auto it = t.controls.find(c);
+    if (it == t.controls.end()) continue;
+    const ControlState& s = it->second;
+    ControlSnapshot v;
+    v.kind = s.kind;
+    v.id = s.id;
+    v.rect = s.rect;
+    v.text_utf8 = s.utf8;
+    v.enabled = s.enabled;
+    v.visible = s.visible;
+    v.checked = s.checked;
+    v.read_only = s.read_only;
+    v.multiline = s.multiline;
+    v.limit = s.limit;
+    for (const auto& item : s.items) v.items_utf8.push_back(item.utf8);
+    v.selection = s.selection;
+    v.range_min = s.range_min;
+    v.range_max = s.range_max;
+    v.position = s.position;
+    out.controls.push_back(std::move(v));
+  }
+  return true;
+}
+
+void SetDialogAnswerer(DialogAnswerer answerer) {
+  std::lock_guard<std::mutex> lock(Dialogs().mutex);
+  Dialogs().answerer = std::move(answerer);
+}
+
+bool ParseDialogAnswers(std::string_view text, std::vector<DialogAnswer>& out) {
+  out.clear();
+  auto parse_int = [](std::string_view s, int32_t& v) {
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return !s.empty() && ec == std::errc() && ptr == s.data() + s.size();
+  };
+  while (!text.empty()) {
+    const size_t semi = text.find(';');
+    std::string_view part = text.substr(0, semi);
+    text = semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
+    if (part.empty()) continue;
+    const size_t colon = part.find(':');
+    DialogAnswer answer;
+    if (colon == std::string_view::npos || !parse_int(part.substr(0, colon), answer.dialog)) return false;
+    std::string_view actions = part.substr(colon + 1);
+    while (!actions.empty()) {
+      const size_t comma = actions.find(',');
+      const std::string_view action = actions.substr(0, comma);
+      actions = comma == std::string_view::npos ? std::string_view() : actions.substr(comma + 1);
+      DialogInput input;
+      const size_t eq = action.find('=');
+      if (action == "enter") {
+        input.kind = DialogInput::Kind::kEnter;
+      } else if (action == "escape") {
+        input.kind = DialogInput::Kind::kEscape;
+      } else if (eq != std::string_view::npos) {
+        input.kind = DialogInput::Kind::kType;
+        input.text_utf8 = std::string(action.substr(eq + 1));
+        if (!parse_int(action.substr(0, eq), input.control)) return false;
+      } else {
+        input.kind = DialogInput::Kind::kClick;
+        if (!parse_int(action, input.control)) return false;
+      }
+      answer.inputs.push_back(std::move(input));
+    }
+    out.push_back(std::move(answer));
+  }
+  return true;
+}
+
+}  // namespace pf

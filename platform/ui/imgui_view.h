@@ -1,0 +1,73 @@
+// Drawing dialogs and menus with Dear ImGui onto an SDL renderer, for the
+// window server. The view turns what the player does in a frame into dialog
+// inputs and menu choices; it never changes a model itself. ImGui and SDL
+// stay inside the .cpp files: this header names their types only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
+
+struct SDL_Renderer;
+struct SDL_Window;
+union SDL_Event;
+
+namespace pf {
+
+class ImGuiView {
+ public:
+  // `window` may be null (drawing without a desktop window: no input).
+  ImGuiView(SDL_Renderer* renderer, SDL_Window* window);
+  ~ImGuiView();
+  ImGuiView(const ImGuiView&) = delete;
+  ImGuiView& operator=(const ImGuiView&) = delete;
+
+  // Feeds a desktop event of the view's window; true when the view takes it
+  // (the pointer is over an open menu or a dialog).
+  bool HandleEvent(const SDL_Event& event);
+
+  // One frame of a dialog filling the renderer's target.
+  void DrawDialog(const DialogSnapshot& dialog, std::vector<DialogInput>& inputs);
+  // One frame of a menu bar `height` pixels high across the top, drawn over
+  // what the renderer holds; `chosen` gets the command picked (0 for none).
+  // True while a menu is open (the view wants the pointer).
+  bool DrawMenuBar(const std::vector<MenuEntry>& menu, int32_t width, int32_t height, uint16_t& chosen);
+  // One empty frame (a reference for the cost of a frame).
+  void DrawEmpty(int32_t width, int32_t height);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// A dialog drawn without a desktop window: the model's current look as
+// pixels (B, G, R, A bytes, rows top-down, the dialog's client size), for
+// tests and benchmarks. False when the dialog is not there or nothing could
+// be drawn.
+class OffscreenDialogView {
+ public:
+  OffscreenDialogView(int32_t width, int32_t height);
+  ~OffscreenDialogView();
+  OffscreenDialogView(const OffscreenDialogView&) = delete;
+  OffscreenDialogView& operator=(const OffscreenDialogView&) = delete;
+
+  bool ok() const;
+  // Draws one frame of the dialog (or an empty frame for 0) and reads it back.
+  bool Draw(HWND dialog);
+  bool DrawEmpty();
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::vector<uint8_t> pixels_;
+  int32_t width_;
+  int32_t height_;
+};
+
+}  // namespace pf

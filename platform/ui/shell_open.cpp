@@ -1,0 +1,60 @@
+#include "platform/ui/shell_open.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "platform/ui/headless_options.h"
+
+extern char** environ;
+
+namespace pf {
+
+namespace {
+
+std::mutex g_mutex;
+std::function<int(const std::string&)> g_opener;
+
+}  // namespace
+
+void SetShellOpenerForTesting(std::function<int(const std::string& path)> opener) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_opener = std::move(opener);
+}
+
+int ShellOpen(const std::string& path) {
+  std::function<int(const std::string&)> opener;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    opener = g_opener;
+  }
+  if (opener) return opener(path);
+  struct stat st{};
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    const size_t slash = path.rfind('/');
+    struct stat parent{};
+    const bool folder_there = slash != std::string::npos && slash > 0 &&
+                              stat(path.substr(0, slash).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode);
+    return folder_there || slash == std::string::npos ? kShellFileNotFound : kShellPathNotFound;
+  }
+  if (ProcessHeadlessOptions().headless) {
+    std::fprintf(stderr, "qvr: open \"%s\"\n", path.c_str());
+    return kShellOpened;
+  }
+  char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
+  pid_t child = 0;
+  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return kShellNoOpener;
+  // The opener hands the file to a program and ends; it is reaped aside so
+  // the caller never waits for it.
+  std::thread([child] {
+    int status = 0;
+    waitpid(child, &status, 0);
+  }).detach();
+  return kShellOpened;
+}
+
+}  // namespace pf

@@ -1,0 +1,441 @@
+// The menu commands through the real main window: the menu object as its
+// first callback, the main-window handler behind it, a game loop over a task
+// manager that records what reaches the tree and whether the engine lock was
+// held then.
+#include "core/main_menu.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/application.h"
+#include "core/dialog_services.h"
+#include "core/display_mode.h"
+#include "core/hook_registry.h"
+#include "core/main_window_handler.h"
+#include "core/menu_commands.h"
+#include "core/private_messages.h"
+#include "core/system_config.h"
+#include "platform/os/registry.h"
+#include "platform/os/text_codec.h"
+#include "platform/ui/accelerator.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/fake_window_server.h"
+#include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/shell_open.h"
+#include "platform/ui/window.h"
+#include "tests/support/config_env.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Request = qnGameTaskManager::Request;
+
+// What reached the tree: "<request> p2=<p2> locked=<0|1>".
+std::mutex g_mutex;
+std::vector<std::string> g_requests;
+std::vector<std::string> g_captures;  // paths written
+qnGameLoop* g_loop = nullptr;
+
+// True when the engine lock is held by some other thread than a fresh one:
+// here, by the user-interface thread that sends.
+bool EngineLockHeld() {
+  return std::async(std::launch::async, [] {
+           const bool got = g_loop->TryLock();
+           if (got) g_loop->Unlock();
+           return !got;
+         }).get();
+}
+
+class MenuTaskManager : public qnGameTaskManager {
+ public:
+  bool HasRoot() const override { return true; }
+  bool IsClockHeld() const override { return false; }
+  void MarkWholeScreenDirty() override {}
+  void RunFrame(uint32_t) override {}
+  void Animate(uint32_t) override {}
+  void RenderFrame() override {}
+  qnCapturedImage CaptureImage() override { return std::make_shared<int>(7); }
+  void BroadcastDisplayChange() override {}
+  void SetFrameArgument(uint32_t) override {}
+  intptr_t SendRequest(Request request, int32_t, intptr_t, intptr_t p2) override {
+    const bool locked = EngineLockHeld();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_requests.push_back(std::to_string(static_cast<int>(request)) + " p2=" + std::to_string(p2) +
+                         " locked=" + std::to_string(locked ? 1 : 0));
+    return 0;
+  }
+  bool WriteCaptureBmp(const qnCapturedImage& image, const std::string& path) override {
+    if (!image) return false;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_captures.push_back(path);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fputs("BM", f);
+    std::fclose(f);
+    return true;
+  }
+  static qnGameTaskManager* Make(pf::HWND, uint32_t, int32_t, int32_t) { return new MenuTaskManager; }
+};
+
+std::string Req(Request r, intptr_t p2) {
+  return std::to_string(static_cast<int>(r)) + " p2=" + std::to_string(p2) + " locked=1";
+}
+
+class MainMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvrtest::StubXdgEnvironment(env_, dir_.path());
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      g_requests.clear();
+      g_captures.clear();
+    }
+    CreateSystemConfig(qvrtest::ConfigEnvironmentIn(dir_, dir_.path()));
+    ASSERT_NE(g_settings, nullptr);
+    std::strcpy(g_settings->app_title, "menu test");
+    g_settings->manual_found = 1;
+    TheApplication() = qnApplication{};
+    server_.SetScreen(1920, 1080, 32);
+    ASSERT_NE(window_class_.Register(0), 0);
+    qnHookRegistry::CreateInstance();
+    qnApplication& app = TheApplication();
+    app.menu = new MainWndMenu(&app);
+    app.main_window = new qnAppWindow;
+    hwnd_ = app.main_window->Create(pf::RECT{0, 0, 640, 480}, &window_class_, app.menu);
+    app.main_window->accelerators = pf::FindAcceleratorTable(kMainAccelerators);
+    app.input_devices = app.main_window->CreateInputDevices();
+    app.main_window->input_devices_copy = &app.input_devices;
+    qnHookRegistry::AddHook(hwnd_, &app, MainWindowHandler);
+    app.display_mode =
+        qnOwnedObject(new qnDisplayMode(640, 480, -1), [](void* p) { delete static_cast<qnDisplayMode*>(p); });
+    qnSetTaskManagerFactory(&MenuTaskManager::Make);
+    app.game_loop = new qnGameLoop(hwnd_, 60);
+    app.game_loop->Start();
+    app.task_manager = app.game_loop->task_manager();
+    g_loop = app.game_loop;
+    ASSERT_NE(app.task_manager, nullptr);
+    pf::SetMessageBoxAnswerer([this](const pf::MessageBoxRequest& r) {
+      boxes_.push_back(r.caption_utf8 + ": " + r.text_utf8);
+      return box_answer_;
+    });
+    pf::SetShellOpenerForTesting([this](const std::string& path) {
+      opened_.push_back(path);
+      return open_result_;
+    });
+  }
+  void TearDown() override {
+    pf::SetMessageBoxAnswerer(nullptr);
+    pf::SetShellOpenerForTesting(nullptr);
+    pf::SetDialogAnswerer(nullptr);
+    qnSetDialogServices(nullptr);
+    qnApplication& app = TheApplication();
+    g_loop = nullptr;
+    ReleaseApplicationObjects();
+    delete app.main_window;
+    app.main_window = nullptr;
+    delete app.menu;
+    app.menu = nullptr;
+    Pump();
+    qnSetTaskManagerFactory(nullptr);
+    qnHookRegistry::DestroyInstance();
+    window_class_.Unregister();
+  }
+  // Dispatches what was posted; the messages seen, in order.
+  std::vector<pf::UINT> Pump() {
+    std::vector<pf::UINT> seen;
+    pf::MSG msg;
+    for (int i = 0; i < 50 && pf::PeekMessage(msg, pf::PM_REMOVE); ++i) {
+      seen.push_back(msg.message);
+      pf::DispatchMessage(msg);
+    }
+    return seen;
+  }
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_requests;
+  }
+  pf::LRESULT Command(uint16_t command) {
+    return TheApplication().menu->OnMessage(hwnd_, pf::WM_COMMAND, command, 0);
+  }
+
+  qvrtest::TempDir dir_;
+  qvrtest::ScopedEnv env_;
+  pf::FakeWindowServer server_;
+  qnWindowClassRecord window_class_;
+  pf::HWND hwnd_ = 0;
+  std::vector<std::string> boxes_;
+  int box_answer_ = pf::IDYES;
+  std::vector<std::string> opened_;
+  int open_result_ = pf::kShellOpened;
+};
+
+TEST_F(MainMenuTest, TheMenuFollowsTheDebugFlagAndTheManual) {
+  struct Case {
+    int32_t debug;
+    int32_t manual;
+    bool debug_menu;
+    bool has_manual;
+  };
+  const Case cases[] = {{0, 0, false, false}, {0, 1, false, true}, {1, 0, true, false}, {1, 1, true, true}};
+  for (const Case& c : cases) {
+    g_settings->debug_mode = c.debug;
+    g_settings->manual_found = c.manual;
+    MainWndMenu menu(&TheApplication());
+    EXPECT_EQ(pf::GetMenuState(menu.menu(), kCmdCapture) != pf::kNoMenuItem, c.debug_menu) << c.debug;
+    EXPECT_EQ(pf::GetMenuState(menu.menu(), kCmdSaveFolderSetting) != pf::kNoMenuItem, c.debug_menu) << c.debug;
+    EXPECT_EQ(pf::GetMenuState(menu.menu(), kCmdOnlineManual) != pf::kNoMenuItem, c.has_manual) << c.manual;
+  }
+  // The window shows the menu object's menu.
+  EXPECT_EQ(pf::GetMenu(hwnd_), TheApplication().menu->menu());
+}
+
+TEST_F(MainMenuTest, CommandsThatReachTheTreeDoSoUnderTheEngineLock) {
+  struct Case {
+    uint16_t command;
+    pf::LRESULT result;
+    std::vector<std::string> requests;
+  };
+  const Case cases[] = {
+      {kCmdResetMessageWindow, 0, {Req(Request::kResetMessageWindow, 0)}},
+      {kCmdMessageList, 0, {Req(Request::kShowMessageList, 1)}},
+      {kCmdSceneList, 0, {Req(Request::kShowSceneList, 1)}},
+      {kCmdReturnToTitle, 0, {Req(Request::kReturnToTitle, 0)}},
+      {kCmdToggleFullScreen, 0, {}},  // Alt+Enter's command does nothing
+      {kCmdSaveAllImages, 0, {}},
+      {12345, 0, {}},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      g_requests.clear();
+    }
+    EXPECT_EQ(Command(c.command), c.result) << c.command;
+    EXPECT_EQ(Requests(), c.requests) << c.command;
+  }
+}
+
+TEST_F(MainMenuTest, ReturnToTitleAsksFirst) {
+  box_answer_ = pf::IDNO;
+  EXPECT_EQ(Command(kCmdReturnToTitle), 0);
+  EXPECT_TRUE(Requests().empty());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "タイトル画面に戻る: タイトル画面に戻ってよろしいですか？");
+}
+
+TEST_F(MainMenuTest, FullScreenAndBackThroughTheMainWindow) {
+  qnApplication& app = TheApplication();
+  app.main_window->Show();
+  EXPECT_EQ(Command(kCmdFullScreen), 0);
+  Pump();
+  EXPECT_EQ(g_settings->window_fullscreen, 1);
+  EXPECT_EQ(app.main_window->full_screen_active, 1);
+  EXPECT_TRUE(server_.State(hwnd_).popup);
+  EXPECT_FALSE(server_.State(hwnd_).menu_bar);
+  EXPECT_EQ(pf::GetSystemMetrics(pf::SM_CXSCREEN), 640);
+
+  EXPECT_EQ(Command(kCmdWindowed), 0);
+  Pump();
+  EXPECT_EQ(g_settings->window_fullscreen, 0);
+  EXPECT_EQ(app.main_window->full_screen_active, 0);
+  EXPECT_FALSE(server_.State(hwnd_).popup);
+  EXPECT_TRUE(server_.State(hwnd_).menu_bar);
+  EXPECT_EQ(pf::GetForegroundWindow(), hwnd_);
+  pf::RECT client;
+  pf::GetClientRect(hwnd_, client);
+  EXPECT_EQ(client.right, 640);
+  EXPECT_EQ(client.bottom, 480);
+}
+
+TEST_F(MainMenuTest, ThePopupMenuComesWithTheTopRowOverFullScreen) {
+  qnApplication& app = TheApplication();
+  app.main_window->Show();
+  Command(kCmdFullScreen);
+  Pump();
+  ASSERT_NE(app.main_window->popup_menu, nullptr);
+  const pf::HWND popup = app.main_window->popup_menu->window();
+  ASSERT_NE(popup, 0u);
+  EXPECT_EQ(pf::GetMenu(popup), app.menu->menu());
+  struct Move {
+    int y;
+    bool shown;
+  };
+  const Move moves[] = {{5, false}, {0, true}, {0, false}, {0, true}, {40, false}};
+  for (const Move& m : moves) {
+    pf::SendMessage(hwnd_, pf::WM_MOUSEMOVE, 0, pf::MAKELPARAM(100, m.y));
+    EXPECT_EQ(pf::IsWindowVisible(popup), m.shown) << m.y;
+    EXPECT_EQ(app.main_window->popup_shown, m.shown ? 1 : 0) << m.y;
+  }
+  // A command chosen in the popup reaches the main window's menu.
+  pf::SendMessage(hwnd_, pf::WM_MOUSEMOVE, 0, pf::MAKELPARAM(100, 0));
+  ASSERT_TRUE(pf::ChooseMenuCommand(popup, kCmdWindowed));
+  Pump();
+  Pump();
+  EXPECT_EQ(g_settings->window_fullscreen, 0);
+  EXPECT_EQ(app.main_window->full_screen_active, 0);
+  EXPECT_FALSE(pf::IsWindowVisible(popup));
+  // Losing the activation hides it too.
+  pf::ShowWindow(popup, pf::SW_SHOW);
+  pf::SendMessage(popup, pf::WM_ACTIVATE, pf::WA_INACTIVE, 0);
+  EXPECT_FALSE(pf::IsWindowVisible(popup));
+}
+
+TEST_F(MainMenuTest, AcceleratorsCloseMinimiseOrDoNothing) {
+  const pf::AcceleratorTable* table = TheApplication().main_window->accelerators;
+  ASSERT_NE(table, nullptr);
+  struct Case {
+    int key;
+    pf::UINT posted;  // the first message the command posts (0: none)
+  };
+  const Case cases[] = {{pf::VK_F1 + 3, pf::WM_CLOSE}, {pf::VK_F1, pf::WM_SYSCOMMAND}, {pf::VK_RETURN, 0}};
+  box_answer_ = pf::IDNO;  // the close question keeps the game
+  pf::SetHeldModifiers(pf::Accelerator::kAlt);
+  for (const Case& c : cases) {
+    Pump();
+    pf::MSG key;
+    key.hwnd = hwnd_;
+    key.message = pf::WM_SYSKEYDOWN;
+    key.wParam = static_cast<pf::WPARAM>(c.key);
+    ASSERT_TRUE(pf::TranslateAccelerator(hwnd_, *table, key)) << c.key;
+    pf::MSG posted;
+    const bool any = pf::PeekMessage(posted, pf::PM_NOREMOVE) != 0;
+    EXPECT_EQ(any ? posted.message : 0u, c.posted) << c.key;
+  }
+  pf::SetHeldModifiers(0);
+  // Alt+F4's close asks the close question; Alt+F1 minimises.
+  box_answer_ = pf::IDNO;
+  Pump();
+  pf::MSG key;
+  key.hwnd = hwnd_;
+  key.message = pf::WM_SYSKEYDOWN;
+  key.wParam = pf::VK_F1 + 3;
+  pf::SetHeldModifiers(pf::Accelerator::kAlt);
+  pf::TranslateAccelerator(hwnd_, *table, key);
+  key.wParam = pf::VK_F1;
+  pf::TranslateAccelerator(hwnd_, *table, key);
+  pf::SetHeldModifiers(0);
+  const std::vector<pf::UINT> seen = Pump();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), kMsgMinimised), seen.end());
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_NE(boxes_.back().find("を終了してよろしいですか？"), std::string::npos);
+}
+
+TEST_F(MainMenuTest, MessagesGreyReturnToTitleAndOpenTheSheet) {
+  const pf::HMENU menu = TheApplication().menu->menu();
+  pf::SendMessage(hwnd_, kMsgEnableReturnToTitle, 0, 0);
+  EXPECT_EQ(pf::GetMenuState(menu, kCmdReturnToTitle), pf::MF_GRAYED | pf::MF_DISABLED);
+  EXPECT_FALSE(pf::ChooseMenuCommand(hwnd_, kCmdReturnToTitle));
+  pf::SendMessage(hwnd_, kMsgEnableReturnToTitle, 0, 1);
+  EXPECT_EQ(pf::GetMenuState(menu, kCmdReturnToTitle), 0u);
+  EXPECT_TRUE(pf::ChooseMenuCommand(hwnd_, kCmdReturnToTitle));
+  Pump();
+  EXPECT_EQ(Requests(), std::vector<std::string>{Req(Request::kReturnToTitle, 0)});
+}
+
+int g_sheet_runs = 0;
+int32_t g_volume_seen = -1;
+
+TEST_F(MainMenuTest, TheSheetWorksOnAFreshCopyAndItsApplyIsSaved) {
+  qnDialogServices services;
+  services.run_settings_sheet = [](qnApplication*, pf::HWND) {
+    ++g_sheet_runs;
+    g_volume_seen = DialogState().working.sound.vol_bgm;
+    DialogState().working.effect.speed = 2;
+    ApplyDialogSettings();
+  };
+  qnSetDialogServices(&services);
+  g_sheet_runs = 0;
+  // A script changed a volume after start-up: the sheet sees it and keeps it.
+  g_settings->sound.vol_bgm = 37;
+  g_settings->window_setmode = 0;
+  g_system_config->ClearSettingsChanged();
+  EXPECT_EQ(Command(kCmdSettingsSheet), 0);
+  EXPECT_EQ(g_sheet_runs, 1);
+  EXPECT_EQ(g_volume_seen, 37);
+  EXPECT_EQ(g_settings->sound.vol_bgm, 37);
+  EXPECT_EQ(g_settings->effect.speed, 2);
+  EXPECT_EQ(g_settings->window_setmode, 1);
+  EXPECT_TRUE(g_system_config->IsSettingsChanged());
+  EXPECT_TRUE(std::filesystem::exists(g_system_config->SetupFilePath()));
+  // Message 1125 opens it as well.
+  pf::SendMessage(hwnd_, kMsgOpenSettingsSheet, 0, 0);
+  EXPECT_EQ(g_sheet_runs, 2);
+}
+
+TEST_F(MainMenuTest, ShellCommandsOpenTheSaveFolderReportAndManual) {
+  std::strcpy(g_settings->manual_path, "manual.html");
+  std::string save_folder = pf::SjisToUtf8Lossy(g_settings->folder_save);
+  std::replace(save_folder.begin(), save_folder.end(), '\\', '/');
+  EXPECT_EQ(Command(kCmdOpenSaveFolder), 0);
+  EXPECT_EQ(Command(kCmdOpenSystemReport), 0);
+  EXPECT_TRUE(boxes_.empty());
+  g_settings->window_fullscreen = 1;
+  EXPECT_EQ(Command(kCmdOnlineManual), 0);
+  EXPECT_EQ(g_settings->window_fullscreen, 0);  // the manual is read on the desktop
+  ASSERT_EQ(opened_.size(), 3u);
+  EXPECT_EQ(opened_[0], save_folder);
+  EXPECT_EQ(opened_[1], save_folder + "/info.txt");
+  EXPECT_NE(opened_[2].find("manual.html"), std::string::npos);
+  // A report that cannot be opened is told; the folder's failure is not.
+  open_result_ = pf::kShellFileNotFound;
+  Command(kCmdOpenSaveFolder);
+  EXPECT_TRUE(boxes_.empty());
+  Command(kCmdOpenSystemReport);
+  EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(MainMenuTest, DialogCommandsAndTheVolumeControlAnswerOne) {
+  static int versions = 0, infos = 0;
+  versions = infos = 0;
+  qnDialogServices services;
+  services.show_version = [](qnApplication*, pf::HWND) { ++versions; };
+  services.show_system_info = [](qnApplication*, pf::HWND) { ++infos; };
+  qnSetDialogServices(&services);
+  EXPECT_EQ(Command(kCmdVersion), 1);
+  EXPECT_EQ(Command(kCmdSystemInfo), 1);
+  EXPECT_EQ(Command(kCmdVolumeControl), 1);
+  EXPECT_EQ(versions, 1);
+  EXPECT_EQ(infos, 1);
+  EXPECT_EQ(Command(kCmdQuitGame), 1);
+  pf::MSG posted;
+  ASSERT_TRUE(pf::PeekMessage(posted, pf::PM_NOREMOVE));
+  EXPECT_EQ(posted.message, pf::WM_CLOSE);
+  EXPECT_EQ(Command(kCmdMinimise), 0);
+}
+
+TEST_F(MainMenuTest, CapturesTakeTheFirstFreeNumberAndNeverWriteOver) {
+  const std::string old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  EXPECT_EQ(Command(kCmdCapture), 0);
+  EXPECT_EQ(Command(kCmdCapture), 0);
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    EXPECT_EQ(g_captures, (std::vector<std::string>{"cap0000.bmp", "cap0001.bmp"}));
+    g_captures.clear();
+  }
+  // A gap is filled first.
+  std::filesystem::remove("cap0000.bmp");
+  EXPECT_TRUE(CaptureScreenToFile(&TheApplication()));
+  // With every number taken nothing is written, and cap9999.bmp is kept.
+  for (int n = 0; n <= 9999; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "cap%04d.bmp", n);
+    if (!std::filesystem::exists(name)) dir_.WriteFile(name, "old");
+  }
+  EXPECT_FALSE(CaptureScreenToFile(&TheApplication()));
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(dir_.Join("cap9999.bmp")), "old");
+  std::filesystem::current_path(old);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  EXPECT_EQ(g_captures, std::vector<std::string>{"cap0000.bmp"});
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The dialogs of the menu: debug information and the save folder of debug
+// mode, with the registry in a folder of the test's own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "core/application.h"
+#include "core/debug_dialog.h"
+#include "core/main_menu.h"
+#include "core/menu_commands.h"
+#include "core/save_folder_override.h"
+#include "core/system_config.h"
+#include "platform/os/registry.h"
+#include "platform/os/text_codec.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+#include "tests/support/config_env.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class CountingTaskManager : public qnGameTaskManager {
+ public:
+  bool HasRoot() const override { return true; }
+  bool IsClockHeld() const override { return false; }
+  void MarkWholeScreenDirty() override {}
+  void RunFrame(uint32_t) override {}
+  void Animate(uint32_t) override {}
+  void RenderFrame() override {}
+  qnCapturedImage CaptureImage() override { return nullptr; }
+  void BroadcastDisplayChange() override {}
+  void SetFrameArgument(uint32_t) override {}
+  DebugCounters ReadDebugCounters() override {
+    // The game thread changes the counters and the device under the engine
+    // lock: the dialog reads them with it held.
+    qnGameLoop* loop = TheApplication().game_loop;
+    locked_reads += std::async(std::launch::async, [loop] {
+                      const bool got = loop->TryLock();
+                      if (got) loop->Unlock();
+                      return !got;
+                    }).get();
+    ++reads;
+    DebugCounters c;
+    c.exec_cycle[0] = 11;
+    c.exec_cycle[1] = 22;
+    c.render_result = 3;
+    c.has_device = has_device;
+    c.free_texture_bytes = (uint64_t{96} << 20) + 12345;
+    return c;
+  }
+  static inline bool has_device = true;
+  static inline int reads = 0;
+  static inline int locked_reads = 0;
+  static qnGameTaskManager* Make(pf::HWND, uint32_t, int32_t, int32_t) { return new CountingTaskManager; }
+};
+
+class MenuDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvrtest::StubXdgEnvironment(env_, dir_.path());
+    CreateSystemConfig(qvrtest::ConfigEnvironmentIn(dir_, dir_.path()));
+    ASSERT_NE(g_settings, nullptr);
+    std::strcpy(g_settings->app_title, "dialog test");
+    TheApplication() = qnApplication{};
+    pf::SetMessageBoxAnswerer([this](const pf::MessageBoxRequest& r) {
+      boxes_.push_back(r.caption_utf8 + ": " + r.text_utf8);
+      return pf::IDOK;
+    });
+  }
+  void TearDown() override {
+    pf::SetMessageBoxAnswerer(nullptr);
+    pf::SetDialogAnswerer(nullptr);
+    ReleaseApplicationObjects();
+    qnSetTaskManagerFactory(nullptr);
+  }
+  // Answers dialog 139 with a typed folder and OK.
+  void AnswerSaveFolder(const std::string& folder_utf8) {
+    pf::SetDialogAnswerer([folder_utf8](pf::HWND dialog, int32_t id) {
+      ASSERT_EQ(id, 139);
+      pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kType, 1045, folder_utf8, 0});
+      pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kClick, pf::IDOK, {}, 0});
+    });
+  }
+  std::string StoredOverride() {
+    std::string value;
+    pf::ReadRegistryString("Software\\qvrdebug\\dialog test", "save", value);
+    return value;
+  }
+
+  qvrtest::TempDir dir_;
+  qvrtest::ScopedEnv env_;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(MenuDialogsTest, TheDebugDialogShowsTheCountersAndHidesOnOk) {
+  qnSetTaskManagerFactory(&CountingTaskManager::Make);
+  qnApplication& app = TheApplication();
+  app.game_loop = new qnGameLoop(0, 60);
+  app.game_loop->Start();
+  app.task_manager = app.game_loop->task_manager();
+  struct Case {
+    bool device;
+    const char* megabytes;
+  };
+  for (const Case c : {Case{true, "96"}, Case{false, "0"}}) {
+    CountingTaskManager::has_device = c.device;
+    const pf::HWND dialog = CreateDebugDialog(&app, 0);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_FALSE(pf::IsWindowVisible(dialog));  // made hidden
+    // Without a device the resource's text stays.
+    EXPECT_EQ(pf::GetDlgItemText(dialog, 1037), c.megabytes);
+    EXPECT_EQ(pf::GetDlgItemText(dialog, 1040), "22:11");  // the second word first
+    EXPECT_EQ(pf::GetDlgItemText(dialog, 1041), "3");
+    pf::ShowWindow(dialog, pf::SW_SHOW);
+    EXPECT_TRUE(pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kEnter, 0, {}, 0}));
+    EXPECT_FALSE(pf::IsWindowVisible(dialog));
+    pf::ShowWindow(dialog, pf::SW_SHOW);
+    EXPECT_TRUE(pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kClose, 0, {}, 0}));
+    EXPECT_FALSE(pf::IsWindowVisible(dialog));
+    EXPECT_TRUE(pf::IsWindow(dialog));  // hidden, not gone
+    pf::DestroyWindow(dialog);
+  }
+  EXPECT_GT(CountingTaskManager::reads, 0);
+  EXPECT_EQ(CountingTaskManager::locked_reads, CountingTaskManager::reads);
+}
+
+TEST_F(MenuDialogsTest, TheCommandShowsTheDebugDialog) {
+  qnApplication& app = TheApplication();
+  app.debug_dialog = pf::CreateDialogParam(112, 0, DebugDialogProc, reinterpret_cast<pf::LPARAM>(&app));
+  MainWndMenu menu(&app);
+  EXPECT_EQ(menu.OnMessage(0, pf::WM_COMMAND, kCmdShowDebugInfo, 0), 0);
+  EXPECT_TRUE(pf::IsWindowVisible(app.debug_dialog));
+  pf::DestroyWindow(app.debug_dialog);
+}
+
+TEST_F(MenuDialogsTest, AChosenFolderIsStoredAndUsedFromTheNextStart) {
+  const std::string chosen = dir_.Join("saves here");
+  AnswerSaveFolder(chosen);
+  g_settings->debug_mode = 1;
+  MainWndMenu menu(&TheApplication());
+  EXPECT_EQ(menu.OnMessage(0, pf::WM_COMMAND, kCmdSaveFolderSetting, 0), 0);
+  EXPECT_EQ(StoredOverride(), chosen);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "注意: この設定は qvr.exe 再起動後に有効になります");
+  // This run keeps its folder; the next reads the override.
+  EXPECT_NE(pf::SjisToUtf8Lossy(g_settings->folder_save), chosen);
+  EXPECT_EQ(ReadSaveFolderOverride(), 1);
+  EXPECT_EQ(pf::SjisToUtf8Lossy(g_settings->folder_save), chosen);
+}
+
+TEST_F(MenuDialogsTest, AFolderThatCannotBeWrittenIsRefused) {
+  const std::string locked = dir_.Join("locked");
+  std::filesystem::create_directories(locked);
+  chmod(locked.c_str(), 0555);
+  const std::string file = dir_.WriteFile("plain", "x");
+  struct Case {
+    std::string folder;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {locked, false},
+      {locked + "/below", false},  // would be made in a folder that refuses it
+      {file, false},  // a file, not a folder
+      {dir_.Join("new/deeper"), true},  // made at the next start
+      {dir_.path(), true},
+      {"", true},  // empty: no override
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsWritableFolder(c.folder), c.accepted && !c.folder.empty()) << c.folder;
+    boxes_.clear();
+    pf::WriteRegistryString("Software\\qvrdebug\\dialog test", "save", "before");
+    AnswerSaveFolder(c.folder);
+    const pf::INT_PTR result = RunSaveFolderDialog(&TheApplication(), 0);
+    EXPECT_EQ(result, c.accepted ? pf::IDOK : pf::IDCANCEL) << c.folder;
+    EXPECT_EQ(StoredOverride(), c.accepted ? c.folder : "before") << c.folder;
+    EXPECT_EQ(boxes_.size(), c.accepted ? 0u : 1u) << c.folder;
+  }
+  chmod(locked.c_str(), 0755);
+}
+
+TEST_F(MenuDialogsTest, TheOverrideReplacesTheFolderOnlyWhenItFits) {
+  std::string before(g_settings->folder_save);
+  struct Case {
+    std::string value;
+    bool replaces;
+  };
+  const Case cases[] = {
+      {"", false},
+      {std::string(259, 'a'), true},
+      {std::string(260, 'b'), false},  // no room for its end in the field
+      {"/srv/saves", true},
+  };
+  for (const Case& c : cases) {
+    std::strcpy(g_settings->folder_save, before.c_str());
+    ASSERT_EQ(pf::WriteRegistryString("Software\\qvrdebug\\dialog test", "save", c.value), pf::RegistryResult::kOk);
+    EXPECT_EQ(ReadSaveFolderOverride(), 1);
+    EXPECT_EQ(std::string(g_settings->folder_save), c.replaces ? c.value : before) << c.value.size();
+  }
+  // No key: nothing read.
+  std::strcpy(g_settings->app_title, "another game");
+  EXPECT_EQ(ReadSaveFolderOverride(), 0);
+}
+
+TEST_F(MenuDialogsTest, TheBrowseButtonPutsTheFolderPickedIntoTheField) {
+  const std::string start = dir_.Join("games");
+  std::filesystem::create_directories(start + "/b folder");
+  std::filesystem::create_directories(start + "/a folder");
+  dir_.WriteFile("games/not a folder", "x");
+  std::snprintf(g_settings->folder_save, sizeof(g_settings->folder_save), "%s", start.c_str());
+  static std::vector<std::string> listed;
+  listed.clear();
+  pf::SetDialogAnswerer([](pf::HWND dialog, int32_t id) {
+    using K = pf::DialogInput::Kind;
+    if (id == 139) {
+      pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, 1046, {}, 0});
+      pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, pf::IDOK, {}, 0});
+      return;
+    }
+    ASSERT_EQ(id, 30001);
+    pf::DialogSnapshot s;
+    pf::SnapshotDialog(dialog, s);
+    EXPECT_EQ(s.caption_utf8, "セーブフォルダを選択してください");
+    for (const pf::ControlSnapshot& c : s.controls) {
+      if (c.id == 101) listed = c.items_utf8;
+    }
+    // Into "b folder", up again, into it once more, and OK.
+    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kDoubleClick, 101, {}, 1});
+    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, 102, {}, 0});
+    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kDoubleClick, 101, {}, 1});
+    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kEnter, 0, {}, 0});
+  });
+  EXPECT_EQ(RunSaveFolderDialog(&TheApplication(), 0), pf::IDOK);
+  EXPECT_EQ(listed, (std::vector<std::string>{"a folder", "b folder"}));  // folders only, in order
+  EXPECT_EQ(StoredOverride(), start + "/b folder");
+}
+
+TEST_F(MenuDialogsTest, CancelStoresNothing) {
+  pf::SetDialogAnswerer([](pf::HWND dialog, int32_t) {
+    pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kType, 1045, "/tmp", 0});
+    pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kClick, pf::IDCANCEL, {}, 0});
+  });
+  EXPECT_EQ(RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL);
+  EXPECT_EQ(StoredOverride(), "");
+  std::string value;
+  EXPECT_EQ(pf::ReadRegistryString("Software\\qvrdebug\\dialog test", "save", value), pf::RegistryResult::kNoKey);
+}
+
+}  // namespace
