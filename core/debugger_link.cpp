@@ -6,13 +6,14 @@
 #include <memory>
 
 #include "core/application.h"
+#include "core/start_script_hooks.h"
 #include "core/system_config.h"
 #include "platform/os/peer_memory.h"
 #include "platform/ui/debugger_channel.h"
 
 namespace {
 
-using Request = qnGameTaskManager::Request;
+using Request = qnScriptDebugRequest;
 
 // Commands of the record.
 enum : int32_t {
@@ -57,11 +58,19 @@ qnBreakpointList& ListOf(qnApplication* app) {
 // A request to the script task the link follows, under the engine lock;
 // false without a tree.
 bool AskScriptTask(qnApplication* app, Request request, intptr_t p1, intptr_t p2) {
-  if (!app->game_loop || !app->task_manager) return false;
+  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  if (!app->game_loop || !app->task_manager || !hooks.debug_request) return false;
   app->game_loop->Lock();
-  app->task_manager->SendRequest(request, static_cast<int32_t>(app->start_script_task_id), p1, p2);
+  hooks.debug_request(app->task_manager, request, static_cast<int32_t>(app->start_script_task_id), p1, p2);
   app->game_loop->Unlock();
   return true;
+}
+
+// The same to every script task, for the breakpoint list; the caller holds
+// the engine lock.
+void TellScriptTasks(qnApplication* app, Request request, intptr_t p2) {
+  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  if (app->task_manager && hooks.debug_request) hooks.debug_request(app->task_manager, request, -1, 0, p2);
 }
 
 bool NamesMatch(const char* a, const char* b) {
@@ -121,7 +130,7 @@ void DebuggerCommand(qnApplication* app, pf::WPARAM process_id, pf::LPARAM recor
     case kCmdFillRecord:
     case kCmdFillRecord2: {
       uint8_t buffer[kDebugRecordSize] = {};
-      const Request request = record.command == kCmdFillRecord ? Request::kFillDebugRecord : Request::kFillDebugRecord2;
+      const Request request = record.command == kCmdFillRecord ? Request::kFillRecord : Request::kFillRecord2;
       if (AskScriptTask(app, request, record.a, reinterpret_cast<intptr_t>(buffer))) {
         pf::WritePeerMemory(pid, record.c, sizeof(buffer), buffer);
       }
@@ -151,7 +160,7 @@ void DebuggerCommand(qnApplication* app, pf::WPARAM process_id, pf::LPARAM recor
     case kCmdUpdateRecord: {
       uint8_t buffer[kDebugRecordSize];
       if (pf::ReadPeerMemory(pid, record.c, sizeof(buffer), buffer) != sizeof(buffer)) break;
-      if (AskScriptTask(app, Request::kUpdateDebugRecord, 0, reinterpret_cast<intptr_t>(buffer))) {
+      if (AskScriptTask(app, Request::kUpdateRecord, 0, reinterpret_cast<intptr_t>(buffer))) {
         pf::WritePeerMemory(pid, record.c, sizeof(buffer), buffer);
       }
       break;
@@ -159,7 +168,7 @@ void DebuggerCommand(qnApplication* app, pf::WPARAM process_id, pf::LPARAM recor
     case kCmdUpdateWord: {
       int32_t word = 0;
       if (pf::ReadPeerMemory(pid, record.c, sizeof(word), &word) != sizeof(word)) break;
-      if (AskScriptTask(app, Request::kUpdateDebugWord, record.a, reinterpret_cast<intptr_t>(&word))) {
+      if (AskScriptTask(app, Request::kUpdateWord, record.a, reinterpret_cast<intptr_t>(&word))) {
         pf::WritePeerMemory(pid, record.c, sizeof(word), &word);
       }
       break;
@@ -170,11 +179,9 @@ void DebuggerCommand(qnApplication* app, pf::WPARAM process_id, pf::LPARAM recor
 }
 
 void RegisterBreakCallback(qnApplication* app) {
-  if (!app || !app->game_loop || !app->task_manager) return;
-  app->game_loop->Lock();
-  app->task_manager->SendRequest(Request::kRegisterBreakCallback, static_cast<int32_t>(app->start_script_task_id),
-                                 reinterpret_cast<intptr_t>(&OnScriptBreak), reinterpret_cast<intptr_t>(app));
-  app->game_loop->Unlock();
+  if (!app) return;
+  AskScriptTask(app, Request::kRegisterBreakCallback, reinterpret_cast<intptr_t>(&OnScriptBreak),
+                reinterpret_cast<intptr_t>(app));
 }
 
 void AnnounceToDebugger(qnApplication* app) {
@@ -202,9 +209,11 @@ int OnScriptBreak(qnApplication* app, int32_t script_task_id) {
   LinkState* state = StateOf(app);
   if (!state) return 1;
   // Inside the frame: the engine lock is held already (it is recursive).
-  if (qnGameTaskManager* tasks = app->game_loop ? app->game_loop->task_manager() : nullptr) {
-    tasks->SendRequest(Request::kFillBreakReport, script_task_id, reinterpret_cast<intptr_t>(state->break_work),
-                       reinterpret_cast<intptr_t>(state->break_answer));
+  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  qnGameTaskManager* tasks = app->game_loop ? app->game_loop->task_manager() : nullptr;
+  if (tasks && hooks.debug_request) {
+    hooks.debug_request(tasks, Request::kFillBreakReport, script_task_id, reinterpret_cast<intptr_t>(state->break_work),
+                        reinterpret_cast<intptr_t>(state->break_answer));
   }
   state->stopped = qnDebugCommand{};
   state->stopped.command = kCmdStopped;
@@ -222,7 +231,7 @@ void AddBreakpoint(qnApplication* app, const qnBreakpoint& breakpoint) {
   if (app->game_loop) app->game_loop->Lock();
   qnBreakpointList& list = ListOf(app);
   list.entries.push_back(breakpoint);
-  if (app->task_manager) app->task_manager->SendRequest(Request::kSetBreakpoints, -1, 0, reinterpret_cast<intptr_t>(&list));
+  TellScriptTasks(app, Request::kSetBreakpoints, reinterpret_cast<intptr_t>(&list));
   if (app->game_loop) app->game_loop->Unlock();
 }
 
@@ -240,13 +249,17 @@ void RemoveBreakpoint(qnApplication* app, const qnBreakpoint& breakpoint) {
 }
 
 void StartScripts(qnApplication* app, int32_t mode) {
-  if (!app || !app->task_manager || app->start_script_task_id == 0) return;
-  AskScriptTask(app, Request::kRunScript, static_cast<intptr_t>(app->start_script_task_id), mode);
+  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  if (!app || !app->game_loop || !app->task_manager || app->start_script_task_id == 0 || !hooks.run_start_script) return;
+  app->game_loop->Lock();
+  hooks.run_start_script(app->task_manager, static_cast<int32_t>(app->start_script_task_id), mode);
+  app->game_loop->Unlock();
 }
 
 void StopScripts(qnApplication* app) {
-  if (!app || !app->game_loop || !app->task_manager) return;
+  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  if (!app || !app->game_loop || !app->task_manager || !hooks.stop_scripts) return;
   app->game_loop->Lock();
-  app->task_manager->SendRequest(Request::kStopScripts, -1, 0, 0);
+  hooks.stop_scripts(app->task_manager);
   app->game_loop->Unlock();
 }

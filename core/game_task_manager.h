@@ -36,24 +36,15 @@ class qnGameTaskManager {
   // The frame argument of the next update pass (1 + idle measure).
   virtual void SetFrameArgument(uint32_t argument) = 0;
 
-  // What the user-interface thread asks of the task tree (menu commands,
-  // the debugger link), always with the engine lock held. The task layer
-  // turns each request into its task message (sender -1); without a root
-  // nothing is sent and the answer is 0.
+  // What the menu commands ask of the whole task tree, always with the
+  // engine lock held. The task layer turns each request into its task
+  // message (sender -1) to every task, with p2; without a root nothing is
+  // sent and the answer is 0.
   enum class Request : int32_t {
-    kResetMessageWindow,  // to every task, with p2
-    kReturnToTitle,  // to every task, with p2
-    kShowMessageList,  // to every task, with p2
-    kShowSceneList,  // to every task, with p2
-    kRunScript,  // to `task`: p1 = that task's id, p2 = run mode
-    kStopScripts,  // to every script task
-    kRegisterBreakCallback,  // to `task`: p1 = callback, p2 = its user value
-    kFillDebugRecord,  // to `task`: p1 = index, p2 = a 156-byte record
-    kFillDebugRecord2,  // the same, the second kind of record
-    kFillBreakReport,  // to `task`: p1 = 264-byte work buffer, p2 = 264-byte answer
-    kUpdateDebugRecord,  // to `task`: p2 = a 156-byte record, read and written
-    kUpdateDebugWord,  // to `task`: p1 = index, p2 = a 32-bit word, read and written
-    kSetBreakpoints,  // to every script task: p2 = the breakpoint list
+    kResetMessageWindow,
+    kReturnToTitle,
+    kShowMessageList,
+    kShowSceneList,
   };
   virtual intptr_t SendRequest(Request, int32_t /*task*/, intptr_t /*p1*/, intptr_t /*p2*/) { return 0; }
   // The debug information: the two exec-cycle words, the last render result

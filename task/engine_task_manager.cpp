@@ -101,21 +101,12 @@ qnCapturedImage qnEngineTaskManager::CaptureImage() {
   return qnCapturedImage(picture, [](void* p) { qnImageHandle::Release(static_cast<qnImageHandle*>(p)); });
 }
 
-intptr_t qnEngineTaskManager::SendRequest(Request request, int32_t task, intptr_t p1, intptr_t p2) {
+intptr_t qnEngineTaskManager::SendRequest(Request request, int32_t, intptr_t, intptr_t p2) {
   switch (request) {
     case Request::kResetMessageWindow: return tasks_->Broadcast(kTaskMsgResetMessageWindow, p2);
     case Request::kReturnToTitle: return tasks_->Broadcast(kTaskMsgReturnToTitle, p2);
     case Request::kShowMessageList: return tasks_->Broadcast(kTaskMsgMesListShow, p2);
     case Request::kShowSceneList: return tasks_->Broadcast(kTaskMsgSceneListShow, p2);
-    case Request::kRunScript: return tasks_->SendToTask(kTaskMsgRunScript, task, p1, p2);
-    case Request::kStopScripts: return tasks_->SendToScriptTasks(kTaskMsgStopScripts, p1, p2);
-    case Request::kRegisterBreakCallback: return tasks_->SendToTask(kTaskMsgDebugBreakCallback, task, p1, p2);
-    case Request::kFillDebugRecord: return tasks_->SendToTask(kTaskMsgDebugFillRecord, task, p1, p2);
-    case Request::kFillDebugRecord2: return tasks_->SendToTask(kTaskMsgDebugFillRecord2, task, p1, p2);
-    case Request::kFillBreakReport: return tasks_->SendToTask(kTaskMsgDebugBreakReport, task, p1, p2);
-    case Request::kUpdateDebugRecord: return tasks_->SendToTask(kTaskMsgDebugUpdateRecord, task, p1, p2);
-    case Request::kUpdateDebugWord: return tasks_->SendToTask(kTaskMsgDebugUpdateWord, task, p1, p2);
-    case Request::kSetBreakpoints: return tasks_->SendToScriptTasks(kTaskMsgDebugBreakpoints, p1, p2);
   }
   return 0;
 }

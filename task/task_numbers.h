@@ -123,13 +123,6 @@ enum qnTaskMessageType : int32_t {
   kTaskMsgRunScript = 136,       // p1 = the script task's id, p2 = run mode
   kTaskMsgStopScripts = 137,
   kTaskMsgDebuggerFirst = 138,
-  kTaskMsgDebugFillRecord = 139,     // p1 = index, p2 = 156-byte record filled
-  kTaskMsgDebugFillRecord2 = 140,    // the same, the second kind of record
-  kTaskMsgDebugBreakCallback = 141,  // p1 = callback(user value, stopped task id), p2 = user value
-  kTaskMsgDebugBreakReport = 142,    // p1 = 264-byte work buffer, p2 = 264-byte answer filled
-  kTaskMsgDebugUpdateRecord = 143,   // p2 = 156-byte record, read and updated
-  kTaskMsgDebugUpdateWord = 144,     // p1 = index, p2 = word, read and updated
-  kTaskMsgDebugBreakpoints = 145,    // p2 = the breakpoint list
   kTaskMsgDebuggerLast = 145,
   kTaskMsgScriptVariableBlock = 146,  // p1 = size, p2 = block
   kTaskMsgScriptControlFirst = 147,

@@ -1,6 +1,7 @@
-// The current user's registry: keys named by a backslash path ("Software\
-// maker\title") holding named string values. It lives in one XML file,
-// $XDG_CONFIG_HOME/qvr/registry.xml (~/.config/qvr/registry.xml by default),
+// The current user's registry: keys named by paths with backslashes between
+// their parts ("Software\\maker\\title" in C++) holding named string values.
+// It lives in one XML file, $XDG_CONFIG_HOME/qvr/registry.xml
+// (~/.config/qvr/registry.xml by default),
 // which is replaced whole on every write so that a failed write keeps the
 // previous file. Key and value names compare without regard to ASCII case.
 // Names and values are CP932 here, UTF-8 in the file.

@@ -144,7 +144,6 @@ HWND MakeDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM p
     std::lock_guard<std::mutex> lock(Dialogs().mutex);
     DialogState& d = Dialogs().dialogs[dialog];
     d.template_id = t.id;
-    d.caption_utf8 = t.caption_utf8;
     d.width = client.width();
     d.height = client.height();
     d.close_box = t.close_box;
@@ -298,8 +297,9 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC proc
   INT_PTR result = 0;
   WithDialog(dialog, [&](DialogState& d) { result = d.ended ? d.result : 0; });
   if (owner != 0 && !owner_was_disabled) EnableWindow(owner, true);
+  const std::string caption = SjisToUtf8Lossy(GetWindowText(dialog));
   if (IsWindow(dialog)) DestroyWindow(dialog);
-  std::fprintf(stderr, "qvr: dialog %d \"%s\" -> %lld\n", t.id, t.caption_utf8.c_str(), static_cast<long long>(result));
+  std::fprintf(stderr, "qvr: dialog %d \"%s\" -> %lld\n", t.id, caption.c_str(), static_cast<long long>(result));
   if (quit) PostQuitMessage(quit_code);
   return result;
 }
@@ -513,12 +513,14 @@ bool PostDialogInput(HWND dialog, const DialogInput& input) {
 }
 
 bool SnapshotDialog(HWND dialog, DialogSnapshot& out) {
+  // The caption is the window's title, which its procedure may change.
+  const std::string title = GetWindowText(dialog);
   DialogTable& t = Dialogs();
   std::lock_guard<std::mutex> lock(t.mutex);
   auto d = t.dialogs.find(dialog);
   if (d == t.dialogs.end()) return false;
   out.hwnd = dialog;
-  out.caption_utf8 = d->second.caption_utf8;
+  out.caption_utf8 = SjisToUtf8Lossy(title);
   out.width = d->second.width;
   out.height = d->second.height;
   out.close_box = d->second.close_box;

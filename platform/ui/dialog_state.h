@@ -46,7 +46,6 @@ struct ControlState {
 struct DialogState {
   int32_t template_id = 0;
   DLGPROC procedure = nullptr;
-  std::string caption_utf8;
   int32_t width = 0;
   int32_t height = 0;
   bool close_box = true;

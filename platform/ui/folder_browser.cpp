@@ -10,6 +10,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/resource_store.h"
+#include "platform/ui/window.h"
 
 namespace pf {
 

@@ -21,6 +21,7 @@
 #include "core/application.h"
 #include "core/hook_registry.h"
 #include "core/main_window_handler.h"
+#include "core/start_script_hooks.h"
 #include "core/system_config.h"
 #include "platform/ui/debugger_channel.h"
 #include "platform/ui/message.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-using Request = qnGameTaskManager::Request;
+using Request = qnScriptDebugRequest;
 
 // The fake debugger's memory; after the fork the child's copy lies at the
 // same addresses as the parent's.
@@ -62,46 +63,69 @@ class DebugTaskManager : public qnGameTaskManager {
   qnCapturedImage CaptureImage() override { return nullptr; }
   void BroadcastDisplayChange() override {}
   void SetFrameArgument(uint32_t) override {}
-  // The script task's part: fills or updates the buffers it is handed.
-  intptr_t SendRequest(Request r, int32_t task, intptr_t p1, intptr_t p2) override {
-    // Every request comes with the engine lock held by the sender.
-    qnGameLoop* loop = TheApplication().game_loop;
-    const bool locked = std::async(std::launch::async, [loop] {
-                          const bool got = loop->TryLock();
-                          if (got) loop->Unlock();
-                          return !got;
-                        }).get();
-    std::lock_guard<std::mutex> lock(g_link_mutex);
-    if (!locked) ++g_unlocked_requests;
-    std::string line = std::to_string(static_cast<int>(r)) + " task=" + std::to_string(task);
-    switch (r) {
-      case Request::kFillDebugRecord:
-      case Request::kFillDebugRecord2:
-        std::memset(reinterpret_cast<void*>(p2), r == Request::kFillDebugRecord ? 0xA4 : 0xA5, kDebugRecordSize);
-        line += " p1=" + std::to_string(p1);
-        break;
-      case Request::kFillBreakReport:
-        std::memset(reinterpret_cast<void*>(p2), 0xA7, kBreakReportSize);
-        break;
-      case Request::kUpdateDebugRecord:
-        for (size_t i = 0; i < kDebugRecordSize; ++i) reinterpret_cast<uint8_t*>(p2)[i] += 1;
-        break;
-      case Request::kUpdateDebugWord:
-        *reinterpret_cast<int32_t*>(p2) *= 2;
-        line += " p1=" + std::to_string(p1);
-        break;
-      case Request::kSetBreakpoints:
-        g_last_list = reinterpret_cast<qnBreakpointList*>(p2);
-        break;
-      default:
-        line += " p1=" + std::to_string(p1) + " p2=" + std::to_string(p2);
-        break;
-    }
-    g_link_requests.push_back(line);
-    return 0;
-  }
   static qnGameTaskManager* Make(pf::HWND, uint32_t, int32_t, int32_t) { return new DebugTaskManager; }
 };
+
+// Every request comes with the engine lock held by the sender.
+void NoteLock() {
+  qnGameLoop* loop = TheApplication().game_loop;
+  const bool locked = std::async(std::launch::async, [loop] {
+                        const bool got = loop->TryLock();
+                        if (got) loop->Unlock();
+                        return !got;
+                      }).get();
+  if (!locked) ++g_unlocked_requests;
+}
+
+void Note(const std::string& line) {
+  std::lock_guard<std::mutex> lock(g_link_mutex);
+  g_link_requests.push_back(line);
+}
+
+// The script task's part: fills or updates the buffers it is handed.
+intptr_t DebugRequest(qnGameTaskManager*, Request r, int32_t task, intptr_t p1, intptr_t p2) {
+  NoteLock();
+  std::string line = std::to_string(static_cast<int>(r)) + " task=" + std::to_string(task);
+  switch (r) {
+    case Request::kFillRecord:
+    case Request::kFillRecord2:
+      std::memset(reinterpret_cast<void*>(p2), r == Request::kFillRecord ? 0xA4 : 0xA5, kDebugRecordSize);
+      line += " p1=" + std::to_string(p1);
+      break;
+    case Request::kFillBreakReport:
+      std::memset(reinterpret_cast<void*>(p2), 0xA7, kBreakReportSize);
+      break;
+    case Request::kUpdateRecord:
+      for (size_t i = 0; i < kDebugRecordSize; ++i) reinterpret_cast<uint8_t*>(p2)[i] += 1;
+      break;
+    case Request::kUpdateWord:
+      *reinterpret_cast<int32_t*>(p2) *= 2;
+      line += " p1=" + std::to_string(p1);
+      break;
+    case Request::kSetBreakpoints:
+      g_last_list = reinterpret_cast<qnBreakpointList*>(p2);
+      break;
+    case Request::kRegisterBreakCallback:
+      line += p1 == reinterpret_cast<intptr_t>(&OnScriptBreak) ? " OnScriptBreak" : " another callback";
+      break;
+  }
+  Note(line);
+  return 0;
+}
+
+const qnStartScriptHooks kLinkHooks = [] {
+  qnStartScriptHooks h;
+  h.run_start_script = [](qnGameTaskManager*, int32_t id, int32_t mode) {
+    NoteLock();
+    Note("run " + std::to_string(id) + " " + std::to_string(mode));
+  };
+  h.stop_scripts = [](qnGameTaskManager*) {
+    NoteLock();
+    Note("stop");
+  };
+  h.debug_request = DebugRequest;
+  return h;
+}();
 
 std::string LinkReq(Request r, const std::string& rest) { return std::to_string(static_cast<int>(r)) + " task=9" + rest; }
 
@@ -237,6 +261,7 @@ class DebuggerLinkTest : public ::testing::Test {
     TheApplication() = qnApplication{};
     qnApplication& app = TheApplication();
     qnSetTaskManagerFactory(&DebugTaskManager::Make);
+    qnSetStartScriptHooks(&kLinkHooks);
     app.game_loop = new qnGameLoop(0, 60);
     app.game_loop->Start();
     app.task_manager = app.game_loop->task_manager();
@@ -248,6 +273,7 @@ class DebuggerLinkTest : public ::testing::Test {
     TheApplication().breakpoint_list.reset();
     ReleaseApplicationObjects();
     qnSetTaskManagerFactory(nullptr);
+    qnSetStartScriptHooks(nullptr);
   }
   void Configure(pid_t debugger) {
     g_settings->debugger_on = 1;
@@ -290,19 +316,19 @@ TEST_F(DebuggerLinkTest, TheCommandTableReadsAndAnswersInTheDebuggersMemory) {
     std::vector<std::string> requests;
   };
   const Case cases[] = {
-      {0, {LinkReq(Request::kRunScript, " p1=9 p2=1")}},
-      {1, {std::to_string(static_cast<int>(Request::kStopScripts)) + " task=-1 p1=0 p2=0"}},
-      {2, {LinkReq(Request::kRunScript, " p1=9 p2=2")}},
-      {3, {LinkReq(Request::kRunScript, " p1=9 p2=3")}},
-      {4, {LinkReq(Request::kFillDebugRecord, " p1=5")}},
-      {5, {LinkReq(Request::kFillDebugRecord2, " p1=6")}},
+      {0, {"run 9 1"}},
+      {1, {"stop"}},
+      {2, {"run 9 2"}},
+      {3, {"run 9 3"}},
+      {4, {LinkReq(Request::kFillRecord, " p1=5")}},
+      {5, {LinkReq(Request::kFillRecord2, " p1=6")}},
       {6, {LinkReq(Request::kFillBreakReport, "")}},
-      {7, {LinkReq(Request::kUpdateDebugRecord, "")}},
-      {8, {LinkReq(Request::kUpdateDebugWord, " p1=4")}},
+      {7, {LinkReq(Request::kUpdateRecord, "")}},
+      {8, {LinkReq(Request::kUpdateWord, " p1=4")}},
       {9, {}},
       {10, {}},
       {11, {}},
-      {12, {LinkReq(Request::kFillDebugRecord, " p1=5")}},
+      {12, {LinkReq(Request::kFillRecord, " p1=5")}},
       {13, {}},
   };
   for (const Case& c : cases) {
@@ -310,11 +336,21 @@ TEST_F(DebuggerLinkTest, TheCommandTableReadsAndAnswersInTheDebuggersMemory) {
     EXPECT_EQ(TakeRequests(), c.requests) << c.index;
     // What the engine wrote back, checked where the command leaves it.
     const PeerMemory m = peer.Dump();
-    if (c.index == 4) EXPECT_EQ(m.record[0], 0xA4);
-    if (c.index == 5) EXPECT_EQ(m.record[155], 0xA5);
-    if (c.index == 6) EXPECT_EQ(m.answer[263], 0xA7);
-    if (c.index == 7) EXPECT_EQ(m.record[0], 0xA6);  // read, updated, written back
-    if (c.index == 8) EXPECT_EQ(m.word, 42);
+    if (c.index == 4) {
+      EXPECT_EQ(m.record[0], 0xA4);
+    }
+    if (c.index == 5) {
+      EXPECT_EQ(m.record[155], 0xA5);
+    }
+    if (c.index == 6) {
+      EXPECT_EQ(m.answer[263], 0xA7);
+    }
+    if (c.index == 7) {
+      EXPECT_EQ(m.record[0], 0xA6);  // read, updated, written back
+    }
+    if (c.index == 8) {
+      EXPECT_EQ(m.word, 42);
+    }
   }
   // The parent's own copy was never touched: the child's memory was.
   EXPECT_EQ(g_peer.word, 21);
@@ -345,7 +381,10 @@ TEST_F(DebuggerLinkTest, CommandsFromAnyoneButTheDebuggerOrAtBadAddressesAreIgno
     EXPECT_TRUE(TakeRequests().empty()) << c.pid << " " << c.address;
   }
   DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[0]));
-  EXPECT_EQ(TakeRequests(), std::vector<std::string>{LinkReq(Request::kRunScript, " p1=9 p2=2")});
+  EXPECT_EQ(TakeRequests(), std::vector<std::string>{"run 9 2"});
+  // Stage 1038's registration hands the task the engine's callback.
+  RegisterBreakCallback(&app);
+  EXPECT_EQ(TakeRequests(), std::vector<std::string>{LinkReq(Request::kRegisterBreakCallback, " OnScriptBreak")});
 }
 
 TEST_F(DebuggerLinkTest, BreakpointsAreAddedTwiceRemovedOnceAndTheirNamesEnd) {

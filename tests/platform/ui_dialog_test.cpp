@@ -273,7 +273,9 @@ TEST_F(UiDialog, SnapshotsGiveThePixelsAndTextsToDraw) {
   SetDlgItemText(dialog, 1045, Utf8ToSjisLossy("セーブ"));
   ASSERT_TRUE(SnapshotDialog(dialog, s));
   for (const ControlSnapshot& c : s.controls) {
-    if (c.id == 1045) EXPECT_EQ(c.text_utf8, "セーブ");
+    if (c.id == 1045) {
+      EXPECT_EQ(c.text_utf8, "セーブ");
+    }
   }
   DestroyWindow(dialog);
 }

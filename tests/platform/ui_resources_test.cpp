@@ -101,11 +101,17 @@ TEST(UiResources, DialogTemplatesCarryTheControlsTheirProceduresAddress) {
   EXPECT_EQ(info->caption_utf8, "デバッグ情報");
   EXPECT_TRUE(info->modeless);
   for (const ControlTemplate& control : info->controls) {
-    if (control.id == 1040) EXPECT_EQ(control.text_utf8, "TASK(Exec) Cycle");
-    if (control.id == 1041) EXPECT_EQ(control.text_utf8, "TASK(Draw) Cycle");
+    if (control.id == 1040) {
+      EXPECT_EQ(control.text_utf8, "TASK(Exec) Cycle");
+    }
+    if (control.id == 1041) {
+      EXPECT_EQ(control.text_utf8, "TASK(Draw) Cycle");
+    }
   }
   for (const ControlTemplate& control : FindDialogTemplate(139)->controls) {
-    if (control.id == 1045) EXPECT_EQ(control.limit, 259u);
+    if (control.id == 1045) {
+      EXPECT_EQ(control.limit, 259u);
+    }
   }
 }
 
