@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ui/window.h"
 #include "tests/support/child_process.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/settings_xml.h"
@@ -78,12 +79,15 @@ struct Rect {
 // Where the window should be on the screen.
 Rect ExpectedWindow(const DisplayCase& c, int frame_width, int frame_height) {
   if (c.full_screen) return {0, 0, kScreenWidth, kScreenHeight};
-  return {(kScreenWidth - frame_width) / 2, (kScreenHeight - frame_height) / 2, frame_width, frame_height};
+  // The client area is centred; the menu bar of the windowed style sits
+  // above it, inside the window.
+  return {(kScreenWidth - frame_width) / 2, (kScreenHeight - frame_height) / 2 - pf::kMenuBarHeight, frame_width,
+          frame_height + pf::kMenuBarHeight};
 }
 
 // Where the frame should be in the window.
 Rect ExpectedPicture(const DisplayCase& c, int frame_width, int frame_height) {
-  if (!c.full_screen) return {0, 0, frame_width, frame_height};
+  if (!c.full_screen) return {0, pf::kMenuBarHeight, frame_width, frame_height};
   // Scaled to the screen's height with bars left and right, or to its width
   // with bars above and below.
   if (int64_t(kScreenWidth) * frame_height >= int64_t(kScreenHeight) * frame_width) {
@@ -109,7 +113,7 @@ uint32_t ExpectedPixel(const qvrtest::RgbPicture& frame, const qvrtest::RgbPictu
 // What differs between the window and the frame placed in it; empty when
 // they agree.
 std::string Differences(const qvrtest::RgbPicture& window, const qvrtest::RgbPicture& frame, const Rect& at,
-                        int tolerance) {
+                        int tolerance, int menu_rows) {
   std::ostringstream out;
   int bad_cells = 0;
   for (int row = 0; row < kCellRows; ++row) {
@@ -142,15 +146,21 @@ std::string Differences(const qvrtest::RgbPicture& window, const qvrtest::RgbPic
     }
   }
   if (bad_cells > 0) out << bad_cells << " of " << kCellColumns * kCellRows << " cells differ\n";
-  // Nothing but black beside a scaled picture.
-  int lit = 0;
+  // Nothing but black beside a scaled picture; the menu bar of a window is
+  // drawn above it.
+  int lit = 0, menu_lit = 0;
   for (int y = 0; y < window.height; ++y) {
     for (int x = 0; x < window.width; ++x) {
+      if (y < menu_rows) {
+        menu_lit += window.At(x, y) != 0;
+        continue;
+      }
       const bool inside = x >= at.x - 1 && x <= at.x + at.width && y >= at.y - 1 && y <= at.y + at.height;
       if (!inside && window.At(x, y) != 0) ++lit;
     }
   }
   if (lit > 0) out << lit << " pixels beside the picture are not black\n";
+  if (menu_rows > 0 && menu_lit == 0) out << "the menu bar is not drawn\n";
   return out.str();
 }
 
@@ -267,7 +277,8 @@ TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
     ASSERT_EQ(window.width, place.width);
     ASSERT_EQ(window.height, place.height);
     const std::string differences = Differences(window, frame, ExpectedPicture(c, frame.width, frame.height),
-                                                c.full_screen ? kScaledTolerance : kTolerance);
+                                                c.full_screen ? kScaledTolerance : kTolerance,
+                                                c.full_screen ? 0 : pf::kMenuBarHeight);
     if (differences.empty()) return;
     // One more still read before failing: a window server that was slow to
     // show the frame gets a second chance, a wrong picture does not change.
