@@ -354,7 +354,9 @@ TEST_F(MainMenuTest, TheSheetWorksOnAFreshCopyAndItsApplyIsSaved) {
   };
   qnSetDialogServices(&services);
   g_sheet_runs = 0;
-  // A script changed a volume after start-up: the sheet sees it and keeps it.
+  // The copy of start-up, then a script changes a volume: the sheet sees the
+  // change and keeps it.
+  CopySettingsForDialogs(&TheApplication());
   g_settings->sound.vol_bgm = 37;
   g_settings->window_setmode = 0;
   g_system_config->ClearSettingsChanged();
