@@ -82,7 +82,7 @@ int WinMain() {
   CreateEngineGlobals();
   CreateSystemConfig();
   app = qnApplication{};
-  if (g_settings && g_settings->debug_mode) ReadSaveFolderOverride();
+  if (g_settings && g_settings->debug_mode) qn::ReadSaveFolderOverride();
 
   if (!RunBootChecks(&app)) {
     ReleaseApplicationObjects();
@@ -113,7 +113,7 @@ int WinMain() {
   app.main_window->settings_user = &app;
 
   qnHookRegistry::AddHook(hwnd, &app, MainWindowHandler);
-  OpenDebuggerLink(&app, hwnd);
+  qn::OpenDebuggerLink(&app, hwnd);
   app.ime_state = qnOwnedObject(new qnImeState(hwnd), [](void* p) { delete static_cast<qnImeState*>(p); });
   pf::PostMessage(hwnd, kMsgSetDisplayMode, 0, 0);
   const int exit_code = hwnd != 0 ? app.main_window->RunMessageLoop() : 0;
@@ -124,7 +124,7 @@ int WinMain() {
   app.main_window = nullptr;
   delete app.menu;
   app.menu = nullptr;
-  CloseDebuggerLink(&app);
+  qn::CloseDebuggerLink(&app);
   app.breakpoint_list.reset();
   delete qnDXCaps::Instance();
   app.settings_event.reset();

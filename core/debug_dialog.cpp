@@ -6,6 +6,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
+namespace qn {
 namespace {
 
 constexpr int32_t kDebugDialogId = 112;
@@ -69,3 +70,5 @@ void RefreshDebugDialog(pf::HWND dialog, qnApplication* app) {
   std::snprintf(text, sizeof(text), "%u", counters.render_result);
   pf::SetDlgItemText(dialog, kDrawCycle, text);
 }
+
+}  // namespace qn

@@ -7,6 +7,8 @@
 
 struct qnApplication;
 
+namespace qn {
+
 // Made hidden by start-up stage 1036, with the main window as owner, and put
 // in the main window's list of modeless dialogs.
 pf::HWND CreateDebugDialog(qnApplication* app, pf::HWND owner);
@@ -14,3 +16,5 @@ pf::INT_PTR DebugDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam
 // Reads the counters with the engine lock held (the game thread changes
 // them) and shows them.
 void RefreshDebugDialog(pf::HWND dialog, qnApplication* app);
+
+}  // namespace qn

@@ -11,6 +11,7 @@
 #include "platform/os/peer_memory.h"
 #include "platform/ui/debugger_channel.h"
 
+namespace qn {
 namespace {
 
 using Request = qnScriptDebugRequest;
@@ -58,7 +59,7 @@ qnBreakpointList& ListOf(qnApplication* app) {
 // A request to the script task the link follows, under the engine lock;
 // false without a tree.
 bool AskScriptTask(qnApplication* app, Request request, intptr_t p1, intptr_t p2) {
-  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  const qnStartScriptHooks hooks = qn::GetStartScriptHooks();
   if (!app->game_loop || !app->task_manager || !hooks.debug_request) return false;
   app->game_loop->Lock();
   hooks.debug_request(app->task_manager, request, static_cast<int32_t>(app->start_script_task_id), p1, p2);
@@ -69,7 +70,7 @@ bool AskScriptTask(qnApplication* app, Request request, intptr_t p1, intptr_t p2
 // The same to every script task, for the breakpoint list; the caller holds
 // the engine lock.
 void TellScriptTasks(qnApplication* app, Request request, intptr_t p2) {
-  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  const qnStartScriptHooks hooks = qn::GetStartScriptHooks();
   if (app->task_manager && hooks.debug_request) hooks.debug_request(app->task_manager, request, -1, 0, p2);
 }
 
@@ -209,7 +210,7 @@ int OnScriptBreak(qnApplication* app, int32_t script_task_id) {
   LinkState* state = StateOf(app);
   if (!state) return 1;
   // Inside the frame: the engine lock is held already (it is recursive).
-  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  const qnStartScriptHooks hooks = qn::GetStartScriptHooks();
   qnGameTaskManager* tasks = app->game_loop ? app->game_loop->task_manager() : nullptr;
   if (tasks && hooks.debug_request) {
     hooks.debug_request(tasks, Request::kFillBreakReport, script_task_id, reinterpret_cast<intptr_t>(state->break_work),
@@ -249,7 +250,7 @@ void RemoveBreakpoint(qnApplication* app, const qnBreakpoint& breakpoint) {
 }
 
 void StartScripts(qnApplication* app, int32_t mode) {
-  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  const qnStartScriptHooks hooks = qn::GetStartScriptHooks();
   if (!app || !app->game_loop || !app->task_manager || app->start_script_task_id == 0 || !hooks.run_start_script) return;
   app->game_loop->Lock();
   hooks.run_start_script(app->task_manager, static_cast<int32_t>(app->start_script_task_id), mode);
@@ -257,9 +258,11 @@ void StartScripts(qnApplication* app, int32_t mode) {
 }
 
 void StopScripts(qnApplication* app) {
-  const qnStartScriptHooks hooks = qnGetStartScriptHooks();
+  const qnStartScriptHooks hooks = qn::GetStartScriptHooks();
   if (!app || !app->game_loop || !app->task_manager || !hooks.stop_scripts) return;
   app->game_loop->Lock();
   hooks.stop_scripts(app->task_manager);
   app->game_loop->Unlock();
 }
+
+}  // namespace qn

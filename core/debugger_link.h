@@ -47,6 +47,8 @@ struct qnBreakpointList {
 inline constexpr size_t kDebugRecordSize = 156;
 inline constexpr size_t kBreakReportSize = 264;
 
+namespace qn {
+
 // Opens the channel to the debugger when the link is configured (after the
 // main window exists); 1 when it is open.
 int OpenDebuggerLink(qnApplication* app, pf::HWND window);
@@ -70,3 +72,5 @@ void AddBreakpoint(qnApplication* app, const qnBreakpoint& breakpoint);
 void RemoveBreakpoint(qnApplication* app, const qnBreakpoint& breakpoint);
 void StartScripts(qnApplication* app, int32_t mode);
 void StopScripts(qnApplication* app);
+
+}  // namespace qn

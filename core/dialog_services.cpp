@@ -7,6 +7,7 @@
 #include "core/input_devices.h"
 #include "core/system_config.h"
 
+namespace qn {
 namespace {
 
 std::mutex g_mutex;
@@ -15,12 +16,12 @@ qnDialogState g_state;
 
 }  // namespace
 
-void qnSetDialogServices(const qnDialogServices* services) {
+void SetDialogServices(const qnDialogServices* services) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_services = services ? *services : qnDialogServices{};
 }
 
-qnDialogServices qnGetDialogServices() {
+qnDialogServices GetDialogServices() {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_services;
 }
@@ -51,7 +52,7 @@ void ApplyDialogSettings() {
 }
 
 void OpenSettingsSheet(qnApplication* app, pf::HWND owner) {
-  const qnDialogServices services = qnGetDialogServices();
+  const qnDialogServices services = GetDialogServices();
   if (!services.run_settings_sheet) return;
   // A copy made now: one made at start-up would put back what scripts have
   // changed since.
@@ -60,3 +61,5 @@ void OpenSettingsSheet(qnApplication* app, pf::HWND owner) {
   if (g_state.applied && g_system_config) g_system_config->SaveSetupXml();
   g_state.applied = false;
 }
+
+}  // namespace qn

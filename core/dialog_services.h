@@ -18,10 +18,6 @@ struct qnDialogServices {
   void (*run_settings_sheet)(qnApplication* app, pf::HWND owner) = nullptr;
 };
 
-// Later registrations replace earlier ones; null clears them.
-void qnSetDialogServices(const qnDialogServices* services);
-qnDialogServices qnGetDialogServices();
-
 // The dialogs' working copy of the settings, made fresh from the current
 // settings (the record as scripts and the player left it) and the
 // application block they belong to.
@@ -30,6 +26,13 @@ struct qnDialogState {
   qnSettings working;
   bool applied = false;  // the sheet applied changes since it opened
 };
+
+namespace qn {
+
+// Later registrations replace earlier ones; null clears them.
+void SetDialogServices(const qnDialogServices* services);
+qnDialogServices GetDialogServices();
+
 // Fills the dialogs' state from the current settings.
 void CopySettingsForDialogs(qnApplication* app);
 qnDialogState& DialogState();
@@ -45,3 +48,5 @@ void ApplyDialogSettings();
 // what the sheet applied is copied back under the engine lock, the
 // settings-changed flag is raised, and setup.xml is written.
 void OpenSettingsSheet(qnApplication* app, pf::HWND owner);
+
+}  // namespace qn

@@ -94,7 +94,7 @@ void OpenManual(qnApplication& app, pf::HWND hwnd) {
 }
 
 void ChooseSaveFolder(qnApplication& app, pf::HWND hwnd) {
-  if (RunSaveFolderDialog(&app, hwnd) == pf::IDOK) {
+  if (qn::RunSaveFolderDialog(&app, hwnd) == pf::IDOK) {
     pf::MessageBox(hwnd, pf::Utf8ToSjisLossy("この設定は qvr.exe 再起動後に有効になります"), pf::Utf8ToSjisLossy("注意"),
                    pf::MB_OK);
   }
@@ -121,7 +121,7 @@ pf::LRESULT MainWndMenu::Dispatch(pf::HWND hwnd, pf::UINT message, pf::WPARAM wP
       pf::EnableMenuItem(menu(), kCmdReturnToTitle, lParam != 0 ? pf::MF_ENABLED : pf::MF_GRAYED);
       return 0;
     case kMsgOpenSettingsSheet:
-      OpenSettingsSheet(app_, hwnd);
+      qn::OpenSettingsSheet(app_, hwnd);
       return 0;
     default:
       return 0;
@@ -153,16 +153,16 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
       if (app.sound_device) app.sound_device->OpenVolumeControl();
       return 1;
     case kCmdSystemInfo:
-      if (const auto show = qnGetDialogServices().show_system_info) show(&app, hwnd);
+      if (const auto show = qn::GetDialogServices().show_system_info) show(&app, hwnd);
       return 1;
     case kCmdMinimise:
       pf::PostMessage(hwnd, pf::WM_SYSCOMMAND, pf::SC_MINIMIZE, 0);
       return 0;
     case kCmdSettingsSheet:
-      OpenSettingsSheet(&app, hwnd);
+      qn::OpenSettingsSheet(&app, hwnd);
       return 0;
     case kCmdCapture:
-      CaptureScreenToFile(&app);
+      qn::CaptureScreenToFile(&app);
       return 0;
     case kCmdResetMessageWindow:
       SendToTree(app, Request::kResetMessageWindow, 0);
@@ -173,7 +173,7 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
       return 0;
     }
     case kCmdVersion:
-      if (const auto show = qnGetDialogServices().show_version) show(&app, hwnd);
+      if (const auto show = qn::GetDialogServices().show_version) show(&app, hwnd);
       return 1;
     case kCmdSaveFolderSetting:
       ChooseSaveFolder(app, hwnd);
@@ -192,6 +192,8 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
   }
 }
 
+namespace qn {
+
 bool CaptureScreenToFile(qnApplication* app) {
   if (!app || !app->game_loop) return false;
   const qnCapturedImage image = app->game_loop->RequestCapture();
@@ -207,3 +209,5 @@ bool CaptureScreenToFile(qnApplication* app) {
   std::fprintf(stderr, "qvr: no capture written: cap0000.bmp to cap9999.bmp all exist\n");
   return false;
 }
+
+}  // namespace qn

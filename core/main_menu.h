@@ -29,8 +29,12 @@ class MainWndMenu : public qnWndMenu {
   qnApplication* app_;
 };
 
+namespace qn {
+
 // Screen capture (command 40030): the picture of the next frame as
 // "cap%04d.bmp" in the current folder, with the first number that names no
 // file. False when there is no picture or every number from 0 to 9999 is
 // taken: a capture never writes over an earlier one.
 bool CaptureScreenToFile(qnApplication* app);
+
+}  // namespace qn

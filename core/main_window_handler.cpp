@@ -117,7 +117,7 @@ void StartGame(qnApplication& app, pf::HWND hwnd) {
     return;
   }
   if (!MountArchives(hwnd)) return;
-  if (!app.debug_dialog) app.debug_dialog = CreateDebugDialog(&app, hwnd);
+  if (!app.debug_dialog) app.debug_dialog = qn::CreateDebugDialog(&app, hwnd);
   app.engine_started = 1;
   pf::PostMessage(hwnd, kMsgRunGame, 0, 0);
 }
@@ -163,8 +163,8 @@ void RunGame(qnApplication& app, pf::HWND hwnd) {
   // may have it start stopped.
   const bool link = g_settings && g_settings->debugger_on != 0;
   if (link && script_id > 0) {
-    RegisterBreakCallback(&app);
-    AnnounceToDebugger(&app);
+    qn::RegisterBreakCallback(&app);
+    qn::AnnounceToDebugger(&app);
   }
   if (app.task_manager && hooks.run_start_script && script_id >= 0) {
     hooks.run_start_script(app.task_manager, script_id, link && g_settings->debugger_step ? 2 : 1);
@@ -203,7 +203,7 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
                               pf::LPARAM lParam) {
   auto& app = *static_cast<qnApplication*>(application);
   if (app.debugger_message_id != 0 && message == app.debugger_message_id) {
-    DebuggerCommand(&app, wParam, lParam);
+    qn::DebuggerCommand(&app, wParam, lParam);
     return 1;
   }
   switch (message) {
@@ -226,7 +226,7 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
       // Anyone may post the hello: without the debugger link it means
       // nothing, and stage 1038 itself runs only once, after 1036.
       if (app.debugger_message_id != 0) {
-        DebuggerHello(&app, hwnd);
+        qn::DebuggerHello(&app, hwnd);
         pf::PostMessage(hwnd, kMsgRunGame, 0, 0);
       }
       return 1;

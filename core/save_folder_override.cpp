@@ -16,6 +16,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/resource_store.h"
 
+namespace qn {
 namespace {
 
 constexpr int32_t kSaveFolderDialog = 139;
@@ -128,3 +129,5 @@ pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM w
       return 0;
   }
 }
+
+}  // namespace qn

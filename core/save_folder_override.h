@@ -9,6 +9,8 @@
 
 struct qnApplication;
 
+namespace qn {
+
 // 1 when the key could be read. A value that is empty, or too long for the
 // settings' folder field (260 bytes with its NUL), leaves FOLDER/save as it is.
 int ReadSaveFolderOverride();
@@ -23,3 +25,5 @@ bool IsWritableFolder(const std::string& path);
 // Dialog 139 over the owner: 1 (OK) when a folder was stored, 2 (Cancel).
 pf::INT_PTR RunSaveFolderDialog(qnApplication* app, pf::HWND owner);
 pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+
+}  // namespace qn

@@ -106,7 +106,7 @@ intptr_t DebugRequest(qnGameTaskManager*, Request r, int32_t task, intptr_t p1, 
       g_last_list = reinterpret_cast<qnBreakpointList*>(p2);
       break;
     case Request::kRegisterBreakCallback:
-      line += p1 == reinterpret_cast<intptr_t>(&OnScriptBreak) ? " OnScriptBreak" : " another callback";
+      line += p1 == reinterpret_cast<intptr_t>(&qn::OnScriptBreak) ? " OnScriptBreak" : " another callback";
       break;
   }
   Note(line);
@@ -261,7 +261,7 @@ class DebuggerLinkTest : public ::testing::Test {
     TheApplication() = qnApplication{};
     qnApplication& app = TheApplication();
     qnSetTaskManagerFactory(&DebugTaskManager::Make);
-    qnSetStartScriptHooks(&kLinkHooks);
+    qn::SetStartScriptHooks(&kLinkHooks);
     app.game_loop = new qnGameLoop(0, 60);
     app.game_loop->Start();
     app.task_manager = app.game_loop->task_manager();
@@ -269,11 +269,11 @@ class DebuggerLinkTest : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(g_unlocked_requests, 0);
-    CloseDebuggerLink(&TheApplication());
+    qn::CloseDebuggerLink(&TheApplication());
     TheApplication().breakpoint_list.reset();
     ReleaseApplicationObjects();
     qnSetTaskManagerFactory(nullptr);
-    qnSetStartScriptHooks(nullptr);
+    qn::SetStartScriptHooks(nullptr);
   }
   void Configure(pid_t debugger) {
     g_settings->debugger_on = 1;
@@ -332,7 +332,7 @@ TEST_F(DebuggerLinkTest, TheCommandTableReadsAndAnswersInTheDebuggersMemory) {
       {13, {}},
   };
   for (const Case& c : cases) {
-    DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[c.index]));
+    qn::DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[c.index]));
     EXPECT_EQ(TakeRequests(), c.requests) << c.index;
     // What the engine wrote back, checked where the command leaves it.
     const PeerMemory m = peer.Dump();
@@ -363,7 +363,7 @@ TEST_F(DebuggerLinkTest, CommandsFromAnyoneButTheDebuggerOrAtBadAddressesAreIgno
   qnApplication& app = TheApplication();
   // The link is off without the flag.
   g_settings->debugger_window = static_cast<uintptr_t>(peer.pid());
-  DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[0]));
+  qn::DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[0]));
   EXPECT_TRUE(TakeRequests().empty());
   Configure(peer.pid());
   struct Case {
@@ -377,13 +377,13 @@ TEST_F(DebuggerLinkTest, CommandsFromAnyoneButTheDebuggerOrAtBadAddressesAreIgno
       {peer.pid(), UINTPTR_MAX - 4},  // wraps the address space
   };
   for (const Case& c : cases) {
-    DebuggerCommand(&app, static_cast<pf::WPARAM>(c.pid), static_cast<pf::LPARAM>(c.address));
+    qn::DebuggerCommand(&app, static_cast<pf::WPARAM>(c.pid), static_cast<pf::LPARAM>(c.address));
     EXPECT_TRUE(TakeRequests().empty()) << c.pid << " " << c.address;
   }
-  DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[0]));
+  qn::DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[0]));
   EXPECT_EQ(TakeRequests(), std::vector<std::string>{"run 9 2"});
   // Stage 1038's registration hands the task the engine's callback.
-  RegisterBreakCallback(&app);
+  qn::RegisterBreakCallback(&app);
   EXPECT_EQ(TakeRequests(), std::vector<std::string>{LinkReq(Request::kRegisterBreakCallback, " OnScriptBreak")});
 }
 
@@ -402,19 +402,19 @@ TEST_F(DebuggerLinkTest, BreakpointsAreAddedTwiceRemovedOnceAndTheirNamesEnd) {
   Configure(peer.pid());
   qnApplication& app = TheApplication();
   // Before any hello: the list is made when first needed.
-  DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[0]));
-  DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[0]));
+  qn::DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[0]));
+  qn::DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[0]));
   ASSERT_NE(g_last_list, nullptr);
   EXPECT_EQ(g_last_list->entries.size(), 2u);
   EXPECT_EQ(TakeRequests().size(), 2u);  // every addition tells the script tasks
-  RemoveBreakpoint(&app, upper);  // the same name in other case
+  qn::RemoveBreakpoint(&app, upper);  // the same name in other case
   EXPECT_EQ(g_last_list->entries.size(), 1u);
-  DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[1]));
+  qn::DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[1]));
   EXPECT_TRUE(g_last_list->entries.empty());
   qnBreakpoint other_line = upper;
   other_line.line = 13;
-  RemoveBreakpoint(&app, other_line);
-  DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[2]));
+  qn::RemoveBreakpoint(&app, other_line);
+  qn::DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[2]));
   ASSERT_EQ(g_last_list->entries.size(), 1u);
   EXPECT_EQ(std::strlen(g_last_list->entries[0].name), 259u);
 }
@@ -441,7 +441,7 @@ TEST_F(DebuggerLinkTest, MessagesTravelBothWaysAndAVanishedDebuggerHoldsNothing)
   pf::CreateWindowParams params;
   params.class_name = "DebuggerLinkTest";
   const pf::HWND window = pf::CreateWindow(params);
-  ASSERT_EQ(OpenDebuggerLink(&app, window), 1);
+  ASSERT_EQ(qn::OpenDebuggerLink(&app, window), 1);
 
   // The debugger's message arrives as the registered message.
   peer->SendCommand(3);
@@ -463,10 +463,10 @@ TEST_F(DebuggerLinkTest, MessagesTravelBothWaysAndAVanishedDebuggerHoldsNothing)
 
   // The engine's start and stop reach the debugger with records in the
   // engine's memory.
-  AnnounceToDebugger(&app);
+  qn::AnnounceToDebugger(&app);
   // The script task calls it inside the frame, with the engine lock held.
   app.game_loop->Lock();
-  EXPECT_EQ(OnScriptBreak(&app, 4), 1);
+  EXPECT_EQ(qn::OnScriptBreak(&app, 4), 1);
   app.game_loop->Unlock();
   EXPECT_EQ(app.start_script_task_id, 4u);
   EXPECT_EQ(TakeRequests(), std::vector<std::string>{std::to_string(static_cast<int>(Request::kFillBreakReport)) + " task=4"});
@@ -488,13 +488,13 @@ TEST_F(DebuggerLinkTest, MessagesTravelBothWaysAndAVanishedDebuggerHoldsNothing)
   // The debugger goes away: reads fail quietly and a stop does not wait.
   const pid_t gone = peer->pid();
   peer.reset();
-  DebuggerCommand(&app, static_cast<pf::WPARAM>(gone), reinterpret_cast<pf::LPARAM>(&g_peer.commands[3]));
+  qn::DebuggerCommand(&app, static_cast<pf::WPARAM>(gone), reinterpret_cast<pf::LPARAM>(&g_peer.commands[3]));
   EXPECT_TRUE(TakeRequests().empty());
   app.game_loop->Lock();
-  EXPECT_EQ(OnScriptBreak(&app, 4), 1);
+  EXPECT_EQ(qn::OnScriptBreak(&app, 4), 1);
   app.game_loop->Unlock();
   EXPECT_EQ(TakeRequests().size(), 1u);
-  CloseDebuggerLink(&app);
+  qn::CloseDebuggerLink(&app);
   pf::DestroyWindow(window);
 }
 

@@ -137,7 +137,7 @@ class MainMenuTest : public ::testing::Test {
     pf::SetMessageBoxAnswerer(nullptr);
     pf::SetShellOpenerForTesting(nullptr);
     pf::SetDialogAnswerer(nullptr);
-    qnSetDialogServices(nullptr);
+    qn::SetDialogServices(nullptr);
     qnApplication& app = TheApplication();
     g_loop = nullptr;
     ReleaseApplicationObjects();
@@ -348,15 +348,15 @@ TEST_F(MainMenuTest, TheSheetWorksOnAFreshCopyAndItsApplyIsSaved) {
   qnDialogServices services;
   services.run_settings_sheet = [](qnApplication*, pf::HWND) {
     ++g_sheet_runs;
-    g_volume_seen = DialogState().working.sound.vol_bgm;
-    DialogState().working.effect.speed = 2;
-    ApplyDialogSettings();
+    g_volume_seen = qn::DialogState().working.sound.vol_bgm;
+    qn::DialogState().working.effect.speed = 2;
+    qn::ApplyDialogSettings();
   };
-  qnSetDialogServices(&services);
+  qn::SetDialogServices(&services);
   g_sheet_runs = 0;
   // The copy of start-up, then a script changes a volume: the sheet sees the
   // change and keeps it.
-  CopySettingsForDialogs(&TheApplication());
+  qn::CopySettingsForDialogs(&TheApplication());
   g_settings->sound.vol_bgm = 37;
   g_settings->window_setmode = 0;
   g_system_config->ClearSettingsChanged();
@@ -401,7 +401,7 @@ TEST_F(MainMenuTest, DialogCommandsAndTheVolumeControlAnswerOne) {
   qnDialogServices services;
   services.show_version = [](qnApplication*, pf::HWND) { ++versions; };
   services.show_system_info = [](qnApplication*, pf::HWND) { ++infos; };
-  qnSetDialogServices(&services);
+  qn::SetDialogServices(&services);
   EXPECT_EQ(Command(kCmdVersion), 1);
   EXPECT_EQ(Command(kCmdSystemInfo), 1);
   EXPECT_EQ(Command(kCmdVolumeControl), 1);
@@ -426,14 +426,14 @@ TEST_F(MainMenuTest, CapturesTakeTheFirstFreeNumberAndNeverWriteOver) {
   }
   // A gap is filled first.
   std::filesystem::remove("cap0000.bmp");
-  EXPECT_TRUE(CaptureScreenToFile(&TheApplication()));
+  EXPECT_TRUE(qn::CaptureScreenToFile(&TheApplication()));
   // With every number taken nothing is written, and cap9999.bmp is kept.
   for (int n = 0; n <= 9999; ++n) {
     char name[16];
     std::snprintf(name, sizeof(name), "cap%04d.bmp", n);
     if (!std::filesystem::exists(name)) dir_.WriteFile(name, "old");
   }
-  EXPECT_FALSE(CaptureScreenToFile(&TheApplication()));
+  EXPECT_FALSE(qn::CaptureScreenToFile(&TheApplication()));
   EXPECT_EQ(qvrtest::TempDir::ReadFile(dir_.Join("cap9999.bmp")), "old");
   std::filesystem::current_path(old);
   std::lock_guard<std::mutex> lock(g_mutex);

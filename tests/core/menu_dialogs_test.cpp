@@ -112,7 +112,7 @@ TEST_F(MenuDialogsTest, TheDebugDialogShowsTheCountersAndHidesOnOk) {
   };
   for (const Case c : {Case{true, "96"}, Case{false, "0"}}) {
     CountingTaskManager::has_device = c.device;
-    const pf::HWND dialog = CreateDebugDialog(&app, 0);
+    const pf::HWND dialog = qn::CreateDebugDialog(&app, 0);
     ASSERT_NE(dialog, 0u);
     EXPECT_FALSE(pf::IsWindowVisible(dialog));  // made hidden
     // Without a device the resource's text stays.
@@ -134,7 +134,7 @@ TEST_F(MenuDialogsTest, TheDebugDialogShowsTheCountersAndHidesOnOk) {
 
 TEST_F(MenuDialogsTest, TheCommandShowsTheDebugDialog) {
   qnApplication& app = TheApplication();
-  app.debug_dialog = pf::CreateDialogParam(112, 0, DebugDialogProc, reinterpret_cast<pf::LPARAM>(&app));
+  app.debug_dialog = pf::CreateDialogParam(112, 0, qn::DebugDialogProc, reinterpret_cast<pf::LPARAM>(&app));
   MainWndMenu menu(&app);
   EXPECT_EQ(menu.OnMessage(0, pf::WM_COMMAND, kCmdShowDebugInfo, 0), 0);
   EXPECT_TRUE(pf::IsWindowVisible(app.debug_dialog));
@@ -152,7 +152,7 @@ TEST_F(MenuDialogsTest, AChosenFolderIsStoredAndUsedFromTheNextStart) {
   EXPECT_EQ(boxes_[0], "注意: この設定は qvr.exe 再起動後に有効になります");
   // This run keeps its folder; the next reads the override.
   EXPECT_NE(pf::SjisToUtf8Lossy(g_settings->folder_save), chosen);
-  EXPECT_EQ(ReadSaveFolderOverride(), 1);
+  EXPECT_EQ(qn::ReadSaveFolderOverride(), 1);
   EXPECT_EQ(pf::SjisToUtf8Lossy(g_settings->folder_save), chosen);
 }
 
@@ -174,11 +174,11 @@ TEST_F(MenuDialogsTest, AFolderThatCannotBeWrittenIsRefused) {
       {"", true},  // empty: no override
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsWritableFolder(c.folder), c.accepted && !c.folder.empty()) << c.folder;
+    EXPECT_EQ(qn::IsWritableFolder(c.folder), c.accepted && !c.folder.empty()) << c.folder;
     boxes_.clear();
     pf::WriteRegistryString("Software\\qvrdebug\\dialog test", "save", "before");
     AnswerSaveFolder(c.folder);
-    const pf::INT_PTR result = RunSaveFolderDialog(&TheApplication(), 0);
+    const pf::INT_PTR result = qn::RunSaveFolderDialog(&TheApplication(), 0);
     EXPECT_EQ(result, c.accepted ? pf::IDOK : pf::IDCANCEL) << c.folder;
     EXPECT_EQ(StoredOverride(), c.accepted ? c.folder : "before") << c.folder;
     EXPECT_EQ(boxes_.size(), c.accepted ? 0u : 1u) << c.folder;
@@ -201,12 +201,12 @@ TEST_F(MenuDialogsTest, TheOverrideReplacesTheFolderOnlyWhenItFits) {
   for (const Case& c : cases) {
     std::strcpy(g_settings->folder_save, before.c_str());
     ASSERT_EQ(pf::WriteRegistryString("Software\\qvrdebug\\dialog test", "save", c.value), pf::RegistryResult::kOk);
-    EXPECT_EQ(ReadSaveFolderOverride(), 1);
+    EXPECT_EQ(qn::ReadSaveFolderOverride(), 1);
     EXPECT_EQ(std::string(g_settings->folder_save), c.replaces ? c.value : before) << c.value.size();
   }
   // No key: nothing read.
   std::strcpy(g_settings->app_title, "another game");
-  EXPECT_EQ(ReadSaveFolderOverride(), 0);
+  EXPECT_EQ(qn::ReadSaveFolderOverride(), 0);
 }
 
 TEST_F(MenuDialogsTest, TheBrowseButtonPutsTheFolderPickedIntoTheField) {
@@ -237,7 +237,7 @@ TEST_F(MenuDialogsTest, TheBrowseButtonPutsTheFolderPickedIntoTheField) {
     pf::ApplyDialogInput(dialog, pf::DialogInput{K::kDoubleClick, 101, {}, 1});
     pf::ApplyDialogInput(dialog, pf::DialogInput{K::kEnter, 0, {}, 0});
   });
-  EXPECT_EQ(RunSaveFolderDialog(&TheApplication(), 0), pf::IDOK);
+  EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDOK);
   EXPECT_EQ(listed, (std::vector<std::string>{"a folder", "b folder"}));  // folders only, in order
   EXPECT_EQ(StoredOverride(), start + "/b folder");
 }
@@ -247,7 +247,7 @@ TEST_F(MenuDialogsTest, CancelStoresNothing) {
     pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kType, 1045, "/tmp", 0});
     pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kClick, pf::IDCANCEL, {}, 0});
   });
-  EXPECT_EQ(RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL);
+  EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL);
   EXPECT_EQ(StoredOverride(), "");
   std::string value;
   EXPECT_EQ(pf::ReadRegistryString("Software\\qvrdebug\\dialog test", "save", value), pf::RegistryResult::kNoKey);
