@@ -41,7 +41,8 @@ const std::map<std::string, std::set<std::string>>& AllowedUses() {
   static const std::map<std::string, std::set<std::string>> kUses = [] {
     std::map<std::string, std::set<std::string>> uses = {
         {"platform/os", {}},
-        {"platform/ui", {"platform/os"}},
+        // Dialogs and menus draw their Japanese texts in the font layer's faces.
+        {"platform/ui", {"platform/os", "platform/font"}},
         {"platform/gfx", {"platform/os", "platform/ui"}},
         {"platform/font", {"platform/os"}},
         {"platform/audio", {"platform/os"}},
