@@ -11,6 +11,8 @@
 #include "core/hook_registry.h"
 #include "core/ime_state.h"
 #include "core/input_devices.h"
+#include "core/main_menu.h"
+#include "core/menu_commands.h"
 #include "core/private_messages.h"
 #include "core/shared_buffer.h"
 #include "core/start_script_hooks.h"
@@ -56,6 +58,27 @@ bool MountArchives(pf::HWND hwnd) {
 
 qnDisplayMode* DisplayModeOf(qnApplication& app) { return static_cast<qnDisplayMode*>(app.display_mode.get()); }
 
+// Full screen and window mean nothing when the display cannot switch to the
+// game's size (it is no larger) or the boot checks forced full screen.
+void GreyFixedDisplayCommands(qnApplication& app) {
+  const qnDisplayMode* display = DisplayModeOf(app);
+  if (!app.menu || !display || (display->switch_possible() && !app.forced_full_screen)) return;
+  for (const uint16_t command : {kCmdFullScreen, kCmdWindowed}) {
+    pf::EnableMenuItem(app.menu->menu(), command, pf::MF_DISABLED | pf::MF_GRAYED);
+  }
+}
+
+// Message 1126: the menu of the debug-mode flag as it is now. A fresh menu
+// has every item enabled, so the display's greying is made again.
+void RebuildMenu(qnApplication& app) {
+  auto* menu = dynamic_cast<MainWndMenu*>(app.menu);
+  if (!menu || !app.main_window) return;
+  app.main_window->SetMenuObject(nullptr);
+  menu->Reload();
+  GreyFixedDisplayCommands(app);
+  app.main_window->SetMenuObject(menu);
+}
+
 // Stage 1035: window or full screen. For full screen the display change that
 // Enter causes posts 1036; when nothing changed it is posted here.
 void SetDisplayMode(qnApplication& app, pf::HWND hwnd) {
@@ -64,6 +87,7 @@ void SetDisplayMode(qnApplication& app, pf::HWND hwnd) {
   const int depth = g_settings ? g_settings->window_bpp : -1;
   app.display_mode =
       qnOwnedObject(new qnDisplayMode(width, height, depth), [](void* p) { delete static_cast<qnDisplayMode*>(p); });
+  GreyFixedDisplayCommands(app);
   const int mode = g_settings ? g_settings->window_mode : 2;
   const bool full_screen = app.forced_full_screen || mode == 1 || (mode == 0 && g_settings->window_fullscreen != 0);
   if (full_screen) {
@@ -271,6 +295,9 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
       return 0;
     case kMsgQuit:
       Quit(app, hwnd);
+      return 1;
+    case kMsgRebuildMenu:
+      RebuildMenu(app);
       return 1;
     case kMsgQuitFromScript:
       pf::PostMessage(hwnd, kMsgQuit, 0, 0);

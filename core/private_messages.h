@@ -16,3 +16,4 @@ inline constexpr pf::UINT kMsgRestoreSound = 1044;
 inline constexpr pf::UINT kMsgQuitFromScript = 1075;
 inline constexpr pf::UINT kMsgEnableReturnToTitle = 1124;  // lParam 0 greys the return-to-title command, else enables it
 inline constexpr pf::UINT kMsgOpenSettingsSheet = 1125;
+inline constexpr pf::UINT kMsgRebuildMenu = 1126;  // the debug-mode flag changed: menu 105 or 104 again

@@ -341,6 +341,42 @@ TEST_F(MainMenuTest, MessagesGreyReturnToTitleAndOpenTheSheet) {
   EXPECT_EQ(Requests(), std::vector<std::string>{Req(Request::kReturnToTitle, 0)});
 }
 
+// A script that changes the debug-mode flag has the window rebuild its menu
+// (1126): the debug menu comes and goes, the window and its popup show the
+// new one, and its commands still reach the dispatcher. A display that cannot
+// switch keeps full screen and window greyed in the new menu too.
+TEST_F(MainMenuTest, TheMenuIsRebuiltForTheDebugFlagAndKeepsTheDisplaysGreying) {
+  qnApplication& app = TheApplication();
+  struct Case {
+    int32_t debug;
+    bool fixed_display;
+  };
+  const Case cases[] = {{1, false}, {0, false}, {1, true}};
+  for (const Case& c : cases) {
+    if (c.fixed_display) {
+      server_.SetScreen(640, 480, 32);  // no larger than the game
+      app.display_mode =
+          qnOwnedObject(new qnDisplayMode(640, 480, -1), [](void* p) { delete static_cast<qnDisplayMode*>(p); });
+    }
+    g_settings->debug_mode = c.debug;
+    pf::PostMessage(hwnd_, kMsgRebuildMenu, 0, 0);
+    Pump();
+    const pf::HMENU menu = app.menu->menu();
+    EXPECT_EQ(pf::GetMenu(hwnd_), menu) << c.debug;
+    EXPECT_EQ(pf::GetMenuState(menu, kCmdCapture) != pf::kNoMenuItem, c.debug != 0) << c.debug;
+    for (const uint16_t command : {kCmdFullScreen, kCmdWindowed}) {
+      EXPECT_EQ(pf::GetMenuState(menu, command), c.fixed_display ? pf::MF_GRAYED | pf::MF_DISABLED : 0u) << command;
+    }
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      g_requests.clear();
+    }
+    ASSERT_TRUE(pf::ChooseMenuCommand(hwnd_, kCmdResetMessageWindow)) << c.debug;
+    Pump();
+    EXPECT_EQ(Requests(), std::vector<std::string>{Req(Request::kResetMessageWindow, 0)}) << c.debug;
+  }
+}
+
 int g_sheet_runs = 0;
 int32_t g_volume_seen = -1;
 

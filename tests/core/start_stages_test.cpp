@@ -12,12 +12,15 @@
 #include "core/application.h"
 #include "core/file_manager.h"
 #include "core/hook_registry.h"
+#include "core/main_menu.h"
 #include "core/main_window_handler.h"
+#include "core/menu_commands.h"
 #include "core/private_messages.h"
 #include "core/shared_buffer.h"
 #include "core/start_script_hooks.h"
 #include "core/system_config.h"
 #include "platform/ui/fake_window_server.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -142,6 +145,43 @@ TEST_F(StartStagesTest, StagesRunInOrderAndTheRunStageOnlyOnce) {
   Pump();
   EXPECT_EQ(g_stage_log.back(), "stop");
   EXPECT_EQ(app.game_loop, nullptr);
+}
+
+// Full screen and window are greyed by stage 1035 when the display cannot
+// switch to the game's size (it is no larger) or the boot checks forced full
+// screen; a display that can switch leaves them to the player.
+TEST_F(StartStagesTest, AFixedDisplayGreysTheFullScreenAndWindowCommands) {
+  struct Case {
+    int screen_width, screen_height;
+    bool forced;
+    bool greyed;
+  };
+  const Case cases[] = {{1920, 1080, false, false}, {640, 480, false, true}, {1920, 1080, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen_width) + (c.forced ? " forced" : ""));
+    server_.SetScreen(c.screen_width, c.screen_height, 32);
+    g_settings->screen_width = 640;
+    g_settings->screen_height = 480;
+    qnApplication& app = TheApplication();
+    app.forced_full_screen = c.forced ? 1 : 0;
+    MainWndMenu menu(&app);
+    app.menu = &menu;
+    app.main_window->SetMenuObject(&menu);
+    pf::SendMessage(hwnd_, kMsgSetDisplayMode, 0, 0);
+    for (const uint16_t command : {kCmdFullScreen, kCmdWindowed}) {
+      EXPECT_EQ(pf::GetMenuState(menu.menu(), command), c.greyed ? pf::MF_GRAYED | pf::MF_DISABLED : 0u) << command;
+      EXPECT_NE(pf::ChooseMenuCommand(hwnd_, command), c.greyed) << command;
+    }
+    EXPECT_EQ(pf::GetMenuState(menu.menu(), kCmdQuitGame), 0u);
+    // Only the display stage: what it posted, and the choices made, go
+    // undispatched (a paint request stays until painted, and comes last).
+    pf::MSG msg;
+    for (int i = 0; i < 50 && pf::PeekMessage(msg, pf::PM_REMOVE) && msg.message != pf::WM_PAINT; ++i) {
+    }
+    app.main_window->SetMenuObject(nullptr);
+    app.menu = nullptr;
+    app.display_mode.reset();
+  }
 }
 
 // The window appears at the run stage with nothing drawn on it: its paint
