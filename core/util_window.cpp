@@ -1,7 +1,14 @@
 #include "core/util_window.h"
 
+#include <cstring>
+#include <string>
+#include <string_view>
+
 #include "core/util_shell.h"
+#include "platform/os/fs_path.h"
+#include "platform/os/text_codec.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/save_file_dialog.h"
 #include "platform/ui/window.h"
 
 namespace qn {
@@ -51,6 +58,32 @@ int ShowShellExecuteError(pf::HWND owner, int code) {
   const char* text = GetShellExecuteErrorText(code);
   if (!text) return 0;
   return pf::MessageBox(owner, text, GetShellExecuteErrorCaption(), pf::MB_OK);
+}
+
+int ChooseSaveFileName(pf::HWND owner, const char* filter, const char* title, const char* default_extension,
+                       char* path) {
+  if (!path) return 0;
+  // A filter names a few kinds; the bound keeps a filter without its ending
+  // empty text from running on.
+  constexpr int kMaxKinds = 32;
+  constexpr size_t kPathBytes = 260;
+  pf::SaveFileRequest request;
+  for (const char* p = filter; p && *p && request.kinds.size() < kMaxKinds;) {
+    const std::string_view description(p);
+    const char* patterns = p + description.size() + 1;
+    const std::string_view pattern_text(patterns);
+    request.kinds.push_back({pf::SjisToUtf8Lossy(description), pf::SjisToUtf8Lossy(pattern_text)});
+    p = patterns + pattern_text.size() + 1;
+  }
+  if (title) request.title_utf8 = pf::SjisToUtf8Lossy(title);
+  if (default_extension) request.default_extension = pf::SjisToUtf8Lossy(default_extension);
+  const std::string_view start(path, strnlen(path, kPathBytes));
+  if (!start.empty() && !pf::ResolveGamePath(start, request.path_utf8)) request.path_utf8.clear();
+  if (!pf::GetSaveFileName(owner, request)) return 0;
+  std::string chosen;
+  if (!pf::LinuxPathToGame(request.path_utf8, chosen) || chosen.size() >= kPathBytes) return 0;
+  std::memcpy(path, chosen.c_str(), chosen.size() + 1);
+  return 1;
 }
 
 }  // namespace qn

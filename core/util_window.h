@@ -20,6 +20,16 @@ int ForceForegroundWindow(pf::HWND window);
 // Both corners from the window's client coordinates to the screen's; 0 when
 // not a window.
 int ClientRectToScreen(pf::RECT* rect, pf::HWND window);
+// The save-file dialog over the owner. `filter` holds pairs of CP932 texts,
+// each ended by a NUL, a kind's description and its patterns
+// ("壁紙ファイル(*.bmp)\0*.bmp\0全てのファイル(*.*)\0*.*\0"), ended by an
+// empty text; the first kind is chosen when it opens. `path` is a 260-byte
+// buffer: the engine path to start from, and on OK the file chosen (the
+// default extension added to a name without one; a file that exists is
+// replaced only when the player agrees). Nonzero on OK; the current folder
+// stays as it is.
+int ChooseSaveFileName(pf::HWND owner, const char* filter, const char* title, const char* default_extension,
+                       char* path);
 // The box with the caption "エラー" and the text of the code; codes without a
 // text show nothing. Returns the box's answer, 0 when nothing was shown.
 int ShowShellExecuteError(pf::HWND owner, int code);
