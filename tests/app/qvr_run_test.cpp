@@ -134,22 +134,33 @@ TEST(QvrRun, HeadlessGamePresentsFramesAndQuitsCleanly) {
 }
 
 // A player's menu choices, through the real window server: full screen from
-// the View menu, then Quit from the System menu, whose close question is
-// answered "yes". The run ends by that quit alone (nothing else closes it),
-// and the full screen chosen is what the player's settings keep.
-TEST(QvrRun, MenuCommandsSwitchToFullScreenAndQuit) {
-  qvrtest::TempDir dir;
-  const RunResult run = RunGame(dir, {{"START.QNS", kIdleStartScript}}, {},
-                                "QVR_MENU_PICK=1:40008,2:40002 QVR_MSGBOX_ANSWER=yes");
-  ExpectCleanExit(run);
-  EXPECT_NE(run.log.find("を終了してよろしいですか？ -> yes"), std::string::npos) << run.log;
-  EXPECT_EQ(run.log.find("is not in the menu"), std::string::npos) << run.log;
-  std::string setup;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Join("home"))) {
-    if (entry.path().filename() == "setup.xml") setup = qvrtest::TempDir::ReadFile(entry.path().string());
+// the View menu (and, in the second run, back to the window), then Quit from
+// the System menu, whose close question is answered "yes". Each run ends by
+// that quit alone (nothing else closes it), and the player's settings keep
+// the display the player chose last.
+TEST(QvrRun, MenuCommandsSwitchTheDisplayAndQuit) {
+  struct Case {
+    const char* picks;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"1:40008,2:40002", "<fullscreen>1</fullscreen>"},
+      {"1:40008,2:40009,3:40002", "<fullscreen>0</fullscreen>"},
+  };
+  for (const Case& c : cases) {
+    qvrtest::TempDir dir;
+    const RunResult run = RunGame(dir, {{"START.QNS", kIdleStartScript}}, {},
+                                  std::string("QVR_MENU_PICK=") + c.picks + " QVR_MSGBOX_ANSWER=yes");
+    ExpectCleanExit(run);
+    EXPECT_NE(run.log.find("を終了してよろしいですか？ -> yes"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("is not in the menu"), std::string::npos) << run.log;
+    std::string setup;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Join("home"))) {
+      if (entry.path().filename() == "setup.xml") setup = qvrtest::TempDir::ReadFile(entry.path().string());
+    }
+    ASSERT_FALSE(setup.empty()) << run.log;
+    EXPECT_NE(setup.find(c.kept), std::string::npos) << c.picks << "\n" << setup;
   }
-  ASSERT_FALSE(setup.empty()) << run.log;
-  EXPECT_NE(setup.find("<fullscreen>1</fullscreen>"), std::string::npos) << setup;
 }
 
 // A greyed command cannot be chosen: the save-folder setting of the debug
