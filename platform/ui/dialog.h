@@ -43,7 +43,7 @@ HWND CreateDialogIndirectParam(const DialogTemplate& dialog_template, HWND owner
 INT_PTR DialogBoxParam(int32_t template_id, HWND owner, DLGPROC procedure, LPARAM param);
 INT_PTR DialogBoxIndirectParam(const DialogTemplate& dialog_template, HWND owner, DLGPROC procedure, LPARAM param);
 // Ends a modal dialog with the result (its loop returns it); a modeless
-// dialog is destroyed. False for no dialog.
+// dialog is hidden (its owner destroys it). False for no dialog.
 bool EndDialog(HWND dialog, INT_PTR result);
 bool IsDialog(HWND hwnd);
 // The template id the dialog was made from (0 for none).
