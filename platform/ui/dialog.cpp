@@ -314,8 +314,10 @@ bool EndDialog(HWND dialog, INT_PTR result) {
     return false;
   }
   if (modal) {
-    // Wakes the dialog's loop, which sees the end.
-    PostMessage(dialog, WM_NULL, 0, 0);
+    // A loop asleep on another thread is woken to see the end. On the
+    // dialog's own thread the loop looks again as soon as this returns; a
+    // wake-up posted there would outlive the dialog in the thread's queue.
+    if (GetWindowThreadId(dialog) != ui_detail::CurrentUiThreadId()) PostMessage(dialog, WM_NULL, 0, 0);
   } else {
     ShowWindow(dialog, SW_HIDE);
   }

@@ -157,6 +157,10 @@ TEST_F(UiDialog, EnterEscapeAndTheCloseBoxEndAModalDialog) {
     });
     EXPECT_EQ(DialogBoxIndirectParam(TestTemplate(), 0, RecordingDialogProc, 5), c.result);
     EXPECT_EQ(g_notes, c.notes);
+    // Ended on its own thread, the dialog leaves nothing in the thread's
+    // queue for the caller's loop.
+    MSG left;
+    EXPECT_EQ(PeekMessage(left, PM_NOREMOVE), 0) << left.message;
   }
 }
 
