@@ -835,11 +835,19 @@ int RunWindowServer(std::function<int()> ui_entry) {
       }
     });
   }
+  // The headless answers belong to this run of the server: a later one, or
+  // a box shown without it, must not get them.
+  const bool answers_boxes = !options.msgbox_answer.empty() || options.headless;
+  const bool answers_dialogs = !options.dialog_answer.empty() || options.headless;
+  int code = 1;
   SdlWindowServer server(options);
-  if (!server.Init()) return 1;
-  g_running = &server;
-  const int code = server.Run(ui_entry);
-  g_running = nullptr;
+  if (server.Init()) {
+    g_running = &server;
+    code = server.Run(ui_entry);
+    g_running = nullptr;
+  }
+  if (answers_boxes) SetMessageBoxAnswerer(nullptr);
+  if (answers_dialogs) SetDialogAnswerer(nullptr);
   return code;
 }
 

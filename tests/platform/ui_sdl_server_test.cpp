@@ -8,6 +8,8 @@
 
 #include "platform/os/clock.h"
 #include "platform/ui/desktop_events_for_testing.h"
+#include "platform/ui/fake_window_server.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/message.h"
 #include "platform/ui/run_window_server.h"
 #include "platform/ui/window.h"
@@ -143,6 +145,18 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(CurrentWindowServer(), nullptr);
   UnregisterClass("SdlTestClass");
+  // The run's headless answers ended with it: a box now goes to the window
+  // server there is.
+  {
+    FakeWindowServer fake;
+    int shown = 0;
+    fake.SetMessageBoxHandler([&](const MessageBoxRequest&) {
+      ++shown;
+      return IDNO;
+    });
+    EXPECT_EQ(MessageBox(0, "text", "caption", MB_YESNO), IDNO);
+    EXPECT_EQ(shown, 1);
+  }
   // Each dump shows the window's picture: the first frame whole, then the
   // second frame's dirty rectangle over it and nothing else of the second.
   for (int number : {1, 2}) {
