@@ -26,19 +26,24 @@
 namespace {
 
 qnApplication g_application;
-
-// The icon the game names (APP/icon, number APP/iconno), read from the game
-// folder only; 0 leaves the desktop's default icon.
-uintptr_t LoadGameIcon() {
-  if (!g_settings) return 0;
-  const std::string_view name = qn::FieldText(g_settings->app_icon);
-  std::string host;
-  if (name.empty() || !pf::ResolveConfinedPath(".", name, host)) return 0;
-  return pf::LoadIconFromFile(host, g_settings->app_iconno);
-}
 qnWindowClassRecord g_window_class;
 
 }  // namespace
+
+namespace qn {
+
+// The icon the game names (APP/icon, number APP/iconno), read from the game
+// folder only; without one, or when it yields nothing, the program's own.
+uintptr_t LoadGameIcon() {
+  const std::string_view name = g_settings ? qn::FieldText(g_settings->app_icon) : std::string_view();
+  std::string host;
+  if (!name.empty() && pf::ResolveConfinedPath(".", name, host)) {
+    if (const uintptr_t icon = pf::LoadIconFromFile(host, g_settings->app_iconno)) return icon;
+  }
+  return pf::LoadIconResource(kProgramIcon);
+}
+
+}  // namespace qn
 
 qnApplication& TheApplication() { return g_application; }
 
@@ -91,7 +96,7 @@ int WinMain() {
     return 0;
   }
   RegisterDebuggerMessages();
-  app.large_icon = LoadGameIcon();
+  app.large_icon = qn::LoadGameIcon();
   g_window_class.Register(app.large_icon);
 
   app.menu = new MainWndMenu(&app);

@@ -54,6 +54,12 @@ struct qnApplication {
 // The one application block of the process.
 qnApplication& TheApplication();
 
+namespace qn {
+// The window's icon (an icon.h handle): the one the game names (APP/icon,
+// number APP/iconno, read from the game folder only), else the program's own.
+uintptr_t LoadGameIcon();
+}  // namespace qn
+
 // Runs start-up, the message loop and shut-down on the calling thread (the
 // user-interface thread) in the current folder, the game folder. Returns the
 // message loop's exit code, or 0 when the boot checks fail.

@@ -29,3 +29,4 @@ inline constexpr uint16_t kCmdSceneList = 40052;
 inline constexpr int32_t kMenuNormal = 104;
 inline constexpr int32_t kMenuDebug = 105;
 inline constexpr int32_t kMainAccelerators = 101;
+inline constexpr int32_t kProgramIcon = 103;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/fs_whole_file.h"
+#include "platform/ui/resource_store.h"
 
 namespace pf {
 
@@ -153,6 +154,15 @@ uintptr_t LoadIconFromFile(const std::string& host_path, int index) {
   std::lock_guard<std::mutex> lock(Icons().mutex);
   const uintptr_t handle = Icons().next++;
   Icons().icons[handle] = std::move(icon);
+  return handle;
+}
+
+uintptr_t LoadIconResource(int32_t id) {
+  const IconImage* built_in = FindIconResource(id);
+  if (!built_in) return 0;
+  std::lock_guard<std::mutex> lock(Icons().mutex);
+  const uintptr_t handle = Icons().next++;
+  Icons().icons[handle] = std::make_unique<IconImage>(*built_in);
   return handle;
 }
 

@@ -23,6 +23,8 @@ bool DecodeIconFile(std::span<const uint8_t> file, IconImage& out);
 // Loads icon number `index` of a file (an .ico file holds one icon: index 0).
 // Returns a handle for window classes, or 0 when there is no such icon.
 uintptr_t LoadIconFromFile(const std::string& host_path, int index);
+// Loads a built-in icon (resources/icons.txt); 0 when there is none.
+uintptr_t LoadIconResource(int32_t id);
 // The decoded icon of a handle, or null; valid until DestroyIcon.
 const IconImage* FindIcon(uintptr_t handle);
 void DestroyIcon(uintptr_t handle);

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ui/resource_icons.h"
 #include "platform/ui/resource_text.h"
 
 namespace pf {
@@ -18,6 +19,7 @@ struct Store {
   std::map<int32_t, AcceleratorTable> accelerators;
   std::map<int32_t, DialogTemplate> dialogs;
   std::map<int32_t, std::string> strings;
+  std::map<int32_t, IconImage> icons;
   std::vector<std::string> errors;
 };
 
@@ -239,6 +241,19 @@ bool ReadStrings(const char* file, const std::vector<ResourceStatement>& top, St
   return true;
 }
 
+bool ReadIcons(const char* file, const std::vector<ResourceStatement>& top, Store& store, std::string& error) {
+  for (const ResourceStatement& s : top) {
+    int32_t id = 0;
+    IconImage icon;
+    if (!ui_detail::ReadIconBlock(s, id, icon, error)) {
+      error = std::string(file) + " " + error;
+      return false;
+    }
+    store.icons[id] = std::move(icon);
+  }
+  return true;
+}
+
 struct Kind {
   const char* file;
   std::vector<std::string_view> openers;
@@ -254,6 +269,7 @@ const Store& TheStore() {
         {"accelerators.txt", {"accelerators"}, ReadAccelerators},
         {"dialogs.txt", {"dialog"}, ReadDialogs},
         {"strings.txt", {}, ReadStrings},
+        {"icons.txt", {"icon"}, ReadIcons},
     };
     for (const Kind& kind : kinds) {
       const ui_detail::EmbeddedResourceFile* found = nullptr;
@@ -300,6 +316,12 @@ const DialogTemplate* FindDialogTemplate(int32_t id) {
   const Store& s = TheStore();
   auto it = s.dialogs.find(id);
   return it == s.dialogs.end() ? nullptr : &it->second;
+}
+
+const IconImage* FindIconResource(int32_t id) {
+  const Store& s = TheStore();
+  auto it = s.icons.find(id);
+  return it == s.icons.end() ? nullptr : &it->second;
 }
 
 bool FindStringResource(int32_t id, std::string& utf8) {

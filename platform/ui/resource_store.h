@@ -1,5 +1,5 @@
-// The built-in resources: menus, accelerator tables, dialog templates and the
-// string table, kept as readable text files in resources/ and compiled into
+// The built-in resources: menus, accelerator tables, dialog templates, the
+// string table and icons, kept as readable text files in resources/ and compiled into
 // the program. Each kind is read once, on first use, and found by its number.
 // Texts are UTF-8 here; the calls that hand them to the engine convert them.
 #pragma once
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/accelerator.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/ui_types.h"
 
 namespace pf {
@@ -65,6 +66,7 @@ struct DialogTemplate {
 const std::vector<MenuTemplateItem>* FindMenuTemplate(int32_t id);
 const AcceleratorTable* FindAcceleratorTable(int32_t id);
 const DialogTemplate* FindDialogTemplate(int32_t id);
+const IconImage* FindIconResource(int32_t id);
 // The string's UTF-8 text; false when there is none.
 bool FindStringResource(int32_t id, std::string& utf8);
 

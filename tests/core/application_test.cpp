@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,11 +14,13 @@
 #include "core/private_messages.h"
 #include "core/system_config.h"
 #include "platform/ui/fake_window_server.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "tests/support/game_task_manager_fake.h"
 #include "tests/support/config_env.h"
+#include "tests/support/ico_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -157,6 +160,32 @@ TEST_F(ApplicationTest, ClosingAsksAndOnlyYesRunsTheQuitSequence) {
   delete app.main_window;
   app.main_window = nullptr;
   window_class.Unregister();
+}
+
+// The window's icon is the one the game names when it yields one, and the
+// program's own (32 x 32) otherwise.
+TEST_F(ApplicationTest, TheWindowIconIsTheGamesOrElseTheProgramsOwn) {
+  qvrtest::IcoImageLayout small;
+  small.width = 16;
+  small.height = 16;
+  dir_.WriteFile("game.ico", qvrtest::IcoFile({small}));
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  struct Case {
+    const char* icon;
+    int32_t number;
+    int width;
+  };
+  const Case cases[] = {{"", 0, 32}, {"missing.ico", 0, 32}, {"game.ico", 0, 16}, {"game.ico", 1, 32}};
+  for (const Case& c : cases) {
+    std::strcpy(g_settings->app_icon, c.icon);
+    g_settings->app_iconno = c.number;
+    const uintptr_t handle = qn::LoadGameIcon();
+    ASSERT_NE(pf::FindIcon(handle), nullptr) << c.icon;
+    EXPECT_EQ(pf::FindIcon(handle)->width, c.width) << c.icon << " " << c.number;
+    pf::DestroyIcon(handle);
+  }
+  std::filesystem::current_path(previous);
 }
 
 // The real program, started headless in a game folder of its own.

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/icon.h"
+#include "platform/ui/resource_icons.h"
 #include "platform/ui/resource_store.h"
 #include "platform/ui/resource_text.h"
 
@@ -111,6 +113,59 @@ TEST(UiResources, DialogTemplatesCarryTheControlsTheirProceduresAddress) {
   for (const ControlTemplate& control : FindDialogTemplate(139)->controls) {
     if (control.id == 1045) {
       EXPECT_EQ(control.limit, 259u);
+    }
+  }
+}
+
+// The program's own icon: a picture with transparent corners, handed out as
+// a handle like an icon read from a file.
+TEST(UiResources, TheProgramIconIsBuiltIn) {
+  const IconImage* icon = FindIconResource(103);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_EQ(icon->width, 32);
+  ASSERT_EQ(icon->height, 32);
+  ASSERT_EQ(icon->bgra.size(), 32u * 32u * 4u);
+  EXPECT_EQ(icon->bgra[3], 0) << "the top left corner is transparent";
+  EXPECT_EQ(icon->bgra[(16 * 32 + 16) * 4 + 3], 255) << "the middle is opaque";
+  const uintptr_t handle = LoadIconResource(103);
+  ASSERT_NE(handle, 0u);
+  ASSERT_NE(FindIcon(handle), nullptr);
+  EXPECT_EQ(FindIcon(handle)->bgra, icon->bgra);
+  DestroyIcon(handle);
+  EXPECT_EQ(LoadIconResource(104), 0u);
+}
+
+TEST(UiResources, IconBlocksMustDrawAWholePicture) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"icon 1 2 2\n colour a 11223344\n colour b FFFFFF00\n row \"ab\"\n row \"ba\"\nend\n", true},
+      {"icon 1 2 2\n colour a 11223344\n row \"aa\"\nend\n", false},  // a row short
+      {"icon 1 2 1\n colour a 11223344\n row \"aaa\"\nend\n", false},  // a row too wide
+      {"icon 1 2 1\n colour a 11223344\n row \"ab\"\nend\n", false},  // b names no colour
+      {"icon 1 2 1\n colour a 112233\n row \"aa\"\nend\n", false},  // not RRGGBBAA
+      {"icon 1 2 1\n colour ab 11223344\n row \"aa\"\nend\n", false},  // not one letter
+      {"icon 1 2 1\n colour a 11223344\n row \"aa\"\n row \"aa\"\nend\n", false},  // a row more
+      {"icon 1 0 1\nend\n", false},
+      {"icon 1 300 1\nend\n", false},
+      {"icon 1 2 1\n pixel a\nend\n", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<ui_detail::ResourceStatement> out;
+    std::string error;
+    ASSERT_TRUE(ui_detail::ParseResourceText(c.text, {"icon"}, out, error)) << c.text;
+    ASSERT_EQ(out.size(), 1u);
+    int32_t id = 0;
+    IconImage icon;
+    EXPECT_EQ(ui_detail::ReadIconBlock(out[0], id, icon, error), c.ok) << c.text << error;
+    EXPECT_EQ(error.empty(), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(id, 1);
+      // B, G, R, A of "ab" then "ba".
+      EXPECT_EQ(icon.bgra, (std::vector<uint8_t>{0x33, 0x22, 0x11, 0x44, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF,
+                                                 0x00, 0x33, 0x22, 0x11, 0x44}));
     }
   }
 }
