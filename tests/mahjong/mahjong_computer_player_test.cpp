@@ -82,6 +82,17 @@ TEST(MahjongComputerClaims, RunsOnlyLateOrOpenAndOnlyTowardsReady) {
   EXPECT_EQ(table.Decide(0, "46m 123p 456p 28s 99s 7z", "5m", 23), 0u);  // the run leads to no ready hand
 }
 
+TEST(MahjongComputerClaims, AQuadOnlyIntoAnOpenHandAndOfALoneKind) {
+  ClaimTable table;
+  // Three dragons held: the triplet claim is skipped, the quad taken once the hand is open.
+  EXPECT_EQ(table.Decide(0, "[123m<] 555z 456p 78s 19p", "5z", 60), qn::MakeOption(qn::kOptionClaimQuad, 0, 0));
+  EXPECT_EQ(table.Decide(0, "555z 124m 456p 78s 19p", "5z", 60), 0u);  // closed: no quad
+  // A suited quad beside its neighbours is not claimed (the run it also
+  // offers leads this open hand to ready, and is taken instead).
+  EXPECT_EQ(qn::OptionKind(table.Decide(0, "[123m<] 555p 46p 78s 19s 1z", "5p", 60)), qn::kOptionClaimRun);
+  EXPECT_EQ(qn::OptionKind(table.Decide(0, "[123m<] 555p 79p 78s 19s 1z", "5p", 60)), qn::kOptionClaimQuad);
+}
+
 TEST(MahjongComputerDiscard, AnIsolatedWindGoesBeforeAMiddleTile) {
   qnMahjongGame game;
   MahjongStateBuilder(4).Hand(1, "123m 456p 789s 99p 5s 7m 1z").Build(game);
