@@ -7,6 +7,7 @@
 
 #include "script/natives_library.h"
 #include "script/natives_scene.h"
+#include "script/natives_tables_support.h"
 
 namespace qn {
 
@@ -66,6 +67,9 @@ NativeArray BuildTable() {
   RegisterImageListNatives(table.data());
   RegisterImageBufferNatives(table.data());
   RegisterLibraryNatives(table.data());
+  RegisterTableNatives(table.data());
+  RegisterSeenImageNatives(table.data());
+  RegisterXmlNatives(table.data());
   return table;
 }
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -363,6 +364,61 @@ TEST(QvrRun, ScriptFormatsTextsAndWritesThemToAFileInTheGameFolder) {
   EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("game/report.txt")), "+1,234,567 items|k=9|r=3");
   EXPECT_FALSE(std::filesystem::exists(dir.Join("escape.txt")));
   EXPECT_NE(run.log.find("refused"), std::string::npos) << run.log;
+}
+
+// A start script that loads a grouped table from the game folder, reads a
+// member's three values and writes them to a file; it quits only when the
+// member was found.
+const std::string kTableStartScript = std::string(R"(
+  .globals 1024
+  .string 100 "data\\groups.txt"
+  .string 140 "BigTree"
+  .string 160 "values.bin"
+  .string 180 "w"
+  push 100
+  native 594 4
+  popto G4
+  push G4
+  push 140
+  push 200
+  push 204
+  push 208
+  native 597 20
+  popto G8
+  push 160
+  push 180
+  native 29 8
+  popto G12
+  push 200
+  push 4
+  push 3
+  push G12
+  native 31 16
+  popto G16
+  push G12
+  native 32 4
+  eq G8 1
+  jz @stay
+  eq G16 12
+  jz @stay
+)") + kQuitWithoutAsking + R"(
+stay:
+  native 65 0
+  jmp @stay
+)";
+
+TEST(QvrRun, ScriptReadsAGroupedTableAndWritesTheValuesItFound) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("game/data/groups.txt", "// backgrounds\nsky\n#Forest(80, 0x5A, -1)\n big tree \n");
+  const RunResult run = RunGame(dir, {{"START.QNS", kTableStartScript}}, {}, kSelfQuitEnv);
+  ExpectEndedByTheScript(run);
+  const std::string values = qvrtest::TempDir::ReadFile(dir.Join("game/values.bin"));
+  ASSERT_EQ(values.size(), 12u);
+  int32_t v[3];
+  std::memcpy(v, values.data(), sizeof v);
+  EXPECT_EQ(v[0], 80);
+  EXPECT_EQ(v[1], 90);
+  EXPECT_EQ(v[2], -1);
 }
 
 }  // namespace
