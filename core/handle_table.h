@@ -33,6 +33,7 @@ enum class HandleType : uint8_t {
   kOther,
   kFileHolder,  // a qnSharedBufferRef holding a whole file read for the script
   kScriptFile,  // a qnFileBase a script opened by name (natives 29-32)
+  kSeenImageTable,
 };
 
 class HandleTable {
