@@ -24,6 +24,8 @@ int qnTextLines::InsertText(const char* text, int32_t index) {
 }
 
 int qnTextLines::InsertText(std::string_view text, int32_t index) {
+  // Lines are C strings: a NUL ends the text, as it ends a C string's.
+  text = text.substr(0, text.find('\0'));
   std::vector<Line> pieces;
   size_t at = 0;
   while (at < text.size()) {

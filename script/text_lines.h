@@ -17,7 +17,8 @@ class qnTextLines {
 
   // Inserts the text's lines (cut at CR LF, CR or LF; a break at the very end
   // adds no empty line) before `index`; an index past the end appends and a
-  // negative one inserts at the start. 1, or 0 for a null text.
+  // negative one inserts at the start. The text ends at its first NUL. 1, or
+  // 0 for a null text.
   int InsertText(const char* text, int32_t index);
   int InsertText(std::string_view text, int32_t index);
   // Inserts every line of the other list at `index`, copying each line's

@@ -96,6 +96,12 @@ TEST(TextLines, InsertTextCutsAtEachBreakOnce) {
     EXPECT_EQ(lines.InsertText(c.text.c_str(), 0), 1);
     EXPECT_EQ(Lines(lines), c.lines) << c.text;
   }
+  // A text block read from a file ends at its first NUL.
+  for (const auto& c : cases) {
+    qnTextLines lines;
+    EXPECT_EQ(lines.InsertText(std::string_view(c.text + std::string("\0\nz\n", 4)), 0), 1);
+    EXPECT_EQ(Lines(lines), c.lines) << c.text;
+  }
   qnTextLines lines;
   EXPECT_EQ(lines.InsertText(nullptr, 0), 0);
   lines.InsertText("a\nd", 0);
