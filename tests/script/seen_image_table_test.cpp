@@ -10,7 +10,7 @@
 
 namespace {
 
-using Codes = std::vector<int32_t>;
+using SeenCodes = std::vector<int32_t>;
 
 std::string FormBytes(const qnSeenImageTable& table) {
   const std::vector<uint8_t> form = table.SerializeSeen();
@@ -37,15 +37,15 @@ TEST(SeenImageTable, MarkAndTest) {
   EXPECT_EQ(table.IsSeen("ev01_a", {}), 0);
   ASSERT_EQ(table.MarkSeen("ev01_a", {}), 1);
   EXPECT_EQ(table.IsSeen("ev01_a", {}), 1);
-  EXPECT_EQ(table.IsSeen("ev01_a", Codes{'1'}), 0);
+  EXPECT_EQ(table.IsSeen("ev01_a", SeenCodes{'1'}), 0);
   EXPECT_EQ(table.IsSeen("EV01_a", {}), 0);  // keys are case-sensitive
 
-  table.MarkSeen("ev02", Codes{'1', '2'});
-  EXPECT_EQ(table.IsSeen("ev02", Codes{'1', '2'}), 1);
-  EXPECT_EQ(table.IsSeen("ev02", Codes{'1'}), 0);  // only a path marked in full
-  EXPECT_EQ(table.IsSeen("ev02", Codes{'1', '2', '3'}), 0);
-  table.MarkSeen("ev02", Codes{'1'});
-  EXPECT_EQ(table.IsSeen("ev02", Codes{'1'}), 1);
+  table.MarkSeen("ev02", SeenCodes{'1', '2'});
+  EXPECT_EQ(table.IsSeen("ev02", SeenCodes{'1', '2'}), 1);
+  EXPECT_EQ(table.IsSeen("ev02", SeenCodes{'1'}), 0);  // only a path marked in full
+  EXPECT_EQ(table.IsSeen("ev02", SeenCodes{'1', '2', '3'}), 0);
+  table.MarkSeen("ev02", SeenCodes{'1'});
+  EXPECT_EQ(table.IsSeen("ev02", SeenCodes{'1'}), 1);
   // The second end marker sits at the first code's level.
   const std::string form = FormBytes(table);
   const std::string ev02 = KeyRecord(1, "ev02") + CodeRecord(2, '1') + CodeRecord(0, -1) + CodeRecord(1, '2') +
@@ -58,13 +58,13 @@ TEST(SeenImageTable, AKeyWithoutACodeMapAnswersForZeroCodes) {
   const std::string form = KeyRecord(0, "bare");
   ASSERT_EQ(table.ReadSeen(form.data(), form.size()), 1);
   EXPECT_EQ(table.IsSeen("bare", {}), 1);
-  EXPECT_EQ(table.IsSeen("bare", Codes{0, 0}), 1);
-  EXPECT_EQ(table.IsSeen("bare", Codes{'1'}), 0);
+  EXPECT_EQ(table.IsSeen("bare", SeenCodes{0, 0}), 1);
+  EXPECT_EQ(table.IsSeen("bare", SeenCodes{'1'}), 0);
 }
 
 TEST(SeenImageTable, SerializeOfOneKeyAndOneCodeIs84BytesInTheLayout) {
   qnSeenImageTable table;
-  table.MarkSeen("ev01_a", Codes{'1'});
+  table.MarkSeen("ev01_a", SeenCodes{'1'});
   EXPECT_EQ(table.SerializeSeen(nullptr), 84u);
   const std::string form = FormBytes(table);
   ASSERT_EQ(form.size(), 84u);
@@ -72,7 +72,7 @@ TEST(SeenImageTable, SerializeOfOneKeyAndOneCodeIs84BytesInTheLayout) {
   qnSeenImageTable copy;
   ASSERT_EQ(copy.RestoreSeen(form.data(), form.size()), 1);
   EXPECT_EQ(FormBytes(copy), form);
-  EXPECT_EQ(copy.IsSeen("ev01_a", Codes{'1'}), 1);
+  EXPECT_EQ(copy.IsSeen("ev01_a", SeenCodes{'1'}), 1);
 }
 
 TEST(SeenImageTable, KeysAreCutToTheRoomOfTheSavedForm) {
@@ -113,7 +113,7 @@ TEST(SeenImageTable, MalformedFlatFormsAreRefusedWithoutOverreading) {
   qnSeenImageTable table;
   const std::string repeated = good + KeyRecord(0, "a");
   EXPECT_EQ(table.ReadSeen(repeated.data(), repeated.size()), 0);
-  EXPECT_EQ(table.IsSeen("a", Codes{'1'}), 1);
+  EXPECT_EQ(table.IsSeen("a", SeenCodes{'1'}), 1);
   EXPECT_EQ(table.ReadSeen(nullptr, 0), 0);
   EXPECT_EQ(table.ReadSeen("", 0), 1);
 }
@@ -144,17 +144,17 @@ TEST(SeenImageTable, DestroyedTablesHaveNoTree) {
 
 TEST(SplitImageSpecs, KeysAndCodes) {
   std::string key;
-  Codes codes;
+  SeenCodes codes;
   ASSERT_TRUE(qn::SplitImageVariantSpec("ev01,a,1,22,,\xFF", &key, &codes));
   EXPECT_EQ(key, "ev01_a");
-  EXPECT_EQ(codes, (Codes{'1', '2', -1}));  // first characters, signed
+  EXPECT_EQ(codes, (SeenCodes{'1', '2', -1}));  // first characters, signed
   ASSERT_TRUE(qn::SplitImageVariantSpec("ev09", &key, &codes));
   EXPECT_EQ(key, "ev09");
   EXPECT_TRUE(codes.empty());
   EXPECT_FALSE(qn::SplitImageVariantSpec(",,,", &key, &codes));
   ASSERT_TRUE(qn::SplitImageSpec("girl,,a,b", &key, &codes));
   EXPECT_EQ(key, "girl");
-  EXPECT_EQ(codes, (Codes{'a', 'b'}));
+  EXPECT_EQ(codes, (SeenCodes{'a', 'b'}));
   std::string many = "x,y";
   for (int i = 0; i < 500; ++i) many += ",1";
   ASSERT_TRUE(qn::SplitImageVariantSpec(many, &key, &codes));
@@ -192,7 +192,7 @@ TEST(SeenImageTable, SeenValuesOfAnEntry) {
   qnSeenImageTable table;
   LoadGallery(table);
   EXPECT_EQ(table.AnySeen(1, "alpha"), 0);
-  table.MarkSeen("ev01_b", Codes{'1'});
+  table.MarkSeen("ev01_b", SeenCodes{'1'});
   table.MarkSeen("ev02", {});
   EXPECT_EQ(table.CountSeenValues(1, "alpha"), 2);
   EXPECT_EQ(table.CountSeenValuesByNumber(0), 2);
@@ -203,7 +203,7 @@ TEST(SeenImageTable, SeenValuesOfAnEntry) {
   EXPECT_EQ(value, "ev01,b,1");
   EXPECT_FALSE(table.GetSeenValue(1, "alpha", 2, &value));
   EXPECT_EQ(table.MarkEntrySeen(2, "gamma"), 1);
-  EXPECT_EQ(table.IsSeen("ev04_a", Codes{'1', '2'}), 1);
+  EXPECT_EQ(table.IsSeen("ev04_a", SeenCodes{'1', '2'}), 1);
   EXPECT_EQ(table.AnySeenByNumber(2), 1);
   EXPECT_EQ(table.MarkEntrySeen(2, "nobody"), 0);
 }
