@@ -1,6 +1,6 @@
 // Any bytes as a serialized data tree: the reading stays inside the form,
 // ends, and makes no more nodes than the form has record headers; the
-// part-code spec of any path stays within its bounds.
+// part-code string of any path stays within its bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 //   284  16 x 16 bytes code sets B
 //
 // ComposeCodeList turns a character, a variant and one set of each kind
-// into a layered-image spec: the name, then one comma-separated code per
+// into a layered-image code string: the name, then one comma-separated code per
 // layer.
 #pragma once
 
@@ -38,11 +38,11 @@ class qnCharTable {
   int Load(const void* bytes, size_t size);
   // The number of the character's variants in use; 0 for no such character.
   int32_t CountVariants(int32_t character) const;
-  // 1 and the spec (cut to capacity), or 0 for a missing table or record or
+  // 1 and the code string (cut to capacity), or 0 for a missing table or record or
   // a set index outside the record's counts.
   int ComposeCodeList(int32_t character, int32_t variant, int32_t set_a, int32_t set_b, char* destination,
                       size_t capacity) const;
-  // The spec itself; none when ComposeCodeList gives 0.
+  // The code string itself; none when ComposeCodeList gives 0.
   std::optional<std::string> CodeList(int32_t character, int32_t variant, int32_t set_a, int32_t set_b) const;
 
   // The number of characters with at least one variant in use (0 without a table).

@@ -13,7 +13,7 @@
 //
 // ComposePartCodeString reads a part tree of four levels (two levels that
 // select an entry, the entry's slots, each slot's options) and makes a
-// layered-image spec: an option payload holds a name of 8 bytes at
+// layered-image code string: an option payload holds a name of 8 bytes at
 // kOptionNameOffset and a code pattern of 32 characters at
 // kOptionPatternOffset.
 #pragma once
@@ -61,7 +61,7 @@ class qnDataTree {
 
 namespace qn {
 
-// 1 and the spec "name,code,code..." for values {entry level 1, entry
+// 1 and the code string "name,code,code..." for values {entry level 1, entry
 // level 2, option of slot 0, option of slot 1, ...}; 0 when the entry or
 // its slots are missing.
 int ComposePartCodeString(const qnDataTree& tree, std::span<const int32_t> values, std::string* spec);

@@ -63,7 +63,7 @@ std::string NormalVariantKey(const std::string& key) {
   return {};
 }
 
-// 422 (table, spec): marks "name,variant,codes..." seen, and a large
+// 422 (table, variant string): marks "name,variant,codes..." seen, and a large
 // variant's normal picture with it.
 int32_t NativeMarkSeen(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
   qnSeenImageTable* table = SeenTableOf(args[0]);
@@ -77,7 +77,7 @@ int32_t NativeMarkSeen(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
   return kScriptContinue;
 }
 
-// 423 (table, spec): 1 when that picture variant was seen.
+// 423 (table, variant string): 1 when that picture variant was seen.
 int32_t NativeIsSeen(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
   const qnSeenImageTable* table = SeenTableOf(args[0]);
   std::string key;

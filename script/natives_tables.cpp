@@ -135,7 +135,7 @@ int32_t NativeCodeSetCount(qnScriptVm*, void*, const uint32_t* args, uint32_t* r
 }
 
 // 411 (character table, character, variant, set A, set B, destination):
-// the layered-image spec, cut to the destination's space.
+// the layered-image code string, cut to the destination's space.
 int32_t NativeComposeCodeList(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
   const auto* chars = TableOf<qnCharTable>(args[0]);
   const auto list = chars ? chars->CodeList(Signed(args[1]), Signed(args[2]), Signed(args[3]), Signed(args[4]))

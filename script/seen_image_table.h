@@ -112,7 +112,7 @@ struct qnSeenImageTable::CodeMap {
 
 namespace qn {
 
-// The most codes a spec gives; further tokens are ignored.
+// The most codes a variant string gives; further tokens are ignored.
 inline constexpr size_t kMaxImageSpecCodes = 64;
 
 // "name,code,code...": the name and the first character (a signed byte) of

@@ -1,4 +1,4 @@
-// The data tree read from its serialized form, and the part-code spec made
+// The data tree read from its serialized form, and the part-code string made
 // from a part tree.
 #include "script/data_tree.h"
 
