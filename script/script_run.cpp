@@ -720,6 +720,9 @@ past_end:
   result = r.fault ? 0 : 1;
 leave:
   StoreRegs(r);
+  // A stopped script never runs another slice, so this is the one that
+  // stopped it, and `at` the instruction that did.
+  if (qn::IsScriptFault(stop_)) fault_offset_ = at;
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include "core/file_manager.h"
 #include "script/script_native_table.h"
 #include "script/script_task_messages.h"
+#include "script/script_task_report.h"
 #include "task/plane_messages.h"
 #include "task/task_numbers.h"
 
@@ -158,11 +159,18 @@ void qnTaskScript::EndMachineCall() {
   if (--machine_calls_ == 0) retired_.clear();
 }
 
+void qnTaskScript::ReportFault(const qnScriptHolder* holder, const qnScriptVm* machine) {
+  if (!machine || !qn::IsScriptFault(machine->stop_reason()) || machine == reported_fault_) return;
+  reported_fault_ = machine;
+  qn::ReportScriptFault(name(), holder ? holder->name() : "", *machine);
+}
+
 int32_t qnTaskScript::RunSlice() {
   qnScriptHolder* holder = holder_.get();
   if (!holder) return 0;
   ++machine_calls_;
   const int32_t result = holder->Run();
+  ReportFault(holder, holder->machine());
   // A script that started another script in this task during the slice has
   // replaced the holder; the running flag then belongs to the new one.
   const bool same = holder_.get() == holder;
@@ -173,8 +181,10 @@ int32_t qnTaskScript::RunSlice() {
 int32_t qnTaskScript::DeliverToMachine(qnScriptEvent* event) {
   qnScriptVm* vm = machine();
   if (!vm) return 0;
+  const qnScriptHolder* holder = holder_.get();
   ++machine_calls_;
   const int32_t result = vm->DeliverEvent(event);
+  ReportFault(holder, vm);
   EndMachineCall();
   return result;
 }
@@ -306,7 +316,11 @@ void qnTaskScript::StartScript(const char* path, bool run_now) {
     holder_ = std::make_unique<qnScriptHolder>(variable_block_, variable_block_size_);
     holder_->SetNatives(qn::ScriptTaskNatives(), this);
   }
+  reported_fault_ = nullptr;
   if (holder_->LoadFile(path)) running_ = 1;
+  if (holder_->last_error() != qn::ScriptLoadError::kNone) {
+    qn::ReportScriptNotLoaded(name(), path, holder_->last_error());
+  }
 
   void* context = nullptr;
   intptr_t ignored = 0;

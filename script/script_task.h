@@ -151,6 +151,8 @@ class qnTaskScript : public qnTaskBase {
   int32_t RunSlice();
   int32_t DeliverToMachine(qnScriptEvent* event);
   void EndMachineCall();
+  // Tells the author once when a fault stopped the machine the holder runs.
+  void ReportFault(const qnScriptHolder* holder, const qnScriptVm* machine);
   // Delivers at once on the game thread; from another thread queues it.
   int32_t DeliverOrQueue(const qnScriptEvent& event);
   void Queue(const qnScriptEvent& event, std::vector<uint8_t> copy = {});
@@ -167,6 +169,7 @@ class qnTaskScript : public qnTaskBase {
   std::unique_ptr<qnScriptHolder> holder_;
   std::vector<std::unique_ptr<qnScriptHolder>> retired_;
   int machine_calls_ = 0;
+  const qnScriptVm* reported_fault_ = nullptr;  // the machine whose fault was told
   qnScreen* screen_;
   qnWindowHandle window_;
   int32_t running_ = 0;

@@ -4,6 +4,23 @@
 
 #include "core/shared_buffer.h"
 
+namespace qn {
+
+const char* ScriptStopText(ScriptStop stop) {
+  switch (stop) {
+    case ScriptStop::kNone: return "running";
+    case ScriptStop::kEnded: return "ended";
+    case ScriptStop::kBadOpcode: return "an opcode that does not exist";
+    case ScriptStop::kTruncatedCode: return "an instruction cut off by the end of the code";
+    case ScriptStop::kStackOverflow: return "stack overflow";
+    case ScriptStop::kBadFrame: return "a call frame or stack range outside the data area";
+    case ScriptStop::kBadNativeCall: return "a native call with a bad argument block";
+  }
+  return "an unknown stop";
+}
+
+}  // namespace qn
+
 qnScriptVm::qnScriptVm(uint8_t* host_block, uint32_t host_size)
     : host_(host_block), host_size_(host_block ? host_size : 0) {}
 
@@ -28,6 +45,7 @@ void qnScriptVm::Destroy() {
 bool qnScriptVm::Load(const uint8_t* file, uint64_t size) {
   Destroy();
   stop_ = qn::ScriptStop::kEnded;
+  fault_offset_ = qn::kScriptNoAddress;
   source_line_ = 0;
   source_name_[0] = 0;
   qn::ScriptImage image;
@@ -61,6 +79,9 @@ void qnScriptVm::Rewind() {
 }
 
 void qnScriptVm::Halt(qn::ScriptStop why) {
+  // Inside a slice the registers are the loop's, and the slice itself notes
+  // the instruction; outside one (a delivery's push) the stored pc is it.
+  if (fault_offset_ == qn::kScriptNoAddress) fault_offset_ = pc_;
   stop_ = why;
   pc_ = code_length_;
 }

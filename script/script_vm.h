@@ -63,6 +63,11 @@ enum class ScriptStop {
   kBadNativeCall,  // an argument block that is not a multiple of 4, too large, or below the stack
 };
 
+// A stop other than the script's own end.
+inline bool IsScriptFault(ScriptStop stop) { return stop != ScriptStop::kNone && stop != ScriptStop::kEnded; }
+// The stop in words, for an author reading the log.
+const char* ScriptStopText(ScriptStop stop);
+
 }  // namespace qn
 
 class qnScriptVm {
@@ -181,6 +186,9 @@ class qnScriptVm {
   int32_t source_line() const { return source_line_; }
   const char* source_name() const { return source_name_; }
   qn::ScriptStop stop_reason() const { return stop_; }
+  // Where in the code a fault stopped the script: the offset of the
+  // instruction that ran into it (kScriptNoAddress before any fault).
+  uint32_t fault_offset() const { return fault_offset_; }
 
  private:
   struct HeapBlock {
@@ -231,5 +239,6 @@ class qnScriptVm {
   char source_name_[qn::kScriptSourceNameSize] = {};
   int32_t run_state_ = 1;
   qn::ScriptStop stop_ = qn::ScriptStop::kNone;
+  uint32_t fault_offset_ = qn::kScriptNoAddress;
   qn::ScriptLoadError load_error_ = qn::ScriptLoadError::kNone;
 };

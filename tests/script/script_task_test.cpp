@@ -3,6 +3,7 @@
 // queries, deletion, and messages that arrive from another thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -525,6 +526,54 @@ class ScriptCategory : public qnFileManagerConfig {
  private:
   qnResourceCategory category_ = {};
 };
+
+// An author reads on standard error which script did not run and why: one
+// line for a script that could not be loaded, and one, once, for a script
+// that a fault stopped, naming the task, the script, the code offset and the
+// fault. The task itself stays, without a running script.
+TEST_F(ScriptTask, ScriptsThatCannotRunAreToldOnceOnStandardError) {
+  qvrauthor::QnsBuilder sizes;
+  sizes.Assemble("eos");
+  sizes.OverrideHeaderWord(48, 0xFFFFFFFFu);  // the unpacked size
+  tree.AddScriptFile("magic", std::vector<uint8_t>(64, 'X'));
+  tree.AddScriptFile("sizes", sizes.File());
+  tree.AddScript("opcode", "eos\neos\neos\nop 255");
+  tree.AddScript("stack", "f:\ncall @f 0");
+  tree.AddScript("event", "push 16\nnative 71 4\npopto G0\nop 70");
+  struct Case {
+    const char* script;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"absent", "qvr: script task \"TOLD\": script \"SCRIPT/absent.qns\" not loaded: "
+                 "script file not found or empty\n"},
+      {"magic", "qvr: script task \"TOLD\": script \"SCRIPT/magic.qns\" not loaded: "
+                "not a compiled script (wrong magic)\n"},
+      {"sizes", "qvr: script task \"TOLD\": script \"SCRIPT/sizes.qns\" not loaded: "
+                "script header sizes out of range\n"},
+      {"opcode", "qvr: script task \"TOLD\": script \"opcode.qns\" stopped at code offset 3 (0x3): an opcode that does "
+                 "not exist\n"},
+      {"stack", "qvr: script task \"TOLD\": script \"stack.qns\" stopped at code offset 0 (0x0): stack overflow\n"},
+      // A fault in the slice that an event resumed.
+      {"event", "qvr: script task \"TOLD\": script \"event.qns\" stopped at code offset "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const int32_t id = tree.NewScriptTask(0, "TOLD");
+    ::testing::internal::CaptureStderr();
+    tree.Start(id, c.script);
+    tree.Frame();
+    intptr_t out = 0;
+    tree.SendFrom(1, id, kTaskMsgButtonPressed, 0, 0, 0, &out);  // answers a wait at once
+    tree.Frame();
+    tree.Frame();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.substr(0, c.line.size()), c.line);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    ASSERT_NE(tree.Script(id), nullptr);
+    EXPECT_FALSE(tree.Script(id)->running());
+  }
+}
 
 TEST(StartScript, RunsTheGamesStartScriptFromItsArchive) {
   // The start script makes a worker task, waits for an event, keeps its code
