@@ -76,10 +76,18 @@ void ApplySettingsChange(void* application) {
   if (!app || !app->game_loop || !app->task_manager || !app->input_devices || !g_settings) return;
   app->game_loop->Lock();
   app->game_loop->SetNoSkip(g_settings->screen_no_skip != 0);
+  ApplyCursorSettings(app->screen);
   StoreButtonDefinitions(app->input_devices, g_settings);
   g_settings->window_setmode = 1;
   if (g_system_config) g_system_config->SetSettingsChanged();
   app->game_loop->Unlock();
+}
+
+void ApplyCursorSettings(qnGameScreen* screen) {
+  if (!screen || !g_settings) return;
+  const bool custom = g_settings->window_cursor_mode == 1 && !qn::FieldText(g_settings->cursor_default).empty();
+  screen->EnableCustomCursor(custom ? 1 : 0);
+  screen->SetCursor(custom ? 0 : 1);
 }
 
 int WinMain() {

@@ -10,6 +10,7 @@
 
 #include "core/app_window.h"
 #include "core/game_loop.h"
+#include "core/game_screen.h"
 #include "core/game_task_manager.h"
 #include "core/sound_device.h"
 #include "platform/os/named_objects.h"
@@ -30,7 +31,7 @@ struct qnApplication {
   qnOwnedObject display_mode = qn::NoObject();
   qnSoundDevice* sound_device = nullptr;  // owned
   qnGameTaskManager* task_manager = nullptr;  // borrowed from the game loop
-  void* screen = nullptr;  // borrowed from the task manager
+  qnGameScreen* screen = nullptr;  // borrowed from the task manager
   qnInputDevices* input_devices = nullptr;  // borrowed from the main window
   std::unique_ptr<pf::NamedMutex> instance_mutex;
   qnWndMenu* menu = nullptr;  // owned
@@ -60,6 +61,23 @@ namespace qn {
 uintptr_t LoadGameIcon();
 }  // namespace qn
 
+// Holds the engine lock for a scope when the game loop exists (nothing to
+// guard against otherwise).
+class qnEngineLockHold {
+ public:
+  explicit qnEngineLockHold(const qnApplication& app) : loop_(app.game_loop) {
+    if (loop_) loop_->Lock();
+  }
+  ~qnEngineLockHold() {
+    if (loop_) loop_->Unlock();
+  }
+  qnEngineLockHold(const qnEngineLockHold&) = delete;
+  qnEngineLockHold& operator=(const qnEngineLockHold&) = delete;
+
+ private:
+  qnGameLoop* loop_;
+};
+
 // Runs start-up, the message loop and shut-down on the calling thread (the
 // user-interface thread) in the current folder, the game folder. Returns the
 // message loop's exit code, or 0 when the boot checks fail.
@@ -73,6 +91,10 @@ int RegisterDebuggerMessages();
 // block, IME state, settings. Each field is cleared.
 void ReleaseApplicationObjects();
 // Run when the settings event is signalled: re-applies the settings under the
-// engine lock. Nothing happens before the game loop and its task manager
-// exist, since there is nothing to apply them to.
+// engine lock (cursor, buttons, the screen-mode choice, the settings-changed
+// flag). Nothing happens before the game loop and its task manager exist,
+// since there is nothing to apply them to.
 void ApplySettingsChange(void* application);
+// The cursor of the settings: the game's own cursor picture, shown, when the
+// settings ask for it and name one; the system cursor otherwise.
+void ApplyCursorSettings(qnGameScreen* screen);

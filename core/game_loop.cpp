@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/ui/message.h"
+#include "platform/ui/window_server.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ bool qnGameLoop::Frame(qnFrameTimer& timer) {
 
   Lock();
   const uint32_t clock = frame_clock_.load();
-  if (!hold_.load() && manager) {
+  const bool runs = !hold_.load() && manager;
+  if (runs) {
     if (++refresh_counter_ >= 5 * frame_rate_) {
       manager->MarkWholeScreenDirty();
       refresh_counter_ = 0;
@@ -115,6 +117,9 @@ bool qnGameLoop::Frame(qnFrameTimer& timer) {
     }
   }
   Unlock();
+  // Counted whether or not the frame changed the picture: a still screen
+  // presents nothing, yet the game goes on.
+  if (runs) pf::NoteGameFrame(window_);
 
   if (manager) {
     uint32_t measure = 0;

@@ -9,6 +9,8 @@
 
 #include "platform/ui/ui_types.h"
 
+class qnGameScreen;
+
 // A captured picture; dropping the last reference releases it.
 using qnCapturedImage = std::shared_ptr<void>;
 
@@ -60,6 +62,10 @@ class qnGameTaskManager {
   // Writes a captured picture as a BMP file (Linux path); false when it
   // could not be written (or the manager draws nothing to capture).
   virtual bool WriteCaptureBmp(const qnCapturedImage&, const std::string&) { return false; }
+  // The screen the tree draws on (owned by the task manager), or null.
+  virtual qnGameScreen* Screen() { return nullptr; }
+  // Tells the root where the player's saves go (task message 32).
+  virtual void SetSaveFolder(const char* /*folder*/) {}
 };
 
 // Builds the task manager for the window on the game thread, or returns null.

@@ -9,10 +9,10 @@
 #include "core/display_mode.h"
 #include "core/file_manager.h"
 #include "core/hook_registry.h"
-#include "core/ime_state.h"
 #include "core/input_devices.h"
 #include "core/main_menu.h"
 #include "core/menu_commands.h"
+#include "core/main_window_desktop.h"
 #include "core/private_messages.h"
 #include "core/shared_buffer.h"
 #include "core/start_script_hooks.h"
@@ -56,8 +56,6 @@ bool MountArchives(pf::HWND hwnd) {
   return true;
 }
 
-qnDisplayMode* DisplayModeOf(qnApplication& app) { return static_cast<qnDisplayMode*>(app.display_mode.get()); }
-
 // Full screen and window mean nothing when the display cannot switch to the
 // game's size (it is no larger) or the boot checks forced full screen.
 void GreyFixedDisplayCommands(qnApplication& app) {
@@ -98,25 +96,6 @@ void SetDisplayMode(qnApplication& app, pf::HWND hwnd) {
   pf::PostMessage(hwnd, kMsgStartGame, 0, 0);
 }
 
-// The display changed size: the IME is closed while the game fills it, and a
-// pending switch of stage 1035 goes on with 1036.
-void DisplayChanged(qnApplication& app, pf::HWND hwnd, pf::LPARAM size) {
-  const uint16_t width = pf::LOWORD(static_cast<uintptr_t>(size));
-  const uint16_t height = pf::HIWORD(static_cast<uintptr_t>(size));
-  if (auto* ime = static_cast<qnImeState*>(app.ime_state.get()); ime && g_settings) {
-    if (width == g_settings->screen_width && height == g_settings->screen_height) {
-      ime->Close();
-    } else {
-      ime->Reapply();
-    }
-  }
-  if (app.display_switch_pending) {
-    app.display_switch_pending = 0;
-    pf::PostMessage(hwnd, kMsgStartGame, 0, 0);
-  }
-  pf::PostMessage(hwnd, kMsgRedrawDesktop, 0, 0);
-}
-
 void StartGame(qnApplication& app, pf::HWND hwnd) {
   // Once per run: a display change during start-up must not build a second
   // game loop.
@@ -140,6 +119,13 @@ void StartGame(qnApplication& app, pf::HWND hwnd) {
     pf::DestroyWindow(hwnd);
     return;
   }
+  {
+    qnEngineLockHold hold(app);
+    app.screen = app.task_manager->Screen();
+    if (app.screen && app.main_window) app.screen->SetWideScreen(app.main_window->full_screen_active);
+    // Saves and the tree's state files go to the player's save folder.
+    if (g_settings) app.task_manager->SetSaveFolder(g_settings->folder_save);
+  }
   if (!MountArchives(hwnd)) return;
   if (!app.debug_dialog) app.debug_dialog = qn::CreateDebugDialog(&app, hwnd);
   app.engine_started = 1;
@@ -152,7 +138,15 @@ void StartGame(qnApplication& app, pf::HWND hwnd) {
 void RunGame(qnApplication& app, pf::HWND hwnd) {
   if (!app.engine_started || app.running || !app.game_loop) return;
   app.running = 1;
+  app.game_loop->Lock();
+  if (app.screen && g_settings) {
+    app.screen->EnableCustomCursor(g_settings->window_cursor_mode == 1 ? 1 : 0);
+    const std::string cursor(qn::FieldText(g_settings->cursor_default));
+    app.screen->SetCursorImage(cursor.c_str(), g_settings->cursor_hx, g_settings->cursor_hy);
+  }
   StoreButtonDefinitions(app.input_devices, g_settings);
+  if (app.screen && g_settings) app.screen->SetGdiCapture(g_settings->depend_gdi_cap);
+  app.game_loop->Unlock();
   if (app.main_window) app.main_window->Show();
 
   const qnStartScriptHooks hooks = qn::GetStartScriptHooks();
@@ -215,6 +209,14 @@ void Quit(qnApplication& app, pf::HWND hwnd) {
   if (app.debug_dialog) pf::DestroyWindow(app.debug_dialog);
 }
 
+// The player will see no more frames: the quit follows at once. The engine
+// lock is not taken: a frame that never ends (a script caught in a loop)
+// must not keep the quit from starting.
+void SuspendScreenAndQuit(qnApplication& app, pf::HWND hwnd) {
+  if (app.screen) app.screen->Suspend();
+  pf::PostMessage(hwnd, kMsgQuit, 0, 0);
+}
+
 bool AskToQuit(pf::HWND hwnd) {
   const std::string title = g_settings ? std::string(qn::FieldText(g_settings->app_title)) : std::string();
   const std::string text = title + pf::Utf8ToSjisLossy(" を終了してよろしいですか？");
@@ -235,7 +237,7 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
       SetDisplayMode(app, hwnd);
       return 1;
     case pf::WM_DISPLAYCHANGE:
-      DisplayChanged(app, hwnd, lParam);
+      OnDisplayChanged(app, hwnd, lParam);
       return 0;  // the window takes its style from it too
     case kMsgRedrawDesktop:
       if (qnDisplayMode* display = DisplayModeOf(app)) display->RedrawDesktop();
@@ -300,11 +302,25 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
       RebuildMenu(app);
       return 1;
     case kMsgQuitFromScript:
-      pf::PostMessage(hwnd, kMsgQuit, 0, 0);
+      SuspendScreenAndQuit(app, hwnd);
       return 1;
     case pf::WM_CLOSE:
       // Answered "not Yes" (a box that could not be shown included): go on.
-      if (AskToQuit(hwnd)) pf::PostMessage(hwnd, kMsgQuit, 0, 0);
+      if (AskToQuit(hwnd)) SuspendScreenAndQuit(app, hwnd);
+      return 1;
+    case pf::WM_ENDSESSION:
+      // The system ends the program (a logout, a termination signal): as a
+      // confirmed close, without the question.
+      if (wParam) SuspendScreenAndQuit(app, hwnd);
+      return 0;
+    case kMsgMinimised:
+      OnMinimised(app, hwnd);
+      return 1;
+    case kMsgRestored:
+      OnRestored(app, hwnd);
+      return 1;
+    case kMsgOpenWebPage:
+      OpenWebPage(app);
       return 1;
     case kMsgRestoreSound:
       if (app.sound_device) app.sound_device->RestoreBuffers();

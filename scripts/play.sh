@@ -19,7 +19,8 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   export QVR_CLICK_EVERY=${QVR_CLICK_EVERY:-1}
   export QVR_FRAME_DIR=${QVR_FRAME_DIR:-$PWD/build/release/frames}
   export QVR_FRAME_EVERY=${QVR_FRAME_EVERY:-1}
-  # Only a safety net: the game ends itself long before.
+  # Only a safety net: the game ends itself long before. Game frames count,
+  # drawn or not.
   export QVR_QUIT_AFTER_FRAMES=${QVR_QUIT_AFTER_FRAMES:-5000}
   mkdir -p "$QVR_FRAME_DIR"
   rm -f "$QVR_FRAME_DIR"/frame_*.bmp

@@ -35,6 +35,23 @@ class ScreenPort : public qnTaskScreenPort, public qnInputScreen {
   std::unique_ptr<qnScreen> screen_;
 };
 
+// The screen as the shell sees it.
+class ShellScreen : public qnGameScreen {
+ public:
+  explicit ShellScreen(qnScreen* screen) : screen_(screen) {}
+  void SetWideScreen(int flag) override { screen_->SetWideScreen(flag); }
+  void Suspend() override { screen_->Suspend(); }
+  void EnableCustomCursor(int flag) override { screen_->EnableCustomCursor(flag); }
+  void SetCursorImage(const char* name, int32_t hot_x, int32_t hot_y) override {
+    screen_->SetCursorImage(name, hot_x, hot_y);
+  }
+  void SetCursor(int shape) override { screen_->SetCursor(shape); }
+  void SetGdiCapture(int flag) override { screen_->SetGdiCapture(flag); }
+
+ private:
+  qnScreen* screen_;
+};
+
 // The settings object's values and its changed flag.
 class EngineSettings : public qnTaskSettings {
  public:
@@ -71,9 +88,13 @@ qnEngineTaskManager::qnEngineTaskManager(pf::HWND window, uint32_t frame_rate, i
   tasks_ = std::make_unique<qnTaskManager>(frame_rate, reinterpret_cast<qnWindowHandle>(window),
                                            std::make_unique<ScreenPort>(std::move(screen)), factory,
                                            settings_.get());
+  if (qnScreen* drawn = this->screen()) shell_screen_ = std::make_unique<ShellScreen>(drawn);
 }
 
-qnEngineTaskManager::~qnEngineTaskManager() { tasks_.reset(); }
+qnEngineTaskManager::~qnEngineTaskManager() {
+  shell_screen_.reset();
+  tasks_.reset();
+}
 
 qnScreen* qnEngineTaskManager::screen() const {
   qnTaskScreenPort* port = tasks_->screen();
@@ -136,6 +157,10 @@ bool qnEngineTaskManager::WriteCaptureBmp(const qnCapturedImage& image, const st
 }
 
 void qnEngineTaskManager::BroadcastDisplayChange() { tasks_->Broadcast(kTaskMsgDisplayChanged, 0); }
+
+void qnEngineTaskManager::SetSaveFolder(const char* folder) {
+  if (qnTaskTop* root = tasks_->root()) tasks_->SendToTask(kTaskMsgSetSaveFolder, root->id(), 0, TaskParam(folder));
+}
 
 qnTaskFactory& EngineTaskFactory() {
   static qnTaskFactory factory;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/game_screen.h"
 #include "core/game_task_manager.h"
 #include "task/task_factory.h"
 #include "task/task_manager.h"
@@ -33,6 +34,8 @@ class qnEngineTaskManager : public qnGameTaskManager {
   intptr_t SendRequest(Request request, int32_t task, intptr_t p1, intptr_t p2) override;
   DebugCounters ReadDebugCounters() override;
   bool WriteCaptureBmp(const qnCapturedImage& image, const std::string& path) override;
+  qnGameScreen* Screen() override { return shell_screen_.get(); }
+  void SetSaveFolder(const char* folder) override;
 
   qnTaskManager* tasks() const { return tasks_.get(); }
   // The screen the tree draws on; null when it could not start.
@@ -41,6 +44,7 @@ class qnEngineTaskManager : public qnGameTaskManager {
  private:
   std::unique_ptr<qnTaskSettings> settings_;
   std::unique_ptr<qnTaskManager> tasks_;
+  std::unique_ptr<qnGameScreen> shell_screen_;  // over screen(); null without one
 };
 
 // The factory holding every task class the engine's layers registered.

@@ -12,7 +12,7 @@ namespace pf {
 
 struct HeadlessOptions {
   bool headless = false;  // QVR_HEADLESS=1: dummy video and audio drivers
-  uint64_t quit_after_frames = 0;  // QVR_QUIT_AFTER_FRAMES, 0 = never
+  uint64_t quit_after_frames = 0;  // QVR_QUIT_AFTER_FRAMES: a close after this many game frames, 0 = never
   std::string msgbox_answer;  // QVR_MSGBOX_ANSWER: yes, no, ok, cancel or empty
   uint64_t click_every = 0;  // QVR_CLICK_EVERY, 0 = never; clicks stay 100 ms apart
   std::string frame_dir;  // QVR_FRAME_DIR, empty = no frame dump

@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/os/termination_signals.h"
 #include "platform/ui/desktop_events_for_testing.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/display_modes.h"
@@ -62,6 +63,11 @@ class SdlWindowServer : public WindowServer {
   void WarpMouse(HWND hwnd, int client_x, int client_y) override;
   bool SetClipboardText(const std::string& utf8) override;
   std::string GetClipboardText() override;
+  void GameFrameDone(HWND hwnd) override;
+
+  // The system asks the program to end: the main window is told so, now or,
+  // when it does not exist yet, as soon as it does.
+  void EndSession();
 
   // The desktop window id of a window (0 for none).
   uint32_t DesktopId(HWND hwnd) {
@@ -128,9 +134,11 @@ class SdlWindowServer : public WindowServer {
   std::set<HWND> known_;
   std::map<HWND, Picture> pictures_;
   HWND main_window_ = 0;  // the first window without an owner
+  bool end_pending_ = false;  // an end asked for before the main window existed
   POINT screen_{0, 0};
   int bpp_ = 32;
   uint64_t presented_ = 0;
+  std::atomic<uint64_t> game_frames_{0};
 
   // Automatic clicks wait until they are due and then keep a spacing: two
   // clicks in back-to-back game frames read as one held button, and the
@@ -143,6 +151,9 @@ class SdlWindowServer : public WindowServer {
 };
 
 bool SdlWindowServer::Init() {
+  // Termination signals are the window server's own business (Run): SDL's
+  // handlers would turn them into a close request, which asks the player.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (options_.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "qvr: no display (%s); running without one\n", SDL_GetError());
@@ -219,6 +230,7 @@ void SdlWindowServer::RunCommands() {
 
 int SdlWindowServer::Run(const std::function<int()>& ui_entry) {
   SetWindowServer(this);
+  TerminationSignalWatch signals([this](int) { EndSession(); });
   std::atomic<bool> ui_done{false};
   int exit_code = 0;
   std::thread ui([&] {
@@ -569,12 +581,33 @@ void SdlWindowServer::Render(HWND hwnd) {
 }
 
 void SdlWindowServer::WindowChanged(HWND hwnd, const NativeWindowState& state) {
+  bool end_now = false;
   {
     std::lock_guard<std::mutex> lock(state_mutex_);
     known_.insert(hwnd);
-    if (main_window_ == 0 && state.owner == 0) main_window_ = hwnd;
+    if (main_window_ == 0 && state.owner == 0) {
+      main_window_ = hwnd;
+      end_now = end_pending_;
+      end_pending_ = false;
+    }
   }
+  if (end_now) PostMessage(hwnd, WM_ENDSESSION, 1, 0);
   Post([this, hwnd, state] { Apply(hwnd, state); });
+}
+
+void SdlWindowServer::EndSession() {
+  HWND main_window = 0;
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    main_window = main_window_;
+    if (main_window == 0) end_pending_ = true;
+  }
+  if (main_window != 0) PostMessage(main_window, WM_ENDSESSION, 1, 0);
+}
+
+void SdlWindowServer::GameFrameDone(HWND hwnd) {
+  const uint64_t number = ++game_frames_;
+  if (options_.quit_after_frames != 0 && number == options_.quit_after_frames) PostMessage(hwnd, WM_CLOSE, 0, 0);
 }
 
 void SdlWindowServer::WindowDestroyed(HWND hwnd) {
@@ -641,9 +674,6 @@ bool SdlWindowServer::Present(HWND hwnd, const FrameView& frame, const RECT& dir
     if (frame == number && main_window != 0 && !ChooseMenuCommand(main_window, command)) {
       std::fprintf(stderr, "qvr: menu command %u is not in the menu or is greyed\n", static_cast<unsigned>(command));
     }
-  }
-  if (options_.quit_after_frames != 0 && number == options_.quit_after_frames && main_window != 0) {
-    PostMessage(main_window, WM_CLOSE, 0, 0);
   }
   return true;
 }

@@ -70,6 +70,9 @@ inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
+// The session ends (logout, a termination signal): wParam nonzero means the
+// program must end now, without asking the player.
+inline constexpr UINT WM_ENDSESSION = 0x0016;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_DISPLAYCHANGE = 0x007E;

@@ -116,6 +116,10 @@ bool PresentFrame(HWND hwnd, const FrameView& frame, const RECT& dirty) {
   return server->Present(hwnd, frame, dirty);
 }
 
+void NoteGameFrame(HWND hwnd) {
+  if (WindowServer* server = g_server.load()) server->GameFrameDone(hwnd);
+}
+
 uint16_t RegisterClass(const WindowClass& window_class) {
   if (!window_class.procedure || window_class.name.empty()) return 0;
   std::lock_guard<std::mutex> lock(T().mutex);
@@ -323,6 +327,18 @@ std::string GetWindowText(HWND hwnd) {
   std::string title;
   WithWindow(hwnd, [&](WindowRecord& w) { title = w.title; });
   return title;
+}
+
+bool SetWindowIcon(HWND hwnd, uintptr_t icon) {
+  if (!WithWindow(hwnd, [&](WindowRecord& w) { w.icon = icon; })) return false;
+  Publish(hwnd);
+  return true;
+}
+
+uintptr_t GetWindowIcon(HWND hwnd) {
+  uintptr_t icon = 0;
+  WithWindow(hwnd, [&](WindowRecord& w) { icon = w.icon; });
+  return icon;
 }
 
 bool SetWindowMenuBar(HWND hwnd, bool present) {

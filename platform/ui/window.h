@@ -75,6 +75,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 bool SetWindowText(HWND hwnd, std::string_view title_cp932);
 std::string GetWindowText(HWND hwnd);
+// The icon the desktop shows for the window (icon.h handle; 0 the desktop's
+// default). A window starts with its class's icon.
+bool SetWindowIcon(HWND hwnd, uintptr_t icon);
+uintptr_t GetWindowIcon(HWND hwnd);
 // Shows the menu strip (windowed main window) or removes it.
 bool SetWindowMenuBar(HWND hwnd, bool present);
 bool HasWindowMenuBar(HWND hwnd);

@@ -68,6 +68,9 @@ class WindowServer {
   virtual void WarpMouse(HWND hwnd, int client_x, int client_y) = 0;
   virtual bool SetClipboardText(const std::string& utf8) = 0;
   virtual std::string GetClipboardText() = 0;
+  // The game drew one more frame of its window (headless tooling counts
+  // them). Servers without such tooling ignore it.
+  virtual void GameFrameDone(HWND /*hwnd*/) {}
 };
 
 // The server in use (null: windows exist as records only). Set by the server
@@ -78,5 +81,9 @@ WindowServer* CurrentWindowServer();
 // Hands a frame to the server for the window. False without a server or
 // window.
 bool PresentFrame(HWND hwnd, const FrameView& frame, const RECT& dirty);
+
+// Tells the server that the game loop of the window ran one frame, whether
+// or not the frame changed what is shown.
+void NoteGameFrame(HWND hwnd);
 
 }  // namespace pf

@@ -1,12 +1,13 @@
 // The real qvr program run headless on tiny games made here: a settings file
-// and an archive of compiled scripts. One game only creates a task and keeps
-// waiting; the window server ends that run after a few presented frames.
-// The others end themselves through the quit native, and only on the path
-// where what they waited for has arrived with the expected values: every
-// question is answered "no" there, so nothing but the script's own quit,
-// which does not ask, leaves with 0 (the timeout's end asks, is refused and
-// is logged, then kills).
+// and an archive of compiled scripts. Some games only wait, or have no start
+// script that runs; the window server asks to close them after a number of
+// game frames, and the close is answered "yes". The others end themselves
+// through the quit native, and only on the path where what they waited for
+// has arrived with the expected values: every question is answered "no"
+// there, so nothing but the script's own quit, which does not ask, leaves
+// with 0 (the timeout's stop signal ends the run with the timeout's status).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,8 +16,10 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "authoring/archive_writer.h"
+#include "tests/support/child_process.h"
 #include "tests/support/qns_assemble_checked.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -36,17 +39,17 @@ std::string UniqueInstanceName() {
   return "qvr_run_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
 }
 
+// Archive entries taken as they are, not assembled.
+using RawFiles = std::map<std::string, std::vector<uint8_t>>;
+
 // Writes the game folder (startup.xml with `extra_keys`, script.int with the
-// scripts by entry name, the "qns" category mounted from it), runs qvr in it
-// with the environment `env` and keeps what came out.
-RunResult RunGame(const qvrtest::TempDir& dir, const std::map<std::string, std::string>& scripts,
-                  const qvrtest::XmlKeys& extra_keys, const std::string& env) {
-  RunResult result;
+// scripts by entry name and the raw files, the "qns" category mounted from
+// it) and the folders the run writes into.
+void WriteGame(const qvrtest::TempDir& dir, const std::map<std::string, std::string>& scripts,
+               const qvrtest::XmlKeys& extra_keys, const RawFiles& raw = {}) {
   const std::string game = dir.Join("game");
-  const std::string frames = dir.Join("frames");
-  const std::string home = dir.Join("home");
-  std::filesystem::create_directories(frames);
-  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(dir.Join("frames"));
+  std::filesystem::create_directories(dir.Join("home"));
   qvrtest::XmlKeys keys = {
       {"APP/title", "run test"},
       {"APP/mutex", UniqueInstanceName()},
@@ -69,20 +72,37 @@ RunResult RunGame(const qvrtest::TempDir& dir, const std::map<std::string, std::
     EXPECT_FALSE(script.empty()) << name;
     archive.Add(name, std::string(script.begin(), script.end()));
   }
+  for (const auto& [name, bytes] : raw) archive.Add(name, std::string(bytes.begin(), bytes.end()));
   archive.WriteTo(game + "/script.int");
+}
 
-  // A run that does not end itself is asked to close after 30 s (which the
-  // self-ending runs refuse) and killed 5 s later.
-  const std::string command = "cd '" + game + "' && HOME='" + home + "' XDG_CONFIG_HOME= QVR_HEADLESS=1 " + env +
-                              " QVR_FRAME_DIR='" + frames + "' timeout -k 5 30 '" QVR_BINARY_PATH "' > '" +
-                              dir.Join("log.txt") + "' 2>&1";
-  result.status = std::system(command.c_str());
+// The shell words that start qvr in the game folder with the environment
+// `env`, its output going to log.txt.
+std::string QvrCommand(const qvrtest::TempDir& dir, const std::string& env, const std::string& runner) {
+  return "cd '" + dir.Join("game") + "' && HOME='" + dir.Join("home") + "' XDG_CONFIG_HOME= QVR_HEADLESS=1 " + env +
+         " QVR_FRAME_DIR='" + dir.Join("frames") + "' " + runner + " '" QVR_BINARY_PATH "' > '" +
+         dir.Join("log.txt") + "' 2>&1";
+}
+
+RunResult Collect(const qvrtest::TempDir& dir, int status) {
+  RunResult result;
+  result.status = status;
   result.log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
-  for (const auto& entry : std::filesystem::directory_iterator(frames)) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Join("frames"))) {
     EXPECT_GT(std::filesystem::file_size(entry.path()), 54u) << entry.path();
     ++result.frames_written;
   }
   return result;
+}
+
+// Writes the game, runs qvr in it with the environment `env` and keeps what
+// came out.
+RunResult RunGame(const qvrtest::TempDir& dir, const std::map<std::string, std::string>& scripts,
+                  const qvrtest::XmlKeys& extra_keys, const std::string& env, const RawFiles& raw = {}) {
+  WriteGame(dir, scripts, extra_keys, raw);
+  // A run that does not end itself is stopped after 30 s (the timeout then
+  // exits with its own status, 124) and killed 5 s later.
+  return Collect(dir, std::system(QvrCommand(dir, env, "timeout -k 5 30").c_str()));
 }
 
 // A wait status: the low seven bits are the signal (0 for a normal exit),
@@ -419,6 +439,85 @@ TEST(QvrRun, ScriptReadsAGroupedTableAndWritesTheValuesItFound) {
   EXPECT_EQ(v[0], 80);
   EXPECT_EQ(v[1], 90);
   EXPECT_EQ(v[2], -1);
+}
+
+// A close answered "yes" ends the program, whatever became of the start
+// script: one that is missing, refused or stopped by a fault leaves the
+// window empty, and the author reads on standard error which file it was and
+// why. The close comes after a number of game frames: a still screen
+// presents nothing, and the count goes on all the same.
+TEST(QvrRun, ConfirmedCloseEndsEveryGameAndAStartScriptThatCannotRunIsTold) {
+  qvrauthor::QnsBuilder bad_sizes;
+  bad_sizes.Assemble("eos");
+  bad_sizes.OverrideHeaderWord(48, 0xFFFFFFFFu);  // the unpacked size
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> scripts;
+    RawFiles raw;
+    std::string told;  // the line on standard error, "" for none
+  };
+  const Case cases[] = {
+      {"a start script that waits", {{"START.QNS", kIdleStartScript}}, {}, ""},
+      {"no start script", {{"OTHER.QNS", kIdleStartScript}}, {},
+       "qvr: script task \"START SCRIPT\": script \"script.int/start.qns\" not loaded: "
+       "script file not found or empty\n"},
+      {"a file that is no compiled script", {}, {{"START.QNS", std::vector<uint8_t>(64, 'X')}},
+       "qvr: script task \"START SCRIPT\": script \"script.int/start.qns\" not loaded: "
+       "not a compiled script (wrong magic)\n"},
+      {"sizes out of range", {}, {{"START.QNS", bad_sizes.File()}},
+       "qvr: script task \"START SCRIPT\": script \"script.int/start.qns\" not loaded: "
+       "script header sizes out of range\n"},
+      {"a fault", {{"START.QNS", "eos\neos\nop 255"}}, {},
+       "qvr: script task \"START SCRIPT\": script \"start.qns\" stopped at code offset 2 (0x2): "
+       "an opcode that does not exist\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvrtest::TempDir dir;
+    const RunResult run = RunGame(dir, c.scripts, {}, "QVR_QUIT_AFTER_FRAMES=60 QVR_MSGBOX_ANSWER=yes", c.raw);
+    ExpectCleanExit(run);
+    EXPECT_NE(run.log.find("を終了してよろしいですか？ -> yes"), std::string::npos) << run.log;
+    if (c.told.empty()) {
+      EXPECT_EQ(run.log.find("script task"), std::string::npos) << run.log;
+    } else {
+      EXPECT_NE(run.log.find(c.told), std::string::npos) << run.log;
+    }
+  }
+}
+
+// The polite ends of a Linux program (kill, Ctrl+C, a logout) end a running
+// game as a confirmed close does, without the question: every question would
+// be answered "no" here.
+TEST(QvrRun, TerminationSignalEndsTheRunCleanlyWithoutAsking) {
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    qvrtest::TempDir dir;
+    WriteGame(dir, {{"START.QNS", kIdleStartScript}}, {});
+    qvrtest::ChildOptions options;
+    options.argv = {QVR_BINARY_PATH};
+    options.working_dir = dir.Join("game");
+    options.output_path = dir.Join("log.txt");
+    options.unset_prefixes = {"QVR_", "XDG_"};
+    options.set = {{"HOME", dir.Join("home")},
+                   {"QVR_HEADLESS", "1"},
+                   {"QVR_MSGBOX_ANSWER", "no"},
+                   {"QVR_FRAME_DIR", dir.Join("frames")}};
+    qvrtest::ChildProcess qvr;
+    std::string error;
+    ASSERT_TRUE(qvr.Start(options, &error)) << error;
+    // The game runs once its first frame is out.
+    const std::filesystem::path first = dir.Join("frames") + "/frame_000001.bmp";
+    for (int i = 0; i < 3000 && !std::filesystem::exists(first) && qvr.Running(); ++i) usleep(10000);
+    EXPECT_TRUE(std::filesystem::exists(first));
+    // A generous bound: the end takes a few frames' time. A run still going
+    // then is killed, which the status shows.
+    qvr.Stop(signal_number, 10000);
+    int status = -1;
+    qvr.Running(&status);
+    const RunResult run = Collect(dir, status);
+    ExpectCleanExit(run);
+    EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
+  }
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ class RecordingTaskManager : public qnGameTaskManager {
   }
   void BroadcastDisplayChange() override { Add("display"); }
   void SetFrameArgument(uint32_t argument) override { Add("arg " + std::to_string(argument)); }
+  qnGameScreen* Screen() override { return nullptr; }
+  void SetSaveFolder(const char*) override {}
 
   static qnGameTaskManager* Make(pf::HWND, uint32_t, int32_t mode, int32_t value) {
     EXPECT_EQ(mode, 1);

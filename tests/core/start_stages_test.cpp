@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/core/main_window_fixture.h"
 #include "core/application.h"
 #include "core/file_manager.h"
 #include "core/hook_registry.h"
@@ -30,87 +31,10 @@
 
 namespace {
 
-std::vector<std::string> g_stage_log;
+using mainwindowtest::g_block;
+using mainwindowtest::g_log;
 
-uint32_t g_block_size = 0;
-void* g_block = nullptr;
-
-const qnStartScriptHooks kRecordingHooks = [] {
-  qnStartScriptHooks h;
-  h.create_start_script = [](qnGameTaskManager*, const char* name) -> int32_t {
-    g_stage_log.push_back(std::string("create ") + name);
-    return 3;
-  };
-  h.set_variable_block = [](qnGameTaskManager*, uint32_t size, void* block) {
-    g_stage_log.push_back("block " + std::to_string(size));
-    g_block_size = size;
-    g_block = block;
-  };
-  h.run_start_script = [](qnGameTaskManager*, int32_t id, int32_t mode) {
-    g_stage_log.push_back("run " + std::to_string(id) + " " + std::to_string(mode));
-  };
-  h.stop_scripts = [](qnGameTaskManager*) { g_stage_log.push_back("stop"); };
-  return h;
-}();
-
-class StartStagesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_stage_log.clear();
-    CreateSystemConfig(qvrtest::ConfigEnvironmentIn(dir_, dir_.path()));
-    ASSERT_NE(g_settings, nullptr);
-    for (auto& c : g_settings->categories) c.int_[0] = 0;
-    for (int32_t& need : g_settings->int_need) need = -1;
-    std::strcpy(g_settings->script_start, "start");
-    g_settings->etc_heap = 64;
-    g_settings->window_mode = 2;  // a window: full screen adds a display change to the stages
-    TheApplication() = qnApplication{};
-    server_.SetScreen(1920, 1080, 32);
-    ASSERT_NE(window_class_.Register(0), 0);
-    qnHookRegistry::CreateInstance();
-    qnApplication& app = TheApplication();
-    app.main_window = new qnAppWindow;
-    hwnd_ = app.main_window->Create(pf::RECT{0, 0, 640, 480}, &window_class_, nullptr);
-    app.input_devices = app.main_window->CreateInputDevices();
-    app.main_window->input_devices_copy = &app.input_devices;
-    qnHookRegistry::AddHook(hwnd_, &app, MainWindowHandler);
-    qnSetTaskManagerFactory(&qvrtest::IdleGameTaskManager::Make);
-    qn::SetStartScriptHooks(&kRecordingHooks);
-    pf::SetMessageBoxAnswerer([this](const pf::MessageBoxRequest& r) {
-      boxes_.push_back(r.caption_utf8 + ": " + r.text_utf8);
-      return pf::IDOK;
-    });
-  }
-  void TearDown() override {
-    pf::SetMessageBoxAnswerer(nullptr);
-    qn::SetStartScriptHooks(nullptr);
-    ReleaseApplicationObjects();
-    qnApplication& app = TheApplication();
-    delete app.main_window;
-    app.main_window = nullptr;
-    Pump();  // what the window's parts post as they go
-    qnSetTaskManagerFactory(nullptr);
-    qnHookRegistry::DestroyInstance();
-    window_class_.Unregister();
-  }
-  // Dispatches posted messages; the private ones seen, in order.
-  std::vector<pf::UINT> Pump() {
-    std::vector<pf::UINT> seen;
-    pf::MSG msg;
-    for (int i = 0; i < 50 && pf::PeekMessage(msg, pf::PM_REMOVE); ++i) {
-      if (msg.message >= pf::WM_USER) seen.push_back(msg.message);
-      pf::DispatchMessage(msg);
-    }
-    return seen;
-  }
-
-  qvrtest::TempDir dir_;
-  pf::FakeWindowServer server_;
-  qnWindowClassRecord window_class_;
-  pf::HWND hwnd_ = 0;
-  qnFileManager files_;
-  std::vector<std::string> boxes_;
-};
+class StartStagesTest : public mainwindowtest::MainWindowTest {};
 
 TEST_F(StartStagesTest, StagesRunInOrderAndTheRunStageOnlyOnce) {
   g_settings->keys[5].enabled = 1;
@@ -121,7 +45,7 @@ TEST_F(StartStagesTest, StagesRunInOrderAndTheRunStageOnlyOnce) {
   ASSERT_NE(app.game_loop, nullptr);
   EXPECT_FALSE(app.game_loop->held());
   EXPECT_TRUE(pf::IsWindowVisible(hwnd_));
-  EXPECT_EQ(g_stage_log, (std::vector<std::string>{"create start", "block 64", "run 3 1"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"create start", "block 64", "run 3 1"}));
   EXPECT_EQ(app.start_script_task_id, 3u);
   ASSERT_NE(app.variable_block, nullptr);
   EXPECT_EQ(g_block, app.variable_block);
@@ -138,12 +62,12 @@ TEST_F(StartStagesTest, StagesRunInOrderAndTheRunStageOnlyOnce) {
   pf::PostMessage(hwnd_, kMsgRunGame, 0, 0);
   pf::PostMessage(hwnd_, kMsgDebuggerHello, 0, 0);
   Pump();
-  EXPECT_EQ(g_stage_log.size(), 3u);
+  EXPECT_EQ(g_log.size(), 3u);
   EXPECT_EQ(app.variable_block, block);
   // The quit stops the scripts before the game loop goes.
   pf::PostMessage(hwnd_, kMsgQuit, 0, 0);
   Pump();
-  EXPECT_EQ(g_stage_log.back(), "stop");
+  EXPECT_EQ(g_log.back(), "stop");
   EXPECT_EQ(app.game_loop, nullptr);
 }
 
@@ -208,7 +132,7 @@ TEST_F(StartStagesTest, HelloBeforeTheEngineStartedRunsNothing) {
   pf::PostMessage(hwnd_, kMsgDebuggerHello, 0, 0);
   pf::PostMessage(hwnd_, kMsgRunGame, 0, 0);
   Pump();
-  EXPECT_TRUE(g_stage_log.empty());
+  EXPECT_TRUE(g_log.empty());
   EXPECT_FALSE(pf::IsWindowVisible(hwnd_));
   EXPECT_EQ(app.running, 0);
 }
@@ -227,7 +151,7 @@ TEST_F(StartStagesTest, MissingRequiredArchiveTellsThePlayerAndQuits) {
   // The quit follows; the run stage never comes.
   EXPECT_EQ(std::count(seen.begin(), seen.end(), kMsgQuit), 1);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), kMsgRunGame), 0);
-  EXPECT_EQ(g_stage_log, std::vector<std::string>{"stop"});  // no start script was made
+  EXPECT_EQ(g_log, std::vector<std::string>{"stop"});  // no start script was made
   EXPECT_FALSE(pf::IsWindow(hwnd_));
 }
 
@@ -246,7 +170,7 @@ TEST_F(StartStagesTest, VariableBlockThatCannotBeMadeEndsStartUpWithAMessage) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), kMsgQuit), 1);
   EXPECT_EQ(TheApplication().variable_block, nullptr);
-  EXPECT_EQ(std::count(g_stage_log.begin(), g_stage_log.end(), std::string("run 3 1")), 0);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), std::string("run 3 1")), 0);
 }
 
 TEST_F(StartStagesTest, ActivationRestoresSoundBuffersThroughTimer100) {
@@ -282,6 +206,70 @@ TEST_F(StartStagesTest, RestoredWindowSnapsBackToTheGameSizeOnlyInWindowMode) {
   EXPECT_EQ(resize_to(800, 600), (std::pair<int, int>{800, 600}));
   g_settings->window_fullscreen = 0;
   EXPECT_EQ(resize_to(900, 700), (std::pair<int, int>{640, 480}));
+}
+
+// The engine stage gives the screen the window's full-screen style and tells
+// the root the save folder; the run stage sets the cursor and the capture
+// path from the settings before the window shows.
+struct ScreenSetUpCase {
+  int32_t window_mode;  // 1 full screen, 2 a window
+  int32_t cursor_mode;
+  const char* cursor;
+  int32_t gdi_cap;
+  int wide;
+  int custom_cursor;
+};
+
+class ScreenSetUpTest : public mainwindowtest::MainWindowTest,
+                        public ::testing::WithParamInterface<ScreenSetUpCase> {};
+
+TEST_P(ScreenSetUpTest, EngineAndRunStagesSetUpTheScreen) {
+  const ScreenSetUpCase& c = GetParam();
+  g_settings->window_mode = c.window_mode;
+  g_settings->screen_width = 640;
+  g_settings->screen_height = 480;
+  g_settings->window_cursor_mode = c.cursor_mode;
+  std::strcpy(g_settings->cursor_default, c.cursor);
+  g_settings->cursor_hx = 3;
+  g_settings->cursor_hy = 5;
+  g_settings->depend_gdi_cap = c.gdi_cap;
+  std::strcpy(g_settings->folder_save, "save\\player");
+  RunStartUp();
+  qvrtest::RecordingGameScreen& screen = Tasks()->screen;
+  EXPECT_EQ(screen.wide.load(), c.wide);
+  EXPECT_EQ(Tasks()->SaveFolder(), "save\\player");
+  EXPECT_EQ(screen.custom_cursor.load(), c.custom_cursor);
+  EXPECT_EQ(screen.CursorImage(), c.cursor);
+  EXPECT_EQ(screen.hot_spot_x.load(), 3);
+  EXPECT_EQ(screen.hot_spot_y.load(), 5);
+  EXPECT_EQ(screen.gdi_capture.load(), c.gdi_cap);
+  EXPECT_TRUE(pf::IsWindowVisible(hwnd_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenSetUpTest,
+                         ::testing::Values(ScreenSetUpCase{2, 1, "CURSOR.HG3", 1, 0, 1},
+                                           ScreenSetUpCase{1, 0, "CURSOR.HG3", 0, 1, 0},
+                                           ScreenSetUpCase{2, 2, "", 0, 0, 0}));
+
+// Settings applied again switch the game's cursor on (hidden until the game
+// shows it) only when the settings ask for it and name a picture.
+TEST_F(StartStagesTest, SettingsAppliedAgainSetTheCursor) {
+  RunStartUp();
+  struct Case {
+    int32_t cursor_mode;
+    const char* cursor;
+    int custom_cursor;
+    int shape;
+  };
+  const Case cases[] = {{1, "CURSOR.HG3", 1, 0}, {1, "", 0, 1}, {0, "CURSOR.HG3", 0, 1}, {2, "CURSOR.HG3", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cursor_mode) + " " + c.cursor);
+    g_settings->window_cursor_mode = c.cursor_mode;
+    std::strcpy(g_settings->cursor_default, c.cursor);
+    ApplySettingsChange(&TheApplication());
+    EXPECT_EQ(Tasks()->screen.custom_cursor.load(), c.custom_cursor);
+    EXPECT_EQ(Tasks()->screen.cursor_shape.load(), c.shape);
+  }
 }
 
 }  // namespace

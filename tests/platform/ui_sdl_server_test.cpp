@@ -1,6 +1,7 @@
 // The real window server on SDL's dummy video driver: desktop events pushed
 // into SDL come out as the right window messages.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <string>
@@ -120,13 +121,21 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
     EXPECT_TRUE(PushDesktopEventForTesting(close));
     EXPECT_TRUE(WaitFor(WM_CLOSE, msg));
 
-    // Frames handed over are taken by the server: each is dumped, the second
-    // brings the automatic click and, as the last one wanted, the close. The
+    // Frames handed over are taken by the server: each is dumped and the
+    // second brings the automatic click. Presented frames never close. The
     // second frame differs everywhere, but only its dirty rectangle counts.
     std::vector<uint8_t> frame(320 * 240 * 4, 0x40);
     EXPECT_TRUE(PresentFrame(hwnd, FrameView{frame.data(), 320, 240, 320 * 4}, RECT{0, 0, 320, 240}));
     std::vector<uint8_t> second(320 * 240 * 4, 0x90);
     EXPECT_TRUE(PresentFrame(hwnd, FrameView{second.data(), 320, 240, 320 * 4}, RECT{20, 30, 50, 40}));
+    // The close comes after the game's frames, drawn or not: the second one
+    // is the last one wanted. The server posts it before NoteGameFrame returns.
+    NoteGameFrame(hwnd);
+    while (PeekMessage(msg, PM_REMOVE)) {
+      EXPECT_NE(msg.message, static_cast<UINT>(WM_CLOSE));
+      g_earlier.push_back(msg);
+    }
+    NoteGameFrame(hwnd);
     EXPECT_TRUE(WaitFor(WM_CLOSE, msg));
     // The click: the pointer moves to the centre of the client area, then the
     // left button goes down and up there.
@@ -174,6 +183,44 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
     }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+// The system's polite ends (SIGTERM, SIGINT) reach the program's main window
+// as the end of the session: the engine ends without asking. One that comes
+// before the main window exists waits for it.
+TEST(UiSdlServer, TerminationSignalsEndTheSessionOfTheMainWindow) {
+  setenv("QVR_HEADLESS", "1", 1);
+  WindowClass cls;
+  cls.name = "SdlSignalTestClass";
+  cls.procedure = qvrtest::PlainWindowProc;
+  ASSERT_NE(RegisterClass(cls), 0);
+  g_earlier.clear();
+  int failures = 0;
+  const int code = RunWindowServer([&]() -> int {
+    raise(SIGTERM);
+    SleepMs(50);  // the watch has seen it; no window is there to tell yet
+    CreateWindowParams p;
+    p.class_name = "SdlSignalTestClass";
+    p.title = "test";
+    p.window_rect = RECT{0, 0, 320, 240};
+    const HWND hwnd = CreateWindow(p);
+    MSG msg;
+    EXPECT_TRUE(WaitFor(WM_ENDSESSION, msg));
+    EXPECT_EQ(msg.hwnd, hwnd);
+    EXPECT_NE(msg.wParam, 0u);
+    // An owned window is not the main window: the next end goes to the first.
+    p.owner = hwnd;
+    CreateWindow(p);
+    raise(SIGINT);
+    EXPECT_TRUE(WaitFor(WM_ENDSESSION, msg));
+    EXPECT_EQ(msg.hwnd, hwnd);
+    DestroyWindow(hwnd);
+    failures = ::testing::Test::HasFailure() ? 1 : 0;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(failures, 0);
+  UnregisterClass("SdlSignalTestClass");
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// The polite ends a Linux program is asked for: SIGTERM (kill, a desktop
+// logout) and SIGINT (Ctrl+C). While a watch is held, each one calls the
+// given function on a thread of the watch's own, never inside the signal
+// handler, so the function may post, lock and allocate. Only the first
+// signal of each kind is caught: a second one ends the process at once, the
+// way out of a program that does not end when asked.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace pf {
+
+class TerminationSignalWatch {
+ public:
+  // `on_signal` gets the signal number. Only one watch exists at a time; a
+  // second one catches nothing.
+  explicit TerminationSignalWatch(std::function<void(int)> on_signal);
+  // Puts the previous handlers back and stops the watching thread.
+  ~TerminationSignalWatch();
+  TerminationSignalWatch(const TerminationSignalWatch&) = delete;
+  TerminationSignalWatch& operator=(const TerminationSignalWatch&) = delete;
+
+  // False when the signals could not be caught (the watch does nothing).
+  bool active() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace pf

@@ -1,0 +1,183 @@
+// The main window's handler after start-up: display changes, the ends of the
+// game (close, the script's quit, the session's end), minimising and
+// restoring in full screen, the maker's web page and the menu rebuilt.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/display_mode.h"
+#include "core/main_window_desktop.h"
+#include "core/text_field.h"
+#include "platform/os/text_codec.h"
+#include "tests/core/main_window_fixture.h"
+
+namespace {
+
+class MainWindowMessagesTest : public mainwindowtest::MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    g_settings->screen_width = 640;
+    g_settings->screen_height = 480;
+    std::strcpy(g_settings->app_title, "game");
+  }
+  int DisplayChanges() const { return Tasks()->display_changes.load(); }
+};
+
+TEST_F(MainWindowMessagesTest, DisplayChangeSetsTheScreenAndReachesTheTree) {
+  // Before the engine started there is no screen and no tree to tell.
+  pf::SendMessage(hwnd_, pf::WM_DISPLAYCHANGE, 32, pf::MAKELPARAM(1920, 1080));
+  Pump();
+  RunStartUp();
+  qvrtest::RecordingGameScreen& screen = Tasks()->screen;
+  EXPECT_EQ(screen.wide.load(), 0);  // the window's style at the engine stage
+  EXPECT_EQ(DisplayChanges(), 0);
+  struct Case {
+    int width, height;
+    int wide;
+  };
+  const Case cases[] = {{640, 480, 1}, {1920, 1080, 0}, {640, 1080, 0}, {640, 480, 1}};
+  int changes = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    pf::SendMessage(hwnd_, pf::WM_DISPLAYCHANGE, 32, pf::MAKELPARAM(c.width, c.height));
+    EXPECT_EQ(screen.wide.load(), c.wide);
+    ++changes;
+    // The game thread broadcasts task message 17 at its next frame.
+    EXPECT_TRUE(PumpUntil([&] { return DisplayChanges() == changes; }));
+  }
+  pf::SendMessage(hwnd_, pf::WM_DISPLAYCHANGE, 32, pf::MAKELPARAM(1920, 1080));
+  const std::vector<pf::UINT> seen = Pump();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), kMsgRedrawDesktop), seen.end());
+}
+
+// Every end that does not ask again stops the drawing at once and runs the
+// quit sequence; a close the player refuses changes nothing.
+TEST_F(MainWindowMessagesTest, EndsOfTheGameSuspendTheScreenBeforeTheQuit) {
+  struct Case {
+    const char* name;
+    pf::UINT message;
+    pf::WPARAM wParam;
+    int answer;
+    size_t boxes;
+    bool quits;
+  };
+  const Case cases[] = {
+      {"close refused", pf::WM_CLOSE, 0, pf::IDNO, 1, false},
+      {"close confirmed", pf::WM_CLOSE, 0, pf::IDYES, 1, true},
+      {"the script's quit", kMsgQuitFromScript, 0, pf::IDNO, 0, true},
+      {"the session's end", pf::WM_ENDSESSION, 1, pf::IDNO, 0, true},
+      {"a session that goes on", pf::WM_ENDSESSION, 0, pf::IDNO, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    RunStartUp();
+    int asked = 0;
+    pf::SetMessageBoxAnswerer([&](const pf::MessageBoxRequest&) {
+      ++asked;
+      return c.answer;
+    });
+    qvrtest::RecordingGameScreen& screen = Tasks()->screen;
+    pf::SendMessage(hwnd_, c.message, c.wParam, 0);
+    EXPECT_EQ(static_cast<size_t>(asked), c.boxes);
+    // Suspended before the quit message is even taken.
+    EXPECT_EQ(screen.suspended.load(), c.quits);
+    Pump();
+    EXPECT_EQ(TheApplication().game_loop == nullptr, c.quits);
+    EXPECT_EQ(pf::IsWindow(hwnd_), !c.quits);
+  }
+}
+
+// A game in full screen leaves it when minimised and takes it again when
+// restored; each switch is a display change the tree hears of.
+TEST_F(MainWindowMessagesTest, MinimiseLeavesFullScreenAndRestoreTakesItAgain) {
+  g_settings->window_mode = 1;
+  g_settings->window_fullscreen = 1;
+  RunStartUp();
+  qnDisplayMode* display = DisplayModeOf(TheApplication());
+  ASSERT_NE(display, nullptr);
+  ASSERT_EQ(display->IsGameMode(), 1);
+  EXPECT_EQ(Tasks()->screen.wide.load(), 1);
+
+  pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_MINIMIZE, 0);
+  Pump();
+  EXPECT_EQ(display->IsGameMode(), 0);
+  EXPECT_EQ(Tasks()->screen.wide.load(), 0);
+  EXPECT_TRUE(PumpUntil([&] { return DisplayChanges() == 1; }));
+
+  pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_RESTORE, 0);
+  Pump();
+  EXPECT_EQ(display->IsGameMode(), 1);
+  EXPECT_EQ(Tasks()->screen.wide.load(), 1);
+  EXPECT_TRUE(PumpUntil([&] { return DisplayChanges() == 2; }));
+  EXPECT_EQ(pf::GetForegroundWindow(), hwnd_);
+
+  // The player chose the window meanwhile: a restore stays windowed.
+  pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_MINIMIZE, 0);
+  Pump();
+  g_settings->window_fullscreen = 0;
+  pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_RESTORE, 0);
+  Pump();
+  EXPECT_EQ(display->IsGameMode(), 0);
+}
+
+// The camouflage borrows the system's text editor icon; this system has
+// none, so the window keeps its looks, and its full screen as well.
+TEST_F(MainWindowMessagesTest, CamouflageWithoutItsIconLeavesTheWindowAsItIs) {
+  g_settings->window_mode = 1;
+  g_settings->general_camouflage = 1;
+  RunStartUp();
+  pf::SetWindowText(hwnd_, "game");
+  pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_MINIMIZE, 0);
+  Pump();
+  EXPECT_EQ(TheApplication().camouflage_active, 0);
+  EXPECT_EQ(pf::GetWindowText(hwnd_), "game");
+  EXPECT_EQ(DisplayModeOf(TheApplication())->IsGameMode(), 1);
+}
+
+TEST_F(MainWindowMessagesTest, RestoreEndsAnActiveCamouflage) {
+  RunStartUp();
+  qnApplication& app = TheApplication();
+  app.camouflage_active = 1;
+  pf::SetWindowIcon(hwnd_, 0x1234);
+  pf::SetWindowText(hwnd_, pf::Utf8ToSjisLossy("無題 - メモ帳"));
+  pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_RESTORE, 0);
+  Pump();
+  EXPECT_EQ(app.camouflage_active, 0);
+  EXPECT_EQ(pf::GetWindowText(hwnd_), "game");
+  EXPECT_EQ(pf::GetWindowIcon(hwnd_), app.large_icon);
+}
+
+// The maker's page opens in the desktop's browser (an opener on PATH that
+// writes down what it got), full screen left first for good.
+TEST_F(MainWindowMessagesTest, WebPageOpensOutsideFullScreen) {
+  g_settings->window_mode = 1;
+  g_settings->window_fullscreen = 1;
+  std::strcpy(g_settings->web_url, "https://example.invalid/game");
+  RunStartUp();
+  const std::string log = dir_.Join("opened.txt");
+  dir_.WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + log + ".part' && mv '" + log + ".part' '" +
+                                     log + "'\n");
+  ASSERT_EQ(chmod(dir_.Join("bin/xdg-open").c_str(), 0755), 0);
+  const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (dir_.Join("bin") + ":" + saved).c_str(), 1);
+  pf::PostMessage(hwnd_, kMsgOpenWebPage, 0, 0);
+  Pump();
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(DisplayModeOf(TheApplication())->IsGameMode(), 0);
+  EXPECT_EQ(g_settings->window_fullscreen, 0);
+  std::string opened;
+  for (int i = 0; i < 5000 && opened.empty(); ++i) {
+    pf::SleepMs(1);
+    opened = qvrtest::TempDir::ReadFile(log);
+  }
+  EXPECT_EQ(opened, "https://example.invalid/game\n");
+}
+
+}  // namespace
