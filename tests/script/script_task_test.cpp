@@ -565,11 +565,14 @@ TEST_F(ScriptTask, ScriptsThatCannotRunAreToldOnceOnStandardError) {
     tree.Frame();
     intptr_t out = 0;
     tree.SendFrom(1, id, kTaskMsgButtonPressed, 0, 0, 0, &out);  // answers a wait at once
-    tree.Frame();
-    tree.Frame();
     const std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(told.substr(0, c.line.size()), c.line);
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    // Told once: the frames that follow add nothing.
+    ::testing::internal::CaptureStderr();
+    tree.Frame();
+    tree.Frame();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     ASSERT_NE(tree.Script(id), nullptr);
     EXPECT_FALSE(tree.Script(id)->running());
   }
