@@ -194,14 +194,15 @@ int32_t ResolveResourcePath(const char* file_name, const char* category_name, ch
     result = file_name;
   } else {
     qnFileManager* manager = qnFileManager::Instance();
-      const qnFileManagerConfig* config = manager ? &manager->GetConfig() : &ProcessSettingsFileManagerConfig();
+    const qnFileManagerConfig* config = manager ? &manager->GetConfig() : &ProcessSettingsFileManagerConfig();
     int index = category_name ? config->FindResourceCategory(category_name, file_name) : -1;
     const qnResourceCategory* category = index >= 0 ? config->GetResourceCategory(index) : nullptr;
     if (!category) return 0;
-    std::string name = file_name;
-    if (!qn::HasExtension(file_name)) name += "." + std::string(qn::FieldText(category->ext));
+    // "<mount>/<name>[.<ext>]", appended piece by piece.
     std::string_view mount_name = qn::FieldText(category->int_);
-    result = mount_name.empty() ? name : std::string(mount_name) + "/" + name;
+    if (!mount_name.empty()) result.append(mount_name).append("/");
+    result.append(file_name);
+    if (!qn::HasExtension(file_name)) result.append(".").append(qn::FieldText(category->ext));
   }
   if (result.size() >= capacity) return 0;
   std::memcpy(destination, result.c_str(), result.size() + 1);

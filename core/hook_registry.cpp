@@ -52,7 +52,7 @@ bool qnHookRegistry::IsDisabled() {
 int qnHookRegistry::Add(pf::HWND hwnd, void* object, qnHookCallback callback) {
   if (!callback || !pf::IsWindow(hwnd)) return 0;
   std::lock_guard<std::mutex> lock(mutex_);
-  entries_[hwnd].push_back(std::make_shared<Pair>(Pair{object, callback}));
+  entries_[hwnd].push_back(std::make_shared<Pair>(Pair{.object = object, .callback = callback}));
   return 1;
 }
 

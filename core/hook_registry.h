@@ -76,7 +76,7 @@ class qnHookRegistry {
     bool removed = false;
     // The threads inside this pair's callback now, once per call (a callback
     // that dispatches again may be inside itself twice).
-    std::vector<std::thread::id> running;
+    std::vector<std::thread::id> running{};
   };
   // Runs one call of the pair unless it was removed; false when skipped.
   bool Call(Pair& pair, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam, pf::LRESULT* result);

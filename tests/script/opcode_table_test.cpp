@@ -65,7 +65,9 @@ TEST(OpcodeTable, TheAssemblerTakesEachRowsMnemonicAndOperandCount) {
     }
     qvrauthor::QnsBuilder more, fewer;
     EXPECT_FALSE(more.Assemble(line + " 9", &error)) << line;
-    if (count > 0) EXPECT_FALSE(fewer.Assemble(line.substr(0, line.rfind(' ')), &error)) << line;
+    if (count > 0) {
+      EXPECT_FALSE(fewer.Assemble(line.substr(0, line.rfind(' ')), &error)) << line;
+    }
   }
 }
 
