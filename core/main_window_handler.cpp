@@ -14,6 +14,7 @@
 #include "core/menu_commands.h"
 #include "core/main_window_desktop.h"
 #include "core/private_messages.h"
+#include "core/script_stop_request.h"
 #include "core/shared_buffer.h"
 #include "core/start_script_hooks.h"
 #include "core/system_config.h"
@@ -193,6 +194,9 @@ void RunGame(qnApplication& app, pf::HWND hwnd) {
 
 void Quit(qnApplication& app, pf::HWND hwnd) {
   const qnStartScriptHooks hooks = qn::GetStartScriptHooks();
+  // A script that never yields holds the engine lock for as long as its
+  // slice runs: it is told to stop before the lock is waited for.
+  qn::RequestScriptStop();
   if (app.game_loop && app.task_manager && hooks.stop_scripts) {
     app.game_loop->Lock();
     hooks.stop_scripts(app.task_manager);
@@ -204,6 +208,7 @@ void Quit(qnApplication& app, pf::HWND hwnd) {
   app.game_loop = nullptr;
   app.task_manager = nullptr;
   app.screen = nullptr;
+  qn::ClearScriptStopRequest();  // no script runs any more
   if (qnDisplayMode* display = DisplayModeOf(app)) display->Leave();
   pf::DestroyWindow(hwnd);
   if (app.debug_dialog) pf::DestroyWindow(app.debug_dialog);

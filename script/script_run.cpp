@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/script_stop_request.h"
 #include "script/script_float.h"
 #include "script/script_opcodes.h"
 #include "script/script_vm.h"
@@ -92,11 +93,23 @@ struct qnScriptVm::Regs {
   uint32_t arg_base;
   uint32_t switch_value;
   bool fault;
+  // The look at the stop request: code bytes the slice may still pass, and
+  // where the current straight run began. Kept across natives.
+  uint32_t look_countdown;
+  uint32_t run_start;
 };
 
 QN_INLINE void qnScriptVm::LoadRegs(Regs& r) const {
-  r = {code_, data_, code_length_, data_size_, pc_, sp_, frame_base_, arg_base_, switch_value_,
-       stop_ != qn::ScriptStop::kNone};
+  r.code = code_;
+  r.data = data_;
+  r.code_length = code_length_;
+  r.data_size = data_size_;
+  r.pc = pc_;
+  r.sp = sp_;
+  r.frame_base = frame_base_;
+  r.arg_base = arg_base_;
+  r.switch_value = switch_value_;
+  r.fault = stop_ != qn::ScriptStop::kNone;
 }
 
 QN_INLINE void qnScriptVm::StoreRegs(const Regs& r) {
@@ -105,6 +118,23 @@ QN_INLINE void qnScriptVm::StoreRegs(const Regs& r) {
   frame_base_ = r.frame_base;
   arg_base_ = r.arg_base;
   switch_value_ = r.switch_value;
+}
+
+// Moves to a jump's target. Only a jump that does not go forward can make a
+// slice run long (the code is finite): there the bytes of the straight run
+// that ended are counted, and every kScriptStopCheckInterval bytes (at least
+// as many instructions) the loop is told to look at the stop request.
+QN_INLINE qnScriptVm::Step qnScriptVm::JumpTo(Regs& r, uint32_t at, uint32_t target) {
+  r.pc = target;
+  if (target > at) [[likely]] return kStepContinue;
+  const uint32_t passed = at >= r.run_start ? at - r.run_start + 1 : 1;
+  r.run_start = target;
+  if (passed < r.look_countdown) [[likely]] {
+    r.look_countdown -= passed;
+    return kStepContinue;
+  }
+  r.look_countdown = qn::kScriptStopCheckInterval;
+  return kStepLookForStop;
 }
 
 QN_INLINE void qnScriptVm::Fault(Regs& r, qn::ScriptStop why) {
@@ -495,16 +525,15 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
       const uint32_t condition = PopR(r);
-      if ((condition == 0) == (opcode == kOpJumpIfZero)) r.pc = a;
       r.sp = r.frame_base;
+      if ((condition == 0) == (opcode == kOpJumpIfZero)) return JumpTo(r, opcode_pc, a);
       return kStepContinue;
     }
     case kOpJump:
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
-      r.pc = a;
       r.sp = r.frame_base;
-      return kStepContinue;
+      return JumpTo(r, opcode_pc, a);
     case kOpCall: {
       a = Operand(r, &fa);
       b = Operand(r, &fb);
@@ -516,8 +545,7 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       }
       r.frame_base = r.sp;
       r.arg_base = r.sp - b - 12;
-      r.pc = a;
-      return kStepContinue;
+      return JumpTo(r, opcode_pc, a);
     }
     case kOpNative: {
       a = Operand(r, &fa);
@@ -550,12 +578,11 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       }
       r.frame_base = caller_frame;
       r.arg_base = caller_args;
-      r.pc = return_pc;
       if (a > 0) {
         std::memmove(r.data + r.sp, r.data + result_end - a, a);
         r.sp += a;
       }
-      return kStepContinue;
+      return JumpTo(r, opcode_pc, return_pc);
     }
     case kOpSwitch:
       r.switch_value = PopR(r);
@@ -564,7 +591,7 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       a = Operand(r, &fa);
       b = Operand(r, &fb);
       QN_OPERANDS_READ();
-      if (a == r.switch_value) r.pc = b;
+      if (a == r.switch_value) return JumpTo(r, opcode_pc, b);
       return kStepContinue;
     case kOpCaseRange: {
       a = Operand(r, &fa);
@@ -572,7 +599,7 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       c = Operand(r, &fc);
       QN_OPERANDS_READ();
       const uint32_t low = a < b ? a : b, high = a < b ? b : a;
-      if (r.switch_value >= low && r.switch_value <= high) r.pc = c;
+      if (r.switch_value >= low && r.switch_value <= high) return JumpTo(r, opcode_pc, c);
       return kStepContinue;
     }
 
@@ -646,6 +673,8 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
   // reload of every register after each store.
   Regs r;
   LoadRegs(r);
+  r.look_countdown = qn::kScriptStopCheckInterval;
+  r.run_start = r.pc;
   int32_t result = 0;
   uint32_t at = 0;
   Step step;
@@ -665,6 +694,10 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
     if (opcode == kOpEnd) goto ended;
     r.pc = at + 1;
     step = Execute(r, opcode, at);
+    if (step == kStepLookForStop) {
+      if (qn::IsScriptStopRequested()) goto stop_requested;
+      step = kStepContinue;
+    }
     if (step != kStepContinue) goto stepped;
     if (r.pc >= r.code_length) goto past_end;
   }
@@ -701,6 +734,10 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
 
   QN_DISPATCH();
   QN_DISPATCH_SLOTS(QN_HANDLER)
+look_for_stop:
+  if (qn::IsScriptStopRequested()) goto stop_requested;
+  if (r.pc >= r.code_length) goto past_end;
+  QN_DISPATCH();
 bad:
   Fault(r, qn::ScriptStop::kBadOpcode);
   result = 0;
@@ -714,10 +751,18 @@ ended:
   result = 0;
   goto leave;
 stepped:
+#if defined(QN_FAST_DISPATCH)
+  if (step == kStepLookForStop) goto look_for_stop;
+#endif
   result = step == kStepYield ? 1 : 0;
   goto leave;
 past_end:
   result = r.fault ? 0 : 1;
+  goto leave;
+stop_requested:
+  // The program is closing: the script ends here.
+  Fault(r, qn::ScriptStop::kStopRequested);
+  result = 0;
 leave:
   StoreRegs(r);
   // A stopped script never runs another slice, so this is the one that

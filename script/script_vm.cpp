@@ -15,6 +15,7 @@ const char* ScriptStopText(ScriptStop stop) {
     case ScriptStop::kStackOverflow: return "stack overflow";
     case ScriptStop::kBadFrame: return "a call frame or stack range outside the data area";
     case ScriptStop::kBadNativeCall: return "a native call with a bad argument block";
+    case ScriptStop::kStopRequested: return "the program closed while the script ran without yielding";
   }
   return "an unknown stop";
 }

@@ -61,12 +61,18 @@ enum class ScriptStop {
   kStackOverflow,  // a push past the data area
   kBadFrame,       // a frame or stack range outside the data area
   kBadNativeCall,  // an argument block that is not a multiple of 4, too large, or below the stack
+  kStopRequested,  // the program is closing (see core/script_stop_request.h)
 };
 
 // A stop other than the script's own end.
 inline bool IsScriptFault(ScriptStop stop) { return stop != ScriptStop::kNone && stop != ScriptStop::kEnded; }
 // The stop in words, for an author reading the log.
 const char* ScriptStopText(ScriptStop stop);
+// How many code bytes (at least as many instructions) a slice passes between
+// two looks at the stop request: about a millisecond, so a closing program
+// waits a frame at most. Counted only at jumps that do not go forward, so
+// straight code pays nothing.
+inline constexpr uint32_t kScriptStopCheckInterval = 1u << 16;
 
 }  // namespace qn
 
@@ -91,6 +97,8 @@ class qnScriptVm {
   void Rewind();
 
   // One slice: 0 = the script has ended, 1 = it yielded and can run again.
+  // A raised stop request (core/script_stop_request.h) ends the script within
+  // kScriptStopCheckInterval code bytes, with stop reason kStopRequested.
   int32_t Run();
   // As Run, but also yields after max_instructions (for hosts and tools that
   // must bound a slice, such as fuzzing random code).
@@ -195,13 +203,15 @@ class qnScriptVm {
     uint8_t* bytes;
     uint32_t size;
   };
-  enum Step { kStepContinue, kStepYield, kStepEnd };
+  // kStepLookForStop: go on unless the stop request is raised.
+  enum Step { kStepContinue, kStepYield, kStepEnd, kStepLookForStop };
 
   struct Regs;  // the registers while the dispatch loop runs
   template <bool kBounded>
   int32_t RunSlice(uint64_t budget);
   Step Execute(Regs& r, uint8_t opcode, uint32_t opcode_pc);
   Step CallNative(uint32_t number, uint32_t bytes, uint32_t opcode_pc);
+  Step JumpTo(Regs& r, uint32_t at, uint32_t target);
   void Halt(qn::ScriptStop why);
   void Fault(Regs& r, qn::ScriptStop why);
   void LoadRegs(Regs& r) const;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -518,6 +519,54 @@ TEST(QvrRun, TerminationSignalEndsTheRunCleanlyWithoutAsking) {
     ExpectCleanExit(run);
     EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
   }
+}
+
+// A start script that loops without ever yielding holds the engine for as
+// long as its slice runs. It asks to close the window first (native 9 with 1
+// posts the close, which asks), and the close answered "yes" still ends the
+// program: the quit stops the slice before it waits for the engine. The
+// author is told which script was stopped.
+TEST(QvrRun, ConfirmedCloseEndsAStartScriptThatNeverYields) {
+  qvrtest::TempDir dir;
+  constexpr const char* kRunaway = R"(
+  push 1
+  native 9 4
+  drop
+top:
+  addset G0 1
+  jmp @top
+)";
+  WriteGame(dir, {{"START.QNS", kRunaway}}, {});
+  qvrtest::ChildOptions options;
+  options.argv = {QVR_BINARY_PATH};
+  options.working_dir = dir.Join("game");
+  options.output_path = dir.Join("log.txt");
+  options.unset_prefixes = {"QVR_", "XDG_"};
+  options.set = {{"HOME", dir.Join("home")}, {"QVR_HEADLESS", "1"}, {"QVR_MSGBOX_ANSWER", "yes"}};
+  qvrtest::ChildProcess qvr;
+  std::string error;
+  ASSERT_TRUE(qvr.Start(options, &error)) << error;
+  // Start-up under the sanitizers takes a few seconds; from the answer on,
+  // the end takes a frame or two. A run still going after the bounds is
+  // killed, which the status shows.
+  const auto answered = [&] {
+    return qvrtest::TempDir::ReadFile(dir.Join("log.txt")).find("-> yes") != std::string::npos;
+  };
+  for (int i = 0; i < 3000 && qvr.Running() && !answered(); ++i) usleep(10000);
+  const auto answer_seen = std::chrono::steady_clock::now();
+  for (int i = 0; i < 300 && qvr.Running(); ++i) usleep(10000);
+  const auto ended = std::chrono::steady_clock::now();
+  qvr.Stop(SIGKILL);
+  int status = -1;
+  qvr.Running(&status);
+  EXPECT_LT(ended - answer_seen, std::chrono::seconds(2));
+  const RunResult run = Collect(dir, status);
+  ExpectCleanExit(run);
+  EXPECT_NE(run.log.find("を終了してよろしいですか？ -> yes"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("qvr: script task \"START SCRIPT\": script \"start.qns\" stopped at code offset"),
+            std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find("the program closed while the script ran without yielding"), std::string::npos) << run.log;
 }
 
 }  // namespace

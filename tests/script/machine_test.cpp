@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "authoring/qns_assembler.h"
+#include "core/script_stop_request.h"
 #include "script/script_holder.h"
 #include "script/script_vm.h"
 #include "tests/support/qns_test_natives.h"
@@ -56,6 +59,65 @@ TEST(MachineSlice, BoundedRunYieldsAfterItsBudget) {
   EXPECT_EQ(s->Word(0), 5u);
   EXPECT_EQ(s->vm().RunBounded(4), 1);
   EXPECT_EQ(s->Word(0), 7u);
+}
+
+// --- the stop request of a closing program ----------------------------------
+
+// Raised for one test only: other tests run scripts in the same process.
+struct RaisedStopRequest {
+  RaisedStopRequest() { qn::RequestScriptStop(); }
+  ~RaisedStopRequest() { qn::ClearScriptStopRequest(); }
+};
+
+// Loops of a million rounds without a yield, each closed by another kind of
+// jump back, then a mark in G4; and a loop that runs after a wait.
+constexpr const char* kLongLoops[] = {
+    "top:\naddset G0 1\neos\nlt G0 1000000\njz @out\njmp @top\nout:\nset G4 1\nend\n",
+    "top:\naddset G0 1\neos\nlt G0 1000000\njnz @top\nset G4 1\nend\n",
+    "top:\naddset G0 1\neos\nlt G0 1000000\nswitch\ncase 1 @top\nset G4 1\nend\n",
+    "top:\naddset G0 1\neos\nlt G0 1000000\nswitch\ncaserange 1 1 @top\nset G4 1\nend\n",
+    "top:\ncall @count 0\nlt G0 1000000\njnz @top\nset G4 1\nend\ncount:\naddset G0 1\neos\nret 0 0\n",
+};
+constexpr const char* kWaitThenLongLoop =
+    "push 16\nnative 7 4\ndrop\ntop:\naddset G0 1\neos\nlt G0 1000000\njnz @top\nset G4 1\nend\n";
+
+TEST(MachineStop, SlicesThatEndByThemselvesRunToTheirEnd) {
+  for (const char* loop : kLongLoops) {
+    auto s = LoadTestScript(loop);
+    ASSERT_LOADED(s);
+    EXPECT_EQ(s->vm().Run(), 0) << loop;
+    EXPECT_EQ(s->Word(0), 1000000u) << loop;
+    EXPECT_EQ(s->Word(4), 1u) << loop;
+    EXPECT_EQ(s->vm().stop_reason(), qn::ScriptStop::kEnded) << loop;
+  }
+}
+
+// The request stops a slice that does not yield within one look interval,
+// whatever jump closes its loop, and also a slice that answers a wait.
+TEST(MachineStop, ARaisedRequestStopsALongSliceWithinOneInterval) {
+  std::vector<const char*> loops(std::begin(kLongLoops), std::end(kLongLoops));
+  loops.push_back(kWaitThenLongLoop);
+  for (const char* loop : loops) {
+    SCOPED_TRACE(loop);
+    auto s = LoadTestScript(loop);
+    ASSERT_LOADED(s);
+    RaisedStopRequest request;
+    int32_t result = -1;
+    if (loop == kWaitThenLongLoop) {
+      ASSERT_EQ(s->vm().Run(), 1);  // waits
+      qnScriptEvent event{1, 2, 3, 4};
+      result = s->vm().DeliverEvent(&event);
+    } else {
+      result = s->vm().Run();
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(s->vm().stop_reason(), qn::ScriptStop::kStopRequested);
+    // Each round passes far more than one code byte.
+    EXPECT_GT(s->Word(0), 0u);
+    EXPECT_LE(s->Word(0), qn::kScriptStopCheckInterval / 8);
+    EXPECT_EQ(s->Word(4), 0u) << "the end of the loop is never reached";
+    EXPECT_EQ(s->vm().Run(), 0) << "a stopped script stays ended";
+  }
 }
 
 // --- natives ------------------------------------------------------------------
