@@ -96,10 +96,9 @@ bool qnGameLoop::Frame(qnFrameTimer& timer) {
   const uint32_t clock = frame_clock_.load();
   const bool runs = !hold_.load() && manager;
   if (runs) {
-    if (++refresh_counter_ >= 5 * frame_rate_) {
-      manager->MarkWholeScreenDirty();
-      refresh_counter_ = 0;
-    }
+    const bool refresh_due = ++refresh_counter_ >= 5 * frame_rate_;
+    if (refresh_due) refresh_counter_ = 0;
+    if (redraw_requested_.exchange(false) || refresh_due) manager->MarkWholeScreenDirty();
     manager->RunFrame(clock);
     manager->Animate(clock);
     manager->RenderFrame();

@@ -46,6 +46,10 @@ class qnGameLoop {
   void ReleaseHold() { hold_.store(false); }
   // Set under the engine lock by the display-change handling.
   void SetDisplayChanged() { display_changed_.store(true); }
+  // The next frame that runs redraws the whole screen. Needs no engine lock:
+  // the window's paint asks for it, and a script that runs long holds the
+  // lock while the window must still answer (above all, a close).
+  void RequestWholeScreenRedraw() { redraw_requested_.store(true); }
   // Whether frames advance the clock by one frame each (no skipping). Read
   // every frame from the settings by whoever owns the loop.
   void SetNoSkip(bool no_skip) { no_skip_.store(no_skip); }
@@ -75,6 +79,7 @@ class qnGameLoop {
   std::atomic<bool> capture_request_{false};
   qnCapturedImage captured_;
   std::atomic<bool> display_changed_{false};
+  std::atomic<bool> redraw_requested_{false};
   std::atomic<bool> no_skip_{false};
   uint32_t refresh_counter_ = 0;
 };

@@ -274,11 +274,7 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
       // The desktop lost or has never shown the window's picture (it was
       // just shown or uncovered): the next frame redraws it. The desktop
       // invalidates the whole client area, so the whole screen is marked.
-      if (app.game_loop && app.task_manager) {
-        app.game_loop->Lock();
-        app.task_manager->MarkWholeScreenDirty();
-        app.game_loop->Unlock();
-      }
+      if (app.game_loop && app.task_manager) app.game_loop->RequestWholeScreenRedraw();
       return 0;  // the default handling validates the window
     case pf::WM_ACTIVATE:
       if (pf::LOWORD(wParam) != pf::WA_INACTIVE) pf::SetTimer(hwnd, kActivationTimer, kActivationDelayMs);

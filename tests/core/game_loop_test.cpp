@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -149,6 +150,30 @@ TEST_F(GameLoopFrames, RunningLoopRunsThePassesAndRedrawsEveryFiveSeconds) {
   for (int i = 1; i < 600; ++i) loop.Frame(timer);
   for (const std::string& s : RecordingTaskManager::Log()) dirty += s == "dirty";
   EXPECT_EQ(dirty, 2);  // frames 300 and 600
+  loop.TearDown();
+}
+
+// A redraw asked for without the engine lock (the window's paint) is done
+// by the first frame that runs its passes, once, and not while held.
+TEST_F(GameLoopFrames, RequestedRedrawMarksTheFirstRunningFrameOnce) {
+  qnGameLoop loop(0, 60, clock_);
+  loop.BuildTaskManager();
+  qnFrameTimer timer(clock_);
+  timer.Start(60);
+  const auto dirty_marks = [] {
+    const std::vector<std::string> log = RecordingTaskManager::Log();
+    return std::count(log.begin(), log.end(), "dirty");
+  };
+  loop.Lock();  // whoever holds the engine, the request does not wait for it
+  loop.RequestWholeScreenRedraw();
+  loop.Unlock();
+  ASSERT_TRUE(loop.Frame(timer));
+  EXPECT_EQ(dirty_marks(), 0) << "held";
+  loop.ReleaseHold();
+  ASSERT_TRUE(loop.Frame(timer));
+  EXPECT_EQ(dirty_marks(), 1);
+  for (int i = 0; i < 10; ++i) loop.Frame(timer);
+  EXPECT_EQ(dirty_marks(), 1);
   loop.TearDown();
 }
 

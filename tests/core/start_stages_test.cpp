@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -117,13 +119,43 @@ TEST_F(StartStagesTest, PaintRequestsRedrawTheWholeScreen) {
   qnApplication& app = TheApplication();
   auto* tasks = dynamic_cast<qvrtest::IdleGameTaskManager*>(app.task_manager);
   ASSERT_NE(tasks, nullptr);
-  // (The game loop's own full redraw every five seconds may add one more on
-  // a machine that stalls.)
-  EXPECT_GE(tasks->whole_screen_marks.load(), 1);
+  // The mark comes with the game loop's next frame. (The loop's own full
+  // redraw every five seconds may add one more on a machine that stalls.)
+  const auto marks_reach = [tasks](int count) {
+    for (int i = 0; i < 500 && tasks->whole_screen_marks.load() < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return tasks->whole_screen_marks.load() >= count;
+  };
+  EXPECT_TRUE(marks_reach(1));
   const int before = tasks->whole_screen_marks.load();
   pf::InvalidateRect(hwnd_);
   Pump();
-  EXPECT_GE(tasks->whole_screen_marks.load(), before + 1);
+  EXPECT_TRUE(marks_reach(before + 1));
+}
+
+// A script that runs long holds the engine lock; the window must still
+// answer meanwhile (a close above all), so its paint does not wait for the
+// lock. Here another thread holds the lock for up to two seconds.
+TEST_F(StartStagesTest, PaintDoesNotWaitForTheEngineLock) {
+  pf::PostMessage(hwnd_, kMsgSetDisplayMode, 0, 0);
+  Pump();
+  qnApplication& app = TheApplication();
+  ASSERT_NE(app.game_loop, nullptr);
+  std::atomic<bool> locked{false}, painted{false};
+  std::thread holder([&] {
+    app.game_loop->Lock();
+    locked.store(true);
+    for (int i = 0; i < 200 && !painted.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    app.game_loop->Unlock();
+  });
+  while (!locked.load()) std::this_thread::yield();
+  const auto start = std::chrono::steady_clock::now();
+  MainWindowHandler(&app, hwnd_, pf::WM_PAINT, 0, 0);
+  const auto took = std::chrono::steady_clock::now() - start;
+  painted.store(true);
+  holder.join();
+  EXPECT_LT(took, std::chrono::seconds(1));
 }
 
 TEST_F(StartStagesTest, HelloBeforeTheEngineStartedRunsNothing) {
