@@ -124,6 +124,7 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
     // Frames handed over are taken by the server: each is dumped and the
     // second brings the automatic click. Presented frames never close. The
     // second frame differs everywhere, but only its dirty rectangle counts.
+    g_earlier.clear();  // what the frames bring is looked at alone
     std::vector<uint8_t> frame(320 * 240 * 4, 0x40);
     EXPECT_TRUE(PresentFrame(hwnd, FrameView{frame.data(), 320, 240, 320 * 4}, RECT{0, 0, 320, 240}));
     std::vector<uint8_t> second(320 * 240 * 4, 0x90);
@@ -138,14 +139,25 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
     NoteGameFrame(hwnd);
     EXPECT_TRUE(WaitFor(WM_CLOSE, msg));
     // The click: the pointer moves to the centre of the client area, then the
-    // left button goes down and up there.
-    EXPECT_TRUE(WaitFor(WM_MOUSEMOVE, msg));
-    EXPECT_EQ(msg.lParam, MAKELPARAM(160, 120));
-    for (const MSG& earlier : g_earlier) EXPECT_NE(earlier.message, static_cast<UINT>(WM_LBUTTONDOWN));
-    EXPECT_TRUE(WaitFor(WM_LBUTTONDOWN, msg));
-    EXPECT_EQ(msg.lParam, MAKELPARAM(160, 120));
+    // left button goes down and up there. The click follows the second
+    // frame, so it may come before or after the close: only its own order
+    // counts. Everything that arrived is kept in arrival order.
     EXPECT_TRUE(WaitFor(WM_LBUTTONUP, msg));
     EXPECT_EQ(msg.lParam, MAKELPARAM(160, 120));
+    auto first_of = [](UINT message) {
+      for (size_t i = 0; i < g_earlier.size(); ++i) {
+        if (g_earlier[i].message == message) return static_cast<int>(i);
+      }
+      return -1;
+    };
+    const int move = first_of(WM_MOUSEMOVE);
+    const int down = first_of(WM_LBUTTONDOWN);
+    EXPECT_GE(move, 0);
+    EXPECT_GT(down, move);
+    if (move >= 0 && down > move) {
+      EXPECT_EQ(g_earlier[move].lParam, MAKELPARAM(160, 120));
+      EXPECT_EQ(g_earlier[down].lParam, MAKELPARAM(160, 120));
+    }
     DestroyWindow(hwnd);
     failures = ::testing::Test::HasFailure() ? 1 : 0;
     return 5;
