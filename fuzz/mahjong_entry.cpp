@@ -1,7 +1,8 @@
 // Any bytes as a script's calls into a fresh mahjong game: commands, queries,
 // shuffles, dice, deal arrangements, hands taken from the walls, the
-// players' options, the computer players' choices and the abilities, with
-// arbitrary values, for a bounded number of calls. No call may read or write beside the record, and the
+// players' options, the computer players' choices and the abilities, and
+// runs of the hand's state machine (polls answered with any of its
+// commands), with arbitrary values, for a bounded number of calls. No call may read or write beside the record, and the
 // record's counts must stay within their lists.
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,9 @@ namespace {
 
 constexpr int kMaxCalls = 256;
 constexpr size_t kMaxValues = 6;
+constexpr int kMaxPollsPerRun = 96;
+// The states the state machine keeps to come back to never pile up.
+constexpr size_t kMaxStateStack = 64;
 
 struct ByteReader {
   const uint8_t* data;
@@ -52,8 +56,46 @@ void CheckRecord(const qnMahjongGame& game) {
     if (player.meld_count < 0 || player.meld_count > qn::kMaxMelds) std::abort();
     if (game.discards[p].count < 0 || game.discards[p].count > qn::kMaxDiscards) std::abort();
   }
+  if (game.state_stack.size() > kMaxStateStack) std::abort();
+  if (game.current_player < 0 || game.current_player >= qn::kMaxPlayers) std::abort();
   for (int e = 0; e < qn::kDrawOrderEntries; ++e) {
     if (game.draw_order[e] < 1 || game.draw_order[e] >= qn::kTileCount) std::abort();
+  }
+}
+
+// A run of polls from a started game; after each poll one of the hand's
+// commands (10003-10014) with values from the input, or the answers a
+// script gives: the shuffle, dice and the computer player's discard.
+void PlayRun(qnMahjongGame& game, ByteReader& in) {
+  std::vector<int32_t> setup = {0, in.Byte() & 1 ? 2 : 4, 1, in.Value(), 2, in.Value(), 4, 1, in.Byte() % 24};
+  std::vector<int32_t> start = setup;
+  if (game.next_state == 0 || (in.Byte() & 3) == 0) {
+    qn::MahjongCommand(game, 10001, setup);
+    qn::MahjongCommand(game, 10002, start);
+  }
+  const int polls = 1 + in.Byte() % kMaxPollsPerRun;
+  for (int poll = 0; poll < polls; ++poll) {
+    std::vector<int32_t> event;
+    qn::MahjongQuery(game, 0, event);
+    if (event.size() > 64) std::abort();
+    const uint8_t answer = in.Byte();
+    std::vector<int32_t> values;
+    if (answer < 128) {
+      values = {1 + answer % 6, 1 + (answer / 6) % 6};
+      const int32_t code = event.empty() ? 10003 : event[0];
+      if (code == 10003 || code == 10004) {
+        qn::MahjongCommand(game, code, values);
+      } else if (code == 20043) {
+        std::vector<int32_t> choice = {game.current_player};
+        qn::MahjongQuery(game, 26, choice);
+        qn::MahjongCommand(game, 10006, choice);
+      }
+    } else {
+      values.resize(in.Byte() % (kMaxValues + 1));
+      for (int32_t& value : values) value = in.Value();
+      qn::MahjongCommand(game, 10003 + answer % 12, values);
+    }
+    CheckRecord(game);
   }
 }
 
@@ -67,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t op = in.Byte();
     std::vector<int32_t> values(in.Byte() % (kMaxValues + 1));
     for (int32_t& value : values) value = in.Value();
-    switch (op % 11) {
+    switch (op % 12) {
       case 0: {
         const int32_t code = static_cast<int32_t>(in.Byte() % 40) - 2;
         const int result = qn::MahjongQuery(game, code, values);
@@ -125,6 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qn::ChooseAbilityClaim(game, player, {static_cast<uint32_t>(in.Value()), static_cast<uint32_t>(in.Value())});
         break;
       }
+      case 11:
+        PlayRun(game, in);
+        break;
       default: {
         const int32_t player = in.Value();
         qn::ArmAbility(game, player, in.Value());

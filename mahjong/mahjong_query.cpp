@@ -7,6 +7,7 @@
 #include "mahjong/mahjong_computer_player.h"
 #include "mahjong/mahjong_entry.h"
 #include "mahjong/mahjong_game.h"
+#include "mahjong/mahjong_state_machine.h"
 #include "mahjong/mahjong_waits.h"
 #include "mahjong/mahjong_win_evaluation.h"
 
@@ -153,6 +154,8 @@ int WaitsAfterDiscardQuery(qnMahjongGame& game, QueryValues& values) {
 int MahjongQuery(qnMahjongGame& game, int32_t code, QueryValues& values) {
   const int n = PlayerCount(game);
   switch (code) {
+    case kMahjongQueryStep:
+      return RunMahjongStep(game, values);
     case kMahjongQueryPlayerCount:
       return Answer(values, {n});
     case kMahjongQueryCurrentPlayer:
@@ -251,7 +254,6 @@ int MahjongQuery(qnMahjongGame& game, int32_t code, QueryValues& values) {
     case kMahjongQueryAbilities:
       return Abilities(game, values);
     default:
-      // The state machine's step answers from its own part of the game.
       return Fail(values);
   }
 }

@@ -6,6 +6,7 @@
 
 #include "mahjong/mahjong_entry.h"
 #include "mahjong/mahjong_game.h"
+#include "mahjong/mahjong_state_machine.h"
 
 namespace qn {
 
@@ -134,7 +135,7 @@ int MahjongCommand(qnMahjongGame& game, int32_t code, CommandValues& values) {
       return Done(values, 1);
     default:
       // The commands of the hand's course are admitted by the state machine.
-      return Done(values, 0);
+      return MahjongHandCommand(game, code, values);
   }
 }
 
