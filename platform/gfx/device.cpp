@@ -17,6 +17,9 @@ namespace {
 constexpr uint32_t kMaxShaderConstants = 256;
 // Draws covering fewer pixels than this stay on the caller's thread.
 constexpr int64_t kBandMinPixels = 128 * 1024;
+// Rows of a target that pending draws run through together: with the layers'
+// rows that is well inside a second-level cache for a full-screen target.
+constexpr int32_t kPendingBandRows = 32;
 
 uint32_t FloatBits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -38,6 +41,7 @@ Device8::Device8(Direct3D8* owner, PresentWindow* window, uint32_t behavior)
 }
 
 Device8::~Device8() {
+  RunPendingDraws();
   for (Texture8*& t : textures_) Hold<Texture8>(t, nullptr);
   Hold<VertexBuffer8>(stream_, nullptr);
   Hold<IndexBuffer8>(indices_, nullptr);
@@ -197,6 +201,7 @@ HResult Device8::TestCooperativeLevel() {
 HResult Device8::Reset(PresentParameters* params) {
   std::lock_guard lock(mutex_);
   if (!params) return Hr::InvalidCall;
+  RunPendingDraws();
   // The device's own references go first (a reset returns every binding to
   // its default); what the caller still holds in the default pool refuses it.
   for (Texture8*& t : textures_) Hold<Texture8>(t, nullptr);
@@ -257,6 +262,7 @@ HResult Device8::BeginScene() {
 HResult Device8::EndScene() {
   std::lock_guard lock(mutex_);
   if (!in_scene_) return Hr::InvalidCall;
+  RunPendingDraws();
   in_scene_ = false;
   return Hr::Ok;
 }
@@ -310,6 +316,18 @@ HResult Device8::Clear(uint32_t count, const ClearRect* rects, uint32_t flags, u
     r.bottom = std::min(r.bottom, area.bottom);
     if (r.left >= r.right || r.top >= r.bottom) return;
     bool depth = (flags & Clear::ZBuffer) && depth_;
+    if (!(flags & Clear::Target) && !depth) return;
+    if (in_scene_) {
+      PendingOp op;
+      op.st.target = tg;
+      op.area = r;
+      op.clear = true;
+      op.clear_flags = (flags & Clear::Target) | (depth ? Clear::ZBuffer : 0u);
+      op.color = color;
+      op.z = z;
+      Defer(std::move(op));
+      return;
+    }
     RunBands(r, [&](int32_t b, int32_t e, RasterCounters*) {
       RECT band{r.left, b, r.right, e};
       if (flags & Clear::Target) FillColor(tg, band, color);
@@ -326,6 +344,7 @@ HResult Device8::Clear(uint32_t count, const ClearRect* rects, uint32_t flags, u
 
 HResult Device8::Present(const RECT* source, const RECT* dest, PresentWindow* override_window, const void*) {
   std::lock_guard lock(mutex_);
+  RunPendingDraws();
   RECT r = source ? *source
                   : RECT{0, 0, static_cast<int32_t>(back_buffer_->Width()), static_cast<int32_t>(back_buffer_->Height())};
   if (dest && (dest->left != r.left || dest->top != r.top || dest->right != r.right || dest->bottom != r.bottom))
@@ -368,6 +387,7 @@ HResult Device8::GetViewport(Viewport8* out) {
 
 HResult Device8::GetBackBuffer(uint32_t index, uint32_t, Surface8** out) {
   std::lock_guard lock(mutex_);
+  RunPendingDraws();
   if (!out || index != 0) return Hr::InvalidCall;
   back_buffer_->AddRef();
   *out = back_buffer_;
@@ -376,6 +396,7 @@ HResult Device8::GetBackBuffer(uint32_t index, uint32_t, Surface8** out) {
 
 HResult Device8::GetDepthStencilSurface(Surface8** out) {
   std::lock_guard lock(mutex_);
+  RunPendingDraws();
   if (!out) return Hr::InvalidCall;
   *out = nullptr;
   if (!BoundDepth()) return static_cast<HResult>(0x88760866u);  // not found
@@ -386,6 +407,7 @@ HResult Device8::GetDepthStencilSurface(Surface8** out) {
 
 HResult Device8::GetRenderTarget(Surface8** out) {
   std::lock_guard lock(mutex_);
+  RunPendingDraws();
   if (!out) return Hr::InvalidCall;
   target_->AddRef();
   *out = target_;
@@ -394,6 +416,7 @@ HResult Device8::GetRenderTarget(Surface8** out) {
 
 HResult Device8::SetRenderTarget(Surface8* target, Surface8* depth) {
   std::lock_guard lock(mutex_);
+  RunPendingDraws();
   Surface8* t = target ? target : target_;
   if (!(t->UsageFlags() & Usage::RenderTarget) || !IsDirect32(t->Format())) return Hr::InvalidCall;
   if (depth && (!IsDepthFormat(depth->Format()) || depth->Width() < t->Width() || depth->Height() < t->Height()))
@@ -459,6 +482,7 @@ HResult Device8::CreateIndexBuffer(uint32_t bytes, uint32_t usage, uint32_t form
 
 HResult Device8::CopyRects(Surface8* source, const RECT* rects, uint32_t count, Surface8* dest, const POINT* points) {
   std::lock_guard lock(mutex_);
+  RunPendingDraws();
   if (!source || !dest || source == dest || source->Format() != dest->Format() || source->IsLocked() ||
       dest->IsLocked() || IsDepthFormat(source->Format()))
     return Hr::InvalidCall;
@@ -750,6 +774,7 @@ HResult Device8::DrawPrimitiveUP(uint32_t type, uint32_t primitive_count, const 
     for (size_t k = 0; k < per; ++k) Fetch(bytes, stride, idx[k], &scratch_[p * per + k]);
   }
   if (type == Prim::LineList || type == Prim::LineStrip) {
+    RunPendingDraws();  // lines are drawn at once, after what came before
     RasterLines(st, scratch_.data(), out_count, &counters_);
     return Hr::Ok;
   }
@@ -769,10 +794,111 @@ HResult Device8::DrawPrimitiveUP(uint32_t type, uint32_t primitive_count, const 
   if (right < static_cast<float>(area.right))
     area.right = std::max(area.left, static_cast<int32_t>(std::max(right, static_cast<float>(area.left))) + 1);
   if (area.top >= area.bottom) return Hr::Ok;
+  if (in_scene_) {
+    PendingOp op;
+    op.st = st;
+    op.area = area;
+    op.first = pending_vertices_.size();
+    op.count = out_count;
+    pending_vertices_.insert(pending_vertices_.end(), scratch_.begin(), scratch_.begin() + static_cast<long>(out_count));
+    if (st.has_texture) {
+      op.texture = textures_[0];
+      op.texture->AddRef();
+    }
+    Defer(std::move(op));
+    return Hr::Ok;
+  }
   RunBands(area, [&](int32_t b, int32_t e, RasterCounters* c) {
     RasterTriangles(st, scratch_.data(), out_count, b, e, c);
   });
   return Hr::Ok;
+}
+
+void Device8::RunPendingOp(const PendingOp& op, int32_t y0, int32_t y1, RasterCounters* counters) {
+  const int32_t top = std::max(y0, op.area.top), bottom = std::min(y1, op.area.bottom);
+  if (top >= bottom) return;
+  if (!op.clear) {
+    RasterTriangles(op.st, pending_vertices_.data() + op.first, op.count, top, bottom, counters);
+    return;
+  }
+  const RECT band{op.area.left, top, op.area.right, bottom};
+  if (op.clear_flags & Clear::Target) FillColor(op.st.target, band, op.color);
+  if (op.clear_flags & Clear::ZBuffer) FillDepth(op.st.target, band, op.z);
+}
+
+size_t Device8::RunPendingLayers(size_t first, int32_t y0, int32_t y1, RasterCounters* counters) {
+  // An optional clear and then the plain "over" draws of 1:1 texels that
+  // follow it, on one target, go through the band together.
+  constexpr size_t kMaxLayers = 16;
+  const RasterTarget& target = pending_[first].st.target;
+  OverClear clear;
+  bool has_clear = false;
+  size_t i = first;
+  if (pending_[i].clear) {
+    const PendingOp& op = pending_[i];
+    const bool depth = (op.clear_flags & Clear::ZBuffer) != 0;
+    if (depth && target.depth_format != Fmt::D16) return 0;
+    clear.x_begin = op.area.left;
+    clear.x_end = op.area.right;
+    clear.y_begin = std::max(y0, op.area.top);
+    clear.y_end = std::min(y1, op.area.bottom);
+    clear.color = (op.clear_flags & Clear::Target) != 0;
+    clear.argb = op.color | (target.force_opaque ? 0xFF000000u : 0);
+    clear.depth = depth;
+    clear.z = depth ? QuantizeDepth16(op.z) : 0;
+    has_clear = true;
+    ++i;
+  }
+  OverLayer layers[kMaxLayers];
+  size_t count = 0;
+  for (; i < pending_.size() && count < kMaxLayers; ++i) {
+    const PendingOp& op = pending_[i];
+    if (op.clear || op.st.target.pixels != target.pixels || op.st.target.depth != target.depth) break;
+    if (op.area.bottom <= y0 || op.area.top >= y1) continue;  // nothing in these rows
+    if (!OverLayerOf(op.st, pending_vertices_.data() + op.first, op.count, y0, y1, &layers[count])) break;
+    ++count;
+  }
+  if (count == 0) return 0;
+  BlendOverLayers(target, has_clear ? &clear : nullptr, layers, static_cast<int>(count), y0, y1, counters);
+  return i - first;
+}
+
+void Device8::Defer(PendingOp op) {
+  pending_.push_back(std::move(op));
+  ledger_->pending.store(this, std::memory_order_release);
+}
+
+void Device8::RunPendingDraws() {
+  std::lock_guard lock(mutex_);
+  if (pending_.empty()) return;
+  ledger_->pending.store(nullptr, std::memory_order_release);
+  RECT all = pending_.front().area;
+  for (const PendingOp& op : pending_) {
+    all.left = std::min(all.left, op.area.left);
+    all.top = std::min(all.top, op.area.top);
+    all.right = std::max(all.right, op.area.right);
+    all.bottom = std::max(all.bottom, op.area.bottom);
+  }
+  // Each pixel still sees every operation in the order it was given, so the
+  // result is the one the operations would have had one after another.
+  RunBands(all, [&](int32_t b, int32_t e, RasterCounters* c) {
+    for (int32_t y0 = b; y0 < e; y0 += kPendingBandRows) {
+      const int32_t y1 = std::min(e, y0 + kPendingBandRows);
+      for (size_t i = 0; i < pending_.size();) {
+        const size_t used = RunPendingLayers(i, y0, y1, c);
+        if (used > 0) {
+          i += used;
+          continue;
+        }
+        RunPendingOp(pending_[i], y0, y1, c);
+        ++i;
+      }
+    }
+  });
+  for (PendingOp& op : pending_)
+    if (op.texture) op.texture->Release();
+  pending_.clear();
+  pending_vertices_.clear();
 }
 
 HResult Device8::DrawIndexedPrimitive(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
@@ -786,6 +912,7 @@ HResult Device8::DrawIndexedPrimitive(uint32_t, uint32_t, uint32_t, uint32_t, ui
 
 HResult Device8::SetCursorProperties(uint32_t hot_x, uint32_t hot_y, Surface8* image) {
   std::lock_guard lock(mutex_);
+  RunPendingDraws();
   if (!image || image->Format() != Fmt::A8R8G8B8 || image->Width() != 32 || image->Height() != 32 || hot_x >= 32 ||
       hot_y >= 32)
     return Hr::InvalidCall;
@@ -810,6 +937,7 @@ void Device8::SetDamageClip(const RECT* rect) {
 
 void Device8::SetDrawThreads(int threads) {
   std::lock_guard lock(mutex_);
+  RunPendingDraws();
   threads = std::clamp(threads, 1, 64);
   if (threads == 1) {
     bands_.reset();
@@ -825,6 +953,7 @@ uint64_t Device8::StateCalls() {
 
 RasterCounters Device8::Counters() {
   std::lock_guard lock(mutex_);
+  RunPendingDraws();
   return counters_;
 }
 
@@ -841,6 +970,7 @@ std::vector<Device8::DrawRecord> Device8::TakeDrawRecords() {
 
 void Device8::ResetCounters() {
   std::lock_guard lock(mutex_);
+  RunPendingDraws();
   counters_ = RasterCounters{};
 }
 

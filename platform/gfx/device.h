@@ -28,7 +28,7 @@ namespace pf {
 class Direct3D8;
 class PresentWindow;
 
-class Device8 : public Unknown {
+class Device8 : public Unknown, public PendingDraws {
  public:
   // Through Direct3D8::CreateDevice.
   static HResult Create(Direct3D8* owner, PresentWindow* window, uint32_t behavior, PresentParameters* params,
@@ -101,6 +101,12 @@ class Device8 : public Unknown {
   int32_t ShowCursor(int32_t show);
 
   // ---- extensions of the software device
+  // Inside a scene, draws and clears are taken in order and run together at
+  // the scene's end, a band of rows at a time through all of them, so each
+  // band of the target stays in cache while every layer is blended onto it.
+  // Whatever reads or changes pixels first (a present, a lock, a copy, a
+  // change of target, the target handed out) has them run before it.
+  void RunPendingDraws() override;
   // Target-0 drawing and clearing are confined to this rectangle (the part the
   // next present shows); null lifts the limit.
   void SetDamageClip(const RECT* rect);
@@ -135,6 +141,22 @@ class Device8 : public Unknown {
   RECT Scissor() const;
   void RunBands(const RECT& area, const std::function<void(int32_t, int32_t, RasterCounters*)>& fn);
   void Fetch(const uint8_t* data, uint32_t stride, uint32_t index, RasterVertex* out) const;
+  // A clear or a draw of triangles waiting for the scene's end.
+  struct PendingOp {
+    RasterState st;  // a draw's states; for a clear, the target
+    RECT area{};     // the pixels it may touch
+    size_t first = 0, count = 0;  // a draw's vertices in pending_vertices_
+    bool clear = false;
+    uint32_t clear_flags = 0, color = 0;
+    float z = 0;
+    Texture8* texture = nullptr;  // held while the draw waits
+  };
+  void Defer(PendingOp op);
+  // Runs one pending operation over rows [y0, y1).
+  void RunPendingOp(const PendingOp& op, int32_t y0, int32_t y1, RasterCounters* counters);
+  // Runs the operations from `first` on that blend together as layers over
+  // rows [y0, y1); how many it ran (0: the first one is not such a case).
+  size_t RunPendingLayers(size_t first, int32_t y0, int32_t y1, RasterCounters* counters);
 
   std::recursive_mutex mutex_;
   Direct3D8* owner_;
@@ -185,6 +207,8 @@ class Device8 : public Unknown {
   bool record_draws_ = false;
   std::vector<DrawRecord> draw_records_;
   std::vector<RasterVertex> scratch_;
+  std::vector<PendingOp> pending_;
+  std::vector<RasterVertex> pending_vertices_;
 };
 
 }  // namespace pf

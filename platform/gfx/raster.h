@@ -92,6 +92,49 @@ void RasterTriangles(const RasterState& state, const RasterVertex* vertices, siz
 // Line list: `count` vertices, a multiple of 2.
 void RasterLines(const RasterState& state, const RasterVertex* vertices, size_t count, RasterCounters* counters);
 
+// ---- layers blended in one pass
+// A rectangle draw whose 1:1 texels go to the target unchanged by the
+// texture stage, blended source-alpha over it, with at most an alpha test
+// (source alpha >= alpha_min) and a flat LESSEQUAL test on a 16-bit depth
+// surface: within a band of rows, what blending it together with others
+// needs.
+struct OverLayer {
+  const uint32_t* texels = nullptr;  // the texel under (x_begin, y_begin)
+  int32_t texel_pitch = 0;           // in texels
+  int32_t x_begin = 0, x_end = 0, y_begin = 0, y_end = 0;  // the pixels it covers (ends excluded)
+  uint32_t alpha_min = 0;            // 0: no alpha test
+  bool depth = false;
+  uint16_t z = 0;  // its quantised depth, when it tests depth
+  bool z_write = false;
+  bool Empty() const { return x_begin >= x_end || y_begin >= y_end; }
+};
+
+// Whether drawing the triangle list `vertices` over rows [row_begin,
+// row_end) is such a layer; true with an empty layer when the draw touches
+// none of those rows.
+bool OverLayerOf(const RasterState& state, const RasterVertex* vertices, size_t count, int32_t row_begin,
+                 int32_t row_end, OverLayer* out);
+
+// A clear the layers start from: the colour (already with the target's
+// forced alpha) and/or the quantised 16-bit depth over a rectangle.
+struct OverClear {
+  int32_t x_begin = 0, x_end = 0, y_begin = 0, y_end = 0;
+  bool color = false;
+  uint32_t argb = 0;
+  bool depth = false;
+  uint16_t z = 0;
+};
+
+// Runs the clear (when given) and then the layers, in that order, over rows
+// [row_begin, row_end) of the target, a row through all of them at a time,
+// with the values each would have left on its own. The layers' depth tests
+// use the target's 16-bit depth surface.
+void BlendOverLayers(const RasterTarget& target, const OverClear* clear, const OverLayer* layers, int count,
+                     int32_t row_begin, int32_t row_end, RasterCounters* counters);
+
+// The 16-bit depth value of z, as draws and clears store it.
+uint16_t QuantizeDepth16(float z);
+
 // The pixel kernels use AVX2 where the processor has it; off selects the
 // SSE2 kernels (for tests of both). Returns whether AVX2 kernels are now used.
 bool UseAvx2Kernels(bool on);

@@ -516,6 +516,20 @@ void OutputSpan(const RasterState& st, int32_t y, int32_t x, const uint32_t* src
 
 namespace pf {
 
+namespace raster {
+
+bool Avx2Kernels() {
+#if defined(__x86_64__)
+  return g_avx2.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+}  // namespace raster
+
+uint16_t QuantizeDepth16(float z) { return static_cast<uint16_t>(raster::QuantizeDepth(Fmt::D16, z)); }
+
 bool UseAvx2Kernels(bool on) {
 #if defined(__x86_64__)
   raster::g_avx2 = on && raster::kCpuHasAvx2;

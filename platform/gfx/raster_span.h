@@ -29,4 +29,8 @@ void SampleSpan(const RasterState& st, bool linear, const float* s, const float*
 void OutputSpan(const RasterState& st, int32_t y, int32_t x, const uint32_t* src, const float* z, bool z_constant,
                 int n);
 
+// Whether the AVX2 kernels are in use (the processor has them and tests have
+// not switched them off).
+bool Avx2Kernels();
+
 }  // namespace pf::raster

@@ -272,29 +272,37 @@ void DrawTriangle(const RasterState& st, const RasterVertex* in, int32_t row_beg
 
 // A 1:1 rectangle whose texels all lie inside the texture, away from texel
 // boundaries: rows of texels go straight to the output stage, with the texel
-// choice ShadeSpan would make for every pixel. False when the rectangle is not
-// such a case.
-bool DrawDirectRows(Triangle& tri, int64_t xl, int64_t xr, int64_t yt, int64_t yb) {
+// choice ShadeSpan would make for every pixel. DirectTexels gives the texel
+// under (xl, yt), or null when the rectangle is not such a case.
+const uint32_t* DirectTexels(const Triangle& tri, int64_t xl, int64_t xr, int64_t yt, int64_t yb) {
   const RasterState& st = *tri.st;
-  if (!tri.textured || !tri.direct) return false;
+  if (!tri.textured || !tri.direct) return nullptr;
   const TexelSource& tx = st.texture;
   double s0 = tri.s.At(static_cast<double>(xl), 0), t0 = tri.t.At(0, static_cast<double>(yt));
   double sc = tri.linear ? s0 - 0.5 : s0, tc = tri.linear ? t0 - 0.5 : t0;
   double fs = Frac(sc), ft = Frac(tc);
   bool clear = tri.linear ? (std::min(fs, 1 - fs) < 1.0 / 1024 && std::min(ft, 1 - ft) < 1.0 / 1024)
                           : (fs > 0.01 && fs < 0.99 && ft > 0.01 && ft < 0.99);
-  if (!clear || std::fabs(sc) > 1e9 || std::fabs(tc) > 1e9) return false;
+  if (!clear || std::fabs(sc) > 1e9 || std::fabs(tc) > 1e9) return nullptr;
   int64_t tx0 = tri.linear ? std::llround(sc) : static_cast<int64_t>(std::floor(sc));
   int64_t ty0 = tri.linear ? std::llround(tc) : static_cast<int64_t>(std::floor(tc));
   int64_t width = xr - xl + 1, rows = yb - yt + 1;
-  if (tx0 < 0 || ty0 < 0 || tx0 + width > tx.width || ty0 + rows > tx.height) return false;
+  if (tx0 < 0 || ty0 < 0 || tx0 + width > tx.width || ty0 + rows > tx.height) return nullptr;
+  return tx.texels + static_cast<size_t>(ty0) * tx.pitch + tx0;
+}
 
+bool DrawDirectRows(Triangle& tri, int64_t xl, int64_t xr, int64_t yt, int64_t yb) {
+  const uint32_t* first = DirectTexels(tri, xl, xr, yt, yb);
+  if (!first) return false;
+  const RasterState& st = *tri.st;
+  const TexelSource& tx = st.texture;
+  int64_t width = xr - xl + 1, rows = yb - yt + 1;
   const bool want_z = st.z_enable && st.target.depth;
   const float z = static_cast<float>(tri.z.a);
   const bool as_is = tri.color == 0xFFFFFFFFu && raster::IsModulateTextureDiffuse(st) && tx.alpha_or == 0;
   uint32_t buf[kChunk];
   for (int64_t y = yt; y <= yb; ++y) {
-    const uint32_t* row = tx.texels + static_cast<size_t>(ty0 + (y - yt)) * tx.pitch + tx0;
+    const uint32_t* row = first + static_cast<size_t>(y - yt) * tx.pitch;
     for (int64_t x = xl; x <= xr; x += kChunk) {
       int n = static_cast<int>(std::min<int64_t>(kChunk, xr - x + 1));
       const uint32_t* texels = row + (x - xl);
@@ -319,8 +327,17 @@ bool DrawDirectRows(Triangle& tri, int64_t xl, int64_t xr, int64_t yt, int64_t y
 // (the picture tiles and full-screen quads the engine draws all day): drawn
 // as whole rows, with the coverage the two triangles have under the fill rule
 // (left and top edges in, right and bottom edges out, the diagonal once).
-bool DrawRectangle(const RasterState& st, const RasterVertex* in, int32_t row_begin, int32_t row_end,
-                   RasterCounters* counters) {
+// The rectangle's set-up and the pixels it covers within rows [row_begin,
+// row_end): false when the six vertices are not such a rectangle; an empty
+// cover when none of its pixels lies there.
+struct RectangleCover {
+  Triangle tri;
+  int64_t xl = 0, xr = -1, yt = 0, yb = -1;
+  bool Empty() const { return xl > xr || yt > yb; }
+};
+
+bool SetUpRectangle(const RasterState& st, const RasterVertex* in, int32_t row_begin, int32_t row_end,
+                    RasterCounters* counters, RectangleCover* cover) {
   if (st.cull != Cull::None) return false;
   for (int i = 0; i < 6; ++i)
     if (!Usable(in[i])) return false;
@@ -383,7 +400,7 @@ bool DrawRectangle(const RasterState& st, const RasterVertex* in, int32_t row_be
     u_set[xi] = v_set[yi] = true;
   }
 
-  Triangle tri;
+  Triangle& tri = cover->tri;
   tri.st = &st;
   tri.counters = counters;
   tri.perspective = false;
@@ -392,7 +409,7 @@ bool DrawRectangle(const RasterState& st, const RasterVertex* in, int32_t row_be
   tri.color = PackColor(v.b, v.g, v.r, v.a);
   int64_t fx0 = std::llround(static_cast<double>(x0) * kSub), fx1 = std::llround(static_cast<double>(x1) * kSub);
   int64_t fy0 = std::llround(static_cast<double>(y0) * kSub), fy1 = std::llround(static_cast<double>(y1) * kSub);
-  if (fx0 == fx1 || fy0 == fy1) return true;  // nothing covered
+  if (fx0 == fx1 || fy0 == fy1) return true;  // nothing covered (the cover stays empty)
   double sx0 = static_cast<double>(fx0) / kSub, sx1 = static_cast<double>(fx1) / kSub;
   double sy0 = static_cast<double>(fy0) / kSub, sy1 = static_cast<double>(fy1) / kSub;
   double tw = tri.textured ? st.texture.width : 1, th = tri.textured ? st.texture.height : 1;
@@ -407,18 +424,57 @@ bool DrawRectangle(const RasterState& st, const RasterVertex* in, int32_t row_be
   ChooseSampling(tri, st, (sx0 + sx1) / 2, (sy0 + sy1) / 2, std::max(sx1 - sx0, sy1 - sy0) + 1);
 
   const RECT& sc = st.scissor;
-  int64_t xl = std::max<int64_t>(FloorDiv(fx0 + kSub - 1, kSub), sc.left);
-  int64_t xr = std::min<int64_t>(FloorDiv(fx1 + kSub - 1, kSub), sc.right) - 1;
-  int64_t yt = std::max<int64_t>({FloorDiv(fy0 + kSub - 1, kSub), sc.top, row_begin});
-  int64_t yb = std::min<int64_t>({FloorDiv(fy1 + kSub - 1, kSub), sc.bottom, row_end}) - 1;
-  if (xl > xr || yt > yb) return true;
-  if (DrawDirectRows(tri, xl, xr, yt, yb)) return true;
-  for (int64_t y = yt; y <= yb; ++y)
-    ShadeSpan(tri, static_cast<int32_t>(y), static_cast<int32_t>(xl), static_cast<int32_t>(xr));
+  cover->xl = std::max<int64_t>(FloorDiv(fx0 + kSub - 1, kSub), sc.left);
+  cover->xr = std::min<int64_t>(FloorDiv(fx1 + kSub - 1, kSub), sc.right) - 1;
+  cover->yt = std::max<int64_t>({FloorDiv(fy0 + kSub - 1, kSub), sc.top, row_begin});
+  cover->yb = std::min<int64_t>({FloorDiv(fy1 + kSub - 1, kSub), sc.bottom, row_end}) - 1;
+  return true;
+}
+
+// Two triangles that together make such a rectangle, drawn as whole rows.
+bool DrawRectangle(const RasterState& st, const RasterVertex* in, int32_t row_begin, int32_t row_end,
+                   RasterCounters* counters) {
+  RectangleCover c;
+  if (!SetUpRectangle(st, in, row_begin, row_end, counters, &c)) return false;
+  if (c.Empty()) return true;
+  if (DrawDirectRows(c.tri, c.xl, c.xr, c.yt, c.yb)) return true;
+  for (int64_t y = c.yt; y <= c.yb; ++y)
+    ShadeSpan(c.tri, static_cast<int32_t>(y), static_cast<int32_t>(c.xl), static_cast<int32_t>(c.xr));
   return true;
 }
 
 }  // namespace
+
+bool OverLayerOf(const RasterState& st, const RasterVertex* vertices, size_t count, int32_t row_begin,
+                 int32_t row_end, OverLayer* out) {
+  *out = OverLayer{};
+  if (st.scissor.left >= st.scissor.right || st.scissor.top >= st.scissor.bottom) return true;
+  if (count != 6) return false;
+  // The output stage's plain "over" with the simple alpha test, as OutputSpan decides it.
+  const bool over = st.blend && st.src_blend == Blend::SrcAlpha && st.dest_blend == Blend::InvSrcAlpha &&
+                    st.blend_op == BlendOp::Add && (st.color_write & 0xF) == 0xF;
+  const bool simple_test = !st.alpha_test || st.alpha_func == Cmp::GreaterEqual || st.alpha_func == Cmp::Always;
+  const bool use_z = st.z_enable && st.target.depth;
+  if (!over || !simple_test || (use_z && (st.target.depth_format != Fmt::D16 || st.z_func != Cmp::LessEqual)))
+    return false;
+  RectangleCover c;
+  if (!SetUpRectangle(st, vertices, row_begin, row_end, nullptr, &c)) return false;
+  if (c.Empty()) return true;
+  const uint32_t* first = DirectTexels(c.tri, c.xl, c.xr, c.yt, c.yb);
+  if (!first || c.tri.color != 0xFFFFFFFFu || !raster::IsModulateTextureDiffuse(st) || st.texture.alpha_or != 0)
+    return false;
+  out->texels = first;
+  out->texel_pitch = st.texture.pitch;
+  out->x_begin = static_cast<int32_t>(c.xl);
+  out->x_end = static_cast<int32_t>(c.xr + 1);
+  out->y_begin = static_cast<int32_t>(c.yt);
+  out->y_end = static_cast<int32_t>(c.yb + 1);
+  out->alpha_min = st.alpha_test && st.alpha_func == Cmp::GreaterEqual ? (st.alpha_ref & 0xFF) : 0;
+  out->depth = use_z;
+  out->z = use_z ? QuantizeDepth16(static_cast<float>(c.tri.z.a)) : 0;
+  out->z_write = use_z && st.z_write;
+  return true;
+}
 
 void RasterTriangles(const RasterState& state, const RasterVertex* vertices, size_t count, int32_t row_begin,
                      int32_t row_end, RasterCounters* counters) {

@@ -31,6 +31,11 @@ Resource::~Resource() {
   }
 }
 
+void Resource::RunPendingDraws() const {
+  if (!ledger_) return;
+  if (PendingDraws* p = ledger_->pending.load(std::memory_order_acquire)) p->RunPendingDraws();
+}
+
 bool ClipRect(RECT& r, int32_t width, int32_t height) {
   r.left = std::max(r.left, 0);
   r.top = std::max(r.top, 0);
@@ -99,6 +104,8 @@ HResult Surface8::GetDesc(SurfaceDesc* desc) const {
 
 HResult Surface8::LockRect(LockedRect* out, const RECT* rect, uint32_t flags) {
   if (!out || locked_ || !lockable_) return Hr::InvalidCall;
+  // The caller may read what pending draws write, or change what they read.
+  RunPendingDraws();
   RECT r = rect ? *rect : RECT{0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
   if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > static_cast<int32_t>(width_) ||
       r.bottom > static_cast<int32_t>(height_))

@@ -31,11 +31,24 @@ class Unknown {
   std::atomic<uint32_t> refs_{1};
 };
 
+// Draws a device has taken but not yet run (it runs a scene's draws together,
+// band by band). Anything that reads or writes pixels outside the device has
+// them run first.
+class PendingDraws {
+ public:
+  virtual void RunPendingDraws() = 0;
+
+ protected:
+  ~PendingDraws() = default;
+};
+
 // Bytes of live resources and the number of default-pool resources, shared by
-// a device and everything it made (a resource may outlive its device).
+// a device and everything it made (a resource may outlive its device); and
+// the device's pending draws while it has any.
 struct ResourceLedger {
   std::atomic<int64_t> bytes{0};
   std::atomic<int32_t> default_pool_objects{0};
+  std::atomic<PendingDraws*> pending{nullptr};
 };
 
 class Resource : public Unknown {
@@ -45,6 +58,9 @@ class Resource : public Unknown {
   uint64_t Bytes() const { return bytes_; }
 
  protected:
+  // Runs the device's pending draws before pixels are handed out.
+  void RunPendingDraws() const;
+
   Resource(std::shared_ptr<ResourceLedger> ledger, uint32_t pool, uint32_t usage, uint64_t bytes,
            bool counts_as_default_pool);
   ~Resource() override;

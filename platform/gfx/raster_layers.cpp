@@ -1,0 +1,140 @@
+// Several "over" layers (and the clear under them) in one pass over a band
+// of the target, a row at a time: the row stays in cache while every layer
+// is blended onto it.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gfx/raster_span.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace pf {
+
+namespace {
+
+// What row y of the band needs: the rows of target and depth.
+struct RowWork {
+  uint32_t* dst;
+  uint16_t* zrow;  // null when no layer tests depth and the clear has none
+  uint32_t dst_or;
+};
+
+// Pixels [x0, x1) of the row under one layer, one at a time: the rule of the
+// output stage (alpha test, depth test and write, then the blend).
+void BlendPixels(const RowWork& w, const OverLayer& l, const uint32_t* texels, int32_t x0, int32_t x1) {
+  for (int32_t x = x0; x < x1; ++x) {
+    const uint32_t s = texels[x - l.x_begin];
+    bool pass = (s >> 24) >= l.alpha_min;
+    if (l.depth) {
+      pass = pass && l.z <= w.zrow[x];
+      if (pass && l.z_write) w.zrow[x] = l.z;
+    }
+    if (!pass) continue;
+    const uint32_t a = s >> 24, d = w.dst[x] | w.dst_or;
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) out |= Div255(((s >> sh) & 0xFF) * a + ((d >> sh) & 0xFF) * (255 - a)) << sh;
+    w.dst[x] = out | w.dst_or;
+  }
+}
+
+#if defined(__x86_64__)
+// The same eight pixels at a time (the rest one at a time).
+__attribute__((target("avx2"))) void BlendRowAvx2(const RowWork& w, const OverLayer& l, const uint32_t* texels) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c255 = _mm256_set1_epi16(255);
+  const __m256i r128 = _mm256_set1_epi16(128);
+  const __m256i m257 = _mm256_set1_epi16(257);
+  const __m256i dor = _mm256_set1_epi32(static_cast<int>(w.dst_or));
+  const __m256i amin = _mm256_set1_epi32(static_cast<int>(l.alpha_min) - 1);
+  const __m128i q = _mm_set1_epi16(static_cast<short>(l.z));
+  const __m256i alpha_lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1,
+                                            3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i alpha_hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11,
+                                            -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  int32_t x = l.x_begin;
+  for (; x + 8 <= l.x_end; x += 8) {
+    _mm_prefetch(reinterpret_cast<const char*>(texels + (x - l.x_begin) + 2 * static_cast<size_t>(l.texel_pitch)), _MM_HINT_T0);
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + (x - l.x_begin)));
+    __m256i pass = _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), amin);
+    if (l.depth) {
+      __m128i* zq = reinterpret_cast<__m128i*>(w.zrow + x);
+      const __m128i z = _mm_loadu_si128(zq);
+      // q <= z for unsigned 16-bit values: max(q, z) == z.
+      pass = _mm256_and_si256(pass, _mm256_cvtepi16_epi32(_mm_cmpeq_epi16(_mm_max_epu16(q, z), z)));
+      if (l.z_write) {
+        const __m128i pass16 = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
+        _mm_storeu_si128(zq, _mm_blendv_epi8(z, q, pass16));
+      }
+    }
+    if (_mm256_testz_si256(pass, pass)) continue;
+    __m256i* dq = reinterpret_cast<__m256i*>(w.dst + x);
+    const __m256i d0 = _mm256_loadu_si256(dq);
+    const __m256i d = _mm256_or_si256(d0, dor);
+    const __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+    const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+    const __m256i alo = _mm256_shuffle_epi8(s, alpha_lo), ahi = _mm256_shuffle_epi8(s, alpha_hi);
+    // round((s * a + d * (255 - a)) / 255) as ((x + 128) * 257) >> 16.
+    const __m256i lo = _mm256_mulhi_epu16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(slo, alo), _mm256_mullo_epi16(dlo, _mm256_sub_epi16(c255, alo))),
+                         r128),
+        m257);
+    const __m256i hi = _mm256_mulhi_epu16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(shi, ahi), _mm256_mullo_epi16(dhi, _mm256_sub_epi16(c255, ahi))),
+                         r128),
+        m257);
+    const __m256i out = _mm256_or_si256(_mm256_packus_epi16(lo, hi), dor);
+    _mm256_storeu_si256(dq, _mm256_blendv_epi8(d0, out, pass));
+  }
+  _mm256_zeroupper();
+  BlendPixels(w, l, texels, x, l.x_end);
+}
+#endif
+
+}  // namespace
+
+void BlendOverLayers(const RasterTarget& target, const OverClear* clear, const OverLayer* layers, int count,
+                     int32_t row_begin, int32_t row_end, RasterCounters* counters) {
+  const bool any_depth = (clear && clear->depth) || std::any_of(layers, layers + count, [](const OverLayer& l) {
+                           return !l.Empty() && l.depth;
+                         });
+  const bool uses_depth = any_depth && target.depth && target.depth_format == Fmt::D16;
+  const uint32_t dst_or = target.force_opaque ? 0xFF000000u : 0;
+  // Row by row: the row of the target stays in the first-level cache while
+  // the clear and every layer pass over it, each layer's texels streaming
+  // in order.
+  for (int32_t y = row_begin; y < row_end; ++y) {
+    RowWork w;
+    w.dst = target.pixels + static_cast<size_t>(y) * target.pitch;
+    w.zrow = uses_depth ? reinterpret_cast<uint16_t*>(target.depth + static_cast<size_t>(y) * target.depth_pitch)
+                        : nullptr;
+    w.dst_or = dst_or;
+    if (clear && y >= clear->y_begin && y < clear->y_end && clear->x_begin < clear->x_end) {
+      if (clear->color) std::fill(w.dst + clear->x_begin, w.dst + clear->x_end, clear->argb);
+      if (clear->depth && w.zrow) std::fill(w.zrow + clear->x_begin, w.zrow + clear->x_end, clear->z);
+    }
+    for (int k = 0; k < count; ++k) {
+      const OverLayer& l = layers[k];
+      if (l.Empty() || y < l.y_begin || y >= l.y_end) continue;
+      const uint32_t* texels = l.texels + static_cast<size_t>(y - l.y_begin) * l.texel_pitch;
+#if defined(__x86_64__)
+      if (raster::Avx2Kernels()) {
+        BlendRowAvx2(w, l, texels);
+        continue;
+      }
+#endif
+      BlendPixels(w, l, texels, l.x_begin, l.x_end);
+    }
+  }
+  if (counters) {
+    for (int k = 0; k < count; ++k) {
+      const OverLayer& l = layers[k];
+      if (l.Empty()) continue;
+      const int64_t rows = std::min(l.y_end, row_end) - std::max(l.y_begin, row_begin);
+      if (rows > 0) counters->direct_texel_pixels += static_cast<uint64_t>(rows) * (l.x_end - l.x_begin);
+    }
+  }
+}
+
+}  // namespace pf
