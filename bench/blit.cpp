@@ -65,9 +65,14 @@ void BM_Blit(benchmark::State& state) {
   q.mask_channel = c.mask;
   q.dither = c.dither;
   Picture fresh = dest;
+  // The same work every round: the rectangle the blit writes is put back
+  // (only it: a small square must not pay for the whole screen).
+  const size_t row_bytes = size_t(w) * dest.bpp;
   for (auto _ : state) {
     state.PauseTiming();
-    std::memcpy(dest.bytes.data(), fresh.bytes.data(), dest.bytes.size());  // the same work every round
+    for (int y = 0; y < h; ++y)
+      std::memcpy(dest.bytes.data() + size_t(y) * dest.stride(), fresh.bytes.data() + size_t(y) * dest.stride(),
+                  row_bytes);
     state.ResumeTiming();
     benchmark::DoNotOptimize(c.copy ? BlitCopy(q) : BlitBlend(q));
   }
@@ -75,9 +80,16 @@ void BM_Blit(benchmark::State& state) {
   state.SetLabel(std::string(kNames[state.range(0)]) + (workers ? " workers" : " single"));
   state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
-BENCHMARK(BM_Blit)->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {0, 1}, {0}})->Unit(benchmark::kMicrosecond);
+// With the workers on, the main thread mostly waits: those cases are sized
+// and timed on real time, not on its processor time.
+BENCHMARK(BM_Blit)->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {0}, {0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Blit)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {1}, {0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 // The split's cost on small rectangles (glyphs, buttons).
-BENCHMARK(BM_Blit)->ArgsProduct({{0}, {0, 1}, {16, 64, 256}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Blit)->ArgsProduct({{0}, {0}, {16, 64, 256}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Blit)->ArgsProduct({{0}, {1}, {16, 64, 256}})->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // range(0): 0 bilinear up x1.5, 1 box down x0.3
 void BM_Scale(benchmark::State& state) {

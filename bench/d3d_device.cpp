@@ -116,9 +116,12 @@ void FiveLayerFrame(benchmark::State& state, uint32_t format, bool depth, int th
   Scene s(depth, threads);
   for (int i = 0; i < kLayers; ++i) s.AddTexture(format, kTexW, kTexH, 100u + static_cast<uint32_t>(i));
   for (auto _ : state) {
+    // A frame as the engine draws it: the layers run at the scene's end.
+    s.dev->BeginScene();
     s.dev->Clear(0, nullptr, pf::Clear::Target | (depth ? pf::Clear::ZBuffer : 0u), 0xFF000000, 1.0f, 0);
     for (int i = 0; i < kLayers; ++i)
       s.Quad(s.textures[static_cast<size_t>(i)], 0, 0, kW, kH, kTexW, kTexH, 0.9f - 0.1f * static_cast<float>(i));
+    s.dev->EndScene();
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kLayers * kW * kH * 4);
@@ -180,6 +183,7 @@ void BM_HundredSprites(benchmark::State& state) {
   Scene s(false, 1);
   pf::Texture8* sheet = s.AddTexture(pf::Fmt::A4R4G4B4, 256, 256, 9);
   for (auto _ : state) {
+    s.dev->BeginScene();
     for (int i = 0; i < kSprites; ++i) {
       float x = static_cast<float>((i * 97) % (kW - kSprite)), y = static_cast<float>((i * 61) % (kH - kSprite));
       // Each sprite samples its own cell of the sheet.
@@ -193,6 +197,7 @@ void BM_HundredSprites(benchmark::State& state) {
       s.dev->SetTexture(0, sheet);
       s.dev->DrawPrimitiveUP(pf::Prim::TriangleStrip, 2, v, sizeof(Vertex));
     }
+    s.dev->EndScene();
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSprites);

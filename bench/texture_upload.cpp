@@ -105,7 +105,9 @@ void BM_UploadImage(benchmark::State& state) {
                  (workers ? " workers" : " single"));
   state.SetBytesProcessed(int64_t(state.iterations()) * image->width * image->height * (sixteen ? 2 : 4));
 }
-BENCHMARK(BM_UploadImage)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UploadImage)->ArgsProduct({{0, 1}, {0, 1}, {0}})->Unit(benchmark::kMicrosecond);
+// With the workers on, the main thread mostly waits: timed on real time.
+BENCHMARK(BM_UploadImage)->ArgsProduct({{0, 1}, {0, 1}, {1}})->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
