@@ -34,6 +34,8 @@ enum class HandleType : uint8_t {
   kFileHolder,  // a qnSharedBufferRef holding a whole file read for the script
   kScriptFile,  // a qnFileBase a script opened by name (natives 29-32)
   kSeenImageTable,
+  kSceneReader,   // a std::shared_ptr<qnSceneReader> (natives 323-338, 608)
+  kSceneHistory,  // a qnSceneHistory (natives 379-384)
 };
 
 class HandleTable {

@@ -59,6 +59,9 @@ NativeArray BuildTable() {
   RegisterSystemNatives(table.data());
   RegisterRectTaskVarNatives(table.data());
   RegisterStringVarNatives(table.data());
+  RegisterSceneDataNatives(table.data());
+  RegisterSceneReaderNatives(table.data());
+  RegisterSceneHistoryNatives(table.data());
   RegisterTextPlaneNatives(table.data());
   RegisterMessageWindowNatives(table.data());
   RegisterPlaneNatives(table.data());

@@ -94,5 +94,9 @@ void RegisterSystemNatives(qnScriptNative* table);
 void RegisterRectTaskVarNatives(qnScriptNative* table);
 // String variables; also gives every new script task its own table.
 void RegisterStringVarNatives(qnScriptNative* table);
+// The script task's scene data and name lists, scene readers, scene history.
+void RegisterSceneDataNatives(qnScriptNative* table);
+void RegisterSceneReaderNatives(qnScriptNative* table);
+void RegisterSceneHistoryNatives(qnScriptNative* table);
 
 }  // namespace qn
