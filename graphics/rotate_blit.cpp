@@ -17,14 +17,6 @@ constexpr float kPi = 3.14159265358979323846f;
 // Larger scales would overflow the 17.15 matrix; no picture is drawn that large.
 constexpr float kMaxScale = 16384.0f;
 
-// Angle steps: angle / pi * 32768, truncated toward zero, low 16 bits kept
-// (32768 steps make a whole turn, so pi turns the picture once around).
-int32_t AngleSteps(float angle) {
-  const float steps = angle / kPi * 32768.0f;
-  if (!std::isfinite(steps)) return 0;  // only angles beyond 1e34 radians get here
-  return int32_t(int64_t(std::fmod(std::trunc(double(steps)), 65536.0)) & 0xFFFF);
-}
-
 int64_t FixedProduct(int64_t a, int64_t b) { return (a * b) >> 15; }
 
 // The matrix inverted by cofactors in 17.15. False when the determinant is
@@ -64,7 +56,7 @@ bool Prepare(qnRotateBlitRequest& q) {
     return false;
   }
   int32_t m[9];
-  qn::MakeFixedRotationMatrix(m, AngleSteps(q.angle), qn::FloatToFixed15(q.scale_x), qn::FloatToFixed15(q.scale_y));
+  qn::MakeFixedRotationMatrix(m, RotateAngleSteps(q.angle), qn::FloatToFixed15(q.scale_x), qn::FloatToFixed15(q.scale_y));
   const int32_t cx = qn::FloatToFixed15(0.0f - q.pivot_x), cy = qn::FloatToFixed15(0.0f - q.pivot_y);
   const int32_t wx = q.source_width * 32768, hy = q.source_height * 32768;
   const int32_t corners[4][2] = {{cx, cy}, {int32_t(uint32_t(cx) + uint32_t(wx)), cy},
@@ -150,6 +142,12 @@ void Draw(const qnRotateBlitRequest& q) {
 }
 
 }  // namespace
+
+int32_t RotateAngleSteps(float angle) {
+  const float steps = angle / kPi * 32768.0f;
+  if (!std::isfinite(steps)) return 0;  // only angles beyond 1e34 radians get here
+  return int32_t(int64_t(std::fmod(std::trunc(double(steps)), 65536.0)) & 0xFFFF);
+}
 
 int BlitRotated(const qnRotateBlitRequest& request) {
   if (request.dest_bpp != 4 || request.source_bpp != 4) return 0;

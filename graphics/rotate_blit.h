@@ -33,6 +33,12 @@ struct qnRotateBlitRequest {
   int32_t pivot_fixed_x = 0, pivot_fixed_y = 0;
 };
 
+// A turn in the steps the fixed-point matrix takes: angle / pi x 32768,
+// truncated toward zero, low 16 bits kept (32768 steps make a whole turn, so
+// pi turns the picture once around). Image-list layers size their bounds
+// with the same steps.
+int32_t RotateAngleSteps(float angle);
+
 // 1 when drawn (also when nothing lies inside the clip or the scale is 0 and
 // the picture vanishes); 0 for depths other than 32 <- 32, the alternative
 // kernel flag, a blend mode above 5 or unusable blocks.

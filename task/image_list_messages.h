@@ -1,8 +1,12 @@
-// The messages of the image list (type 15) that scripts send it so far, and
-// the set-layer block that 242 (set) and 244 (update) carry by address in
-// p2. The layer shows `image` when it is set, otherwise the frames decoded
-// from `frames`, an encoded picture file. Both are the sender's: the list
-// decodes or copies what it keeps and takes no reference.
+// The messages of the image list (type 15), 241 to 264, and the blocks the
+// layer messages carry by address in p2. Parameters marked "->" are
+// addresses of the sender's memory. Every message here needs a list made by
+// 241 first; without one it does nothing and answers 0.
+//
+// The set-layer block of 242 (set) and 244 (update): the layer shows `image`
+// when it is set, otherwise the frames decoded from `frames`, an encoded
+// picture file. Both are the sender's: the list decodes what it shows and
+// keeps a reference of its own on an image.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +24,43 @@ struct qnImageListLayerBlock {
   int32_t visible = 0;
 };
 
+// The transformed-layer block of 263 and 264: a layer turned by `angle` (pi
+// is a whole turn) and scaled about the source point `origin`, which lands
+// on `pivot` of the canvas.
+struct qnImageListTransformBlock {
+  qnImage* image = nullptr;
+  float pivot_x = 0, pivot_y = 0;
+  float origin_x = 0, origin_y = 0;
+  float angle = 0;
+  float scale_x = 1, scale_y = 1;
+  uint32_t alpha = 255;
+  int32_t visible = 0;
+};
+
+// The id of the layer that shows a frozen picture (257); scripts cannot name it.
+inline constexpr int32_t kImageListCaptureLayer = -1;
+
 enum qnImageListMessage : int32_t {
-  kImageListMsgSetLayer = 242,
-  kImageListMsgUpdateLayer = 244,
+  kImageListMsgCreate = 241,          // p1 = canvas width, p2 = height: a new, empty list
+  kImageListMsgSetLayer = 242,        // p1 = layer, p2 -> qnImageListLayerBlock
+  kImageListMsgRemoveLayer = 243,     // p1 = layer
+  kImageListMsgUpdateLayer = 244,     // p1 = layer, p2 -> qnImageListLayerBlock
+  kImageListMsgOffset = 245,          // p1, p2 = where the canvas lands on the tile grid
+  kImageListMsgGetCanvas = 246,       // p2 -> qnImageHandle*: the canvas, one use for the receiver to release
+  kImageListMsgShow = 247,            // p2 = show: 0 composes without upload; back on uploads it all
+  kImageListMsgLayerVisible = 248,    // p1 = layer, p2 = visible
+  kImageListMsgLayerCount = 249,      // out = number of layers
+  kImageListMsgLayerClip = 250,       // p1 = layer, p2 -> qnRect or null (the whole canvas)
+  kImageListMsgCompose = 251,         // composes now
+  kImageListMsgClear = 252,           // removes every layer (the frozen picture stays)
+  kImageListMsgRedrawAll = 253,       // redraws and uploads the whole canvas
+  kImageListMsgLoadAnm = 254,         // p1 = layer, p2 -> ANM file name
+  kImageListMsgPlay = 256,            // p1 = layer, p2 = playing
+  kImageListMsgCapture = 257,         // p1 -> qnRect or null, p2 = source qnImageHandle* or null (unfreeze)
+  kImageListMsgGetDepth = 258,        // p1 = layer, p2 -> int32_t; out = 1 when the layer exists
+  kImageListMsgSetDepth = 259,        // p1 = layer, p2 = depth; out = 1 when the layer exists
+  kImageListMsgFindImage = 261,       // p1 = qnImage*, p2 -> int32_t layer id; out = 1 when found
+  kImageListMsgEnabled = 262,         // p2 = enabled: 0 stops the per-frame layer work
+  kImageListMsgSetTransformed = 263,  // p1 = layer, p2 -> qnImageListTransformBlock
+  kImageListMsgUpdateTransformed = 264,
 };

@@ -3,6 +3,7 @@
 #include "task/effect2d_task.h"
 #include "task/effect_raster.h"
 #include "task/effect_tasks_idle.h"
+#include "task/image_list_task.h"
 #include "task/input_task.h"
 #include "task/simple_plane_task.h"
 #include "task/string_plane2_task.h"
@@ -26,4 +27,5 @@ void RegisterTaskSystemTypes(qnTaskFactory& factory) {
   RegisterSimplePlaneTaskType(factory);
   RegisterStringPlaneTaskType(factory);
   RegisterStringPlane2TaskType(factory);
+  RegisterImageListTaskType(factory);
 }
