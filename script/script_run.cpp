@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/script_stop_request.h"
+#include "script/script_decoded.h"
 #include "script/script_float.h"
 #include "script/script_opcodes.h"
 #include "script/script_vm.h"
@@ -28,11 +29,11 @@
 
 namespace {
 
-constexpr uint8_t kFlagPop = 0x40;
-constexpr uint8_t kFlagDeref = 0x10;
-constexpr uint8_t kFlagFullWord = 0x80;
-constexpr uint8_t kFlagSigned = 0x20;
-constexpr uint8_t kFlagFloat = 0x04;  // bit 2 of the width nibble
+constexpr uint8_t kFlagPop = qn::kOperandFlagPop;
+constexpr uint8_t kFlagDeref = qn::kOperandFlagDeref;
+constexpr uint8_t kFlagFullWord = qn::kOperandFlagFullWord;
+constexpr uint8_t kFlagSigned = qn::kOperandFlagSigned;
+constexpr uint8_t kFlagFloat = qn::kOperandFlagFloat;
 
 constexpr uint32_t kInt32Min = 0x80000000u;
 
@@ -41,6 +42,8 @@ inline uint32_t LoadWord(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
+
+inline void StoreWord(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 using qn::AsFloat;
 using qn::FloatBits;
@@ -678,82 +681,330 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
   int32_t result = 0;
   uint32_t at = 0;
   Step step;
-#if !defined(QN_FAST_DISPATCH)
-  // Unoptimised and sanitizer builds use one plain loop: the threaded
-  // form below relies on the optimiser to fold each handler's copy of the
-  // instruction switch down to its own case.
-  for (;;) {
-    if constexpr (kBounded) {
-      if (budget-- == 0) {
-        result = 1;
-        goto leave;
-      }
-    }
-    at = r.pc;
-    const uint8_t opcode = r.code[at];
-    if (opcode == kOpEnd) goto ended;
-    r.pc = at + 1;
-    step = Execute(r, opcode, at);
-    if (step == kStepLookForStop) {
-      if (qn::IsScriptStopRequested()) goto stop_requested;
-      step = kStepContinue;
-    }
-    if (step != kStepContinue) goto stepped;
-    if (r.pc >= r.code_length) goto past_end;
+  // The decoded records (script_decoded.h). ip is the record about to run, or
+  // null while the machine runs from the bytes at r.pc (code no record starts
+  // at). A machine that is already stopped keeps to the bytes: its operand
+  // reads end the slice as they always did.
+  const qn::DecodedOp* base = decoded_.ops.data();
+  const uint32_t* pcs = decoded_.pcs.data();
+  uint64_t generation = decode_generation_;
+  const qn::DecodedOp* ip = nullptr;
+  bool bytes_only = r.fault;
+
+#define QN_A() LoadWord(ip->a)
+#define QN_B() LoadWord(ip->b)
+#define QN_PUSH(value)                                 \
+  {                                                    \
+    const uint32_t pushed = (value);                   \
+    if (r.data_size - r.sp < 4) [[unlikely]] {         \
+      at = pcs[ip - base];                             \
+      Fault(r, qn::ScriptStop::kStackOverflow);        \
+      goto faulted;                                    \
+    }                                                  \
+    StoreWord(r.data + r.sp, pushed);                  \
+    r.sp += 4;                                         \
   }
-#else
+// A fused pair runs as two instructions: when the push of the first would
+// fail, or a bounded slice has room for one instruction only, the first runs
+// alone from its bytes and the second from its own record.
+#define QN_FUSED_GUARD()                                             \
+  if (r.data_size - r.sp < 4) [[unlikely]] goto kind_Generic;        \
+  if constexpr (kBounded) {                                          \
+    if (budget == 0) goto kind_Generic;                              \
+    --budget;                                                        \
+  }
+#define QN_NEXT(n) \
+  {                \
+    ip += (n);     \
+    QN_DISPATCH(); \
+  }
+// The jump instruction at code address `from` goes to the record's target;
+// a jump back may be the one that looks at the stop request.
+#define QN_JUMP(from)                                                   \
+  {                                                                     \
+    if (JumpTo(r, (from), ip->jump_pc) == kStepLookForStop) [[unlikely]] { \
+      if (qn::IsScriptStopRequested()) {                                \
+        at = (from);                                                    \
+        goto stop_requested;                                            \
+      }                                                                 \
+    }                                                                   \
+    if (ip->jump != qn::kDecodedNoRecord) {                             \
+      ip = base + ip->jump;                                             \
+      QN_DISPATCH();                                                    \
+    }                                                                   \
+    goto resume;                                                        \
+  }
+#define QN_BUDGET(pc_now)                  \
+  if constexpr (kBounded) {                \
+    if (budget-- == 0) {                   \
+      r.pc = (pc_now);                     \
+      result = 1;                          \
+      goto leave;                          \
+    }                                      \
+  }
+
+#if defined(QN_FAST_DISPATCH)
   // Threaded dispatch: every handler ends with its own jump to the next one,
   // which the processor predicts far better than one shared jump.
-#define QN_SLOT_ADDRESS(n) &&slot_##n,
-  static const void* const kHandlers[qn::kScriptOpcodeSlots] = {QN_DISPATCH_SLOTS(QN_SLOT_ADDRESS)};
-#undef QN_SLOT_ADDRESS
+#define QN_KIND_ADDRESS(name) &&kind_##name,
+  static const void* const kKinds[qn::kDecodedKindCount] = {QN_DECODED_KINDS(QN_KIND_ADDRESS)};
+#undef QN_KIND_ADDRESS
+#define QN_DISPATCH()                        \
+  {                                          \
+    QN_BUDGET(pcs[ip - base]);               \
+    goto* kKinds[ip->kind];                  \
+  }
+#else
+#define QN_DISPATCH() goto dispatch
+#endif
 
-#define QN_DISPATCH()                                 \
-  do {                                                \
-    if constexpr (kBounded) {                         \
-      if (budget-- == 0) {                            \
-        result = 1;                                   \
-        goto leave;                                   \
-      }                                               \
-    }                                                 \
-    at = r.pc;                                        \
-    const uint8_t opcode = r.code[at];                \
-    if (opcode >= qn::kScriptOpcodeSlots) [[unlikely]] goto bad; \
-    goto* kHandlers[opcode];                          \
-  } while (0)
+  goto resume;
+
+#if !defined(QN_FAST_DISPATCH)
+dispatch:
+  QN_BUDGET(pcs[ip - base]);
+  switch (ip->kind) {
+#define QN_KIND_CASE(name) \
+  case qn::kDecoded##name: goto kind_##name;
+    QN_DECODED_KINDS(QN_KIND_CASE)
+#undef QN_KIND_CASE
+    default: goto kind_Generic;
+  }
+#endif
+
+  // --- records ---------------------------------------------------------------
+kind_Generic:
+  at = pcs[ip - base];
+  goto run_bytes;
+kind_Undecoded:
+  at = pcs[ip - base];
+  ip = nullptr;
+  goto run_bytes;
+kind_End:
+  r.pc = pcs[ip - base];
+  goto ended;
+kind_PastEnd:
+  r.pc = pcs[ip - base];
+  goto past_end;
+kind_Nop:
+  QN_NEXT(1);
+kind_EndStatement:
+  r.sp = r.frame_base;
+  QN_NEXT(1);
+kind_Push:
+  QN_PUSH(QN_A());
+  QN_NEXT(1);
+kind_Local:
+  QN_PUSH(r.arg_base + QN_A());
+  QN_NEXT(1);
+kind_Jump:
+  r.sp = r.frame_base;
+  QN_JUMP(pcs[ip - base]);
+kind_Branch: {
+  const uint32_t condition = PopR(r);
+  r.sp = r.frame_base;
+  if ((condition != 0) == ip->when) QN_JUMP(pcs[ip - base]);
+  QN_NEXT(1);
+}
+
+#define QN_UNARY(name, expr)        \
+  kind_##name : {                   \
+    const uint32_t a = QN_A();      \
+    QN_PUSH(expr);                  \
+    QN_NEXT(1);                     \
+  }
+#define QN_BINARY(name, expr)                    \
+  kind_##name : {                                \
+    const uint32_t a = QN_A(), b = QN_B();       \
+    QN_PUSH(expr);                               \
+    QN_NEXT(1);                                  \
+  }
+// A comparison, and the same fused with the branch on its result: the
+// result is still written where the push would put it.
+#define QN_COMPARE(name, expr)                                  \
+  QN_BINARY(name, static_cast<uint32_t>(expr))                  \
+  kind_##name##Branch : {                                       \
+    QN_FUSED_GUARD();                                           \
+    const uint32_t a = QN_A(), b = QN_B();                      \
+    const uint32_t condition = static_cast<uint32_t>(expr);     \
+    StoreWord(r.data + r.sp, condition);                        \
+    r.sp = r.frame_base;                                        \
+    if ((condition != 0) == ip->when) QN_JUMP(pcs[ip - base + 1]); \
+    QN_NEXT(2);                                                 \
+  }
+// An assignment of `stored` to the word at a (old: its value before), which
+// pushes `pushed`; and the same fused with the end of its statement.
+#define QN_ASSIGNMENT(name, stored, pushed)                    \
+  kind_##name : {                                              \
+    [[maybe_unused]] const uint32_t old = QN_A();              \
+    [[maybe_unused]] const uint32_t b = QN_B();                \
+    const uint32_t now = (stored);                             \
+    StoreWord(ip->a, now);                                     \
+    QN_PUSH(pushed);                                           \
+    QN_NEXT(1);                                                \
+  }                                                            \
+  kind_##name##Discard : {                                     \
+    QN_FUSED_GUARD();                                          \
+    [[maybe_unused]] const uint32_t old = QN_A();              \
+    [[maybe_unused]] const uint32_t b = QN_B();                \
+    const uint32_t now = (stored);                             \
+    StoreWord(ip->a, now);                                     \
+    StoreWord(r.data + r.sp, pushed);                          \
+    r.sp = r.frame_base;                                       \
+    QN_NEXT(2);                                                \
+  }
+
+  QN_BINARY(Add, a + b)
+  QN_BINARY(Sub, a - b)
+  QN_BINARY(Mul, a * b)
+  QN_BINARY(DivU, DivideInt(a, b, false))
+  QN_BINARY(DivS, DivideInt(a, b, true))
+  QN_BINARY(ModU, ModuloInt(a, b, false))
+  QN_BINARY(ModS, ModuloInt(a, b, true))
+  QN_BINARY(And, a & b)
+  QN_BINARY(Or, a | b)
+  QN_BINARY(Xor, a ^ b)
+  QN_BINARY(Shl, a << (b & 31))
+  QN_BINARY(Shr, a >> (b & 31))
+  QN_BINARY(LogicalAnd, static_cast<uint32_t>(a != 0 && b != 0))
+  QN_BINARY(LogicalOr, static_cast<uint32_t>(a != 0 || b != 0))
+  QN_UNARY(Not, ~a)
+  QN_UNARY(LogicalNot, static_cast<uint32_t>(a == 0))
+  QN_UNARY(Neg, 0u - a)
+  QN_COMPARE(GtU, a > b)
+  QN_COMPARE(GtS, AsSigned(a) > AsSigned(b))
+  QN_COMPARE(LtU, a < b)
+  QN_COMPARE(LtS, AsSigned(a) < AsSigned(b))
+  QN_COMPARE(GeU, a >= b)
+  QN_COMPARE(GeS, AsSigned(a) >= AsSigned(b))
+  QN_COMPARE(LeU, a <= b)
+  QN_COMPARE(LeS, AsSigned(a) <= AsSigned(b))
+  QN_COMPARE(Eq, a == b)
+  QN_COMPARE(Ne, a != b)
+  QN_ASSIGNMENT(Set, b, b)
+  QN_ASSIGNMENT(AddSet, old + b, now)
+  QN_ASSIGNMENT(SubSet, old - b, now)
+  QN_ASSIGNMENT(MulSet, old * b, now)
+  QN_ASSIGNMENT(AndSet, old & b, now)
+  QN_ASSIGNMENT(OrSet, old | b, now)
+  QN_ASSIGNMENT(XorSet, old ^ b, now)
+  QN_ASSIGNMENT(ShlSet, old << (b & 31), now)
+  QN_ASSIGNMENT(ShrUSet, old >> (b & 31), now)
+  QN_ASSIGNMENT(ShrSSet, static_cast<uint32_t>(AsSigned(old) >> (b & 31)), now)
+  QN_ASSIGNMENT(DivUSet, DivideInt(old, b, false), now)
+  QN_ASSIGNMENT(DivSSet, DivideInt(old, b, true), now)
+  QN_ASSIGNMENT(ModUSet, ModuloInt(old, b, false), now)
+  QN_ASSIGNMENT(ModSSet, ModuloInt(old, b, true), now)
+  QN_ASSIGNMENT(PreInc, old + 1, now)
+  QN_ASSIGNMENT(PreDec, old - 1, now)
+  QN_ASSIGNMENT(PostInc, old + 1, old)
+  QN_ASSIGNMENT(PostDec, old - 1, old)
+
+#undef QN_UNARY
+#undef QN_BINARY
+#undef QN_COMPARE
+#undef QN_ASSIGNMENT
+
+  // --- from the bytes --------------------------------------------------------
+  // The code at r.pc: its record when one starts there, else one instruction
+  // run from its bytes.
+resume:
+  if (r.pc >= r.code_length) goto past_end;
+  if (!bytes_only) {
+    const uint32_t index = decoded_.Find(r.pc);
+    if (index != qn::kDecodedNoRecord) {
+      ip = base + index;
+      QN_DISPATCH();
+    }
+  }
+  ip = nullptr;
+  QN_BUDGET(r.pc);
+  at = r.pc;
+  goto run_bytes;
+
+  // After an instruction ran from its bytes: on to the record that follows
+  // it, unless it went elsewhere (or a native replaced the script).
+after_bytes:
+  if (r.fault) bytes_only = true;
+  if (generation != decode_generation_) {
+    base = decoded_.ops.data();
+    pcs = decoded_.pcs.data();
+    generation = decode_generation_;
+    ip = nullptr;
+  }
+  if (ip != nullptr && !bytes_only && pcs[ip - base + 1] == r.pc) QN_NEXT(1);
+  goto resume;
+
+run_bytes:  // the instruction at `at`; ip stays on its record (or null)
+#if !defined(QN_FAST_DISPATCH)
+  {
+    const uint8_t opcode = r.code[at];
+    if (opcode == kOpEnd) {
+      r.pc = at;
+      goto ended;
+    }
+    r.pc = at + 1;
+    step = Execute(r, opcode, at);
+    if (step != kStepContinue) goto stepped;
+    if (r.pc >= r.code_length) goto past_end;
+    goto after_bytes;
+  }
+#else
+  {
+    // One copy of each instruction's handling per opcode, which the
+    // optimiser folds down to that opcode's case.
+#define QN_SLOT_ADDRESS(n) &&slot_##n,
+    static const void* const kHandlers[qn::kScriptOpcodeSlots] = {QN_DISPATCH_SLOTS(QN_SLOT_ADDRESS)};
+#undef QN_SLOT_ADDRESS
+    const uint8_t opcode = r.code[at];
+    if (opcode >= qn::kScriptOpcodeSlots) [[unlikely]] goto bad;
+    goto* kHandlers[opcode];
+  }
 
 // Past the end: the slice still reports 1 unless a fault stopped the script;
 // the next one finds the end and reports 0.
 #define QN_HANDLER(n)                                           \
-  slot_##n : if (n == kOpEnd) goto ended;                       \
+  slot_##n : if (n == kOpEnd) {                                 \
+    r.pc = at;                                                  \
+    goto ended;                                                 \
+  }                                                             \
   r.pc = at + 1;                                                \
   step = Execute(r, n, at);                                     \
   if (step != kStepContinue) [[unlikely]] goto stepped;         \
   if (r.pc >= r.code_length) [[unlikely]] goto past_end;        \
-  QN_DISPATCH();
+  goto after_bytes;
 
-  QN_DISPATCH();
   QN_DISPATCH_SLOTS(QN_HANDLER)
-look_for_stop:
-  if (qn::IsScriptStopRequested()) goto stop_requested;
-  if (r.pc >= r.code_length) goto past_end;
-  QN_DISPATCH();
 bad:
+  r.pc = at + 1;
   Fault(r, qn::ScriptStop::kBadOpcode);
   result = 0;
   goto leave;
 #undef QN_HANDLER
-#undef QN_DISPATCH
 #endif
 
+#undef QN_A
+#undef QN_B
+#undef QN_PUSH
+#undef QN_FUSED_GUARD
+#undef QN_NEXT
+#undef QN_JUMP
+#undef QN_BUDGET
+#undef QN_DISPATCH
+
+look_for_stop:  // after an instruction run from its bytes jumped back
+  if (qn::IsScriptStopRequested()) goto stop_requested;
+  if (r.pc >= r.code_length) goto past_end;
+  goto after_bytes;
+faulted:
+  result = 0;
+  goto leave;
 ended:
   stop_ = qn::ScriptStop::kEnded;
   result = 0;
   goto leave;
 stepped:
-#if defined(QN_FAST_DISPATCH)
   if (step == kStepLookForStop) goto look_for_stop;
-#endif
   result = step == kStepYield ? 1 : 0;
   goto leave;
 past_end:

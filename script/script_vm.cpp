@@ -33,6 +33,8 @@ void qnScriptVm::Destroy() {
   for (const HeapBlock& block : heap_) qn::ReleaseSharedBuffer(block.bytes);
   heap_.clear();
   heap_total_ = 0;
+  decoded_.Clear();
+  ++decode_generation_;
   image_ = qn::ScriptImage{};
   data_ = nullptr;
   code_ = nullptr;
@@ -66,6 +68,8 @@ bool qnScriptVm::Load(const uint8_t* file, uint64_t size) {
   data_ = data;
   data_size_ = image.data_size;
   sp_ = frame_base_ = arg_base_ = static_cast<uint32_t>(image.header.global_size);
+  qn::DecodeScript(code_, code_length_, data_, data_size_, &decoded_);
+  ++decode_generation_;
   stop_ = qn::ScriptStop::kNone;
   return true;
 }

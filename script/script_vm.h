@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/script_decoded.h"
 #include "script/script_file.h"
 #include "script/script_native.h"
 
@@ -228,6 +229,10 @@ class qnScriptVm {
   bool SetFrameBase(Regs& r, int64_t frame_base);
 
   qn::ScriptImage image_{};
+  // The code decoded at load; the generation changes whenever it is replaced,
+  // so a slice notices a native that loaded another script.
+  qn::DecodedScript decoded_;
+  uint64_t decode_generation_ = 0;
   const uint8_t* code_ = nullptr;
   uint32_t code_length_ = 0;
   uint32_t pc_ = 0;
