@@ -147,17 +147,104 @@ qnExprContext::ObjectKey qnExprContext::MakeKey(const char* name, int32_t index)
 }
 
 int32_t qnExprContext::Evaluate(const char* text) {
-  if (lexer_.SetSource(text) == 0) return 0;
-  int count = 0;
-  if (Tokenize(&count) == 0) return 0;
-  ResolveOperatorForms(count);
-  qnExprToken* root = BuildTree(count);
-  if (root == nullptr) return 0;
-  qnExprResult result{};
-  return EvaluateNode(root, &result);
+  if (text == nullptr || text[0] == '\0') return 0;
+  const std::string_view key(text);
+  if (auto it = programs_.find(key); it != programs_.end()) return Run(it->second);
+  ExprProgram program;
+  Compile(text, &program);
+  if (key.size() > kExprCachedTextSize) return Run(program);
+  if (programs_.size() >= kExprCachedPrograms) {
+    if (running_ > 0) return Run(program);
+    programs_.erase(programs_.begin());
+  }
+  auto entry = programs_.emplace(std::string(key), std::move(program)).first;
+  return Run(entry->second);
 }
 
-int qnExprContext::Tokenize(int* count) {
+void qnExprContext::Compile(const char* text, ExprProgram* out) {
+  lexer_.SetSource(text);
+  bool from_at[kExprMaxTokens] = {};
+  int count = 0;
+  qnExprToken* root = nullptr;
+  if (TokenizeMarked(&count, from_at) != 0) {
+    ResolveOperatorForms(count);
+    root = BuildTree(count);
+  }
+  CompileExprTree(root, tokens_.get(), from_at, out);
+}
+
+int32_t qnExprContext::Run(const ExprProgram& program) {
+  // Every tree node leaves one value, so the stack never holds more than
+  // the tree has nodes.
+  constexpr int32_t kCapacity = kExprMaxTokens + 2;
+  if (program.max_depth > kCapacity) return 0;
+  int32_t stack[kCapacity];
+  int32_t* top = stack;  // one past the top value
+  ++running_;
+  for (const ExprInstruction& s : program.steps) {
+    switch (s.step) {
+      case ExprStep::kConstant: *top++ = s.arg; break;
+      case ExprStep::kCurrentValue: *top++ = current_value_; break;
+      case ExprStep::kVariable: top[-1] = GetVariable(top[-1]); break;
+      case ExprStep::kVariableAt: *top++ = GetVariable(s.arg); break;
+      case ExprStep::kObject:
+        top[-1] = FindObject(program.names[static_cast<size_t>(s.arg)].c_str(), top[-1]);
+        break;
+      case ExprStep::kDrop: top -= s.arg; break;
+      case ExprStep::kAssign: {
+        const int32_t operand = *--top;
+        const int32_t index = top[-1];
+        int32_t stored = 0;
+        Combine(s.arg, GetVariable(index), operand, &stored);
+        top[-1] = Assign(index, stored);
+        break;
+      }
+      case ExprStep::kStep: {
+        const int32_t index = top[-1];
+        const int32_t old_value = GetVariable(index);
+        const bool up = s.arg == kLexIncrement || s.arg == kLexPostIncrement;
+        const int32_t new_value = Assign(index, up ? Add(old_value, 1) : Sub(old_value, 1));
+        top[-1] = (s.arg == kLexPostIncrement || s.arg == kLexPostDecrement) ? old_value : new_value;
+        break;
+      }
+      case ExprStep::kNot: top[-1] = top[-1] == 0 ? 1 : 0; break;
+      case ExprStep::kComplement: top[-1] = ~top[-1]; break;
+      case ExprStep::kNegate: top[-1] = Sub(0, top[-1]); break;
+#define QN_EXPR_BINARY(name, expr)                 \
+  case ExprStep::name: {                           \
+    const int32_t b = s.immediate ? s.arg : *--top; \
+    const int32_t a = top[-1];                     \
+    top[-1] = (expr);                              \
+    break;                                         \
+  }
+      QN_EXPR_BINARY(kMultiply, Mul(a, b))
+      QN_EXPR_BINARY(kDivide, Div(a, b))
+      QN_EXPR_BINARY(kRemainder, Rem(a, b))
+      QN_EXPR_BINARY(kAdd, Add(a, b))
+      QN_EXPR_BINARY(kSubtract, Sub(a, b))
+      QN_EXPR_BINARY(kShiftLeft, Shl(a, b))
+      QN_EXPR_BINARY(kShiftRight, Shr(a, b))
+      QN_EXPR_BINARY(kBitAnd, a & b)
+      QN_EXPR_BINARY(kXor, a ^ b)
+      QN_EXPR_BINARY(kBitOr, a | b)
+      QN_EXPR_BINARY(kLess, a < b)
+      QN_EXPR_BINARY(kLessEqual, a <= b)
+      QN_EXPR_BINARY(kGreater, a > b)
+      QN_EXPR_BINARY(kGreaterEqual, a >= b)
+      QN_EXPR_BINARY(kEqual, a == b)
+      QN_EXPR_BINARY(kNotEqual, a != b)
+      QN_EXPR_BINARY(kLogicalAnd, (a != 0 && b != 0) ? 1 : 0)
+      QN_EXPR_BINARY(kLogicalOr, (a != 0 || b != 0) ? 1 : 0)
+#undef QN_EXPR_BINARY
+    }
+  }
+  --running_;
+  return top > stack ? top[-1] : 0;
+}
+
+int qnExprContext::Tokenize(int* count) { return TokenizeMarked(count, nullptr); }
+
+int qnExprContext::TokenizeMarked(int* count, bool* from_at) {
   int n = 0;
   qnLexToken token;
   bool any = false;
@@ -167,6 +254,7 @@ int qnExprContext::Tokenize(int* count) {
     qnExprToken& record = tokens_[static_cast<size_t>(n++)];
     record = qnExprToken{};
     if (token.code == kLexAtCode) {
+      if (from_at != nullptr) from_at[n - 1] = true;
       record.token_class = kLexConstant;
       record.code = kLexInteger;
       record.value = current_value_;

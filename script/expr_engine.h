@@ -17,15 +17,23 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "script/expr_lexer.h"
+#include "script/expr_program.h"
 
 namespace qn {
 
 inline constexpr int kExprMaxTokens = 256;
 inline constexpr size_t kExprTokenTextSize = 64;
 inline constexpr size_t kExprObjectNameSize = 32;
+// Each context keeps the compact form of at most this many expression texts
+// (each at most kExprCachedTextSize bytes long); longer texts are read anew
+// each time.
+inline constexpr size_t kExprCachedPrograms = 512;
+inline constexpr size_t kExprCachedTextSize = 1024;
 // Assignments to these variables go through the variable watch.
 inline constexpr int32_t kExprWatchedVariables[] = {610, 611, 613};
 
@@ -61,7 +69,9 @@ class qnExprContext {
   qnExprContext(const qnExprContext&) = delete;
   qnExprContext& operator=(const qnExprContext&) = delete;
 
-  // The value of the expression; 0 for an empty text or no expression.
+  // The value of the expression; 0 for an empty text or no expression. The
+  // text is read once into a compact form kept for the next evaluation of
+  // the same text.
   int32_t Evaluate(const char* text);
 
   // 1 when stored (index below the count), else 0; the changed flag is set either way.
@@ -119,7 +129,17 @@ class qnExprContext {
   };
   using ObjectMap = std::map<ObjectKey, int32_t, ObjectKeyLess>;
 
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+
   static ObjectKey MakeKey(const char* name, int32_t index);
+  // Tokenize, marking in from_at (when given) the records that stand for "@".
+  int TokenizeMarked(int* count, bool* from_at);
+  // Reads a non-empty text into its compact form.
+  void Compile(const char* text, qn::ExprProgram* out);
+  int32_t Run(const qn::ExprProgram& program);
   bool InRange(int32_t index) const { return static_cast<uint32_t>(index) < static_cast<uint32_t>(count_); }
   // Stores into a variable found by an assignment and runs the watch.
   int32_t Assign(int32_t index, int32_t value);
@@ -138,4 +158,8 @@ class qnExprContext {
   bool changed_ = false;
   std::map<int32_t, ObjectMap> scopes_;
   ObjectMap* current_map_ = nullptr;
+  std::unordered_map<std::string, qn::ExprProgram, TextHash, std::equal_to<>> programs_;
+  // Runs under way: a watch handler may evaluate again while one runs, and
+  // then no cached program may be dropped.
+  int running_ = 0;
 };

@@ -242,4 +242,118 @@ TEST(ExprEngine, WatchShowsABoxOnlyInDebugMode) {
   EXPECT_EQ(context.GetVariable(610), 2);
 }
 
+// --- the compact form kept for each text ------------------------------------
+
+// The value by walking the tree of a fresh read of the text.
+int32_t TreeWalk(qnExprContext& context, const char* text) {
+  if (context.lexer().SetSource(text) == 0) return 0;
+  int count = 0;
+  if (context.Tokenize(&count) == 0) return 0;
+  context.ResolveOperatorForms(count);
+  qnExprToken* root = context.BuildTree(count);
+  if (root == nullptr) return 0;
+  qnExprResult result{};
+  return context.EvaluateNode(root, &result);
+}
+
+void PrepareContext(qnExprContext& context) {
+  for (int i = 0; i < 16; ++i) context.SetVariable(i, i * 3 - 7);
+  context.set_current_value(3);
+  context.AddScope(1);
+  context.SetObjectName("obj", 2, 70);
+  context.SetObjectName("obj", 0, 50);
+  context.SetObjectName("obj", 9, 90);
+}
+
+TEST(ExprEngineCache, EvaluatesAsTheTreeOfAFreshReadDoes) {
+  const char* const texts[] = {
+      "#1 = #2 = 7", "(#3)++", "++#3", "#3++", "(#3)--", "--#3", "#(#0)", "##0", "$2 + #2", "#1 += 5",
+      "#1 -= #2 * 2", "#1 *= 3", "#1 /= 0", "#1 %= 4", "#1 <<= 2", "#1 >>= 1", "#1 &= 6", "#1 ^= 5",
+      "#1 |= 8", "5 = 3", "#1 =", "= 4", "@ + 1", "#@", "#@ = @", "obj[2] + obj", "obj[#4]", "obj[1+1] * 2",
+      "nothing[3]", "#1[2]", "3[4]", "(1, 2)", "#1 = (#2 = 3) + #2", "#(#1 = 2) = 9", "-#1", "!#1", "~#1",
+      "+#1", "1 ? #1 = 2 : 3", "#1 = 2, #2 = 3", "#2++ + #2++", "((#1)++)++", "#5 = #5 + 1", "(#5)++ * #5",
+      "#1 = 'A'", "#1 = 2.5", "#1 = \"s\"", "#100 = 4", "#-1", "#1 && #2 || !#3", "@@", "#1++ #2", "++",
+      "--#", "#++", "#", "#)", "]", "[", "obj[", "a.b", "a->b", "{1}", "#(@ + 1) -= @", "#1 = #1 / -1",
+      "(#1 + #2 * #3 - #4 / (#5 + 1)) % 97 + (#6 << 2) - (#7 >> 1) + (#8 & 255) + (#9 | 16) - (#10 ^ 5)",
+      "#4 = obj[#4 = 2] + #4", "obj[2] = 5", "-obj[9]", "#(obj[2] - 60)",
+  };
+  qnExprContext cached(16);
+  qnExprContext walked(16);
+  PrepareContext(cached);
+  PrepareContext(walked);
+  for (int round = 0; round < 3; ++round) {
+    for (const char* text : texts) {
+      // The current value moves between rounds: "@" is read when evaluated.
+      cached.set_current_value(round + 3);
+      walked.set_current_value(round + 3);
+      EXPECT_EQ(cached.Evaluate(text), TreeWalk(walked, text)) << text << " round " << round;
+      for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(cached.GetVariable(i), walked.GetVariable(i)) << text << " variable " << i;
+      }
+    }
+  }
+}
+
+TEST(ExprEngineCache, ASecondEvaluationReadsTheStateOfItsOwnTime) {
+  qnExprContext context(8);
+  context.SetVariable(1, 5);
+  EXPECT_EQ(context.Evaluate("#1 * 2 + obj[#1]"), 10);
+  context.SetVariable(1, 6);
+  EXPECT_EQ(context.Evaluate("#1 * 2 + obj[#1]"), 12);
+  ASSERT_EQ(context.AddScope(1), 1);
+  context.SetObjectName("obj", 6, 100);
+  EXPECT_EQ(context.Evaluate("#1 * 2 + obj[#1]"), 112);
+  ASSERT_EQ(context.AddScope(2), 1);
+  EXPECT_EQ(context.Evaluate("#1 * 2 + obj[#1]"), 12);
+
+  // Side effects happen on every evaluation.
+  EXPECT_EQ(context.Evaluate("#2 += 3"), 3);
+  EXPECT_EQ(context.Evaluate("#2 += 3"), 6);
+  context.set_changed(false);
+  EXPECT_EQ(context.Evaluate("(#2)++"), 6);
+  EXPECT_TRUE(context.changed());
+  EXPECT_EQ(context.GetVariable(2), 7);
+}
+
+TEST(ExprEngineCache, MoreTextsThanTheCacheHoldsAndLongTextsStayRight) {
+  qnExprContext context(4);
+  context.SetVariable(1, 2);
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < qn::kExprCachedPrograms + 50; ++i) {
+      const std::string text = "#1 * " + std::to_string(i);
+      ASSERT_EQ(context.Evaluate(text.c_str()), static_cast<int32_t>(2 * i)) << text;
+    }
+  }
+  std::string spaced = "#1";
+  spaced.append(qn::kExprCachedTextSize, ' ');
+  spaced += "+ 1";
+  EXPECT_EQ(context.Evaluate(spaced.c_str()), 3);
+  context.SetVariable(1, 4);
+  EXPECT_EQ(context.Evaluate(spaced.c_str()), 5);
+}
+
+qnExprContext* g_reentered = nullptr;
+int g_reentered_sum = 0;
+void EvaluateManyTextsInTheWatch(int32_t) {
+  for (size_t i = 0; i < qn::kExprCachedPrograms + 10; ++i) {
+    g_reentered_sum += g_reentered->Evaluate(("1 + " + std::to_string(i)).c_str());
+  }
+}
+
+TEST(ExprEngineCache, AWatchThatEvaluatesWhileAnExpressionRunsDropsNothingInUse) {
+  qnExprContext context(1024);
+  for (size_t i = 0; i < qn::kExprCachedPrograms; ++i) context.Evaluate(("2 * " + std::to_string(i)).c_str());
+  context.SetVariable(1, 30);
+  g_reentered = &context;
+  g_reentered_sum = 0;
+  qn::SetExprWatchHandler(EvaluateManyTextsInTheWatch);
+  // The assignment runs the watch, then the rest of the same expression.
+  EXPECT_EQ(context.Evaluate("(#610 = 5) + #1 * 2 + #1 + #1 + #1"), 155);
+  qn::SetExprWatchHandler(nullptr);
+  g_reentered = nullptr;
+  const int n = static_cast<int>(qn::kExprCachedPrograms) + 10;
+  EXPECT_EQ(g_reentered_sum, n + n * (n - 1) / 2);
+  EXPECT_EQ(context.Evaluate("(#610 = 5) + #1 * 2 + #1 + #1 + #1"), 155);
+}
+
 }  // namespace
