@@ -5,17 +5,19 @@
 #include "platform/ui/run_window_server.h"
 #include "script/script_start_hooks.h"
 #include "script/script_task.h"
+#include "sound/sound_layer.h"
 #include "task/engine_task_manager.h"
 #include "task/task_factory.h"
 
 namespace {
 
 // The core reaches the layers above it only through what is registered here:
-// the task classes, the task manager the game loop builds, and the entries
+// the task classes, the sound device, the task manager the game loop builds, and the entries
 // through which the start-up stages create and run the start script.
 void RegisterEngineLayers() {
   RegisterTaskSystemTypes(EngineTaskFactory());
   qn::RegisterScriptTaskTypes(EngineTaskFactory());
+  qn::RegisterSoundLayer(EngineTaskFactory());
   qn::InstallEngineTaskManager();
   qn::RegisterStartScriptHooks();
 }

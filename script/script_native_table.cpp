@@ -7,6 +7,7 @@
 
 #include "script/natives_library.h"
 #include "script/natives_scene.h"
+#include "script/natives_sound.h"
 #include "script/natives_tables_support.h"
 
 namespace qn {
@@ -73,6 +74,8 @@ NativeArray BuildTable() {
   RegisterTableNatives(table.data());
   RegisterSeenImageNatives(table.data());
   RegisterXmlNatives(table.data());
+  RegisterSoundNatives(table.data());
+  RegisterVoiceNatives(table.data());
   return table;
 }
 

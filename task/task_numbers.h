@@ -128,7 +128,6 @@ enum qnTaskMessageType : int32_t {
   kTaskMsgScriptControlFirst = 147,
   kTaskMsgScriptControlLast = 153,
   kTaskMsgSoundFirst = 154,
-  kTaskMsgSoundStopAll = 169,
   kTaskMsgSoundLast = 185,
   kTaskMsgNetworkFirst = 186,
   kTaskMsgNetworkLast = 208,

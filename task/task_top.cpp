@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "task/sound_messages.h"
 #include "task/task_numbers.h"
 #include "task/task_state_file.h"
 
@@ -127,7 +128,7 @@ intptr_t qnTaskTop::HandleMessage(int32_t sender, int32_t type, intptr_t p1, int
     case kTaskMsgStopAllSounds:
       if (sound_task_id_ >= 0) {
         intptr_t ignored = 0;
-        Send(id(), sound_task_id_, kTaskMsgSoundStopAll, 0, 0, 0, &ignored);
+        Send(id(), sound_task_id_, kSoundMsgStopAll, 0, 0, 0, &ignored);
       }
       return 0;
     case kTaskMsgClockHold:

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -18,6 +19,15 @@ namespace {
 
 std::mutex g_mutex;
 std::function<int(const std::string&)> g_opener;
+std::function<int(const std::string&)> g_starter;
+
+// The child is reaped aside, so the caller never waits for it.
+void ReapAside(pid_t child) {
+  std::thread([child] {
+    int status = 0;
+    waitpid(child, &status, 0);
+  }).detach();
+}
 
 }  // namespace
 
@@ -48,12 +58,34 @@ int ShellOpen(const std::string& path) {
   char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
   pid_t child = 0;
   if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return kShellNoOpener;
-  // The opener hands the file to a program and ends; it is reaped aside so
-  // the caller never waits for it.
-  std::thread([child] {
-    int status = 0;
-    waitpid(child, &status, 0);
-  }).detach();
+  // The opener hands the file to a program and ends.
+  ReapAside(child);
+  return kShellOpened;
+}
+
+void SetProgramStarterForTesting(std::function<int(const std::string& program)> starter) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_starter = std::move(starter);
+}
+
+int StartProgram(const std::string& program) {
+  std::function<int(const std::string&)> starter;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    starter = g_starter;
+  }
+  if (starter) return starter(program);
+  if (program.empty()) return kShellFileNotFound;
+  if (ProcessHeadlessOptions().headless) {
+    std::fprintf(stderr, "qvr: start \"%s\"\n", program.c_str());
+    return kShellOpened;
+  }
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t child = 0;
+  const int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ);
+  if (error == ENOENT) return kShellFileNotFound;
+  if (error != 0) return kShellNoOpener;
+  ReapAside(child);
   return kShellOpened;
 }
 

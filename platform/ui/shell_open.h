@@ -22,4 +22,13 @@ int ShellOpen(const std::string& path);
 // Takes the requests in place of the desktop (null restores it).
 void SetShellOpenerForTesting(std::function<int(const std::string& path)> opener);
 
+// Starts a program found on the PATH, without arguments and never through a
+// shell, and does not wait for it: kShellOpened when it started,
+// kShellFileNotFound when there is no such program, kShellNoOpener when it
+// could not start otherwise. Headless runs start nothing and print the
+// request to stderr.
+int StartProgram(const std::string& program);
+// Takes the requests in place of the system (null restores it).
+void SetProgramStarterForTesting(std::function<int(const std::string& program)> starter);
+
 }  // namespace pf

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "authoring/archive_writer.h"
+#include "authoring/wav_writer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/qns_assemble_checked.h"
 #include "tests/support/settings_xml.h"
@@ -567,6 +568,117 @@ top:
             std::string::npos)
       << run.log;
   EXPECT_NE(run.log.find("the program closed while the script ran without yielding"), std::string::npos) << run.log;
+}
+
+// A start script that loads the music, sets its volume from the settings
+// and reads back what the channel holds, asks whether the heroine's voice
+// may play and at what volume, and writes the five answers to a file.
+const std::string kSoundSettingsStartScript = std::string(R"(
+  .globals 1024
+  .string 100 "bgm01"
+  .string 120 "v_001"
+  .string 160 "values.bin"
+  .string 180 "w"
+  push 0
+  push 0
+  push 100
+  push 1
+  native 155 16
+  popto G200
+  push 100
+  native 605 4
+  popto G204
+  push 0
+  push G204
+  native 161 8
+  push 0
+  native 162 4
+  popto G208
+  push 120
+  native 606 4
+  popto G212
+  push 120
+  native 605 4
+  popto G216
+  push 160
+  push 180
+  native 29 8
+  popto G12
+  push 200
+  push 4
+  push 5
+  push G12
+  native 31 16
+  popto G16
+  push G12
+  native 32 4
+)") + kQuitWithoutAsking;
+
+struct SoundSettingsRun {
+  RunResult run;
+  std::vector<int32_t> values;  // the five answers, empty when not written
+};
+
+// The game of kSoundSettingsStartScript, with the player's setup.xml giving
+// master 50, music 60, voices 80 and the heroine's voice switched off.
+SoundSettingsRun RunSoundSettingsGame(const std::string& env) {
+  qvrtest::TempDir dir;
+  const std::string save = dir.Join("save");
+  dir.WriteFile("save/setup.xml", qvrtest::SettingsXml({{"VOICE/vol_master", "50"},
+                                                        {"VOICE/vol_bgm", "60"},
+                                                        {"VOICE/vol_voice", "80"},
+                                                        {"VOICE/play01", "0"}}));
+  qvrauthor::WavLayout layout;
+  layout.channels = 1;
+  layout.rate = 22050;
+  qvrauthor::ArchiveWriter sounds;
+  sounds.Add("BGM01.WAV", qvrauthor::WriteWav(layout, qvrauthor::IndexPcm16(22050, 1)));
+  std::filesystem::create_directories(dir.Join("game"));
+  sounds.WriteTo(dir.Join("game/sound.int"));
+  SoundSettingsRun result;
+  result.run = RunGame(dir, {{"START.QNS", kSoundSettingsStartScript}},
+                       {{"FOLDER/save", save},
+                        {"INT/int01/int", "sound.int"},
+                        {"INT/int01/ext", "wav"},
+                        {"INT/int01/name", "sound"},
+                        {"SOUNDGROUP/group00/type", "bgm"},
+                        {"SOUNDGROUP/group00/id", "0"},
+                        {"SOUNDGROUP/group00/min", "0"},
+                        {"SOUNDGROUP/group00/max", "1"},
+                        {"SOUNDGROUP/group01/type", "voice"},
+                        {"SOUNDGROUP/group01/id", "1"},
+                        {"SOUNDGROUP/group01/min", "1"},
+                        {"SOUNDGROUP/group01/max", "2"},
+                        {"VOICE/v00/voice", "music"},
+                        {"VOICE/v00/head", "bgm"},
+                        {"VOICE/v00/group", "0"},
+                        {"VOICE/v00/int", "sound"},
+                        {"VOICE/v01/voice", "heroine"},
+                        {"VOICE/v01/head", "v_"},
+                        {"VOICE/v01/group", "1"},
+                        {"VOICE/v01/int", "sound"}},
+                       std::string(kSelfQuitEnv) + " " + env);
+  const std::string values = qvrtest::TempDir::ReadFile(dir.Join("game/values.bin"));
+  if (values.size() == 5 * sizeof(int32_t)) {
+    result.values.resize(5);
+    std::memcpy(result.values.data(), values.data(), values.size());
+  }
+  return result;
+}
+
+TEST(QvrRun, ThePlayersVolumesAndVoiceSwitchesReachTheChannels) {
+  const SoundSettingsRun r = RunSoundSettingsGame("");
+  ExpectEndedByTheScript(r.run);
+  // Loaded; music 60 of master 50 is 30, which the channel holds; the
+  // heroine is silenced; voices 80 of master 50 is 40.
+  EXPECT_EQ(r.values, (std::vector<int32_t>{1, 30, 30, 0, 40})) << r.run.log;
+}
+
+TEST(QvrRun, WithoutASoundDeviceTheGameRunsSilent) {
+  const SoundSettingsRun r = RunSoundSettingsGame("QVR_AUDIO=none");
+  ExpectEndedByTheScript(r.run);
+  // Nothing loads and the channel holds nothing; the settings still answer.
+  EXPECT_EQ(r.values, (std::vector<int32_t>{0, 30, 0, 0, 40})) << r.run.log;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(NativeTable, TheTableEndsWithItsEmptyEntry) {
   EXPECT_EQ(natives.entries[qn::kScriptNativeCount], nullptr);
   EXPECT_EQ(natives.entries[589], nullptr);
   for (uint32_t n : {4u, 5u, 7u, 13u, 65u, 66u, 71u, 77u, 140u, 143u, 404u}) EXPECT_FALSE(qn::IsScriptNativeStub(n)) << n;
-  for (uint32_t n : {160u, 269u, 603u, 630u, 470u}) EXPECT_TRUE(qn::IsScriptNativeStub(n)) << n;
+  for (uint32_t n : {269u, 361u, 630u, 470u}) EXPECT_TRUE(qn::IsScriptNativeStub(n)) << n;
   // A number without a row cannot be given a native.
   qn::SetScriptTaskNative(589, natives.entries[4]);
   EXPECT_EQ(natives.entries[589], nullptr);
@@ -129,9 +129,9 @@ TEST_F(NativeCalls, SharedNoOpsContinueAndZeroNativesPushZero) {
 }
 
 TEST_F(NativeCalls, StubsYieldEveryCallAndKeepTheStackBalanced) {
-  // A polling loop on a native with a result (160, is a sound playing) and a
-  // call of one without (156, stop a sound): each call costs one frame, the
-  // polled value is 0, and the stack does not grow.
+  // A polling loop on a native with a result (183, a network query) and a
+  // call of one without (182, a network request): each call costs one frame,
+  // the polled value is 0, and the stack does not grow.
   const uint64_t before = qn::ScriptNativeStubCalls();
   ::testing::internal::CaptureStderr();
   RunOneFrame(R"(
@@ -139,9 +139,11 @@ TEST_F(NativeCalls, StubsYieldEveryCallAndKeepTheStackBalanced) {
       addset G0 1
       eos
       push 3
-      native 156 4
+      push 0
+      native 182 8
       push 3
-      native 160 4
+      push 0
+      native 183 8
       popto G4
       jmp @top
   )");
@@ -151,7 +153,7 @@ TEST_F(NativeCalls, StubsYieldEveryCallAndKeepTheStackBalanced) {
   tree.Frame();
   tree.Frame();
   const std::string log = ::testing::internal::GetCapturedStderr();
-  // Frames: [.. 156] [160 pushes 0] [store, loop, 156] [160 pushes 0] [store, loop, 156]
+  // Frames: [.. 182] [183 pushes 0] [store, loop, 182] [183 pushes 0] [store, loop, 182]
   EXPECT_EQ(tree.Word(id, 0), 2u);
   EXPECT_EQ(vm->sp(), 68u);  // the pushed 0 waits for its store
   EXPECT_EQ(qn::ScriptNativeStubCalls() - before, 4u);
@@ -165,8 +167,8 @@ TEST_F(NativeCalls, StubsYieldEveryCallAndKeepTheStackBalanced) {
     for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count("native 156 "), 1u);
-  EXPECT_EQ(count("native 160 "), 1u);
+  EXPECT_EQ(count("native 182 "), 1u);
+  EXPECT_EQ(count("native 183 "), 1u);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ SceneTaskTree::SceneTaskTree() {
   qn::SetScriptResourceResolver(ResolveModels);
   manager.reset();
   for (int32_t type : {kTaskTypeSimplePlane, kTaskTypeButton, kTaskTypeStringPlane, kTaskTypeInput,
-                       kTaskTypeChangeWP, kTaskTypeStringPlane2, kTaskTypeImageList})
+                       kTaskTypeSound, kTaskTypeChangeWP, kTaskTypeStringPlane2, kTaskTypeImageList})
     factory.Register(type, MakeFake);
   manager = std::make_unique<qnTaskManager>(60, nullptr, std::make_unique<FakeScreenPort>(), &factory, &settings);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "task/effect_tasks_idle.h"
+#include "task/sound_messages.h"
 #include "task/task_manager.h"
 #include "task/task_numbers.h"
 #include "tests/support/task_fakes.h"
@@ -138,7 +139,7 @@ TEST(TaskManager, RootAnswersItsOwnMessagesAndSwallowsTheRest) {
   // 34 stops every sound through the sound task.
   t.journal.clear();
   ask(kTaskMsgStopAllSounds);
-  ASSERT_EQ(t.Seen('m', kTaskMsgSoundStopAll), std::vector<int32_t>{2});
+  ASSERT_EQ(t.Seen('m', kSoundMsgStopAll), std::vector<int32_t>{2});
   EXPECT_EQ(t.journal.back().sender, 0);
 
   // 35 holds the clock; the manager copies it after the update pass.
