@@ -1,5 +1,6 @@
-// Builds the demo game folder: draws its pictures, assembles its start
-// script and packs both into the game's archives next to its startup.xml.
+// Builds the demo game folder: draws its pictures, makes its music and
+// voices, assembles its start script and packs them into the game's archives
+// next to its startup.xml.
 //
 //   qvr_make_demo <demo source folder> <game folder>
 //
@@ -15,8 +16,10 @@
 
 #include "authoring/archive_writer.h"
 #include "authoring/hg_picture_writer.h"
+#include "authoring/ogg_vorbis_writer.h"
 #include "authoring/qns_assembler.h"
 #include "demo/demo_pictures.h"
+#include "demo/demo_sounds.h"
 #include "platform/os/text_codec.h"
 
 namespace {
@@ -105,16 +108,33 @@ int main(int argc, char** argv) {
   }
   const std::vector<uint8_t> compiled = script.File();
 
-  qvrauthor::ArchiveWriter scripts, images;
+  qvrauthor::ArchiveWriter scripts, images, sounds;
   scripts.Add("START.QNS", std::string(compiled.begin(), compiled.end()));
   images.Add("BG.HG3", Hg3File(demo::DrawBackground(kScreenWidth, kScreenHeight)));
   images.Add("CHARA.HG3", Hg3File(demo::DrawCharacter(kScreenWidth, kScreenHeight)));
   images.Add("NIGHT.HG3", Hg3File(demo::DrawNight(kScreenWidth, kScreenHeight)));
   images.Add("RULE.HG3", Hg3File(demo::DrawDiagonalRule(kScreenWidth, kScreenHeight)));
+  const std::string music = qvrauthor::EncodeOggVorbis(demo::MakeMusic(), 1, demo::kSoundRate);
+  if (music.empty()) {
+    std::fprintf(stderr, "qvr_make_demo: the music could not be encoded\n");
+    return 1;
+  }
+  sounds.Add("BGM01.OGG", music);
+  for (int message = 0; message < 3; ++message) {
+    char name[16];
+    std::snprintf(name, sizeof name, "V_%03d.OGG", message + 1);
+    const std::string voice = qvrauthor::EncodeOggVorbis(demo::MakeVoice(message), 1, demo::kSoundRate);
+    if (voice.empty()) {
+      std::fprintf(stderr, "qvr_make_demo: voice %d could not be encoded\n", message + 1);
+      return 1;
+    }
+    sounds.Add(name, voice);
+  }
   try {
     std::filesystem::create_directories(game);
     scripts.WriteTo((game / "script.int").string());
     images.WriteTo((game / "image.int").string());
+    sounds.WriteTo((game / "sound.int").string());
     std::ofstream settings(game / "startup.xml", std::ios::binary | std::ios::trunc);
     settings << startup;
     if (!settings.flush()) throw std::runtime_error("cannot write startup.xml");

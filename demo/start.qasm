@@ -2,6 +2,8 @@
 ; rule-image wipe on an image plane, the evening air shimmers for a second,
 ; the character fades in over it, then three messages in Japanese and English
 ; in the message window, each waiting for a click or a key; then the game ends.
+; Music plays from the start; the heroine speaks each message; the music
+; fades out before the end.
 ;
 ; Data:  G0 background, G4 character (image ids), G8 the image plane,
 ;        G12 the message window, G16-G28 the event record {sender, code,
@@ -10,7 +12,8 @@
 ;        message number; 512, 768, 1024 the messages; 1536 the window's
 ;        188-byte setup block; G52 night, G56 the rule picture, G60 the
 ;        effect task, G64 a frame count; 2048 the wipe's 56-byte block,
-;        2112 the raster's 20-byte block.
+;        2112 the raster's 20-byte block; G68 a load's answer, G72 the
+;        name of the message's voice; 400 the music, 416-448 the voices.
 .globals 4096
 .stack 1024
 .string 256 "bg"
@@ -21,9 +24,29 @@
 .string 336 "rule"
 .string 352 "WIPE"
 .string 368 "SHIMMER"
+.string 400 "bgm01"
+.string 416 "v_001"
+.string 432 "v_002"
+.string 448 "v_003"
 .string 512 "ようこそ、qvr のデモへ。\\NWelcome to the qvr demo."
 .string 768 "絵も文字も、すべてエンジンが描いています。\\NThe engine draws every picture and letter."
 .string 1024 "クリックで終わります。またね！\\NClick to finish. See you!"
+
+; The music from the first frame: streamed on channel 0, looping, at the
+; volume the player set for music.
+  push 0
+  push 0
+  push 400
+  push 1                ; streamed
+  native 155 16
+  popto G68
+  push 0
+  push 400
+  native 605 4          ; the music's volume in the settings
+  native 161 8
+  push 0
+  push 0                ; loops until stopped
+  native 157 8
 
 ; A textured plane over the whole screen: it shows what lies in the tiles.
   push 2                ; image plane task
@@ -214,6 +237,26 @@ next_message:
   push G12
   push 1
   native 92 8           ; shown: the reveal starts
+; The message's voice on channel 1, when the player lets her speak.
+  mul G48 16
+  add pop 416
+  popto G72
+  push G72
+  native 606 4          ; her play switch
+  jz @wait_click
+  push 1
+  push 0
+  push G72
+  push 2                ; whole
+  native 155 16
+  popto G68
+  push 1
+  push G72
+  native 605 4          ; the voices' volume in the settings
+  native 161 8
+  push 1
+  push 1                ; once
+  native 157 8
 wait_click:
   push 16
   native 71 4
@@ -229,9 +272,28 @@ wait_click:
   native 617 4          ; not yet: the first click shows it all
   jmp @wait_click
 message_read:
+  push 1
+  native 160 4          ; the voice ends before the next message
+  jz @voice_done
+  native 65 0
+  jmp @message_read
+voice_done:
   addset G48 1
   lt G48 3
   jnz @next_message
+
+; The music fades out over a second and a half; then the game ends.
+  push 0
+  push 0
+  push 90
+  native 163 12
+fade_out:
+  native 65 0
+  push 0
+  native 349 4          ; still fading?
+  jnz @fade_out
+  push 0
+  native 159 4
 
   push 0
   native 9 4

@@ -3,7 +3,10 @@
 // the evening shimmers under a raster wave, the character fades in over the
 // background, the three
 // messages appear in the message window one after the other, and the game
-// ends by its own quit with 0.
+// ends by its own quit with 0. Meanwhile the music plays from the start, the
+// heroine's voice speaks each message, and the music fades out into silence
+// at the end: the run writes everything it mixed to a file, whose tones tell
+// music and voices apart.
 //
 // Frames are compared by the mean colour of each cell of a 16 x 12 grid,
 // with a tolerance that lets glyph edges vary a little but no glyph go
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +30,7 @@
 
 #include <unistd.h>
 
+#include "demo/demo_sounds.h"
 #include "tests/app/demo_play_text_goldens.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/temp_dir.h"
@@ -228,6 +233,97 @@ int FindMessage(const std::vector<Frame>& frames, size_t from, int message, std:
   return -1;
 }
 
+// The mixed output the run wrote (44.1 kHz 16-bit stereo), as the mean of
+// both sides, in full scale; empty when it is not such a file.
+std::vector<float> ReadCaptureMono(const std::string& path) {
+  const std::string b = qvrtest::TempDir::ReadFile(path);
+  constexpr size_t kHeader = 44;
+  if (b.size() < kHeader || b.compare(0, 4, "RIFF") != 0 || b.compare(36, 4, "data") != 0) return {};
+  std::vector<float> mono;
+  for (size_t at = kHeader; at + 4 <= b.size(); at += 4) {
+    int16_t left, right;
+    std::memcpy(&left, b.data() + at, 2);
+    std::memcpy(&right, b.data() + at + 2, 2);
+    mono.push_back((float(left) + float(right)) / 65536.0f);
+  }
+  return mono;
+}
+
+// About 23 ms of output: fine enough to follow the voices' syllables.
+constexpr size_t kSoundWindow = 1024;
+constexpr double kOutputRate = 44100;
+
+// The amplitude (full scale 1) of the tone at `hz` in the window that starts
+// at `at`, by the Goertzel recurrence.
+double ToneLevel(const std::vector<float>& mono, size_t at, double hz) {
+  const double coefficient = 2 * std::cos(2 * 3.14159265358979 * hz / kOutputRate);
+  double s1 = 0, s2 = 0;
+  for (size_t i = at; i < at + kSoundWindow; ++i) {
+    const double s0 = mono[i] + coefficient * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / kSoundWindow;
+}
+
+bool WindowSilent(const std::vector<float>& mono, size_t at) {
+  for (size_t i = at; i < at + kSoundWindow; ++i) {
+    if (mono[i] != 0) return false;
+  }
+  return true;
+}
+
+// The music (known by its drone) plays from the start of the game; each
+// message's voice (known by its pitch) comes in order while the music
+// plays; the music then fades out and the run ends in silence.
+void ExpectMusicVoicesAndFade(const std::vector<float>& mono) {
+  const size_t windows = mono.size() / kSoundWindow;
+  ASSERT_GT(windows, 100u) << "the run mixed less than a few seconds";
+  std::vector<double> drone(windows), voice[3];
+  for (auto& v : voice) v.resize(windows);
+  for (size_t w = 0; w < windows; ++w) {
+    drone[w] = ToneLevel(mono, w * kSoundWindow, demo::kMusicDroneHz);
+    for (int m = 0; m < 3; ++m) voice[m][w] = ToneLevel(mono, w * kSoundWindow, demo::kVoiceHz[m]);
+  }
+  constexpr double kHeard = 0.05;  // the drone is mixed at 0.14, a voice at 0.35
+  size_t music = 0;
+  while (music < windows && drone[music] < kHeard) ++music;
+  ASSERT_LT(music, windows) << "no music was heard";
+  EXPECT_LT(double(music * kSoundWindow) / kOutputRate, 10.0) << "the music started late";
+
+  size_t from = music;
+  size_t heard[3] = {};
+  for (int m = 0; m < 3; ++m) {
+    size_t w = 0;
+    while (w < windows && voice[m][w] < 2 * kHeard) ++w;
+    ASSERT_LT(w, windows) << "voice " << m + 1 << " was never heard";
+    EXPECT_GE(w, from) << "voice " << m + 1 << " came before the music or the voice before it";
+    EXPECT_GT(drone[w], kHeard) << "the music stopped under voice " << m + 1;
+    heard[m] = w;
+    from = w + 1;
+  }
+  // From its start to the last voice the music never drops out.
+  size_t quiet = 0;
+  for (size_t w = music; w <= heard[2]; ++w) quiet += drone[w] < kHeard ? 1 : 0;
+  EXPECT_LE(quiet * 20, heard[2] - music + 1) << quiet << " windows without music";
+
+  // The end: silence from some window after the last voice to the last one,
+  // and before it a music that grows quieter.
+  size_t silent_from = windows;
+  while (silent_from > heard[2] + 1 && WindowSilent(mono, (silent_from - 1) * kSoundWindow)) --silent_from;
+  ASSERT_LT(silent_from, windows) << "the run did not end in silence";
+  constexpr size_t kFadeWindows = 60;  // at least the fade's length
+  ASSERT_GT(silent_from, heard[2] + kFadeWindows);
+  auto mean_drone = [&](size_t first, size_t count) {
+    double sum = 0;
+    for (size_t w = first; w < first + count; ++w) sum += drone[w];
+    return sum / double(count);
+  };
+  const double early = mean_drone(silent_from - kFadeWindows, 10), late = mean_drone(silent_from - 10, 10);
+  EXPECT_GT(early, 3 * late) << "the music stopped instead of fading: " << early << " then " << late;
+  EXPECT_GT(*std::max_element(drone.begin() + long(heard[2]), drone.begin() + long(silent_from)), kHeard);
+}
+
 TEST(DemoPlay, NightWipesToEveningCharacterFadesInThreeMessagesFollowAndTheGameEndsItself) {
   qvrtest::TempDir dir;
   const std::string frames_dir = dir.Join("frames"), home = dir.Join("home");
@@ -250,8 +346,10 @@ TEST(DemoPlay, NightWipesToEveningCharacterFadesInThreeMessagesFollowAndTheGameE
   dir.WriteFile("game/startup.xml", settings);
   // A run that hangs is ended: a plain stop signal becomes a close request
   // that a headless run may refuse, so the kill follows it.
+  const std::string sound = dir.Join("sound.wav");
   const std::string command = "cd '" + game + "' && HOME='" + home +
                               "' XDG_CONFIG_HOME= XDG_DATA_HOME= QVR_HEADLESS=1 QVR_CLICK_EVERY=1 QVR_FRAME_EVERY=1 "
+                              "QVR_AUDIO_DUMP='" + sound + "' "
                               "QVR_QUIT_AFTER_FRAMES=5000 QVR_FRAME_DIR='" +
                               frames_dir + "' timeout -k 5 240 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") +
                               "' 2>&1";
@@ -262,6 +360,7 @@ TEST(DemoPlay, NightWipesToEveningCharacterFadesInThreeMessagesFollowAndTheGameE
   ASSERT_EQ((status >> 8) & 0xFF, 0) << log;
   // The safety net never fired: the game asked to quit, nobody closed it.
   EXPECT_EQ(log.find("message box"), std::string::npos) << log;
+  ExpectMusicVoicesAndFade(ReadCaptureMono(sound));
 
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(frames_dir)) names.push_back(entry.path().string());
