@@ -93,8 +93,8 @@ void BM_AnmStepOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_AnmStepOnly)->Unit(benchmark::kMicrosecond);
 
-// The reference: the same frames blitted straight onto the canvas, with no
-// program, no bookkeeping and no clearing.
+// The reference: the same frames blitted straight onto their cleared places,
+// with no program and no bookkeeping.
 void BM_DirectBlitReference(benchmark::State& state) {
   Stage stage;
   qnImage* canvas = stage.list->canvas()->image;
@@ -106,6 +106,8 @@ void BM_DirectBlitReference(benchmark::State& state) {
   for (auto _ : state) {
     const qnImage* frame = frames[tick++ & 1];
     for (int i = 0; i < kSprites; ++i) {
+      // Each place is cleared before the frame is drawn, as a recomposition does.
+      canvas->FillRect((i % 20) * 60 + 10, (i / 20) * 130 + 20, kSide, kSide, 0);
       qnBlitRequest q;
       q.dest_bpp = 4, q.dest_pixels = canvas->pixels, q.dest_width = kCanvasW, q.dest_height = kCanvasH;
       q.dest_x = (i % 20) * 60 + 10, q.dest_y = (i / 20) * 130 + 20, q.dest_w = q.dest_h = kSide;
