@@ -6,6 +6,17 @@
 
 namespace pf {
 
+// WM_NOTIFY (wParam = the control id, lParam = the header, which starts a
+// larger record for most codes). A dialog procedure answers one by setting
+// DWLP_MSGRESULT and returning nonzero.
+struct NMHDR {
+  HWND hwndFrom = 0;
+  uintptr_t idFrom = 0;
+  UINT code = 0;
+};
+inline constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+inline constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+
 // Buttons, check boxes and radio buttons.
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;

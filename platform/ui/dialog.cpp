@@ -25,6 +25,12 @@ UINT DialogInputMessage() {
   return message;
 }
 
+LRESULT SendNotify(HWND dialog, HWND control, int32_t id, NMHDR& header) {
+  header.hwndFrom = control;
+  header.idFrom = static_cast<uintptr_t>(id);
+  return SendMessage(dialog, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
+}
+
 }  // namespace ui_detail
 
 namespace {
@@ -92,13 +98,21 @@ LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
   WithDialog(hwnd, [&](DialogState& d) { procedure = d.procedure; });
   if (message == WM_NCDESTROY) {
     std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    auto it = Dialogs().dialogs.find(hwnd);
+    if (it != Dialogs().dialogs.end() && it->second.embedded_in != 0) {
+      auto parent = Dialogs().dialogs.find(it->second.embedded_in);
+      if (parent != Dialogs().dialogs.end()) std::erase(parent->second.pages, hwnd);
+    }
     Dialogs().dialogs.erase(hwnd);
     Dialogs().disabled.erase(hwnd);
     return 0;
   }
   if (procedure) {
+    // A notification's answer is what the procedure leaves in DWLP_MSGRESULT.
+    if (message == WM_NOTIFY) SetWindowLongPtr(hwnd, DWLP_MSGRESULT, 0);
     const INT_PTR handled = procedure(hwnd, message, wParam, lParam);
-    if (handled) return handled;
+    if (handled) return message == WM_NOTIFY ? GetWindowLongPtr(hwnd, DWLP_MSGRESULT) : handled;
+    if (message == WM_NOTIFY) return 0;
   }
   switch (message) {
     case WM_CLOSE:
@@ -123,65 +137,6 @@ void RegisterDialogClass() {
   });
 }
 
-HWND MakeDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param, bool modal) {
-  RegisterDialogClass();
-  const RECT client = DialogUnitsToPixels(RECT{0, 0, t.width_dlu, t.height_dlu});
-  // Centred over the owner, or over the screen without one.
-  RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (owner) GetWindowRect(owner, over);
-  const int32_t x = over.left + (over.width() - client.width()) / 2;
-  const int32_t y = over.top + (over.height() - client.height()) / 2;
-
-  CreateWindowParams params;
-  params.class_name = std::string(kDialogClassName);
-  params.title = Utf8ToSjisLossy(t.caption_utf8);
-  params.style = WS_CAPTION | (t.close_box ? WS_SYSMENU : 0);
-  params.window_rect = RECT{x, y, x + client.width(), y + client.height()};
-  params.owner = owner;
-  const HWND dialog = CreateWindow(params);
-  if (dialog == 0) return 0;
-  {
-    std::lock_guard<std::mutex> lock(Dialogs().mutex);
-    DialogState& d = Dialogs().dialogs[dialog];
-    d.template_id = t.id;
-    d.width = client.width();
-    d.height = client.height();
-    d.close_box = t.close_box;
-    d.modal = modal;
-  }
-  HWND first_focus = 0;
-  for (const ControlTemplate& ct : t.controls) {
-    CreateWindowParams cp;
-    cp.class_name = ui_detail::ControlClassName(ct.kind);
-    cp.title = Utf8ToSjisLossy(ct.text_utf8);
-    cp.style = WS_CHILD | (ct.hidden ? 0 : WS_VISIBLE);
-    cp.window_rect = DialogUnitsToPixels(ct.dlu);
-    cp.owner = dialog;
-    const HWND control = CreateWindow(cp);
-    if (control == 0) continue;
-    std::lock_guard<std::mutex> lock(Dialogs().mutex);
-    ControlState& c = Dialogs().controls[control];
-    c.dialog = dialog;
-    c.id = ct.id;
-    c.kind = ct.kind;
-    c.rect = cp.window_rect;
-    ui_detail::SetControlText(c, cp.title);
-    c.enabled = !ct.disabled;
-    c.visible = !ct.hidden;
-    c.read_only = ct.read_only;
-    c.multiline = ct.multiline;
-    c.new_group = ct.new_group;
-    c.sorted = ct.sorted;
-    c.limit = ct.limit;
-    Dialogs().dialogs[dialog].controls.push_back(control);
-    if (first_focus == 0 && ct.id >= 0 && c.enabled && c.visible) first_focus = control;
-  }
-  // The procedure comes in now, so its first message is WM_INITDIALOG.
-  WithDialog(dialog, [&](DialogState& d) { d.procedure = procedure; });
-  SendMessage(dialog, WM_INITDIALOG, static_cast<WPARAM>(first_focus), param);
-  return dialog;
-}
-
 // The radio buttons of the group the control belongs to: from the nearest
 // radio button that starts a group (or the first radio after another kind)
 // up to the next group start or control of another kind.
@@ -204,6 +159,19 @@ std::vector<HWND> RadioGroup(HWND dialog, HWND control) {
   }
   if (found) result = group;
   return result;
+}
+
+// The control a player's input names: one of the dialog's own, else one of
+// a page shown inside it.
+HWND FindInputControl(HWND dialog, int32_t id) {
+  if (const HWND own = FindControl(dialog, id)) return own;
+  std::vector<HWND> pages;
+  WithDialog(dialog, [&](DialogState& d) { pages = d.pages; });
+  for (HWND page : pages) {
+    if (!IsWindowVisible(page)) continue;
+    if (const HWND control = FindControl(page, id)) return control;
+  }
+  return 0;
 }
 
 DialogAnswerer CurrentAnswerer() {
@@ -247,6 +215,94 @@ std::string LimitText(const std::string& utf8, uint32_t limit) {
 
 }  // namespace
 
+namespace ui_detail {
+
+HWND MakeDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param, bool modal, HWND embed_in,
+                POINT origin) {
+  RegisterDialogClass();
+  const RECT client = DialogUnitsToPixels(RECT{0, 0, t.width_dlu, t.height_dlu});
+  CreateWindowParams params;
+  params.class_name = std::string(kDialogClassName);
+  params.title = Utf8ToSjisLossy(t.caption_utf8);
+  if (embed_in != 0) {
+    // A page: no caption, drawn inside the other dialog, shown by it.
+    params.style = WS_CHILD;
+    params.window_rect = RECT{origin.x, origin.y, origin.x + client.width(), origin.y + client.height()};
+    params.owner = embed_in;
+  } else {
+    // Centred over the owner, or over the screen without one.
+    RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (owner) GetWindowRect(owner, over);
+    const int32_t x = over.left + (over.width() - client.width()) / 2;
+    const int32_t y = over.top + (over.height() - client.height()) / 2;
+    params.style = WS_CAPTION | (t.close_box ? WS_SYSMENU : 0);
+    params.window_rect = RECT{x, y, x + client.width(), y + client.height()};
+    params.owner = owner;
+  }
+  const HWND dialog = CreateWindow(params);
+  if (dialog == 0) return 0;
+  {
+    std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    DialogState& d = Dialogs().dialogs[dialog];
+    d.template_id = t.id;
+    d.width = client.width();
+    d.height = client.height();
+    d.close_box = t.close_box;
+    d.modal = modal;
+    if (embed_in != 0) {
+      d.embedded_in = embed_in;
+      d.origin = origin;
+      auto parent = Dialogs().dialogs.find(embed_in);
+      if (parent != Dialogs().dialogs.end()) parent->second.pages.push_back(dialog);
+    }
+  }
+  HWND first_focus = 0;
+  HWND previous = 0;
+  for (const ControlTemplate& ct : t.controls) {
+    CreateWindowParams cp;
+    cp.class_name = ui_detail::ControlClassName(ct.kind);
+    cp.title = Utf8ToSjisLossy(ct.text_utf8);
+    cp.style = WS_CHILD | (ct.hidden ? 0 : WS_VISIBLE);
+    cp.window_rect = DialogUnitsToPixels(ct.dlu);
+    cp.owner = dialog;
+    const HWND control = CreateWindow(cp);
+    if (control == 0) continue;
+    std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    ControlState& c = Dialogs().controls[control];
+    c.dialog = dialog;
+    c.id = ct.id;
+    c.kind = ct.kind;
+    c.rect = cp.window_rect;
+    ui_detail::SetControlText(c, cp.title);
+    c.enabled = !ct.disabled;
+    c.visible = !ct.hidden;
+    c.read_only = ct.read_only;
+    c.multiline = ct.multiline;
+    c.new_group = ct.new_group;
+    c.sorted = ct.sorted;
+    c.limit = ct.limit;
+    c.single_selection = ct.single_selection;
+    if (c.kind == ControlKind::kUpDown) {
+      // An up-down steps the edit field before it.
+      auto p = Dialogs().controls.find(previous);
+      if (p != Dialogs().controls.end() && p->second.kind == ControlKind::kEdit) c.buddy = previous;
+      c.range_min = 0;
+      c.range_max = 100;
+    }
+    if (c.kind == ControlKind::kIpAddress) ui_detail::SetIpAddressText(c);
+    if (c.kind == ControlKind::kTreeView) c.selection = 0;  // the selected item's handle: none
+    Dialogs().dialogs[dialog].controls.push_back(control);
+    previous = control;
+    if (first_focus == 0 && ct.id >= 0 && c.enabled && c.visible) first_focus = control;
+  }
+  // The procedure comes in now, so its first message is WM_INITDIALOG.
+  WithDialog(dialog, [&](DialogState& d) { d.procedure = procedure; });
+  SendMessage(dialog, WM_INITDIALOG, static_cast<WPARAM>(first_focus), param);
+  return dialog;
+}
+
+}  // namespace ui_detail
+
 RECT DialogUnitsToPixels(const RECT& dlu) {
   auto x = [](int32_t v) { return v * kDialogBaseUnitX / 4; };
   auto y = [](int32_t v) { return v * kDialogBaseUnitY / 8; };
@@ -259,7 +315,7 @@ HWND CreateDialogParam(int32_t template_id, HWND owner, DLGPROC procedure, LPARA
 }
 
 HWND CreateDialogIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param) {
-  const HWND dialog = MakeDialog(t, owner, procedure, param, false);
+  const HWND dialog = ui_detail::MakeDialog(t, owner, procedure, param, false, 0, POINT{});
   if (dialog != 0 && !t.modeless) ShowWindow(dialog, SW_SHOW);
   return dialog;
 }
@@ -271,7 +327,7 @@ INT_PTR DialogBoxParam(int32_t template_id, HWND owner, DLGPROC procedure, LPARA
 
 INT_PTR DialogBoxIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param) {
   const bool owner_was_disabled = owner != 0 && EnableWindow(owner, false);
-  const HWND dialog = MakeDialog(t, owner, procedure, param, true);
+  const HWND dialog = ui_detail::MakeDialog(t, owner, procedure, param, true, 0, POINT{});
   if (dialog == 0) {
     if (owner != 0 && !owner_was_disabled) EnableWindow(owner, true);
     return -1;
@@ -448,10 +504,26 @@ bool ApplyDialogInput(HWND dialog, const DialogInput& input) {
     default:
       break;
   }
-  const HWND control = FindControl(dialog, input.control);
+  const HWND control = FindInputControl(dialog, input.control);
   ControlState before;
   if (control == 0 || !WithControl(control, [&](ControlState& c) { before = c; })) return false;
   if (!before.enabled || !before.visible) return false;
+  // A control on a page tells the page.
+  dialog = before.dialog;
+  switch (before.kind) {
+    case ControlKind::kListView:
+      return ui_detail::ListViewInput(dialog, control, before, input);
+    case ControlKind::kUpDown:
+      return ui_detail::UpDownInput(dialog, control, before, input);
+    case ControlKind::kIpAddress:
+      return ui_detail::IpAddressInput(dialog, control, before, input);
+    case ControlKind::kTreeView:
+      return ui_detail::TreeViewInput(dialog, control, before, input);
+    case ControlKind::kTab:
+      return ui_detail::TabInput(dialog, control, before, input);
+    default:
+      break;
+  }
   switch (input.kind) {
     case Kind::kClick:
       if (before.kind == ControlKind::kCheckBox) {
@@ -514,9 +586,53 @@ bool PostDialogInput(HWND dialog, const DialogInput& input) {
   return PostMessage(dialog, ui_detail::DialogInputMessage(), 0, 0);
 }
 
+namespace {
+
+ControlSnapshot SnapshotControl(const ControlState& s, POINT origin) {
+  ControlSnapshot v;
+  v.kind = s.kind;
+  v.id = s.id;
+  v.rect = RECT{s.rect.left + origin.x, s.rect.top + origin.y, s.rect.right + origin.x, s.rect.bottom + origin.y};
+  v.text_utf8 = s.utf8;
+  v.enabled = s.enabled;
+  v.visible = s.visible;
+  v.checked = s.checked;
+  v.read_only = s.read_only;
+  v.multiline = s.multiline;
+  v.limit = s.limit;
+  for (const auto& item : s.items) v.items_utf8.push_back(item.utf8);
+  v.selection = s.selection;
+  v.range_min = s.range_min;
+  v.range_max = s.range_max;
+  v.position = s.position;
+  for (const auto& column : s.columns) {
+    v.columns.push_back(ColumnSnapshot{column.utf8, column.width, column.format == 1});
+  }
+  if (s.kind == ControlKind::kTreeView) {
+    v.rows = ui_detail::VisibleTreeRows(s);
+  } else {
+    for (const auto& row : s.rows) {
+      RowSnapshot r;
+      for (const auto& cell : row.cells) r.cells_utf8.push_back(cell.utf8);
+      r.selected = (row.state & 2) != 0;
+      v.rows.push_back(std::move(r));
+    }
+  }
+  v.top_row = s.top_row;
+  for (int i = 0; i < 4; ++i) v.fields[i] = s.fields[i];
+  v.tip_utf8 = s.tip_utf8;
+  v.tip_width = s.tip_width;
+  return v;
+}
+
+}  // namespace
+
 bool SnapshotDialog(HWND dialog, DialogSnapshot& out) {
   // The caption is the window's title, which its procedure may change.
   const std::string title = GetWindowText(dialog);
+  std::vector<HWND> pages;
+  if (!WithDialog(dialog, [&](DialogState& d) { pages = d.pages; })) return false;
+  std::erase_if(pages, [](HWND page) { return !IsWindowVisible(page); });
   DialogTable& t = Dialogs();
   std::lock_guard<std::mutex> lock(t.mutex);
   auto d = t.dialogs.find(dialog);
@@ -527,28 +643,16 @@ bool SnapshotDialog(HWND dialog, DialogSnapshot& out) {
   out.height = d->second.height;
   out.close_box = d->second.close_box;
   out.controls.clear();
-  out.controls.reserve(d->second.controls.size());
-  for (HWND c : d->second.controls) {
-    auto it = t.controls.find(c);
-    if (it == t.controls.end()) continue;
-    const ControlState& s = it->second;
-    ControlSnapshot v;
-    v.kind = s.kind;
-    v.id = s.id;
-    v.rect = s.rect;
-    v.text_utf8 = s.utf8;
-    v.enabled = s.enabled;
-    v.visible = s.visible;
-    v.checked = s.checked;
-    v.read_only = s.read_only;
-    v.multiline = s.multiline;
-    v.limit = s.limit;
-    for (const auto& item : s.items) v.items_utf8.push_back(item.utf8);
-    v.selection = s.selection;
-    v.range_min = s.range_min;
-    v.range_max = s.range_max;
-    v.position = s.position;
-    out.controls.push_back(std::move(v));
+  auto add = [&](const DialogState& from, POINT origin) {
+    for (HWND c : from.controls) {
+      auto it = t.controls.find(c);
+      if (it != t.controls.end()) out.controls.push_back(SnapshotControl(it->second, origin));
+    }
+  };
+  add(d->second, POINT{});
+  for (HWND page : pages) {
+    auto p = t.dialogs.find(page);
+    if (p != t.dialogs.end()) add(p->second, p->second.origin);
   }
   return true;
 }

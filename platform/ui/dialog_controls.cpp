@@ -1,6 +1,8 @@
 // The controls of dialogs: their messages, carried out on their state.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <mutex>
 
 #include "platform/os/text_codec.h"
@@ -121,9 +123,11 @@ LRESULT ListMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam,
   return 0;
 }
 
-LRESULT ControlMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam, bool& notify_change) {
+LRESULT ControlMessage(DialogTable& t, ControlState& c, UINT message, WPARAM wParam, LPARAM lParam,
+                       bool& notify_change, std::string& buddy_text) {
   switch (message) {
     case WM_SETTEXT:
+      if (c.kind == ControlKind::kIpAddress) return ParseIpAddressText(c, TextParam(lParam)) ? 1 : 0;
       SetControlText(c, TextParam(lParam));
       notify_change = c.kind == ControlKind::kEdit;
       return 1;
@@ -192,6 +196,16 @@ LRESULT ControlMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lPar
         return previous;
       }
       return 0;
+    case ControlKind::kListView:
+      return ListViewMessage(c, message, wParam, lParam);
+    case ControlKind::kUpDown:
+      return UpDownMessage(t, c, message, wParam, lParam, buddy_text);
+    case ControlKind::kIpAddress:
+      return IpAddressMessage(c, message, wParam, lParam);
+    case ControlKind::kTreeView:
+      return TreeViewMessage(c, message, wParam, lParam);
+    case ControlKind::kTab:
+      return TabMessage(c, message, wParam, lParam);
     default:
       return 0;
   }
@@ -207,6 +221,8 @@ void SetControlText(ControlState& c, std::string_view cp932) {
 LRESULT ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   DialogTable& t = Dialogs();
   bool notify_change = false;
+  std::string buddy_text;
+  HWND buddy = 0;
   HWND dialog = 0;
   int32_t id = 0;
   LRESULT result = 0;
@@ -218,12 +234,20 @@ LRESULT ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return DefWindowProc(hwnd, message, wParam, lParam);
     }
     if (message == WM_NCDESTROY) {
+      // Its tooltip forgets it.
+      auto tip = t.tooltips.find(it->second.tip_window);
+      if (tip != t.tooltips.end()) std::erase(tip->second.tools, hwnd);
       t.controls.erase(it);
       return 0;
     }
-    result = ControlMessage(it->second, message, wParam, lParam, notify_change);
+    result = ControlMessage(t, it->second, message, wParam, lParam, notify_change, buddy_text);
     dialog = it->second.dialog;
     id = it->second.id;
+    buddy = it->second.buddy;
+  }
+  // The buddy field shows the position an up-down was given.
+  if (!buddy_text.empty() && IsWindow(buddy)) {
+    SendMessage(buddy, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(buddy_text.c_str()));
   }
   // An edit field tells its dialog of every new text, set by a program or
   // typed, as the dialogs that mirror one field into another expect.
@@ -234,8 +258,12 @@ LRESULT ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 const char* ControlClassName(ControlKind kind) {
-  static const char* const kNames[] = {"#static", "#group", "#button", "#default", "#check", "#radio",
-                                       "#edit",   "#list",  "#combo",  "#slider",  "#progress"};
+  // In the order of ControlKind.
+  static const char* const kNames[] = {"#static", "#group",    "#button", "#default",   "#check",
+                                       "#radio",  "#edit",     "#list",   "#combo",     "#slider",
+                                       "#progress", "#listview", "#updown", "#ipaddress", "#tree",
+                                       "#tab"};
+  static_assert(std::size(kNames) == static_cast<size_t>(ControlKind::kTab) + 1);
   static std::once_flag once;
   std::call_once(once, [] {
     for (const char* name : kNames) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 
 namespace pf::ui_detail {
@@ -19,6 +20,29 @@ struct ControlItem {
   std::string cp932;
   std::string utf8;
   LPARAM data = 0;
+};
+
+struct ListViewColumn {
+  std::string cp932;
+  std::string utf8;
+  int32_t width = 0;
+  int32_t format = 0;
+};
+
+struct ListViewRow {
+  std::vector<ControlItem> cells;  // the item's text, then its sub-items
+  LPARAM data = 0;
+  UINT state = 0;  // LVIS_*
+};
+
+struct TreeNode {
+  intptr_t parent = 0;  // 0 at the root
+  std::vector<intptr_t> children;
+  std::string cp932;
+  std::string utf8;
+  LPARAM data = 0;
+  bool expanded = false;
+  bool says_children = false;  // an expand box before any child is there
 };
 
 struct ControlState {
@@ -41,6 +65,27 @@ struct ControlState {
   int32_t range_min = 0;
   int32_t range_max = 100;
   int32_t position = 0;
+  // List view.
+  bool single_selection = false;
+  std::vector<ListViewColumn> columns;
+  std::vector<ListViewRow> rows;
+  int32_t top_row = 0;
+  // Tree: selection holds the selected item's handle (0 none).
+  std::map<intptr_t, TreeNode> nodes;
+  std::vector<intptr_t> roots;
+  intptr_t next_node = 1;
+  // Up-down: range_min is the lower end, range_max the upper (either may be
+  // the greater); position is kept between them.
+  HWND buddy = 0;
+  // IP address: -1 for a blank field; each field's range.
+  int32_t fields[4] = {-1, -1, -1, -1};
+  uint8_t field_low[4] = {0, 0, 0, 0};
+  uint8_t field_high[4] = {255, 255, 255, 255};
+  // The tooltip window that holds this control's tip, and the tip.
+  HWND tip_window = 0;
+  std::string tip_cp932;
+  std::string tip_utf8;
+  int32_t tip_width = 0;
 };
 
 struct DialogState {
@@ -54,12 +99,24 @@ struct DialogState {
   INT_PTR result = 0;
   std::vector<HWND> controls;  // in template order
   std::deque<DialogInput> inputs;  // posted by other threads
+  // A page drawn inside another dialog (a property sheet's): that dialog and
+  // where the page's client area starts in it.
+  HWND embedded_in = 0;
+  POINT origin;
+  std::vector<HWND> pages;  // the pages drawn inside this dialog
+};
+
+struct TooltipState {
+  std::vector<HWND> tools;  // the controls it holds tips for
+  int32_t max_width = 0;
+  bool active = true;
 };
 
 struct DialogTable {
   std::mutex mutex;
   std::map<HWND, DialogState> dialogs;
   std::map<HWND, ControlState> controls;
+  std::map<HWND, TooltipState> tooltips;
   std::set<HWND> disabled;  // windows other than controls that EnableWindow turned off
   DialogAnswerer answerer;
 };
@@ -71,6 +128,52 @@ UINT DialogInputMessage();
 
 // Sets a control's text from CP932 (keeping the UTF-8 copy for drawing).
 void SetControlText(ControlState& c, std::string_view cp932);
+
+// Makes a dialog from a template: a page drawn inside `embed_in` at `origin`
+// (pixels of its client area) when that is given, else a window of its own.
+HWND MakeDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param, bool modal, HWND embed_in,
+                POINT origin);
+
+// Sends WM_NOTIFY from the control to its dialog: the header's sender
+// fields are filled; the procedure's answer (DWLP_MSGRESULT) comes back.
+LRESULT SendNotify(HWND dialog, HWND control, int32_t id, NMHDR& header);
+
+// Messages of the newer control kinds on their state, under the table lock
+// (no procedure may be called).
+LRESULT ListViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam);
+struct DialogTable;
+// `buddy_text` gets the text to put into the buddy field (outside the lock,
+// so that the field tells its dialog) when the position was set.
+LRESULT UpDownMessage(DialogTable& t, ControlState& c, UINT message, WPARAM wParam, LPARAM lParam,
+                      std::string& buddy_text);
+LRESULT IpAddressMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT TreeViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT TabMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam);
+// Keeps the IP address control's text ("a.b.c.d") in step with its fields.
+void SetIpAddressText(ControlState& c);
+bool ParseIpAddressText(ControlState& c, std::string_view text);
+
+// Player inputs to those kinds, on the dialog's thread without the lock:
+// false when the input does not fit the control.
+bool ListViewInput(HWND dialog, HWND control, const ControlState& before, const DialogInput& input);
+bool UpDownInput(HWND dialog, HWND control, const ControlState& before, const DialogInput& input);
+bool IpAddressInput(HWND dialog, HWND control, const ControlState& before, const DialogInput& input);
+bool TreeViewInput(HWND dialog, HWND control, const ControlState& before, const DialogInput& input);
+bool TabInput(HWND dialog, HWND control, const ControlState& before, const DialogInput& input);
+
+// The tree's items as shown: expanded items' children after them.
+std::vector<RowSnapshot> VisibleTreeRows(const ControlState& c);
+
+// Runs f on the control's state under the lock; false for no control.
+template <typename F>
+bool WithControlState(HWND control, F&& f) {
+  DialogTable& t = Dialogs();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.controls.find(control);
+  if (it == t.controls.end()) return false;
+  f(it->second);
+  return true;
+}
 
 // The window procedure of every control class.
 LRESULT ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

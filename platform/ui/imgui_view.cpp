@@ -12,12 +12,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cfloat>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "platform/font/font_faces.h"
 #include "platform/os/text_codec.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/resource_store.h"
 
 namespace pf {
@@ -92,6 +94,7 @@ struct ImGuiView::State {
   ImGuiContext* context = nullptr;
   SDL_Texture* font = nullptr;
   uint64_t last_ticks = 0;
+  ImVec2 pointer{-FLT_MAX, -FLT_MAX};  // a windowless view's pointer
 
   void Begin(int32_t width, int32_t height) {
     ImGui::SetCurrentContext(context);
@@ -102,6 +105,7 @@ struct ImGuiView::State {
       const uint64_t now = SDL_GetTicks64();
       io.DeltaTime = last_ticks == 0 || now <= last_ticks ? 1.0f / 60.0f : static_cast<float>(now - last_ticks) / 1000.0f;
       last_ticks = now;
+      io.MousePos = pointer;
     }
     io.DisplaySize = ImVec2(static_cast<float>(std::max(1, width)), static_cast<float>(std::max(1, height)));
     ImGui::NewFrame();
@@ -177,11 +181,187 @@ bool ImGuiView::HandleEvent(const SDL_Event& event) {
   return mouse ? io.WantCaptureMouse : io.WantCaptureKeyboard;
 }
 
+void ImGuiView::SetPointer(int32_t x, int32_t y) {
+  std::lock_guard<std::mutex> lock(g_imgui_mutex);
+  state_->pointer = ImVec2(static_cast<float>(x), static_cast<float>(y));
+}
+
 void ImGuiView::DrawEmpty(int32_t width, int32_t height) {
   std::lock_guard<std::mutex> lock(g_imgui_mutex);
   state_->Begin(width, height);
   state_->End();
 }
+
+namespace {
+
+void Input(std::vector<DialogInput>& inputs, const ControlSnapshot& c, DialogInput::Kind kind, int32_t value,
+           std::string text = {}) {
+  inputs.push_back(DialogInput{kind, c.id, std::move(text), value});
+}
+
+// A text cut to the cell it stands in.
+void CellText(ImDrawList* draw, ImVec2 at, float width, const std::string& text, ImU32 colour) {
+  const ImVec4 clip(at.x, at.y, at.x + std::max(0.0f, width - 4), at.y + 64);
+  draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, colour, text.c_str(), nullptr, 0.0f, &clip);
+}
+
+// Report view: the header strip, then rows of one height from the first row
+// shown, as the model counts them for hit tests.
+void DrawListView(const ControlSnapshot& c, ImVec2 size, std::vector<DialogInput>& inputs) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImU32 border = ImGui::GetColorU32(ImGuiCol_Border);
+  const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
+  const float header = static_cast<float>(kListViewHeaderHeight);
+  const float row_height = static_cast<float>(kListViewRowHeight);
+  draw->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + size.y), IM_COL32_WHITE);
+  draw->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + header), ImGui::GetColorU32(ImGuiCol_Header));
+  draw->PushClipRect(origin, ImVec2(origin.x + size.x, origin.y + size.y), true);
+  float x = origin.x;
+  for (const ColumnSnapshot& column : c.columns) {
+    CellText(draw, ImVec2(x + 4, origin.y + (header - ImGui::GetFontSize()) / 2), static_cast<float>(column.width),
+             column.text_utf8, text);
+    x += static_cast<float>(column.width);
+    draw->AddLine(ImVec2(x - 1, origin.y), ImVec2(x - 1, origin.y + header), border);
+  }
+  const int32_t fits = std::max(1, static_cast<int32_t>((size.y - header) / row_height));
+  for (int32_t r = c.top_row; r < static_cast<int32_t>(c.rows.size()) && r < c.top_row + fits; ++r) {
+    const RowSnapshot& row = c.rows[static_cast<size_t>(r)];
+    const float y = origin.y + header + static_cast<float>(r - c.top_row) * row_height;
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, y));
+    ImGui::PushID(r);
+    if (ImGui::Selectable("##row", row.selected, ImGuiSelectableFlags_AllowDoubleClick, ImVec2(size.x, row_height))) {
+      const bool twice = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+      Input(inputs, c, twice ? DialogInput::Kind::kDoubleClick : DialogInput::Kind::kSelect, r);
+    }
+    ImGui::PopID();
+    float cell_x = origin.x;
+    for (size_t k = 0; k < c.columns.size() && k < row.cells_utf8.size(); ++k) {
+      const float width = static_cast<float>(c.columns[k].width);
+      float left = cell_x + 4;
+      if (c.columns[k].right_aligned) left = cell_x + width - 4 - ImGui::CalcTextSize(row.cells_utf8[k].c_str()).x;
+      CellText(draw, ImVec2(left, y + (row_height - ImGui::GetFontSize()) / 2), width, row.cells_utf8[k], text);
+      cell_x += width;
+    }
+  }
+  draw->PopClipRect();
+  draw->AddRect(origin, ImVec2(origin.x + size.x, origin.y + size.y), border);
+  if (ImGui::IsMouseHoveringRect(origin, ImVec2(origin.x + size.x, origin.y + size.y))) {
+    const float wheel = ImGui::GetIO().MouseWheel;
+    if (wheel != 0) Input(inputs, c, DialogInput::Kind::kScroll, wheel > 0 ? -3 : 3);
+  }
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::Dummy(size);
+}
+
+// Two arrow buttons, one above the other.
+void DrawUpDown(const ControlSnapshot& c, ImVec2 size, std::vector<DialogInput>& inputs) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImVec2 half(size.x, std::max(1.0f, size.y / 2));
+  const ImU32 arrow = ImGui::GetColorU32(ImGuiCol_Text);
+  ImGui::PushButtonRepeat(true);
+  for (int up = 1; up >= 0; --up) {
+    const ImVec2 at(origin.x, origin.y + (up ? 0.0f : half.y));
+    ImGui::SetCursorScreenPos(at);
+    if (ImGui::Button(up ? "##up" : "##down", half)) Input(inputs, c, DialogInput::Kind::kSpin, up ? 1 : -1);
+    const float cx = at.x + half.x / 2, cy = at.y + half.y / 2;
+    const float r = std::max(1.5f, std::min(half.x, half.y) / 4);
+    if (up) {
+      draw->AddTriangleFilled(ImVec2(cx, cy - r), ImVec2(cx + r, cy + r), ImVec2(cx - r, cy + r), arrow);
+    } else {
+      draw->AddTriangleFilled(ImVec2(cx - r, cy - r), ImVec2(cx + r, cy - r), ImVec2(cx, cy + r), arrow);
+    }
+  }
+  ImGui::PopButtonRepeat();
+}
+
+// Four fields with dots between them.
+void DrawIpAddress(const ControlSnapshot& c, ImVec2 size, std::vector<DialogInput>& inputs) {
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float dot = ImGui::CalcTextSize(".").x + 4;
+  const float field = std::max(8.0f, (size.x - 3 * dot) / 4);
+  for (int i = 0; i < 4; ++i) {
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + static_cast<float>(i) * (field + dot), origin.y));
+    char buffer[8] = {};
+    if (c.fields[i] >= 0) std::snprintf(buffer, sizeof(buffer), "%d", c.fields[i]);
+    ImGui::PushID(i);
+    ImGui::SetNextItemWidth(field);
+    if (ImGui::InputText("##field", buffer, 4, ImGuiInputTextFlags_CharsDecimal)) {
+      Input(inputs, c, DialogInput::Kind::kField, i, buffer);
+    }
+    ImGui::PopID();
+    if (i < 3) {
+      ImGui::SetCursorScreenPos(ImVec2(origin.x + static_cast<float>(i) * (field + dot) + field + 2, origin.y + 4));
+      ImGui::TextUnformatted(".");
+    }
+  }
+}
+
+// Items indented by depth, with an expand box before those that have children.
+void DrawTree(const ControlSnapshot& c, ImVec2 size, std::vector<DialogInput>& inputs) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  draw->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + size.y), IM_COL32_WHITE);
+  draw->AddRect(origin, ImVec2(origin.x + size.x, origin.y + size.y), ImGui::GetColorU32(ImGuiCol_Border));
+  ImGui::PushClipRect(origin, ImVec2(origin.x + size.x, origin.y + size.y), true);
+  const float row_height = static_cast<float>(kListViewRowHeight);
+  const float indent = 14;
+  for (size_t r = 0; r < c.rows.size(); ++r) {
+    const float y = origin.y + 2 + static_cast<float>(r) * row_height;
+    if (y > origin.y + size.y) break;
+    const RowSnapshot& row = c.rows[r];
+    const float x = origin.x + 2 + static_cast<float>(row.depth) * indent;
+    ImGui::PushID(static_cast<int>(r));
+    if (row.expandable) {
+      ImGui::SetCursorScreenPos(ImVec2(x, y));
+      ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
+      if (ImGui::ArrowButton("##expand", row.expanded ? ImGuiDir_Down : ImGuiDir_Right)) {
+        Input(inputs, c, DialogInput::Kind::kExpand, static_cast<int32_t>(row.item));
+      }
+      ImGui::PopStyleVar();
+    }
+    ImGui::SetCursorScreenPos(ImVec2(x + indent + 2, y));
+    const float width = std::max(1.0f, origin.x + size.x - (x + indent + 4));
+    if (ImGui::Selectable(row.cells_utf8.empty() ? "" : row.cells_utf8[0].c_str(), row.selected,
+                          ImGuiSelectableFlags_AllowDoubleClick, ImVec2(width, row_height - 2))) {
+      const bool twice = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+      Input(inputs, c, twice ? DialogInput::Kind::kDoubleClick : DialogInput::Kind::kSelect,
+            static_cast<int32_t>(row.item));
+    }
+    ImGui::PopID();
+  }
+  ImGui::PopClipRect();
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::Dummy(size);
+}
+
+// A row of tabs over a frame that holds the page.
+void DrawTabs(const ControlSnapshot& c, ImVec2 size, std::vector<DialogInput>& inputs) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float strip = ImGui::GetFontSize() + 8;
+  draw->AddRect(ImVec2(origin.x, origin.y + strip), ImVec2(origin.x + size.x, origin.y + size.y),
+                ImGui::GetColorU32(ImGuiCol_Border));
+  float x = origin.x;
+  for (size_t k = 0; k < c.items_utf8.size(); ++k) {
+    const std::string& label = c.items_utf8[k];
+    const float width = ImGui::CalcTextSize(label.c_str()).x + 16;
+    const bool selected = static_cast<int32_t>(k) == c.selection;
+    ImGui::SetCursorScreenPos(ImVec2(x, origin.y));
+    ImGui::PushID(static_cast<int>(k));
+    ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(selected ? ImGuiCol_WindowBg : ImGuiCol_FrameBg));
+    if (ImGui::Button(label.c_str(), ImVec2(width, strip)) && !selected) {
+      Input(inputs, c, DialogInput::Kind::kSelect, static_cast<int32_t>(k));
+    }
+    ImGui::PopStyleColor();
+    ImGui::PopID();
+    x += width;
+  }
+  ImGui::SetCursorScreenPos(origin);
+}
+
+}  // namespace
 
 void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& inputs) {
   std::lock_guard<std::mutex> lock(g_imgui_mutex);
@@ -291,6 +471,34 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
         ImGui::ProgressBar(static_cast<float>(c.position - c.range_min) / static_cast<float>(span), size, "");
         break;
       }
+      case ControlKind::kListView:
+        DrawListView(c, size, inputs);
+        break;
+      case ControlKind::kUpDown:
+        DrawUpDown(c, size, inputs);
+        break;
+      case ControlKind::kIpAddress:
+        DrawIpAddress(c, size, inputs);
+        break;
+      case ControlKind::kTreeView:
+        DrawTree(c, size, inputs);
+        break;
+      case ControlKind::kTab:
+        DrawTabs(c, size, inputs);
+        break;
+    }
+    // A control's tip shows while the pointer rests on it.
+    if (!c.tip_utf8.empty() && ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
+      const ImVec2 origin = ImGui::GetWindowPos();
+      const ImVec2 min(origin.x + at.x, origin.y + at.y);
+      if (ImGui::IsMouseHoveringRect(min, ImVec2(min.x + size.x, min.y + size.y))) {
+        ImGui::BeginTooltip();
+        // Lines break at the tooltip's widest line, or not at all.
+        ImGui::PushTextWrapPos(c.tip_width > 0 ? ImGui::GetCursorPosX() + static_cast<float>(c.tip_width) : -1.0f);
+        ImGui::TextUnformatted(c.tip_utf8.c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+      }
     }
     ImGui::EndDisabled();
     ImGui::PopID();
@@ -375,6 +583,10 @@ OffscreenDialogView::~OffscreenDialogView() {
 }
 
 bool OffscreenDialogView::ok() const { return state_->view != nullptr; }
+
+void OffscreenDialogView::SetPointer(int32_t x, int32_t y) {
+  if (ok()) state_->view->SetPointer(x, y);
+}
 
 namespace {
 

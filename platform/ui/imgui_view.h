@@ -37,6 +37,9 @@ class ImGuiView {
   bool DrawMenuBar(const std::vector<MenuEntry>& menu, int32_t width, int32_t height, uint16_t& chosen);
   // One empty frame (a reference for the cost of a frame).
   void DrawEmpty(int32_t width, int32_t height);
+  // Where the pointer stands, for a view without a desktop window (which
+  // has no pointer of its own): what it hovers over shows as hovered.
+  void SetPointer(int32_t x, int32_t y);
 
  private:
   struct State;
@@ -57,6 +60,8 @@ class OffscreenDialogView {
   bool ok() const;
   // Draws one frame of the dialog (or an empty frame for 0) and reads it back.
   bool Draw(HWND dialog);
+  // The pointer for the frames drawn after (a tooltip shows where it rests).
+  void SetPointer(int32_t x, int32_t y);
   bool DrawEmpty();
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   int32_t width() const { return width_; }

@@ -149,7 +149,9 @@ bool ControlKindOf(std::string_view word, ControlKind& out) {
       {"check", ControlKind::kCheckBox},     {"radio", ControlKind::kRadioButton},
       {"edit", ControlKind::kEdit},          {"list", ControlKind::kListBox},
       {"combo", ControlKind::kComboBox},     {"slider", ControlKind::kTrackBar},
-      {"progress", ControlKind::kProgress},
+      {"progress", ControlKind::kProgress},  {"listview", ControlKind::kListView},
+      {"updown", ControlKind::kUpDown},      {"ipaddress", ControlKind::kIpAddress},
+      {"tree", ControlKind::kTreeView},      {"tab", ControlKind::kTab},
   };
   for (const auto& [name, kind] : kKinds) {
     if (word == name) {
@@ -188,6 +190,8 @@ bool ReadControl(const char* file, const ResourceStatement& s, ControlTemplate& 
       c.new_group = true;
     } else if (flag == "sorted") {
       c.sorted = true;
+    } else if (flag == "single") {
+      c.single_selection = true;
     } else if (flag.rfind("limit=", 0) == 0 && ParseInt(ResourceToken{flag.substr(6), false}, limit) && limit > 0) {
       c.limit = static_cast<uint32_t>(limit);
     } else {

@@ -36,6 +36,11 @@ enum class ControlKind : uint8_t {
   kComboBox,  // a drop-down list
   kTrackBar,
   kProgress,
+  kListView,  // report view: columns, rows of cells
+  kUpDown,  // two arrows that step a number (and its buddy edit field)
+  kIpAddress,  // four numbers 0-255
+  kTreeView,
+  kTab,  // a row of tabs
 };
 
 struct ControlTemplate {
@@ -50,6 +55,7 @@ struct ControlTemplate {
   bool new_group = false;  // starts a group of radio buttons
   bool sorted = false;  // a list that keeps its items in order
   uint32_t limit = 0;  // edit: the most characters typed (0 = no limit)
+  bool single_selection = false;  // list view: one row selected at most
 };
 
 struct DialogTemplate {

@@ -151,6 +151,10 @@ inline constexpr int GWL_STYLE = -16;
 inline constexpr int GWL_EXSTYLE = -20;
 inline constexpr int GWLP_USERDATA = -21;
 inline constexpr int GWLP_WNDPROC = -4;
+// Dialog words: the result a dialog procedure gives a message it handled
+// (WM_NOTIFY answers go there), and one word for the dialog's own use.
+inline constexpr int DWLP_MSGRESULT = 0;
+inline constexpr int DWLP_USER = 16;
 
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;

@@ -31,6 +31,8 @@ struct WindowRecord {
   uint32_t style = 0;
   uint32_t ex_style = 0;
   LPARAM user_data = 0;
+  LPARAM msg_result = 0;  // DWLP_MSGRESULT
+  LPARAM dialog_user = 0;  // DWLP_USER
   std::string title;
   RECT rect;
   bool has_menu = false;
@@ -83,10 +85,12 @@ void Publish(HWND hwnd) {
     if (it == T().windows.end() || it->second.destroying) return;
     // A child is drawn as part of the window it belongs to: a change of it
     // is a change of that window.
-    if (it->second.style & WS_CHILD) {
+    // A control of a dialog page is a child of a child: the change is one of
+    // the window the page is drawn in. Nesting goes a few levels at most.
+    for (int depth = 0; it->second.style & WS_CHILD; ++depth) {
       const HWND owner = it->second.owner;
       auto o = T().windows.find(owner);
-      if (owner == 0 || o == T().windows.end() || o->second.destroying || (o->second.style & WS_CHILD)) return;
+      if (depth == 4 || owner == 0 || o == T().windows.end() || o->second.destroying) return;
       hwnd = owner;
       it = o;
     }
@@ -242,6 +246,8 @@ LPARAM GetWindowLongPtr(HWND hwnd, int index) {
       case GWL_EXSTYLE: value = static_cast<LPARAM>(w.ex_style); break;
       case GWLP_USERDATA: value = w.user_data; break;
       case GWLP_WNDPROC: value = reinterpret_cast<LPARAM>(w.procedure); break;
+      case DWLP_MSGRESULT: value = w.msg_result; break;
+      case DWLP_USER: value = w.dialog_user; break;
       default: break;
     }
   });
@@ -269,6 +275,14 @@ LPARAM SetWindowLongPtr(HWND hwnd, int index, LPARAM value) {
       case GWLP_WNDPROC:
         previous = reinterpret_cast<LPARAM>(w.procedure);
         if (value) w.procedure = reinterpret_cast<WNDPROC>(value);
+        break;
+      case DWLP_MSGRESULT:
+        previous = w.msg_result;
+        w.msg_result = value;
+        break;
+      case DWLP_USER:
+        previous = w.dialog_user;
+        w.dialog_user = value;
         break;
       default: break;
     }

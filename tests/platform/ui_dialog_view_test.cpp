@@ -3,10 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/os/text_codec.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/imgui_view.h"
+#include "platform/ui/ip_address.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message.h"
+#include "platform/ui/property_sheet.h"
+#include "platform/ui/tab_control.h"
+#include "platform/ui/tooltip.h"
+#include "platform/ui/tree_view.h"
+#include "platform/ui/up_down.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -59,6 +69,149 @@ TEST(UiDialogView, TheDebugDialogIsDrawnWithItsTexts) {
   EXPECT_EQ(DarkPixels(view, empty_corner), 0);
   DestroyWindow(dialog);
   EXPECT_FALSE(view.Draw(dialog));
+}
+
+ControlTemplate Control(ControlKind kind, int32_t id, const char* text, RECT dlu) {
+  ControlTemplate c;
+  c.kind = kind;
+  c.id = id;
+  c.text_utf8 = text;
+  c.dlu = dlu;
+  return c;
+}
+
+// Every control kind the list view, up-down, IP address, tree and tab
+// controls added, filled as a program would; the tooltip of the edit field.
+void FillControls(HWND dialog) {
+  char name[] = "Item", value[] = "Value";
+  for (char* text : {name, value}) {
+    LVCOLUMN column;
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.pszText = text;
+    column.cx = 90;
+    SendDlgItemMessage(dialog, 60, LVM_INSERTCOLUMN, text == name ? 0 : 1, reinterpret_cast<LPARAM>(&column));
+  }
+  LVITEM row;
+  row.mask = LVIF_TEXT;
+  char cell[] = "OS";
+  row.pszText = cell;
+  SendDlgItemMessage(dialog, 60, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&row));
+  SendDlgItemMessage(dialog, 71, UDM_SETPOS32, 0, 42);
+  SendDlgItemMessage(dialog, 80, IPM_SETADDRESS, 0, static_cast<LPARAM>(MAKEIPADDRESS(192, 168, 0, 1)));
+  TVINSERTSTRUCT insert;
+  insert.item.mask = TVIF_TEXT;
+  char scene[] = "scene";
+  insert.item.pszText = scene;
+  insert.hParent = static_cast<HTREEITEM>(SendDlgItemMessage(dialog, 90, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
+  SendDlgItemMessage(dialog, 90, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert));
+  SendDlgItemMessage(dialog, 90, TVM_EXPAND, TVE_EXPAND, insert.hParent);
+  for (char* text : {name, value}) {
+    TCITEM tab;
+    tab.mask = TCIF_TEXT;
+    tab.pszText = text;
+    SendDlgItemMessage(dialog, 95, TCM_INSERTITEM, 9, reinterpret_cast<LPARAM>(&tab));
+  }
+}
+
+TEST(UiDialogView, TheCommonControlsAndTheirTipsAreDrawn) {
+  DialogTemplate t;
+  t.id = 902;
+  t.caption_utf8 = "controls";
+  t.width_dlu = 300;
+  t.height_dlu = 190;
+  t.controls = {
+      Control(ControlKind::kListView, 60, "", RECT{4, 4, 204, 60}),
+      Control(ControlKind::kEdit, 70, "", RECT{4, 64, 44, 76}),
+      Control(ControlKind::kUpDown, 71, "", RECT{44, 64, 52, 76}),
+      Control(ControlKind::kIpAddress, 80, "", RECT{60, 64, 160, 76}),
+      Control(ControlKind::kTreeView, 90, "", RECT{4, 80, 104, 140}),
+      Control(ControlKind::kTab, 95, "", RECT{110, 80, 290, 140}),
+  };
+  const HWND dialog = CreateDialogIndirectParam(t, 0, QuietProc, 0);
+  ASSERT_NE(dialog, 0u);
+  FillControls(dialog);
+  DialogSnapshot snapshot;
+  ASSERT_TRUE(SnapshotDialog(dialog, snapshot));
+  OffscreenDialogView view(snapshot.width, snapshot.height);
+  ASSERT_TRUE(view.ok());
+  ASSERT_TRUE(view.Draw(dialog));
+  for (const ControlSnapshot& c : snapshot.controls) {
+    EXPECT_GT(DarkPixels(view, c.rect), 10) << "control " << c.id;
+  }
+  // An empty list view draws its frame and header, not its rows.
+  RECT first_row{};
+  for (const ControlSnapshot& c : snapshot.controls) {
+    if (c.id == 60) {
+      first_row = RECT{c.rect.left + 2, c.rect.top + kListViewHeaderHeight, c.rect.left + 80,
+                       c.rect.top + kListViewHeaderHeight + kListViewRowHeight};
+    }
+  }
+  const int row_pixels = DarkPixels(view, first_row);
+  EXPECT_GT(row_pixels, 10);
+  SendDlgItemMessage(dialog, 60, LVM_DELETEALLITEMS, 0, 0);
+  ASSERT_TRUE(view.Draw(dialog));
+  EXPECT_EQ(DarkPixels(view, first_row), 0);
+
+  // The tip shows beside the pointer resting on the edit field, outside it.
+  const HWND tip = CreateToolTip(dialog, TTS_NOPREFIX);
+  TOOLINFO info;
+  info.uFlags = TTF_IDISHWND;
+  info.hwnd = dialog;
+  info.uId = GetDlgItem(dialog, 70);
+  info.lpszText = "volume of the music";
+  ASSERT_EQ(SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info)), 1);
+  const RECT edit = DialogUnitsToPixels(RECT{4, 64, 44, 76});
+  for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(view.Draw(dialog));
+  const std::vector<uint8_t> without = view.pixels();
+  view.SetPointer(edit.left + 5, edit.top + 5);
+  for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(view.Draw(dialog));
+  // The field itself may show that it is hovered; the tip lies over more
+  // than the field.
+  int changed_outside = 0;
+  for (int y = 0; y < view.height(); ++y) {
+    for (int x = 0; x < view.width(); ++x) {
+      if (x >= edit.left && x < edit.right && y >= edit.top && y < edit.bottom) continue;
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(view.width()) + static_cast<size_t>(x)) * 4;
+      changed_outside += std::memcmp(&without[at], &view.pixels()[at], 3) != 0;
+    }
+  }
+  EXPECT_GT(changed_outside, 300);
+  DestroyWindow(dialog);
+}
+
+INT_PTR LabelPageProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+TEST(UiDialogView, APropertySheetDrawsItsShownPageInsideIt) {
+  DialogTemplate page;
+  page.id = 1500;
+  page.caption_utf8 = "ページ";
+  page.width_dlu = 160;
+  page.height_dlu = 60;
+  page.controls = {Control(ControlKind::kStatic, 1501, "サンプルメッセージ", RECT{4, 4, 120, 14})};
+  PROPSHEETHEADER header;
+  header.caption_cp932 = "sheet";
+  header.answer_id = 4343;
+  PROPSHEETPAGE p;
+  p.template_indirect = &page;
+  p.pfnDlgProc = LabelPageProc;
+  header.pages = {p, p};
+  int label_pixels = -1, tab_pixels = -1;
+  SetDialogAnswerer([&](HWND sheet, int32_t) {
+    DialogSnapshot snapshot;
+    ASSERT_TRUE(SnapshotDialog(sheet, snapshot));
+    OffscreenDialogView view(snapshot.width, snapshot.height);
+    ASSERT_TRUE(view.Draw(sheet));
+    for (const ControlSnapshot& c : snapshot.controls) {
+      if (c.id == 1501) label_pixels = DarkPixels(view, c.rect);
+      if (c.id == kPropertySheetTabId) {
+        tab_pixels = DarkPixels(view, RECT{c.rect.left, c.rect.top, c.rect.right, c.rect.top + 18});
+      }
+    }
+  });
+  EXPECT_EQ(PropertySheet(header), 0);
+  SetDialogAnswerer(nullptr);
+  EXPECT_GT(label_pixels, 20);
+  EXPECT_GT(tab_pixels, 20);
 }
 
 }  // namespace
