@@ -129,9 +129,17 @@ class qnExprContext {
   };
   using ObjectMap = std::map<ObjectKey, int32_t, ObjectKeyLess>;
 
+  // Hashes the length and the two ends of a long text: lookups of the same
+  // text again must cost little next to running its program, and equal
+  // hashes are still told apart by comparing the whole texts.
   struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    size_t operator()(std::string_view text) const {
+      constexpr size_t kEnd = 24;
+      std::hash<std::string_view> hash;
+      if (text.size() <= 2 * kEnd) return hash(text);
+      return hash(text.substr(0, kEnd)) ^ (hash(text.substr(text.size() - kEnd)) * 31) ^ text.size();
+    }
   };
 
   static ObjectKey MakeKey(const char* name, int32_t index);

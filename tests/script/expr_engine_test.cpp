@@ -324,6 +324,13 @@ TEST(ExprEngineCache, MoreTextsThanTheCacheHoldsAndLongTextsStayRight) {
       ASSERT_EQ(context.Evaluate(text.c_str()), static_cast<int32_t>(2 * i)) << text;
     }
   }
+  // Long texts alike at both ends and in length differ in the middle.
+  const std::string head = "#1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + ";
+  const std::string tail = " + 2 + 2 + 2 + 2 + 2 + 2 + 2 + 2";
+  EXPECT_EQ(context.Evaluate((head + "100" + tail).c_str()), 2 + 7 + 100 + 16);
+  EXPECT_EQ(context.Evaluate((head + "200" + tail).c_str()), 2 + 7 + 200 + 16);
+  EXPECT_EQ(context.Evaluate((head + "100" + tail).c_str()), 2 + 7 + 100 + 16);
+
   std::string spaced = "#1";
   spaced.append(qn::kExprCachedTextSize, ' ');
   spaced += "+ 1";
