@@ -241,7 +241,9 @@ void DecodeScript(const uint8_t* code, uint32_t code_length, uint8_t* data, uint
   // The records are in place: immediates point at their own words, branches
   // at their targets' records, and the frequent pairs fuse.
   const size_t count = out->ops.size() - 1;
-  for (DecodedOp& op : out->ops) {
+  for (size_t i = 0; i < out->ops.size(); ++i) {
+    DecodedOp& op = out->ops[i];
+    op.pc = out->pcs[i];
     if (!op.a) op.a = reinterpret_cast<uint8_t*>(&op.imm_a);
     if (!op.b) op.b = reinterpret_cast<uint8_t*>(&op.imm_b);
     if (op.kind == kDecodedJump || op.kind == kDecodedBranch) {

@@ -77,6 +77,7 @@ struct DecodedOp {
   uint32_t imm_b = 0;
   uint32_t jump = kDecodedNoRecord;  // record index of a branch's target
   uint32_t jump_pc = 0;              // the branch target's code address
+  uint32_t pc = 0;                   // the instruction's own code address
   uint8_t kind = kDecodedGeneric;
   uint8_t when = 0;  // a branch jumps when (condition != 0) == when
 };

@@ -45,6 +45,9 @@ inline uint32_t LoadWord(const uint8_t* p) {
 
 inline void StoreWord(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
+// A comparison's opcode and two operands: where the branch fused with it starts.
+constexpr uint32_t kCompareLength = 11;
+
 using qn::AsFloat;
 using qn::FloatBits;
 using qn::FloatToScriptInt;
@@ -686,29 +689,40 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
   // at). A machine that is already stopped keeps to the bytes: its operand
   // reads end the slice as they always did.
   const qn::DecodedOp* base = decoded_.ops.data();
-  const uint32_t* pcs = decoded_.pcs.data();
   uint64_t generation = decode_generation_;
   const qn::DecodedOp* ip = nullptr;
   bool bytes_only = r.fault;
+  // The registers the records use, kept out of r so that the optimiser can
+  // hold them in machine registers: r gets them before an instruction runs
+  // from its bytes, and gives them back after it.
+  uint8_t* data = r.data;
+  uint32_t data_size = r.data_size;
+  uint32_t sp = r.sp;
+  uint32_t frame_base = r.frame_base;
+#define QN_REGS_FROM_R()     \
+  data = r.data;             \
+  data_size = r.data_size;   \
+  sp = r.sp;                 \
+  frame_base = r.frame_base;
 
 #define QN_A() LoadWord(ip->a)
 #define QN_B() LoadWord(ip->b)
 #define QN_PUSH(value)                                 \
   {                                                    \
     const uint32_t pushed = (value);                   \
-    if (r.data_size - r.sp < 4) [[unlikely]] {         \
-      at = pcs[ip - base];                             \
+    if (data_size - sp < 4) [[unlikely]] {             \
+      at = ip->pc;                                     \
       Fault(r, qn::ScriptStop::kStackOverflow);        \
       goto faulted;                                    \
     }                                                  \
-    StoreWord(r.data + r.sp, pushed);                  \
-    r.sp += 4;                                         \
+    StoreWord(data + sp, pushed);                      \
+    sp += 4;                                           \
   }
 // A fused pair runs as two instructions: when the push of the first would
 // fail, or a bounded slice has room for one instruction only, the first runs
 // alone from its bytes and the second from its own record.
 #define QN_FUSED_GUARD()                                             \
-  if (r.data_size - r.sp < 4) [[unlikely]] goto kind_Generic;        \
+  if (data_size - sp < 4) [[unlikely]] goto kind_Generic;            \
   if constexpr (kBounded) {                                          \
     if (budget == 0) goto kind_Generic;                              \
     --budget;                                                        \
@@ -751,7 +765,7 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
 #undef QN_KIND_ADDRESS
 #define QN_DISPATCH()                        \
   {                                          \
-    QN_BUDGET(pcs[ip - base]);               \
+    QN_BUDGET(ip->pc);                       \
     goto* kKinds[ip->kind];                  \
   }
 #else
@@ -762,7 +776,7 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
 
 #if !defined(QN_FAST_DISPATCH)
 dispatch:
-  QN_BUDGET(pcs[ip - base]);
+  QN_BUDGET(ip->pc);
   switch (ip->kind) {
 #define QN_KIND_CASE(name) \
   case qn::kDecoded##name: goto kind_##name;
@@ -774,22 +788,22 @@ dispatch:
 
   // --- records ---------------------------------------------------------------
 kind_Generic:
-  at = pcs[ip - base];
+  at = ip->pc;
   goto run_bytes;
 kind_Undecoded:
-  at = pcs[ip - base];
+  at = ip->pc;
   ip = nullptr;
   goto run_bytes;
 kind_End:
-  r.pc = pcs[ip - base];
+  r.pc = ip->pc;
   goto ended;
 kind_PastEnd:
-  r.pc = pcs[ip - base];
+  r.pc = ip->pc;
   goto past_end;
 kind_Nop:
   QN_NEXT(1);
 kind_EndStatement:
-  r.sp = r.frame_base;
+  sp = frame_base;
   QN_NEXT(1);
 kind_Push:
   QN_PUSH(QN_A());
@@ -798,12 +812,14 @@ kind_Local:
   QN_PUSH(r.arg_base + QN_A());
   QN_NEXT(1);
 kind_Jump:
-  r.sp = r.frame_base;
-  QN_JUMP(pcs[ip - base]);
+  sp = frame_base;
+  QN_JUMP(ip->pc);
 kind_Branch: {
-  const uint32_t condition = PopR(r);
-  r.sp = r.frame_base;
-  if ((condition != 0) == ip->when) QN_JUMP(pcs[ip - base]);
+  // As PopR: an empty stack re-reads offset 0.
+  sp = sp >= 4 ? sp - 4 : 0;
+  const uint32_t condition = data_size - sp >= 4 ? LoadWord(data + sp) : 0;
+  sp = frame_base;
+  if ((condition != 0) == ip->when) QN_JUMP(ip->pc);
   QN_NEXT(1);
 }
 
@@ -827,9 +843,9 @@ kind_Branch: {
     QN_FUSED_GUARD();                                           \
     const uint32_t a = QN_A(), b = QN_B();                      \
     const uint32_t condition = static_cast<uint32_t>(expr);     \
-    StoreWord(r.data + r.sp, condition);                        \
-    r.sp = r.frame_base;                                        \
-    if ((condition != 0) == ip->when) QN_JUMP(pcs[ip - base + 1]); \
+    StoreWord(data + sp, condition);                            \
+    sp = frame_base;                                            \
+    if ((condition != 0) == ip->when) QN_JUMP(ip->pc + kCompareLength); \
     QN_NEXT(2);                                                 \
   }
 // An assignment of `stored` to the word at a (old: its value before), which
@@ -849,8 +865,8 @@ kind_Branch: {
     [[maybe_unused]] const uint32_t b = QN_B();                \
     const uint32_t now = (stored);                             \
     StoreWord(ip->a, now);                                     \
-    StoreWord(r.data + r.sp, pushed);                          \
-    r.sp = r.frame_base;                                       \
+    StoreWord(data + sp, pushed);                              \
+    sp = frame_base;                                           \
     QN_NEXT(2);                                                \
   }
 
@@ -928,14 +944,15 @@ after_bytes:
   if (r.fault) bytes_only = true;
   if (generation != decode_generation_) {
     base = decoded_.ops.data();
-    pcs = decoded_.pcs.data();
     generation = decode_generation_;
     ip = nullptr;
   }
-  if (ip != nullptr && !bytes_only && pcs[ip - base + 1] == r.pc) QN_NEXT(1);
+  if (ip != nullptr && !bytes_only && ip[1].pc == r.pc) QN_NEXT(1);
   goto resume;
 
 run_bytes:  // the instruction at `at`; ip stays on its record (or null)
+  r.sp = sp;
+  r.frame_base = frame_base;
 #if !defined(QN_FAST_DISPATCH)
   {
     const uint8_t opcode = r.code[at];
@@ -945,6 +962,7 @@ run_bytes:  // the instruction at `at`; ip stays on its record (or null)
     }
     r.pc = at + 1;
     step = Execute(r, opcode, at);
+    QN_REGS_FROM_R();
     if (step != kStepContinue) goto stepped;
     if (r.pc >= r.code_length) goto past_end;
     goto after_bytes;
@@ -970,6 +988,7 @@ run_bytes:  // the instruction at `at`; ip stays on its record (or null)
   }                                                             \
   r.pc = at + 1;                                                \
   step = Execute(r, n, at);                                     \
+  QN_REGS_FROM_R();                                             \
   if (step != kStepContinue) [[unlikely]] goto stepped;         \
   if (r.pc >= r.code_length) [[unlikely]] goto past_end;        \
   goto after_bytes;
@@ -991,6 +1010,7 @@ bad:
 #undef QN_JUMP
 #undef QN_BUDGET
 #undef QN_DISPATCH
+#undef QN_REGS_FROM_R
 
 look_for_stop:  // after an instruction run from its bytes jumped back
   if (qn::IsScriptStopRequested()) goto stop_requested;
@@ -1015,6 +1035,8 @@ stop_requested:
   Fault(r, qn::ScriptStop::kStopRequested);
   result = 0;
 leave:
+  r.sp = sp;
+  r.frame_base = frame_base;
   StoreRegs(r);
   // A stopped script never runs another slice, so this is the one that
   // stopped it, and `at` the instruction that did.
