@@ -2,6 +2,8 @@
 // thread runs the window server; the engine's user-interface entry runs on a
 // thread of its own.
 #include "core/application.h"
+#include "mahjong/mahjong_game_instance.h"
+#include "mahjong/mahjong_natives.h"
 #include "platform/ui/run_window_server.h"
 #include "script/script_start_hooks.h"
 #include "script/script_task.h"
@@ -20,6 +22,10 @@ void RegisterEngineLayers() {
   qn::RegisterSoundLayer(EngineTaskFactory());
   qn::InstallEngineTaskManager();
   qn::RegisterStartScriptHooks();
+  // The mahjong game is built, and its generator seeded from the start
+  // time, before the first script runs; its natives go into the table.
+  qn::ProcessMahjongGame();
+  qn::RegisterMahjongNatives();
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ enum class HandleType : uint8_t {
   kSeenImageTable,
   kSceneReader,   // a std::shared_ptr<qnSceneReader> (natives 323-338, 608)
   kSceneHistory,  // a qnSceneHistory (natives 379-384)
+  kMahjongScript,  // a script's interface to the mahjong game
 };
 
 class HandleTable {

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -679,6 +680,141 @@ TEST(QvrRun, WithoutASoundDeviceTheGameRunsSilent) {
   ExpectEndedByTheScript(r.run);
   // Nothing loads and the channel holds nothing; the settings still answer.
   EXPECT_EQ(r.values, (std::vector<int32_t>{0, 30, 0, 0, 40})) << r.run.log;
+}
+
+// A start script that plays a two-player game of mahjong through the
+// natives: it polls, rolls the dice, discards for every seat what the
+// computer player's choice says, takes player 0's wins, and at the game's
+// end (20060) writes both players' points, the deposits left on the table
+// and the polls it made to a file. It quits only after the file is written.
+const std::string kMahjongStartScript = std::string(R"(
+  .globals 1024
+  .string 100 "mahjong.bin"
+  .string 140 "w"
+  native 470 0
+  popto G4
+  push 2
+  popto G300
+  push G4
+  push 2          ; players
+  push 1          ; round limit
+  push 0          ; first dealer
+  push 1          ; red fives
+  push 2
+  push 1
+  push 300        ; character type of player 1
+  push 320        ; starting points: none given
+  native 472 36
+loop:
+  add G20 1
+  popto G20
+  gt G20 400000
+  jnz @stay
+  push G4
+  native 473 4
+  popto G8
+  eq G8 20060
+  jnz @over
+  eq G8 10004
+  jz @not_dice
+  push G4
+  push 3
+  push 4
+  native 483 12
+  jmp @loop
+not_dice:
+  eq G8 20043
+  jz @not_discard
+  push G4
+  push G4
+  native 476 4
+  native 493 8
+  popto G12
+  push G4
+  push G12
+  native 474 8
+  jmp @loop
+not_discard:
+  eq G8 20020
+  jz @not_own_turn
+  push G4
+  native 476 4
+  popto G12
+  ne G12 0
+  jnz @loop
+  push G4
+  push 0x20000000
+  native 485 8
+  popto G12
+  eq G12 0
+  jnz @loop
+  push G4
+  push 0
+  native 488 8
+  jmp @loop
+not_own_turn:
+  eq G8 20021
+  jz @loop
+  push G4
+  push 0x10000000
+  native 485 8
+  popto G12
+  eq G12 0
+  jnz @loop
+  push G4
+  push 0
+  native 488 8
+  jmp @loop
+over:
+  push G4
+  push 0
+  native 495 8
+  popto G200
+  push G4
+  push 1
+  native 495 8
+  popto G204
+  push G4
+  native 500 4
+  popto G208
+  push G20
+  popto G212
+  push 100
+  push 140
+  native 29 8
+  popto G24
+  push 200
+  push 4
+  push 4
+  push G24
+  native 31 16
+  popto G28
+  push G24
+  native 32 4
+  push G4
+  native 471 4
+  eq G28 16
+  jz @stay
+)") + kQuitWithoutAsking + R"(
+stay:
+  native 65 0
+  jmp @stay
+)";
+
+TEST(QvrRun, ScriptPlaysATwoPlayerMahjongGameToItsEndAndWritesTheScore) {
+  qvrtest::TempDir dir;
+  const RunResult run = RunGame(dir, {{"START.QNS", kMahjongStartScript}}, {}, kSelfQuitEnv);
+  ExpectEndedByTheScript(run);
+  const std::string written = qvrtest::TempDir::ReadFile(dir.Join("game/mahjong.bin"));
+  ASSERT_EQ(written.size(), 16u) << run.log;
+  int32_t v[4];
+  std::memcpy(v, written.data(), sizeof v);
+  const int32_t points0 = v[0], points1 = v[1], deposits = v[2], polls = v[3];
+  // Nothing is made or lost: points and deposits add up to the start.
+  EXPECT_EQ(int64_t{points0} + points1 + int64_t{deposits} * 1000, 50000) << points0 << " " << points1;
+  // Two players play on until one of them has less than 1 point.
+  EXPECT_LT(std::min(points0, points1), 1);
+  EXPECT_GT(polls, 100);
 }
 
 }  // namespace
