@@ -11,7 +11,9 @@
 #include "mahjong/mahjong_game_instance.h"
 #include "mahjong/mahjong_natives.h"
 #include "mahjong/mahjong_states.h"
+#include "mahjong/mahjong_tiles.h"
 #include "tests/script/library_natives_fixture.h"
+#include "tests/support/mahjong_state_builder.h"
 
 namespace {
 
@@ -135,6 +137,61 @@ TEST_F(MahjongNatives, ScoreAndHandNativesWriteTheirOutputs) {
   EXPECT_EQ(Int(8), 0);
   EXPECT_EQ(Int(12), 0);
   EXPECT_EQ(Int(16), game.dora_indicators);
+}
+
+// Player 0's own turn set up on the process's game: the script reads the
+// options, filters and decodes them, looks at the waits and the hand,
+// declares ready and reads the discard and the deposit, all by natives.
+TEST_F(MahjongNatives, AScriptPlaysAnOwnTurnThroughTheNatives) {
+  qnMahjongGame& game = qn::ProcessMahjongGame();
+  qvrtest::MahjongStateBuilder(4)
+      .CurrentPlayer(0)
+      .Hand(0, "123m 456m 789m 11p 45s +7z")
+      .Points(0, 25000)
+      .Points(1, 25000)
+      .Points(2, 25000)
+      .Points(3, 25000)
+      .Build(game);
+  game.deposits = 0;
+  game.repeat_count = 0;
+  game.next_state = qn::kStateOwnTurnOptions;
+  const std::string ready = std::to_string(qn::kOptionReady);
+  RunBody(Call(470, {}, 4) + Call(473, {"G4"}, 8) + Call(484, {"G4"}, 12) + Call(513, {"G4", "0"}, 16) +
+          Call(487, {"G4", ready, "0", "100"}, 20) + Call(485, {"G4", ready}, 24) + Call(506, {"G4", "0"}, 28) +
+          Call(486, {"G4", "0", "120"}, 32) + Call(486, {"G4", "1", "160"}, 96) + Call(498, {"G4", "13", "140"}, 36) + Call(479, {"G4", "0", "200"}, 40) +
+          Call(497, {"G4", "0"}, 44) + Call(501, {"G4"}) + Call(473, {"G4"}, 48) + Call(488, {"G4", "0"}) +
+          Call(473, {"G4"}, 52) + Call(481, {"G4"}, 56) + Call(473, {"G4"}, 60) + Call(480, {"G4", "0"}, 64) +
+          Call(500, {"G4"}, 68) + Call(495, {"G4", "0"}, 72) + Call(478, {"G4", "0", "300"}, 76) +
+          Call(477, {"G4", "0", "400"}, 80) + Call(499, {"G4"}, 84) + Call(509, {"G4", "0", "0"}, 88) +
+          Call(511, {"G4", "0"}, 92) + Call(471, {"G4"}));
+  EXPECT_EQ(Int(8), qn::kStateOwnTurnOptions);
+  EXPECT_TRUE(Word(12) & qn::kOptionReady);
+  EXPECT_EQ(qn::OptionKind(Word(16)), qn::kOptionReady);
+  EXPECT_EQ(Int(20), 1);
+  EXPECT_EQ(Int(100), 13);  // the one ready discard: the red dragon
+  EXPECT_EQ(Int(104), -1);
+  EXPECT_EQ(Int(24), 1);
+  EXPECT_EQ(Word(28), Word(16));
+  EXPECT_EQ(Int(32), 1);
+  EXPECT_EQ(Int(120), 13);
+  EXPECT_EQ(Int(96), 0);  // no second candidate
+  EXPECT_EQ(Int(36), 2);  // waits 3s and 6s, as tile words without copy bits
+  EXPECT_EQ(Word(140), static_cast<uint32_t>(qn::MakeKind(2, 2) << 4));
+  EXPECT_EQ(Word(144), static_cast<uint32_t>(qn::MakeKind(2, 5) << 4));
+  EXPECT_EQ(Int(40), 14);
+  EXPECT_EQ(Int(44), 0);  // 14 tiles that do not win
+  EXPECT_EQ(Int(48), qn::kStateOwnTurnOptions);  // held and handed back
+  EXPECT_EQ(Int(52), qn::kStateReadyDeclared);
+  EXPECT_EQ(Int(56), 0);
+  EXPECT_EQ(Int(60), qn::kStateReadyDiscard);
+  EXPECT_EQ(qn::TileKind(Word(64)), qn::MakeKind(3, 6));
+  EXPECT_EQ(Int(68), 1);
+  EXPECT_EQ(Int(72), 24000);
+  EXPECT_EQ(Int(76), 1);
+  EXPECT_EQ(Int(80), 34);
+  EXPECT_EQ(Int(84), 0);
+  EXPECT_EQ(Int(88), 0);  // no claims on any discard outside their state
+  EXPECT_EQ(Int(92), 0);
 }
 
 }  // namespace

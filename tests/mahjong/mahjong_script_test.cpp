@@ -188,4 +188,43 @@ TEST_F(MahjongScript, SendCommandValuesRefusesANegativeCount) {
   EXPECT_EQ(script.SendCommandValues(qn::kMahjongCommandDice, 2, values), 1);
 }
 
+// Player 0 with the any-discard claim armed: the poll of 20066 loads the
+// discard positions the claims are on, and the script narrows them to one
+// discard, counts them by kind and takes one.
+TEST_F(MahjongScript, ClaimsOnAnyDiscardAreNarrowedAndTaken) {
+  qvrtest::MahjongStateBuilder(2)
+      .CurrentPlayer(0)
+      .Hand(0, "55p 123m 456m 789s 19p")
+      .Discards(1, "1z 5p 9m")
+      .Points(0, 25000)
+      .Points(1, 25000)
+      .Build(game);
+  game.players[0].abilities[3].armed = 1;
+  game.next_state = qn::kStateBeforeDraw;
+  const int32_t five_pin = 1 * 64 + 1;  // player 1's second discard
+  ASSERT_EQ(script.Poll(), qn::kStateAnyDiscardClaims);
+  EXPECT_EQ(script.candidates(), std::vector<int32_t>{five_pin});
+  EXPECT_EQ(script.GetCandidate(0), five_pin);
+  EXPECT_EQ(script.FilterTurnActionsByTile(0), 1);  // no claim on the first discard: an empty list
+  EXPECT_EQ(game.pending_actions.size(), 0u);
+  EXPECT_EQ(script.CountTurnActionsForTile(five_pin, static_cast<int32_t>(qn::kOptionClaimRun)), 0);
+  EXPECT_EQ(script.CountTurnActionsForTile(five_pin, static_cast<int32_t>(qn::kOptionClaimTriplet)), 1);
+  EXPECT_EQ(script.GetPendingActionKinds(), static_cast<int32_t>(qn::kOptionClaimTriplet));
+  int32_t parts[4];
+  EXPECT_EQ(script.DecodePendingAction(0, parts), 1);
+  EXPECT_EQ(std::vector<int32_t>(parts, parts + 2), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(script.SelectTurnAction(1), 0);
+  EXPECT_EQ(script.SelectTurnAction(0), 1);
+  EXPECT_EQ(script.Poll(), qn::kStateAnyTripletClaim);
+  EXPECT_EQ(script.GetEventParam(0), five_pin);
+  EXPECT_EQ(script.Poll(), qn::kStateAnyTripletMade);
+  EXPECT_EQ(game.players[0].meld_count, 1);
+  EXPECT_TRUE(game.discards[1].tiles[1] & qn::kTileClaimed);
+  EXPECT_TRUE(game.players[0].abilities[3].used);
+  for (int i = 0; i < 8 && script.Poll() != qn::kStateAwaitDiscard; ++i) {
+  }
+  EXPECT_EQ(game.next_state, qn::kStateAwaitDiscard);
+  EXPECT_EQ(game.current_player, 0);
+}
+
 }  // namespace
