@@ -1,11 +1,12 @@
 // Builds the demo game folder: draws its pictures, makes its music and
-// voices, assembles its start script and packs them into the game's archives
-// next to its startup.xml.
+// voices, assembles its start script, writes its story as scene data and
+// packs them into the game's archives next to its startup.xml.
 //
 //   qvr_make_demo <demo source folder> <game folder>
 //
-// The start script is assembler text in UTF-8; its texts become Shift-JIS
-// here, as the engine reads every script text.
+// The start script and the story are text in UTF-8; their texts become
+// Shift-JIS here, as the engine reads every script and scene text.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "authoring/hg_picture_writer.h"
 #include "authoring/ogg_vorbis_writer.h"
 #include "authoring/qns_assembler.h"
+#include "authoring/scene_file_writer.h"
 #include "demo/demo_pictures.h"
 #include "demo/demo_sounds.h"
 #include "platform/os/text_codec.h"
@@ -88,6 +90,45 @@ bool SjisStrings(const std::string& source, std::string* out, std::string* error
   return true;
 }
 
+// The story's scenes from its source: lines of a code, a tab and a text;
+// an empty line ends a scene, ';' starts a comment line. False with a
+// message for an unknown code or a text without a Shift-JIS form.
+bool StoryScenes(const std::string& source, std::vector<qvrauthor::SceneLines>* scenes, std::string* error) {
+  const struct {
+    const char* name;
+    uint8_t code;
+  } kCodes[] = {{"name", 0xF0}, {"speaker", 0x21}, {"message", 0x20}};
+  std::istringstream lines(source);
+  std::string line;
+  qvrauthor::SceneLines scene;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == ';') continue;
+    if (line.empty()) {
+      if (!scene.empty()) scenes->push_back(std::move(scene));
+      scene.clear();
+      continue;
+    }
+    const size_t tab = line.find('\t');
+    const std::string code = line.substr(0, tab);
+    const auto* known = std::find_if(std::begin(kCodes), std::end(kCodes), [&](const auto& c) { return code == c.name; });
+    std::string sjis;
+    if (tab == std::string::npos || known == std::end(kCodes)) {
+      *error = "line " + std::to_string(number) + ": a code (name, speaker or message), a tab and a text";
+      return false;
+    }
+    if (!pf::Utf8ToSjis(line.substr(tab + 1), sjis)) {
+      *error = "line " + std::to_string(number) + ": text without a Shift-JIS form";
+      return false;
+    }
+    scene.push_back(qvrauthor::Line(known->code, sjis));
+  }
+  if (!scene.empty()) scenes->push_back(std::move(scene));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,9 +137,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path source = argv[1], game = argv[2];
-  std::string startup, assembler, converted, error;
-  if (!ReadFile(source / "startup.xml", &startup) || !ReadFile(source / "start.qasm", &assembler)) {
-    std::fprintf(stderr, "qvr_make_demo: cannot read startup.xml or start.qasm in %s\n", argv[1]);
+  std::string startup, assembler, story, converted, error;
+  if (!ReadFile(source / "startup.xml", &startup) || !ReadFile(source / "start.qasm", &assembler) ||
+      !ReadFile(source / "story.txt", &story)) {
+    std::fprintf(stderr, "qvr_make_demo: cannot read startup.xml, start.qasm or story.txt in %s\n", argv[1]);
     return 1;
   }
   qvrauthor::QnsBuilder script;
@@ -107,9 +149,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<uint8_t> compiled = script.File();
+  std::vector<qvrauthor::SceneLines> scenes;
+  if (!StoryScenes(story, &scenes, &error)) {
+    std::fprintf(stderr, "qvr_make_demo: story.txt: %s\n", error.c_str());
+    return 1;
+  }
+  const std::vector<uint8_t> story_file = qvrauthor::SceneFile(scenes);
 
-  qvrauthor::ArchiveWriter scripts, images, sounds;
+  qvrauthor::ArchiveWriter scripts, images, sounds, scene;
   scripts.Add("START.QNS", std::string(compiled.begin(), compiled.end()));
+  scene.Add("STORY.VLS", std::string(story_file.begin(), story_file.end()));
   images.Add("BG.HG3", Hg3File(demo::DrawBackground(kScreenWidth, kScreenHeight)));
   images.Add("CHARA.HG3", Hg3File(demo::DrawCharacter(kScreenWidth, kScreenHeight)));
   images.Add("NIGHT.HG3", Hg3File(demo::DrawNight(kScreenWidth, kScreenHeight)));
@@ -135,6 +184,7 @@ int main(int argc, char** argv) {
     scripts.WriteTo((game / "script.int").string());
     images.WriteTo((game / "image.int").string());
     sounds.WriteTo((game / "sound.int").string());
+    scene.WriteTo((game / "scene.int").string());
     std::ofstream settings(game / "startup.xml", std::ios::binary | std::ios::trunc);
     settings << startup;
     if (!settings.flush()) throw std::runtime_error("cannot write startup.xml");

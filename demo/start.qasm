@@ -1,7 +1,8 @@
 ; The demo game's start script: the night gives way to the evening by a
 ; rule-image wipe on an image plane, the evening air shimmers for a second,
-; the character fades in over it, then three messages in Japanese and English
-; in the message window, each waiting for a click or a key; then the game ends.
+; the character fades in over it, then the story: the message lines of the
+; scene file story.vls, in Japanese and English, one after the other in the
+; message window, each waiting for a click or a key; then the game ends.
 ; Music plays from the start; the heroine speaks each message; the music
 ; fades out before the end.
 ;
@@ -9,11 +10,13 @@
 ;        G12 the message window, G16-G28 the event record {sender, code,
 ;        button, pressed}, G32 the character's alpha, G36 the composed
 ;        picture, G40 the faded character, G44 this task's id, G48 the
-;        message number; 512, 768, 1024 the messages; 1536 the window's
-;        188-byte setup block; G52 night, G56 the rule picture, G60 the
-;        effect task, G64 a frame count; 2048 the wipe's 56-byte block,
-;        2112 the raster's 20-byte block; G68 a load's answer, G72 the
-;        name of the message's voice; 400 the music, 416-448 the voices.
+;        message number; 512 the message shown (up to 1 KiB); 1536 the
+;        window's 188-byte setup block; G52 night, G56 the rule picture,
+;        G60 the effect task, G64 a frame count; 2048 the wipe's 56-byte
+;        block, 2112 the raster's 20-byte block; G68 a load's answer, G72
+;        the name of the message's voice; 384 the story's scene file, 400
+;        the music, 416-448 the voices; G88 the scene count, G92 the scene,
+;        G96 its line count, G100 the line, G104 the line's kind.
 .globals 4096
 .stack 1024
 .string 256 "bg"
@@ -24,13 +27,11 @@
 .string 336 "rule"
 .string 352 "WIPE"
 .string 368 "SHIMMER"
+.string 384 "story"
 .string 400 "bgm01"
 .string 416 "v_001"
 .string 432 "v_002"
 .string 448 "v_003"
-.string 512 "ようこそ、qvr のデモへ。\\NWelcome to the qvr demo."
-.string 768 "絵も文字も、すべてエンジンが描いています。\\NThe engine draws every picture and letter."
-.string 1024 "クリックで終わります。またね！\\NClick to finish. See you!"
 
 ; The music from the first frame: streamed on channel 0, looping, at the
 ; volume the player set for music.
@@ -226,13 +227,46 @@ fade:
   push 3                ; keyboard and mouse
   native 144 16
 
+; The story: every message line of every scene, in order.
   set G48 0
-next_message:
+  drop
+  native 219 0          ; this task's scene data
+  push 384
+  native 220 4
+  drop
+  push s:-1
+  push 0
+  native 221 8
+  popto G88             ; the scene count
+  set G92 0
+  drop
+next_scene:
+  lt G92 G88
+  jz @story_read
+  push G92
+  push s:-1
+  native 221 8
+  popto G96             ; its line count
+  set G100 0
+  drop
+next_line:
+  lt G100 G96
+  jz @scene_read
+  push G92
+  push G100
+  native 221 8
+  popto G104
+  ne G104 0x20          ; only message lines are shown
+  jnz @line_read
+  push 512
+  push G92
+  push G100
+  native 222 12
+  drop
   push G12
   native 615 4          ; a clean page
   push G12
-  mul G48 256
-  add pop 512
+  push 512
   native 614 8
   push G12
   push 1
@@ -279,9 +313,17 @@ message_read:
   jmp @message_read
 voice_done:
   addset G48 1
-  lt G48 3
-  jnz @next_message
+  drop
+line_read:
+  addset G100 1
+  drop
+  jmp @next_line
+scene_read:
+  addset G92 1
+  drop
+  jmp @next_scene
 
+story_read:
 ; The music fades out over a second and a half; then the game ends.
   push 0
   push 0

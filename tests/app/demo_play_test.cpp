@@ -1,12 +1,12 @@
 // The demo game played by the real qvr, headless, with a click after every
 // presented frame: the night gives way to the evening by a rule-image wipe,
 // the evening shimmers under a raster wave, the character fades in over the
-// background, the three
-// messages appear in the message window one after the other, and the game
-// ends by its own quit with 0. Meanwhile the music plays from the start, the
-// heroine's voice speaks each message, and the music fades out into silence
-// at the end: the run writes everything it mixed to a file, whose tones tell
-// music and voices apart.
+// background, the three messages of the story, read line by line from the
+// game's scene data, appear in the message window one after the other, and
+// the game ends by its own quit with 0. Meanwhile the music plays from the
+// start, the heroine's voice speaks each message, and the music fades out
+// into silence at the end: the run writes everything it mixed to a file,
+// whose tones tell music and voices apart.
 //
 // Frames are compared by the mean colour of each cell of a 16 x 12 grid,
 // with a tolerance that lets glyph edges vary a little but no glyph go

@@ -22,10 +22,10 @@ std::map<std::string, std::vector<uint8_t>>& HistoryFiles() {
   return files;
 }
 
-int loads = 0;
+int history_loads = 0;
 
 int LoadHistoryFile(qnSceneData* scene, const char* name) {
-  ++loads;
+  ++history_loads;
   const auto it = HistoryFiles().find(name);
   if (it == HistoryFiles().end()) return 0;
   return scene->SetFileImage(it->second.data(), it->second.size());
@@ -38,7 +38,7 @@ class SceneHistoryWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     HistoryFiles().clear();
-    loads = 0;
+    history_loads = 0;
   }
   // Each track's message text, "-" for a track without a page.
   std::string Window(qnSceneHistory& history) {
@@ -59,7 +59,7 @@ TEST_F(SceneHistoryWalk, AnEmptyListHasNoPages) {
   EXPECT_EQ(Window(history), "- -");
   EXPECT_FALSE(history.Step(false));
   EXPECT_FALSE(history.Step(true));
-  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(history_loads, 0);
 }
 
 TEST_F(SceneHistoryWalk, AWindowOfThreeOverFivePages) {
@@ -126,11 +126,11 @@ TEST_F(SceneHistoryWalk, ATrackReloadsItsFileOnlyForAnotherEntry) {
   HistoryFiles()["story"] = qvrauthor::SceneFile({Page("p1"), Page("p2"), Page("p3"), Page("p4")});
   reader->names.AppendOrdered("story", 3);
   qnSceneHistory history(reader, 1, LoadHistoryFile);
-  const int after_creation = loads;
+  const int after_creation = history_loads;
   EXPECT_TRUE(history.Step(false));
   EXPECT_TRUE(history.Step(false));
   EXPECT_EQ(Window(history), "p1");
-  EXPECT_EQ(loads, after_creation);
+  EXPECT_EQ(history_loads, after_creation);
 }
 
 TEST_F(SceneHistoryWalk, SceneNumbersFarPastTheFileAreSkippedAtOnce) {
