@@ -69,7 +69,8 @@ bool IsWindowEnabled(HWND hwnd);
 struct DialogInput {
   enum class Kind : uint8_t {
     kClick,  // a button, check box or radio button
-    kType,  // replaces an edit field's text (text_utf8), as typing does
+    kType,  // replaces an edit field's text (text_utf8), as typing does; an
+            // IP address control takes "a.b.c.d", each field typed in turn
     kSelect,  // picks item `value` of a list, drop-down list, list view row,
               // tab, or tree item (its handle)
     kDoubleClick,  // a double click on item `value` of a list, list view or tree

@@ -89,6 +89,25 @@ LRESULT IpAddressMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lP
 }
 
 bool IpAddressInput(HWND dialog, HWND control, const ControlState& before, const DialogInput& input) {
+  if (input.kind == DialogInput::Kind::kType) {
+    // A whole address (as a headless answer gives it): four fields typed in
+    // turn, or nothing at all when it is not four fields of digits.
+    std::string_view text = input.text_utf8;
+    std::string fields[4];
+    for (int i = 0; i < 4; ++i) {
+      const size_t dot = i < 3 ? text.find('.') : text.size();
+      if (dot == std::string_view::npos) return false;
+      fields[i] = std::string(text.substr(0, dot));
+      if (FieldValue(fields[i]) == -2) return false;
+      text = text.substr(std::min(dot + 1, text.size()));
+    }
+    for (int i = 0; i < 4; ++i) {
+      if (!IpAddressInput(dialog, control, before, DialogInput{DialogInput::Kind::kField, input.control, fields[i], i})) {
+        return false;
+      }
+    }
+    return true;
+  }
   if (input.kind != DialogInput::Kind::kField || input.value < 0 || input.value > 3) return false;
   // Typing keeps digits only, three at most.
   std::string digits;

@@ -373,6 +373,19 @@ TEST_F(UiCommonControls, IpAddressFieldsAreOneAddressAndKeepTheirRange) {
   }
   Send(80, IPM_CLEARADDRESS, 0, 0);
   EXPECT_EQ(Send(80, IPM_ISBLANK, 0, 0), 1);
+  // A whole address typed at once (a headless answer) is four fields typed.
+  g_ip_override = -3;
+  Send(80, IPM_SETRANGE, 0, MAKEIPRANGE(0, 255));
+  Run({
+      {{K::kType, 80, "127.0.0.1", 0},
+       true,
+       {changed + " field 0 value 127", en_change, changed + " field 1 value 0", en_change,
+        changed + " field 2 value 0", en_change, changed + " field 3 value 1", en_change}},
+      {{K::kType, 80, "1.2.3", 0}, false, {}},
+      {{K::kType, 80, "1.2.3.x", 0}, false, {}},
+      {{K::kType, 80, "1.2.3.4.5", 0}, false, {}},
+  });
+  EXPECT_EQ(GetDlgItemText(dialog_, 80), "127.0.0.1");
 }
 
 TEST_F(UiCommonControls, TreeItemsInsertExpandAndSelectWithNotifications) {
