@@ -6,6 +6,7 @@
 #include "task/image_list_task.h"
 #include "task/input_task.h"
 #include "task/simple_plane_task.h"
+#include "task/slider_task.h"
 #include "task/string_plane2_task.h"
 #include "task/string_plane_task.h"
 #include "task/task_factory.h"
@@ -28,4 +29,5 @@ void RegisterTaskSystemTypes(qnTaskFactory& factory) {
   RegisterStringPlaneTaskType(factory);
   RegisterStringPlane2TaskType(factory);
   RegisterImageListTaskType(factory);
+  RegisterSliderTaskType(factory);
 }
