@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t kRootId = 0;
-constexpr intptr_t kMouseEventBit = 2;  // the input task's device bit for the mouse
 constexpr uint32_t kKnobNormalFrame = 0, kKnobHoverFrame = 2, kKnobPressedFrame = 3;
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "task/effect_tasks_idle.h"
 #include "task/image_list_task.h"
 #include "task/input_task.h"
+#include "task/scroll_task.h"
 #include "task/simple_plane_task.h"
 #include "task/slider_task.h"
 #include "task/string_plane2_task.h"
@@ -29,5 +30,6 @@ void RegisterTaskSystemTypes(qnTaskFactory& factory) {
   RegisterStringPlaneTaskType(factory);
   RegisterStringPlane2TaskType(factory);
   RegisterImageListTaskType(factory);
+  RegisterScrollTaskType(factory);
   RegisterSliderTaskType(factory);
 }

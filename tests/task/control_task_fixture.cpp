@@ -13,11 +13,15 @@ namespace {
 qnInputDevices* g_devices = nullptr;
 qnInputScreen* g_screen = nullptr;
 qnTaskSettings* g_input_settings = nullptr;
+void (*g_customise)(qnTaskFactory&) = nullptr;
 
 qnTaskBase* MakeInput(const qnTaskCreateArgs& a) {
   return new qnTaskInput(a.frame_rate, a.id, a.name, g_devices, g_screen, g_input_settings, nullptr);
 }
-void UseRealInput(qnTaskFactory& f) { f.Register(kTaskTypeInput, MakeInput); }
+void UseRealInput(qnTaskFactory& f) {
+  f.Register(kTaskTypeInput, MakeInput);
+  if (g_customise) g_customise(f);
+}
 
 pf::LRESULT HookedProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
   if (pf::LRESULT r = qnHookRegistry::Dispatch(hwnd, message, wParam, lParam)) return r;
@@ -54,8 +58,10 @@ void ControlTaskFixture::SetUp() {
   pf::SendMessage(hwnd_, pf::WM_ACTIVATE, pf::WA_ACTIVE, 0);
 }
 
-void ControlTaskFixture::Build() {
+void ControlTaskFixture::Build(void (*customise)(qnTaskFactory&)) {
+  g_customise = customise;
   tree_ = std::make_unique<qvrtest::TaskTreeFixture>(true, 60, UseRealInput);
+  g_customise = nullptr;
   input_ = dynamic_cast<qnTaskInput*>(tree_->Find(tree_->root()->input_task_id()));
   ASSERT_NE(input_, nullptr);
   owner_ = tree_->Create(0, kTaskTypeScript, "owner");

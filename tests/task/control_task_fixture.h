@@ -43,8 +43,9 @@ class ControlTaskFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Builds the tree (after the test has set up what it needs in the folder).
-  void Build();
+  // Builds the tree (after the test has set up what it needs in the folder);
+  // `customise` puts a test's own classes into the factory first.
+  void Build(void (*customise)(qnTaskFactory&) = nullptr);
   void WriteGameFile(const std::string& name, const std::vector<uint8_t>& bytes);
 
   // One frame of the game loop: input, then the update pass.

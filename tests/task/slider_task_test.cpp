@@ -17,7 +17,7 @@
 #include "tests/support/layer_pictures.h"
 #include "tests/task/control_task_fixture.h"
 
-namespace {
+namespace slidertest {
 
 constexpr uint32_t kNormal = 0xFF102030u, kHover = 0xFF405060u, kPressed = 0xFF708090u;
 
@@ -334,4 +334,4 @@ TEST_F(SliderTest, DeletingTheSliderRemovesItsLayerAndReceivers) {
   EXPECT_EQ(Got(image_list_, kImageListMsgRemoveLayer).size(), 1u);
 }
 
-}  // namespace
+}  // namespace slidertest
