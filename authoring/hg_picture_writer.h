@@ -12,12 +12,12 @@ namespace qvrauthor {
 
 // Corruptions of the coded streams; the defaults code the frame correctly.
 struct HgCoderKnobs {
-  uint64_t length_override = 0;   // the coded length L declared and covered (0: natural)
-  bool oversized_run = false;     // the last run reaches 8 bytes past L
-  uint32_t drop_data_bytes = 0;   // data bytes missing from the end of the data stream
-  bool gamma_40_zeros = false;    // L written as a gamma code with 40 leading zeros
-  uint32_t cut_control = 0;       // bytes cut from the end of the control stream
-  int64_t data_size_delta = 0;    // stated inflated data size minus the true one
+  uint64_t length_override = 0;  // the coded length L declared and covered (0: natural)
+  bool oversized_run = false;    // the last run reaches 8 bytes past L
+  uint32_t drop_data_bytes = 0;  // data bytes missing from the end of the data stream
+  bool gamma_40_zeros = false;   // L written as a gamma code with 40 leading zeros
+  uint32_t cut_control = 0;      // bytes cut from the end of the control stream
+  int64_t data_size_delta = 0;   // stated inflated data size minus the true one
 };
 
 struct HgStreams {

@@ -51,8 +51,8 @@ bool ParseInt(std::string_view s, int64_t* out) {
 // The width/sign suffix of a variable or pop operand: ".s", ".f", ".b", ...
 bool ParseSuffix(std::string_view suffix, int* width, bool* is_signed) {
   static const std::map<std::string_view, std::pair<int, bool>> kSuffixes = {
-      {"", {3, false}}, {".i", {3, false}}, {".s", {3, true}}, {".f", {4, false}}, {".b", {1, false}},
-      {".sb", {1, true}}, {".w", {2, false}}, {".sw", {2, true}}};
+      {"", {3, false}},   {".i", {3, false}}, {".s", {3, true}},  {".f", {4, false}},
+      {".b", {1, false}}, {".sb", {1, true}}, {".w", {2, false}}, {".sw", {2, true}}};
   auto it = kSuffixes.find(suffix);
   if (it == kSuffixes.end()) return false;
   *width = it->second.first;
@@ -105,7 +105,8 @@ bool ParseOperand(std::string_view token, QnsOperand* op) {
   if (token[0] == 'G' || token[0] == 'H') {
     const size_t dot = token.find('.');
     const std::string_view number = token.substr(1, dot == std::string_view::npos ? token.npos : dot - 1);
-    if (!ParseInt(number, &v) || !ParseSuffix(dot == std::string_view::npos ? "" : token.substr(dot), &width, &is_signed)) {
+    if (!ParseInt(number, &v) ||
+        !ParseSuffix(dot == std::string_view::npos ? "" : token.substr(dot), &width, &is_signed)) {
       return false;
     }
     uint32_t address = static_cast<uint32_t>(v);
@@ -275,7 +276,8 @@ bool QnsBuilder::Assemble(std::string_view source, std::string* error) {
       std::string rest;
       std::getline(words, rest);
       const size_t quote = rest.find('"');
-      if (!ParseInt(where, &offset) || quote == std::string::npos || !ParseQuoted(std::string_view(rest).substr(quote), &value)) {
+      if (!ParseInt(where, &offset) || quote == std::string::npos ||
+          !ParseQuoted(std::string_view(rest).substr(quote), &value)) {
         return fail("bad .string");
       }
       String(static_cast<int32_t>(offset), value);

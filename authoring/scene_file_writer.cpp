@@ -39,10 +39,9 @@ std::vector<uint8_t> SceneBody(const SceneBodyLayout& layout) {
   if (layout.drop_last_nul && !records.empty()) records.pop_back();
   body.insert(body.end(), records.begin(), records.end());
 
-  const qnSceneBodyHeader header{layout.data_size.value_or(int32_t(data + records.size())),
-                                 layout.scene_count.value_or(int32_t(scenes)),
-                                 layout.table_offset.value_or(int32_t(table)),
-                                 layout.data_offset.value_or(int32_t(data))};
+  const qnSceneBodyHeader header{
+      layout.data_size.value_or(int32_t(data + records.size())), layout.scene_count.value_or(int32_t(scenes)),
+      layout.table_offset.value_or(int32_t(table)), layout.data_offset.value_or(int32_t(data))};
   std::memcpy(body.data(), &header, sizeof header);
   return body;
 }
@@ -51,8 +50,8 @@ std::vector<uint8_t> SceneFile(const SceneFileLayout& layout) {
   std::vector<uint8_t> stream = layout.body;
   if (layout.packed) {
     stream.assign(size_t(DeflateBound(layout.body.size())), 0);
-    const int32_t n = DeflateBuffer(stream.data(), uint32_t(stream.size()), layout.body.data(),
-                                    uint32_t(layout.body.size()));
+    const int32_t n =
+        DeflateBuffer(stream.data(), uint32_t(stream.size()), layout.body.data(), uint32_t(layout.body.size()));
     if (n < 0 || size_t(n) > stream.size()) throw std::runtime_error("the scene body does not deflate");
     stream.resize(size_t(n));
     if (layout.corrupt_stream)

@@ -48,8 +48,8 @@ void BM_Blit(benchmark::State& state) {
       {2, 4, 255, 0, 0, 0, false},  // 10: 32 over 4444
       {4, 3, 255, 0, 0, 0, true},   // 11: 24 -> 32
   };
-  static const char* kNames[] = {"alpha32 o255", "alpha32 o128", "alpha24", "add", "multiply", "screen",
-                                 "mode4", "mode5", "mask", "to4444 dither", "over4444", "24to32"};
+  static const char* kNames[] = {"alpha32 o255", "alpha32 o128", "alpha24", "add",           "multiply", "screen",
+                                 "mode4",        "mode5",        "mask",    "to4444 dither", "over4444", "24to32"};
   const Setup& c = kCases[state.range(0)];
   const bool workers = state.range(1) != 0;
   const int side = int(state.range(2));

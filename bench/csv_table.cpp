@@ -16,7 +16,8 @@ std::string MakeTable() {
   std::string text;
   for (int row = 0; row < 5000; ++row) {
     const std::string n = std::to_string(row);
-    text += "\x81\x9B,key" + n + ",ev" + n + "a,ev" + n + "b," + n + ",\"caption " + n + ", part\",\x82\xA0\x82\xA2\r\n";
+    text +=
+        "\x81\x9B,key" + n + ",ev" + n + "a,ev" + n + "b," + n + ",\"caption " + n + ", part\",\x82\xA0\x82\xA2\r\n";
   }
   return text;
 }

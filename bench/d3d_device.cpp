@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_scale.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/direct3d.h"
 #include "platform/gfx/memory_window.h"
-#include "bench/bench_scale.h"
 
 namespace {
 
@@ -211,8 +211,8 @@ void BM_Reference_PixmanOverHundredSprites(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kSprites; ++i) {
       int x = (i * 97) % (kW - kSprite), y = (i * 61) % (kH - kSprite);
-      pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, (i % 5) * kSprite, (i / 5 % 5) * kSprite, 0, 0, x,
-                               y, kSprite, kSprite);
+      pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, (i % 5) * kSprite, (i / 5 % 5) * kSprite, 0, 0, x, y,
+                               kSprite, kSprite);
     }
     benchmark::ClobberMemory();
   }

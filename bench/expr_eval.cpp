@@ -24,9 +24,8 @@ int32_t CompiledReference(const int32_t* v) {
   auto u = [](int32_t x) { return static_cast<uint32_t>(x); };
   const int32_t div = (v[5] + 1) == 0 ? 0 : v[4] / (v[5] + 1);
   const int32_t head = static_cast<int32_t>(u(v[1]) + u(v[2]) * u(v[3]) - u(div)) % 97;
-  return static_cast<int32_t>(u(head) + (u(v[6]) << 2) - u(v[7] >> 1) + u(v[8] & 255) + u(v[9] | 16) -
-                              u(v[10] ^ 5) + u(v[1] < v[2]) + u(v[3] == v[4]) + u(v[5] != 0) +
-                              u(v[6] >= v[7]) * 3u);
+  return static_cast<int32_t>(u(head) + (u(v[6]) << 2) - u(v[7] >> 1) + u(v[8] & 255) + u(v[9] | 16) - u(v[10] ^ 5) +
+                              u(v[1] < v[2]) + u(v[3] == v[4]) + u(v[5] != 0) + u(v[6] >= v[7]) * 3u);
 }
 
 void BM_ExprContextEvaluate(benchmark::State& state) {

@@ -54,8 +54,8 @@ void BM_Reference_FontRasterOnly(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     pf::FontGlyphMetrics m;
-    uint32_t n = pf::GetGlyphGray8(font, codes[i++ % codes.size()], &m, buffer.data(),
-                                   static_cast<uint32_t>(buffer.size()));
+    uint32_t n =
+        pf::GetGlyphGray8(font, codes[i++ % codes.size()], &m, buffer.data(), static_cast<uint32_t>(buffer.size()));
     benchmark::DoNotOptimize(n);
   }
   pf::SetGlyphCacheEnabled(true);

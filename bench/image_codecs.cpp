@@ -71,7 +71,8 @@ std::vector<uint8_t> Hg3File(const std::vector<std::pair<const char*, std::vecto
   Append32(out, 0x300);
   Append32(out, 0);  // one frame
   Append32(out, 0);  // id 0
-  for (size_t i = 0; i < chunks.size(); ++i) AppendChunk(out, chunks[i].first, chunks[i].second, i + 1 == chunks.size());
+  for (size_t i = 0; i < chunks.size(); ++i)
+    AppendChunk(out, chunks[i].first, chunks[i].second, i + 1 == chunks.size());
   return out;
 }
 
@@ -217,7 +218,8 @@ const JpegPicture& JpegFrame() {
   std::vector<uint8_t> colour = MakePixels(kSmooth, 3);
   qnImageJpeg image;
   image.Allocate(kWidth, kHeight, 3);
-  for (uint32_t y = 0; y < kHeight; ++y) std::memcpy(image.PixelAddress(0, y), &colour[uint64_t(y) * kWidth * 3], kWidth * 3);
+  for (uint32_t y = 0; y < kHeight; ++y)
+    std::memcpy(image.PixelAddress(0, y), &colour[uint64_t(y) * kWidth * 3], kWidth * 3);
   qnSharedBufferRef out;
   image.Encode(&out, 0, 0, 0, 0);
   p.jpeg.assign(out.data, out.data + out.size);

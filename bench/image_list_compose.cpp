@@ -27,9 +27,7 @@ struct Stage {
     list.reset();
     qnImageHandle::Release(picture);
   }
-  static qnLayerPlacement Place(int i, int shift) {
-    return {(i % 12) * 100 + shift, (i / 12) * 120 + 20, 255, 0, 1};
-  }
+  static qnLayerPlacement Place(int i, int shift) { return {(i % 12) * 100 + shift, (i / 12) * 120 + 20, 255, 0, 1}; }
 };
 
 void BM_OneLayerChanged(benchmark::State& state) {

@@ -34,7 +34,8 @@ std::vector<Table> MakeTables() {
     qn::FillDrawOrder(game, 3, 4);
     for (int player = 0; player < 4; ++player) {
       qnMahjongPlayer& p = game.players[player];
-      for (int k = 0; k < qn::kDealtTiles; ++k) p.hand[p.hand_count++] = qn::TileAtDrawIndex(game, qn::DealDrawIndex(4, player, k));
+      for (int k = 0; k < qn::kDealtTiles; ++k)
+        p.hand[p.hand_count++] = qn::TileAtDrawIndex(game, qn::DealDrawIndex(4, player, k));
       if (player == 1) p.hand[p.hand_count++] = qn::TileAtDrawIndex(game, qn::FirstDrawIndex(4, 1));
       qn::SortHand(p);
       p.first_draw_win = p.first_turn_win = 0;

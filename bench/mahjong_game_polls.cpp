@@ -52,10 +52,8 @@ int PlayGame(qnMahjongGame& game, Seen seen) {
         qn::MahjongQuery(game, qn::kMahjongQueryComputerDiscard, values);
         qn::MahjongCommand(game, qn::kMahjongCommandDiscard, values);
         break;
-      case qn::kStateGameOver:
-        return poll;
-      default:
-        break;
+      case qn::kStateGameOver: return poll;
+      default: break;
     }
   }
   return kMaxPolls;

@@ -45,8 +45,7 @@ std::vector<qn::WinContext> MakeHands() {
           add(kind, 3);
         }
       }
-      while (tiles == 12 && !add(qn::FaceKind(static_cast<int>(random() % qn::kFaceCount)), 2)) {
-      }
+      while (tiles == 12 && !add(qn::FaceKind(static_cast<int>(random() % qn::kFaceCount)), 2)) {}
     } else {
       while (tiles < 14) add(qn::FaceKind(static_cast<int>(random() % qn::kFaceCount)), 1);
     }

@@ -102,7 +102,8 @@ void BM_SutherlandHodgmanReference(benchmark::State& state) {
             ClipHalfPlane(b, &a, 1, float(r * kCell), true);
             ClipHalfPlane(a, &b, 1, float((r + 1) * kCell), false);
             for (size_t i = 1; i + 1 < b.size(); ++i) {
-              out.insert(out.end(), {b[0].first, b[0].second, b[i].first, b[i].second, b[i + 1].first, b[i + 1].second});
+              out.insert(out.end(),
+                         {b[0].first, b[0].second, b[i].first, b[i].second, b[i + 1].first, b[i + 1].second});
               ++pieces;
             }
           }

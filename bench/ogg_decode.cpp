@@ -25,7 +25,8 @@ const std::string& OggFile() {
     std::vector<int16_t> music(frames * 2);
     for (size_t i = 0; i < frames; ++i) {
       const double t = double(i) / kRate;
-      const double v = 0.3 * std::sin(2 * M_PI * 220 * t) + 0.2 * std::sin(2 * M_PI * 330 * t * (1 + 0.01 * std::sin(t)));
+      const double v =
+          0.3 * std::sin(2 * M_PI * 220 * t) + 0.2 * std::sin(2 * M_PI * 330 * t * (1 + 0.01 * std::sin(t)));
       music[2 * i] = static_cast<int16_t>(v * 32767);
       music[2 * i + 1] = static_cast<int16_t>(v * 0.8 * 32767);
     }

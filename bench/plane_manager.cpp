@@ -88,8 +88,7 @@ void BM_CopyPieceBytesReference(benchmark::State& state) {
   }
   std::vector<uint8_t> sink(sizeof(qnTexturedPiece) * 64);
   for (auto _ : state) {
-    for (size_t i = 0; i < blocks.size(); ++i)
-      std::memcpy(sink.data(), blocks[i], std::min(sizes[i], sink.size()));
+    for (size_t i = 0; i < blocks.size(); ++i) std::memcpy(sink.data(), blocks[i], std::min(sizes[i], sink.size()));
     benchmark::DoNotOptimize(sink.data());
   }
   state.SetItemsProcessed(state.iterations() * count);

@@ -52,8 +52,7 @@ BENCHMARK(BM_ByteCodeLoop)->Unit(benchmark::kMillisecond);
 
 void BM_Reference_Lua54Loop(benchmark::State& state) {
   lua_State* lua = luaL_newstate();
-  const char* chunk =
-      "return function(n) local i, s = 0, 0 while i < n do s = s + i; i = i + 1 end return s end";
+  const char* chunk = "return function(n) local i, s = 0, 0 while i < n do s = s + i; i = i + 1 end return s end";
   if (luaL_dostring(lua, chunk) != LUA_OK) state.SkipWithError("lua chunk failed");
   const int function = luaL_ref(lua, LUA_REGISTRYINDEX);
   for (auto _ : state) {

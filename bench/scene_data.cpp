@@ -20,8 +20,8 @@ std::vector<uint8_t> MakeSceneFile() {
     qvrauthor::SceneLines lines{qvrauthor::Line(0xF0, "scene" + std::to_string(s))};
     for (int l = 1; l < 50; ++l) {
       const uint8_t code = l % 3 == 0 ? 0x21 : (l % 7 == 0 ? 0x30 : 0x20);
-      lines.push_back(qvrauthor::Line(code, "\x82\xB1\x82\xEA\x82\xCD line " + std::to_string(s * 50 + l) +
-                                                " of the evening story, told slowly."));
+      lines.push_back(qvrauthor::Line(
+          code, "\x82\xB1\x82\xEA\x82\xCD line " + std::to_string(s * 50 + l) + " of the evening story, told slowly."));
     }
     scenes.push_back(std::move(lines));
   }

@@ -151,7 +151,8 @@ void DumpedFrame(benchmark::State& state, bool dump) {
   stage.Settle();
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / ("qvr_bench_dump_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+      std::filesystem::temp_directory_path() /
+      ("qvr_bench_dump_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::filesystem::create_directories(scratch / "dump");
   std::filesystem::current_path(scratch);
   for (auto _ : state) {

@@ -28,8 +28,8 @@ std::vector<std::vector<int16_t>> Sources(size_t frames) {
 }
 
 void Report(benchmark::State& state, size_t frames) {
-  state.counters["x_realtime"] = benchmark::Counter(double(frames) / kRate * double(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(double(frames) / kRate * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_MixerThirtyTwoChannels(benchmark::State& state) {

@@ -31,8 +31,8 @@ qnTaskBase* MakeCounter(const qnTaskCreateArgs& a) { return new Counter(a.frame_
 struct Tree {
   Tree() {
     for (int32_t type : {kTaskTypeBase, kTaskTypeInput, kTaskTypeSound}) factory.Register(type, MakeCounter);
-    manager = std::make_unique<qnTaskManager>(60, nullptr, std::make_unique<qvrbench::BenchScreen>(), &factory,
-                                              &settings);
+    manager =
+        std::make_unique<qnTaskManager>(60, nullptr, std::make_unique<qvrbench::BenchScreen>(), &factory, &settings);
     std::vector<int32_t> level1, level2;
     for (int i = 0; i < 10; ++i) level1.push_back(Create(0));
     for (int32_t p : level1)

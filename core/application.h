@@ -22,17 +22,19 @@ using qnOwnedObject = std::unique_ptr<void, void (*)(void*)>;
 
 namespace qn {
 // The empty slot of an owned object.
-inline qnOwnedObject NoObject() { return qnOwnedObject(nullptr, [](void*) {}); }
+inline qnOwnedObject NoObject() {
+  return qnOwnedObject(nullptr, [](void*) {});
+}
 }  // namespace qn
 
 struct qnApplication {
   qnAppWindow* main_window = nullptr;  // owned
-  qnGameLoop* game_loop = nullptr;  // owned
+  qnGameLoop* game_loop = nullptr;     // owned
   qnOwnedObject display_mode = qn::NoObject();
-  qnSoundDevice* sound_device = nullptr;  // owned
+  qnSoundDevice* sound_device = nullptr;      // owned
   qnGameTaskManager* task_manager = nullptr;  // borrowed from the game loop
-  qnGameScreen* screen = nullptr;  // borrowed from the task manager
-  qnInputDevices* input_devices = nullptr;  // borrowed from the main window
+  qnGameScreen* screen = nullptr;             // borrowed from the task manager
+  qnInputDevices* input_devices = nullptr;    // borrowed from the main window
   std::unique_ptr<pf::NamedMutex> instance_mutex;
   qnWndMenu* menu = nullptr;  // owned
   qnOwnedObject ime_state = qn::NoObject();
@@ -41,7 +43,7 @@ struct qnApplication {
   void* variable_block = nullptr;  // a shared buffer: one reference held
   pf::UINT debugger_message_id = 0;
   qnOwnedObject breakpoint_list = qn::NoObject();  // a qnBreakpointList, made on first use
-  qnOwnedObject debugger_link = qn::NoObject();  // the channel and the records sent to the debugger
+  qnOwnedObject debugger_link = qn::NoObject();    // the channel and the records sent to the debugger
   int32_t display_switch_pending = 0;
   pf::HWND debug_dialog = 0;
   uintptr_t camouflage_icon = 0;
@@ -49,7 +51,7 @@ struct qnApplication {
   int32_t camouflage_active = 0;
   uintptr_t large_icon = 0;
   int32_t engine_started = 0;  // stage 1036 finished: game loop, tree and archives exist
-  int32_t running = 0;  // stage 1038 ran
+  int32_t running = 0;         // stage 1038 ran
 };
 
 // The one application block of the process.

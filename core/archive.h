@@ -46,8 +46,8 @@ struct qnArchiveEntry {
 };
 
 struct qnArchiveHandle {
-  uint32_t tag = 0;  // kArchiveHandleTag when in use
-  uint64_t start = 0;  // offset of the entry in the file
+  uint32_t tag = 0;          // kArchiveHandleTag when in use
+  uint64_t start = 0;        // offset of the entry in the file
   uint64_t file_offset = 0;  // start + position
   uint32_t position = 0;
   uint32_t size = 0;

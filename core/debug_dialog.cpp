@@ -36,20 +36,15 @@ pf::INT_PTR DebugDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam
       pf::SetTimer(dialog, kRefreshTimer, kRefreshMs);
       RefreshDebugDialog(dialog, AppOf(dialog));
       return 1;
-    case pf::WM_TIMER:
-      RefreshDebugDialog(dialog, AppOf(dialog));
-      return 1;
+    case pf::WM_TIMER: RefreshDebugDialog(dialog, AppOf(dialog)); return 1;
     case pf::WM_COMMAND:
       if (pf::LOWORD(wParam) == pf::IDOK || pf::LOWORD(wParam) == pf::IDCANCEL) {
         pf::ShowWindow(dialog, pf::SW_HIDE);
         return 1;
       }
       return 0;
-    case pf::WM_DESTROY:
-      pf::KillTimer(dialog, kRefreshTimer);
-      return 1;
-    default:
-      return 0;
+    case pf::WM_DESTROY: pf::KillTimer(dialog, kRefreshTimer); return 1;
+    default: return 0;
   }
 }
 
@@ -57,7 +52,8 @@ void RefreshDebugDialog(pf::HWND dialog, qnApplication* app) {
   if (!app || !app->game_loop) return;
   app->game_loop->Lock();
   qnGameTaskManager* tasks = app->game_loop->task_manager();
-  const qnGameTaskManager::DebugCounters counters = tasks ? tasks->ReadDebugCounters() : qnGameTaskManager::DebugCounters{};
+  const qnGameTaskManager::DebugCounters counters =
+      tasks ? tasks->ReadDebugCounters() : qnGameTaskManager::DebugCounters{};
   app->game_loop->Unlock();
   if (!tasks) return;
   char text[32];

@@ -28,7 +28,7 @@ enum : int32_t {
   kCmdStopped = 8,  // engine to debugger: a script stopped
   kCmdUpdateRecord = 9,
   kCmdUpdateWord = 10,
-  kCmdHello = 1,  // engine to debugger: the answer to the hello
+  kCmdHello = 1,      // engine to debugger: the answer to the hello
   kCmdAnnounce = 11,  // engine to debugger: the engine started
 };
 
@@ -95,8 +95,8 @@ void SendToDebugger(qnApplication* app, const qnDebugCommand* record) {
 int OpenDebuggerLink(qnApplication* app, pf::HWND window) {
   if (!app || !LinkOn() || app->debugger_message_id == 0) return 0;
   auto state = std::make_unique<LinkState>();
-  state->channel = pf::DebuggerChannel::Open(window, app->debugger_message_id,
-                                             static_cast<pid_t>(g_settings->debugger_window));
+  state->channel =
+      pf::DebuggerChannel::Open(window, app->debugger_message_id, static_cast<pid_t>(g_settings->debugger_window));
   if (!state->channel) return 0;
   app->debugger_link = qnOwnedObject(state.release(), [](void* p) { delete static_cast<LinkState*>(p); });
   return 1;
@@ -122,12 +122,8 @@ void DebuggerCommand(qnApplication* app, pf::WPARAM process_id, pf::LPARAM recor
         StopScripts(app);
       }
       break;
-    case kCmdStep:
-      StartScripts(app, 2);
-      break;
-    case kCmdStepOver:
-      StartScripts(app, 3);
-      break;
+    case kCmdStep: StartScripts(app, 2); break;
+    case kCmdStepOver: StartScripts(app, 3); break;
     case kCmdFillRecord:
     case kCmdFillRecord2: {
       uint8_t buffer[kDebugRecordSize] = {};
@@ -251,7 +247,8 @@ void RemoveBreakpoint(qnApplication* app, const qnBreakpoint& breakpoint) {
 
 void StartScripts(qnApplication* app, int32_t mode) {
   const qnStartScriptHooks hooks = qn::GetStartScriptHooks();
-  if (!app || !app->game_loop || !app->task_manager || app->start_script_task_id == 0 || !hooks.run_start_script) return;
+  if (!app || !app->game_loop || !app->task_manager || app->start_script_task_id == 0 || !hooks.run_start_script)
+    return;
   app->game_loop->Lock();
   hooks.run_start_script(app->task_manager, static_cast<int32_t>(app->start_script_task_id), mode);
   app->game_loop->Unlock();

@@ -11,9 +11,9 @@
 // from that process alone and touch no other process's memory.
 #pragma once
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 #include <vector>
 
 #include "platform/ui/ui_types.h"

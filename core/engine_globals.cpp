@@ -19,24 +19,25 @@ qnFileManager* g_own_file_manager = nullptr;
 std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)>& Providers() {
   static std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)> providers = [] {
     std::array<qnEngineGlobalProvider, static_cast<size_t>(qnEngineGlobal::kCount)> p{};
-    p[static_cast<size_t>(qnEngineGlobal::kDdeLink)] = {
-        [] {
-          if (!qnDdeLink::Instance()) new qnDdeLink;  // registers itself
-        },
-        [] { delete qnDdeLink::Instance(); }};
-    p[static_cast<size_t>(qnEngineGlobal::kSysInfo)] = {
-        [] {
-          if (!qnSysInfo::Instance()) new qnSysInfo;  // registers itself
-        },
-        [] { delete qnSysInfo::Instance(); }};
-    p[static_cast<size_t>(qnEngineGlobal::kFileManager)] = {
-        [] {
-          if (!qnFileManager::Instance()) g_own_file_manager = new qnFileManager;  // registers itself
-        },
-        [] {
-          delete g_own_file_manager;
-          g_own_file_manager = nullptr;
-        }};
+    p[static_cast<size_t>(qnEngineGlobal::kDdeLink)] = {[] {
+                                                          if (!qnDdeLink::Instance())
+                                                            new qnDdeLink;  // registers itself
+                                                        },
+                                                        [] { delete qnDdeLink::Instance(); }};
+    p[static_cast<size_t>(qnEngineGlobal::kSysInfo)] = {[] {
+                                                          if (!qnSysInfo::Instance())
+                                                            new qnSysInfo;  // registers itself
+                                                        },
+                                                        [] { delete qnSysInfo::Instance(); }};
+    p[static_cast<size_t>(qnEngineGlobal::kFileManager)] = {[] {
+                                                              if (!qnFileManager::Instance())
+                                                                g_own_file_manager =
+                                                                    new qnFileManager;  // registers itself
+                                                            },
+                                                            [] {
+                                                              delete g_own_file_manager;
+                                                              g_own_file_manager = nullptr;
+                                                            }};
     p[static_cast<size_t>(qnEngineGlobal::kRandom)] = {
         [] {
           if (!qnRandom::Instance()) new qnRandom;  // registers itself, seeded from the local time
@@ -83,9 +84,9 @@ int CreateEngineGlobals() {
 }
 
 void DestroyEngineGlobals() {
-  for (qnEngineGlobal g : {qnEngineGlobal::kRandom, qnEngineGlobal::kDdeLink, qnEngineGlobal::kFileManager,
-                           qnEngineGlobal::kHookRegistry, qnEngineGlobal::kPrivateHeap, qnEngineGlobal::kSysInfo,
-                           qnEngineGlobal::kComponentServices}) {
+  for (qnEngineGlobal g :
+       {qnEngineGlobal::kRandom, qnEngineGlobal::kDdeLink, qnEngineGlobal::kFileManager, qnEngineGlobal::kHookRegistry,
+        qnEngineGlobal::kPrivateHeap, qnEngineGlobal::kSysInfo, qnEngineGlobal::kComponentServices}) {
     Run(g, false);
   }
 }

@@ -77,8 +77,7 @@ int32_t qnFileManager::Mount(const char* mount_name, const char* ext, const char
   return index;
 }
 
-int32_t qnFileManager::MountList(int32_t slot, const char* mount_name, const char* ext,
-                                 const char* alternate_folder) {
+int32_t qnFileManager::MountList(int32_t slot, const char* mount_name, const char* ext, const char* alternate_folder) {
   qnFile list;
   if (!list.Open(mount_name, kFileReadExisting)) return -1;
   int32_t size = list.GetSize();

@@ -19,8 +19,7 @@ qnFileBase* TryArchive(qnArchive* archive, const char* entry) {
 
 }  // namespace
 
-qnFileBase* qnFileManager::TryFolder(const std::string& folder, const char* entry,
-                                     std::set<std::string>& tried) const {
+qnFileBase* qnFileManager::TryFolder(const std::string& folder, const char* entry, std::set<std::string>& tried) const {
   // Slots without a folder all name the current folder: one attempt per
   // folder is enough (and spares the disk a search per slot).
   if (!tried.insert(folder).second) return nullptr;
@@ -85,8 +84,7 @@ qnFileBase* qnFileManager::LookupSlots(const std::string& mount, const char* ent
         found = TryArchive(archive, entry);
         if (!found && slot.folder_usable) found = TryFolder(slot.folder, entry, tried);
         break;
-      default:
-        return nullptr;
+      default: return nullptr;
     }
     if (found) return found;
   }
@@ -102,9 +100,7 @@ qnFileBase* qnFileManager::LookupList(const std::string& mount, const char* entr
       qnFileBase* found = nullptr;
       bool folder = item.folder_exists;
       switch (mode) {
-        case kOpenModeArchiveOnly:
-          found = TryArchive(archive, entry);
-          break;
+        case kOpenModeArchiveOnly: found = TryArchive(archive, entry); break;
         case kOpenModeFolderFirst:
           if (folder) found = TryFolder(item.folder, entry, tried);
           if (!found) found = TryArchive(archive, entry);
@@ -113,8 +109,7 @@ qnFileBase* qnFileManager::LookupList(const std::string& mount, const char* entr
           found = TryArchive(archive, entry);
           if (!found && folder) found = TryFolder(item.folder, entry, tried);
           break;
-        default:
-          return nullptr;
+        default: return nullptr;
       }
       if (found) return found;
     }

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr uint32_t kBlockingAttributes = pf::kFileAttrReadOnly | pf::kFileAttrHidden | pf::kFileAttrSystem |
-                                         pf::kFileAttrFolder;
+constexpr uint32_t kBlockingAttributes =
+    pf::kFileAttrReadOnly | pf::kFileAttrHidden | pf::kFileAttrSystem | pf::kFileAttrFolder;
 
 // The Linux path of a name, or empty when it is no valid name.
 std::string LinuxPathOf(const char* name) {
@@ -156,9 +156,7 @@ int32_t qnFile::Delete(const char* name, int32_t force) {
 
 void DeleteFileObject(qnFileBase* file) { delete file; }
 
-int32_t ReadFromFile(qnFileBase* file, uint32_t count, void* buffer) {
-  return file ? file->Read(buffer, count) : -1;
-}
+int32_t ReadFromFile(qnFileBase* file, uint32_t count, void* buffer) { return file ? file->Read(buffer, count) : -1; }
 
 int32_t WriteToFile(qnFileBase* file, uint32_t count, const void* buffer) {
   return file ? file->Write(buffer, count) : 0;

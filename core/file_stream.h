@@ -107,11 +107,11 @@ bool ResolveEngineFileName(const char* name, std::string& out);
 
 // Null-safe calls used all over the engine.
 void DeleteFileObject(qnFileBase* file);
-int32_t ReadFromFile(qnFileBase* file, uint32_t count, void* buffer);  // -1 for null
+int32_t ReadFromFile(qnFileBase* file, uint32_t count, void* buffer);       // -1 for null
 int32_t WriteToFile(qnFileBase* file, uint32_t count, const void* buffer);  // 0 for null
-int32_t GetFileObjectSize(qnFileBase* file);  // 0 for null
-int32_t SeekFile(qnFileBase* file, uint32_t position);  // 0 for null
-int32_t TellFile(qnFileBase* file);  // 0 for null
+int32_t GetFileObjectSize(qnFileBase* file);                                // 0 for null
+int32_t SeekFile(qnFileBase* file, uint32_t position);                      // 0 for null
+int32_t TellFile(qnFileBase* file);                                         // 0 for null
 
 // 1 when the name is a folder.
 int32_t IsFolder(const char* name);

@@ -60,8 +60,7 @@ void qnGameLoop::ThreadMain(qnWorkerThread*, void* self) {
   if (!loop->task_manager_.load()) return;
   qnFrameTimer timer(loop->clock_);
   timer.Start(loop->frame_rate_);
-  while (loop->Frame(timer)) {
-  }
+  while (loop->Frame(timer)) {}
   loop->TearDown();
 }
 

@@ -70,6 +70,6 @@ class qnGameTaskManager {
 
 // Builds the task manager for the window on the game thread, or returns null.
 using qnTaskManagerFactory = qnGameTaskManager* (*)(pf::HWND window, uint32_t frame_rate, int32_t screen_mode,
-                                                     int32_t screen_value);
+                                                    int32_t screen_value);
 void qnSetTaskManagerFactory(qnTaskManagerFactory factory);
 qnTaskManagerFactory qnGetTaskManagerFactory();

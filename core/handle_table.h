@@ -34,8 +34,8 @@ enum class HandleType : uint8_t {
   kFileHolder,  // a qnSharedBufferRef holding a whole file read for the script
   kScriptFile,  // a qnFileBase a script opened by name (natives 29-32)
   kSeenImageTable,
-  kSceneReader,   // a std::shared_ptr<qnSceneReader> (natives 323-338, 608)
-  kSceneHistory,  // a qnSceneHistory (natives 379-384)
+  kSceneReader,    // a std::shared_ptr<qnSceneReader> (natives 323-338, 608)
+  kSceneHistory,   // a qnSceneHistory (natives 379-384)
   kMahjongScript,  // a script's interface to the mahjong game
 };
 
@@ -72,9 +72,7 @@ class HandleTable {
     HandleType type = HandleType::kNone;
     uint16_t generation = 1;
   };
-  static uint32_t MakeId(uint32_t index, uint16_t generation) {
-    return (uint32_t{generation} << kIndexBits) | index;
-  }
+  static uint32_t MakeId(uint32_t index, uint16_t generation) { return (uint32_t{generation} << kIndexBits) | index; }
   const Slot* Live(uint32_t id, HandleType type) const;
 
   mutable pf::CriticalSection lock_;

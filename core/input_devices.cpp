@@ -86,8 +86,8 @@ int qnInputState::GetClientCursorPos(int32_t* x, int32_t* y) {
   const pf::POINT p = last_known_;
   pf::RECT client{};
   const bool have_client = pf::GetClientRect(window_, client);
-  const bool in_client = have_client && p.x >= client.left && p.x < client.right && p.y >= client.top &&
-                         p.y < client.bottom;
+  const bool in_client =
+      have_client && p.x >= client.left && p.x < client.right && p.y >= client.top && p.y < client.bottom;
   if (in_client) {
     inside_ = true;
   } else if (pf::GetForegroundWindow() == window_) {
@@ -182,8 +182,7 @@ pf::LRESULT qnInputState::OnMessage(pf::UINT message, pf::WPARAM wParam, pf::LPA
       cursor_shown_ = want;
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

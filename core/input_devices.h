@@ -24,10 +24,10 @@ inline constexpr pf::UINT kMsgShowCursor = 1076;
 
 // One virtual button (48 bytes): the bindings of the settings and the state.
 struct qnVirtualButton {
-  int32_t defined;  // an undefined slot never reacts
+  int32_t defined;      // an undefined slot never reacts
   uint8_t keyboard[2];  // virtual-key codes
-  uint8_t mouse[2];  // 1 L, 2 M, 3 R, 4/5 extra, 6/7 wheel forward/back
-  uint8_t joypad[2];  // 1 up, 2 down, 3 left, 4 right, 5-36 buttons 1-32
+  uint8_t mouse[2];     // 1 L, 2 M, 3 R, 4/5 extra, 6/7 wheel forward/back
+  uint8_t joypad[2];    // 1 up, 2 down, 3 left, 4 right, 5-36 buttons 1-32
   uint8_t padding[2];
   int32_t repeat;  // repeat flag of the binding that changed the button last
   int32_t rep_keyboard[2];

@@ -95,16 +95,14 @@ void OpenManual(qnApplication& app, pf::HWND hwnd) {
 
 void ChooseSaveFolder(qnApplication& app, pf::HWND hwnd) {
   if (qn::RunSaveFolderDialog(&app, hwnd) == pf::IDOK) {
-    pf::MessageBox(hwnd, pf::Utf8ToSjisLossy("この設定は qvr.exe 再起動後に有効になります"), pf::Utf8ToSjisLossy("注意"),
-                   pf::MB_OK);
+    pf::MessageBox(hwnd, pf::Utf8ToSjisLossy("この設定は qvr.exe 再起動後に有効になります"),
+                   pf::Utf8ToSjisLossy("注意"), pf::MB_OK);
   }
 }
 
 }  // namespace
 
-MainWndMenu::MainWndMenu(qnApplication* app) : app_(app) {
-  Reload();
-}
+MainWndMenu::MainWndMenu(qnApplication* app) : app_(app) { Reload(); }
 
 int MainWndMenu::Reload() {
   const bool debug = g_settings && g_settings->debug_mode != 0;
@@ -115,16 +113,12 @@ int MainWndMenu::Reload() {
 
 pf::LRESULT MainWndMenu::Dispatch(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
   switch (message) {
-    case pf::WM_COMMAND:
-      return Command(hwnd, pf::LOWORD(wParam));
+    case pf::WM_COMMAND: return Command(hwnd, pf::LOWORD(wParam));
     case kMsgEnableReturnToTitle:
       pf::EnableMenuItem(menu(), kCmdReturnToTitle, lParam != 0 ? pf::MF_ENABLED : pf::MF_GRAYED);
       return 0;
-    case kMsgOpenSettingsSheet:
-      qn::OpenSettingsSheet(app_, hwnd);
-      return 0;
-    default:
-      return 0;
+    case kMsgOpenSettingsSheet: qn::OpenSettingsSheet(app_, hwnd); return 0;
+    default: return 0;
   }
 }
 
@@ -134,39 +128,21 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
     case kCmdShowDebugInfo:
       if (app.debug_dialog) pf::ShowWindow(app.debug_dialog, pf::SW_SHOW);
       return 0;
-    case kCmdOnlineManual:
-      OpenManual(app, hwnd);
-      return 0;
-    case kCmdReturnToTitle:
-      ReturnToTitle(app, hwnd);
-      return 0;
-    case kCmdQuitGame:
-      pf::PostMessage(hwnd, pf::WM_CLOSE, 0, 0);
-      return 1;
-    case kCmdFullScreen:
-      EnterFullScreen(app);
-      return 0;
-    case kCmdWindowed:
-      LeaveFullScreen(app, hwnd);
-      return 0;
+    case kCmdOnlineManual: OpenManual(app, hwnd); return 0;
+    case kCmdReturnToTitle: ReturnToTitle(app, hwnd); return 0;
+    case kCmdQuitGame: pf::PostMessage(hwnd, pf::WM_CLOSE, 0, 0); return 1;
+    case kCmdFullScreen: EnterFullScreen(app); return 0;
+    case kCmdWindowed: LeaveFullScreen(app, hwnd); return 0;
     case kCmdVolumeControl:
       if (app.sound_device) app.sound_device->OpenVolumeControl();
       return 1;
     case kCmdSystemInfo:
       if (const auto show = qn::GetDialogServices().show_system_info) show(&app, hwnd);
       return 1;
-    case kCmdMinimise:
-      pf::PostMessage(hwnd, pf::WM_SYSCOMMAND, pf::SC_MINIMIZE, 0);
-      return 0;
-    case kCmdSettingsSheet:
-      qn::OpenSettingsSheet(&app, hwnd);
-      return 0;
-    case kCmdCapture:
-      qn::CaptureScreenToFile(&app);
-      return 0;
-    case kCmdResetMessageWindow:
-      SendToTree(app, Request::kResetMessageWindow, 0);
-      return 0;
+    case kCmdMinimise: pf::PostMessage(hwnd, pf::WM_SYSCOMMAND, pf::SC_MINIMIZE, 0); return 0;
+    case kCmdSettingsSheet: qn::OpenSettingsSheet(&app, hwnd); return 0;
+    case kCmdCapture: qn::CaptureScreenToFile(&app); return 0;
+    case kCmdResetMessageWindow: SendToTree(app, Request::kResetMessageWindow, 0); return 0;
     case kCmdOpenSystemReport: {
       const int result = pf::ShellOpen(SaveFolderPath("info.txt"));
       if (result <= 32) qn::ShowShellExecuteError(hwnd, result);
@@ -175,20 +151,11 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
     case kCmdVersion:
       if (const auto show = qn::GetDialogServices().show_version) show(&app, hwnd);
       return 1;
-    case kCmdSaveFolderSetting:
-      ChooseSaveFolder(app, hwnd);
-      return 0;
-    case kCmdOpenSaveFolder:
-      pf::ShellOpen(SaveFolderPath(nullptr));
-      return 0;
-    case kCmdMessageList:
-      SendToTree(app, Request::kShowMessageList, 1);
-      return 0;
-    case kCmdSceneList:
-      SendToTree(app, Request::kShowSceneList, 1);
-      return 0;
-    default:
-      return 0;
+    case kCmdSaveFolderSetting: ChooseSaveFolder(app, hwnd); return 0;
+    case kCmdOpenSaveFolder: pf::ShellOpen(SaveFolderPath(nullptr)); return 0;
+    case kCmdMessageList: SendToTree(app, Request::kShowMessageList, 1); return 0;
+    case kCmdSceneList: SendToTree(app, Request::kShowSceneList, 1); return 0;
+    default: return 0;
   }
 }
 

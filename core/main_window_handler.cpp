@@ -11,8 +11,8 @@
 #include "core/hook_registry.h"
 #include "core/input_devices.h"
 #include "core/main_menu.h"
-#include "core/menu_commands.h"
 #include "core/main_window_desktop.h"
+#include "core/menu_commands.h"
 #include "core/private_messages.h"
 #include "core/script_stop_request.h"
 #include "core/shared_buffer.h"
@@ -47,9 +47,10 @@ bool MountArchives(pf::HWND hwnd) {
     bool required = false;
     for (int32_t need : s.int_need) required = required || (need >= 0 && need == i);
     if (!required) continue;
-    pf::MessageBox(hwnd,
-                   pf::Utf8ToSjisLossy("ゲームに必要なファイルが見つかりません。 ゲームディスクを入れて再実行してください。"),
-                   pf::Utf8ToSjisLossy("起動エラー"), pf::MB_OK | pf::MB_ICONERROR);
+    pf::MessageBox(
+        hwnd,
+        pf::Utf8ToSjisLossy("ゲームに必要なファイルが見つかりません。 ゲームディスクを入れて再実行してください。"),
+        pf::Utf8ToSjisLossy("起動エラー"), pf::MB_OK | pf::MB_ICONERROR);
     pf::PostMessage(hwnd, kMsgQuit, 0, 0);
     return false;
   }
@@ -166,8 +167,8 @@ void RunGame(qnApplication& app, pf::HWND hwnd) {
     if (!block) {
       // Scripts cannot run without their variables: say so and end.
       app.game_loop->Unlock();
-      pf::MessageBox(hwnd, pf::Utf8ToSjisLossy("スクリプト変数領域を確保できません。"), pf::Utf8ToSjisLossy("起動エラー"),
-                     pf::MB_OK | pf::MB_ICONERROR);
+      pf::MessageBox(hwnd, pf::Utf8ToSjisLossy("スクリプト変数領域を確保できません。"),
+                     pf::Utf8ToSjisLossy("起動エラー"), pf::MB_OK | pf::MB_ICONERROR);
       pf::PostMessage(hwnd, kMsgQuit, 0, 0);
       return;
     }
@@ -238,21 +239,13 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
     return 1;
   }
   switch (message) {
-    case kMsgSetDisplayMode:
-      SetDisplayMode(app, hwnd);
-      return 1;
-    case pf::WM_DISPLAYCHANGE:
-      OnDisplayChanged(app, hwnd, lParam);
-      return 0;  // the window takes its style from it too
+    case kMsgSetDisplayMode: SetDisplayMode(app, hwnd); return 1;
+    case pf::WM_DISPLAYCHANGE: OnDisplayChanged(app, hwnd, lParam); return 0;  // the window takes its style from it too
     case kMsgRedrawDesktop:
       if (qnDisplayMode* display = DisplayModeOf(app)) display->RedrawDesktop();
       return 1;
-    case kMsgStartGame:
-      StartGame(app, hwnd);
-      return 1;
-    case kMsgRunGame:
-      RunGame(app, hwnd);
-      return 1;
+    case kMsgStartGame: StartGame(app, hwnd); return 1;
+    case kMsgRunGame: RunGame(app, hwnd); return 1;
     case kMsgDebuggerHello:
       // Anyone may post the hello: without the debugger link it means
       // nothing, and stage 1038 itself runs only once, after 1036.
@@ -281,30 +274,18 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
       return 0;
     case pf::WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case pf::SC_MINIMIZE:
-          pf::PostMessage(hwnd, kMsgMinimised, 0, 0);
-          return 0;
-        case pf::SC_RESTORE:
-          pf::PostMessage(hwnd, kMsgRestored, 0, 0);
-          return 0;
-        case pf::SC_SCREENSAVE:
-          return g_settings && g_settings->general_screensaver ? 1 : 0;
-        default:
-          return 0;
+        case pf::SC_MINIMIZE: pf::PostMessage(hwnd, kMsgMinimised, 0, 0); return 0;
+        case pf::SC_RESTORE: pf::PostMessage(hwnd, kMsgRestored, 0, 0); return 0;
+        case pf::SC_SCREENSAVE: return g_settings && g_settings->general_screensaver ? 1 : 0;
+        default: return 0;
       }
     case pf::WM_TIMER:
       pf::PostMessage(hwnd, kMsgRestoreSound, 0, 0);
       pf::KillTimer(hwnd, kActivationTimer);
       return 0;
-    case kMsgQuit:
-      Quit(app, hwnd);
-      return 1;
-    case kMsgRebuildMenu:
-      RebuildMenu(app);
-      return 1;
-    case kMsgQuitFromScript:
-      SuspendScreenAndQuit(app, hwnd);
-      return 1;
+    case kMsgQuit: Quit(app, hwnd); return 1;
+    case kMsgRebuildMenu: RebuildMenu(app); return 1;
+    case kMsgQuitFromScript: SuspendScreenAndQuit(app, hwnd); return 1;
     case pf::WM_CLOSE:
       // Answered "not Yes" (a box that could not be shown included): go on.
       if (AskToQuit(hwnd)) SuspendScreenAndQuit(app, hwnd);
@@ -314,19 +295,12 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
       // confirmed close, without the question.
       if (wParam) SuspendScreenAndQuit(app, hwnd);
       return 0;
-    case kMsgMinimised:
-      OnMinimised(app, hwnd);
-      return 1;
-    case kMsgRestored:
-      OnRestored(app, hwnd);
-      return 1;
-    case kMsgOpenWebPage:
-      OpenWebPage(app);
-      return 1;
+    case kMsgMinimised: OnMinimised(app, hwnd); return 1;
+    case kMsgRestored: OnRestored(app, hwnd); return 1;
+    case kMsgOpenWebPage: OpenWebPage(app); return 1;
     case kMsgRestoreSound:
       if (app.sound_device) app.sound_device->RestoreBuffers();
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }

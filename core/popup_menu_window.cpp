@@ -60,11 +60,8 @@ pf::LRESULT qnPopupMenuWindow::Callback(void* record, pf::HWND hwnd, pf::UINT me
       pf::SetWindowPos(hwnd, 0, 0, pf::LOWORD(static_cast<uintptr_t>(lParam)), pf::kMenuBarHeight,
                        pf::SWP_NOMOVE | pf::SWP_NOZORDER);
       break;
-    case pf::WM_COMMAND:
-      pf::PostMessage(self->owner_, message, wParam, lParam);
-      break;
-    default:
-      break;
+    case pf::WM_COMMAND: pf::PostMessage(self->owner_, message, wParam, lParam); break;
+    default: break;
   }
   return 0;
 }

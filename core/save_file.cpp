@@ -55,8 +55,8 @@ int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
   // Room for the whole stream, however little the area compresses.
   uint64_t bound = DeflateBound(area_->used);
   std::vector<uint8_t> staging(kSaveFileHeaderSize + bound);
-  int32_t packed = DeflateBuffer(staging.data() + kSaveFileHeaderSize, static_cast<uint32_t>(bound), area_->data,
-                                 area_->used);
+  int32_t packed =
+      DeflateBuffer(staging.data() + kSaveFileHeaderSize, static_cast<uint32_t>(bound), area_->data, area_->used);
   if (packed < 0 || static_cast<uint64_t>(packed) > bound) return 0;
   StoreLe32(staging.data(), kSaveFileMagic);
   StoreLe32(staging.data() + 4, static_cast<uint32_t>(packed));
@@ -66,8 +66,8 @@ int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
 
   // Free space on the save folder's own file system.
   pf::DiskSpace space{};
-  bool space_known = g_disk_space_query ? g_disk_space_query(linux_folder, space)
-                                        : pf::GetDiskSpace(linux_folder, space);
+  bool space_known =
+      g_disk_space_query ? g_disk_space_query(linux_folder, space) : pf::GetDiskSpace(linux_folder, space);
   if (!space_known || space.free_bytes < file_size) return 0;
   // A read-only save stays as the player protected it.
   if (pf::GetFileAttributes(path) != pf::kInvalidFileAttributes &&

@@ -22,7 +22,7 @@ namespace {
 constexpr int32_t kSaveFolderDialog = 139;
 constexpr int32_t kFolderEdit = 1045;
 constexpr int32_t kBrowseButton = 1046;
-constexpr int32_t kFolderText = 259;  // characters the folder field takes, NUL aside
+constexpr int32_t kFolderText = 259;             // characters the folder field takes, NUL aside
 constexpr int32_t kUnwritableFolderText = 1390;  // string resource
 
 std::string OverrideKey() {
@@ -109,9 +109,7 @@ pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM w
           pf::EndDialog(dialog, pf::IDOK);
           return 1;
         }
-        case pf::IDCANCEL:
-          pf::EndDialog(dialog, pf::IDCANCEL);
-          return 1;
+        case pf::IDCANCEL: pf::EndDialog(dialog, pf::IDCANCEL); return 1;
         case kBrowseButton: {
           // The browser starts at the folder in the field.
           std::string folder = HostFolder(pf::GetDlgItemText(dialog, kFolderEdit));
@@ -122,11 +120,9 @@ pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM w
           }
           return 1;
         }
-        default:
-          return 0;
+        default: return 0;
       }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -118,8 +118,10 @@ int ValidateSettings(qnSettings& s, std::string* report) {
   struct Volume {
     const char* key;
     int32_t* field;
-  } volumes[] = {{"VOICE/vol/master", &s.sound.vol_master}, {"VOICE/vol/bgm", &s.sound.vol_bgm},
-                 {"VOICE/vol/se", &s.sound.vol_se},         {"VOICE/vol/voice", &s.sound.vol_voice},
+  } volumes[] = {{"VOICE/vol/master", &s.sound.vol_master},
+                 {"VOICE/vol/bgm", &s.sound.vol_bgm},
+                 {"VOICE/vol/se", &s.sound.vol_se},
+                 {"VOICE/vol/voice", &s.sound.vol_voice},
                  {"VOICE/vol/play", &s.sound.vol_play}};
   for (const Volume& v : volumes) {
     int32_t clamped = std::clamp(*v.field, 0, 100);

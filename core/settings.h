@@ -23,10 +23,10 @@ struct qnScreenSize {
 
 // A resource category of the file manager (INT/int%02d).
 struct qnResourceCategory {
-  char int_[32];   // key "int": the archive mounted for the category
-  char ext[8];     // default extension
-  char dir[260];   // override folder
-  char name[32];   // the category's name ("image", "sound")
+  char int_[32];  // key "int": the archive mounted for the category
+  char ext[8];    // default extension
+  char dir[260];  // override folder
+  char name[32];  // the category's name ("image", "sound")
 };
 
 // A configured texture tile rectangle (TEXTURE/area%02d).
@@ -248,8 +248,7 @@ static_assert(sizeof(qnEffectSettings) == 24 && offsetof(qnEffectSettings, drama
 static_assert(sizeof(qnGameWindowSettings) == 12);
 static_assert(sizeof(qnSystemVoiceSettings) == 2176 && offsetof(qnSystemVoiceSettings, play) == 1024 &&
               offsetof(qnSystemVoiceSettings, int_) == 1152);
-static_assert(sizeof(qnButtonDefinition) == 16 && sizeof(qnSoundGroup) == 32 &&
-              sizeof(qnResourceCategory) == 332);
+static_assert(sizeof(qnButtonDefinition) == 16 && sizeof(qnSoundGroup) == 32 && sizeof(qnResourceCategory) == 332);
 // The blocks follow one another as the record lists them.
 static_assert(offsetof(qnSettings, message) == offsetof(qnSettings, sound) + sizeof(qnSoundSettings) &&
               offsetof(qnSettings, effect) == offsetof(qnSettings, message) + sizeof(qnMessageSettings) &&

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/util_text.h"
 #include "core/text_field.h"
+#include "core/util_text.h"
 #include "core/xml_document.h"
 
 namespace qn {

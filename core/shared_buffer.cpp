@@ -46,9 +46,7 @@ void AddRefSharedBuffer(void* p) {
   if (p) CountOf(p)->fetch_add(1, std::memory_order_relaxed);
 }
 
-int32_t SharedBufferUseCount(const void* p) {
-  return p ? CountOf(p)->load(std::memory_order_acquire) : 0;
-}
+int32_t SharedBufferUseCount(const void* p) { return p ? CountOf(p)->load(std::memory_order_acquire) : 0; }
 
 void SetSharedBufferAllocFailure(bool fail) { g_fail_allocations.store(fail); }
 

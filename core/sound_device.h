@@ -16,7 +16,7 @@ class qnSoundMixer;
 
 class qnSoundDevice {
  public:
-  static constexpr uint32_t kUse3D = 0x10;  // SOUND/use3d
+  static constexpr uint32_t kUse3D = 0x10;   // SOUND/use3d
   static constexpr uint32_t kSticky = 0x20;  // SOUND/sticky: keep playing without focus
   static constexpr int32_t kChannelCount = 32;
 

@@ -13,12 +13,12 @@ class qnGameTaskManager;
 // knows the task messages and the records they carry.
 enum class qnScriptDebugRequest : int32_t {
   kRegisterBreakCallback,  // p1 = callback(user value, stopped task id) -> 1, p2 = its user value
-  kFillRecord,  // p1 = index, p2 = a 156-byte record to fill
-  kFillRecord2,  // the same, the second kind of record
-  kFillBreakReport,  // p1 = 264-byte work buffer, p2 = 264-byte answer to fill
-  kUpdateRecord,  // p2 = a 156-byte record, read and written
-  kUpdateWord,  // p1 = index, p2 = a 32-bit word, read and written
-  kSetBreakpoints,  // to every script task: p2 = the breakpoint list
+  kFillRecord,             // p1 = index, p2 = a 156-byte record to fill
+  kFillRecord2,            // the same, the second kind of record
+  kFillBreakReport,        // p1 = 264-byte work buffer, p2 = 264-byte answer to fill
+  kUpdateRecord,           // p2 = a 156-byte record, read and written
+  kUpdateWord,             // p1 = index, p2 = a 32-bit word, read and written
+  kSetBreakpoints,         // to every script task: p2 = the breakpoint list
 };
 
 struct qnStartScriptHooks {

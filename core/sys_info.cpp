@@ -10,9 +10,9 @@
 #include "core/dde_link.h"
 #include "core/shared_buffer.h"
 #include "core/text_field.h"
+#include "platform/gfx/direct3d.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/audio_devices.h"
-#include "platform/gfx/direct3d.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_server.h"
 
@@ -140,12 +140,18 @@ void ClassifyOs(uint32_t platform, uint32_t major, uint32_t minor, uint32_t buil
       default: kind = 15, name = "Windows 9x"; break;
     }
   } else if (platform == 2) {
-    if (major == 3) kind = 32, name = "Windows NT 3.x";
-    else if (major == 4) kind = 48, name = "Windows NT 4.x";
-    else if (major == 5 && minor == 0) kind = 64, name = "Windows 2000";
-    else if (major == 5 && minor == 1) kind = 80, name = "Windows XP";
-    else if (major == 6 && minor == 0) kind = 96, name = "Windows Vista";
-    else kind = 16, name = "Windows NT";
+    if (major == 3)
+      kind = 32, name = "Windows NT 3.x";
+    else if (major == 4)
+      kind = 48, name = "Windows NT 4.x";
+    else if (major == 5 && minor == 0)
+      kind = 64, name = "Windows 2000";
+    else if (major == 5 && minor == 1)
+      kind = 80, name = "Windows XP";
+    else if (major == 6 && minor == 0)
+      kind = 96, name = "Windows Vista";
+    else
+      kind = 16, name = "Windows NT";
   }
   out.kind = kind;
   qn::CopySjisBounded(out.name, sizeof(out.name), name);
@@ -276,8 +282,8 @@ int qnSysInfo::FetchFromDdePeer() {
   qnDdeLink* link = qnDdeLink::Instance();
   if (!link) return 0;
   char text[sizeof(dx_text_)] = {};
-  if (!FetchRecord(*link, "QNCAPS_DDE_DXVER", dx_version_) || link->Request(text, "QNCAPS_DDE_DXSTR", sizeof(text)) != 1 ||
-      !FetchRecord(*link, "QNCAPS_DDE_CPU", cpu_))
+  if (!FetchRecord(*link, "QNCAPS_DDE_DXVER", dx_version_) ||
+      link->Request(text, "QNCAPS_DDE_DXSTR", sizeof(text)) != 1 || !FetchRecord(*link, "QNCAPS_DDE_CPU", cpu_))
     return 0;
   text[sizeof(text) - 1] = '\0';
   std::memcpy(dx_text_, text, sizeof(text));

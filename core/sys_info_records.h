@@ -1,7 +1,7 @@
 // The byte images of the machine description: the OS record, the 320-byte
 // processor record, the memory status and the audio device entries, with
-// the device layer's records (capabilities, adapter identifier, display mode). They are published to other programs as they are, so their
-// layouts never move.
+// the device layer's records (capabilities, adapter identifier, display mode). They are published to other programs as
+// they are, so their layouts never move.
 #pragma once
 
 #include <cstddef>
@@ -34,9 +34,9 @@ struct qnCpuInfo {
   char brand[256];
   uint32_t registry_mhz;
 };
-static_assert(sizeof(qnCpuInfo) == 320 && offsetof(qnCpuInfo, vendor) == 16 && offsetof(qnCpuInfo, measured_mhz) == 32 &&
-              offsetof(qnCpuInfo, processors) == 56 && offsetof(qnCpuInfo, brand) == 60 &&
-              offsetof(qnCpuInfo, registry_mhz) == 316);
+static_assert(sizeof(qnCpuInfo) == 320 && offsetof(qnCpuInfo, vendor) == 16 &&
+              offsetof(qnCpuInfo, measured_mhz) == 32 && offsetof(qnCpuInfo, processors) == 56 &&
+              offsetof(qnCpuInfo, brand) == 60 && offsetof(qnCpuInfo, registry_mhz) == 316);
 
 // Memory in bytes, saturated to 32 bits as the record has always held it.
 struct qnMemoryStatus {

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "core/settings_files.h"
+#include "core/text_field.h"
 #include "core/util_folders.h"
 #include "core/util_path.h"
-#include "core/text_field.h"
 #include "core/xml_document.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
@@ -176,13 +176,9 @@ bool LoadSettingsFile(const std::string& host_path, qnXmlDocument& doc, std::str
                       bool* unreadable = nullptr) {
   std::string bytes;
   switch (pf::ReadWholeFile(host_path, kMaxSettingsFileSize, bytes)) {
-    case pf::WholeFileResult::kOk:
-      break;
-    case pf::WholeFileResult::kMissing:
-      return false;
-    case pf::WholeFileResult::kTooLarge:
-      error = "larger than 16 MiB";
-      return false;
+    case pf::WholeFileResult::kOk: break;
+    case pf::WholeFileResult::kMissing: return false;
+    case pf::WholeFileResult::kTooLarge: error = "larger than 16 MiB"; return false;
     default:
       error = "cannot be read";
       if (unreadable) *unreadable = true;
@@ -389,9 +385,7 @@ void DestroySystemConfig() {
   g_loaded_settings = nullptr;
 }
 
-int32_t IsVoicePlayed(const char* file_name) {
-  return g_system_config ? g_system_config->IsVoicePlayed(file_name) : 0;
-}
+int32_t IsVoicePlayed(const char* file_name) { return g_system_config ? g_system_config->IsVoicePlayed(file_name) : 0; }
 
 int32_t GetVoiceMasterVolume(const char* file_name) {
   return g_system_config ? g_system_config->GetVoiceMasterVolume(file_name) : 0;

@@ -54,7 +54,8 @@ size_t BuildSystemReport(std::string& text) {
   qnVersionInfo version;
   const std::string program = pf::Utf8ToSjisLossy(pf::GetProgramPath());
   qn::ReadFileVersionInfo(program.c_str(), &version);
-  Append(text, "-- system --\r\n%s version %s\r\n", qn::FieldText(version.texts[qnVersionInfo::kOriginalFilename]).data(),
+  Append(text, "-- system --\r\n%s version %s\r\n",
+         qn::FieldText(version.texts[qnVersionInfo::kOriginalFilename]).data(),
          qn::FieldText(version.texts[qnVersionInfo::kFileVersion]).data());
   if (s)
     Append(text, "%s version %d.%d\r\n\r\n", Field(qn::FieldText(s->app_title)).c_str(), s->version_major,
@@ -90,9 +91,11 @@ size_t BuildSystemReport(std::string& text) {
          static_cast<int>(cpu.amd3dnow));
   Append(text, "\r\n-- memory info --\r\n");
   Append(text, "%s : %d MB\r\n", Sjis("全物理メモリ").c_str(), static_cast<int>(Megabytes(memory.total_physical)));
-  Append(text, "%s : %d MB\r\n", Sjis("空き物理メモリ").c_str(), static_cast<int>(Megabytes(memory.available_physical)));
+  Append(text, "%s : %d MB\r\n", Sjis("空き物理メモリ").c_str(),
+         static_cast<int>(Megabytes(memory.available_physical)));
   Append(text, "%s : %d MB\r\n", Sjis("全仮想メモリ").c_str(), static_cast<int>(Megabytes(memory.total_page_file)));
-  Append(text, "%s : %d MB\r\n", Sjis("空き仮想メモリ").c_str(), static_cast<int>(Megabytes(memory.available_page_file)));
+  Append(text, "%s : %d MB\r\n", Sjis("空き仮想メモリ").c_str(),
+         static_cast<int>(Megabytes(memory.available_page_file)));
   Append(text, "\r\n-- DirectX info --\r\nVersion : %s\r\n\r\n", Field(qn::FieldText(dx_text)).c_str());
   return text.size() - start;
 }
@@ -113,13 +116,14 @@ size_t BuildDeviceReport(std::string& text) {
   const std::string driver = Field(qn::FieldText(id.Driver));
   qn::ReadFileVersionInfo(driver.c_str(), &driver_version);
   const uint16_t* v = driver_version.file_version;  // least significant first
-  Append(text, "\r\n-- display driver info --\r\nDriver : %s [%d.%d.%d.%d]\r\n", driver.c_str(), v[3], v[2], v[1], v[0]);
+  Append(text, "\r\n-- display driver info --\r\nDriver : %s [%d.%d.%d.%d]\r\n", driver.c_str(), v[3], v[2], v[1],
+         v[0]);
   Append(text, "Description : %s\r\n", Field(qn::FieldText(id.Description)).c_str());
   Append(text, "Product : %d\r\nVersion : %d\r\nSubVersion : %d\r\nBuild : %d\r\n",
          static_cast<int>(id.DriverVersionHighPart >> 16), static_cast<int>(id.DriverVersionHighPart & 0xFFFF),
          static_cast<int>(id.DriverVersionLowPart >> 16), static_cast<int>(id.DriverVersionLowPart & 0xFFFF));
-  Append(text, "VendorId : %08x\r\nDeviceId : %08x\r\nSubSysId : %08x\r\nRevision : %08x\r\n", id.VendorId,
-         id.DeviceId, id.SubSysId, id.Revision);
+  Append(text, "VendorId : %08x\r\nDeviceId : %08x\r\nSubSysId : %08x\r\nRevision : %08x\r\n", id.VendorId, id.DeviceId,
+         id.SubSysId, id.Revision);
   uint32_t data1 = 0, data4 = 0;
   uint16_t data2 = 0, data3 = 0;
   std::memcpy(&data1, id.DeviceIdentifier, 4);
@@ -196,8 +200,8 @@ size_t BuildConfigReport(std::string& text) {
          "\r\n-- effect --\r\nspeed : %d\r\nauto cursor : %d\r\nauto cursor hide : %d\r\n"
          "auto cursor hide spd : %d\r\ndramatic : %d\r\n",
          e.speed, e.auto_c, e.auto_cd, e.auto_cds, e.dramatic);
-  Append(text, "\r\n-- window --\r\nargb : 0x%08x\r\ndrag : %d\r\ndisp : %d\r\n", s->game.wndcolor,
-         s->game.enabledrag, s->game.drawwnd);
+  Append(text, "\r\n-- window --\r\nargb : 0x%08x\r\ndrag : %d\r\ndisp : %d\r\n", s->game.wndcolor, s->game.enabledrag,
+         s->game.drawwnd);
   return text.size() - start;
 }
 
@@ -218,13 +222,14 @@ const char* D3dFormatName(uint32_t format) {
     uint32_t code;
     const char* name;
   };
-  static constexpr Name kNames[] = {
-      {20, "R8G8B8"},   {21, "A8R8G8B8"},     {22, "X8R8G8B8"}, {23, "R5G6B5"},   {24, "X1R5G5B5"},  {25, "A1R5G5B5"},
-      {26, "A4R4G4B4"}, {27, "R3G3B2"},       {28, "A8"},       {29, "A8R3G3B2"}, {30, "X4R4G4B4"},  {40, "A8P8"},
-      {41, "P8"},       {50, "L8"},           {51, "A8L8"},     {52, "A4L4"},     {60, "V8U8"},      {61, "L6V5U5"},
-      {62, "X8L8V8U8"}, {63, "Q8W8V8U8"},     {64, "V16U16"},   {65, "W11V11U10"}, {70, "D16_LOCKABLE"}, {71, "D32"},
-      {73, "D15S1"},    {75, "D24S8"},        {77, "D24X8"},    {79, "D24X4S4"},  {80, "D16"},       {100, "VERTEXDATA"},
-      {101, "INDEX16"}, {102, "INDEX32"}};
+  static constexpr Name kNames[] = {{20, "R8G8B8"},   {21, "A8R8G8B8"},    {22, "X8R8G8B8"},     {23, "R5G6B5"},
+                                    {24, "X1R5G5B5"}, {25, "A1R5G5B5"},    {26, "A4R4G4B4"},     {27, "R3G3B2"},
+                                    {28, "A8"},       {29, "A8R3G3B2"},    {30, "X4R4G4B4"},     {40, "A8P8"},
+                                    {41, "P8"},       {50, "L8"},          {51, "A8L8"},         {52, "A4L4"},
+                                    {60, "V8U8"},     {61, "L6V5U5"},      {62, "X8L8V8U8"},     {63, "Q8W8V8U8"},
+                                    {64, "V16U16"},   {65, "W11V11U10"},   {70, "D16_LOCKABLE"}, {71, "D32"},
+                                    {73, "D15S1"},    {75, "D24S8"},       {77, "D24X8"},        {79, "D24X4S4"},
+                                    {80, "D16"},      {100, "VERTEXDATA"}, {101, "INDEX16"},     {102, "INDEX32"}};
   for (const Name& n : kNames)
     if (n.code == format) return n.name;
   // Four-character codes, first character in the low byte.

@@ -13,51 +13,81 @@ struct Flag {
 using Flags = std::initializer_list<Flag>;
 
 // The bits of the capability words, named as the report prints them.
-const Flags kCaps2 = {{"CANCALIBRATEGAMMA", 0x00100000}, {"CANRENDERWINDOWED", 0x00080000},
-                      {"FULLSCREENGAMMA", 0x00020000}, {"NO2DDURING3DSCENE", 0x00000002}};
+const Flags kCaps2 = {{"CANCALIBRATEGAMMA", 0x00100000},
+                      {"CANRENDERWINDOWED", 0x00080000},
+                      {"FULLSCREENGAMMA", 0x00020000},
+                      {"NO2DDURING3DSCENE", 0x00000002}};
 const Flags kCursorCaps = {{"COLOR", 0x1}, {"LOWRES", 0x2}};
-const Flags kDevCaps = {{"CANBLTSYSTONONLOCAL", 0x20000},  {"CANRENDERAFTERFLIP", 0x800},
-                        {"DRAWPRIMTLVERTEX", 0x400},       {"EXECUTESYSTEMMEMORY", 0x10},
-                        {"EXECUTEVIDEOMEMORY", 0x20},      {"HWRASTERIZATION", 0x80000},
-                        {"HWTRANSFORMANDLIGHT", 0x10000},  {"NPATCHES", 0x1000000},
-                        {"PUREDEVICE", 0x100000},          {"QUINTICRTPATCHES", 0x200000},
-                        {"RTPATCHES", 0x400000},           {"RTPATCHHANDLEZERO", 0x800000},
-                        {"SEPARATETEXTUREMEMORIES", 0x4000}, {"TEXTURENONLOCALVIDMEM", 0x1000},
-                        {"TEXTURESYSTEMMEMORY", 0x100},    {"TEXTUREVIDEOMEMORY", 0x200},
-                        {"TLVERTEXSYSTEMMEMORY", 0x40},    {"TLVERTEXVIDEOMEMORY", 0x80}};
-const Flags kPrimitiveMiscCaps = {{"BLENDOP", 0x800},         {"CLIPPLANESCALEDPOINTS", 0x100}, {"CLIPTLVERTS", 0x200},
-                                  {"COLORWRITEENABLE", 0x80}, {"CULLCCW", 0x40},                {"CULLCW", 0x20},
-                                  {"CULLNONE", 0x10},         {"LINEPATTERNREP", 0x4},          {"MASKZ", 0x2},
-                                  {"TSSARGTEMP", 0x400}};
-const Flags kRasterCaps = {{"ANISOTROPY", 0x20000},   {"ANTIALIASEDGES", 0x1000},         {"COLORPERSPECTIVE", 0x400000},
-                           {"DITHER", 0x1},           {"FOGRANGE", 0x10000},              {"FOGTABLE", 0x100},
-                           {"FOGVERTEX", 0x80},       {"MIPMAPLODBIAS", 0x2000},          {"PAT", 0x8},
-                           {"STRETCHBLTMULTISAMPLE", 0x800000}, {"WBUFFER", 0x40000}, {"D3DPRASTERCAPS_WFOG", 0x100000},
-                           {"ZBIAS", 0x4000},         {"ZBUFFERLESSHSR", 0x8000},         {"ZFOG", 0x200000},
+const Flags kDevCaps = {
+    {"CANBLTSYSTONONLOCAL", 0x20000},    {"CANRENDERAFTERFLIP", 0x800},     {"DRAWPRIMTLVERTEX", 0x400},
+    {"EXECUTESYSTEMMEMORY", 0x10},       {"EXECUTEVIDEOMEMORY", 0x20},      {"HWRASTERIZATION", 0x80000},
+    {"HWTRANSFORMANDLIGHT", 0x10000},    {"NPATCHES", 0x1000000},           {"PUREDEVICE", 0x100000},
+    {"QUINTICRTPATCHES", 0x200000},      {"RTPATCHES", 0x400000},           {"RTPATCHHANDLEZERO", 0x800000},
+    {"SEPARATETEXTUREMEMORIES", 0x4000}, {"TEXTURENONLOCALVIDMEM", 0x1000}, {"TEXTURESYSTEMMEMORY", 0x100},
+    {"TEXTUREVIDEOMEMORY", 0x200},       {"TLVERTEXSYSTEMMEMORY", 0x40},    {"TLVERTEXVIDEOMEMORY", 0x80}};
+const Flags kPrimitiveMiscCaps = {{"BLENDOP", 0x800},     {"CLIPPLANESCALEDPOINTS", 0x100},
+                                  {"CLIPTLVERTS", 0x200}, {"COLORWRITEENABLE", 0x80},
+                                  {"CULLCCW", 0x40},      {"CULLCW", 0x20},
+                                  {"CULLNONE", 0x10},     {"LINEPATTERNREP", 0x4},
+                                  {"MASKZ", 0x2},         {"TSSARGTEMP", 0x400}};
+const Flags kRasterCaps = {{"ANISOTROPY", 0x20000},
+                           {"ANTIALIASEDGES", 0x1000},
+                           {"COLORPERSPECTIVE", 0x400000},
+                           {"DITHER", 0x1},
+                           {"FOGRANGE", 0x10000},
+                           {"FOGTABLE", 0x100},
+                           {"FOGVERTEX", 0x80},
+                           {"MIPMAPLODBIAS", 0x2000},
+                           {"PAT", 0x8},
+                           {"STRETCHBLTMULTISAMPLE", 0x800000},
+                           {"WBUFFER", 0x40000},
+                           {"D3DPRASTERCAPS_WFOG", 0x100000},
+                           {"ZBIAS", 0x4000},
+                           {"ZBUFFERLESSHSR", 0x8000},
+                           {"ZFOG", 0x200000},
                            {"ZTEST", 0x10}};
 const Flags kCmpCaps = {{"ALWAYS", 0x80}, {"EQUAL", 0x4},     {"GREATER", 0x10}, {"GREATEREQUAL", 0x40},
                         {"LESS", 0x2},    {"LESSEQUAL", 0x8}, {"NEVER", 0x1},    {"NOTEQUAL", 0x20}};
-const Flags kBlendCaps = {{"BOTHINVSRCALPHA", 0x1000}, {"BOTHSRCALPHA", 0x800}, {"DESTALPHA", 0x40},
-                          {"DESTCOLOR", 0x100},        {"INVDESTALPHA", 0x80},  {"INVDESTCOLOR", 0x200},
-                          {"INVSRCALPHA", 0x20},       {"INVSRCCOLOR", 0x8},    {"ONE", 0x2},
-                          {"SRCALPHA", 0x10},          {"SRCALPHASAT", 0x400},  {"SRCCOLOR", 0x4},
+const Flags kBlendCaps = {{"BOTHINVSRCALPHA", 0x1000},
+                          {"BOTHSRCALPHA", 0x800},
+                          {"DESTALPHA", 0x40},
+                          {"DESTCOLOR", 0x100},
+                          {"INVDESTALPHA", 0x80},
+                          {"INVDESTCOLOR", 0x200},
+                          {"INVSRCALPHA", 0x20},
+                          {"INVSRCCOLOR", 0x8},
+                          {"ONE", 0x2},
+                          {"SRCALPHA", 0x10},
+                          {"SRCALPHASAT", 0x400},
+                          {"SRCCOLOR", 0x4},
                           {"ZERO", 0x1}};
-const Flags kShadeCaps = {{"ALPHAGOURAUDBLEND", 0x4000}, {"COLORGOURAUDRGB", 0x8}, {"FOGGOURAUD", 0x80000},
-                          {"SPECULARGOURAUDRGB", 0x200}};
-const Flags kTextureCaps = {{"ALPHA", 0x4},           {"ALPHAPALETTE", 0x80},        {"CUBEMAP", 0x800},
-                            {"CUBEMAP_POW2", 0x20000}, {"MIPCUBEMAP", 0x10000},       {"MIPMAP", 0x4000},
-                            {"MIPVOLUMEMAP", 0x8000},  {"NONPOW2CONDITIONAL", 0x100}, {"PERSPECTIVE", 0x1},
-                            {"POW2", 0x2},             {"PROJECTED", 0x400},          {"SQUAREONLY", 0x20},
-                            {"TEXREPEATNOTSCALEDBYSIZE", 0x40}, {"VOLUMEMAP", 0x2000}, {"VOLUMEMAP_POW2", 0x40000}};
-const Flags kFilterCaps = {{"MAGFAFLATCUBIC", 0x8000000},     {"MAGFANISOTROPIC", 0x4000000}, {"MAGFGAUSSIANCUBIC", 0x10000000},
-                           {"MAGFLINEAR", 0x2000000},         {"MAGFPOINT", 0x1000000},       {"MINFANISOTROPIC", 0x400},
-                           {"MINFLINEAR", 0x200},             {"MINFPOINT", 0x100},           {"MIPFLINEAR", 0x20000},
-                           {"MIPFPOINT", 0x10000}};
-const Flags kAddressCaps = {{"BORDER", 0x8},     {"CLAMP", 0x4},      {"INDEPENDENTUV", 0x10},
-                            {"MIRROR", 0x2},     {"MIRRORONCE", 0x20}, {"WRAP", 0x1}};
+const Flags kShadeCaps = {
+    {"ALPHAGOURAUDBLEND", 0x4000}, {"COLORGOURAUDRGB", 0x8}, {"FOGGOURAUD", 0x80000}, {"SPECULARGOURAUDRGB", 0x200}};
+const Flags kTextureCaps = {{"ALPHA", 0x4},
+                            {"ALPHAPALETTE", 0x80},
+                            {"CUBEMAP", 0x800},
+                            {"CUBEMAP_POW2", 0x20000},
+                            {"MIPCUBEMAP", 0x10000},
+                            {"MIPMAP", 0x4000},
+                            {"MIPVOLUMEMAP", 0x8000},
+                            {"NONPOW2CONDITIONAL", 0x100},
+                            {"PERSPECTIVE", 0x1},
+                            {"POW2", 0x2},
+                            {"PROJECTED", 0x400},
+                            {"SQUAREONLY", 0x20},
+                            {"TEXREPEATNOTSCALEDBYSIZE", 0x40},
+                            {"VOLUMEMAP", 0x2000},
+                            {"VOLUMEMAP_POW2", 0x40000}};
+const Flags kFilterCaps = {
+    {"MAGFAFLATCUBIC", 0x8000000}, {"MAGFANISOTROPIC", 0x4000000}, {"MAGFGAUSSIANCUBIC", 0x10000000},
+    {"MAGFLINEAR", 0x2000000},     {"MAGFPOINT", 0x1000000},       {"MINFANISOTROPIC", 0x400},
+    {"MINFLINEAR", 0x200},         {"MINFPOINT", 0x100},           {"MIPFLINEAR", 0x20000},
+    {"MIPFPOINT", 0x10000}};
+const Flags kAddressCaps = {{"BORDER", 0x8}, {"CLAMP", 0x4},       {"INDEPENDENTUV", 0x10},
+                            {"MIRROR", 0x2}, {"MIRRORONCE", 0x20}, {"WRAP", 0x1}};
 const Flags kLineCaps = {{"ALPHACMP", 0x8}, {"BLEND", 0x4}, {"FOG", 0x10}, {"TEXTURE", 0x1}, {"ZTEST", 0x2}};
-const Flags kStencilCaps = {{"DECR", 0x80}, {"DECRSAT", 0x10}, {"INCR", 0x40}, {"INCRSAT", 0x8},
-                            {"INVERT", 0x20}, {"KEEP", 0x1},  {"REPLACE", 0x4}, {"ZERO", 0x2}};
+const Flags kStencilCaps = {{"DECR", 0x80},   {"DECRSAT", 0x10}, {"INCR", 0x40},   {"INCRSAT", 0x8},
+                            {"INVERT", 0x20}, {"KEEP", 0x1},     {"REPLACE", 0x4}, {"ZERO", 0x2}};
 const Flags kTextureOpCaps = {{"ADD", 0x40},
                               {"ADDSIGNED", 0x80},
                               {"ADDSIGNED2X", 0x100},
@@ -103,7 +133,8 @@ class Writer {
     va_start(args, format);
     const int n = std::vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    if (n > 0) text_.append(buffer, static_cast<size_t>(n) < sizeof(buffer) ? static_cast<size_t>(n) : sizeof(buffer) - 1);
+    if (n > 0)
+      text_.append(buffer, static_cast<size_t>(n) < sizeof(buffer) ? static_cast<size_t>(n) : sizeof(buffer) - 1);
   }
   void Word(const char* name, uint32_t value, const Flags& flags = {}) {
     Line("[%s] : %08x\r\n", name, value);

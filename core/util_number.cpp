@@ -68,7 +68,8 @@ int32_t FloatToFixed15(float x) {
   double whole = std::floor(static_cast<double>(x));
   double fraction = static_cast<double>(x) - whole;
   int64_t integer = std::fabs(whole) < 9.0e18 ? static_cast<int64_t>(whole) : 0;
-  uint32_t bits = static_cast<uint32_t>(static_cast<uint64_t>(integer) << 15) | static_cast<uint32_t>(fraction * 32768.0);
+  uint32_t bits =
+      static_cast<uint32_t>(static_cast<uint64_t>(integer) << 15) | static_cast<uint32_t>(fraction * 32768.0);
   return static_cast<int32_t>(bits);
 }
 

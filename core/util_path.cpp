@@ -160,12 +160,9 @@ int CreateFolderPath(const char* path, int drop_last) {
     if (IsBareDrive(folder.c_str())) return 1;
   }
   switch (GetPathKind(folder.c_str())) {
-    case 2:
-      return 1;
-    case 1:
-      return 0;
-    default:
-      break;
+    case 2: return 1;
+    case 1: return 0;
+    default: break;
   }
   // The parent first; a folder with no parent part is created where it is named
   // (relative to the current folder, or at the root for "\name").

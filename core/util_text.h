@@ -42,8 +42,7 @@ int FindText(const char* needle, const char* text);
 // (left to right, without overlap, starting on character boundaries); an empty
 // search gives a plain copy. Returns the new length; -1 when an argument is
 // null or the result does not fit `capacity` (destination then empty).
-int ReplaceAllText(char* destination, size_t capacity, const char* source, const char* search,
-                   const char* replacement);
+int ReplaceAllText(char* destination, size_t capacity, const char* source, const char* search, const char* replacement);
 
 // Writes the tokens of `source` as a list of zero-terminated texts ended by an
 // extra zero; runs of separator bytes (also leading and trailing ones) count

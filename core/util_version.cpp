@@ -12,18 +12,18 @@ namespace {
 
 // This build's version resource.
 const char* const kBuildTexts[qnVersionInfo::kTextCount] = {
-    "",                        // Comments
-    "",                        // CompanyName
-    "qvr game engine",         // FileDescription
-    "0, 1, 0, 0",              // FileVersion
-    "qvr",                     // InternalName
-    "",                        // LegalCopyright
-    "",                        // LegalTrademarks
-    "qvr",                     // OriginalFilename
-    "qvr",                     // ProductName
-    "0, 1, 0, 0",              // ProductVersion
-    "",                        // PrivateBuild
-    "",                        // SpecialBuild
+    "",                 // Comments
+    "",                 // CompanyName
+    "qvr game engine",  // FileDescription
+    "0, 1, 0, 0",       // FileVersion
+    "qvr",              // InternalName
+    "",                 // LegalCopyright
+    "",                 // LegalTrademarks
+    "qvr",              // OriginalFilename
+    "qvr",              // ProductName
+    "0, 1, 0, 0",       // ProductVersion
+    "",                 // PrivateBuild
+    "",                 // SpecialBuild
 };
 
 // "a, b, c, d": each number after skipping blanks; the fourth is the rest of

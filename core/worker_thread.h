@@ -23,7 +23,7 @@ struct qnWorkerThread {
   pf::Thread handle;
   uint32_t id = 0;
   std::unique_ptr<std::map<uint32_t, std::unique_ptr<pf::CriticalSection>>> locks;  // on the first AddLock
-  std::unique_ptr<std::map<uint32_t, std::unique_ptr<pf::Event>>> events;  // on the first AddEvent
+  std::unique_ptr<std::map<uint32_t, std::unique_ptr<pf::Event>>> events;           // on the first AddEvent
   Function function = nullptr;
   void* user = nullptr;
 

@@ -87,12 +87,9 @@ const xmlChar* OwnContent(xmlNodePtr source) {
     case XML_ELEMENT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_PI_NODE:
-    case XML_ENTITY_REF_NODE:
-      return source->content;
-    case XML_ENTITY_DECL:
-      return reinterpret_cast<xmlEntityPtr>(source)->content;
-    default:
-      return nullptr;
+    case XML_ENTITY_REF_NODE: return source->content;
+    case XML_ENTITY_DECL: return reinterpret_cast<xmlEntityPtr>(source)->content;
+    default: return nullptr;
   }
 }
 
@@ -101,8 +98,7 @@ void MakeNode(xmlNodePtr source, qnXmlNode& node) {
   // An element's own content is empty; its text is its first child's when that
   // child is text (so <a><b/>x</a> has no text, <a> <b/></a> has " ").
   const xmlChar* content = OwnContent(source);
-  if (!content && source->type == XML_ELEMENT_NODE && source->children &&
-      source->children->type == XML_TEXT_NODE) {
+  if (!content && source->type == XML_ELEMENT_NODE && source->children && source->children->type == XML_TEXT_NODE) {
     content = source->children->content;
   }
   if (content) node.text_valid = ToSjis(View(content), node.text);
@@ -191,8 +187,8 @@ int qnXmlDocument::ParseMemory(const void* bytes, size_t size) {
   // No network, no external DTD, no entity substitution: a game file never
   // needs to reach outside itself. Errors are collected, not printed.
   int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, static_cast<const char*>(bytes), static_cast<int>(size), nullptr,
-                                    nullptr, options);
+  xmlDocPtr doc =
+      xmlCtxtReadMemory(ctxt, static_cast<const char*>(bytes), static_cast<int>(size), nullptr, nullptr, options);
   if (!doc || !ctxt->wellFormed) {
     last_error_ = DescribeError(xmlCtxtGetLastError(ctxt), "not a well-formed XML document");
     if (doc) xmlFreeDoc(doc);
@@ -208,17 +204,10 @@ int qnXmlDocument::ParseFile(const std::string& host_path) {
   Close();
   std::string bytes;
   switch (pf::ReadWholeFile(host_path, kMaxXmlFileSize, bytes)) {
-    case pf::WholeFileResult::kOk:
-      return ParseMemory(bytes.data(), bytes.size());
-    case pf::WholeFileResult::kMissing:
-      last_error_ = "no such file";
-      return 0;
-    case pf::WholeFileResult::kTooLarge:
-      last_error_ = "file too large";
-      return 0;
-    default:
-      last_error_ = "the file cannot be read";
-      return 0;
+    case pf::WholeFileResult::kOk: return ParseMemory(bytes.data(), bytes.size());
+    case pf::WholeFileResult::kMissing: last_error_ = "no such file"; return 0;
+    case pf::WholeFileResult::kTooLarge: last_error_ = "file too large"; return 0;
+    default: last_error_ = "the file cannot be read"; return 0;
   }
 }
 
@@ -261,8 +250,7 @@ int qnXmlDocument::ReadString(char* destination, size_t capacity, const char* de
   return ReadStringAt(qnXmlPath(names.begin(), names.size()), destination, capacity, default_value);
 }
 
-int qnXmlDocument::ReadStringAt(qnXmlPath path, char* destination, size_t capacity,
-                                const char* default_value) const {
+int qnXmlDocument::ReadStringAt(qnXmlPath path, char* destination, size_t capacity, const char* default_value) const {
   if (!destination || capacity == 0) return 0;
   // The default may be the destination itself (a field read with its own value).
   if (default_value != destination) {

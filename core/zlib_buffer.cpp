@@ -82,7 +82,8 @@ int32_t InflateBuffer(void* destination, uint32_t destination_size, const void* 
   for (;;) {
     uint8_t* piece = full ? probe : out + written;
     z.next_out = piece;
-    z.avail_out = full ? kStagingSize : static_cast<uInt>(std::min<uint64_t>(destination_size - written, kInflatePiece));
+    z.avail_out =
+        full ? kStagingSize : static_cast<uInt>(std::min<uint64_t>(destination_size - written, kInflatePiece));
     const int result = inflate(&z, Z_NO_FLUSH);
     const size_t produced = static_cast<size_t>(z.next_out - piece);
     if (result == Z_NEED_DICT || result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_STREAM_ERROR ||
@@ -97,7 +98,8 @@ int32_t InflateBuffer(void* destination, uint32_t destination_size, const void* 
       if (z.avail_in < 4) break;
       const uint8_t* t = z.next_in;
       const uint32_t stated = uint32_t(t[0]) << 24 | uint32_t(t[1]) << 16 | uint32_t(t[2]) << 8 | t[3];
-      if (stated == check) outcome = static_cast<int32_t>(std::min<uint64_t>(full ? destination_size : written, INT32_MAX));
+      if (stated == check)
+        outcome = static_cast<int32_t>(std::min<uint64_t>(full ? destination_size : written, INT32_MAX));
       break;
     }
     if (full && produced != 0) {

@@ -99,8 +99,8 @@ Picture DrawCharacter(uint32_t screen_w, uint32_t screen_h) {
   p.offset_x = uint32_t(screen_w * 0.5f + 40 * s) - p.width / 2;
   p.offset_y = screen_h - p.height;
   p.bgra.resize(uint64_t(p.width) * p.height * 4);
-  const Colour skin{252, 222, 200}, hair{70, 44, 40}, blouse{246, 246, 250}, collar{40, 56, 110},
-      ribbon{206, 40, 60}, skirt{48, 62, 120}, eye{60, 90, 150};
+  const Colour skin{252, 222, 200}, hair{70, 44, 40}, blouse{246, 246, 250}, collar{40, 56, 110}, ribbon{206, 40, 60},
+      skirt{48, 62, 120}, eye{60, 90, 150};
   const float cx = float(p.width) / 2;
   for (uint32_t y = 0; y < p.height; ++y) {
     for (uint32_t x = 0; x < p.width; ++x) {

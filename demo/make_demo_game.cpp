@@ -39,9 +39,9 @@ bool ReadFile(const std::filesystem::path& path, std::string* out) {
 
 std::string Hg3File(const demo::Picture& p) {
   qvrauthor::Hg3Frame frame{0,
-                          {qvrauthor::Hg3StdInfo(p.width, p.height, 32, p.offset_x, p.offset_y,
-                                               int32_t(p.canvas_width), int32_t(p.canvas_height)),
-                           qvrauthor::Hg3Stripe(0, 0, p.height, p.bgra, p.width, p.height, 4)}};
+                            {qvrauthor::Hg3StdInfo(p.width, p.height, 32, p.offset_x, p.offset_y,
+                                                   int32_t(p.canvas_width), int32_t(p.canvas_height)),
+                             qvrauthor::Hg3Stripe(0, 0, p.height, p.bgra, p.width, p.height, 4)}};
   const std::vector<uint8_t> bytes = qvrauthor::WriteHg3({frame});
   return std::string(bytes.begin(), bytes.end());
 }
@@ -113,7 +113,8 @@ bool StoryScenes(const std::string& source, std::vector<qvrauthor::SceneLines>* 
     }
     const size_t tab = line.find('\t');
     const std::string code = line.substr(0, tab);
-    const auto* known = std::find_if(std::begin(kCodes), std::end(kCodes), [&](const auto& c) { return code == c.name; });
+    const auto* known =
+        std::find_if(std::begin(kCodes), std::end(kCodes), [&](const auto& c) { return code == c.name; });
     std::string sjis;
     if (tab == std::string::npos || known == std::end(kCodes)) {
       *error = "line " + std::to_string(number) + ": a code (name, speaker or message), a tab and a text";

@@ -87,9 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     image.offset_x = uint32_t(in.Coord());
     image.offset_y = uint32_t(in.Coord());
     switch (in.Small(6)) {
-      case 0:
-        image.GrowWithinCanvas(in.Coord(), in.Coord(), in.Coord(), in.Coord());
-        break;
+      case 0: image.GrowWithinCanvas(in.Coord(), in.Coord(), in.Coord(), in.Coord()); break;
       case 1:
         image.Blur32(int32_t(in.Small(6)), int32_t(in.Small(6)));
         image.Blur24(int32_t(in.Small(6)), int32_t(in.Small(6)));
@@ -98,12 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         image.Rotate(int32_t(in.Small(4)) * 90);
         image.Mirror(int(in.Small(2)));
         break;
-      case 3:
-        image.ScaleToCanvasSize(in.Coord(), in.Coord());
-        break;
-      case 4:
-        image.Crop({in.Coord(), in.Coord(), in.Coord(), in.Coord()});
-        break;
+      case 3: image.ScaleToCanvasSize(in.Coord(), in.Coord()); break;
+      case 4: image.Crop({in.Coord(), in.Coord(), in.Coord(), in.Coord()}); break;
       default: {
         qnImage target;
         if (target.Allocate(uint32_t(dw), uint32_t(dh), sbpp)) {

@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qnLexer lexer;
   if (lexer.SetSource(text.c_str()) != 0) {
     qnLexToken token;
-    while (lexer.NextToken(&token) != 0) {
-    }
+    while (lexer.NextToken(&token) != 0) {}
   }
 
   qn::SetExprWatchHandler(IgnoreWatch);

@@ -48,8 +48,7 @@ void WalkBlock(qnFEScriptSource& source, const std::string& block) {
     const qnFELineInfo* info = source.GetLineInfo(block.c_str(), n);
     if (!info) break;
     if (!source.GetBlockLine(block.c_str(), n, line, sizeof line)) break;
-    for (int32_t k = 0; source.GetWordExpanded(line, k, word, sizeof word); ++k) {
-    }
+    for (int32_t k = 0; source.GetWordExpanded(line, k, word, sizeof word); ++k) {}
     qnFEScriptSource::OffsetAfterTwoWords(line);
     // Both branches of an "if" are entered in turn.
     n = (steps % 2 && info->then_target >= 0) ? info->then_target : source.NextLine(block.c_str(), n);
@@ -79,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.SetStrVarTable(&vars);
   if (!context.ParseFile("main.fes")) return 0;
   char entry[qn::kFEWordSize];
-  for (int32_t n = 0; context.GetPreloadEntry(n, entry, sizeof entry); ++n) {
-  }
+  for (int32_t n = 0; context.GetPreloadEntry(n, entry, sizeof entry); ++n) {}
   for (int32_t i = 0; i < source.LineCount(); ++i) {
     const char* text = source.LineText(i);
     if (text[0] != '#') continue;

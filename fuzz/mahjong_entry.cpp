@@ -122,20 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result != 0 && result != 1) std::abort();
         break;
       }
-      case 2:
-        qn::ShuffleWalls(game);
-        break;
-      case 3:
-        qn::FillDrawOrder(game, in.Value(), in.Value());
-        break;
+      case 2: qn::ShuffleWalls(game); break;
+      case 3: qn::FillDrawOrder(game, in.Value(), in.Value()); break;
       case 4: {
         const int32_t type = in.Value(), player = in.Value(), value = in.Value();
         qn::ArrangeDeal(game, type, player, value);
         break;
       }
-      case 5:
-        qn::ArrangeComputerPlayers(game);
-        break;
+      case 5: qn::ArrangeComputerPlayers(game); break;
       case 6: {
         // A hand of wall tiles and melds made of the tiles after them.
         qnMahjongPlayer& player = game.players[in.Byte() % qn::kMaxPlayers];
@@ -155,9 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qn::ComputeDiscardOptions(game, player, discarder, static_cast<uint32_t>(in.Value()), in.Byte() & 1);
         break;
       }
-      case 8:
-        qn::ComputeOwnTurnOptions(game, in.Value());
-        break;
+      case 8: qn::ComputeOwnTurnOptions(game, in.Value()); break;
       case 9: {
         const int32_t player = in.Value();
         qn::ChooseClaim(game, player, static_cast<uint32_t>(in.Value()));
@@ -167,9 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qn::ChooseAbilityClaim(game, player, {static_cast<uint32_t>(in.Value()), static_cast<uint32_t>(in.Value())});
         break;
       }
-      case 11:
-        PlayRun(game, in);
-        break;
+      case 11: PlayRun(game, in); break;
       default: {
         const int32_t player = in.Value();
         qn::ArmAbility(game, player, in.Value());

@@ -65,24 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         send(kStringPlane2MsgAppendText, 0, TaskParam(text.c_str()));
         break;
       }
-      case 1:
-        send(kStringPlane2MsgMessageMark, 0, 0);
-        break;
-      case 2:
-        send(kStringPlane2MsgMessageLimit, 0, static_cast<int8_t>(in.Byte()));
-        break;
-      case 3:
-        send(kPlaneMsgVisible, 0, in.Byte() & 1);
-        break;
-      case 4:
-        send(kPlaneMsgParentVisible, 0, in.Byte() & 1);
-        break;
-      case 5:
-        send(kStringPlane2MsgShowAll, 0, 0);
-        break;
-      case 6:
-        send(kStringPlane2MsgClearText, 0, 0);
-        break;
+      case 1: send(kStringPlane2MsgMessageMark, 0, 0); break;
+      case 2: send(kStringPlane2MsgMessageLimit, 0, static_cast<int8_t>(in.Byte())); break;
+      case 3: send(kPlaneMsgVisible, 0, in.Byte() & 1); break;
+      case 4: send(kPlaneMsgParentVisible, 0, in.Byte() & 1); break;
+      case 5: send(kStringPlane2MsgShowAll, 0, 0); break;
+      case 6: send(kStringPlane2MsgClearText, 0, 0); break;
       case 7:
         frame += in.Byte();
         task.Update(frame, 0);
@@ -102,9 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         send(type, 0, TaskParam(&block));
         break;
       }
-      default:
-        send(kStringPlane2MsgAllShown, 0, 0);
-        break;
+      default: send(kStringPlane2MsgAllShown, 0, 0); break;
     }
   }
   stage->screen->AddDirtyRect(nullptr);

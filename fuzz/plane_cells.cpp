@@ -64,10 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qnScreen& screen = *stage.screen;
   const bool image = data[0] & 1;
   qnPlaneGeometry geometry{1, 2, 0, static_cast<float>(data[1]), static_cast<float>(data[2]), 0, 0, 0xFF808080u};
-  const int made = image ? screen.AddImagePlane(kOwner, geometry.x, geometry.y, geometry.width, geometry.height, 0,
-                                                0, 0)
-                         : screen.AddColorPlane(geometry.argb, kOwner, geometry.x, geometry.y, geometry.width,
-                                                geometry.height, 0);
+  const int made =
+      image ? screen.AddImagePlane(kOwner, geometry.x, geometry.y, geometry.width, geometry.height, 0, 0, 0)
+            : screen.AddColorPlane(geometry.argb, kOwner, geometry.x, geometry.y, geometry.width, geometry.height, 0);
   screen.SetPlaneVisible(kOwner, 1);
   qnPlaneCellBlock block;
   std::memcpy(&block, data + 3, sizeof block);
@@ -94,21 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       uint8_t op = 0;
       in.Take(&op, 1);
       switch (op % 8) {
-        case 0:
-          cells.Advance();
-          break;
+        case 0: cells.Advance(); break;
         case 1: {
           qnPlaneCellRecord record;
           in.Take(&record, sizeof record);
           cells.Push(record);
           break;
         }
-        case 2:
-          cells.Show();
-          break;
-        case 3:
-          cells.Hide();
-          break;
+        case 2: cells.Show(); break;
+        case 3: cells.Hide(); break;
         case 4: {
           const float x = in.Float(), y = in.Float();
           screen.SetPlaneTranslation(kOwner, x, y, 0, 0);
@@ -125,9 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           screen.SetPlaneScale(kOwner, x, y, 1, 0);
           break;
         }
-        default:
-          cells.SetBlend(op >> 3);
-          break;
+        default: cells.SetBlend(op >> 3); break;
       }
     }
     if (CellPlanes(*stage.planes) > static_cast<size_t>(cells.depth())) std::abort();

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Bench b;
   if (size < 16) return 0;
   // Header: primitive type, FVF choice, states.
-  const uint32_t types[] = {pf::Prim::TriangleList, pf::Prim::TriangleStrip, pf::Prim::TriangleFan,
-                            pf::Prim::LineList, pf::Prim::LineStrip};
+  const uint32_t types[] = {pf::Prim::TriangleList, pf::Prim::TriangleStrip, pf::Prim::TriangleFan, pf::Prim::LineList,
+                            pf::Prim::LineStrip};
   uint32_t type = types[data[0] % 5];
   bool textured = data[1] & 1;
   uint32_t fvf = textured ? 0x144 : 0x44;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/settings.h"
-#include "core/text_field.h"
 #include "core/settings_files.h"
+#include "core/text_field.h"
 #include "core/xml_document.h"
 
 namespace {

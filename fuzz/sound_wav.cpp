@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qnWLWav wav;
   if (!wav.OpenStream(file)) return 0;
   pf::WaveFormat f;
-  if (!wav.GetFormat(&f) || f.block_align == 0 || f.avg_bytes_per_sec != f.samples_per_sec * f.block_align) std::abort();
+  if (!wav.GetFormat(&f) || f.block_align == 0 || f.avg_bytes_per_sec != f.samples_per_sec * f.block_align)
+    std::abort();
   if (wav.GetLength() < 0 || wav.GetLength() > static_cast<int64_t>(size)) std::abort();
   if (qvrfuzz::DrainDecoder(wav, INT64_MAX) != wav.GetLength()) std::abort();
   // A loop end taken from the input cuts delivery there.

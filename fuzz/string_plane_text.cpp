@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string why;
   if (!ReadStringPlaneSetup(data, &setup, &why)) return 0;
   setup.capacity = std::min(setup.capacity, kMaxFuzzCapacity);
-  std::string rest(reinterpret_cast<const char*>(data + sizeof setup),
-                   std::min(size - sizeof setup, kMaxText));
+  std::string rest(reinterpret_cast<const char*>(data + sizeof setup), std::min(size - sizeof setup, kMaxText));
   // A 0 ends the text a script hands over: the rest goes in a second append.
   const size_t cut = rest.find('\0');
   const std::string first = rest.substr(0, cut);

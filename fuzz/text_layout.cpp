@@ -48,8 +48,10 @@ std::vector<size_t> CleanCuts(const std::string& text, bool markup) {
     bool pair = Lead(c) && i + 1 < text.size() && Trail(static_cast<unsigned char>(text[i + 1]));
     size_t n = pair ? 2 : 1;
     if (markup && !after_backslash) {
-      if (c == '[' && !in_group) in_group = true;
-      else if (c == ']' && in_group) in_group = false;
+      if (c == '[' && !in_group)
+        in_group = true;
+      else if (c == ']' && in_group)
+        in_group = false;
     }
     bool escaping = markup && !after_backslash && c == '\\';
     if (pair && !in_group && !after_backslash) cuts.push_back(i + 2);
@@ -65,8 +67,7 @@ void Fail() { std::abort(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kStyleBytes + 1) return 0;
-  std::string text(reinterpret_cast<const char*>(data + kStyleBytes + 1),
-                   std::min(size - kStyleBytes - 1, kMaxText));
+  std::string text(reinterpret_cast<const char*>(data + kStyleBytes + 1), std::min(size - kStyleBytes - 1, kMaxText));
   for (char& c : text) {
     if (c == '\0') c = ' ';
   }
@@ -91,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < whole.CharCount(); ++i) {
     const qnLayoutChar& a = *whole.GetChar(i);
     const qnLayoutChar& b = *parts.GetChar(i);
-    if (a.code != b.code || a.page != b.page || a.x != b.x || a.y != b.y || a.width != b.width ||
-        a.size != b.size || a.ruby_group != b.ruby_group || a.reveal_time != b.reveal_time) {
+    if (a.code != b.code || a.page != b.page || a.x != b.x || a.y != b.y || a.width != b.width || a.size != b.size ||
+        a.ruby_group != b.ruby_group || a.reveal_time != b.reveal_time) {
       Fail();
     }
   }

@@ -14,7 +14,9 @@ int32_t AnmReadWord(const uint8_t* p) {
 
 bool AnmIsValueKind(int32_t kind) { return kind == kAnmOperandValue || kind == kAnmOperandValueToo; }
 
-int32_t AnmWrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t AnmWrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
 
 }  // namespace
 
@@ -118,12 +120,24 @@ void qnAnmPlayer::Execute(const qnAnmCommand& c, int64_t* elapsed, int32_t* fram
       if ((AnmIsValueKind(c.operands[0].kind) || c.operands[0].kind == kAnmOperandVariable) && Value(c, 1) > 0)
         JumpTo(Value(c, 2));
       break;
-    case kAnmJumpIfEqual: if (Value(c, 1) == Value(c, 2)) JumpTo(Value(c, 3)); break;
-    case kAnmJumpIfNotEqual: if (Value(c, 1) != Value(c, 2)) JumpTo(Value(c, 3)); break;
-    case kAnmJumpIfGreater: if (Value(c, 1) > Value(c, 2)) JumpTo(Value(c, 3)); break;
-    case kAnmJumpIfLess: if (Value(c, 1) < Value(c, 2)) JumpTo(Value(c, 3)); break;
-    case kAnmJumpIfGreaterEqual: if (Value(c, 1) >= Value(c, 2)) JumpTo(Value(c, 3)); break;
-    case kAnmJumpIfLessEqual: if (Value(c, 1) <= Value(c, 2)) JumpTo(Value(c, 3)); break;
+    case kAnmJumpIfEqual:
+      if (Value(c, 1) == Value(c, 2)) JumpTo(Value(c, 3));
+      break;
+    case kAnmJumpIfNotEqual:
+      if (Value(c, 1) != Value(c, 2)) JumpTo(Value(c, 3));
+      break;
+    case kAnmJumpIfGreater:
+      if (Value(c, 1) > Value(c, 2)) JumpTo(Value(c, 3));
+      break;
+    case kAnmJumpIfLess:
+      if (Value(c, 1) < Value(c, 2)) JumpTo(Value(c, 3));
+      break;
+    case kAnmJumpIfGreaterEqual:
+      if (Value(c, 1) >= Value(c, 2)) JumpTo(Value(c, 3));
+      break;
+    case kAnmJumpIfLessEqual:
+      if (Value(c, 1) <= Value(c, 2)) JumpTo(Value(c, 3));
+      break;
     case kAnmGetParameter:
       if (int32_t* d = Destination(c, 1)) *d = parameter_;
       break;

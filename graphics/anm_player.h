@@ -26,12 +26,12 @@ inline constexpr int32_t kAnmVariableCount = 64;
 inline constexpr int32_t kAnmMaxCommandsPerStep = 10000;
 
 enum qnAnmCommandType : int32_t {
-  kAnmShowAndWait = 0,   // frame = V1; wait = random(V2, V3)
-  kAnmRandom = 1,        // D1 = random(V2, V3)
-  kAnmCountedLoop = 2,   // variable V1 > 0: decrement it and go on; else jump to V2
-  kAnmJump = 3,          // jump to V1
+  kAnmShowAndWait = 0,     // frame = V1; wait = random(V2, V3)
+  kAnmRandom = 1,          // D1 = random(V2, V3)
+  kAnmCountedLoop = 2,     // variable V1 > 0: decrement it and go on; else jump to V2
+  kAnmJump = 3,            // jump to V1
   kAnmJumpIfPositive = 4,  // jump to V2 when V1 > 0
-  kAnmJumpIfEqual = 5,   // the comparisons of V1 with V2 jump to V3
+  kAnmJumpIfEqual = 5,     // the comparisons of V1 with V2 jump to V3
   kAnmJumpIfNotEqual = 6,
   kAnmJumpIfGreater = 7,
   kAnmJumpIfLess = 8,

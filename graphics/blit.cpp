@@ -131,7 +131,7 @@ int FillPixelRect(const qnFillRequest& request) {
   qnRect block{0, 0, request.width, request.height};
   int64_t right = int64_t(request.x) + std::max(request.w, 0), bottom = int64_t(request.y) + std::max(request.h, 0);
   qnRect want{request.x, request.y, int32_t(std::min<int64_t>(right, INT32_MAX)),
-                   int32_t(std::min<int64_t>(bottom, INT32_MAX))};
+              int32_t(std::min<int64_t>(bottom, INT32_MAX))};
   if (!IntersectImageRect(want, block, &area)) return 0;
   uint32_t c = request.colour;
   uint8_t b = uint8_t(c), g = uint8_t(c >> 8), r = uint8_t(c >> 16), a = uint8_t(c >> 24);

@@ -88,16 +88,12 @@ __attribute__((target("avx2"))) void NarrowAvx2(uint8_t* d, const uint8_t* s, in
 NarrowRowFn NarrowRowKernel(NarrowLevel level) {
   if (!SimdLevelRuns(level)) return nullptr;
   switch (level) {
-    case NarrowLevel::kScalar:
-      return NarrowScalar;
+    case NarrowLevel::kScalar: return NarrowScalar;
 #if defined(__x86_64__)
-    case NarrowLevel::kSse2:
-      return NarrowSse2;
-    case NarrowLevel::kAvx2:
-      return NarrowAvx2;
+    case NarrowLevel::kSse2: return NarrowSse2;
+    case NarrowLevel::kAvx2: return NarrowAvx2;
 #endif
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

@@ -8,22 +8,22 @@
 struct qnBlitRequest {
   uint32_t dest_bpp = 0;  // 2, 3 or 4
   uint8_t* dest_pixels = nullptr;
-  int32_t dest_width = 0, dest_height = 0;  // the destination block
+  int32_t dest_width = 0, dest_height = 0;                 // the destination block
   int32_t dest_x = 0, dest_y = 0, dest_w = 0, dest_h = 0;  // the destination rectangle
-  uint32_t dest_stride = 0;  // 0: width * bpp rounded up to 4 (filled by the clip)
+  uint32_t dest_stride = 0;                                // 0: width * bpp rounded up to 4 (filled by the clip)
   uint32_t reserved10 = 0;
   uint32_t source_bpp = 0;
   const uint8_t* source_pixels = nullptr;
   int32_t source_width = 0, source_height = 0;
   int32_t source_x = 0, source_y = 0, source_w = 0, source_h = 0;
   uint32_t source_stride = 0;
-  uint32_t opacity = 255;  // low 16 bits; 0..255, 255 keeps the source alpha
+  uint32_t opacity = 255;         // low 16 bits; 0..255, 255 keeps the source alpha
   uint32_t source_bottom_up = 0;  // rectangle row y is block row (source height - 1 - y)
-  uint32_t dither = 0;  // ordered dither in the 32-to-16-bit conversion
+  uint32_t dither = 0;            // ordered dither in the 32-to-16-bit conversion
   uint32_t reserved23 = 0;
   uint32_t mask_channel = 0;  // 1..4: source byte B, G, R or A used as an alpha mask
   uint32_t reserved25_28[4] = {};
-  uint32_t blend_mode = 0;  // 0 plain alpha; 1..5 the blend modes
+  uint32_t blend_mode = 0;   // 0 plain alpha; 1..5 the blend modes
   uint32_t half_number = 0;  // set by the row split
   uint32_t reserved31 = 0;
   uint32_t first_row = 0;  // first row of this half within the clipped rectangle

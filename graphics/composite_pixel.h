@@ -68,10 +68,8 @@ inline uint32_t BlendChannel(uint32_t mode, uint32_t s, uint32_t d) {
       uint32_t v = s + d;
       return v > 255 ? 255 : v;
     }
-    case 2:
-      return (d * (s + 1)) >> 8;
-    case 3:
-      return s + d - ((d * (s + 1)) >> 8);
+    case 2: return (d * (s + 1)) >> 8;
+    case 3: return s + d - ((d * (s + 1)) >> 8);
     case 4:
       if (s < 128) return (d * (s + 1)) >> 8;
       return (s + d - ((d * (s + 1)) >> 8)) * 2 - 255;
@@ -80,8 +78,7 @@ inline uint32_t BlendChannel(uint32_t mode, uint32_t s, uint32_t d) {
       uint32_t v = s * 255 / (255 - d);
       return v > 255 ? 255 : v;
     }
-    default:
-      return d;
+    default: return d;
   }
 }
 

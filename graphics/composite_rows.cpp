@@ -15,7 +15,8 @@ namespace {
 using composite::ScaledAlpha;
 
 void Alpha32Over32Tail(uint8_t* d, const uint8_t* s, int32_t from, int32_t width, uint32_t opacity) {
-  for (int32_t x = from; x < width; ++x) composite::Alpha32Over32(d + 4 * x, s + 4 * x, ScaledAlpha(s[4 * x + 3], opacity));
+  for (int32_t x = from; x < width; ++x)
+    composite::Alpha32Over32(d + 4 * x, s + 4 * x, ScaledAlpha(s[4 * x + 3], opacity));
 }
 
 void Alpha32Over32Scalar(uint8_t* d, const uint8_t* s, int32_t width, uint32_t opacity) {
@@ -38,8 +39,7 @@ void Alpha32Over4444Scalar(uint8_t* d, const uint8_t* s, int32_t width, uint32_t
 // weights, with the reciprocal 65536 / W from a float division (exact for W
 // up to 255: the quotient is never within float error of the next integer).
 template <bool kFullOpacity>
-__attribute__((target("avx2"))) void Alpha32Over32Avx2(uint8_t* d, const uint8_t* s, int32_t width,
-                                                         uint32_t opacity) {
+__attribute__((target("avx2"))) void Alpha32Over32Avx2(uint8_t* d, const uint8_t* s, int32_t width, uint32_t opacity) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i c255 = _mm256_set1_epi32(255);
@@ -52,12 +52,12 @@ __attribute__((target("avx2"))) void Alpha32Over32Avx2(uint8_t* d, const uint8_t
   // The low (or high) 16 bits of each pixel's 32-bit lane spread over that
   // pixel's four 16-bit channel lanes, in the order the byte unpacks leave
   // the pixels: 0, 1 | 4, 5 (low) and 2, 3 | 6, 7 (high).
-  const __m256i low_of_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4,
-                                             5, 4, 5, 4, 5, 4, 5);
+  const __m256i low_of_lo =
+      _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
   const __m256i low_of_hi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8, 9, 8, 9,
                                              8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
-  const __m256i high_of_lo = _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7, 2, 3, 2, 3, 2, 3, 2, 3,
-                                              6, 7, 6, 7, 6, 7, 6, 7);
+  const __m256i high_of_lo =
+      _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7, 2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7);
   const __m256i high_of_hi = _mm256_setr_epi8(10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15, 14, 15, 10, 11,
                                               10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15, 14, 15);
   int32_t x = 0;
@@ -111,12 +111,10 @@ __attribute__((target("avx2"))) void Alpha32Over32Avx2(uint8_t* d, const uint8_t
       // The sum d * C + s * (E + F) <= 255 * W fits 16 bits and (sum * r) >> 16
       // is mulhi(sum, r) for r below 65536. W = 1 gives r = 65536, whose low
       // half is 0 and high half 1: sum * 1 is added for it.
-      const __m256i sum_lo =
-          _mm256_add_epi16(_mm256_mullo_epi16(dlo, _mm256_shuffle_epi8(weights, low_of_lo)),
-                           _mm256_mullo_epi16(slo, _mm256_shuffle_epi8(weights, high_of_lo)));
-      const __m256i sum_hi =
-          _mm256_add_epi16(_mm256_mullo_epi16(dhi, _mm256_shuffle_epi8(weights, low_of_hi)),
-                           _mm256_mullo_epi16(shi, _mm256_shuffle_epi8(weights, high_of_hi)));
+      const __m256i sum_lo = _mm256_add_epi16(_mm256_mullo_epi16(dlo, _mm256_shuffle_epi8(weights, low_of_lo)),
+                                              _mm256_mullo_epi16(slo, _mm256_shuffle_epi8(weights, high_of_lo)));
+      const __m256i sum_hi = _mm256_add_epi16(_mm256_mullo_epi16(dhi, _mm256_shuffle_epi8(weights, low_of_hi)),
+                                              _mm256_mullo_epi16(shi, _mm256_shuffle_epi8(weights, high_of_hi)));
       const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(sum_lo, _mm256_shuffle_epi8(r, low_of_lo)),
                                           _mm256_mullo_epi16(sum_lo, _mm256_shuffle_epi8(r, high_of_lo)));
       const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(sum_hi, _mm256_shuffle_epi8(r, low_of_hi)),
@@ -143,8 +141,8 @@ void Alpha32Over32Avx2Any(uint8_t* d, const uint8_t* s, int32_t width, uint32_t 
 }
 // One channel of eight 32 over 4444 pixels: c + (s - c) * S / X, cut to
 // 0..255, as a nibble.
-__attribute__((target("avx2"))) inline __m256i Channel4444Avx2(__m256i dp, int dest_shift, __m256i sp,
-                                                               int source_shift, __m256i S, __m256 divisor) {
+__attribute__((target("avx2"))) inline __m256i Channel4444Avx2(__m256i dp, int dest_shift, __m256i sp, int source_shift,
+                                                               __m256i S, __m256 divisor) {
   const __m256i nibble = _mm256_set1_epi32(15), c255 = _mm256_set1_epi32(255);
   const __m256i c4 = _mm256_and_si256(_mm256_srl_epi32(dp, _mm_cvtsi32_si128(dest_shift)), nibble);
   const __m256i c = _mm256_add_epi32(_mm256_slli_epi32(c4, 4), c4);
@@ -162,7 +160,7 @@ __attribute__((target("avx2"))) inline __m256i Channel4444Avx2(__m256i dp, int d
 // quotient. A group of opaque sources at full opacity is the source narrowed.
 template <bool kFullOpacity>
 __attribute__((target("avx2"))) void Alpha32Over4444Avx2(uint8_t* d, const uint8_t* s, int32_t width,
-                                                           uint32_t opacity) {
+                                                         uint32_t opacity) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i c255 = _mm256_set1_epi32(255);
@@ -188,16 +186,16 @@ __attribute__((target("avx2"))) void Alpha32Over4444Avx2(uint8_t* d, const uint8
       // S * D8 <= 65025: the low 16 bits of each 32-bit lane hold it whole.
       const __m256i Y = _mm256_min_epi32(
           _mm256_sub_epi32(_mm256_add_epi32(S, D8), _mm256_srli_epi32(_mm256_mullo_epi16(S, D8), 8)), c255);
-      const __m256i X =
-          kFullOpacity ? Y : _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_add_epi32(Y, one), o), 8);
+      const __m256i X = kFullOpacity ? Y : _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_add_epi32(Y, one), o), 8);
       const __m256i skip = _mm256_cmpeq_epi32(X, zero);
       if (_mm256_movemask_epi8(skip) == -1) continue;
       const __m256 divisor = _mm256_cvtepi32_ps(_mm256_max_epi32(X, one));
       const __m256i b = Channel4444Avx2(dp, 0, sp, 0, S, divisor);
       const __m256i g = Channel4444Avx2(dp, 4, sp, 8, S, divisor);
       const __m256i r = Channel4444Avx2(dp, 8, sp, 16, S, divisor);
-      result = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 4)),
-                               _mm256_or_si256(_mm256_slli_epi32(r, 8), _mm256_slli_epi32(_mm256_srli_epi32(X, 4), 12)));
+      result =
+          _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 4)),
+                          _mm256_or_si256(_mm256_slli_epi32(r, 8), _mm256_slli_epi32(_mm256_srli_epi32(X, 4), 12)));
       result = _mm256_blendv_epi8(result, dp, skip);
     }
     // Eight 16-bit results: the pack works within 128-bit halves.
@@ -222,28 +220,22 @@ void Alpha32Over4444Avx2Any(uint8_t* d, const uint8_t* s, int32_t width, uint32_
 AlphaRowFn Alpha32Over32RowKernel(SimdLevel level) {
   if (!SimdLevelRuns(level)) return nullptr;
   switch (level) {
-    case SimdLevel::kScalar:
-      return Alpha32Over32Scalar;
+    case SimdLevel::kScalar: return Alpha32Over32Scalar;
 #if defined(__x86_64__)
-    case SimdLevel::kAvx2:
-      return Alpha32Over32Avx2Any;
+    case SimdLevel::kAvx2: return Alpha32Over32Avx2Any;
 #endif
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
 AlphaRowFn Alpha32Over4444RowKernel(SimdLevel level) {
   if (!SimdLevelRuns(level)) return nullptr;
   switch (level) {
-    case SimdLevel::kScalar:
-      return Alpha32Over4444Scalar;
+    case SimdLevel::kScalar: return Alpha32Over4444Scalar;
 #if defined(__x86_64__)
-    case SimdLevel::kAvx2:
-      return Alpha32Over4444Avx2Any;
+    case SimdLevel::kAvx2: return Alpha32Over4444Avx2Any;
 #endif
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

@@ -46,8 +46,8 @@ bool qnD3DDevice::TryCreateDevice(pf::PresentParameters* params) {
   if (hardware_vp_) {
     pf::PresentParameters attempt = *params;
     if (pf::Succeeded(d3d_->CreateDevice(0, pf::DeviceType::Hal, window_,
-                                         pf::Behavior::HardwareVertexProcessing | pf::Behavior::Multithreaded,
-                                         &attempt, &device_))) {
+                                         pf::Behavior::HardwareVertexProcessing | pf::Behavior::Multithreaded, &attempt,
+                                         &device_))) {
       *params = attempt;
       return true;
     }
@@ -139,7 +139,7 @@ int qnD3DDevice::Create(pf::PresentWindow* window, int depth32) {
     return pf::Succeeded(d3d_->CheckDeviceFormat(0, pf::DeviceType::Hal, display_format_, pf::Usage::RenderTarget,
                                                  pf::ResourceType::Texture, f));
   };
-  rt_format_ = accepts(qnD3DFormat::A8R8G8B8) ? qnD3DFormat::A8R8G8B8
+  rt_format_ = accepts(qnD3DFormat::A8R8G8B8)   ? qnD3DFormat::A8R8G8B8
                : accepts(qnD3DFormat::X8R8G8B8) ? qnD3DFormat::X8R8G8B8
                                                 : 0;
   low_rt_format_ = accepts(qnD3DFormat::A4R4G4B4) ? qnD3DFormat::A4R4G4B4
@@ -328,8 +328,8 @@ int qnD3DDevice::DrawIndexedTriangles(pf::VertexBuffer8* vertices, pf::IndexBuff
   device_->SetVertexShader(vertex_shader_);
   pf::VertexBufferDesc desc{};
   vertices->GetDesc(&desc);
-  return pf::Succeeded(device_->DrawIndexedPrimitive(pf::Prim::TriangleList, 0, desc.Size / vertex_stride_,
-                                                     start_index, triangle_count))
+  return pf::Succeeded(device_->DrawIndexedPrimitive(pf::Prim::TriangleList, 0, desc.Size / vertex_stride_, start_index,
+                                                     triangle_count))
              ? 1
              : 0;
 }
@@ -411,8 +411,8 @@ pf::IndexBuffer8* qnD3DDevice::CreateIndexBuffer(uint32_t bytes) {
 uint32_t qnD3DDevice::CreateVertexShader(const uint32_t* declaration, const uint32_t* function) {
   if (!device_) return 0;
   uint32_t handle = 0;
-  if (!pf::Succeeded(device_->CreateVertexShader(declaration, function, &handle,
-                                                 hardware_vp_ ? 0u : static_cast<uint32_t>(pf::Usage::SoftwareProcessing))))
+  if (!pf::Succeeded(device_->CreateVertexShader(
+          declaration, function, &handle, hardware_vp_ ? 0u : static_cast<uint32_t>(pf::Usage::SoftwareProcessing))))
     return 0;
   return handle;
 }

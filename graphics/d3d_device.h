@@ -29,15 +29,15 @@ struct qnRenderTargetSet;
 // The settings the device reads (startup.xml / setup.xml keys in brackets),
 // with their defaults.
 struct qnD3DDeviceSettings {
-  int32_t use_z = 1;                // DEPEND/use_z: depth buffer
-  int32_t hard_tnl = 1;             // D3D/hardTnL: hardware vertex processing
-  int32_t antialias = 1;            // D3D/antialias: edge antialiasing
-  int32_t backbuffer = 1;           // D3D/backbuffer: lockable back buffer, render-target textures allowed
-  int32_t vsync = 0;                // D3D/vsync: wait for the vertical blank
-  int32_t backbuffer_max_size = -1; // largest render-target side; -1: from the capabilities; 0 or less: no limit
-  int32_t max_rendertargets = 2;    // most render-target textures in the pool
-  int32_t vertex_shader_major = 0;  // SHADER/VERTEX_MA
-  int32_t vertex_shader_minor = 0;  // SHADER/VERTEX_MI
+  int32_t use_z = 1;                 // DEPEND/use_z: depth buffer
+  int32_t hard_tnl = 1;              // D3D/hardTnL: hardware vertex processing
+  int32_t antialias = 1;             // D3D/antialias: edge antialiasing
+  int32_t backbuffer = 1;            // D3D/backbuffer: lockable back buffer, render-target textures allowed
+  int32_t vsync = 0;                 // D3D/vsync: wait for the vertical blank
+  int32_t backbuffer_max_size = -1;  // largest render-target side; -1: from the capabilities; 0 or less: no limit
+  int32_t max_rendertargets = 2;     // most render-target textures in the pool
+  int32_t vertex_shader_major = 0;   // SHADER/VERTEX_MA
+  int32_t vertex_shader_minor = 0;   // SHADER/VERTEX_MI
 };
 
 // Pixel formats the device wrapper works with, as device format numbers.

@@ -34,8 +34,7 @@ void RoundSizeToPow2(uint32_t* out_width, uint32_t width, uint32_t height, uint3
   if (out_height) *out_height = qnNextPowerOfTwo(height);
 }
 
-qnD3DRenderer::qnD3DRenderer(pf::PresentWindow* window, qnSettings* settings)
-    : settings_(settings) {
+qnD3DRenderer::qnD3DRenderer(pf::PresentWindow* window, qnSettings* settings) : settings_(settings) {
   device_ = std::make_unique<qnD3DDevice>(qnD3DDeviceSettingsFrom(*settings));
   if (!window || !device_->Create(window, settings->depend_z32)) {
     device_.reset();

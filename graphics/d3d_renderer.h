@@ -23,9 +23,9 @@ struct qnSettings;
 
 // The pass record handed to the frame callback: nine 32-bit words.
 struct qnFramePassInfo {
-  uint32_t flags = 0;  // bit 0: the callback supplied the rectangle below
+  uint32_t flags = 0;                                // bit 0: the callback supplied the rectangle below
   int32_t left = 0, top = 0, right = 0, bottom = 0;  // back-buffer pixels
-  float lower = 0.0f;  // depth range of the next draw iteration
+  float lower = 0.0f;                                // depth range of the next draw iteration
   float upper = 0.0f;
   uint32_t iteration = 0;  // set before passes 2 and 3
   uint32_t offscreen = 0;  // 1 while drawing into render target 1

@@ -40,8 +40,7 @@ void qnFontFaceList::Enumerate(int proportional_allowed, qnFontFaceList* list, v
   pf::EnumFontFamilies([&](const pf::FontFamilyInfo& face) {
     if (list->count >= counted) return false;
     if (!Accepts(*list, face)) return true;
-    CopySjisBounded(list->names + size_t(list->count) * kFaceListSlotBytes, kFaceListSlotBytes,
-                    face.full_name.c_str());
+    CopySjisBounded(list->names + size_t(list->count) * kFaceListSlotBytes, kFaceListSlotBytes, face.full_name.c_str());
     ++list->count;
     return true;
   });

@@ -6,8 +6,8 @@
 #include "graphics/image.h"
 
 qnPixelView PixelViewOf(const qnImage& image) {
-  return qnPixelView{image.pixels, static_cast<int32_t>(image.width), static_cast<int32_t>(image.height),
-                     image.stride, image.bpp};
+  return qnPixelView{image.pixels, static_cast<int32_t>(image.width), static_cast<int32_t>(image.height), image.stride,
+                     image.bpp};
 }
 
 void ClearPixels(const qnPixelView& view) {

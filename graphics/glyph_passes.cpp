@@ -83,7 +83,8 @@ int ForShadowPixels(const qnGlyphEffectContext& c, const qnPixelView& out, const
   const int64_t x1 = std::min<int64_t>(w, w - dx), y1 = std::min<int64_t>(h, h - dy);
   for (int64_t y = y1 - 1; y >= y0; --y) {
     for (int64_t x = x0; x < x1; ++x) {
-      step(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x + dx), static_cast<int32_t>(y + dy));
+      step(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x + dx),
+           static_cast<int32_t>(y + dy));
     }
   }
   return 1;

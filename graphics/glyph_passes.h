@@ -19,16 +19,15 @@ struct qnPixelView {
 
 // What the passes take from the glyph renderer.
 struct qnGlyphEffectContext {
-  uint32_t edge_color = 0;  // 24-bit, blue in bits 0-7
-  int32_t dx = 1, dy = 1;  // shadow offset
-  int32_t size = 0;  // font size; below 20 the offsets are halved, rounding up
+  uint32_t edge_color = 0;        // 24-bit, blue in bits 0-7
+  int32_t dx = 1, dy = 1;         // shadow offset
+  int32_t size = 0;               // font size; below 20 the offsets are halved, rounding up
   uint8_t* row_buffer = nullptr;  // at least 2 x (the longest row + 2) bytes
   size_t row_buffer_size = 0;
 };
 
 // 1 when the pass ran; 0 when it has nothing to do for these depths.
-using qnGlyphPass = int (*)(const qnGlyphEffectContext& context, const qnPixelView& output,
-                            const qnPixelView& glyph);
+using qnGlyphPass = int (*)(const qnGlyphEffectContext& context, const qnPixelView& output, const qnPixelView& glyph);
 
 // Passes by (output, glyph) bytes per pixel: the outline exists for 4/4 only
 // (the others return 0), the shadow for every pair of 2 and 4. Null for other depths.

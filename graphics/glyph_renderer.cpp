@@ -150,8 +150,8 @@ qnGlyphRect qnGlyphRenderer::RenderChar(int32_t size, uint16_t code, qnGlyphEffe
   effects_ = effects;
   bold_ = bold;
   fixed_cells_ = fixed_cells;
-  if (output_ && output_->image) output_->image->FillRect(0, 0, int32_t(output_->image->width),
-                                                           int32_t(output_->image->height), 0);
+  if (output_ && output_->image)
+    output_->image->FillRect(0, 0, int32_t(output_->image->width), int32_t(output_->image->height), 0);
   auto registered = glyphs_.find(code);
   if (registered != glyphs_.end()) {
     if (!DrawRegisteredGlyph(registered->second, &rect)) {

@@ -233,18 +233,13 @@ uint32_t qnImage::GetPixelChannel(int32_t x, int32_t y, int channel) const {
   const uint8_t* p = PixelAddress(uint32_t(x), uint32_t(y));
   uint32_t v;
   switch (bpp) {
-    case 4:
-      v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-      break;
-    case 3:
-      v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-      break;
+    case 4: v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; break;
+    case 3: v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; break;
     case 2:
       v = uint32_t(p[0] & 0x0F) << 4 | uint32_t(p[0] & 0xF0) << 8 | uint32_t(p[1] & 0x0F) << 20 |
           uint32_t(p[1] & 0xF0) << 24;
       break;
-    default:
-      return 0;
+    default: return 0;
   }
   return channel <= 0 ? v : (channel >= 4 ? 0 : v >> (8 * channel));
 }

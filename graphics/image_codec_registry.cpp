@@ -22,19 +22,15 @@ uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 // belong to their codecs.
 bool CoreTest(qnImageCodecKind kind, const uint8_t* data, uint32_t size) {
   switch (kind) {
-    case kCodecHg3:
-      return HasMagic(data, size, "HG-3", 4);
-    case kCodecHg2:
-      return HasMagic(data, size, "HG-2", 4);
+    case kCodecHg3: return HasMagic(data, size, "HG-3", 4);
+    case kCodecHg2: return HasMagic(data, size, "HG-2", 4);
     case kCodecBmp: {
       if (size < 30 || !HasMagic(data, size, "BM", 2)) return false;
       uint16_t bits = ReadU16(data + 28);
       return bits == 24 || bits == 32;
     }
-    case kCodecQnf:
-      return HasMagic(data, size, "QNF\0", 4);
-    default:
-      return false;
+    case kCodecQnf: return HasMagic(data, size, "QNF\0", 4);
+    default: return false;
   }
 }
 

@@ -46,8 +46,7 @@ uint8_t* qnImageHandle::DecodeMemory(const qnSharedBufferRef& source, int place,
   return image->pixels;
 }
 
-uint8_t* qnImageHandle::DecodeMemoryByIndex(const qnSharedBufferRef& source, uint32_t index,
-                                            uint32_t* out_frame_id) {
+uint8_t* qnImageHandle::DecodeMemoryByIndex(const qnSharedBufferRef& source, uint32_t index, uint32_t* out_frame_id) {
   DropImage();
   int32_t kind = 0;
   qnImage* fresh = NewCodecImage(source, &kind);
@@ -137,9 +136,7 @@ int qnImageHandle::EncodeCopyWith(qnImageCodecKind kind, qnSharedBufferRef* dest
   return ok;
 }
 
-uint32_t qnImageHandle::EncodeHg2(qnSharedBufferRef* dest) {
-  return EncodeCopyWith(kCodecHg2, dest) ? dest->size : 0;
-}
+uint32_t qnImageHandle::EncodeHg2(qnSharedBufferRef* dest) { return EncodeCopyWith(kCodecHg2, dest) ? dest->size : 0; }
 
 uint32_t qnImageHandle::GetSize(uint32_t* w, uint32_t* h) const {
   if (!image || !image->pixels) return 0;

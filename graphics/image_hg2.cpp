@@ -100,8 +100,9 @@ bool FindFrame(const qnByteReader& file, bool by_index, uint32_t wanted, int16_t
 }
 
 void ToInfo(const Hg2Frame& f, qnImageFrameInfo* out) {
-  *out = qnImageFrameInfo{int32_t(f.offset_x), int32_t(f.offset_y), int32_t(f.width), int32_t(f.height),
-                          f.canvas_width, f.canvas_height, int32_t(f.bytes_per_pixel), f.base_x, f.base_y};
+  *out = qnImageFrameInfo{
+      int32_t(f.offset_x), int32_t(f.offset_y),        int32_t(f.width), int32_t(f.height), f.canvas_width,
+      f.canvas_height,     int32_t(f.bytes_per_pixel), f.base_x,         f.base_y};
 }
 
 // Decodes the frame into a new block and places it on the image; 1/0.
@@ -114,7 +115,8 @@ int DecodeFrame(qnImage* image, const qnByteReader& file, int16_t version, Hg2Fr
   const uint64_t n = row_bytes * f.height;
   auto* block = static_cast<uint8_t*>(qn::AllocSharedBuffer(n));
   if (!block) return 0;
-  if (!qnHgFrameDecoder::ForThisThread().Decode(f.streams, qnHgRows{block, row_bytes, f.width, f.bytes_per_pixel, f.height - 1, f.height})) {
+  if (!qnHgFrameDecoder::ForThisThread().Decode(
+          f.streams, qnHgRows{block, row_bytes, f.width, f.bytes_per_pixel, f.height - 1, f.height})) {
     qn::ReleaseSharedBuffer(block);
     return 0;
   }

@@ -8,7 +8,8 @@
 #include "graphics/image.h"
 #include "graphics/image_hg2_planes.h"
 
-static_assert(std::endian::native == std::endian::little, "the bit reader loads eight stream bytes as a little-endian word");
+static_assert(std::endian::native == std::endian::little,
+              "the bit reader loads eight stream bytes as a little-endian word");
 
 namespace {
 
@@ -323,8 +324,8 @@ bool qnHgFrameDecoder::Decode(const qnHgStreams& s, const qnHgRows& r) {
   return true;
 }
 
-bool EncodeHgFrame(const uint8_t* pixels, uint64_t stride, uint32_t width, uint32_t height,
-                   uint32_t bytes_per_pixel, qnHgEncodedFrame* out) {
+bool EncodeHgFrame(const uint8_t* pixels, uint64_t stride, uint32_t width, uint32_t height, uint32_t bytes_per_pixel,
+                   qnHgEncodedFrame* out) {
   if (!pixels || !out || width == 0 || height == 0 || (bytes_per_pixel != 3 && bytes_per_pixel != 4)) return false;
   const uint64_t row_bytes = uint64_t(width) * bytes_per_pixel;
   const uint64_t n = row_bytes * height;

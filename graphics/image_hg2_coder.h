@@ -72,5 +72,5 @@ struct qnHgEncodedFrame {
 
 // Codes width x height pixels (rows at stride, 3 or 4 bytes each); false when
 // the memory cannot be had or a stream cannot be deflated.
-bool EncodeHgFrame(const uint8_t* pixels, uint64_t stride, uint32_t width, uint32_t height,
-                   uint32_t bytes_per_pixel, qnHgEncodedFrame* out);
+bool EncodeHgFrame(const uint8_t* pixels, uint64_t stride, uint32_t width, uint32_t height, uint32_t bytes_per_pixel,
+                   qnHgEncodedFrame* out);

@@ -25,9 +25,7 @@ void MergeTail(const uint8_t* const planes[4], uint64_t from, uint64_t count, ui
   }
 }
 
-void MergeScalar(const uint8_t* const planes[4], uint64_t count, uint8_t* out) {
-  MergeTail(planes, 0, count, out);
-}
+void MergeScalar(const uint8_t* const planes[4], uint64_t count, uint8_t* out) { MergeTail(planes, 0, count, out); }
 
 #if defined(__x86_64__)
 // The same two steps on 16 or 32 groups at once. After masking, every bit
@@ -75,9 +73,9 @@ void MergeSse2(const uint8_t* const planes[4], uint64_t count, uint8_t* out) {
   for (; i + 16 <= count; i += 16) {
     __m128i o[4];
     MergeBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + i)),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + i)),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + i)),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3 + i)), o);
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + i)),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + i)),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3 + i)), o);
     const __m128i a = _mm_unpacklo_epi8(o[0], o[1]), b = _mm_unpackhi_epi8(o[0], o[1]);
     const __m128i c = _mm_unpacklo_epi8(o[2], o[3]), d = _mm_unpackhi_epi8(o[2], o[3]);
     __m128i* w = reinterpret_cast<__m128i*>(out + 4 * i);
@@ -95,9 +93,9 @@ __attribute__((target("avx2"))) void MergeAvx2(const uint8_t* const planes[4], u
   for (; i + 32 <= count; i += 32) {
     __m256i o[4];
     MergeBytesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + i)),
-                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + i)),
-                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2 + i)),
-                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p3 + i)), o);
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + i)),
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2 + i)),
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p3 + i)), o);
     // Unpacks work within 128-bit halves: groups 0-7 and 16-23 come out of
     // the low ones, 8-15 and 24-31 of the high ones.
     const __m256i a = _mm256_unpacklo_epi8(o[0], o[1]), b = _mm256_unpackhi_epi8(o[0], o[1]);
@@ -120,16 +118,12 @@ __attribute__((target("avx2"))) void MergeAvx2(const uint8_t* const planes[4], u
 MergeGroupsFn MergeGroupsKernel(SimdLevel level) {
   if (!SimdLevelRuns(level)) return nullptr;
   switch (level) {
-    case SimdLevel::kScalar:
-      return MergeScalar;
+    case SimdLevel::kScalar: return MergeScalar;
 #if defined(__x86_64__)
-    case SimdLevel::kSse2:
-      return MergeSse2;
-    case SimdLevel::kAvx2:
-      return MergeAvx2;
+    case SimdLevel::kSse2: return MergeSse2;
+    case SimdLevel::kAvx2: return MergeAvx2;
 #endif
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

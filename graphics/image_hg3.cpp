@@ -119,9 +119,9 @@ bool ReadStdInfo(const qnByteReader& file, uint64_t record, StdInfo* s) {
 }
 
 qnImageFrameInfo ToInfo(const StdInfo& s) {
-  return qnImageFrameInfo{int32_t(s.offset_x),     int32_t(s.offset_y), int32_t(s.width),
-                          int32_t(s.height),       s.canvas_width,      s.canvas_height,
-                          int32_t(s.bytes_per_pixel), s.base_x,         s.base_y};
+  return qnImageFrameInfo{
+      int32_t(s.offset_x), int32_t(s.offset_y),        int32_t(s.width), int32_t(s.height), s.canvas_width,
+      s.canvas_height,     int32_t(s.bytes_per_pixel), s.base_x,         s.base_y};
 }
 
 // The chunks a picture is made from, found in one walk (first match of each name).
@@ -195,8 +195,8 @@ uint8_t* DecodeStripes(const qnByteReader& file, const PictureChunks& pc, const 
   }
   qnHgFrameDecoder& decoder = qnHgFrameDecoder::ForThisThread();
   for (const Stripe& st : stripes) {
-    if (!decoder.Decode(st.streams, qnHgRows{block, row_bytes, s.width, s.bytes_per_pixel, s.height - 1 - st.y,
-                                             st.count})) {
+    if (!decoder.Decode(st.streams,
+                        qnHgRows{block, row_bytes, s.width, s.bytes_per_pixel, s.height - 1 - st.y, st.count})) {
       qn::ReleaseSharedBuffer(block);
       return nullptr;
     }
@@ -247,8 +247,7 @@ int DecodeRecord(qnImage* image, const qnByteReader& file, uint64_t record) {
   uint8_t* block = pc.jpeg ? DecodeJpegFrame(file, pc, s) : DecodeStripes(file, pc, s);
   if (!block) return 0;
   const uint64_t row_bytes = uint64_t(s.width) * s.bytes_per_pixel;
-  image->AdoptPixels(block, s.width, s.height, s.bytes_per_pixel, uint32_t(row_bytes),
-                     uint32_t(row_bytes * s.height));
+  image->AdoptPixels(block, s.width, s.height, s.bytes_per_pixel, uint32_t(row_bytes), uint32_t(row_bytes * s.height));
   PlaceFrame(image, ToInfo(s));
   image->transparency = s.transparency_flag ? kTransparencySome : kTransparencyNone;
   ReadExtras(file, first_chunk, image);

@@ -20,9 +20,7 @@ struct ErrorExit {
   jmp_buf jump;
 };
 
-[[noreturn]] void LeaveOnError(j_common_ptr cinfo) {
-  longjmp(reinterpret_cast<ErrorExit*>(cinfo->err)->jump, 1);
-}
+[[noreturn]] void LeaveOnError(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorExit*>(cinfo->err)->jump, 1); }
 void NoMessage(j_common_ptr) {}
 
 void SetUpErrors(ErrorExit* err) {

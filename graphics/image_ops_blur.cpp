@@ -75,7 +75,8 @@ void FilterLine(const uint8_t* in, int n, const Tent& tent, uint8_t* out, size_t
       const bool vis = alpha[i] != 0;
       sc.not_opaque[size_t(i) + 1] = sc.not_opaque[size_t(i)] + (alpha[i] != 255);
       sc.visible[size_t(i) + 1] = sc.visible[size_t(i)] + vis;
-      for (int c = 0; c < 3; ++c) sc.visible_sum[c][size_t(i) + 1] = sc.visible_sum[c][size_t(i)] + (vis ? sc.plane[c][size_t(i)] : 0);
+      for (int c = 0; c < 3; ++c)
+        sc.visible_sum[c][size_t(i) + 1] = sc.visible_sum[c][size_t(i)] + (vis ? sc.plane[c][size_t(i)] : 0);
     }
     const uint8_t opaque_alpha = tent.Finish(255ull * tent.weight_sum);
     for (int x = 0; x < n; ++x, out += out_step) {

@@ -14,7 +14,8 @@ namespace {
 std::vector<uint32_t> ReadChannels(const qnImage& image) {
   std::vector<uint32_t> px(uint64_t(image.width) * image.height);
   for (uint32_t y = 0; y < image.height; ++y) {
-    for (uint32_t x = 0; x < image.width; ++x) px[uint64_t(y) * image.width + x] = image.GetPixelChannel(int32_t(x), int32_t(y), 0);
+    for (uint32_t x = 0; x < image.width; ++x)
+      px[uint64_t(y) * image.width + x] = image.GetPixelChannel(int32_t(x), int32_t(y), 0);
   }
   return px;
 }

@@ -31,7 +31,7 @@ bool MeasureCached(qnImageCache& cache, const char* name, PartGeometry* out) {
   if (!cache.PeekCachedImage(&cached, name) || !cached->image || !cached->image->pixels) return false;
   const qnImage& im = *cached->image;
   *out = {im.offset_x, im.offset_y, im.width, im.height, im.EffectiveCanvasWidth(), im.EffectiveCanvasHeight(),
-          im.base_x, im.base_y};
+          im.base_x,   im.base_y};
   return true;
 }
 
@@ -44,8 +44,8 @@ bool MeasureFile(const char* name, PartGeometry* out) {
   view.Borrow(head, uint32_t(got));
   qnImageFrameInfo info;
   if (!QueryImageFrameInfo(&info, view, 0)) return false;
-  *out = {info.offset_x, info.offset_y, info.width, info.height, info.canvas_width, info.canvas_height,
-          info.base_x, info.base_y};
+  *out = {info.offset_x,     info.offset_y,      info.width,  info.height,
+          info.canvas_width, info.canvas_height, info.base_x, info.base_y};
   return true;
 }
 

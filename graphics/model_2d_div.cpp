@@ -52,8 +52,12 @@ void qn2DDivModel::TransformPiece(const qnTexturedPiece& piece, qnTexturedPiece*
     TransformRelative(&p, 1, piece.source_index);
     // Pre-transformed vertices sample texel centres at pixel centres only
     // when shifted by half a pixel.
-    out->v[i] = {p.x + translation->x - 0.5f, p.y + translation->y - 0.5f, p.z, flat_color_on_ ? flat_color_ : v.color,
-                 v.u, v.v};
+    out->v[i] = {p.x + translation->x - 0.5f,
+                 p.y + translation->y - 0.5f,
+                 p.z,
+                 flat_color_on_ ? flat_color_ : v.color,
+                 v.u,
+                 v.v};
   }
 }
 

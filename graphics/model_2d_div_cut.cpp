@@ -63,7 +63,11 @@ bool qn2DDivModel::CutTriangle(const qn2DVertex triangle[3], int32_t source_inde
         piece.tile_index = tile;
         const pf::Vector4* corners[3] = {&polygon[0], &polygon[i], &polygon[i + 1]};
         for (int v = 0; v < 3; ++v)
-          piece.v[v] = {corners[v]->x, corners[v]->y, 0.0f, color, (corners[v]->x - tile_x) / tile_w,
+          piece.v[v] = {corners[v]->x,
+                        corners[v]->y,
+                        0.0f,
+                        color,
+                        (corners[v]->x - tile_x) / tile_w,
                         (corners[v]->y - tile_y) / tile_h};
         scratch_.push_back(piece);
       }

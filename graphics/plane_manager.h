@@ -33,13 +33,13 @@ struct qnSettings;
 // by value in the list; the manager deletes the models when it erases the
 // entry.
 struct qnPlaneEntry {
-  uint32_t owner = 0;       // task id; unique in the list
-  int32_t visible = 0;      // only visible entries are drawn and collected
+  uint32_t owner = 0;   // task id; unique in the list
+  int32_t visible = 0;  // only visible entries are drawn and collected
   qnModelBase* callback_model = nullptr;
   qn2DModel* mesh = nullptr;
   qn2DDivModel* tile_mesh = nullptr;
-  uint32_t blend = 0;       // blend preset
-  int32_t coord_mode = 0;   // perspective centre: 0 the translation, 1 half the back buffer, 2 (0, 0)
+  uint32_t blend = 0;      // blend preset
+  int32_t coord_mode = 0;  // perspective centre: 0 the translation, 1 half the back buffer, 2 (0, 0)
 };
 
 // A pre-transformed textured vertex (FVF 0x144): 28 bytes.

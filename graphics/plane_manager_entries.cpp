@@ -107,8 +107,7 @@ int qnPlaneManager::AddUntexturedMesh(uint32_t owner, std::unique_ptr<qn2DModel>
   return AddNewEntry(entry, true);
 }
 
-int qnPlaneManager::AddColorPlane(uint32_t argb, uint32_t owner, float x, float y, float z, float width,
-                                  float height) {
+int qnPlaneManager::AddColorPlane(uint32_t argb, uint32_t owner, float x, float y, float z, float width, float height) {
   if (FindEntry(owner)) return 0;
   return AddUntexturedMesh(owner, RectangleMesh(x, y, z, width, height, argb));
 }

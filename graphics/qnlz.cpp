@@ -22,8 +22,13 @@ constexpr uint64_t kMaxBytesPerDataByte = 65;
 class MatchChains {
  public:
   MatchChains(const uint8_t* in, uint64_t length, uint32_t window_bits)
-      : in_(in), length_(length), window_(1u << window_bits), buckets_(2u << window_bits),
-        position_(window_), next_(window_, kNone), head_(buckets_, kNone),
+      : in_(in),
+        length_(length),
+        window_(1u << window_bits),
+        buckets_(2u << window_bits),
+        position_(window_),
+        next_(window_, kNone),
+        head_(buckets_, kNone),
         tail_(buckets_, kNone) {}
 
   // The three bytes at p as a little-endian number (0 past the end), modulo the bucket count.

@@ -9,12 +9,12 @@ namespace {
 using namespace pf;
 
 constexpr qnBlendPreset kBlend[qnBlendPresetCount] = {
-    {Blend::SrcAlpha, Blend::InvSrcAlpha},     // alpha blending
-    {Blend::SrcAlpha, Blend::One},             // additive
-    {Blend::One, Blend::InvSrcAlpha},          // premultiplied alpha
-    {Blend::Zero, Blend::SrcColor},            // multiply
-    {Blend::InvDestColor, Blend::Zero},        // source times inverted destination
-    {Blend::DestColor, Blend::One},            // destination-weighted add
+    {Blend::SrcAlpha, Blend::InvSrcAlpha},  // alpha blending
+    {Blend::SrcAlpha, Blend::One},          // additive
+    {Blend::One, Blend::InvSrcAlpha},       // premultiplied alpha
+    {Blend::Zero, Blend::SrcColor},         // multiply
+    {Blend::InvDestColor, Blend::Zero},     // source times inverted destination
+    {Blend::DestColor, Blend::One},         // destination-weighted add
 };
 
 constexpr int64_t L = qnPresetLeave;
@@ -26,10 +26,13 @@ constexpr qnRenderPresetRow kPresetRows[] = {
     {false, Rs::AlphaBlendEnable, {1, 1, 0, 1, 1, 1}},
     {false, Rs::AlphaTestEnable, {1, 1, 0, 1, 1, 1}},
     {false, Rs::AlphaRef, {1, 1, 1, 1, 1, 1}},
-    {false, Rs::AlphaFunc, {Cmp::GreaterEqual, Cmp::GreaterEqual, Cmp::GreaterEqual, Cmp::GreaterEqual,
-                            Cmp::GreaterEqual, Cmp::GreaterEqual}},
-    {false, Rs::FillMode, {FillMode::Solid, FillMode::Solid, FillMode::Solid, FillMode::Solid, FillMode::Solid,
-                           FillMode::Solid}},
+    {false,
+     Rs::AlphaFunc,
+     {Cmp::GreaterEqual, Cmp::GreaterEqual, Cmp::GreaterEqual, Cmp::GreaterEqual, Cmp::GreaterEqual,
+      Cmp::GreaterEqual}},
+    {false,
+     Rs::FillMode,
+     {FillMode::Solid, FillMode::Solid, FillMode::Solid, FillMode::Solid, FillMode::Solid, FillMode::Solid}},
     {false, Rs::CullMode, {Cull::None, Cull::None, Cull::Cw, Cull::Cw, Cull::Cw, Cull::Cw}},
     {false, Rs::ZEnable, {Z, Z, Z, Z, Z, Z}},
     {false, Rs::StencilEnable, {Z, Z, Z, Z, Z, Z}},
@@ -50,20 +53,30 @@ constexpr qnRenderPresetRow kPresetRows[] = {
     {true, Tss::MinFilter, {MN, MN, MN, MN, MN, MN}},
     {true, Tss::MagFilter, {MG, MG, MG, MG, MG, MG}},
     {true, Tss::MipFilter, {Filter::None, Filter::None, Filter::None, Filter::None, Filter::None, Filter::None}},
-    {true, Tss::AddressU, {Address::Mirror, Address::Mirror, Address::Wrap, Address::Wrap, Address::Wrap,
-                           Address::Mirror}},
-    {true, Tss::AddressV, {Address::Mirror, Address::Mirror, Address::Wrap, Address::Wrap, Address::Wrap,
-                           Address::Mirror}},
+    {true,
+     Tss::AddressU,
+     {Address::Mirror, Address::Mirror, Address::Wrap, Address::Wrap, Address::Wrap, Address::Mirror}},
+    {true,
+     Tss::AddressV,
+     {Address::Mirror, Address::Mirror, Address::Wrap, Address::Wrap, Address::Wrap, Address::Mirror}},
     {true, Tss::TexCoordIndex, {0, 0, 0, 0, 0, 0}},
     {true, Tss::TextureTransformFlags, {0, 0, 0, 0, 0, 0}},
-    {false, Rs::DiffuseMaterialSource, {MaterialSource::Color1, MaterialSource::Color1, MaterialSource::Material,
-                                        MaterialSource::Material, MaterialSource::Color1, L}},
-    {false, Rs::SpecularMaterialSource, {MaterialSource::Color2, MaterialSource::Color2, MaterialSource::Material,
-                                         MaterialSource::Material, MaterialSource::Color2, L}},
-    {false, Rs::AmbientMaterialSource, {MaterialSource::Color2, MaterialSource::Color2, MaterialSource::Material,
-                                        MaterialSource::Material, MaterialSource::Color2, L}},
-    {false, Rs::EmissiveMaterialSource, {MaterialSource::Material, MaterialSource::Material, MaterialSource::Material,
-                                         MaterialSource::Material, MaterialSource::Material, L}},
+    {false,
+     Rs::DiffuseMaterialSource,
+     {MaterialSource::Color1, MaterialSource::Color1, MaterialSource::Material, MaterialSource::Material,
+      MaterialSource::Color1, L}},
+    {false,
+     Rs::SpecularMaterialSource,
+     {MaterialSource::Color2, MaterialSource::Color2, MaterialSource::Material, MaterialSource::Material,
+      MaterialSource::Color2, L}},
+    {false,
+     Rs::AmbientMaterialSource,
+     {MaterialSource::Color2, MaterialSource::Color2, MaterialSource::Material, MaterialSource::Material,
+      MaterialSource::Color2, L}},
+    {false,
+     Rs::EmissiveMaterialSource,
+     {MaterialSource::Material, MaterialSource::Material, MaterialSource::Material, MaterialSource::Material,
+      MaterialSource::Material, L}},
 };
 
 // Filter codes 0/1/2 and the device's filter values.
@@ -71,9 +84,7 @@ constexpr uint32_t kFilterForCode[3] = {Filter::Point, Filter::Linear, Filter::A
 
 }  // namespace
 
-const qnBlendPreset& qnBlendPresetFor(uint32_t preset) {
-  return kBlend[preset < qnBlendPresetCount ? preset : 0];
-}
+const qnBlendPreset& qnBlendPresetFor(uint32_t preset) { return kBlend[preset < qnBlendPresetCount ? preset : 0]; }
 
 const qnRenderPresetRow* qnRenderPresetRows(int* count) {
   if (count) *count = static_cast<int>(std::size(kPresetRows));

@@ -48,15 +48,14 @@ int qnD3DDevice::CreateRenderTargetPool(int count) {
   pool->count = count;
   for (int i = 0; i < count; ++i) {
     pf::Texture8* t = nullptr;
-    if (!pf::Succeeded(device_->CreateTexture(width, height, 1, pf::Usage::RenderTarget, format, pf::Pool::Default,
-                                              &t)))
+    if (!pf::Succeeded(
+            device_->CreateTexture(width, height, 1, pf::Usage::RenderTarget, format, pf::Pool::Default, &t)))
       return 0;  // the pool built so far goes with `pool`
     pool->textures.push_back(t);
   }
   if (depth_buffer_) {
     // Without a depth surface the pool still stands.
-    device_->CreateDepthStencilSurface(width, height, depth32_ ? qnD3DFormat::D32 : qnD3DFormat::D16, 0,
-                                       &pool->depth);
+    device_->CreateDepthStencilSurface(width, height, depth32_ ? qnD3DFormat::D32 : qnD3DFormat::D16, 0, &pool->depth);
   }
   pool_ = std::move(pool);
   SelectRenderTarget(0);

@@ -18,7 +18,7 @@ class qnRenderTargetPool {
   uint32_t height = 0;
   uint32_t format = 0;
   std::vector<pf::Texture8*> textures;  // one level each, default pool
-  pf::Surface8* depth = nullptr;         // shared; only with the depth buffer on
+  pf::Surface8* depth = nullptr;        // shared; only with the depth buffer on
   int count = 0;
 
   // Releases the textures and the depth surface; the record keeps its count.

@@ -28,7 +28,7 @@ bool InvertFixed(const int32_t m[9], int32_t inv[9]) {
     return ((Wide(m[r0 * 3 + c0]) * m[r1 * 3 + c1]) >> 15) - ((Wide(m[r0 * 3 + c1]) * m[r1 * 3 + c0]) >> 15);
   };
   const Wide cof[9] = {
-      minor(1, 2, 1, 2),  -minor(1, 2, 0, 2), minor(1, 2, 0, 1),  //
+      minor(1, 2, 1, 2),  -minor(1, 2, 0, 2), minor(1, 2, 0, 1),   //
       -minor(0, 2, 1, 2), minor(0, 2, 0, 2),  -minor(0, 2, 0, 1),  //
       minor(0, 1, 1, 2),  -minor(0, 1, 0, 2), minor(0, 1, 0, 1),
   };
@@ -56,10 +56,12 @@ bool Prepare(qnRotateBlitRequest& q) {
     return false;
   }
   int32_t m[9];
-  qn::MakeFixedRotationMatrix(m, RotateAngleSteps(q.angle), qn::FloatToFixed15(q.scale_x), qn::FloatToFixed15(q.scale_y));
+  qn::MakeFixedRotationMatrix(m, RotateAngleSteps(q.angle), qn::FloatToFixed15(q.scale_x),
+                              qn::FloatToFixed15(q.scale_y));
   const int32_t cx = qn::FloatToFixed15(0.0f - q.pivot_x), cy = qn::FloatToFixed15(0.0f - q.pivot_y);
   const int32_t wx = q.source_width * 32768, hy = q.source_height * 32768;
-  const int32_t corners[4][2] = {{cx, cy}, {int32_t(uint32_t(cx) + uint32_t(wx)), cy},
+  const int32_t corners[4][2] = {{cx, cy},
+                                 {int32_t(uint32_t(cx) + uint32_t(wx)), cy},
                                  {cx, int32_t(uint32_t(cy) + uint32_t(hy))},
                                  {int32_t(uint32_t(cx) + uint32_t(wx)), int32_t(uint32_t(cy) + uint32_t(hy))}};
   int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;

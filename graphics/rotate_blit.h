@@ -11,9 +11,9 @@ struct qnRotateBlitRequest {
   uint32_t dest_bpp = 0;
   uint8_t* dest_pixels = nullptr;
   int32_t dest_width = 0, dest_height = 0;
-  float position_x = 0, position_y = 0;  // where the pivot lands on the destination
+  float position_x = 0, position_y = 0;                                  // where the pivot lands on the destination
   int32_t clip_left = 0, clip_top = 0, clip_right = 0, clip_bottom = 0;  // nothing is drawn outside
-  uint32_t dest_stride = 0;  // 0: width * 4
+  uint32_t dest_stride = 0;                                              // 0: width * 4
   uint32_t reserved0 = 0;
   uint32_t source_bpp = 0;
   const uint8_t* source_pixels = nullptr;

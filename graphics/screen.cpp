@@ -23,8 +23,8 @@ float Ratio(int32_t a, int32_t b) { return b > 0 ? static_cast<float>(a) / stati
 
 }  // namespace
 
-qnScreen::qnScreen(pf::HWND window, int renderer_kind, int32_t kept_value, qnSettings* settings,
-                   qnInputDevices* input, pf::PresentWindow* present)
+qnScreen::qnScreen(pf::HWND window, int renderer_kind, int32_t kept_value, qnSettings* settings, qnInputDevices* input,
+                   pf::PresentWindow* present)
     : window_(window), settings_(settings), input_(input), kept_value_(kept_value) {
   RegisterCodecsOnce();
   if (!present) {

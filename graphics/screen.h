@@ -78,8 +78,8 @@ class qnScreen {
   int GetPlaneFlatColor(int* enable, uint32_t* argb, uint32_t owner);
   int SetPlaneVisible(uint32_t owner, int visible);
   int GetPlaneVisible(uint32_t owner, int* visible);
-  int UploadImageToTiles(const qnImageHandle* image, int32_t source_x, int32_t source_y, int32_t width,
-                         int32_t height, int32_t dest_x, int32_t dest_y);
+  int UploadImageToTiles(const qnImageHandle* image, int32_t source_x, int32_t source_y, int32_t width, int32_t height,
+                         int32_t dest_x, int32_t dest_y);
   int ClearTileRect(int32_t x, int32_t y, int32_t width, int32_t height);
 
   // ---- pictures, capture and the frame dump (screen_capture.cpp)

@@ -24,8 +24,8 @@ qnImageHandle* qnScreen::LoadLayeredImage(const char* layered_name) {
 
 qnImageHandle* qnScreen::CaptureImage() {
   if (!active_ || !renderer_) return nullptr;
-  qnImageHandle* window_image = CreateBlankImageHandle(static_cast<uint32_t>(window_width_),
-                                                       static_cast<uint32_t>(window_height_));
+  qnImageHandle* window_image =
+      CreateBlankImageHandle(static_cast<uint32_t>(window_width_), static_cast<uint32_t>(window_height_));
   if (!window_image) return nullptr;
   if (!renderer_->RenderToImage(window_image)) {
     qnImageHandle::Release(window_image);
@@ -37,8 +37,8 @@ qnImageHandle* qnScreen::CaptureImage() {
   }
   // The desktop capture path reads the window's picture scaled to the logical
   // size; here the window's picture is the rendered one.
-  qnImageHandle* logical = CreateBlankImageHandle(static_cast<uint32_t>(logical_width_),
-                                                  static_cast<uint32_t>(logical_height_));
+  qnImageHandle* logical =
+      CreateBlankImageHandle(static_cast<uint32_t>(logical_width_), static_cast<uint32_t>(logical_height_));
   if (logical) {
     qnBlitRequest copy;
     copy.dest_bpp = 4;

@@ -29,8 +29,8 @@ int qnScreen::WindowToLogical(int32_t* x, int32_t* y) const {
   fx = (fx - static_cast<float>(settings_->screen_offset_x)) * inverse_x_;
   float fy = (static_cast<float>(*y) - static_cast<float>(settings_->screen_offset_y)) * inverse_y_;
   // Inside is judged before truncation: -0.5 is left of the screen, not column 0.
-  int inside = fx >= 0.0f && fx < static_cast<float>(logical_width_) && fy >= 0.0f &&
-               fy < static_cast<float>(logical_height_);
+  int inside =
+      fx >= 0.0f && fx < static_cast<float>(logical_width_) && fy >= 0.0f && fy < static_cast<float>(logical_height_);
   *x = TruncateToInt32(fx);
   *y = TruncateToInt32(fy);
   return inside;

@@ -46,9 +46,7 @@ pf::LRESULT qnScreen::WindowHook(void* object, pf::HWND, pf::UINT message, pf::W
   auto* screen = static_cast<qnScreen*>(object);
   qnD3DRenderer* renderer = screen->renderer_.get();
   switch (message) {
-    case pf::WM_ACTIVATE:
-      screen->window_active_ = (wParam & 0xFFFF) != 0;
-      return 0;
+    case pf::WM_ACTIVATE: screen->window_active_ = (wParam & 0xFFFF) != 0; return 0;
     case pf::WM_SETCURSOR:
       if (screen->in_menu_loop_ || !screen->custom_cursor_ || !screen->window_active_ || screen->suspended_ ||
           !screen->active_)
@@ -71,7 +69,6 @@ pf::LRESULT qnScreen::WindowHook(void* object, pf::HWND, pf::UINT message, pf::W
     case kMsgApplyCursorShape:
       if (screen->active_) screen->SetCursor(static_cast<int>(lParam));
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }

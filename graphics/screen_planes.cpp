@@ -1,7 +1,7 @@
 // The plane operations of the screen: thin forwarders to the plane manager,
 // each 0 while there is no render context.
-#include "graphics/plane_manager.h"
 #include "graphics/image_handle.h"
+#include "graphics/plane_manager.h"
 #include "graphics/screen.h"
 #include "graphics/texture_tiles.h"
 
@@ -19,8 +19,7 @@ int CopyOut(int ok, const pf::Vector4& v, float* x, float* y, float* z) {
 
 }  // namespace
 
-int qnScreen::AddImagePlane(uint32_t owner, float x, float y, float width, float height, float z, int32_t,
-                            int32_t) {
+int qnScreen::AddImagePlane(uint32_t owner, float x, float y, float width, float height, float z, int32_t, int32_t) {
   // The two trailing values only matter to software layers, which are never built.
   qnPlaneManager* planes = Planes();
   if (!planes) return 0;

@@ -12,9 +12,7 @@
 
 namespace {
 
-int32_t LayerClampToInt32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t LayerClampToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -26,7 +24,10 @@ int32_t LayerTruncateToInt32(float value) {
 }
 
 qnSpritePart::qnSpritePart(int32_t id, int32_t canvas_width, int32_t canvas_height)
-    : id_(id), depth_(id), clip_{0, 0, canvas_width, canvas_height}, canvas_width_(canvas_width),
+    : id_(id),
+      depth_(id),
+      clip_{0, 0, canvas_width, canvas_height},
+      canvas_width_(canvas_width),
       canvas_height_(canvas_height) {}
 
 qnSpritePart::~qnSpritePart() {
@@ -170,9 +171,7 @@ void qnSpritePart::SetPosition(int32_t x, int32_t y) {
   bounds_stale_ = 1;
 }
 
-bool qnSpritePart::EffectiveVisible() const {
-  return visible_ != 0 && (!animation_ || animation_output_.visible != 0);
-}
+bool qnSpritePart::EffectiveVisible() const { return visible_ != 0 && (!animation_ || animation_output_.visible != 0); }
 
 int32_t qnSpritePart::EffectiveAlpha() const {
   int64_t a = alpha_;
@@ -199,7 +198,8 @@ qnRect qnSpritePart::ComputeBounds() const {
       left += animation_output_.x_offset;
       top += animation_output_.y_offset;
     }
-    return qnRect{LayerClampToInt32(left), LayerClampToInt32(top), LayerClampToInt32(left + width_), LayerClampToInt32(top + height_)};
+    return qnRect{LayerClampToInt32(left), LayerClampToInt32(top), LayerClampToInt32(left + width_),
+                  LayerClampToInt32(top + height_)};
   }
   int32_t m[9];
   qn::MakeFixedRotationMatrix(m, RotateAngleSteps(angle_), qn::FloatToFixed15(scale_x_), qn::FloatToFixed15(scale_y_));

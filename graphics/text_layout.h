@@ -93,9 +93,7 @@ class qnTextLayout {
   // above 3 are ignored.
   void AddKinsokuChars(const char* sjis, int kinsoku_class);
   void AddKinsokuChar(uint16_t code, int kinsoku_class);
-  bool InKinsokuClass(uint16_t code, qnKinsokuClass c) const {
-    return kinsoku_[static_cast<int>(c)].test(code);
-  }
+  bool InKinsokuClass(uint16_t code, qnKinsokuClass c) const { return kinsoku_[static_cast<int>(c)].test(code); }
 
   // The visible characters (no ruby, no breaks) as Shift-JIS with a NUL, cut
   // at a character boundary to fit `capacity` bytes. 0 for a null buffer or

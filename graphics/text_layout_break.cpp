@@ -210,8 +210,7 @@ void qnTextLayout::PlaceLine(size_t first, size_t e, int64_t y, bool indented, i
 }
 
 void qnTextLayout::BreakLines(size_t page_slot) {
-  const int64_t L = active_.margin_left, T = active_.margin_top, R = active_.margin_right,
-                B = active_.margin_bottom;
+  const int64_t L = active_.margin_left, T = active_.margin_top, R = active_.margin_right, B = active_.margin_bottom;
   const int64_t W = active_.page_width, H = active_.page_height;
   const int64_t Sc = active_.char_spacing, Sl = active_.line_spacing;
   const bool bracket_indent = active_.bracket_indent != 0;
@@ -253,9 +252,9 @@ void qnTextLayout::BreakLines(size_t page_slot) {
     if (bracket_indent && opens_with_bracket(s)) state.indent = records_[first_visible(s)].width;
     if (state.first_page) {
       const qnLayoutChar& r0 = records_[s];
-      state.carried_size = IsLayoutControlCode(r0.code) ? std::clamp(active_.sizes[kSizeNormal], kLayoutMinSize,
-                                                                     kLayoutMaxSize)
-                                                        : r0.size;
+      state.carried_size = IsLayoutControlCode(r0.code)
+                               ? std::clamp(active_.sizes[kSizeNormal], kLayoutMinSize, kLayoutMaxSize)
+                               : r0.size;
     }
     int64_t y = T;
     size_t i = s;

@@ -187,14 +187,9 @@ bool qnTextLayout::ParseCommand(int mode) {
         reveal_clock_ = static_cast<uint32_t>(active_.char_delay) * v;
       }
       return true;
-    case '[':
-      EmitChar('[', mode);
-      return true;
-    case '\\':
-      EmitChar('\\', mode);
-      return true;
-    default:
-      return true;  // an unknown command letter goes with its backslash
+    case '[': EmitChar('[', mode); return true;
+    case '\\': EmitChar('\\', mode); return true;
+    default: return true;  // an unknown command letter goes with its backslash
   }
 }
 

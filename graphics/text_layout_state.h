@@ -2,9 +2,9 @@
 // later pass can start again at the first page that may change.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <climits>
 
 #include "graphics/text_layout.h"
 
@@ -34,7 +34,7 @@ struct qnTextLayout::PageStart {
 };
 
 struct qnTextLayout::BreakState {
-  size_t count = 0;  // records in this pass
+  size_t count = 0;     // records in this pass
   size_t furthest = 0;  // furthest record index any scan of the page examined
   void Touch(size_t i) {
     if (i > furthest) furthest = i;

@@ -18,8 +18,8 @@ qnTextPlane::~qnTextPlane() {
 
 int qnTextPlane::ApplyStyle(const qnTextStyle& style) {
   // The page size comes from script data: refused unless it makes a picture.
-  if (style.page_width < 1 || style.page_height < 1 || !ImageSizeAllowed(uint64_t(style.page_width),
-                                                                         uint64_t(style.page_height), 4)) {
+  if (style.page_width < 1 || style.page_height < 1 ||
+      !ImageSizeAllowed(uint64_t(style.page_width), uint64_t(style.page_height), 4)) {
     return 0;
   }
   auto* page = new qnImage();
@@ -100,9 +100,9 @@ void qnTextPlane::DrawChar(const qnLayoutChar& record) {
   qnPixelView page{page_->pixels, page_width_, page_height_, page_->stride, 4};
   int64_t x = int64_t(record.x) + glyph.x, y = int64_t(record.y) + glyph.y;
   if (x > INT32_MAX || y > INT32_MAX) return;
-  BlitBlend(GlyphBlitRequest(page, int32_t(x), int32_t(y), glyph.w, glyph.h, source, glyph.x, glyph.y, glyph.w,
-                             glyph.h));
+  BlitBlend(
+      GlyphBlitRequest(page, int32_t(x), int32_t(y), glyph.w, glyph.h, source, glyph.x, glyph.y, glyph.w, glyph.h));
   int64_t right = std::min<int64_t>(x + glyph.w, INT32_MAX), bottom = std::min<int64_t>(y + glyph.h, INT32_MAX);
-  AddChanged(qnRect{int32_t(std::max<int64_t>(x, INT32_MIN)), int32_t(std::max<int64_t>(y, INT32_MIN)),
-                    int32_t(right), int32_t(bottom)});
+  AddChanged(qnRect{int32_t(std::max<int64_t>(x, INT32_MIN)), int32_t(std::max<int64_t>(y, INT32_MIN)), int32_t(right),
+                    int32_t(bottom)});
 }

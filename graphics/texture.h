@@ -11,8 +11,8 @@
 // pixels are filled by a successful qnTexture::Lock.
 struct qnTextureLock {
   uint32_t x = 0, y = 0, width = 0, height = 0;
-  int32_t pitch = 0;           // out: bytes from one row to the next
-  uint8_t* pixels = nullptr;   // out: the rectangle's top-left pixel
+  int32_t pitch = 0;          // out: bytes from one row to the next
+  uint8_t* pixels = nullptr;  // out: the rectangle's top-left pixel
 };
 
 class qnTexture {

@@ -92,18 +92,18 @@ int Convert1555To4444(qnD3DDevice*, pf::Surface8* source, pf::Surface8* dest) {
 
 const qnSurfaceConverter qnSurfaceConverterTable[kSurfaceConverterFormats][kSurfaceConverterFormats] = {
     // destination: A8R8G8B8, X8R8G8B8, A4R4G4B4, X1R5G5B5, A1R5G5B5, R5G6B5
-    {CopySurfaceSameFormat, ConvertArgbToXrgb, nullptr, nullptr, nullptr, nullptr},      // A8R8G8B8
-    {ConvertXrgbToArgb, CopySurfaceSameFormat, nullptr, nullptr, nullptr, nullptr},      // X8R8G8B8
-    {nullptr, nullptr, CopySurfaceSameFormat, nullptr, nullptr, nullptr},                // A4R4G4B4
-    {nullptr, nullptr, Convert1555To4444, CopySurfaceSameFormat, nullptr, nullptr},      // X1R5G5B5
-    {nullptr, nullptr, Convert1555To4444, nullptr, CopySurfaceSameFormat, nullptr},      // A1R5G5B5
-    {nullptr, nullptr, Convert565To4444, nullptr, nullptr, CopySurfaceSameFormat},       // R5G6B5
+    {CopySurfaceSameFormat, ConvertArgbToXrgb, nullptr, nullptr, nullptr, nullptr},  // A8R8G8B8
+    {ConvertXrgbToArgb, CopySurfaceSameFormat, nullptr, nullptr, nullptr, nullptr},  // X8R8G8B8
+    {nullptr, nullptr, CopySurfaceSameFormat, nullptr, nullptr, nullptr},            // A4R4G4B4
+    {nullptr, nullptr, Convert1555To4444, CopySurfaceSameFormat, nullptr, nullptr},  // X1R5G5B5
+    {nullptr, nullptr, Convert1555To4444, nullptr, CopySurfaceSameFormat, nullptr},  // A1R5G5B5
+    {nullptr, nullptr, Convert565To4444, nullptr, nullptr, CopySurfaceSameFormat},   // R5G6B5
 };
 
 int SurfaceConverterIndex(uint32_t format) {
-  static constexpr uint32_t kOrder[kSurfaceConverterFormats] = {
-      qnD3DFormat::A8R8G8B8, qnD3DFormat::X8R8G8B8, qnD3DFormat::A4R4G4B4,
-      qnD3DFormat::X1R5G5B5, qnD3DFormat::A1R5G5B5, qnD3DFormat::R5G6B5};
+  static constexpr uint32_t kOrder[kSurfaceConverterFormats] = {qnD3DFormat::A8R8G8B8, qnD3DFormat::X8R8G8B8,
+                                                                qnD3DFormat::A4R4G4B4, qnD3DFormat::X1R5G5B5,
+                                                                qnD3DFormat::A1R5G5B5, qnD3DFormat::R5G6B5};
   for (int i = 0; i < kSurfaceConverterFormats; ++i)
     if (kOrder[i] == format) return i;
   return -1;

@@ -10,10 +10,10 @@
 #include "graphics/texture_tiles.h"
 
 struct qnTilePart {
-  uint32_t index;           // column + row * tiles across
+  uint32_t index;              // column + row * tiles across
   int64_t screen_x, screen_y;  // the part's top-left on the screen
-  int32_t left, top;         // the part, relative to the tile's top-left
-  int32_t width, height;     // at least 1 each
+  int32_t left, top;           // the part, relative to the tile's top-left
+  int32_t width, height;       // at least 1 each
 };
 
 template <typename F>

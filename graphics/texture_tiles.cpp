@@ -142,8 +142,6 @@ void qnTextureTiles::MarkTileDirty(uint32_t index) {
   if (index < dirty_.size()) dirty_[index] = 1;
 }
 
-int qnTextureTiles::IsTileDirty(uint32_t index) const {
-  return index < dirty_.size() && dirty_[index] ? 1 : 0;
-}
+int qnTextureTiles::IsTileDirty(uint32_t index) const { return index < dirty_.size() && dirty_[index] ? 1 : 0; }
 
 void qnTextureTiles::ClearDirtyFlags() { std::fill(dirty_.begin(), dirty_.end(), 0u); }

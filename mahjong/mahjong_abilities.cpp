@@ -52,16 +52,15 @@ bool Fire(qnMahjongGame& game, int player, int ability) { return ArmAbility(game
 void ApplyAbility(qnMahjongGame& game, int player, int ability) {
   qnMahjongPlayer& p = game.players[player];
   switch (ability) {
-    case kAbilityBonusHan:
-      ++p.bonus_han;
-      break;
+    case kAbilityBonusHan: ++p.bonus_han; break;
     case kAbilityBarReady:
       for (int other = 0; other < PlayerCount(game); ++other) {
         if (other == player) continue;
         qnMahjongPlayer& q = game.players[other];
         if (q.ready) {
           // Points come from the script's setup: the refund must not wrap.
-          game.points[other] = static_cast<int32_t>(std::min<int64_t>(int64_t{game.points[other]} + kReadyDeposit, INT32_MAX));
+          game.points[other] =
+              static_cast<int32_t>(std::min<int64_t>(int64_t{game.points[other]} + kReadyDeposit, INT32_MAX));
           game.deposits = std::max(game.deposits - 1, 0);
         }
         q.ready_barred = 1;
@@ -74,8 +73,7 @@ void ApplyAbility(qnMahjongGame& game, int player, int ability) {
         if (other != player) game.players[other].calls_barred = 1;
       }
       break;
-    default:
-      return;
+    default: return;
   }
   MarkUsed(p.abilities[ability]);
 }
@@ -124,8 +122,7 @@ bool CheckTurnStartAbilities(qnMahjongGame& game, int player) {
     }
   }
   if (HasAbility(game, player, kAbilityBarCalls) && !p.abilities[kAbilityBarCalls].used &&
-      (game.players[0].ready ||
-       (game.tiles_left >= 6 * PlayerCount(game) && CanDeclareReady(game, player)))) {
+      (game.players[0].ready || (game.tiles_left >= 6 * PlayerCount(game) && CanDeclareReady(game, player)))) {
     return Fire(game, player, kAbilityBarCalls);
   }
   return false;

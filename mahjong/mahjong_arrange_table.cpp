@@ -64,8 +64,7 @@ int TakeRandomCandidate(qnMahjongGame& game, int kind) {
   return TakeCandidateAt(game, kind, static_cast<int>(game.random.NextBelow16(static_cast<uint32_t>(count))));
 }
 
-void CollectGroups(qnMahjongGame& game, int size, int kinds, std::vector<int>& wanted,
-                   std::vector<int>* group_kinds) {
+void CollectGroups(qnMahjongGame& game, int size, int kinds, std::vector<int>& wanted, std::vector<int>* group_kinds) {
   std::vector<int> available;
   while (kinds > 0 && size > 0) {
     available.clear();

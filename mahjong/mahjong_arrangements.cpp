@@ -17,9 +17,7 @@ bool IsTerminalOrHonour(int kind) { return IsTerminalKind(kind) || IsHonourKind(
 bool IsMiddleSimple(int kind) {  // numbers 3-7
   return !IsHonourKind(kind) && KindNumber(kind) >= 2 && KindNumber(kind) <= 6;
 }
-bool IsGreenKind(int kind) {
-  return kind == 33 || kind == 34 || kind == 35 || kind == 37 || kind == 39 || kind == 53;
-}
+bool IsGreenKind(int kind) { return kind == 33 || kind == 34 || kind == 35 || kind == 37 || kind == 39 || kind == 53; }
 
 // Collects groups of the given size among the kinds the test keeps.
 void CollectGroupsOf(qnMahjongGame& game, bool (*keep)(int), int size, int kinds, std::vector<int>& wanted) {
@@ -63,16 +61,12 @@ void CollectDora(qnMahjongGame& game, int value, std::vector<int>& wanted) {
 void CollectPairs(qnMahjongGame& game, int value, std::vector<int>& wanted) {
   switch (value) {
     case 1:
-    case 2:
-      CollectGroups(game, 2, value + 2, wanted);
-      break;
+    case 2: CollectGroups(game, 2, value + 2, wanted); break;
     case 3:
       CollectGroups(game, 2, 4, wanted);
       CollectGroupsOf(game, IsTerminalOrHonour, 2, 1, wanted);
       break;
-    case 4:
-      CollectGroupsOf(game, IsSimpleKind, 2, 5, wanted);
-      break;
+    case 4: CollectGroupsOf(game, IsSimpleKind, 2, 5, wanted); break;
     default: {
       std::vector<int> pair_kinds;
       CollectGroups(game, 2, 5, wanted, &pair_kinds);
@@ -126,33 +120,29 @@ void CollectFourWinds(qnMahjongGame& game, std::vector<int>& wanted) {
   }
 }
 
-enum class Shape { kTenOrphans, kThreeTripletsAndPair, kTerminals, kHonours, kGreen, kWinds, kFourWinds,
-                   kFourWindsAndDragonPair };
+enum class Shape {
+  kTenOrphans,
+  kThreeTripletsAndPair,
+  kTerminals,
+  kHonours,
+  kGreen,
+  kWinds,
+  kFourWinds,
+  kFourWindsAndDragonPair
+};
 
 void CollectShape(qnMahjongGame& game, Shape shape, int tiles, std::vector<int>& wanted) {
   switch (shape) {
-    case Shape::kTenOrphans:
-      CollectSinglesOf(game, IsTerminalOrHonour, 10, 10, wanted);
-      break;
+    case Shape::kTenOrphans: CollectSinglesOf(game, IsTerminalOrHonour, 10, 10, wanted); break;
     case Shape::kThreeTripletsAndPair:
       CollectGroups(game, 3, 3, wanted);
       CollectGroups(game, 2, 1, wanted);
       break;
-    case Shape::kTerminals:
-      CollectSinglesOf(game, IsTerminalKind, tiles, 3, wanted);
-      break;
-    case Shape::kHonours:
-      CollectSinglesOf(game, IsWindOrDragon, tiles, 3, wanted);
-      break;
-    case Shape::kGreen:
-      CollectSinglesOf(game, IsGreenKind, tiles, 3, wanted);
-      break;
-    case Shape::kWinds:
-      CollectSinglesOf(game, IsWindKind, tiles, 3, wanted);
-      break;
-    case Shape::kFourWinds:
-      CollectFourWinds(game, wanted);
-      break;
+    case Shape::kTerminals: CollectSinglesOf(game, IsTerminalKind, tiles, 3, wanted); break;
+    case Shape::kHonours: CollectSinglesOf(game, IsWindOrDragon, tiles, 3, wanted); break;
+    case Shape::kGreen: CollectSinglesOf(game, IsGreenKind, tiles, 3, wanted); break;
+    case Shape::kWinds: CollectSinglesOf(game, IsWindKind, tiles, 3, wanted); break;
+    case Shape::kFourWinds: CollectFourWinds(game, wanted); break;
     case Shape::kFourWindsAndDragonPair:
       CollectGroupsOf(game, IsWindKind, 3, 4, wanted);
       CollectGroupsOf(game, IsDragonKind, 2, 1, wanted);
@@ -169,11 +159,11 @@ void CollectLimitHandShape(qnMahjongGame& game, int value, std::vector<int>& wan
   constexpr Choice kOrphans = {Shape::kTenOrphans, 10};
   constexpr Choice kTriplets = {Shape::kThreeTripletsAndPair, 11};
   static constexpr Choice kTable[5][4] = {
-      {kOrphans, kOrphans, kOrphans, kOrphans},  // value 1
-      {kTriplets, kTriplets, kTriplets, kOrphans},  // value 2
-      {{Shape::kTerminals, 11}, {Shape::kTerminals, 11}, kTriplets, kOrphans},  // value 3
+      {kOrphans, kOrphans, kOrphans, kOrphans},                                          // value 1
+      {kTriplets, kTriplets, kTriplets, kOrphans},                                       // value 2
+      {{Shape::kTerminals, 11}, {Shape::kTerminals, 11}, kTriplets, kOrphans},           // value 3
       {{Shape::kGreen, 11}, {Shape::kHonours, 12}, {Shape::kTerminals, 11}, kTriplets},  // value 4
-      {{Shape::kHonours, 13}, {Shape::kGreen, 12}, {Shape::kTerminals, 12}, kOrphans},  // value 5, last column below
+      {{Shape::kHonours, 13}, {Shape::kGreen, 12}, {Shape::kTerminals, 12}, kOrphans},   // value 5, last column below
   };
   Choice choice = kTable[value - 1][column];
   if (value == 5 && column == 3) {
@@ -196,32 +186,20 @@ void ApplyArrangement(qnMahjongGame& game, ArrangementType type, int seat, int v
   BuildCandidateTable(game, seat, for_player0);
   std::vector<int> wanted;
   switch (type) {
-    case ArrangementType::kDora:
-      CollectDora(game, level, wanted);
-      break;
-    case ArrangementType::kPairs:
-      CollectPairs(game, level, wanted);
-      break;
+    case ArrangementType::kDora: CollectDora(game, level, wanted); break;
+    case ArrangementType::kPairs: CollectPairs(game, level, wanted); break;
     case ArrangementType::kSimples:
       CollectSinglesOf(game, IsMiddleSimple, level + 8, 3, wanted);
       CollectSingles(game, 5 - level, 3, wanted);
       break;
-    case ArrangementType::kHonours:
-      CollectHonours(game, level, wanted);
-      break;
+    case ArrangementType::kHonours: CollectHonours(game, level, wanted); break;
     case ArrangementType::kTriplets:
       CollectGroups(game, 3, (level + 1) / 2, wanted);
       if (level % 2 == 0) CollectGroups(game, 2, 1, wanted);
       break;
-    case ArrangementType::kFlushWithHonours:
-      CollectFlushWithHonours(game, level, wanted);
-      break;
-    case ArrangementType::kPureFlush:
-      CollectSuitSingles(game, RichestSuit(game), level + 7, 3, wanted);
-      break;
-    case ArrangementType::kLimitHandShape:
-      CollectLimitHandShape(game, level, wanted);
-      break;
+    case ArrangementType::kFlushWithHonours: CollectFlushWithHonours(game, level, wanted); break;
+    case ArrangementType::kPureFlush: CollectSuitSingles(game, RichestSuit(game), level + 7, 3, wanted); break;
+    case ArrangementType::kLimitHandShape: CollectLimitHandShape(game, level, wanted); break;
   }
   PlaceWanted(game, seat, wanted);
 }
@@ -241,12 +219,10 @@ void ArrangeComputerPlayers(qnMahjongGame& game) {
     int value;
   };
   static constexpr Automatic kByCharacter[] = {
-      {0, ArrangementType::kFlushWithHonours, 1}, {1, ArrangementType::kTriplets, 1},
-      {2, ArrangementType::kSimples, 2},          {4, ArrangementType::kHonours, 1},
-      {5, ArrangementType::kPairs, 1},            {7, ArrangementType::kPairs, 1},
-      {12, ArrangementType::kPairs, 1},           {13, ArrangementType::kPairs, 1},
-      {8, ArrangementType::kSimples, 1},          {10, ArrangementType::kPureFlush, 1},
-      {11, ArrangementType::kDora, 1},
+      {0, ArrangementType::kFlushWithHonours, 1}, {1, ArrangementType::kTriplets, 1}, {2, ArrangementType::kSimples, 2},
+      {4, ArrangementType::kHonours, 1},          {5, ArrangementType::kPairs, 1},    {7, ArrangementType::kPairs, 1},
+      {12, ArrangementType::kPairs, 1},           {13, ArrangementType::kPairs, 1},   {8, ArrangementType::kSimples, 1},
+      {10, ArrangementType::kPureFlush, 1},       {11, ArrangementType::kDora, 1},
   };
   const int n = PlayerCount(game);
   for (int player = 1; player < n; ++player) {

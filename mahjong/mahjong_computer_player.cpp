@@ -197,7 +197,8 @@ uint32_t ChooseClaim(qnMahjongGame& game, int player, uint32_t tile) {
   const int kind = TileKind(tile);
   for (uint32_t option : p.options) {
     const uint32_t option_kind = OptionKind(option);
-    if (option_kind != kOptionClaimTriplet && option_kind != kOptionClaimQuad && option_kind != kOptionClaimRun) continue;
+    if (option_kind != kOptionClaimTriplet && option_kind != kOptionClaimQuad && option_kind != kOptionClaimRun)
+      continue;
     if (option_kind == kOptionClaimQuad && open && StandsAlone(p, kind)) return option;
     if (option_kind == kOptionClaimTriplet) {
       if (HeldInHand(p, kind) >= 3) continue;

@@ -8,10 +8,10 @@ namespace qn {
 namespace {
 
 constexpr int32_t kSetupDefaults[kSetupValueCount] = {
-    4, 2, 0,  // players, round limit, first dealer
-    1, 2, 1,  // red fives of suits 0-2
-    0,  // unused
-    0, 0, 0, 0,  // character types
+    4,     2,     0,             // players, round limit, first dealer
+    1,     2,     1,             // red fives of suits 0-2
+    0,                           // unused
+    0,     0,     0,     0,      // character types
     25000, 25000, 25000, 25000,  // starting points
 };
 
@@ -88,9 +88,7 @@ uint32_t& TileAtDrawIndex(qnMahjongGame& game, int draw_index) {
   return WallTileAt(game, DrawIndexPosition(game, draw_index));
 }
 
-int ReplacementDrawIndex(int replacement) {
-  return (kDrawOrderEntries - 1 - replacement / 2) * 2 + (replacement & 1);
-}
+int ReplacementDrawIndex(int replacement) { return (kDrawOrderEntries - 1 - replacement / 2) * 2 + (replacement & 1); }
 
 int IndicatorDrawIndex(int indicator, bool beneath) {
   return (kFirstDeadWallEntry + kMaxDoraIndicators - 1 - indicator) * 2 + (beneath ? 1 : 0);

@@ -20,7 +20,7 @@ constexpr int kMaxHandTiles = 16;
 constexpr int kMaxMelds = 5;
 constexpr int kMaxDiscards = 32;
 constexpr int kDrawOrderEntries = 68;
-constexpr int kFirstDeadWallEntry = 61;  // entries 61-67 are the dead wall's seven stacks
+constexpr int kFirstDeadWallEntry = 61;    // entries 61-67 are the dead wall's seven stacks
 constexpr int kLiveWallDrawIndexes = 122;  // draw indexes 0-121
 constexpr int kMaxDoraIndicators = 5;
 constexpr int kAbilityCount = 8;
@@ -33,7 +33,7 @@ enum SetupSlot : int {
   kSetupFirstDealer = 2,
   kSetupRedFives = 3,  // three values, suits 0-2
   kSetupUnused = 6,
-  kSetupCharacterTypes = 7,  // four values, players 0-3
+  kSetupCharacterTypes = 7,   // four values, players 0-3
   kSetupStartingPoints = 11,  // four values, players 0-3
   kSetupValueCount = 15,
 };

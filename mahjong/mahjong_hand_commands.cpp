@@ -39,32 +39,21 @@ int Discard(qnMahjongGame& game, const CommandValues& values) {
 
 int32_t OwnTurnChoiceState(qnMahjongGame& game, uint32_t option) {
   switch (OptionKind(option)) {
-    case kOptionAddedQuad:
-      return kStateAddedQuad;
-    case kOptionConcealedQuad:
-      return kStateConcealedQuad;
-    case kOptionReady:
-      game.chosen_discard = OptionIndexC(option);
-      return kStateReadyDeclared;
-    case kOptionSelfDrawnWin:
-      return kStateSelfDrawnWin;
-    default:
-      return kStateBeforeDiscardChoice;
+    case kOptionAddedQuad: return kStateAddedQuad;
+    case kOptionConcealedQuad: return kStateConcealedQuad;
+    case kOptionReady: game.chosen_discard = OptionIndexC(option); return kStateReadyDeclared;
+    case kOptionSelfDrawnWin: return kStateSelfDrawnWin;
+    default: return kStateBeforeDiscardChoice;
   }
 }
 
 int32_t DiscardChoiceState(uint32_t option) {
   switch (OptionKind(option)) {
-    case kOptionClaimTriplet:
-      return kStateTripletClaim;
-    case kOptionClaimQuad:
-      return kStateQuadClaim;
-    case kOptionClaimRun:
-      return kStateRunClaim;
-    case kOptionWinOnDiscard:
-      return kStateWinOnDiscard;
-    default:
-      return kStateTurnEnd;
+    case kOptionClaimTriplet: return kStateTripletClaim;
+    case kOptionClaimQuad: return kStateQuadClaim;
+    case kOptionClaimRun: return kStateRunClaim;
+    case kOptionWinOnDiscard: return kStateWinOnDiscard;
+    default: return kStateTurnEnd;
   }
 }
 
@@ -167,17 +156,10 @@ int SelectTurnAction(qnMahjongGame& game, const CommandValues& values) {
   const uint32_t action = game.pending_actions[static_cast<size_t>(values[0])];
   int32_t next = 0;
   switch (OptionKind(action)) {
-    case kOptionClaimTriplet:
-      next = kStateAnyTripletClaim;
-      break;
-    case kOptionClaimQuad:
-      next = kStateAnyQuadClaim;
-      break;
-    case kOptionClaimRun:
-      next = kStateAnyRunClaim;
-      break;
-    default:
-      return 0;
+    case kOptionClaimTriplet: next = kStateAnyTripletClaim; break;
+    case kOptionClaimQuad: next = kStateAnyQuadClaim; break;
+    case kOptionClaimRun: next = kStateAnyRunClaim; break;
+    default: return 0;
   }
   game.pending_actions.assign(1, action);
   game.next_state = next;
@@ -217,26 +199,16 @@ int MahjongHandCommand(qnMahjongGame& game, int32_t code, std::vector<int32_t>& 
       if (game.running_state != kStateDealStart || game.next_state != kStateComputerArrangements) return 0;
       if (values.size() < 3) return 0;
       return ArrangeDeal(game, values[0], values[1], values[2]) ? 1 : 0;
-    case kMahjongCommandDiscard:
-      return Discard(game, values);
-    case kMahjongCommandChooseOption:
-      return ChooseOption(game, values);
-    case kMahjongCommandFilterOptions:
-      return FilterOptions(game, values);
-    case kMahjongCommandSetPointChanges:
-      return SetPointChanges(game, values);
-    case kMahjongCommandArmAbility:
-      return ArmAbilityCommand(game, values);
-    case kMahjongCommandDisarmAbilities:
-      return DisarmCommand(game, values);
-    case kMahjongCommandSelectTurnAction:
-      return SelectTurnAction(game, values);
-    case kMahjongCommandFindClaims:
-      return FindClaims(game, values, false);
-    case kMahjongCommandFindClaimsOnDiscard:
-      return FindClaims(game, values, true);
-    default:
-      return 0;
+    case kMahjongCommandDiscard: return Discard(game, values);
+    case kMahjongCommandChooseOption: return ChooseOption(game, values);
+    case kMahjongCommandFilterOptions: return FilterOptions(game, values);
+    case kMahjongCommandSetPointChanges: return SetPointChanges(game, values);
+    case kMahjongCommandArmAbility: return ArmAbilityCommand(game, values);
+    case kMahjongCommandDisarmAbilities: return DisarmCommand(game, values);
+    case kMahjongCommandSelectTurnAction: return SelectTurnAction(game, values);
+    case kMahjongCommandFindClaims: return FindClaims(game, values, false);
+    case kMahjongCommandFindClaimsOnDiscard: return FindClaims(game, values, true);
+    default: return 0;
   }
 }
 

@@ -115,7 +115,8 @@ bool DecomposeStandard(const KindCounts& hand, const qnMahjongMeld* melds, int m
       d.from_meld[at] = false;
     }
     // The hand's sets in suit order, as the suits are combined.
-    std::stable_sort(d.sets, d.sets + at, [](uint32_t a, uint32_t b) { return KindSuit(SetKind(a)) < KindSuit(SetKind(b)); });
+    std::stable_sort(d.sets, d.sets + at,
+                     [](uint32_t a, uint32_t b) { return KindSuit(SetKind(a)) < KindSuit(SetKind(b)); });
     for (int m = 0; m < meld_count; ++m, ++at) {
       int lowest = TileKind(melds[m].tiles[0]);
       for (int t = 1; t < std::clamp(melds[m].count, 1, 4); ++t) lowest = std::min(lowest, TileKind(melds[m].tiles[t]));

@@ -106,18 +106,13 @@ void ComputeDiscardOptions(qnMahjongGame& game, int player, int discarder, uint3
     if (claims_allowed && !p.ready && !FourQuadsBySeveral(game)) AddClaims(game, p, relation, tile, options);
     if (!p.discard_win_refused) {
       switch (CheckDiscardWin(game, player, tile)) {
-        case DiscardWin::kAllowed:
-          options.push_back(kOptionWinOnDiscard);
-          break;
-        case DiscardWin::kWaitDiscarded:
-          options.push_back(kOptionRefusedWaitDiscarded);
-          break;
+        case DiscardWin::kAllowed: options.push_back(kOptionWinOnDiscard); break;
+        case DiscardWin::kWaitDiscarded: options.push_back(kOptionRefusedWaitDiscarded); break;
         case DiscardWin::kRunEndDiscarded:
           options.push_back(kOptionRefusedRunEndDiscarded);
           kinds |= kOptionRefusedWaitDiscarded;  // both refusals show as one kind
           break;
-        case DiscardWin::kNone:
-          break;
+        case DiscardWin::kNone: break;
       }
     }
   }

@@ -30,7 +30,9 @@ int Fail(QueryValues& values) {
 }
 
 // A player index taken modulo the player count or modulo 4.
-int PlayerModulo(const QueryValues& values, int count) { return NonNegativeModulo(values.empty() ? 0 : values[0], count); }
+int PlayerModulo(const QueryValues& values, int count) {
+  return NonNegativeModulo(values.empty() ? 0 : values[0], count);
+}
 
 // Answers, for every player or the one named by the first value, what
 // `value_of` gives; a named player outside the game fails.
@@ -154,16 +156,11 @@ int WaitsAfterDiscardQuery(qnMahjongGame& game, QueryValues& values) {
 int MahjongQuery(qnMahjongGame& game, int32_t code, QueryValues& values) {
   const int n = PlayerCount(game);
   switch (code) {
-    case kMahjongQueryStep:
-      return RunMahjongStep(game, values);
-    case kMahjongQueryPlayerCount:
-      return Answer(values, {n});
-    case kMahjongQueryCurrentPlayer:
-      return Answer(values, {game.current_player});
-    case kMahjongQueryOptionKinds:
-      return Answer(values, {Word(game.players[PlayerModulo(values, n)].option_kinds)});
-    case kMahjongQueryOptions:
-      return OptionWords(game, values);
+    case kMahjongQueryStep: return RunMahjongStep(game, values);
+    case kMahjongQueryPlayerCount: return Answer(values, {n});
+    case kMahjongQueryCurrentPlayer: return Answer(values, {game.current_player});
+    case kMahjongQueryOptionKinds: return Answer(values, {Word(game.players[PlayerModulo(values, n)].option_kinds)});
+    case kMahjongQueryOptions: return OptionWords(game, values);
     case kMahjongQueryWallSide: {
       const qnMahjongWallSide& side = game.walls[PlayerModulo(values, kWallSides)];
       return Answer(values, QueryValues(side.tiles, side.tiles + std::clamp(side.count, 0, kWallSideTiles)));
@@ -186,12 +183,9 @@ int MahjongQuery(qnMahjongGame& game, int32_t code, QueryValues& values) {
       if (!meld) return Fail(values);
       return Answer(values, {Word(meld->kind)});
     }
-    case kMahjongQueryMeldCount:
-      return MeldCount(game, values);
-    case kMahjongQueryDeadWall:
-      return DeadWall(game, values);
-    case kMahjongQueryDoraIndicatorCount:
-      return Answer(values, {game.dora_indicators});
+    case kMahjongQueryMeldCount: return MeldCount(game, values);
+    case kMahjongQueryDeadWall: return DeadWall(game, values);
+    case kMahjongQueryDoraIndicatorCount: return Answer(values, {game.dora_indicators});
     case kMahjongQueryReadyDeclared: {
       const int player = values.empty() ? 0 : values[0];
       if (!IsPlayer(game, player)) return Fail(values);
@@ -200,34 +194,26 @@ int MahjongQuery(qnMahjongGame& game, int32_t code, QueryValues& values) {
     case kMahjongQueryReadyHand:
       if (values.empty() || !IsPlayer(game, values[0])) return Fail(values);
       return Answer(values, {IsReadyHand(game, values[0]) ? -1 : 0});
-    case kMahjongQueryWinItems:
-      return WinItems(game, values);
-    case kMahjongQueryWinScore:
-      return WinScore(game, values);
+    case kMahjongQueryWinItems: return WinItems(game, values);
+    case kMahjongQueryWinScore: return WinScore(game, values);
     case kMahjongQueryWaitsAfterDiscard:
       if (!IsPlayer(game, game.current_player)) return Fail(values);
       return WaitsAfterDiscardQuery(game, values);
     case kMahjongQueryLastDecomposition:
       return Answer(values, QueryValues(game.last_win_decomposition, game.last_win_decomposition + 5));
-    case kMahjongQueryPoints:
-      return AnswerPerPlayer(game, values, [&](int p) { return game.points[p]; });
-    case kMahjongQueryPointChanges:
-      return AnswerPerPlayer(game, values, [&](int p) { return game.point_changes[p]; });
+    case kMahjongQueryPoints: return AnswerPerPlayer(game, values, [&](int p) { return game.points[p]; });
+    case kMahjongQueryPointChanges: return AnswerPerPlayer(game, values, [&](int p) { return game.point_changes[p]; });
     case kMahjongQueryRanks:
       return AnswerPerPlayer(game, values, [&](int p) {
-        return static_cast<int32_t>(std::count_if(game.points, game.points + n,
-                                                  [&](int32_t other) { return other < game.points[p]; }));
+        return static_cast<int32_t>(
+            std::count_if(game.points, game.points + n, [&](int32_t other) { return other < game.points[p]; }));
       });
-    case kMahjongQueryRoundInfo:
-      return Answer(values, {game.round_wind, game.hand_in_round, game.first_dealer});
+    case kMahjongQueryRoundInfo: return Answer(values, {game.round_wind, game.hand_in_round, game.first_dealer});
     case kMahjongQuerySeats:
       return AnswerPerPlayer(game, values, [&](int p) { return static_cast<int32_t>(SeatOf(game, p)); });
-    case kMahjongQueryTilesLeft:
-      return Answer(values, {game.tiles_left});
-    case kMahjongQueryRepeatCount:
-      return Answer(values, {game.repeat_count});
-    case kMahjongQueryDepositCount:
-      return Answer(values, {game.deposits});
+    case kMahjongQueryTilesLeft: return Answer(values, {game.tiles_left});
+    case kMahjongQueryRepeatCount: return Answer(values, {game.repeat_count});
+    case kMahjongQueryDepositCount: return Answer(values, {game.deposits});
     case kMahjongQueryComputerDiscard:
       if (values.empty() || !IsPlayer(game, values[0])) return Fail(values);
       return Answer(values, {ChooseDiscard(game, values[0])});
@@ -249,12 +235,9 @@ int MahjongQuery(qnMahjongGame& game, int32_t code, QueryValues& values) {
       for (uint32_t action : game.pending_actions) answer.push_back(Word(action));
       return Answer(values, std::move(answer));
     }
-    case kMahjongQueryPendingPlaces:
-      return PendingPlaces(game, values);
-    case kMahjongQueryAbilities:
-      return Abilities(game, values);
-    default:
-      return Fail(values);
+    case kMahjongQueryPendingPlaces: return PendingPlaces(game, values);
+    case kMahjongQueryAbilities: return Abilities(game, values);
+    default: return Fail(values);
   }
 }
 

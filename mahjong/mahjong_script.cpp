@@ -40,17 +40,14 @@ void DecodeOptionWord(uint32_t word, int32_t out[4]) {
       out[2] = c + 2;
       break;
     case kOptionAddedQuad:
-    case kOptionReady:
-      out[0] = c;
-      break;
+    case kOptionReady: out[0] = c; break;
     case kOptionConcealedQuad:
       out[0] = c;
       out[1] = c + 1;
       out[2] = c + 2;
       out[3] = d;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -272,7 +269,9 @@ int32_t qnMahjongScript::GetPoints(int32_t player) { return FirstOf(qn::kMahjong
 int32_t qnMahjongScript::GetPointChanges(int32_t* out4) {
   if (out4) std::fill(out4, out4 + 4, 0);
   const std::vector<int32_t> changes = Query(qn::kMahjongQueryPointChanges, {});
-  if (out4) std::copy(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(changes.size(), 4)), out4);
+  if (out4)
+    std::copy(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(changes.size(), 4)),
+              out4);
   return changes.empty() ? 0 : 1;
 }
 
@@ -289,7 +288,9 @@ void qnMahjongScript::GetRoundInfo(int32_t* round_wind, int32_t* hand_in_round, 
 int32_t qnMahjongScript::GetWallRemaining() { return FirstOf(qn::kMahjongQueryTilesLeft, {}, 0); }
 int32_t qnMahjongScript::GetRepeatCount() { return FirstOf(qn::kMahjongQueryRepeatCount, {}, 0); }
 int32_t qnMahjongScript::GetDepositCount() { return FirstOf(qn::kMahjongQueryDepositCount, {}, 0); }
-int32_t qnMahjongScript::GetCpuChoice(int32_t player) { return FirstOf(qn::kMahjongQueryComputerDiscard, {player}, -1); }
+int32_t qnMahjongScript::GetCpuChoice(int32_t player) {
+  return FirstOf(qn::kMahjongQueryComputerDiscard, {player}, -1);
+}
 int32_t qnMahjongScript::GetPendingActionKinds() { return FirstOf(qn::kMahjongQueryPendingKinds, {}, 0); }
 
 int32_t qnMahjongScript::DecodePendingAction(int32_t index, int32_t* out4) {
@@ -301,11 +302,8 @@ int32_t qnMahjongScript::DecodePendingAction(int32_t index, int32_t* out4) {
     case qn::kOptionClaimTriplet:
     case qn::kOptionClaimQuad:
     case qn::kOptionClaimRun:
-    case qn::kOptionAddedQuad:
-      qn::DecodeOptionWord(word, parts);
-      break;
-    default:
-      break;
+    case qn::kOptionAddedQuad: qn::DecodeOptionWord(word, parts); break;
+    default: break;
   }
   if (out4) std::copy(parts, parts + 4, out4);
   return 1;

@@ -55,9 +55,7 @@ int Setup(qnMahjongGame& game, CommandValues& values) {
         i += 3;
         break;
       }
-      default:
-        i += 2;
-        break;
+      default: i += 2; break;
     }
   }
   return Done(values, 1);
@@ -122,14 +120,10 @@ int SwapTiles(qnMahjongGame& game, CommandValues& values) {
 
 int MahjongCommand(qnMahjongGame& game, int32_t code, CommandValues& values) {
   switch (code) {
-    case kMahjongCommandSetup:
-      return Setup(game, values);
-    case kMahjongCommandStart:
-      return Start(game, values);
-    case kMahjongCommandNothing:
-      return Done(values, 1);
-    case kMahjongCommandSwapTiles:
-      return SwapTiles(game, values);
+    case kMahjongCommandSetup: return Setup(game, values);
+    case kMahjongCommandStart: return Start(game, values);
+    case kMahjongCommandNothing: return Done(values, 1);
+    case kMahjongCommandSwapTiles: return SwapTiles(game, values);
     case kMahjongCommandSortHands:
       for (qnMahjongPlayer& player : game.players) SortHand(player);
       return Done(values, 1);

@@ -177,12 +177,8 @@ bool OwnTurnOptions(qnMahjongGame& game, MahjongEvent& event) {
       game.chosen_discard = p.ready_discard_index;
       game.next_state = kStateReadyDeclared;
       break;
-    case kOptionSelfDrawnWin:
-      game.next_state = kStateSelfDrawnWin;
-      break;
-    default:
-      game.pending_actions.clear();
-      break;
+    case kOptionSelfDrawnWin: game.next_state = kStateSelfDrawnWin; break;
+    default: game.pending_actions.clear(); break;
   }
   if (HasAbilitiesToAnnounce(p)) AnnounceThen(game, player, game.next_state);
   return kContinue;
@@ -218,7 +214,8 @@ bool ReadyDiscard(qnMahjongGame& game, MahjongEvent& event) {
   p.one_shot = 1;
   p.could_win_on_discard = 0;
   p.discard_win_refused = 0;
-  game.points[player] = static_cast<int32_t>(std::max<int64_t>(int64_t{game.points[player]} - kReadyDeposit, INT32_MIN));
+  game.points[player] =
+      static_cast<int32_t>(std::max<int64_t>(int64_t{game.points[player]} - kReadyDeposit, INT32_MIN));
   ++game.deposits;
   AfterDiscard(game);
   return kEnd;
@@ -266,18 +263,10 @@ bool ClaimChosen(qnMahjongGame& game) {
   game.pending_actions.assign(1, action);
   const int claimer = static_cast<int>(action & 0xff);
   switch (OptionKind(action)) {
-    case kOptionClaimTriplet:
-      Push(game, kStateTripletClaim);
-      break;
-    case kOptionClaimQuad:
-      Push(game, kStateQuadClaim);
-      break;
-    case kOptionClaimRun:
-      Push(game, kStateRunClaim);
-      break;
-    case kOptionWinOnDiscard:
-      game.next_state = kStateWinOnDiscard;
-      return kContinue;
+    case kOptionClaimTriplet: Push(game, kStateTripletClaim); break;
+    case kOptionClaimQuad: Push(game, kStateQuadClaim); break;
+    case kOptionClaimRun: Push(game, kStateRunClaim); break;
+    case kOptionWinOnDiscard: game.next_state = kStateWinOnDiscard; return kContinue;
     default:
       Push(game, kStateTurnEnd);
       game.next_state = kStateClaimsDone;
@@ -336,14 +325,10 @@ bool BeforeDraw(qnMahjongGame& game) {
 
 int32_t AnyDiscardClaimState(uint32_t kind) {
   switch (OptionKind(kind)) {
-    case kOptionClaimTriplet:
-      return kStateAnyTripletClaim;
-    case kOptionClaimQuad:
-      return kStateAnyQuadClaim;
-    case kOptionClaimRun:
-      return kStateAnyRunClaim;
-    default:
-      return 0;
+    case kOptionClaimTriplet: return kStateAnyTripletClaim;
+    case kOptionClaimQuad: return kStateAnyQuadClaim;
+    case kOptionClaimRun: return kStateAnyRunClaim;
+    default: return 0;
   }
 }
 
@@ -569,11 +554,8 @@ bool RunState(qnMahjongGame& game, MahjongEvent& event) {
       game.current_player = game.dealer;
       game.next_state = kStateDealTurn;
       return kEnd;
-    case kStateDealTurn:
-      return DealTurn(game, event);
-    case kStateDealDone:
-      game.next_state = kStateHandsSorted;
-      return kEnd;
+    case kStateDealTurn: return DealTurn(game, event);
+    case kStateDealDone: game.next_state = kStateHandsSorted; return kEnd;
     case kStateHandsSorted:
       for (int player = 0; player < PlayerCount(game); ++player) {
         event.push_back(player);
@@ -581,9 +563,7 @@ bool RunState(qnMahjongGame& game, MahjongEvent& event) {
       }
       game.next_state = kStateBeforeFirstIndicator;
       return kEnd;
-    case kStateBeforeFirstIndicator:
-      game.next_state = kStateFirstIndicator;
-      return kEnd;
+    case kStateBeforeFirstIndicator: game.next_state = kStateFirstIndicator; return kEnd;
     case kStateFirstIndicator:
       TurnOverIndicator(game, event);
       game.next_state = kStateAfterDraw;
@@ -592,26 +572,17 @@ bool RunState(qnMahjongGame& game, MahjongEvent& event) {
       event.push_back(game.current_player);
       game.next_state = kStateDraw;
       return kEnd;
-    case kStateDraw:
-      return NormalDraw(game, event);
+    case kStateDraw: return NormalDraw(game, event);
     case kStateBeforeReplacementDraw:
       event.push_back(game.current_player);
       game.next_state = kStateReplacementDraw;
       return kEnd;
-    case kStateReplacementDraw:
-      return ReplacementDraw(game, event);
-    case kStateAfterDraw:
-      return AfterDraw(game);
-    case kStateOwnTurnOptions:
-      return OwnTurnOptions(game, event);
-    case kStateBeforeDiscardChoice:
-      game.next_state = kStateAwaitDiscard;
-      return kEnd;
-    case kStateAwaitDiscard:
-      return AwaitDiscard(game, event);
-    case kStateBeforeDiscard:
-      game.next_state = kStateDiscard;
-      return kEnd;
+    case kStateReplacementDraw: return ReplacementDraw(game, event);
+    case kStateAfterDraw: return AfterDraw(game);
+    case kStateOwnTurnOptions: return OwnTurnOptions(game, event);
+    case kStateBeforeDiscardChoice: game.next_state = kStateAwaitDiscard; return kEnd;
+    case kStateAwaitDiscard: return AwaitDiscard(game, event);
+    case kStateBeforeDiscard: game.next_state = kStateDiscard; return kEnd;
     case kStateDiscard:
       DiscardChosenTile(game, event);
       AfterDiscard(game);
@@ -625,30 +596,20 @@ bool RunState(qnMahjongGame& game, MahjongEvent& event) {
       SortHand(Current(game));
       Pop(game);
       return kEnd;
-    case kStateRevealIndicators:
-      game.next_state = kStateIndicatorsRevealed;
-      return kEnd;
+    case kStateRevealIndicators: game.next_state = kStateIndicatorsRevealed; return kEnd;
     case kStateIndicatorsRevealed:
       for (int i = 0; i < std::clamp(game.pending_reveals, 0, kMaxDoraIndicators); ++i) TurnOverIndicator(game, event);
       game.pending_reveals = 0;
       game.reveal_pending = 0;
       Pop(game);
       return kEnd;
-    case kStatePop:
-      Pop(game);
-      return kEnd;
-    case kStateClaimsOnDiscard:
-      return ClaimsOnDiscard(game, event);
-    case kStateClaimChosen:
-      return ClaimChosen(game);
-    case kStateClaimsDone:
-      return ClaimsDone(game);
-    case kStateTurnEnd:
-      return TurnEnd(game);
-    case kStateBeforeDraw:
-      return BeforeDraw(game);
-    case kStateAnyDiscardClaims:
-      return AnyDiscardClaims(game);
+    case kStatePop: Pop(game); return kEnd;
+    case kStateClaimsOnDiscard: return ClaimsOnDiscard(game, event);
+    case kStateClaimChosen: return ClaimChosen(game);
+    case kStateClaimsDone: return ClaimsDone(game);
+    case kStateTurnEnd: return TurnEnd(game);
+    case kStateBeforeDraw: return BeforeDraw(game);
+    case kStateAnyDiscardClaims: return AnyDiscardClaims(game);
     case kStateWinOnDiscard:
     case kStateTripletClaim:
     case kStateQuadClaim:
@@ -656,13 +617,10 @@ bool RunState(qnMahjongGame& game, MahjongEvent& event) {
       event.push_back(PendingPlayer(game));
       game.next_state = game.running_state + 1;
       return kEnd;
-    case kStateWinOnDiscardTaken:
-      return WinOnDiscardTaken(game, event);
+    case kStateWinOnDiscardTaken: return WinOnDiscardTaken(game, event);
     case kStateTripletMade:
     case kStateQuadMade:
-    case kStateRunMade:
-      MakeClaim(game, event, game.last_discarder, game.last_discard_index);
-      return kEnd;
+    case kStateRunMade: MakeClaim(game, event, game.last_discarder, game.last_discard_index); return kEnd;
     case kStateAnyTripletClaim:
     case kStateAnyQuadClaim:
     case kStateAnyRunClaim:
@@ -672,44 +630,31 @@ bool RunState(qnMahjongGame& game, MahjongEvent& event) {
       return kEnd;
     case kStateAnyTripletMade:
     case kStateAnyQuadMade:
-    case kStateAnyRunMade:
-      return MakeAnyDiscardClaim(game, event);
+    case kStateAnyRunMade: return MakeAnyDiscardClaim(game, event);
     case kStateConcealedQuad:
     case kStateAddedQuad:
       event.push_back(game.current_player);
       game.next_state = game.running_state + 1;
       return kEnd;
-    case kStateConcealedQuadMade:
-      return ConcealedQuadMade(game, event);
-    case kStateAddedQuadMade:
-      return AddedQuadMade(game, event);
-    case kStateClaimsOnAddedTile:
-      return ClaimsOnAddedTile(game, event);
-    case kStateRobbingChosen:
-      return RobbingChosen(game);
-    case kStateReadyDeclared:
-      game.next_state = kStateReadyDiscard;
-      return kEnd;
-    case kStateReadyDiscard:
-      return ReadyDiscard(game, event);
-    case kStateSelfDrawnWin:
-      game.next_state = kStateSelfDrawnScored;
-      return kEnd;
+    case kStateConcealedQuadMade: return ConcealedQuadMade(game, event);
+    case kStateAddedQuadMade: return AddedQuadMade(game, event);
+    case kStateClaimsOnAddedTile: return ClaimsOnAddedTile(game, event);
+    case kStateRobbingChosen: return RobbingChosen(game);
+    case kStateReadyDeclared: game.next_state = kStateReadyDiscard; return kEnd;
+    case kStateReadyDiscard: return ReadyDiscard(game, event);
+    case kStateSelfDrawnWin: game.next_state = kStateSelfDrawnScored; return kEnd;
     case kStateSelfDrawnScored:
       Current(game).self_drawn = 1;
       game.next_state = kStateWin;
       return kEnd;
-    case kStateExhaustiveDraw:
-      return ExhaustiveDraw(game, event);
+    case kStateExhaustiveDraw: return ExhaustiveDraw(game, event);
     case kStateAbortiveDraw:
       event.push_back(game.abortive_draw_kind);
       game.dealer_passes = 0;
       game.next_state = kStateNextHand;
       return kEnd;
-    case kStateWin:
-      return Win(game, event);
-    case kStateWinScored:
-      return WinScored(game, event);
+    case kStateWin: return Win(game, event);
+    case kStateWinScored: return WinScored(game, event);
     case kStateWinPayments: {
       const int discarder = WinDiscarder(game);
       if (discarder >= 0) event.push_back(discarder);
@@ -741,14 +686,9 @@ bool RunState(qnMahjongGame& game, MahjongEvent& event) {
                         : game.running_state == kStateRepeatPaid ? kStateDepositPayments
                                                                  : kStateHandEnd;
       return kEnd;
-    case kStateHandEnd:
-      game.next_state = kStateNextHand;
-      return kEnd;
-    case kStateNextHand:
-      game.next_state = AdvanceToNextHand(game);
-      return kEnd;
-    case kStateAnnounceAbilities:
-      return AnnounceAbilities(game, event);
+    case kStateHandEnd: game.next_state = kStateNextHand; return kEnd;
+    case kStateNextHand: game.next_state = AdvanceToNextHand(game); return kEnd;
+    case kStateAnnounceAbilities: return AnnounceAbilities(game, event);
     case kStateAbilitiesAct:
       ApplyAnnouncedAbilities(game, game.ability_player);
       Pop(game);
@@ -766,15 +706,11 @@ bool IsHandState(int32_t state) { return state >= kStateDealStart && state <= kS
 int PickClaim(const qnMahjongGame& game, const std::vector<uint32_t>& actions, int discarder) {
   auto rank = [](uint32_t action) {
     switch (OptionKind(action)) {
-      case kOptionWinOnDiscard:
-        return 0;
+      case kOptionWinOnDiscard: return 0;
       case kOptionClaimQuad:
-      case kOptionClaimTriplet:
-        return 1;
-      case kOptionClaimRun:
-        return 2;
-      default:
-        return 3;
+      case kOptionClaimTriplet: return 1;
+      case kOptionClaimRun: return 2;
+      default: return 3;
     }
   };
   const int n = PlayerCount(game);
@@ -802,7 +738,8 @@ int RunMahjongStep(qnMahjongGame& game, std::vector<int32_t>& event) {
   for (int chained = 0; chained < kMaxChainedStates; ++chained) {
     game.running_state = game.next_state;
     event.assign(1, game.running_state);
-    if (!IsPlayer(game, game.current_player)) game.current_player = NonNegativeModulo(game.current_player, PlayerCount(game));
+    if (!IsPlayer(game, game.current_player))
+      game.current_player = NonNegativeModulo(game.current_player, PlayerCount(game));
     if (!RunState(game, event)) break;
     if (!IsHandState(game.next_state)) break;
   }

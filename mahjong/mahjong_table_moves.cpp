@@ -18,7 +18,9 @@ uint32_t WallLocation(int position) {
 }
 uint32_t HandLocation(int player, int index) { return MakeLocation(TileArea::kHand, player, index); }
 uint32_t DiscardLocation(int player, int index) { return MakeLocation(TileArea::kDiscards, player, index); }
-uint32_t MeldLocation(int player, int meld, int slot) { return MakeLocation(TileArea::kMeld, player, meld * 16 + slot); }
+uint32_t MeldLocation(int player, int meld, int slot) {
+  return MakeLocation(TileArea::kMeld, player, meld * 16 + slot);
+}
 
 void AddTriple(MahjongEvent& event, uint32_t tile, uint32_t from, uint32_t to) {
   event.push_back(TripleWord(tile));

@@ -18,9 +18,9 @@ constexpr int kFaceCount = 34;
 constexpr int kTileCount = 136;
 
 // Marks put on tile words while they lie on the table.
-constexpr uint32_t kTileTaken = 0x80000000;  // drawn from the wall, or gone from a hand
+constexpr uint32_t kTileTaken = 0x80000000;    // drawn from the wall, or gone from a hand
 constexpr uint32_t kTileTurnedOver = 0x10000;  // a revealed indicator, or a discard on the table
-constexpr uint32_t kTileClaimed = 4;  // a discard another player took into a meld
+constexpr uint32_t kTileClaimed = 4;           // a discard another player took into a meld
 
 constexpr int TileSuit(uint32_t word) { return static_cast<int>((word >> 8) & 3); }
 constexpr int TileNumber(uint32_t word) { return static_cast<int>((word >> 4) & 0xf); }

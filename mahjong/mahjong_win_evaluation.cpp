@@ -142,8 +142,8 @@ int32_t SettlePoints(const WinContext& c, WinResult& result) {
     result.multiple = multiples;
     return result.points = multiples * m * kLimitBase;
   }
-  return result.points = PointsForHan(result.han, result.rounded_minipoints, dealer, &result.limit_level,
-                                      &result.multiple);
+  return result.points =
+             PointsForHan(result.han, result.rounded_minipoints, dealer, &result.limit_level, &result.multiple);
 }
 
 bool SetHasTerminalOrHonour(uint32_t set) {
@@ -308,7 +308,8 @@ void ScoreStandardReading(const WinContext& c, const HandFacts& facts, const uin
     items.Add(263, 1);
   }
   bool all_green = true;
-  for (int kind = 0; kind < kKindCodeCount; ++kind) all_green = all_green && (!facts.all[kind] || IsGreenTileKind(kind));
+  for (int kind = 0; kind < kKindCodeCount; ++kind)
+    all_green = all_green && (!facts.all[kind] || IsGreenTileKind(kind));
   if (all_green) items.Add(267, 1);
   if (c.meld_count == 0 && facts.numbered_suits == 1 && !facts.honour_present) {
     int suit = 0;
@@ -392,7 +393,8 @@ int HanSum(const WinResult& result) {
 
 bool CanHoldWinningTile(uint32_t set, int winning_kind) {
   const int kind = SetKind(set);
-  if (IsRunSet(set)) return KindSuit(kind) == KindSuit(winning_kind) && winning_kind >= kind && winning_kind <= kind + 2;
+  if (IsRunSet(set))
+    return KindSuit(kind) == KindSuit(winning_kind) && winning_kind >= kind && winning_kind <= kind + 2;
   return kind == winning_kind;
 }
 
@@ -434,7 +436,8 @@ WinContext MakeWinContext(qnMahjongGame& game, int player) {
   c.meld_count = std::clamp(p.meld_count, 0, kMaxMelds);
   for (int m = 0; m < c.meld_count; ++m) {
     c.melds[m] = p.melds[m];
-    for (int t = 0; t < std::clamp(p.melds[m].count, 0, 4); ++t) c.red_fives += (p.melds[m].tiles[t] & kTileRedFive) != 0;
+    for (int t = 0; t < std::clamp(p.melds[m].count, 0, 4); ++t)
+      c.red_fives += (p.melds[m].tiles[t] & kTileRedFive) != 0;
   }
   c.round_wind = game.round_wind & 3;
   c.seat_wind = SeatOf(game, player);

@@ -12,7 +12,9 @@ namespace qn {
 // Winning-hand items: han (or a limit hand's multiple) in the high 16 bits,
 // the item number in the low 16. Limit hands are numbered from 257.
 constexpr int kFirstLimitItem = 257;
-constexpr uint32_t MakeItem(int item, int han) { return static_cast<uint32_t>(han) << 16 | static_cast<uint32_t>(item); }
+constexpr uint32_t MakeItem(int item, int han) {
+  return static_cast<uint32_t>(han) << 16 | static_cast<uint32_t>(item);
+}
 constexpr int ItemNumber(uint32_t item) { return static_cast<int>(item & 0xffff); }
 constexpr int ItemHan(uint32_t item) { return static_cast<int>(item >> 16); }
 

@@ -32,7 +32,8 @@ int32_t qnCharTable::CountVariants(int32_t character) const {
   return count;
 }
 
-std::optional<std::string> qnCharTable::CodeList(int32_t character, int32_t variant, int32_t set_a, int32_t set_b) const {
+std::optional<std::string> qnCharTable::CodeList(int32_t character, int32_t variant, int32_t set_a,
+                                                 int32_t set_b) const {
   const uint8_t* record = Record(character, variant);
   if (!record || set_a < 0 || set_a >= kSets || set_b < 0 || set_b >= kSets) return std::nullopt;
   if (character >= in_use_ || variant >= CountVariants(character)) return std::nullopt;

@@ -28,16 +28,13 @@ constexpr auto kPrecedence = [] {
     int8_t in_stack, incoming;
   };
   constexpr Row rows[] = {
-      {1, 30, 31},    {2, 30, 31},    {128, 28, 29},  {129, 19, 18},  {130, 27, 26},
-      {131, 17, 16},  {132, 11, 10},  {133, 0, 33},   {134, 32, 0},   {135, 27, 26},
-      {136, 25, 24},  {137, 29, 28},  {138, 28, 29},  {140, 25, 24},  {141, 29, 28},
-      {142, 28, 29},  {146, 27, 26},  {148, 1, 0},    {149, 21, 20},  {150, 23, 22},
-      {151, 21, 20},  {152, 4, 5},    {153, 4, 5},    {154, 4, 5},    {155, 4, 5},
-      {156, 4, 5},    {157, 4, 5},    {158, 4, 5},    {159, 4, 5},    {160, 19, 18},
-      {161, 4, 5},    {162, 4, 5},    {163, 4, 5},    {164, 21, 20},  {165, 21, 20},
-      {166, 23, 22},  {168, 0, 33},   {169, 32, 0},   {170, 15, 14},  {172, 13, 12},
-      {173, 9, 8},    {175, 0, 29},   {176, 28, 29},  {177, 28, 29},  {190, -1, 0},
-      {16, 0, 1},
+      {1, 30, 31},   {2, 30, 31},   {128, 28, 29}, {129, 19, 18}, {130, 27, 26}, {131, 17, 16}, {132, 11, 10},
+      {133, 0, 33},  {134, 32, 0},  {135, 27, 26}, {136, 25, 24}, {137, 29, 28}, {138, 28, 29}, {140, 25, 24},
+      {141, 29, 28}, {142, 28, 29}, {146, 27, 26}, {148, 1, 0},   {149, 21, 20}, {150, 23, 22}, {151, 21, 20},
+      {152, 4, 5},   {153, 4, 5},   {154, 4, 5},   {155, 4, 5},   {156, 4, 5},   {157, 4, 5},   {158, 4, 5},
+      {159, 4, 5},   {160, 19, 18}, {161, 4, 5},   {162, 4, 5},   {163, 4, 5},   {164, 21, 20}, {165, 21, 20},
+      {166, 23, 22}, {168, 0, 33},  {169, 32, 0},  {170, 15, 14}, {172, 13, 12}, {173, 9, 8},   {175, 0, 29},
+      {176, 28, 29}, {177, 28, 29}, {190, -1, 0},  {16, 0, 1},
   };
   std::array<Precedence, 256> table{};
   for (const Row& row : rows) table[static_cast<size_t>(row.code)] = {row.in_stack, row.incoming};
@@ -50,15 +47,19 @@ Precedence PrecedenceOf(int32_t code) {
 
 int32_t ArityOf(int32_t code) {
   switch (code) {
-    case kLexHash: case kLexDollar: case kLexNot: case kLexIncrement: case kLexDecrement:
-    case kLexComplement: case kLexUnaryPlus: case kLexUnaryMinus:
-      return 2;
-    case kLexPostIncrement: case kLexPostDecrement:
-      return 1;
-    case kLexOpenBrace: case kLexCloseBrace:
-      return 0;
-    default:
-      return 3;
+    case kLexHash:
+    case kLexDollar:
+    case kLexNot:
+    case kLexIncrement:
+    case kLexDecrement:
+    case kLexComplement:
+    case kLexUnaryPlus:
+    case kLexUnaryMinus: return 2;
+    case kLexPostIncrement:
+    case kLexPostDecrement: return 1;
+    case kLexOpenBrace:
+    case kLexCloseBrace: return 0;
+    default: return 3;
   }
 }
 
@@ -187,9 +188,7 @@ int32_t qnExprContext::Run(const ExprProgram& program) {
       case ExprStep::kCurrentValue: *top++ = current_value_; break;
       case ExprStep::kVariable: top[-1] = GetVariable(top[-1]); break;
       case ExprStep::kVariableAt: *top++ = GetVariable(s.arg); break;
-      case ExprStep::kObject:
-        top[-1] = FindObject(program.names[static_cast<size_t>(s.arg)].c_str(), top[-1]);
-        break;
+      case ExprStep::kObject: top[-1] = FindObject(program.names[static_cast<size_t>(s.arg)].c_str(), top[-1]); break;
       case ExprStep::kDrop: top -= s.arg; break;
       case ExprStep::kAssign: {
         const int32_t operand = *--top;
@@ -210,31 +209,31 @@ int32_t qnExprContext::Run(const ExprProgram& program) {
       case ExprStep::kNot: top[-1] = top[-1] == 0 ? 1 : 0; break;
       case ExprStep::kComplement: top[-1] = ~top[-1]; break;
       case ExprStep::kNegate: top[-1] = Sub(0, top[-1]); break;
-#define QN_EXPR_BINARY(name, expr)                 \
-  case ExprStep::name: {                           \
+#define QN_EXPR_BINARY(name, expr)                  \
+  case ExprStep::name: {                            \
     const int32_t b = s.immediate ? s.arg : *--top; \
-    const int32_t a = top[-1];                     \
-    top[-1] = (expr);                              \
-    break;                                         \
+    const int32_t a = top[-1];                      \
+    top[-1] = (expr);                               \
+    break;                                          \
   }
-      QN_EXPR_BINARY(kMultiply, Mul(a, b))
-      QN_EXPR_BINARY(kDivide, Div(a, b))
-      QN_EXPR_BINARY(kRemainder, Rem(a, b))
-      QN_EXPR_BINARY(kAdd, Add(a, b))
-      QN_EXPR_BINARY(kSubtract, Sub(a, b))
-      QN_EXPR_BINARY(kShiftLeft, Shl(a, b))
-      QN_EXPR_BINARY(kShiftRight, Shr(a, b))
-      QN_EXPR_BINARY(kBitAnd, a & b)
-      QN_EXPR_BINARY(kXor, a ^ b)
-      QN_EXPR_BINARY(kBitOr, a | b)
-      QN_EXPR_BINARY(kLess, a < b)
-      QN_EXPR_BINARY(kLessEqual, a <= b)
-      QN_EXPR_BINARY(kGreater, a > b)
-      QN_EXPR_BINARY(kGreaterEqual, a >= b)
-      QN_EXPR_BINARY(kEqual, a == b)
-      QN_EXPR_BINARY(kNotEqual, a != b)
-      QN_EXPR_BINARY(kLogicalAnd, (a != 0 && b != 0) ? 1 : 0)
-      QN_EXPR_BINARY(kLogicalOr, (a != 0 || b != 0) ? 1 : 0)
+        QN_EXPR_BINARY(kMultiply, Mul(a, b))
+        QN_EXPR_BINARY(kDivide, Div(a, b))
+        QN_EXPR_BINARY(kRemainder, Rem(a, b))
+        QN_EXPR_BINARY(kAdd, Add(a, b))
+        QN_EXPR_BINARY(kSubtract, Sub(a, b))
+        QN_EXPR_BINARY(kShiftLeft, Shl(a, b))
+        QN_EXPR_BINARY(kShiftRight, Shr(a, b))
+        QN_EXPR_BINARY(kBitAnd, a & b)
+        QN_EXPR_BINARY(kXor, a ^ b)
+        QN_EXPR_BINARY(kBitOr, a | b)
+        QN_EXPR_BINARY(kLess, a < b)
+        QN_EXPR_BINARY(kLessEqual, a <= b)
+        QN_EXPR_BINARY(kGreater, a > b)
+        QN_EXPR_BINARY(kGreaterEqual, a >= b)
+        QN_EXPR_BINARY(kEqual, a == b)
+        QN_EXPR_BINARY(kNotEqual, a != b)
+        QN_EXPR_BINARY(kLogicalAnd, (a != 0 && b != 0) ? 1 : 0)
+        QN_EXPR_BINARY(kLogicalOr, (a != 0 || b != 0) ? 1 : 0)
 #undef QN_EXPR_BINARY
     }
   }
@@ -275,11 +274,11 @@ void qnExprContext::ResolveOperatorForms(int count) {
   for (int i = 0; i < count; ++i) {
     qnExprToken& record = tokens_[static_cast<size_t>(i)];
     if (record.code == kLexHash || record.code == kLexDollar) record.token_class = kLexOperator;
-    const bool after_bracket = previous != nullptr &&
-                               (previous->code == kLexCloseParen || previous->code == kLexCloseBracket);
+    const bool after_bracket =
+        previous != nullptr && (previous->code == kLexCloseParen || previous->code == kLexCloseBracket);
     if (record.code == kLexPlus || record.code == kLexMinus) {
-      const bool after_operator = previous == nullptr || previous->token_class == kLexOperator ||
-                                  previous->token_class == kLexAt;
+      const bool after_operator =
+          previous == nullptr || previous->token_class == kLexOperator || previous->token_class == kLexAt;
       if (after_operator && !after_bracket) record.code = record.code == kLexPlus ? kLexUnaryPlus : kLexUnaryMinus;
     } else if (record.code == kLexIncrement || record.code == kLexDecrement) {
       if (previous != nullptr && (previous->token_class == kLexName || after_bracket)) {
@@ -370,9 +369,7 @@ int32_t qnExprContext::EvaluateNode(qnExprToken* node, qnExprResult* result) {
   if (node == nullptr) return 0;
   int32_t value = 0;
   switch (node->token_class) {
-    case kLexConstant:
-      value = node->code == kLexInteger ? node->value : 0;
-      break;
+    case kLexConstant: value = node->code == kLexInteger ? node->value : 0; break;
     case kLexName: {
       int32_t index = 0;
       if (node->right != nullptr) index = EvaluateNode(node->right, nullptr);
@@ -388,8 +385,7 @@ int32_t qnExprContext::EvaluateNode(qnExprToken* node, qnExprResult* result) {
       }
       value = EvaluateBinary(node, result);
       break;
-    default:
-      break;
+    default: break;
   }
   *result = {0, value};
   return value;
@@ -422,9 +418,14 @@ int32_t qnExprContext::EvaluateAssignment(qnExprToken* node) {
 int32_t qnExprContext::EvaluateBinary(qnExprToken* node, qnExprResult*) {
   const int32_t code = node->code;
   switch (code) {
-    case kLexIncrement: case kLexDecrement: case kLexPostIncrement: case kLexPostDecrement:
-      return EvaluateStep(node);
-    case kLexNot: case kLexComplement: case kLexUnaryMinus: case kLexUnaryPlus: {
+    case kLexIncrement:
+    case kLexDecrement:
+    case kLexPostIncrement:
+    case kLexPostDecrement: return EvaluateStep(node);
+    case kLexNot:
+    case kLexComplement:
+    case kLexUnaryMinus:
+    case kLexUnaryPlus: {
       if (node->right == nullptr) return 0;
       const int32_t v = EvaluateNode(node->right, nullptr);
       if (code == kLexNot) return v == 0 ? 1 : 0;
@@ -432,19 +433,30 @@ int32_t qnExprContext::EvaluateBinary(qnExprToken* node, qnExprResult*) {
       if (code == kLexUnaryMinus) return Sub(0, v);
       return v;
     }
-    default:
-      break;
+    default: break;
   }
   int32_t unused = 0;
   if (Combine(code, 0, 0, &unused)) return EvaluateAssignment(node);
   switch (code) {
-    case kLexMultiply: case kLexDivide: case kLexRemainder: case kLexPlus: case kLexMinus:
-    case kLexShiftLeft: case kLexShiftRight: case kLexBitAnd: case kLexXor: case kLexBitOr:
-    case kLexLess: case kLexLessEqual: case kLexGreater: case kLexGreaterEqual: case kLexEqual:
-    case kLexNotEqual: case kLexLogicalAnd: case kLexLogicalOr:
-      break;
-    default:
-      return 0;  // comma, ?, :, ., ->, ..., ;, braces and the rest
+    case kLexMultiply:
+    case kLexDivide:
+    case kLexRemainder:
+    case kLexPlus:
+    case kLexMinus:
+    case kLexShiftLeft:
+    case kLexShiftRight:
+    case kLexBitAnd:
+    case kLexXor:
+    case kLexBitOr:
+    case kLexLess:
+    case kLexLessEqual:
+    case kLexGreater:
+    case kLexGreaterEqual:
+    case kLexEqual:
+    case kLexNotEqual:
+    case kLexLogicalAnd:
+    case kLexLogicalOr: break;
+    default: return 0;  // comma, ?, :, ., ->, ..., ;, braces and the rest
   }
   if (node->left == nullptr || node->right == nullptr) return 0;
   const int32_t a = EvaluateNode(node->left, nullptr);

@@ -37,8 +37,7 @@ class TreeCompiler {
           return Emit(ExprStep::kVariable, 0, 0);
         }
         return Operator(node);
-      default:
-        return Emit(ExprStep::kConstant, 0, 1);
+      default: return Emit(ExprStep::kConstant, 0, 1);
     }
   }
 
@@ -84,7 +83,10 @@ class TreeCompiler {
   void Operator(const qnExprToken* node) {
     const int32_t code = node->code;
     switch (code) {
-      case kLexIncrement: case kLexDecrement: case kLexPostIncrement: case kLexPostDecrement: {
+      case kLexIncrement:
+      case kLexDecrement:
+      case kLexPostIncrement:
+      case kLexPostDecrement: {
         const bool postfix = code == kLexPostIncrement || code == kLexPostDecrement;
         const qnExprToken* operand = postfix ? node->left : node->right;
         if (operand == nullptr) return Emit(ExprStep::kConstant, 0, 1);
@@ -93,16 +95,27 @@ class TreeCompiler {
         Emit(ExprStep::kDrop, 1, 0);
         return Emit(ExprStep::kConstant, 0, 1);
       }
-      case kLexNot: case kLexComplement: case kLexUnaryMinus: case kLexUnaryPlus:
+      case kLexNot:
+      case kLexComplement:
+      case kLexUnaryMinus:
+      case kLexUnaryPlus:
         if (node->right == nullptr) return Emit(ExprStep::kConstant, 0, 1);
         Value(node->right);
         if (code == kLexNot) Emit(ExprStep::kNot, 0, 0);
         if (code == kLexComplement) Emit(ExprStep::kComplement, 0, 0);
         if (code == kLexUnaryMinus) Emit(ExprStep::kNegate, 0, 0);
         return;
-      case kLexAssign: case kLexMultiplyAssign: case kLexDivideAssign: case kLexRemainderAssign:
-      case kLexAddAssign: case kLexSubtractAssign: case kLexShiftLeftAssign: case kLexShiftRightAssign:
-      case kLexAndAssign: case kLexXorAssign: case kLexOrAssign: {
+      case kLexAssign:
+      case kLexMultiplyAssign:
+      case kLexDivideAssign:
+      case kLexRemainderAssign:
+      case kLexAddAssign:
+      case kLexSubtractAssign:
+      case kLexShiftLeftAssign:
+      case kLexShiftRightAssign:
+      case kLexAndAssign:
+      case kLexXorAssign:
+      case kLexOrAssign: {
         if (node->left == nullptr || node->right == nullptr) return Emit(ExprStep::kConstant, 0, 1);
         const bool variable = Target(node->left);
         Value(node->right);
@@ -111,8 +124,7 @@ class TreeCompiler {
         Emit(ExprStep::kDrop, 2, 0);
         return Emit(ExprStep::kConstant, 0, 1);
       }
-      default:
-        break;
+      default: break;
     }
     const ExprStep step = BinaryStep(code);
     if (step == ExprStep::kConstant || node->left == nullptr || node->right == nullptr) {
@@ -158,8 +170,7 @@ class TreeCompiler {
 
 }  // namespace
 
-void CompileExprTree(const qnExprToken* root, const qnExprToken* tokens, const bool* from_at,
-                     ExprProgram* out) {
+void CompileExprTree(const qnExprToken* root, const qnExprToken* tokens, const bool* from_at, ExprProgram* out) {
   *out = ExprProgram{};
   TreeCompiler(tokens, from_at, out).Value(root);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-
 int qnMarkedCsvTable::Load(const char* text, size_t length) {
   auto table = std::make_unique<qnCsvTable>();
   if (!table->Parse(text, length)) return 0;

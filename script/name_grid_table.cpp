@@ -28,8 +28,8 @@ int32_t qnNameGridTable::RowCount() const {
 
 int qnNameGridTable::GetCell(int32_t row, int32_t column, char* destination, size_t capacity) const {
   if (row < 0 || row >= RowCount() || column < 0 || static_cast<size_t>(column) >= kColumns) return 0;
-  const char* cell = reinterpret_cast<const char*>(bytes_->data()) + kHeaderBytes + static_cast<size_t>(row) * kRowBytes +
-                     static_cast<size_t>(column) * kCellBytes;
+  const char* cell = reinterpret_cast<const char*>(bytes_->data()) + kHeaderBytes +
+                     static_cast<size_t>(row) * kRowBytes + static_cast<size_t>(column) * kCellBytes;
   const std::string_view name(cell, strnlen(cell, kCellBytes));
   if (name.empty()) return 0;
   if (destination && capacity) qn::CopyTextCut(name, destination, capacity);

@@ -43,8 +43,8 @@ int32_t NativeGetState(qnScriptVm*, void* host, const uint32_t* args, uint32_t* 
 // 104 (x, y, width, height, a5, a6): the hit rectangle of a button task.
 int32_t NativeButtonRect(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   // The far corner wraps as 32-bit arithmetic does; scripts never pass sizes near the limit.
-  int32_t record[6] = {Signed(args[1]), Signed(args[2]), Signed(args[1] + args[3]), Signed(args[2] + args[4]),
-                       Signed(args[5]), Signed(args[6])};
+  int32_t record[6] = {Signed(args[1]),           Signed(args[2]), Signed(args[1] + args[3]),
+                       Signed(args[2] + args[4]), Signed(args[5]), Signed(args[6])};
   ToTask(host, args, kPlaneMsgRegisterButton, 0, TaskParam(record));
   return kScriptContinue;
 }

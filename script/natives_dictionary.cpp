@@ -49,8 +49,7 @@ int32_t NativeDestroyDictionary(qnScriptVm*, void* host, const uint32_t* args, u
 
 // 517 (dictionary, key, value): adds the key; a key already there keeps its value.
 int32_t NativeDictionaryAdd(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
-  if (Dictionary* dictionary = DictionaryOf(args[0]))
-    dictionary->emplace(ScriptTextCopy(vm, args[1]), Signed(args[2]));
+  if (Dictionary* dictionary = DictionaryOf(args[0])) dictionary->emplace(ScriptTextCopy(vm, args[1]), Signed(args[2]));
   return kScriptContinue;
 }
 

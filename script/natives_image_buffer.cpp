@@ -48,8 +48,8 @@ qnImage* PictureOf(uint32_t id) {
 // canvas point (x, y); both ends are cut to the pixels each image has.
 // The source's cptype chooses the blend; `option` is the request's second
 // option flag. 0 when nothing remains to draw.
-int BlendCanvasRect(qnImage& dest, int32_t x, int32_t y, const qnImage& source, int32_t sx, int32_t sy,
-                    int32_t sw, int32_t sh, uint32_t option) {
+int BlendCanvasRect(qnImage& dest, int32_t x, int32_t y, const qnImage& source, int32_t sx, int32_t sy, int32_t sw,
+                    int32_t sh, uint32_t option) {
   if (sw <= 0 || sh <= 0) return 0;
   // Everything in the source's canvas space, in 64 bits: script values
   // may lie anywhere in the 32-bit range.

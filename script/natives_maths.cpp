@@ -62,8 +62,8 @@ int32_t NativeAbsInt(qnScriptVm*, void*, const uint32_t* args, uint32_t* result)
 
 // 318 (a, b, t0, t1, t): a up to t0, b from t1, linear in between.
 int32_t NativeLerpClamped(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
-  return PushFloat(result, InterpolateClamped(AsFloat(args[0]), AsFloat(args[1]), AsFloat(args[2]),
-                                              AsFloat(args[3]), AsFloat(args[4])));
+  return PushFloat(result, InterpolateClamped(AsFloat(args[0]), AsFloat(args[1]), AsFloat(args[2]), AsFloat(args[3]),
+                                              AsFloat(args[4])));
 }
 
 // 319 (x): floor(x + 0.5) as an integer, converted as the machine converts.
@@ -128,7 +128,8 @@ int32_t NativeVec4Scale(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) 
 int32_t NativeVec4Transform(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
   pf::Vector4 v;
   pf::Matrix m;
-  if (ReadWhole(vm, args[0], &v) && ReadWhole(vm, args[1], &m)) vm->WriteRange(args[0], Vec4Transform(&m, &v), sizeof v);
+  if (ReadWhole(vm, args[0], &v) && ReadWhole(vm, args[1], &m))
+    vm->WriteRange(args[0], Vec4Transform(&m, &v), sizeof v);
   return kScriptContinue;
 }
 

@@ -51,8 +51,8 @@ int32_t NativeImageGlyph(qnScriptVm*, void* host, const uint32_t* args, uint32_t
 // 601: 1 once no wallpaper worker runs, 0 while one works. Where no
 // wallpaper task answers no worker runs either: 1.
 int32_t NativeWallpaperIdle(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
-  return PushResult(result, static_cast<int32_t>(ToTask(host, args, kTaskMsgWallpaperIdle, 0,
-                                                        TaskParam(qnScriptTextBuffer), 0, 1)));
+  return PushResult(
+      result, static_cast<int32_t>(ToTask(host, args, kTaskMsgWallpaperIdle, 0, TaskParam(qnScriptTextBuffer), 0, 1)));
 }
 
 }  // namespace

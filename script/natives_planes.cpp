@@ -57,8 +57,7 @@ int32_t NativeFilePlane(qnScriptVm* vm, void* host, const uint32_t* args, uint32
   const bool model = kType == kPlaneMsgModelName;
   ExpandScriptText(vm, args[1], qnScriptTextBuffer, kScriptTextBufferSize);
   char path[kScriptTextBuffer2Size];
-  if (!ResolveScriptResourcePath(qnScriptTextBuffer, model ? "kx3" : "kx2", path, sizeof path))
-    return kScriptContinue;
+  if (!ResolveScriptResourcePath(qnScriptTextBuffer, model ? "kx3" : "kx2", path, sizeof path)) return kScriptContinue;
   ToTask(host, args, kType, model ? Signed(args[2]) : 0, TaskParam(path));
   return kScriptContinue;
 }

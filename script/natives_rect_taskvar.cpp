@@ -33,8 +33,7 @@ bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 Rect UnionOf(const Rect& a, const Rect& b) {
   if (IsEmpty(a)) return IsEmpty(b) ? Rect{} : b;
   if (IsEmpty(b)) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 Rect IntersectionOf(const Rect& a, const Rect& b) {
@@ -101,7 +100,9 @@ int32_t NativeRectIntersect(qnScriptVm* vm, void*, const uint32_t* args, uint32_
 // allocated.
 constexpr uint32_t kMaxTaskVariables = 1u << 24;
 
-qnExprContext* ContextOf(void* host) { return static_cast<qnExprContext*>(ScriptHost(host)->expression_context().object); }
+qnExprContext* ContextOf(void* host) {
+  return static_cast<qnExprContext*>(ScriptHost(host)->expression_context().object);
+}
 
 void DestroyContext(void* p) { delete static_cast<qnExprContext*>(p); }
 
@@ -223,7 +224,8 @@ constexpr uint32_t kEffectBlockMaxSize = 64;
 // the end of script memory is never read past.
 uint32_t EffectBlockSize(int32_t message) {
   switch (message) {
-    case kTaskMsgRasterSetup: case kTaskMsgRasterAdjust: return 20;
+    case kTaskMsgRasterSetup:
+    case kTaskMsgRasterAdjust: return 20;
     case kTaskMsgRainDropSetup: return 40;
     case kTaskMsgGlassBreakSetup: return 12;
     case kTaskMsgEff2DWipeSetup: return 56;
@@ -244,8 +246,7 @@ int32_t TypeOf(qnTaskScript* task, uint32_t id) {
 // Copies `size` bytes of the block out of script memory and sends the copy
 // with the message. A size of 0 (the effect classes without behaviour read
 // no block) still needs an address that resolves, and sends an empty block.
-void SendBlockCopy(qnScriptVm* vm, qnTaskScript* task, uint32_t id, int32_t message, uint32_t address,
-                   uint32_t size) {
+void SendBlockCopy(qnScriptVm* vm, qnTaskScript* task, uint32_t id, int32_t message, uint32_t address, uint32_t size) {
   std::array<uint8_t, kEffectBlockMaxSize> copy{};
   if (size == 0 ? vm->ResolveAddress(address) == nullptr : !vm->ReadRange(address, copy.data(), size)) return;
   task->Ask(Signed(id), message, 0, TaskParam(copy.data()));

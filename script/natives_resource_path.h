@@ -11,8 +11,7 @@ namespace qn {
 
 // 1 and the path in destination (capacity bytes with its NUL), or 0 when the
 // category is unknown or the path does not fit.
-using ScriptResourceResolver = int32_t (*)(const char* name, const char* category, char* destination,
-                                           size_t capacity);
+using ScriptResourceResolver = int32_t (*)(const char* name, const char* category, char* destination, size_t capacity);
 // Null restores the file manager's resolution.
 void SetScriptResourceResolver(ScriptResourceResolver resolver);
 int32_t ResolveScriptResourcePath(const char* name, const char* category, char* destination, size_t capacity);

@@ -72,7 +72,8 @@ int32_t NativeSceneLineKind(qnScriptVm*, void* host, const uint32_t* args, uint3
 int32_t NativeSceneLineText(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t* result) {
   const qnSceneData* scene = TaskSceneData(host);
   if (!scene) return PushResult(result, 0);
-  const int64_t written = WriteScriptTextCut(vm, args[0], OrEmpty(scene->GetLineText(Signed(args[1]), Signed(args[2]))));
+  const int64_t written =
+      WriteScriptTextCut(vm, args[0], OrEmpty(scene->GetLineText(Signed(args[1]), Signed(args[2]))));
   return PushResult(result, written < 0 ? 0 : int32_t(written));
 }
 

@@ -76,7 +76,8 @@ int32_t NativeReaderLineKind(qnScriptVm*, void*, const uint32_t* args, uint32_t*
 int32_t NativeReaderLineText(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
   const qnSceneReader* reader = ReaderOf(args[0]);
   if (!reader || !args[1]) return PushResult(result, 0);
-  const int64_t n = WriteScriptTextCut(vm, args[1], OrEmpty(reader->scene.GetLineText(Signed(args[2]), Signed(args[3]))));
+  const int64_t n =
+      WriteScriptTextCut(vm, args[1], OrEmpty(reader->scene.GetLineText(Signed(args[2]), Signed(args[3]))));
   return PushResult(result, n < 0 ? 0 : int32_t(n));
 }
 

@@ -138,8 +138,8 @@ int32_t NativeCodeSetCount(qnScriptVm*, void*, const uint32_t* args, uint32_t* r
 // the layered-image code string, cut to the destination's space.
 int32_t NativeComposeCodeList(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
   const auto* chars = TableOf<qnCharTable>(args[0]);
-  const auto list = chars ? chars->CodeList(Signed(args[1]), Signed(args[2]), Signed(args[3]), Signed(args[4]))
-                          : std::nullopt;
+  const auto list =
+      chars ? chars->CodeList(Signed(args[1]), Signed(args[2]), Signed(args[3]), Signed(args[4])) : std::nullopt;
   if (!list) return PushResult(result, 0);
   WriteScriptTextCut(vm, args[5], *list);
   return PushResult(result, 1);

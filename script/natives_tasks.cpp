@@ -62,8 +62,7 @@ int32_t NativeWaitEvent(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* r
 
 // 72 / 73: byte count bytes between the host's machine and another task's.
 // Both ranges are checked whole; when either does not fit, nothing is copied.
-void CopyBetween(const qnScriptVm* from, uint32_t from_address, qnScriptVm* to, uint32_t to_address,
-                 uint32_t count) {
+void CopyBetween(const qnScriptVm* from, uint32_t from_address, qnScriptVm* to, uint32_t to_address, uint32_t count) {
   if (!from || !to) return;
   const uint8_t* source = from->ResolveRange(from_address, count);
   uint8_t* destination = to->ResolveRange(to_address, count);
@@ -87,7 +86,8 @@ int32_t NativeCopyToTask(qnScriptVm* vm, void* host, const uint32_t* args, uint3
 
 // 74 (task id): its type number, -1 when nothing answered.
 int32_t NativeTaskType(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
-  return PushResult(result, static_cast<int32_t>(ScriptHost(host)->Ask(Signed(args[0]), kTaskMsgQueryType, 0, 0, 0, -1)));
+  return PushResult(result,
+                    static_cast<int32_t>(ScriptHost(host)->Ask(Signed(args[0]), kTaskMsgQueryType, 0, 0, 0, -1)));
 }
 
 // 75 (n): the n-th direct child in ascending id order, -1 when there are fewer.

@@ -67,9 +67,8 @@ void WriteList(qnScriptVm* vm, uint32_t address, std::string list) {
 // token is at most the source's length and each adds one NUL.
 std::string SplitSource(const std::string& source, const std::string& separators, bool keep_parens) {
   std::string list(2 * source.size() + 4, '\0');
-  const int ok = keep_parens
-                     ? SplitTokensKeepParens(list.data(), list.size(), source.c_str(), separators.c_str())
-                     : SplitTokens(source.c_str(), separators.c_str(), list.data(), list.size());
+  const int ok = keep_parens ? SplitTokensKeepParens(list.data(), list.size(), source.c_str(), separators.c_str())
+                             : SplitTokens(source.c_str(), separators.c_str(), list.data(), list.size());
   if (!ok) return std::string(2, '\0');
   size_t end = 0;
   while (end < list.size() && list[end] != 0) end += std::strlen(list.data() + end) + 1;

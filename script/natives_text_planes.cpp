@@ -58,8 +58,8 @@ int32_t NativeGlyphSheet(qnScriptVm* vm, void* host, const uint32_t* args, uint3
 // 137 (code, x, y, width, height): a rectangle of the glyph sheet drawn for
 // the code.
 int32_t NativeSheetGlyph(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  qnSheetGlyphRecord record{static_cast<uint16_t>(args[1]), 0, Signed(args[2]), Signed(args[3]), Signed(args[4]),
-                            Signed(args[5])};
+  qnSheetGlyphRecord record{
+      static_cast<uint16_t>(args[1]), 0, Signed(args[2]), Signed(args[3]), Signed(args[4]), Signed(args[5])};
   ToTask(host, args, kStringPlaneMsgSheetGlyph, 0, TaskParam(&record));
   return kScriptContinue;
 }

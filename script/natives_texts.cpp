@@ -173,7 +173,8 @@ int32_t NativeResolvePercent(qnScriptVm* vm, void*, const uint32_t* args, uint32
   if (text.empty() || text.back() != '%' || !ParseInteger(nullptr, text.c_str(), &n)) return kScriptContinue;
   const double value = static_cast<double>(Signed(args[1])) * n / 100.0;
   // Truncated as the machine converts floats: low 32 bits of the 64-bit value.
-  const auto truncated = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
+  const auto truncated =
+      static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
   WriteScriptTextCut(vm, args[0], std::to_string(truncated));
   return kScriptContinue;
 }

@@ -53,11 +53,11 @@ static_assert(sizeof(qnSceneDirectoryRow) == 8);
 
 // Line codes that the engine itself reads; every other code is the script's.
 enum qnSceneLineCode : uint8_t {
-  kSceneLineMessage = 0x20,  // a message text: readers join these into a scene's text
-  kSceneLineSpeaker = 0x21,  // a speaker: readers join these into a scene's speaker
+  kSceneLineMessage = 0x20,      // a message text: readers join these into a scene's text
+  kSceneLineSpeaker = 0x21,      // a speaker: readers join these into a scene's speaker
   kSceneLineHistoryNote = 0x30,  // lines a history screen reads one by one (native 383)
-  kSceneLineName = 0xF0,     // reading it sets the current name
-  kSceneLineNumber = 0xF1,   // reading it sets the current number
+  kSceneLineName = 0xF0,         // reading it sets the current name
+  kSceneLineNumber = 0xF1,       // reading it sets the current number
 };
 
 namespace qn {
@@ -122,7 +122,7 @@ class qnSceneData {
   uint8_t* body_ = nullptr;  // a shared buffer of body_size_ bytes, or null
   uint32_t body_size_ = 0;
   int32_t scene_count_ = 0;
-  uint32_t table_at_ = 0;      // body offsets
+  uint32_t table_at_ = 0;  // body offsets
   uint32_t line_data_at_ = 0;
   uint32_t line_data_size_ = 0;
   int32_t current_scene_ = 0;

@@ -55,7 +55,8 @@ bool qnSceneHistory::LoadPage(Track& t) {
   if (used < 0) return false;
   t.entry = used;
   t.last_scene = value;
-  const bool same_file = SameHistoryFileName(t.file, name) || SameHistoryFileName(HistoryFilePart(t.data.current_name()), name);
+  const bool same_file =
+      SameHistoryFileName(t.file, name) || SameHistoryFileName(HistoryFilePart(t.data.current_name()), name);
   if (!same_file) {
     t.file = loader_ && loader_(&t.data, name) ? name : "";
     // A missing file keeps the scene data's old contents, which belong to

@@ -25,7 +25,7 @@ class qnSceneHistory {
   static constexpr int32_t kMaxPageTests = 1 << 20;
 
   struct Track {
-    int32_t entry = -1;       // index in the ordered list
+    int32_t entry = -1;  // index in the ordered list
     int32_t scene = -1;
     int32_t last_scene = -1;  // the entry's value
     qnSceneData data;

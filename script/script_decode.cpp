@@ -210,8 +210,7 @@ uint32_t DecodedScript::Find(uint32_t pc) const {
   return it != pcs.end() && *it == pc ? static_cast<uint32_t>(it - pcs.begin()) : kDecodedNoRecord;
 }
 
-void DecodeScript(const uint8_t* code, uint32_t code_length, uint8_t* data, uint32_t data_size,
-                  DecodedScript* out) {
+void DecodeScript(const uint8_t* code, uint32_t code_length, uint8_t* data, uint32_t data_size, DecodedScript* out) {
   out->Clear();
   // Instructions run in order from the first byte; decoding stops at an
   // opcode without a meaning or one cut off by the end of the code (both

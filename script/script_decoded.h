@@ -44,6 +44,7 @@ inline constexpr uint32_t kDecodedNoRecord = 0xFFFFFFFFu;
 //   <op>         integer operation on *a (and *b) pushing its result; U/S: unsigned/signed
 //   <cmp>Branch  the comparison fused with the branch on it
 //   <op>Set      assignment to the word at a, of *b; ...Discard: fused with the end of statement
+// clang-format off
 #define QN_DECODED_KINDS(X)                                                                              \
   X(Generic) X(End) X(PastEnd) X(Undecoded) X(Nop) X(EndStatement) X(Push) X(Local) X(Jump) X(Branch)    \
   X(Add) X(Sub) X(Mul) X(DivU) X(DivS) X(ModU) X(ModS) X(And) X(Or) X(Xor) X(Shl) X(Shr) X(LogicalAnd)  \
@@ -57,6 +58,7 @@ inline constexpr uint32_t kDecodedNoRecord = 0xFFFFFFFFu;
   X(XorSetDiscard) X(ShlSetDiscard) X(ShrUSetDiscard) X(ShrSSetDiscard) X(DivUSetDiscard)                \
   X(DivSSetDiscard) X(ModUSetDiscard) X(ModSSetDiscard) X(PreIncDiscard) X(PreDecDiscard)                \
   X(PostIncDiscard) X(PostDecDiscard)
+// clang-format on
 
 enum DecodedKind : uint8_t {
 #define QN_DECODED_ENUMERATOR(name) kDecoded##name,
@@ -96,7 +98,6 @@ struct DecodedScript {
 
 // Decodes code[0, code_length) against a data area of data_size bytes at
 // data (whose words the records point into).
-void DecodeScript(const uint8_t* code, uint32_t code_length, uint8_t* data, uint32_t data_size,
-                  DecodedScript* out);
+void DecodeScript(const uint8_t* code, uint32_t code_length, uint8_t* data, uint32_t data_size, DecodedScript* out);
 
 }  // namespace qn

@@ -78,8 +78,8 @@ ScriptLoadError ParseScriptFile(const uint8_t* file, uint64_t size, ScriptImage*
   // The image is executed: it must be exactly what the compiler wrote, never
   // a stream that ended early over uninitialised memory.
   const uint64_t packed = size - kScriptHeaderSize;
-  const int32_t got =
-      packed > UINT32_MAX ? -1
+  const int32_t got = packed > UINT32_MAX
+                          ? -1
                           : InflateBuffer(image.bytes + kScriptHeaderSize, static_cast<uint32_t>(h.unpacked_size) + 1,
                                           file + kScriptHeaderSize, static_cast<uint32_t>(packed));
   ScriptLoadError error = ScriptLoadError::kNone;

@@ -7,11 +7,11 @@
 
 // The header as it lies at the start of the file and of the image.
 struct qnScriptFileHeader {
-  char magic[4];          // "QNS\0"
+  char magic[4];  // "QNS\0"
   int32_t reserved0;
   uint16_t version_high;  // the state file's version word is high * 65536 + low
   uint16_t version_low;
-  int32_t code_offset;    // from the image start
+  int32_t code_offset;  // from the image start
   int32_t code_length;
   int32_t string_table_offset;  // from the image start
   int32_t string_count;
@@ -43,8 +43,8 @@ inline constexpr int64_t kScriptMaxDataSize = 64ll << 20;
 // Why a file was refused.
 enum class ScriptLoadError {
   kNone,
-  kNotFound,       // no such file, or it is empty
-  kTooShort,        // smaller than the header
+  kNotFound,  // no such file, or it is empty
+  kTooShort,  // smaller than the header
   kBadMagic,
   kBadSizes,        // unpacked, global or stack size negative or too large
   kBadBody,         // the zlib stream is corrupt or does not give exactly the unpacked size

@@ -94,8 +94,7 @@ bool ReplaceOnCloseFile::Prepare(const std::string& linux_path, const char* name
   const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : linux_path.substr(0, slash);
   if (pf::GetPathKind(parent) != pf::PathKind::kFolder) return false;
   const uint32_t attributes = pf::GetFileAttributes(linux_path);
-  if (attributes != pf::kInvalidFileAttributes &&
-      (attributes & (pf::kFileAttrFolder | pf::kFileAttrReadOnly)) != 0)
+  if (attributes != pf::kInvalidFileAttributes && (attributes & (pf::kFileAttrFolder | pf::kFileAttrReadOnly)) != 0)
     return false;
   path_ = linux_path;
   name_ = name ? name : "";

@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr size_t kMaxFormatPart = 63;   // '%' up to '['
-constexpr size_t kMaxResult = 511;      // one formatted datum
-constexpr size_t kMaxNested = 1023;     // one nested text expansion
-constexpr int kMaxDepth = 4;            // nested texts deeper than this are copied as they are
-constexpr int kMaxFieldDigits = 511;    // width and precision beyond the result size mean nothing
+constexpr size_t kMaxFormatPart = 63;  // '%' up to '['
+constexpr size_t kMaxResult = 511;     // one formatted datum
+constexpr size_t kMaxNested = 1023;    // one nested text expansion
+constexpr int kMaxDepth = 4;           // nested texts deeper than this are copied as they are
+constexpr int kMaxFieldDigits = 511;   // width and precision beyond the result size mean nothing
 // Far above what any message or name uses; small enough that the worst text
 // costs a fraction of a frame.
 constexpr uint32_t kMaxReferences = 128;
@@ -101,10 +101,21 @@ bool ParseReference(std::string_view text, size_t start, uint32_t arg_base, Refe
   if (i >= open) return false;
   char conversion = text[i++];
   switch (conversion) {
-    case 'd': case 'i': case 'c': ref->kind = Conversion::kInteger; break;
-    case 'o': case 'u': case 'x': case 'X': ref->kind = Conversion::kUnsigned; break;
+    case 'd':
+    case 'i':
+    case 'c': ref->kind = Conversion::kInteger; break;
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X': ref->kind = Conversion::kUnsigned; break;
     case 'F': conversion = 'f'; [[fallthrough]];
-    case 'f': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': ref->kind = Conversion::kFloat; break;
+    case 'f':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': ref->kind = Conversion::kFloat; break;
     case 'S': conversion = 's'; [[fallthrough]];
     case 's': ref->kind = Conversion::kText; break;
     default: return false;

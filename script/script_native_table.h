@@ -21,11 +21,11 @@ inline constexpr uint32_t kScriptNativeCount = 633;
 
 // The families natives belong to (one per group of natives built together).
 enum class ScriptNativeFamily : uint8_t {
-  kNone,            // no native (589)
-  kParticleMaths,   // maths shared with the particle task
-  kInput,           // input task and script loading
+  kNone,           // no native (589)
+  kParticleMaths,  // maths shared with the particle task
+  kInput,          // input task and script loading
   kTextPlanes,
-  kTasks,           // tasks, events and script control
+  kTasks,  // tasks, events and script control
   kTextsMemoryFiles,
   kMessageWindow,
   kPlanesButtons,

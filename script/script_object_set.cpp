@@ -83,7 +83,9 @@ int32_t qnScriptObject::Word(uint32_t offset) const {
 
 void qnScriptObject::SetWord(uint32_t offset, int32_t value) { std::memcpy(host_ + offset, &value, sizeof value); }
 
-void qnScriptObject::ReadState(qnMotionState* state) const { std::memcpy(state, host_ + qn::kMotionHostState, sizeof *state); }
+void qnScriptObject::ReadState(qnMotionState* state) const {
+  std::memcpy(state, host_ + qn::kMotionHostState, sizeof *state);
+}
 
 void qnScriptObject::WriteState(const qnMotionState& state) {
   std::memcpy(host_ + qn::kMotionHostState, &state, sizeof state);

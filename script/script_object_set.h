@@ -19,14 +19,14 @@ class qnScriptHolder;
 
 // The state a motion chain computes, exchanged byte for byte (140 bytes).
 struct qnMotionState {
-  float vector0[3];   // free for scripts
-  float base[3];      // base point x, y; z: display priority
+  float vector0[3];  // free for scripts
+  float base[3];     // base point x, y; z: display priority
   float position[3];
   float matrix[16];
   float scale[3];
   uint32_t colour;  // ARGB; the alpha byte is also a sound's level
   float rotation[3];
-  float vector1[3];   // free for scripts
+  float vector1[3];  // free for scripts
 };
 static_assert(sizeof(qnMotionState) == 140);
 

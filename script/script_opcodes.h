@@ -21,6 +21,7 @@ enum class ScriptOperand : uint8_t {
 };
 
 // X(number, Name, "mnemonic", operand kinds...)
+// clang-format off
 #define QN_SCRIPT_OPCODES(X)                                     \
   X(0, Nop, "nop")                                               \
   X(1, Add, "add", kValue, kValue)                               \
@@ -89,6 +90,7 @@ enum class ScriptOperand : uint8_t {
   X(66, Scope, "scope", kValue)                                  \
   X(67, Symbol, "symbol", kValue, kValue)                        \
   X(68, EndScope, "endscope", kValue)
+// clang-format on
 
 enum ScriptOpcode : uint8_t {
 #define QN_OPCODE_ENUMERATOR(number, name, ...) kOp##name = number,

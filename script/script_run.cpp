@@ -132,7 +132,9 @@ QN_INLINE void qnScriptVm::StoreRegs(const Regs& r) {
 // as many instructions) the loop is told to look at the stop request.
 QN_INLINE qnScriptVm::Step qnScriptVm::JumpTo(Regs& r, uint32_t at, uint32_t target) {
   r.pc = target;
-  if (target > at) [[likely]] return kStepContinue;
+  if (target > at) [[likely]] {
+    return kStepContinue;
+  }
   const uint32_t passed = at >= r.run_start ? at - r.run_start + 1 : 1;
   r.run_start = target;
   if (passed < r.look_countdown) [[likely]] {
@@ -163,7 +165,9 @@ QN_INLINE bool qnScriptVm::PushR(Regs& r, uint32_t value) {
 QN_INLINE uint32_t qnScriptVm::PopR(Regs& r) {
   r.sp = r.sp >= 4 ? r.sp - 4 : 0;
   uint32_t value = 0;
-  if (r.data_size - r.sp >= 4) [[likely]] std::memcpy(&value, r.data + r.sp, 4);
+  if (r.data_size - r.sp >= 4) [[likely]] {
+    std::memcpy(&value, r.data + r.sp, 4);
+  }
   return value;
 }
 
@@ -181,8 +185,7 @@ QN_INLINE bool qnScriptVm::FetchRaw(Regs& r, uint8_t* flag, uint32_t* raw) {
   return true;
 }
 
-QN_INLINE uint32_t qnScriptVm::ReadVariable(const Regs& r, uint32_t address, uint8_t flag,
-                                                                bool* found) const {
+QN_INLINE uint32_t qnScriptVm::ReadVariable(const Regs& r, uint32_t address, uint8_t flag, bool* found) const {
   const uint32_t width = DatumWidth(flag);
   const uint8_t* p;
   if (address < r.data_size && r.data_size - address >= width) [[likely]] {
@@ -203,8 +206,7 @@ QN_INLINE uint32_t qnScriptVm::ReadVariable(const Regs& r, uint32_t address, uin
   return is_signed ? static_cast<uint32_t>(static_cast<int16_t>(half)) : half;
 }
 
-QN_INLINE bool qnScriptVm::StoreVariable(const Regs& r, uint32_t address, uint8_t flag,
-                                                             uint32_t value) {
+QN_INLINE bool qnScriptVm::StoreVariable(const Regs& r, uint32_t address, uint8_t flag, uint32_t value) {
   const uint32_t width = DatumWidth(flag);
   uint8_t* p;
   if (address < r.data_size && r.data_size - address >= width) [[likely]] {
@@ -230,8 +232,12 @@ QN_INLINE uint32_t qnScriptVm::Operand(Regs& r, uint8_t* flag) {
   if (!FetchRaw(r, flag, &v)) return 0;
   // The forms compilers emit nearly always: an immediate, or a word variable
   // in the data area. Both skip the general decoding.
-  if (*flag == 0x03) [[likely]] return v;
-  if (*flag == 0x13 && v < r.data_size && r.data_size - v >= 4) [[likely]] return LoadWord(r.data + v);
+  if (*flag == 0x03) [[likely]] {
+    return v;
+  }
+  if (*flag == 0x13 && v < r.data_size && r.data_size - v >= 4) [[likely]] {
+    return LoadWord(r.data + v);
+  }
   if (*flag & kFlagPop) v = PopR(r);
   if (*flag & kFlagDeref) {
     bool found;
@@ -293,8 +299,9 @@ qnScriptVm::Step qnScriptVm::CallNative(uint32_t number, uint32_t bytes, uint32_
 
 // --- instructions -----------------------------------------------------------
 
-#define QN_OPERANDS_READ() \
-  if (r.fault) [[unlikely]] return kStepEnd
+#define QN_OPERANDS_READ()  \
+  if (r.fault) [[unlikely]] \
+  return kStepEnd
 
 QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t opcode_pc) {
   uint8_t fa = 0, fb = 0, fc = 0;
@@ -481,9 +488,7 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       if (width >= 1 && width <= 4) StoreVariable(r, t, width == 4 ? 3 : width, v);
       return kStepContinue;
     }
-    case kOpDrop:
-      PopR(r);
-      return kStepContinue;
+    case kOpDrop: PopR(r); return kStepContinue;
     case kOpCopy: {
       const uint32_t t = Target(r, &fa);
       b = Operand(r, &fb);
@@ -499,7 +504,8 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
     case kOpLeave:
       a = Operand(r, &fa);
       QN_OPERANDS_READ();
-      return SetFrameBase(r, int64_t{r.frame_base} + (opcode == kOpEnter ? int64_t{AsSigned(a)} : -int64_t{AsSigned(a)}))
+      return SetFrameBase(r,
+                          int64_t{r.frame_base} + (opcode == kOpEnter ? int64_t{AsSigned(a)} : -int64_t{AsSigned(a)}))
                  ? kStepContinue
                  : kStepEnd;
     case kOpDup: {
@@ -590,9 +596,7 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
       }
       return JumpTo(r, opcode_pc, return_pc);
     }
-    case kOpSwitch:
-      r.switch_value = PopR(r);
-      return kStepContinue;
+    case kOpSwitch: r.switch_value = PopR(r); return kStepContinue;
     case kOpCase:
       a = Operand(r, &fa);
       b = Operand(r, &fb);
@@ -658,11 +662,13 @@ QN_INLINE qnScriptVm::Step qnScriptVm::Execute(Regs& r, uint8_t opcode, uint32_t
 // The slots of the threaded dispatch table: one per byte value below
 // kScriptOpcodeSlots. Slots without an opcode reach Execute's default and
 // stop the script.
+// clang-format off
 #define QN_DISPATCH_SLOTS(X)                                                                                        \
   X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19)   \
   X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37)    \
   X(38) X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49) X(50) X(51) X(52) X(53) X(54) X(55)    \
   X(56) X(57) X(58) X(59) X(60) X(61) X(62) X(63) X(64) X(65) X(66) X(67) X(68)
+// clang-format on
 
 #define QN_COUNT_SLOT(n) +1
 static_assert(0 QN_DISPATCH_SLOTS(QN_COUNT_SLOT) == qn::kScriptOpcodeSlots, "one dispatch slot per opcode number");
@@ -699,33 +705,34 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
   uint32_t data_size = r.data_size;
   uint32_t sp = r.sp;
   uint32_t frame_base = r.frame_base;
-#define QN_REGS_FROM_R()     \
-  data = r.data;             \
-  data_size = r.data_size;   \
-  sp = r.sp;                 \
+#define QN_REGS_FROM_R()   \
+  data = r.data;           \
+  data_size = r.data_size; \
+  sp = r.sp;               \
   frame_base = r.frame_base;
 
 #define QN_A() LoadWord(ip->a)
 #define QN_B() LoadWord(ip->b)
-#define QN_PUSH(value)                                 \
-  {                                                    \
-    const uint32_t pushed = (value);                   \
-    if (data_size - sp < 4) [[unlikely]] {             \
-      at = ip->pc;                                     \
-      Fault(r, qn::ScriptStop::kStackOverflow);        \
-      goto faulted;                                    \
-    }                                                  \
-    StoreWord(data + sp, pushed);                      \
-    sp += 4;                                           \
+#define QN_PUSH(value)                          \
+  {                                             \
+    const uint32_t pushed = (value);            \
+    if (data_size - sp < 4) [[unlikely]] {      \
+      at = ip->pc;                              \
+      Fault(r, qn::ScriptStop::kStackOverflow); \
+      goto faulted;                             \
+    }                                           \
+    StoreWord(data + sp, pushed);               \
+    sp += 4;                                    \
   }
 // A fused pair runs as two instructions: when the push of the first would
 // fail, or a bounded slice has room for one instruction only, the first runs
 // alone from its bytes and the second from its own record.
-#define QN_FUSED_GUARD()                                             \
-  if (data_size - sp < 4) [[unlikely]] goto kind_Generic;            \
-  if constexpr (kBounded) {                                          \
-    if (budget == 0) goto kind_Generic;                              \
-    --budget;                                                        \
+#define QN_FUSED_GUARD()                \
+  if (data_size - sp < 4) [[unlikely]]  \
+    goto kind_Generic;                  \
+  if constexpr (kBounded) {             \
+    if (budget == 0) goto kind_Generic; \
+    --budget;                           \
   }
 #define QN_NEXT(n) \
   {                \
@@ -734,27 +741,27 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
   }
 // The jump instruction at code address `from` goes to the record's target;
 // a jump back may be the one that looks at the stop request.
-#define QN_JUMP(from)                                                   \
-  {                                                                     \
+#define QN_JUMP(from)                                                      \
+  {                                                                        \
     if (JumpTo(r, (from), ip->jump_pc) == kStepLookForStop) [[unlikely]] { \
-      if (qn::IsScriptStopRequested()) {                                \
-        at = (from);                                                    \
-        goto stop_requested;                                            \
-      }                                                                 \
-    }                                                                   \
-    if (ip->jump != qn::kDecodedNoRecord) {                             \
-      ip = base + ip->jump;                                             \
-      QN_DISPATCH();                                                    \
-    }                                                                   \
-    goto resume;                                                        \
+      if (qn::IsScriptStopRequested()) {                                   \
+        at = (from);                                                       \
+        goto stop_requested;                                               \
+      }                                                                    \
+    }                                                                      \
+    if (ip->jump != qn::kDecodedNoRecord) {                                \
+      ip = base + ip->jump;                                                \
+      QN_DISPATCH();                                                       \
+    }                                                                      \
+    goto resume;                                                           \
   }
-#define QN_BUDGET(pc_now)                  \
-  if constexpr (kBounded) {                \
-    if (budget-- == 0) {                   \
-      r.pc = (pc_now);                     \
-      result = 1;                          \
-      goto leave;                          \
-    }                                      \
+#define QN_BUDGET(pc_now)   \
+  if constexpr (kBounded) { \
+    if (budget-- == 0) {    \
+      r.pc = (pc_now);      \
+      result = 1;           \
+      goto leave;           \
+    }                       \
   }
 
 #if defined(QN_FAST_DISPATCH)
@@ -763,10 +770,10 @@ int32_t qnScriptVm::RunSlice(uint64_t budget) {
 #define QN_KIND_ADDRESS(name) &&kind_##name,
   static const void* const kKinds[qn::kDecodedKindCount] = {QN_DECODED_KINDS(QN_KIND_ADDRESS)};
 #undef QN_KIND_ADDRESS
-#define QN_DISPATCH()                        \
-  {                                          \
-    QN_BUDGET(ip->pc);                       \
-    goto* kKinds[ip->kind];                  \
+#define QN_DISPATCH()       \
+  {                         \
+    QN_BUDGET(ip->pc);      \
+    goto* kKinds[ip->kind]; \
   }
 #else
 #define QN_DISPATCH() goto dispatch
@@ -814,7 +821,7 @@ kind_Local:
 kind_Jump:
   sp = frame_base;
   QN_JUMP(ip->pc);
-kind_Branch: {
+kind_Branch : {
   // As PopR: an empty stack re-reads offset 0.
   sp = sp >= 4 ? sp - 4 : 0;
   const uint32_t condition = data_size - sp >= 4 ? LoadWord(data + sp) : 0;
@@ -823,51 +830,51 @@ kind_Branch: {
   QN_NEXT(1);
 }
 
-#define QN_UNARY(name, expr)        \
-  kind_##name : {                   \
-    const uint32_t a = QN_A();      \
-    QN_PUSH(expr);                  \
-    QN_NEXT(1);                     \
+#define QN_UNARY(name, expr)   \
+  kind_##name : {              \
+    const uint32_t a = QN_A(); \
+    QN_PUSH(expr);             \
+    QN_NEXT(1);                \
   }
-#define QN_BINARY(name, expr)                    \
-  kind_##name : {                                \
-    const uint32_t a = QN_A(), b = QN_B();       \
-    QN_PUSH(expr);                               \
-    QN_NEXT(1);                                  \
+#define QN_BINARY(name, expr)              \
+  kind_##name : {                          \
+    const uint32_t a = QN_A(), b = QN_B(); \
+    QN_PUSH(expr);                         \
+    QN_NEXT(1);                            \
   }
 // A comparison, and the same fused with the branch on its result: the
 // result is still written where the push would put it.
-#define QN_COMPARE(name, expr)                                  \
-  QN_BINARY(name, static_cast<uint32_t>(expr))                  \
-  kind_##name##Branch : {                                       \
-    QN_FUSED_GUARD();                                           \
-    const uint32_t a = QN_A(), b = QN_B();                      \
-    const uint32_t condition = static_cast<uint32_t>(expr);     \
-    StoreWord(data + sp, condition);                            \
-    sp = frame_base;                                            \
+#define QN_COMPARE(name, expr)                                          \
+  QN_BINARY(name, static_cast<uint32_t>(expr))                          \
+  kind_##name##Branch : {                                               \
+    QN_FUSED_GUARD();                                                   \
+    const uint32_t a = QN_A(), b = QN_B();                              \
+    const uint32_t condition = static_cast<uint32_t>(expr);             \
+    StoreWord(data + sp, condition);                                    \
+    sp = frame_base;                                                    \
     if ((condition != 0) == ip->when) QN_JUMP(ip->pc + kCompareLength); \
-    QN_NEXT(2);                                                 \
+    QN_NEXT(2);                                                         \
   }
 // An assignment of `stored` to the word at a (old: its value before), which
 // pushes `pushed`; and the same fused with the end of its statement.
-#define QN_ASSIGNMENT(name, stored, pushed)                    \
-  kind_##name : {                                              \
-    [[maybe_unused]] const uint32_t old = QN_A();              \
-    [[maybe_unused]] const uint32_t b = QN_B();                \
-    const uint32_t now = (stored);                             \
-    StoreWord(ip->a, now);                                     \
-    QN_PUSH(pushed);                                           \
-    QN_NEXT(1);                                                \
-  }                                                            \
-  kind_##name##Discard : {                                     \
-    QN_FUSED_GUARD();                                          \
-    [[maybe_unused]] const uint32_t old = QN_A();              \
-    [[maybe_unused]] const uint32_t b = QN_B();                \
-    const uint32_t now = (stored);                             \
-    StoreWord(ip->a, now);                                     \
-    StoreWord(data + sp, pushed);                              \
-    sp = frame_base;                                           \
-    QN_NEXT(2);                                                \
+#define QN_ASSIGNMENT(name, stored, pushed)       \
+  kind_##name : {                                 \
+    [[maybe_unused]] const uint32_t old = QN_A(); \
+    [[maybe_unused]] const uint32_t b = QN_B();   \
+    const uint32_t now = (stored);                \
+    StoreWord(ip->a, now);                        \
+    QN_PUSH(pushed);                              \
+    QN_NEXT(1);                                   \
+  }                                               \
+  kind_##name##Discard : {                        \
+    QN_FUSED_GUARD();                             \
+    [[maybe_unused]] const uint32_t old = QN_A(); \
+    [[maybe_unused]] const uint32_t b = QN_B();   \
+    const uint32_t now = (stored);                \
+    StoreWord(ip->a, now);                        \
+    StoreWord(data + sp, pushed);                 \
+    sp = frame_base;                              \
+    QN_NEXT(2);                                   \
   }
 
   QN_BINARY(Add, a + b)
@@ -975,22 +982,26 @@ run_bytes:  // the instruction at `at`; ip stays on its record (or null)
     static const void* const kHandlers[qn::kScriptOpcodeSlots] = {QN_DISPATCH_SLOTS(QN_SLOT_ADDRESS)};
 #undef QN_SLOT_ADDRESS
     const uint8_t opcode = r.code[at];
-    if (opcode >= qn::kScriptOpcodeSlots) [[unlikely]] goto bad;
+    if (opcode >= qn::kScriptOpcodeSlots) [[unlikely]] {
+      goto bad;
+    }
     goto* kHandlers[opcode];
   }
 
 // Past the end: the slice still reports 1 unless a fault stopped the script;
 // the next one finds the end and reports 0.
-#define QN_HANDLER(n)                                           \
-  slot_##n : if (n == kOpEnd) {                                 \
-    r.pc = at;                                                  \
-    goto ended;                                                 \
-  }                                                             \
-  r.pc = at + 1;                                                \
-  step = Execute(r, n, at);                                     \
-  QN_REGS_FROM_R();                                             \
-  if (step != kStepContinue) [[unlikely]] goto stepped;         \
-  if (r.pc >= r.code_length) [[unlikely]] goto past_end;        \
+#define QN_HANDLER(n)                     \
+  slot_##n : if (n == kOpEnd) {           \
+    r.pc = at;                            \
+    goto ended;                           \
+  }                                       \
+  r.pc = at + 1;                          \
+  step = Execute(r, n, at);               \
+  QN_REGS_FROM_R();                       \
+  if (step != kStepContinue) [[unlikely]] \
+    goto stepped;                         \
+  if (r.pc >= r.code_length) [[unlikely]] \
+    goto past_end;                        \
   goto after_bytes;
 
   QN_DISPATCH_SLOTS(QN_HANDLER)

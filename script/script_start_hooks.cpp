@@ -31,7 +31,7 @@ void StopScripts(qnGameTaskManager* manager) {
 }
 
 intptr_t DebugRequest(qnGameTaskManager* manager, qnScriptDebugRequest request, int32_t task_id, intptr_t p1,
-                     intptr_t p2) {
+                      intptr_t p2) {
   qnTaskManager* tasks = TasksOf(manager);
   if (!tasks) return 0;
   switch (request) {

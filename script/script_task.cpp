@@ -209,12 +209,8 @@ bool qnTaskScript::ApplyDeferred() {
         ran = ran || (item.p1 != 0 && machine());
         break;
       case kTaskMsgRunScript:
-      case kTaskMsgStopScripts:
-        HandleMessage(kTaskSenderOutside, item.type, item.p1, item.p2, 0, &ignored);
-        break;
-      default:
-        queue_.push_back(std::move(item.event));
-        break;
+      case kTaskMsgStopScripts: HandleMessage(kTaskSenderOutside, item.type, item.p1, item.p2, 0, &ignored); break;
+      default: queue_.push_back(std::move(item.event)); break;
     }
   }
   return ran;
@@ -379,11 +375,27 @@ void qnTaskScript::AnswerSymbol(qnScriptSymbolRecord* record) const {
   switch (record->type_code) {
     case 8: value = static_cast<int32_t>(offset); break;
     case 9: value = 0; break;
-    case 38: case 43: case 44: case 45:
-      if (const uint8_t* p = read(4)) std::memcpy(&value, p, 4); else value = 0;
+    case 38:
+    case 43:
+    case 44:
+    case 45:
+      if (const uint8_t* p = read(4))
+        std::memcpy(&value, p, 4);
+      else
+        value = 0;
       break;
-    case 39: if (const uint8_t* p = read(1)) value = static_cast<int8_t>(p[0]); else value = 0; break;
-    case 40: if (const uint8_t* p = read(1)) value = p[0]; else value = 0; break;
+    case 39:
+      if (const uint8_t* p = read(1))
+        value = static_cast<int8_t>(p[0]);
+      else
+        value = 0;
+      break;
+    case 40:
+      if (const uint8_t* p = read(1))
+        value = p[0];
+      else
+        value = 0;
+      break;
     case 41:
     case 42:
       if (const uint8_t* p = read(2)) {
@@ -428,12 +440,11 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
       return 0;
     }
     case kTaskMsgSaveSize:
-    case kTaskMsgSaveWrite:
-      return 1;  // the base writes the record through SaveData*
+    case kTaskMsgSaveWrite: return 1;  // the base writes the record through SaveData*
     case kTaskMsgSettingsChanged:
     case kTaskMsgResetMessageWindow:
     case kTaskMsgReturnToTitle: {
-      const int32_t code = type == kTaskMsgSettingsChanged    ? qn::kScriptEventSettings
+      const int32_t code = type == kTaskMsgSettingsChanged      ? qn::kScriptEventSettings
                            : type == kTaskMsgResetMessageWindow ? qn::kScriptEventResetWindow
                                                                 : qn::kScriptEventReturnToTitle;
       Queue({sender, code, 0, 0});
@@ -446,9 +457,7 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
     case kTaskMsgGetText:
       if (char* buffer = TaskParamPtr<char>(p2)) std::memcpy(buffer, kept_text_, std::strlen(kept_text_) + 1);
       return 0;
-    case kTaskMsgSetText:
-      SetKeptText(TaskParamPtr<const char>(p2));
-      return 0;
+    case kTaskMsgSetText: SetKeptText(TaskParamPtr<const char>(p2)); return 0;
     case kTaskMsgStartScript: {
       const char* path = TaskParamPtr<const char>(p2);
       if (!OnGameThread()) {
@@ -495,7 +504,8 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
     case kScriptMsgSourceLine:
       if (vm) {
         if (auto* line = TaskParamPtr<int32_t>(p1)) *line = vm->source_line();
-        if (auto* name = TaskParamPtr<char>(p2)) std::memcpy(name, vm->source_name(), std::strlen(vm->source_name()) + 1);
+        if (auto* name = TaskParamPtr<char>(p2))
+          std::memcpy(name, vm->source_name(), std::strlen(vm->source_name()) + 1);
       }
       return 0;
     case kScriptMsgSymbolValue:
@@ -507,9 +517,7 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
         if ((*word & 0x7FFFFFFFu) < vm->data_size()) *word = p1 ? *word - vm->arg_base() : *word + vm->arg_base();
       }
       return 0;
-    case kScriptMsgBreakpoints:
-      breakpoint_list_ = p2;
-      return 0;
+    case kScriptMsgBreakpoints: breakpoint_list_ = p2; return 0;
     case kTaskMsgScriptVariableBlock:
       if (p2 && p1 > 0 && static_cast<uint64_t>(p1) <= std::numeric_limits<uint32_t>::max()) {
         variable_block_ = TaskParamPtr<uint8_t>(p2);
@@ -572,9 +580,7 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
       *out = DeliverBlockEvent(sender, Word(p1), block->data, block->size);
       return 0;
     }
-    case kTaskMsgScriptRequest:
-      HandleScriptRequest(p1, TaskParamPtr<const char>(p2), out);
-      return 0;
+    case kTaskMsgScriptRequest: HandleScriptRequest(p1, TaskParamPtr<const char>(p2), out); return 0;
     case kTaskMsgMesListJump:
       if (vm) DeliverOrQueue({sender, qn::kScriptEventMesListJump, 0, Word(p2)});
       return 0;

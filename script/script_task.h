@@ -26,19 +26,19 @@ namespace qn {
 
 // Event codes of the messages a script task turns into events.
 enum ScriptEventCode : int32_t {
-  kScriptEventButton = -65535,        // 4
-  kScriptEventPointer = -65534,       // 5
-  kScriptEventPress = -65533,         // 8
-  kScriptEventRelease = -65532,       // 9
-  kScriptEventHover = -65531,         // 57
-  kScriptEventDelete = -65530,        // 3
-  kScriptEventNumberedFirst = -65529, // numbered events 209 to 216: -65529 to -65522
-  kScriptEventRequest = -65520,       // 281
-  kScriptEventSettings = -65519,      // 18
-  kScriptEventResetWindow = -65518,   // 19
-  kScriptEventReturnToTitle = -65517, // 20
-  kScriptEventFromTask = -65516,      // 21: a task passes the script a value
-  kScriptEventMesListJump = -65515,   // 347
+  kScriptEventButton = -65535,         // 4
+  kScriptEventPointer = -65534,        // 5
+  kScriptEventPress = -65533,          // 8
+  kScriptEventRelease = -65532,        // 9
+  kScriptEventHover = -65531,          // 57
+  kScriptEventDelete = -65530,         // 3
+  kScriptEventNumberedFirst = -65529,  // numbered events 209 to 216: -65529 to -65522
+  kScriptEventRequest = -65520,        // 281
+  kScriptEventSettings = -65519,       // 18
+  kScriptEventResetWindow = -65518,    // 19
+  kScriptEventReturnToTitle = -65517,  // 20
+  kScriptEventFromTask = -65516,       // 21: a task passes the script a value
+  kScriptEventMesListJump = -65515,    // 347
 };
 
 // An object of a later family that the script task keeps (expression
@@ -85,13 +85,11 @@ class qnTaskScript : public qnTaskBase {
   ~qnTaskScript() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                         intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
 
   // --- services for natives ---
   // Sends from this task and answers the out word, which starts at `initial`.
-  intptr_t Ask(int32_t target, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t p3 = 0,
-               intptr_t initial = 0);
+  intptr_t Ask(int32_t target, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t p3 = 0, intptr_t initial = 0);
   qnScriptVm* machine() const { return holder_ ? holder_->machine() : nullptr; }
   qnScriptHolder* holder() const { return holder_.get(); }
   bool running() const { return running_ != 0; }

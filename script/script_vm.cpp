@@ -226,8 +226,8 @@ int32_t qnScriptVm::DeliverEvent(qnScriptEvent* event, uint64_t max_instructions
 
 bool qnScriptVm::Snapshot(qnScriptSnapshot* out) const {
   if (!HasImage()) return false;
-  *out = {static_cast<int32_t>(pc_),         static_cast<int32_t>(data_size_),  0,
-          static_cast<int32_t>(sp_),         static_cast<int32_t>(frame_base_), static_cast<int32_t>(arg_base_),
+  *out = {static_cast<int32_t>(pc_),          static_cast<int32_t>(data_size_),  0,
+          static_cast<int32_t>(sp_),          static_cast<int32_t>(frame_base_), static_cast<int32_t>(arg_base_),
           static_cast<int32_t>(switch_value_)};
   return true;
 }

@@ -172,7 +172,9 @@ class qnScriptVm {
   uint32_t Pop() {
     sp_ = sp_ >= 4 ? sp_ - 4 : 0;
     uint32_t value = 0;
-    if (data_size_ - sp_ >= 4) [[likely]] std::memcpy(&value, data_ + sp_, 4);
+    if (data_size_ - sp_ >= 4) [[likely]] {
+      std::memcpy(&value, data_ + sp_, 4);
+    }
     return value;
   }
 

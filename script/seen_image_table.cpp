@@ -138,8 +138,7 @@ bool qnSeenImageTable::FindByNumber(int32_t number, Entry* entry) const {
 }
 
 bool qnSeenImageTable::Find(int32_t group, std::string_view name, Entry* entry) const {
-  return Walk([group, name](const Entry& e) { return e.group == group && SameNameIgnoringCase(e.name, name); },
-              entry);
+  return Walk([group, name](const Entry& e) { return e.group == group && SameNameIgnoringCase(e.name, name); }, entry);
 }
 
 int32_t qnSeenImageTable::GetEntryNumber(std::string_view name) const {
@@ -150,7 +149,8 @@ int32_t qnSeenImageTable::GetEntryNumber(std::string_view name) const {
 namespace {
 bool CopyEntryValue(const uint8_t* values, uint32_t count, uint32_t index, std::string* value) {
   if (index >= count) return false;
-  if (value) value->assign(FixedText(values + size_t(index) * qnSeenImageTable::kValueBytes, qnSeenImageTable::kValueBytes));
+  if (value)
+    value->assign(FixedText(values + size_t(index) * qnSeenImageTable::kValueBytes, qnSeenImageTable::kValueBytes));
   return true;
 }
 }  // namespace

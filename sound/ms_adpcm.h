@@ -9,7 +9,7 @@
 namespace qn {
 
 inline constexpr std::array<int32_t, 16> kMsAdpcmAdapt = {230, 230, 230, 230, 307, 409, 512, 614,
-                                                         768, 614, 512, 409, 307, 230, 230, 230};
+                                                          768, 614, 512, 409, 307, 230, 230, 230};
 // The step never falls below this.
 inline constexpr int32_t kMsAdpcmMinDelta = 16;
 // Bytes of a block's header per channel: predictor index, delta, sample1, sample2.

@@ -20,7 +20,7 @@ inline constexpr uint32_t kWaveFormatChunkMax = 22 + 4 * 65535;
 
 struct RiffWaveChunks {
   std::vector<uint8_t> fmt;  // the format chunk, at most kWaveFormatChunkMax bytes of it
-  uint32_t fmt_size = 0;  // as the file states it
+  uint32_t fmt_size = 0;     // as the file states it
   int64_t data_start = 0;
   int64_t data_length = 0;  // clamped to the bytes the file holds
 };

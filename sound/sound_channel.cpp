@@ -76,8 +76,8 @@ int32_t qnSoundChannel::CreateBuffer(uint32_t flags) {
   Guard guard(bufferLock);
   const uint32_t segment = (format.avg_bytes_per_sec / 2 + 3) / 4 * 4;
   if (segment < format.block_align || format.block_align == 0) return 0;
-  uint32_t caps = pf::kBufferGetCurrentPosition2 | pf::kBufferCtrlPositionNotify | pf::kBufferCtrlVolume |
-                  pf::kBufferLocSoftware;
+  uint32_t caps =
+      pf::kBufferGetCurrentPosition2 | pf::kBufferCtrlPositionNotify | pf::kBufferCtrlVolume | pf::kBufferLocSoftware;
   const bool three_d = (flags & kLoad3D) && format.channels == 1;
   caps |= three_d ? pf::kBufferCtrl3D : pf::kBufferCtrlPan;
   if (flags & kLoadSticky) caps |= pf::kBufferGlobalFocus | pf::kBufferStickyFocus;
@@ -166,7 +166,8 @@ void qnSoundChannel::RestoreIfLost() {
   buffer->GetStatus(&status);
   if (!(status & pf::kBufferStatusLost)) return;
   // Software buffers are never lost; should one be, a bounded wait.
-  for (int tries = 0; tries < 1000 && buffer->Restore() == pf::kSoundErrBufferLost; ++tries) pf::WaitForOne(events[0], 1);
+  for (int tries = 0; tries < 1000 && buffer->Restore() == pf::kSoundErrBufferLost; ++tries)
+    pf::WaitForOne(events[0], 1);
   Reapply();
 }
 
@@ -181,7 +182,8 @@ int64_t qnSoundChannel::Refill(uint32_t offset, uint32_t bytes) {
   int64_t decoded = 0;
   for (int i = 0; i < 2; ++i) {
     if (!part[i] || size[i] == 0) continue;
-    const int32_t got = std::clamp(decoder->Read(part[i], static_cast<int32_t>(size[i])), 0, static_cast<int32_t>(size[i]));
+    const int32_t got =
+        std::clamp(decoder->Read(part[i], static_cast<int32_t>(size[i])), 0, static_cast<int32_t>(size[i]));
     std::memset(static_cast<uint8_t*>(part[i]) + got, SilenceByte(), size[i] - static_cast<uint32_t>(got));
     decoded += got;
   }
@@ -373,10 +375,14 @@ int32_t qnSoundChannel::SetPan(int32_t p) {
     return SetPosition3D(at.x, at.y, at.z);
   }
   int32_t value = 0;
-  if (p == 100) value = pf::kPanRight;
-  else if (p == -100) value = pf::kPanLeft;
-  else if (p > 0) value = -PercentToHundredthsDb(100 - p);
-  else if (p < 0) value = PercentToHundredthsDb(100 + p);
+  if (p == 100)
+    value = pf::kPanRight;
+  else if (p == -100)
+    value = pf::kPanLeft;
+  else if (p > 0)
+    value = -PercentToHundredthsDb(100 - p);
+  else if (p < 0)
+    value = PercentToHundredthsDb(100 + p);
   if (buffer) buffer->SetPan(value);
   return 1;
 }

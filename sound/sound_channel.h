@@ -22,7 +22,7 @@ class qnSoundChannel {
   // Load flags.
   static constexpr uint32_t kLoadStatic = 0x1;
   static constexpr uint32_t kLoadStream = 0x2;
-  static constexpr uint32_t kLoad3D = 0x10;  // 3D buffers for mono sounds
+  static constexpr uint32_t kLoad3D = 0x10;      // 3D buffers for mono sounds
   static constexpr uint32_t kLoadSticky = 0x20;  // keep sounding without the focus
   static constexpr int kSegmentCount = 4;
   // A sound larger than this is streamed even when loaded whole: the length

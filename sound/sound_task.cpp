@@ -40,10 +40,8 @@ bool IsPerChannel(int32_t type) {
     case kSoundMsgGroupLoadStatic:
     case kSoundMsgKindLoadStream:
     case kSoundMsgKindLoadStatic:
-    case kSoundMsgKindOfName:
-      return false;
-    default:
-      return type >= kSoundMsgLoadStream && type <= kSoundMsgUnloadWhenDone;
+    case kSoundMsgKindOfName: return false;
+    default: return type >= kSoundMsgLoadStream && type <= kSoundMsgUnloadWhenDone;
   }
 }
 
@@ -54,14 +52,11 @@ void AnswerOutOfRange(int32_t type, intptr_t p2, intptr_t* out) {
     case kSoundMsgGetVolume:
     case kSoundMsgGetPan:
     case kSoundMsgLengthMs:
-    case kSoundMsgPlayCount:
-      *out = 0;
-      break;
+    case kSoundMsgPlayCount: *out = 0; break;
     case kSoundMsgIsFading:
       if (p2) *reinterpret_cast<int32_t*>(p2) = 0;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -222,7 +217,8 @@ bool qnTaskSound::HandleChannelMessage(int32_t type, int32_t c, intptr_t p2, int
       const auto loops = static_cast<int32_t>(p2);
       device_->SetVolume(c, static_cast<int32_t>(s.volume));
       const bool once = loops == 1;
-      device_->Play(c, loops, once ? 0 : loop_start_[static_cast<size_t>(c)], once ? -1 : loop_end_[static_cast<size_t>(c)]);
+      device_->Play(c, loops, once ? 0 : loop_start_[static_cast<size_t>(c)],
+                    once ? -1 : loop_end_[static_cast<size_t>(c)]);
       s.fadeFlags = 0;
       s.rewindPending = 0;
       return true;
@@ -239,17 +235,13 @@ bool qnTaskSound::HandleChannelMessage(int32_t type, int32_t c, intptr_t p2, int
         s.fadeFlags = 0;
       }
       return true;
-    case kSoundMsgIsPlaying:
-      *out = device_->IsPlaying(c);
-      return true;
+    case kSoundMsgIsPlaying: *out = device_->IsPlaying(c); return true;
     case kSoundMsgSetVolume:
       device_->SetVolume(c, static_cast<int32_t>(p2));
       s.fadeFlags &= ~qnSoundSlot::kFadingVolume;
       s.volume = static_cast<float>(static_cast<int32_t>(p2));
       return true;
-    case kSoundMsgGetVolume:
-      *out = device_->GetVolume(c);
-      return true;
+    case kSoundMsgGetVolume: *out = device_->GetVolume(c); return true;
     case kSoundMsgFadeVolume:
       s.fadeFlags |= qnSoundSlot::kFadingVolume;
       s.volumeTarget = static_cast<float>(static_cast<uint32_t>(p2) & 0xFFFFu);
@@ -261,9 +253,7 @@ bool qnTaskSound::HandleChannelMessage(int32_t type, int32_t c, intptr_t p2, int
       device_->SetPan(c, static_cast<int32_t>(p2));
       s.fadeFlags &= ~qnSoundSlot::kFadingPan;
       return true;
-    case kSoundMsgGetPan:
-      *out = device_->GetPan(c);
-      return true;
+    case kSoundMsgGetPan: *out = device_->GetPan(c); return true;
     case kSoundMsgFadePan:
       s.fadeFlags |= qnSoundSlot::kFadingPan;
       s.panTarget = static_cast<float>(static_cast<int16_t>(static_cast<uint32_t>(p2) & 0xFFFFu));
@@ -299,12 +289,8 @@ bool qnTaskSound::HandleChannelMessage(int32_t type, int32_t c, intptr_t p2, int
     case kSoundMsgMixerGroup:
       if (qnSoundMixer* mixer = device_->mixer()) mixer->SetChannelGroup(c, static_cast<int32_t>(p2));
       return true;
-    case kSoundMsgLengthMs:
-      *out = device_->GetLengthMs(c);
-      return true;
-    case kSoundMsgPlayCount:
-      *out = device_->PlayCount(c);
-      return true;
+    case kSoundMsgLengthMs: *out = device_->GetLengthMs(c); return true;
+    case kSoundMsgPlayCount: *out = device_->PlayCount(c); return true;
     case kSoundMsgUnloadWhenDone:
       if (device_->IsPlaying(c)) {
         s.unloadWhenDone = 1;
@@ -312,15 +298,15 @@ bool qnTaskSound::HandleChannelMessage(int32_t type, int32_t c, intptr_t p2, int
         UnloadAndClear(c);
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
 intptr_t qnTaskSound::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
                                     intptr_t* out) {
   const bool sound_message = type >= kSoundMsgLoadStream && type <= kSoundMsgUnloadWhenDone;
-  if (type != kTaskMsgSettingsChanged && !sound_message) return qnTaskBase::HandleMessage(sender, type, p1, p2, p3, out);
+  if (type != kTaskMsgSettingsChanged && !sound_message)
+    return qnTaskBase::HandleMessage(sender, type, p1, p2, p3, out);
   if (!device_) {
     // Silent: accepted with 0; a group load did not find a channel.
     const bool group_load = type >= kSoundMsgGroupLoadStream && type <= kSoundMsgKindLoadStatic;
@@ -367,18 +353,14 @@ intptr_t qnTaskSound::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
       groups_.try_emplace(static_cast<int32_t>(p1), qnSoundTaskGroup{fields[0], fields[1], fields[2], fields[3]});
       break;
     }
-    case kSoundMsgRemoveGroup:
-      groups_.erase(static_cast<int32_t>(p1));
-      break;
+    case kSoundMsgRemoveGroup: groups_.erase(static_cast<int32_t>(p1)); break;
     case kSoundMsgGroupLoadStream:
     case kSoundMsgGroupLoadStatic:
     case kSoundMsgKindLoadStream:
     case kSoundMsgKindLoadStatic:
       *out = GroupLoad(type, static_cast<int32_t>(p1), reinterpret_cast<const char*>(p2));
       break;
-    case kSoundMsgKindOfName:
-      *out = KindOfName(reinterpret_cast<const char*>(p2));
-      break;
+    case kSoundMsgKindOfName: *out = KindOfName(reinterpret_cast<const char*>(p2)); break;
     default:  // 177
       break;
   }

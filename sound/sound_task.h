@@ -34,10 +34,10 @@ struct qnSoundSlot {
   float panTarget = 0;
   float volumeRemaining = 0;  // ticks
   float panRemaining = 0;
-  int32_t fadeStamp = 0;  // task clock at the last fade step, shared by both fades
-  int32_t stopPending = 0;  // unload when the fade-out ends
+  int32_t fadeStamp = 0;      // task clock at the last fade step, shared by both fades
+  int32_t stopPending = 0;    // unload when the fade-out ends
   int32_t rewindPending = 0;  // stop and rewind when the fade-out ends
-  int32_t groupChannel = 0;  // taken through a group: its stops fade out
+  int32_t groupChannel = 0;   // taken through a group: its stops fade out
   int32_t unloadWhenDone = 0;
 };
 
@@ -45,7 +45,7 @@ struct qnSoundSlot {
 struct qnSoundTaskGroup {
   int32_t kind = kSoundKindOther;
   int32_t first = 0;
-  int32_t end = 0;  // exclusive
+  int32_t end = 0;       // exclusive
   int32_t volume = 100;  // kept, not used for playback
 };
 
@@ -60,8 +60,7 @@ class qnTaskSound : public qnTaskBase {
   ~qnTaskSound() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                         intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
 
   // Clamps the range to 0-32 and picks the first free channel in it, else
   // takes over the first channel of all whose stop is pending; -1 when none.

@@ -18,8 +18,8 @@ struct OggSource {
 size_t ReadSource(void* destination, size_t size, size_t count, void* opaque) {
   auto* source = static_cast<OggSource*>(opaque);
   if (size == 0 || count == 0) return 0;
-  const uint64_t asked = count > std::numeric_limits<uint32_t>::max() / size ? std::numeric_limits<uint32_t>::max()
-                                                                              : size * count;
+  const uint64_t asked =
+      count > std::numeric_limits<uint32_t>::max() / size ? std::numeric_limits<uint32_t>::max() : size * count;
   const int64_t left = source->size - source->position;
   if (left <= 0) return 0;
   const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(asked, static_cast<uint64_t>(left)));
@@ -33,9 +33,12 @@ size_t ReadSource(void* destination, size_t size, size_t count, void* opaque) {
 int SeekSource(void* opaque, int64_t offset, int whence) {
   auto* source = static_cast<OggSource*>(opaque);
   int64_t base = 0;
-  if (whence == SEEK_CUR) base = source->position;
-  else if (whence == SEEK_END) base = source->size;
-  else if (whence != SEEK_SET) return -1;
+  if (whence == SEEK_CUR)
+    base = source->position;
+  else if (whence == SEEK_END)
+    base = source->size;
+  else if (whence != SEEK_SET)
+    return -1;
   if (offset > source->size || offset < -source->size) return -1;
   const int64_t target = std::min(base + offset, source->size);
   if (target < 0) return -1;

@@ -106,9 +106,7 @@ intptr_t qnTaskButton::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
         if (visibility_request_ == 0) ToInput(kInputMsgSetHover, id(), 0, p3);
       }
       return 0;
-    case kPlaneMsgParentVisible:
-      ToInput(kInputMsgEnableReceiver, id(), visibility_request_ ? p2 : 0, p3);
-      return 0;
+    case kPlaneMsgParentVisible: ToInput(kInputMsgEnableReceiver, id(), visibility_request_ ? p2 : 0, p3); return 0;
     case kPlaneMsgParentOrigin:
     case kPlaneMsgParentTranslation:
       if (attached_) FollowParent(p3);
@@ -118,9 +116,7 @@ intptr_t qnTaskButton::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
       attached_ = 1;
       FollowParent(p3);
       return 0;
-    case kPlaneMsgDetach:
-      attached_ = 0;
-      return 0;
+    case kPlaneMsgDetach: attached_ = 0; return 0;
     case kPlaneMsgRegisterButton: {
       *out = 0;
       const auto* block = TaskParamPtr<const qnButtonRegistration>(p2);
@@ -146,23 +142,16 @@ intptr_t qnTaskButton::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
     case kButtonMsgHover:
       if (registered()) ToInput(kInputMsgSetHover, id(), p2, p3);
       return 0;
-    case kButtonMsgTakeResult:
-      take_result_ = static_cast<int32_t>(p2);
-      return 0;
+    case kButtonMsgTakeResult: take_result_ = static_cast<int32_t>(p2); return 0;
     case kButtonMsgEventBits: {
       intptr_t bits = 0;
       ToInput(kInputMsgLastEventBits, 0, 0, p3, &bits);
       *out = bits;
       return 0;
     }
-    case kButtonMsgNotifyTarget:
-      notify_target_ = static_cast<int32_t>(p2);
-      return 0;
-    case kButtonMsgHitMask:
-      ToInput(kInputMsgHitMask, id(), p2, p3);
-      return 0;
-    default:
-      return 1;
+    case kButtonMsgNotifyTarget: notify_target_ = static_cast<int32_t>(p2); return 0;
+    case kButtonMsgHitMask: ToInput(kInputMsgHitMask, id(), p2, p3); return 0;
+    default: return 1;
   }
 }
 

@@ -19,8 +19,7 @@ class qnTaskButton : public qnTaskBase {
   ~qnTaskButton() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                         intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
 
   int32_t notify_target() const { return notify_target_; }
   int32_t user_value() const { return user_value_; }

@@ -89,9 +89,7 @@ intptr_t Task_Eff_GlassBreak::HandleMessage(int32_t, int32_t type, intptr_t, int
       running_ = false;
       qn::UnhookPlane(planes_, block_.target, this);
       return 1;
-    case kTaskMsgEffectRunning:
-      *out = running_ ? 1 : 0;
-      return 1;
+    case kTaskMsgEffectRunning: *out = running_ ? 1 : 0; return 1;
     case kTaskMsgGlassBreakSetup: {
       qnGlassBreakBlock block;
       if (!qn::ReadEffectBlock(p2, &block)) return 1;
@@ -104,8 +102,7 @@ intptr_t Task_Eff_GlassBreak::HandleMessage(int32_t, int32_t type, intptr_t, int
       block_ = block;
       return 1;
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 

@@ -69,9 +69,7 @@ intptr_t Task_Eff_RainDrop::HandleMessage(int32_t, int32_t type, intptr_t, intpt
       planes_->SetPlaneVisible(uint32_t(id()), 0);
       qn::UnhookPlane(planes_, id(), this);
       return 0;
-    case kTaskMsgEffectRunning:
-      *out = running_ ? 1 : 0;
-      return 0;
+    case kTaskMsgEffectRunning: *out = running_ ? 1 : 0; return 0;
     case kTaskMsgRainDropSetup: {
       qnRainBlock block;
       if (!qn::ReadEffectBlock(p2, &block)) return 0;
@@ -86,8 +84,7 @@ intptr_t Task_Eff_RainDrop::HandleMessage(int32_t, int32_t type, intptr_t, intpt
       if (!SetUp()) planes_ = nullptr;
       return 0;
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 

@@ -68,9 +68,7 @@ intptr_t Task_Eff_Raster::HandleMessage(int32_t, int32_t type, intptr_t, intptr_
       running_ = false;
       qn::UnhookPlane(planes_, target_, this);
       return 0;
-    case kTaskMsgEffectRunning:
-      *out = running_ ? 1 : 0;
-      return 0;
+    case kTaskMsgEffectRunning: *out = running_ ? 1 : 0; return 0;
     case kTaskMsgRasterSetup: {
       qnRasterBlock block;
       if (!qn::ReadEffectBlock(p2, &block)) return 0;
@@ -89,8 +87,7 @@ intptr_t Task_Eff_Raster::HandleMessage(int32_t, int32_t type, intptr_t, intptr_
       if (qn::ReadEffectBlock(p2, &block)) TakeWave(block);
       return 0;
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 

@@ -42,20 +42,15 @@ intptr_t qnEffectTask::HandleMessage(int32_t, int32_t type, intptr_t, intptr_t p
         running_ = false;
       }
       return 0;
-    case kTaskMsgEffectRunning:
-      *out = running_ ? 1 : 0;
-      return 0;
-    case kTaskMsgEffectImages:
-      ReplaceImages(p2);
-      return 0;
+    case kTaskMsgEffectRunning: *out = running_ ? 1 : 0; return 0;
+    case kTaskMsgEffectImages: ReplaceImages(p2); return 0;
     case kTaskMsgEffectFinish:
       if (running_) {
         DrawFinal();
         running_ = false;
       }
       return 0;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 

@@ -26,8 +26,7 @@ class qnEffectTask : public qnTaskBase {
   // `settings` may be null (speed 1.0).
   qnEffectTask(uint32_t frame_rate, int32_t id, const char* name, qnTaskSettings* settings);
 
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                         intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
   // Advances a running effect, then the children's second pass.
   int Animate(int32_t frame_time) override;
 

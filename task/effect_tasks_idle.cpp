@@ -9,10 +9,8 @@ intptr_t qnIdleEffectTask::HandleMessage(int32_t, int32_t type, intptr_t, intptr
     case kTaskMsgQueryType:
     case kTaskMsgSaveSize:
     case kTaskMsgSaveWrite:
-    case kTaskMsgQueryIndex:
-      return 1;
-    default:
-      return 0;
+    case kTaskMsgQueryIndex: return 1;
+    default: return 0;
   }
 }
 

@@ -83,11 +83,9 @@ qnEngineTaskManager::qnEngineTaskManager(pf::HWND window, uint32_t frame_rate, i
     return s;
   }();
   qnSettings* settings = g_settings ? g_settings : &fallback;
-  auto screen =
-      std::make_unique<qnScreen>(window, screen_mode, screen_value, settings, GetWindowInputDevices(window));
+  auto screen = std::make_unique<qnScreen>(window, screen_mode, screen_value, settings, GetWindowInputDevices(window));
   tasks_ = std::make_unique<qnTaskManager>(frame_rate, reinterpret_cast<qnWindowHandle>(window),
-                                           std::make_unique<ScreenPort>(std::move(screen)), factory,
-                                           settings_.get());
+                                           std::make_unique<ScreenPort>(std::move(screen)), factory, settings_.get());
   if (qnScreen* drawn = this->screen()) shell_screen_ = std::make_unique<ShellScreen>(drawn);
 }
 

@@ -40,8 +40,12 @@ void qnTaskImageList::ScreenUpload::UploadCanvas(const qnImageHandle* canvas, in
 
 qnTaskImageList::qnTaskImageList(uint32_t frame_rate, int32_t id, const char* name, qnScreen* screen,
                                  qnTaskSettings* settings)
-    : qnTaskBase(frame_rate, id, name), screen_(screen), settings_(settings), capture_(qnImageHandle::New()),
-      screen_upload_(screen), upload_(&screen_upload_) {}
+    : qnTaskBase(frame_rate, id, name),
+      screen_(screen),
+      settings_(settings),
+      capture_(qnImageHandle::New()),
+      screen_upload_(screen),
+      upload_(&screen_upload_) {}
 
 qnTaskImageList::~qnTaskImageList() {
   list_.reset();
@@ -84,7 +88,8 @@ void qnTaskImageList::CreateBasePlane() {
   base_plane_id_ = plane->id();
   int32_t w = list_->width(), h = list_->height();
   if (screen_) screen_->GetLogicalSize(&w, &h);
-  qnPlaneGeometry geometry{0, 0, 0, float(w), float(h), kImageListBasePlaneLayerA, kImageListBasePlaneLayerB, kImageListBasePlaneColour};
+  qnPlaneGeometry geometry{
+      0, 0, 0, float(w), float(h), kImageListBasePlaneLayerA, kImageListBasePlaneLayerB, kImageListBasePlaneColour};
   intptr_t ignored = 0;
   Send(id(), base_plane_id_, kPlaneMsgImageRect, 0, TaskParam(&geometry), 0, &ignored);
   Send(id(), base_plane_id_, kPlaneMsgVisible, 0, 0, 1, &ignored);
@@ -139,7 +144,9 @@ void qnTaskImageList::LoadAnm(int32_t layer_id, const char* name) {
   list_->LoadLayerAnm(bytes.data(), static_cast<size_t>(got), layer_id);
 }
 
-void qnTaskImageList::ShowCapture() { list_->SetLayer(capture_->image, kImageListCaptureLayer, kImageListCapturePlacement); }
+void qnTaskImageList::ShowCapture() {
+  list_->SetLayer(capture_->image, kImageListCaptureLayer, kImageListCapturePlacement);
+}
 
 void qnTaskImageList::Capture(const qnRect* rect, const qnImageHandle* source) {
   list_->RemoveLayer(kImageListCaptureLayer);

@@ -26,8 +26,7 @@ class qnTaskImageList : public qnTaskBase {
 
   // The children's pass, then the layers' animations and a composition.
   int Animate(int32_t frame_time) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                         intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
 
   qnImageList* list() const { return list_.get(); }
   int32_t base_plane_id() const { return base_plane_id_; }

@@ -5,32 +5,32 @@
 #include <cstdint>
 
 enum qnInputMessage : int32_t {
-  kInputMsgDevicesAddress = 78,     // p2 -> word: the input devices' address
-  kInputMsgPointerPosition = 109,   // p1, p2 -> words: the pointer (logical x, y)
-  kInputMsgRegisterReceiver = 110,  // p1 = priority, p2 -> qnInputReceiverRecord
+  kInputMsgDevicesAddress = 78,       // p2 -> word: the input devices' address
+  kInputMsgPointerPosition = 109,     // p1, p2 -> words: the pointer (logical x, y)
+  kInputMsgRegisterReceiver = 110,    // p1 = priority, p2 -> qnInputReceiverRecord
   kInputMsgUnregisterReceiver = 111,  // p2 = task id
-  kInputMsgReceiverPriority = 112,  // p1 = task id, p2 = priority
-  kInputMsgSetReceiverRect = 113,   // p1 = task id, p2 -> rectangle or 0
-  kInputMsgGetReceiverRect = 114,   // p1 = task id, p2 -> out rectangle
-  kInputMsgDeviceMask = 115,        // p1 = task id, p2 = device mask
-  kInputMsgSetHover = 116,          // p1 = task id, p2 = flag (nonzero clears the others')
-  kInputMsgGetHover = 117,          // p1 = task id; out = hover flag
-  kInputMsgEnableReceiver = 118,    // p1 = task id, p2 = flag
-  kInputMsgLastEventBits = 119,     // out = device bits of the last delivered button event
-  kInputMsgAutoMovePointer = 120,   // as 121, when the automatic cursor setting is on
-  kInputMsgMovePointer = 121,       // p1 = steps, p2 = target (x low word, y high word)
-  kInputMsgNameEntryStart = 122,    // p2 = initial text
-  kInputMsgNameEntryState = 123,    // out = 2 at start, 0 while open, 1 OK, 2 cancelled
-  kInputMsgNameEntryText = 124,     // p2 -> buffer for the entered text
-  kInputMsgCursorAutoHide = 125,    // p1 = on, p2 = delay in sixtieths of a second
-  kInputMsgInputSwitch = 126,       // accepted, does nothing
-  kInputMsgButtonState = 127,       // p1 = virtual button; out = its latched state
+  kInputMsgReceiverPriority = 112,    // p1 = task id, p2 = priority
+  kInputMsgSetReceiverRect = 113,     // p1 = task id, p2 -> rectangle or 0
+  kInputMsgGetReceiverRect = 114,     // p1 = task id, p2 -> out rectangle
+  kInputMsgDeviceMask = 115,          // p1 = task id, p2 = device mask
+  kInputMsgSetHover = 116,            // p1 = task id, p2 = flag (nonzero clears the others')
+  kInputMsgGetHover = 117,            // p1 = task id; out = hover flag
+  kInputMsgEnableReceiver = 118,      // p1 = task id, p2 = flag
+  kInputMsgLastEventBits = 119,       // out = device bits of the last delivered button event
+  kInputMsgAutoMovePointer = 120,     // as 121, when the automatic cursor setting is on
+  kInputMsgMovePointer = 121,         // p1 = steps, p2 = target (x low word, y high word)
+  kInputMsgNameEntryStart = 122,      // p2 = initial text
+  kInputMsgNameEntryState = 123,      // out = 2 at start, 0 while open, 1 OK, 2 cancelled
+  kInputMsgNameEntryText = 124,       // p2 -> buffer for the entered text
+  kInputMsgCursorAutoHide = 125,      // p1 = on, p2 = delay in sixtieths of a second
+  kInputMsgInputSwitch = 126,         // accepted, does nothing
+  kInputMsgButtonState = 127,         // p1 = virtual button; out = its latched state
   kInputMsgClearHover = 128,
-  kInputMsgHitMask = 129,           // p1 = task id, p2 -> qnInputImageView or 0
-  kInputMsgCursorImage = 130,       // p1 = cursor image name, p2 = hot spot (x low word, y high word)
-  kInputMsgCursorVisible = 131,     // p2 -> word: the cursor-visible flag
-  kInputMsgCursorShape = 132,       // p2 = shape
-  kInputMsgButtonEnable = 133,      // p1 = virtual button, p2 = flag
+  kInputMsgHitMask = 129,        // p1 = task id, p2 -> qnInputImageView or 0
+  kInputMsgCursorImage = 130,    // p1 = cursor image name, p2 = hot spot (x low word, y high word)
+  kInputMsgCursorVisible = 131,  // p2 -> word: the cursor-visible flag
+  kInputMsgCursorShape = 132,    // p2 = shape
+  kInputMsgButtonEnable = 133,   // p1 = virtual button, p2 = flag
   kInputMsgButtonEnableAll = 134,
 };
 

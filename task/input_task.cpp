@@ -406,9 +406,9 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
     }
     case kInputMsgUnregisterReceiver: {
       const int32_t rid = static_cast<int32_t>(p2);
-      receivers_.erase(std::remove_if(receivers_.begin(), receivers_.end(),
-                                      [rid](const Receiver& r) { return r.task_id == rid; }),
-                       receivers_.end());
+      receivers_.erase(
+          std::remove_if(receivers_.begin(), receivers_.end(), [rid](const Receiver& r) { return r.task_id == rid; }),
+          receivers_.end());
       for (int32_t& last : last_press_receiver_) {
         if (last == rid) last = -1;
       }
@@ -459,9 +459,7 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
       if (Receiver* r = Find(target)) r->enabled = p2 ? 1 : 0;
       receivers_changed_ = 1;
       return 0;
-    case kInputMsgLastEventBits:
-      *out = last_event_bits_;
-      return 0;
+    case kInputMsgLastEventBits: *out = last_event_bits_; return 0;
     case kInputMsgAutoMovePointer:
       if (!settings_ || !settings_->AutoPointerMove()) return 0;
       [[fallthrough]];
@@ -475,12 +473,8 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
       move_y_ = y;
       return 0;
     }
-    case kInputMsgNameEntryStart:
-      StartNameEntry(TaskParamPtr<const char>(p2));
-      return 0;
-    case kInputMsgNameEntryState:
-      *out = name_state_.load();
-      return 0;
+    case kInputMsgNameEntryStart: StartNameEntry(TaskParamPtr<const char>(p2)); return 0;
+    case kInputMsgNameEntryState: *out = name_state_.load(); return 0;
     case kInputMsgNameEntryText:
       // Nothing while the dialog is still open: the thread may be writing.
       if (char* buffer = TaskParamPtr<char>(p2); buffer && name_state_.load() != 0) {
@@ -495,8 +489,7 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
       ReshowCursor();
       return 0;
     }
-    case kInputMsgInputSwitch:
-      return 0;
+    case kInputMsgInputSwitch: return 0;
     case kInputMsgButtonState:
       *out = 0;
       if (devices_ && p1 >= 0 && p1 < kButtons) {
@@ -547,11 +540,8 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
     case kInputMsgButtonEnable:
       if (p1 >= 0 && p1 < kButtons) button_enabled_[p1] = p2 ? 1 : 0;
       return 0;
-    case kInputMsgButtonEnableAll:
-      std::fill(std::begin(button_enabled_), std::end(button_enabled_), 1);
-      return 0;
-    default:
-      return 1;
+    case kInputMsgButtonEnableAll: std::fill(std::begin(button_enabled_), std::end(button_enabled_), 1); return 0;
+    default: return 1;
   }
 }
 

@@ -79,12 +79,9 @@ bool qnPlaneCells::MakePlane(uint32_t key, const qnPlaneCellSource& source) {
       return g && screen_->AddImagePlane(key, g->x, g->y, g->width, g->height, g->z, g->layer_a, g->layer_b);
     case qnTaskSimplePlane::kSolid:
       return g && screen_->AddColorPlane(g->argb, key, g->x, g->y, g->width, g->height, g->z);
-    case qnTaskSimplePlane::kCallback:
-      return screen_->AddCallbackPlane(key);
-    case qnTaskSimplePlane::kMesh:
-      return source.file_name && screen_->AddMeshPlaneFromFile(source.file_name, key);
-    case qnTaskSimplePlane::kShape:
-      return source.file_name && screen_->AddShapePlaneFromFile(source.file_name, key);
+    case qnTaskSimplePlane::kCallback: return screen_->AddCallbackPlane(key);
+    case qnTaskSimplePlane::kMesh: return source.file_name && screen_->AddMeshPlaneFromFile(source.file_name, key);
+    case qnTaskSimplePlane::kShape: return source.file_name && screen_->AddShapePlaneFromFile(source.file_name, key);
     default:
       // Recorded-only planes and pattern grids have nothing a cell can copy.
       return false;
@@ -130,8 +127,7 @@ bool qnPlaneCells::Create(const qnPlaneCellBlock& block, const qnPlaneCellSource
     if (!PlaneMade(r) || !MakePlane(r.key, source)) continue;
     if (source.kind == qnTaskSimplePlane::kImage || source.kind == qnTaskSimplePlane::kMesh) {
       planes_->SetPlaneOrigin(1, r.key, placement.origin.x, placement.origin.y, placement.origin.z);
-      planes_->SetPlaneTranslation(1, r.key, placement.translation.x, placement.translation.y,
-                                   placement.translation.z);
+      planes_->SetPlaneTranslation(1, r.key, placement.translation.x, placement.translation.y, placement.translation.z);
       planes_->SetPlaneScale(1, r.key, placement.scale.x, placement.scale.y, placement.scale.z);
       planes_->SetPlaneMatrix(1, r.key, &placement.matrix);
     }
@@ -251,9 +247,9 @@ pf::Vector4 qnPlaneCells::InterpolatedScale(int32_t i) const {
 
 uint32_t qnPlaneCells::FadedColor(int32_t i) const {
   const uint32_t argb = records_[i].argb;
-  const float alpha = std::trunc(qn::InterpolateClamped(static_cast<float>(argb >> 24),
-                                                        static_cast<float>(block_.end_alpha), 0,
-                                                        static_cast<float>(last_), static_cast<float>(i)));
+  const float alpha =
+      std::trunc(qn::InterpolateClamped(static_cast<float>(argb >> 24), static_cast<float>(block_.end_alpha), 0,
+                                        static_cast<float>(last_), static_cast<float>(i)));
   // An end alpha above 255 must not spill into the colour bits.
   const uint32_t a = alpha >= 255 ? 255u : alpha > 0 ? static_cast<uint32_t>(alpha) : 0u;
   return (argb & 0x00FFFFFFu) | a << 24;
@@ -336,7 +332,6 @@ void qnPlaneCells::Advance() {
       for (int32_t i = 1; i <= last_; ++i)
         if (records_[i].key) PlaceRibbon(i);
       break;
-    default:
-      break;
+    default: break;
   }
 }

@@ -20,27 +20,27 @@ struct qnPlaneGeometry;
 
 // The block of message 71.
 struct qnPlaneCellBlock {
-  int32_t count;        // N, the number of cells
-  int32_t steps;        // K, history steps per cell (mode 0 only)
-  uint32_t end_alpha;   // alpha the last cell reaches
-  float scale[3];       // scale factors the last cell reaches, relative to its record
+  int32_t count;       // N, the number of cells
+  int32_t steps;       // K, history steps per cell (mode 0 only)
+  uint32_t end_alpha;  // alpha the last cell reaches
+  float scale[3];      // scale factors the last cell reaches, relative to its record
   int32_t unused;
-  float offset[4];      // added to every older record's translation at each shift
-  int32_t mode;         // qnPlaneCells::Mode
-  int32_t depth_step;   // record i's plane sits i x step deeper
+  float offset[4];     // added to every older record's translation at each shift
+  int32_t mode;        // qnPlaneCells::Mode
+  int32_t depth_step;  // record i's plane sits i x step deeper
 };
 static_assert(sizeof(qnPlaneCellBlock) == 52);
 
 // One state of the plane (message 72 hands one in; words 0 and 1 are ignored there).
 struct qnPlaneCellRecord {
-  int32_t has_plane;    // cell records only
-  uint32_t key;         // owner key of the cell's plane entry; 0 = none
+  int32_t has_plane;  // cell records only
+  uint32_t key;       // owner key of the cell's plane entry; 0 = none
   int32_t visible;
-  pf::Vector4 origin;   // x, y, depth, w
+  pf::Vector4 origin;  // x, y, depth, w
   pf::Vector4 translation;
   pf::Vector4 scale;
-  pf::Matrix matrix;    // the custom matrix
-  uint32_t argb;        // flat colour
+  pf::Matrix matrix;  // the custom matrix
+  uint32_t argb;      // flat colour
 };
 static_assert(sizeof(qnPlaneCellRecord) == 128);
 
@@ -59,8 +59,8 @@ class qnPlaneCells {
     kJoinedStreaks = 1,  // afterimages joined by streaks
     kShortStreaks = 2,
     kLongStreaks = 3,
-    kRibbonDown = 4,     // strips laid out along y
-    kRibbonAcross = 5,   // strips laid out along x
+    kRibbonDown = 4,    // strips laid out along y
+    kRibbonAcross = 5,  // strips laid out along x
   };
   // Record indexes fill the low 16 bits of a cell's key.
   static constexpr int64_t kMaxCells = 0xFFFF;
@@ -80,9 +80,7 @@ class qnPlaneCells {
   // joined streak takes two records per cell, every other mode one.
   static int64_t StepsPerCell(const qnPlaneCellBlock& block);
   // The key of record `index` of an owner's cells.
-  static uint32_t Key(uint32_t owner, int32_t index) {
-    return static_cast<uint32_t>(index) | (owner << 16);
-  }
+  static uint32_t Key(uint32_t owner, int32_t index) { return static_cast<uint32_t>(index) | (owner << 16); }
 
   // Replaces any cells by new ones from the block; the result is whether
   // cells are active afterwards. Nothing is made when the block is not
@@ -136,6 +134,6 @@ class qnPlaneCells {
   float strip_length_ = 0;
   bool active_ = false;
   bool ribbon_turned_ = false;
-  pf::Matrix ribbon_base_ = {};    // the plane's matrix before the ribbon's turn
+  pf::Matrix ribbon_base_ = {};     // the plane's matrix before the ribbon's turn
   pf::Matrix ribbon_applied_ = {};  // what the turn left on the plane
 };

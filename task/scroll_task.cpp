@@ -113,7 +113,13 @@ void qnTaskCtrlScroll::RegisterButton(Button which, int32_t left, int32_t top, i
 
 void qnTaskCtrlScroll::PlacePlane(Plane which, const qnImageFrameInfo& frame, int32_t width, int32_t height,
                                   int32_t layer_dx, int32_t layer_dy, float depth) {
-  qnPlaneGeometry rect{0, 0, 0, static_cast<float>(width), static_cast<float>(height), kScrollPlaneLayerA, kScrollPlaneLayerB,
+  qnPlaneGeometry rect{0,
+                       0,
+                       0,
+                       static_cast<float>(width),
+                       static_cast<float>(height),
+                       kScrollPlaneLayerA,
+                       kScrollPlaneLayerB,
                        kScrollPlaneColour};
   ToPlane(which, kPlaneMsgImageRect, 0, &rect, 0);
   const float screen[3] = {static_cast<float>(setup_.screen_x + frame.offset_x),
@@ -188,8 +194,8 @@ void qnTaskCtrlScroll::Setup(const qnScrollSetup& block) {
   const qnImageFrameInfo& head = thumb_frames_[kThumbHead];
   const qnImageFrameInfo& body = thumb_frames_[kThumbBody];
   const qnImageFrameInfo& tail = thumb_frames_[kThumbTail];
-  const int64_t total = Vertical() ? int64_t{head.height} + body.height + tail.height
-                                   : int64_t{head.height} + body.width + tail.width;
+  const int64_t total =
+      Vertical() ? int64_t{head.height} + body.height + tail.height : int64_t{head.height} + body.width + tail.width;
   const int32_t length = SaturateToInt32(total);
   body_start_ = Vertical() ? body.offset_y : body.offset_x;
   track_length_ = Vertical() ? body.height : body.width;
@@ -213,8 +219,8 @@ void qnTaskCtrlScroll::Setup(const qnScrollSetup& block) {
   PlacePlane(kBackgroundPlane, qnImageFrameInfo{}, w0, h0, 0, 0, static_cast<float>(setup_.depth));
   for (int i = 0; i < 3; ++i) {
     if (!thumb_frame_present_[i]) continue;
-    PlacePlane(static_cast<Plane>(kHeadPlane + i), thumb_frames_[i], thumb_frames_[i].width,
-               thumb_frames_[i].height, across_w, across_h, static_cast<float>(setup_.depth) + kThumbDepthBelow);
+    PlacePlane(static_cast<Plane>(kHeadPlane + i), thumb_frames_[i], thumb_frames_[i].width, thumb_frames_[i].height,
+               across_w, across_h, static_cast<float>(setup_.depth) + kThumbDepthBelow);
   }
   setup_result_ = 1;
 }
@@ -261,8 +267,7 @@ void qnTaskCtrlScroll::ValueToPos() {
     value_ = SaturateToInt32(n);
     thumb_position_ = thumb_travel_;
   } else {
-    thumb_position_ =
-        SaturateToInt32(ControlValueToPositionStepped(value_, int64_t{track_length_} - thumb_length_, n));
+    thumb_position_ = SaturateToInt32(ControlValueToPositionStepped(value_, int64_t{track_length_} - thumb_length_, n));
   }
 }
 
@@ -397,9 +402,7 @@ void qnTaskCtrlScroll::Press(int32_t sender, int32_t button, intptr_t p2) {
   if (p2 != 0) return;
   SetButtonFrame(which, kScrollPressedState);
   switch (which) {
-    case kTrack:
-      Step(ClickBeforeThumb() ? -int64_t{page_} : int64_t{page_}, true);
-      break;
+    case kTrack: Step(ClickBeforeThumb() ? -int64_t{page_} : int64_t{page_}, true); break;
     case kFirstArrow:
     case kSecondArrow:
       Step(which == kFirstArrow ? -1 : 1);
@@ -415,8 +418,7 @@ void qnTaskCtrlScroll::Press(int32_t sender, int32_t button, intptr_t p2) {
       grab_y_ -= setup_.screen_y;
       drag_origin_ = thumb_position_;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -466,15 +468,9 @@ int qnTaskCtrlScroll::Update(int32_t frame_time, uint32_t frame_arg) {
 intptr_t qnTaskCtrlScroll::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t /*p3*/,
                                          intptr_t* /*out*/) {
   switch (type) {
-    case kTaskMsgReceiverDrag:
-      Drag(TaskParamPtr<const int32_t>(p2));
-      return 0;
-    case kTaskMsgButtonPressed:
-      Press(sender, static_cast<int32_t>(p1), p2);
-      return 0;
-    case kTaskMsgButtonReleased:
-      Release(sender, static_cast<int32_t>(p1), p2);
-      return 0;
+    case kTaskMsgReceiverDrag: Drag(TaskParamPtr<const int32_t>(p2)); return 0;
+    case kTaskMsgButtonPressed: Press(sender, static_cast<int32_t>(p1), p2); return 0;
+    case kTaskMsgButtonReleased: Release(sender, static_cast<int32_t>(p1), p2); return 0;
     case kPlaneMsgButtonHover: {
       const int which = Which(static_cast<int32_t>(p1));
       if (which < 0) {
@@ -515,8 +511,7 @@ intptr_t qnTaskCtrlScroll::HandleMessage(int32_t sender, int32_t type, intptr_t 
       Notify(kTaskMsgControlValue, value_);
       ToInput(kInputMsgClearHover, 0, 0);
       return 0;
-    default:
-      return 1;
+    default: return 1;
   }
 }
 

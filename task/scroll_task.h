@@ -29,8 +29,7 @@ class qnTaskCtrlScroll : public qnTaskBase {
 
   // The children's pass, then the repeat of a held arrow.
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                         intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
 
   int32_t setup_result() const { return setup_result_; }
   int32_t value() const { return value_; }
@@ -95,7 +94,7 @@ class qnTaskCtrlScroll : public qnTaskBase {
   int32_t value_ = 0;
   int32_t thumb_position_ = 0;
   int32_t dragging_ = 0;
-  int32_t repeat_direction_ = -1;  // -1 none, 1 back, 2 forward
+  int32_t repeat_direction_ = -1;          // -1 none, 1 back, 2 forward
   qnImageFrameInfo thumb_frames_[3] = {};  // head, body, tail
   bool thumb_frame_present_[3] = {};
   int32_t next_repeat_ = 0;

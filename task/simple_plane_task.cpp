@@ -177,8 +177,7 @@ bool qnTaskSimplePlane::ApplyState(int32_t s, intptr_t /*p3*/) {
     float tz = 0;
     if (screen()) {
       screen()->GetPlaneTranslation(owner(), nullptr, nullptr, &tz, 1);
-      screen()->SetPlaneTranslation(owner(), static_cast<float>(states_[s].x), static_cast<float>(states_[s].y), tz,
-                                    1);
+      screen()->SetPlaneTranslation(owner(), static_cast<float>(states_[s].x), static_cast<float>(states_[s].y), tz, 1);
     }
     state_ = s;
   }
@@ -302,9 +301,7 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       cells_.Remove();
       removed_ = true;
       return qnTaskButton::HandleMessage(sender, type, p1, p2, p3, out);
-    case kTaskMsgReceiverButton:
-      ButtonInput(sender, p1, p2, p3, out);
-      return 0;
+    case kTaskMsgReceiverButton: ButtonInput(sender, p1, p2, p3, out); return 0;
     case kTaskMsgReceiverEnter:
     case kTaskMsgReceiverLeave:
       if (state_ == kDisabled || locked_) return 0;
@@ -373,9 +370,7 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       attached_ = 1;
       FollowParentPlane();
       return 0;
-    case kPlaneMsgDetach:
-      attached_ = 0;
-      return 0;
+    case kPlaneMsgDetach: attached_ = 0; return 0;
     case kPlaneMsgRotation:
     case kPlaneMsgParentRotation:
       if (type == kPlaneMsgRotation || attached_) {
@@ -405,10 +400,10 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
     case kPlaneMsgFlatColour:
       if (scr) scr->SetPlaneFlatColor(static_cast<uint32_t>(p2), owner(), p1 ? 1 : 0);
       return 0;
-    case kPlaneMsgNoEffect:
-      return 0;
+    case kPlaneMsgNoEffect: return 0;
     case kPlaneMsgGetOrigin:
-      if (auto* v = TaskParamPtr<float>(p2); v && scr) scr->GetPlaneOrigin(owner(), &v[0], &v[1], &v[2], static_cast<int>(p1));
+      if (auto* v = TaskParamPtr<float>(p2); v && scr)
+        scr->GetPlaneOrigin(owner(), &v[0], &v[1], &v[2], static_cast<int>(p1));
       return 0;
     case kPlaneMsgGetTranslation:
       if (auto* v = TaskParamPtr<float>(p2); v && scr)
@@ -421,17 +416,14 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
         scr->SetPlaneFlatColor((argb & 0x00FFFFFFu) | (static_cast<uint32_t>(p2 & 0xFF) << 24), owner(), 1);
       return 0;
     }
-    case kPlaneMsgButtonHover:
-      return 1;
-    case kPlaneMsgRemove:
-      RemovePlaneAndRegistration(p3);
-      return 0;
+    case kPlaneMsgButtonHover: return 1;
+    case kPlaneMsgRemove: RemovePlaneAndRegistration(p3); return 0;
     case kPlaneMsgMeshFile:
     case kPlaneMsgShapeFile: {
       const char* name = TaskParamPtr<const char>(p2);
       if (!name || !scr) return 0;
       const int ok = type == kPlaneMsgMeshFile ? scr->AddMeshPlaneFromFile(name, owner())
-                                          : scr->AddShapePlaneFromFile(name, owner());
+                                               : scr->AddShapePlaneFromFile(name, owner());
       if (!ok) return 0;
       TakeBounds();
       std::strncpy(file_name_, name, kFileNameSize - 1);
@@ -458,7 +450,8 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       locked_ = (static_cast<uint32_t>(p2) & kLockBit) != 0;
       return 0;
     case kPlaneMsgGetState:
-      if (out) *out = static_cast<intptr_t>(static_cast<int32_t>(static_cast<uint32_t>(state_) | (locked_ ? kLockBit : 0)));
+      if (out)
+        *out = static_cast<intptr_t>(static_cast<int32_t>(static_cast<uint32_t>(state_) | (locked_ ? kLockBit : 0)));
       return 0;
     case kPlaneMsgGetSize:
       if (auto* w = TaskParamPtr<float>(p1)) *w = width_;
@@ -472,17 +465,13 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       linked_task_ = static_cast<int32_t>(p2);
       HideLinked();
       return 0;
-    case kPlaneMsgTooltipFlag:
-      tooltip_ = p2 != 0;
-      return 0;
+    case kPlaneMsgTooltipFlag: tooltip_ = p2 != 0; return 0;
     case kPlaneMsgBlendPreset:
       blend_preset_ = p2 >= 1 && p2 <= 5 ? static_cast<int32_t>(p2) : 0;
       if (planes_) planes_->SetPlaneBlend(owner(), static_cast<uint32_t>(blend_preset_));
       cells_.SetBlend(static_cast<uint32_t>(blend_preset_));
       return 0;
-    case kPlaneMsgCells:
-      CreateCells(p1 ? TaskParamPtr<const qnPlaneCellBlock>(p2) : nullptr);
-      return 0;
+    case kPlaneMsgCells: CreateCells(p1 ? TaskParamPtr<const qnPlaneCellBlock>(p2) : nullptr); return 0;
     case kPlaneMsgPushCellState:
       if (const auto* state = TaskParamPtr<const qnPlaneCellRecord>(p2)) cells_.Push(*state);
       return 0;
@@ -497,15 +486,12 @@ intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       if (planes_->AddPlaneFromTriangles(static_cast<uint32_t>(p1), pieces, owner())) TakeBounds();
       return 0;
     }
-    case kPlaneMsgRegisterButton:
-      RegisterButton(sender, static_cast<int32_t>(p2), p3);
-      return 0;
+    case kPlaneMsgRegisterButton: RegisterButton(sender, static_cast<int32_t>(p2), p3); return 0;
     case kPlaneMsgUnregisterButton:
       std::memset(states_, 0, sizeof states_);
       button_registered_ = false;
       return qnTaskButton::HandleMessage(sender, type, p1, p2, p3, out);
-    default:
-      return qnTaskButton::HandleMessage(sender, type, p1, p2, p3, out);
+    default: return qnTaskButton::HandleMessage(sender, type, p1, p2, p3, out);
   }
 }
 

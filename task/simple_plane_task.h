@@ -17,8 +17,16 @@ class qnPlaneManager;
 
 class qnTaskSimplePlane : public qnTaskButton {
  public:
-  enum Kind : int32_t { kNone = 0, kImage = 1, kSolid = 2, kCallback = 3, kMesh = 4, kShape = 5, kRecorded = 6,
-                        kPattern = 7 };
+  enum Kind : int32_t {
+    kNone = 0,
+    kImage = 1,
+    kSolid = 2,
+    kCallback = 3,
+    kMesh = 4,
+    kShape = 5,
+    kRecorded = 6,
+    kPattern = 7
+  };
   enum State : int32_t { kNormal = 0, kOver = 1, kPressed = 2, kDisabled = 3 };
   // A grid larger than this would flood the tree with child tasks.
   static constexpr int32_t kMaxPatternCells = 4096;
@@ -29,8 +37,7 @@ class qnTaskSimplePlane : public qnTaskButton {
 
   // The children's pass, then the cells follow the plane.
   int Animate(int32_t frame_time) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                         intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
 
   int32_t kind() const { return kind_; }
   int32_t state() const { return state_; }

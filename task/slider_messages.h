@@ -16,10 +16,10 @@ enum qnSliderMessage : int32_t {
 
 // Message 296's block, copied whole.
 struct qnSliderSetup {
-  int32_t image_list;   // id of the task that draws the knob layer
-  char file[260];       // the knob picture: frames 0 normal, 2 hover, 3 pressed
-  int32_t layer;        // knob layer; the track's input priority (the knob's is layer + 1)
-  int32_t track[4];     // left, top, right, bottom on the screen
+  int32_t image_list;  // id of the task that draws the knob layer
+  char file[260];      // the knob picture: frames 0 normal, 2 hover, 3 pressed
+  int32_t layer;       // knob layer; the track's input priority (the knob's is layer + 1)
+  int32_t track[4];    // left, top, right, bottom on the screen
   int32_t knob_dx, knob_dy;
 };
 static_assert(sizeof(qnSliderSetup) == 292);

@@ -145,7 +145,8 @@ int32_t qnTaskCtrlSlider::LimitPosition(int64_t position) const {
 int64_t qnTaskCtrlSlider::ValueSpan() const { return std::llabs(int64_t{value_maximum_} - value_minimum_); }
 
 int32_t qnTaskCtrlSlider::PosToValue() const {
-  return static_cast<int32_t>(ControlPositionToValue(knob_position_, std::llabs(int64_t{position_maximum_}), ValueSpan()));
+  return static_cast<int32_t>(
+      ControlPositionToValue(knob_position_, std::llabs(int64_t{position_maximum_}), ValueSpan()));
 }
 
 void qnTaskCtrlSlider::ValueToPos() {
@@ -157,8 +158,8 @@ void qnTaskCtrlSlider::ValueToPos() {
     value_ = static_cast<int32_t>(n);
     knob_position_ = position_maximum_;
   } else {
-    knob_position_ = static_cast<int32_t>(
-        ControlValueToPositionExact(value_, std::llabs(int64_t{position_maximum_}), n));
+    knob_position_ =
+        static_cast<int32_t>(ControlValueToPositionExact(value_, std::llabs(int64_t{position_maximum_}), n));
   }
 }
 
@@ -257,8 +258,8 @@ void qnTaskCtrlSlider::Release(int32_t sender, int32_t button, intptr_t p2) {
 
 void qnTaskCtrlSlider::Drag(const int32_t* point) {
   if (!dragging_ || !point) return;
-  const int64_t moved = vertical_ ? int64_t{point[1]} - grab_y_ - setup_.track[1]
-                                  : int64_t{point[0]} - grab_x_ - setup_.track[0];
+  const int64_t moved =
+      vertical_ ? int64_t{point[1]} - grab_y_ - setup_.track[1] : int64_t{point[0]} - grab_x_ - setup_.track[0];
   knob_position_ = LimitPosition(drag_origin_ + moved);
   const int32_t before = value_;
   value_ = PosToValue();
@@ -269,15 +270,9 @@ void qnTaskCtrlSlider::Drag(const int32_t* point) {
 intptr_t qnTaskCtrlSlider::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t /*p3*/,
                                          intptr_t* out) {
   switch (type) {
-    case kTaskMsgReceiverDrag:
-      Drag(TaskParamPtr<const int32_t>(p2));
-      return 0;
-    case kTaskMsgButtonPressed:
-      Press(sender, static_cast<int32_t>(p1), p2);
-      return 0;
-    case kTaskMsgButtonReleased:
-      Release(sender, static_cast<int32_t>(p1), p2);
-      return 0;
+    case kTaskMsgReceiverDrag: Drag(TaskParamPtr<const int32_t>(p2)); return 0;
+    case kTaskMsgButtonPressed: Press(sender, static_cast<int32_t>(p1), p2); return 0;
+    case kTaskMsgButtonReleased: Release(sender, static_cast<int32_t>(p1), p2); return 0;
     case kPlaneMsgButtonHover:
       if (p1 >= 0 && p1 == knob_button_) {
         SetKnobFrame(p2 ? kKnobHoverFrame : kKnobNormalFrame);
@@ -293,8 +288,7 @@ intptr_t qnTaskCtrlSlider::HandleMessage(int32_t sender, int32_t type, intptr_t 
         setup_result_ = 0;
       }
       return 0;
-    case kSliderMsgVisible:
-      return 0;
+    case kSliderMsgVisible: return 0;
     case kSliderMsgEnable: {
       intptr_t ignored = 0;
       for (int32_t button : {knob_button_, track_button_})
@@ -313,11 +307,8 @@ intptr_t qnTaskCtrlSlider::HandleMessage(int32_t sender, int32_t type, intptr_t 
       UpdateKnob(true);
       Notify();
       return 0;
-    case kSliderMsgOrientation:
-      *out = vertical_;
-      return 0;
-    default:
-      return 1;
+    case kSliderMsgOrientation: *out = vertical_; return 0;
+    default: return 1;
   }
 }
 

@@ -13,7 +13,7 @@ enum qnStringPlane2Message : int32_t {
   kStringPlane2MsgRestyle = 352,       // p2 -> qnTextPlaneSetup: the page redrawn in a new style
   kStringPlane2MsgAppendText = 353,    // p2 = Shift-JIS text
   kStringPlane2MsgClearText = 354,
-  kStringPlane2MsgAllShown = 355,      // out = 1 when nothing is being revealed
+  kStringPlane2MsgAllShown = 355,  // out = 1 when nothing is being revealed
   kStringPlane2MsgShowAll = 356,
   kStringPlane2MsgMessageMark = 357,
   kStringPlane2MsgMessageLimit = 358,  // p2 = message marks the reveal may pass; -1: all

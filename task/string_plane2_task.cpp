@@ -219,38 +219,25 @@ intptr_t qnTaskStringPlane2::HandleMessage(int32_t sender, int32_t type, intptr_
       if (auto* block = TaskParamPtr<qnTextPlaneSetup>(p2); block && block->size == qnTextPlaneSetup::kSize)
         FillDefaultTextPlaneSetup(block, settings_ ? settings_->Values() : nullptr);
       return 0;
-    case kStringPlane2MsgSetup:
-      Setup(TaskParamPtr<const qnTextPlaneSetup>(p2));
-      return 0;
-    case kStringPlane2MsgRestyle:
-      Restyle(TaskParamPtr<const qnTextPlaneSetup>(p2));
-      return 0;
+    case kStringPlane2MsgSetup: Setup(TaskParamPtr<const qnTextPlaneSetup>(p2)); return 0;
+    case kStringPlane2MsgRestyle: Restyle(TaskParamPtr<const qnTextPlaneSetup>(p2)); return 0;
     case kStringPlane2MsgAppendText:
       if (const char* text = TaskParamPtr<const char>(p2); text && text_) text_->AppendText(text);
       return 0;
-    case kStringPlane2MsgClearText:
-      ClearText();
-      return 0;
+    case kStringPlane2MsgClearText: ClearText(); return 0;
     case kStringPlane2MsgAllShown:
       if (out) *out = revealing_ ? 0 : 1;
       return 0;
-    case kStringPlane2MsgShowAll:
-      ShowAll();
-      return 0;
+    case kStringPlane2MsgShowAll: ShowAll(); return 0;
     case kStringPlane2MsgMessageMark:
       if (text_) text_->Layout().AppendMessageMark();
       return 0;
     case kStringPlane2MsgMessageLimit:
       if (text_) message_limit_ = static_cast<int32_t>(p2);
       return 0;
-    case kStringPlane2MsgImageFile:
-      TakeImageFile(TaskParamPtr<qnSharedBufferRef>(p2));
-      return 0;
-    case kStringPlane2MsgImageGlyph:
-      AddImageGlyph(static_cast<uint16_t>(p1), static_cast<uint32_t>(p2));
-      return 0;
-    default:
-      return qnTaskSimplePlane::HandleMessage(sender, type, p1, p2, p3, out);
+    case kStringPlane2MsgImageFile: TakeImageFile(TaskParamPtr<qnSharedBufferRef>(p2)); return 0;
+    case kStringPlane2MsgImageGlyph: AddImageGlyph(static_cast<uint16_t>(p1), static_cast<uint32_t>(p2)); return 0;
+    default: return qnTaskSimplePlane::HandleMessage(sender, type, p1, p2, p3, out);
   }
 }
 

@@ -7,20 +7,20 @@
 #include <cstdint>
 
 enum qnStringPlaneMessage : int32_t {
-  kStringPlaneMsgSetup = 85,           // p2 = the 1,128-byte setup block
-  kStringPlaneMsgAppendText = 87,      // p2 = Shift-JIS text
+  kStringPlaneMsgSetup = 85,       // p2 = the 1,128-byte setup block
+  kStringPlaneMsgAppendText = 87,  // p2 = Shift-JIS text
   kStringPlaneMsgClear = 88,
-  kStringPlaneMsgMarkup = 89,          // p2 = on/off
-  kStringPlaneMsgRevealMode = 90,      // p1 = mode, p2 = character delay
-  kStringPlaneMsgLineSpacing = 91,     // p2
-  kStringPlaneMsgIsRevealDone = 92,    // out = 1 when nothing is being revealed
+  kStringPlaneMsgMarkup = 89,        // p2 = on/off
+  kStringPlaneMsgRevealMode = 90,    // p1 = mode, p2 = character delay
+  kStringPlaneMsgLineSpacing = 91,   // p2
+  kStringPlaneMsgIsRevealDone = 92,  // out = 1 when nothing is being revealed
   kStringPlaneMsgRevealAll = 93,
-  kStringPlaneMsgSize = 94,            // p2
-  kStringPlaneMsgVerticalAlign = 95,   // p2
+  kStringPlaneMsgSize = 94,           // p2
+  kStringPlaneMsgVerticalAlign = 95,  // p2
   kStringPlaneMsgMessageMark = 96,
   kStringPlaneMsgMessageCount = 97,    // p2 = more messages to reveal; -1: all
   kStringPlaneMsgCodeList = 98,        // p1 = a number, p2 = 0-ended 16-bit codes
-  kStringPlaneMsgUnhandledValue = 99, // p2 = a number; the plane takes no action
+  kStringPlaneMsgUnhandledValue = 99,  // p2 = a number; the plane takes no action
   kStringPlaneMsgGlyphSheet = 100,     // p2 = the sheet picture (qnImage)
   kStringPlaneMsgSheetGlyph = 101,     // p2 = qnSheetGlyphRecord
   kStringPlaneMsgPen = 102,            // p1, p2 = pen position

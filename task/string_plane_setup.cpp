@@ -16,10 +16,9 @@ bool ReadStringPlaneSetup(const void* block, qnStringPlaneSetup* out, std::strin
     *why = "string plane capacity " + std::to_string(setup.capacity) + " is outside 2..65535";
     return false;
   }
-  if (setup.width < 1 || setup.width > kStringPlaneMaxSide || setup.height < 1 ||
-      setup.height > kStringPlaneMaxSide) {
-    *why = "string plane size " + std::to_string(setup.width) + "x" + std::to_string(setup.height) +
-           " is outside 1..4096";
+  if (setup.width < 1 || setup.width > kStringPlaneMaxSide || setup.height < 1 || setup.height > kStringPlaneMaxSide) {
+    *why =
+        "string plane size " + std::to_string(setup.width) + "x" + std::to_string(setup.height) + " is outside 1..4096";
     return false;
   }
   if (setup.bytes_per_pixel != 3 && setup.bytes_per_pixel != 4) {

@@ -155,29 +155,21 @@ intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, int32_t type, intptr_t
     case kPlaneMsgParentVisible:
       if (TextPlaneVisibility(sender, type, setup.attach != 0, p1, p2, p3, out)) Refresh();
       return 0;
-    case kStringPlaneMsgSetup:
-      Setup(TaskParamPtr<const void>(p2));
-      return 0;
+    case kStringPlaneMsgSetup: Setup(TaskParamPtr<const void>(p2)); return 0;
     case kStringPlaneMsgAppendText:
       if (text_.AppendText(TaskParamPtr<const char>(p2)) && setup.reveal_mode != 1) {
         DrawGlyphs(kAllRecords);
         PushChanges();
       }
       return 0;
-    case kStringPlaneMsgClear:
-      ClearText();
-      return 0;
-    case kStringPlaneMsgMarkup:
-      setup.markup = static_cast<int32_t>(p2);
-      return 0;
+    case kStringPlaneMsgClear: ClearText(); return 0;
+    case kStringPlaneMsgMarkup: setup.markup = static_cast<int32_t>(p2); return 0;
     case kStringPlaneMsgRevealMode:
       setup.reveal_mode = static_cast<int32_t>(p1);
       setup.char_delay = static_cast<int32_t>(p2);
       reveal_index_ = 0;
       return 0;
-    case kStringPlaneMsgLineSpacing:
-      setup.line_spacing = static_cast<int32_t>(p2);
-      return 0;
+    case kStringPlaneMsgLineSpacing: setup.line_spacing = static_cast<int32_t>(p2); return 0;
     case kStringPlaneMsgIsRevealDone:
       if (out) *out = revealing_ ? 0 : 1;
       return 0;
@@ -190,16 +182,12 @@ intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       }
       return 0;
     }
-    case kStringPlaneMsgSize:
-      text_.set_size(static_cast<int32_t>(p2));
-      return 0;
+    case kStringPlaneMsgSize: text_.set_size(static_cast<int32_t>(p2)); return 0;
     case kStringPlaneMsgVerticalAlign:
       setup.vertical_align = static_cast<int32_t>(p2);
       text_.AlignLines(setup.vertical_align);
       return 0;
-    case kStringPlaneMsgMessageMark:
-      text_.AppendMessageMark();
-      return 0;
+    case kStringPlaneMsgMessageMark: text_.AppendMessageMark(); return 0;
     case kStringPlaneMsgMessageCount:
       if (message_count_ != kAllMessages)
         message_count_ = static_cast<int32_t>(static_cast<uint32_t>(message_count_) + static_cast<uint32_t>(p2));
@@ -219,9 +207,7 @@ intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, int32_t type, intptr_t
         ruby_renderer_->AddSheetGlyph(glyph->code, glyph->x, glyph->y, glyph->w, glyph->h);
       return 0;
     }
-    case kStringPlaneMsgPen:
-      text_.SetPen(static_cast<int32_t>(p1), static_cast<int32_t>(p2));
-      return 0;
+    case kStringPlaneMsgPen: text_.SetPen(static_cast<int32_t>(p1), static_cast<int32_t>(p2)); return 0;
     case kStringPlaneMsgTextImage: {
       auto* word = TaskParamPtr<int32_t>(p2);
       if (!word) return 0;
@@ -232,12 +218,8 @@ intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       *word = image_ ? static_cast<int32_t>(image_id_) : 0;
       return 0;
     }
-    case kStringPlaneMsgBracketIndent:
-      text_.set_bracket_indent_option(static_cast<int32_t>(p2));
-      return 0;
-    case kStringPlaneMsgShadowColour:
-      shadow_colour_ = static_cast<uint32_t>(p2);
-      return 0;
+    case kStringPlaneMsgBracketIndent: text_.set_bracket_indent_option(static_cast<int32_t>(p2)); return 0;
+    case kStringPlaneMsgShadowColour: shadow_colour_ = static_cast<uint32_t>(p2); return 0;
     case kStringPlaneMsgColour:
       text_.set_colour(static_cast<uint32_t>(p2));
       setup.default_colour = static_cast<uint32_t>(p2);
@@ -250,8 +232,7 @@ intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, int32_t type, intptr_t
       text_.SetSizes(five);
       return 0;
     }
-    default:
-      return qnTaskSimplePlane::HandleMessage(sender, type, p1, p2, p3, out);
+    default: return qnTaskSimplePlane::HandleMessage(sender, type, p1, p2, p3, out);
   }
 }
 

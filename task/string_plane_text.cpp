@@ -134,8 +134,7 @@ void qnStringPlaneText::PlaceRuby(int32_t s, int32_t e, const uint32_t* codes, i
   int64_t base_width = -spacing;
   for (int32_t i = s; i < e; ++i) base_width += records_[static_cast<size_t>(i)].width + spacing;
   int64_t ruby_width = 0;
-  for (int i = 0; i < placed; ++i)
-    ruby_width += IsDoubleByteCode(codes[i]) ? ruby_size - 2 : (ruby_size - 2) / 2;
+  for (int i = 0; i < placed; ++i) ruby_width += IsDoubleByteCode(codes[i]) ? ruby_size - 2 : (ruby_size - 2) / 2;
   const int64_t step = base_width > ruby_width
                            ? static_cast<int64_t>(static_cast<uint32_t>(base_width) / static_cast<uint32_t>(placed + 1))
                            : ruby_size - 4;
@@ -220,11 +219,16 @@ struct SizeMarkup {
 
 SizeMarkup ReadSizeMarkup(const char* text) {
   SizeMarkup markup;
-  if (std::strncmp(text, "SS", 2) == 0) markup.slot = 0, markup.used = 2;
-  else if (text[0] == 'S') markup.slot = 1, markup.used = 1;
-  else if (text[0] == 'N') markup.slot = 2, markup.used = 1;
-  else if (std::strncmp(text, "LL", 2) == 0) markup.slot = 4, markup.used = 2;
-  else if (text[0] == 'L') markup.slot = 3, markup.used = 1;
+  if (std::strncmp(text, "SS", 2) == 0)
+    markup.slot = 0, markup.used = 2;
+  else if (text[0] == 'S')
+    markup.slot = 1, markup.used = 1;
+  else if (text[0] == 'N')
+    markup.slot = 2, markup.used = 1;
+  else if (std::strncmp(text, "LL", 2) == 0)
+    markup.slot = 4, markup.used = 2;
+  else if (text[0] == 'L')
+    markup.slot = 3, markup.used = 1;
   else {
     int used = 0;
     if (qn::ParseInteger(&used, text, &markup.value)) {
@@ -241,8 +245,7 @@ SizeMarkup ReadSizeMarkup(const char* text) {
 
 size_t qnStringPlaneText::ApplyEscape(const char* text) {
   switch (text[0]) {
-    case '\0':
-      return 0;
+    case '\0': return 0;
     case 'C':
     case 'c': {
       int used = 0;
@@ -256,19 +259,19 @@ size_t qnStringPlaneText::ApplyEscape(const char* text) {
     case 'F':
     case 'f': {
       const SizeMarkup markup = ReadSizeMarkup(text + 1);
-      if (markup.slot >= 0) size_ = sizes_[markup.slot];
-      else if (markup.relative) size_ = static_cast<int32_t>(static_cast<uint32_t>(size_) + static_cast<uint32_t>(markup.value));
-      else if (markup.has_value) size_ = markup.value;
-      else size_ = sizes_[kNormal];
+      if (markup.slot >= 0)
+        size_ = sizes_[markup.slot];
+      else if (markup.relative)
+        size_ = static_cast<int32_t>(static_cast<uint32_t>(size_) + static_cast<uint32_t>(markup.value));
+      else if (markup.has_value)
+        size_ = markup.value;
+      else
+        size_ = sizes_[kNormal];
       return 1 + markup.used;
     }
     case 'N':
-    case 'n':
-      AddChar(kStringGlyphLineBreak);
-      return 1;
-    case '\\':
-      AddChar('\\');
-      return 1;
+    case 'n': AddChar(kStringGlyphLineBreak); return 1;
+    case '\\': AddChar('\\'); return 1;
     default:
       // A whole character goes, so a trail byte is never read as markup.
       return qn::CharLength(text);
@@ -292,8 +295,10 @@ int qnStringPlaneText::AppendText(const char* text) {
     if (qn::IsDoubleByteChar(p)) {
       const uint32_t code = qn::GetCharCode(p);
       p += 2;
-      if (in_ruby) add_ruby(code);
-      else if (!AddChar(code)) break;
+      if (in_ruby)
+        add_ruby(code);
+      else if (!AddChar(code))
+        break;
       continue;
     }
     const uint8_t byte = static_cast<uint8_t>(*p++);

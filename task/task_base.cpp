@@ -104,8 +104,7 @@ intptr_t qnTaskBase::HandleBaseMessage(qnTaskMessage* msg, intptr_t* out) {
       // A task that already has a parent is never taken by a second one: two
       // parents' maps would route to it, and only one of them would be
       // cleared when it goes.
-      if ((it != routes_.end() && it->second) || !child || child->id_ != child_id || child->parent_ ||
-          child == this) {
+      if ((it != routes_.end() && it->second) || !child || child->id_ != child_id || child->parent_ || child == this) {
         *out = 0;
         return 0;
       }
@@ -113,25 +112,13 @@ intptr_t qnTaskBase::HandleBaseMessage(qnTaskMessage* msg, intptr_t* out) {
       child->parent_ = this;
       return 0;
     }
-    case kTaskMsgDelete:
-      delete_flag_ = 1;
-      return 0;
-    case kTaskMsgQueryType:
-      *out = task_type_;
-      return 0;
-    case kTaskMsgSaveSize:
-      *out = SaveSize(msg);
-      return 0;
-    case kTaskMsgSaveWrite:
-      *out = SaveWrite(msg);
-      return 0;
-    case kTaskMsgIgnored:
-      return 0;
-    case kTaskMsgQueryIndex:
-      *out = index_;
-      return 0;
-    default:
-      return 1;
+    case kTaskMsgDelete: delete_flag_ = 1; return 0;
+    case kTaskMsgQueryType: *out = task_type_; return 0;
+    case kTaskMsgSaveSize: *out = SaveSize(msg); return 0;
+    case kTaskMsgSaveWrite: *out = SaveWrite(msg); return 0;
+    case kTaskMsgIgnored: return 0;
+    case kTaskMsgQueryIndex: *out = index_; return 0;
+    default: return 1;
   }
 }
 

@@ -47,8 +47,7 @@ class qnTaskBase {
   // Class handler, then base handling; 0 when handled or ignored.
   virtual intptr_t Deliver(qnTaskMessage* msg, intptr_t* out);
   // The class's handler: 0 when handled, nonzero to leave it to the base.
-  virtual intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                                 intptr_t* out);
+  virtual intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out);
 
   // Starting at this task, follows the routing maps to the task with `id`.
   // 1 when the id is known (task null when its entry is cleared), 0 when not.

@@ -43,9 +43,7 @@ std::string qnTaskFactory::DescribeFailure(int32_t type, qnTaskCreateStatus stat
     case qnTaskCreateStatus::kCreated:
       std::snprintf(text, sizeof text, "task type %d (%s) was created", type, cls ? cls : "?");
       break;
-    case qnTaskCreateStatus::kNoSuchType:
-      std::snprintf(text, sizeof text, "task type %d has no class", type);
-      break;
+    case qnTaskCreateStatus::kNoSuchType: std::snprintf(text, sizeof text, "task type %d has no class", type); break;
     case qnTaskCreateStatus::kClassNotAvailable:
       std::snprintf(text, sizeof text, "task type %d (%s) is not available: its library registered no entry", type,
                     cls);

@@ -41,12 +41,12 @@ using qnTaskConstructor = qnTaskBase* (*)(const qnTaskCreateArgs& args);
 
 enum class qnTaskCreateStatus {
   kCreated,
-  kNoSuchType,         // a number without a class
-  kClassNotAvailable,  // a class whose library has registered no entry
-  kConstructionFailed, // the entry returned null
-  kRootOnly,           // type 1: the tree has exactly one root, made by the manager
-  kParentNotLive,      // the parent id names no live task, or one marked for deletion
-  kParentRefused,      // the parent did not take the new task as its child
+  kNoSuchType,          // a number without a class
+  kClassNotAvailable,   // a class whose library has registered no entry
+  kConstructionFailed,  // the entry returned null
+  kRootOnly,            // type 1: the tree has exactly one root, made by the manager
+  kParentNotLive,       // the parent id names no live task, or one marked for deletion
+  kParentRefused,       // the parent did not take the new task as its child
 };
 
 class qnTaskFactory {

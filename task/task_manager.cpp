@@ -64,8 +64,8 @@ intptr_t qnTaskManager::SendToScriptTasks(int32_t type, intptr_t p1, intptr_t p2
 
 int qnTaskManager::SetScriptVariableBlock(uint32_t size, void* block) {
   if (!root_) return 0;
-  qnTaskMessage msg{root_->id(), kTaskSenderOutside, kTaskMsgSetVariableBlock, static_cast<intptr_t>(size),
-                    TaskParam(block), 0};
+  qnTaskMessage msg{
+      root_->id(), kTaskSenderOutside, kTaskMsgSetVariableBlock, static_cast<intptr_t>(size), TaskParam(block), 0};
   intptr_t out = 0;
   root_->Route(&msg, &out);
   SendToScriptTasks(kTaskMsgScriptVariableBlock, static_cast<intptr_t>(size), TaskParam(block));

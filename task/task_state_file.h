@@ -38,7 +38,7 @@ struct qnTaskStateRecord {
   int32_t id = 0;
   uint32_t child_count = 0;
   uint32_t extra_size = 0;
-  size_t extra_offset = 0;  // into the parsed bytes
+  size_t extra_offset = 0;    // into the parsed bytes
   int32_t parent_index = -1;  // index of the parent record, -1 for the root
 };
 
@@ -50,12 +50,12 @@ struct qnTaskStateImage {
 
 enum class qnTaskStateError {
   kOk,
-  kTooShort,        // shorter than the header
+  kTooShort,  // shorter than the header
   kBadMagic,
-  kSizeMismatch,    // S is not the number of bytes behind the header
-  kRecordTruncated, // a record header or its class data runs past S
-  kChildCountLies,  // more children announced than bytes could hold
-  kTrailingBytes,   // bytes behind the last record
+  kSizeMismatch,     // S is not the number of bytes behind the header
+  kRecordTruncated,  // a record header or its class data runs past S
+  kChildCountLies,   // more children announced than bytes could hold
+  kTrailingBytes,    // bytes behind the last record
 };
 
 // Reads a state whose records carry their class data size in the extra word

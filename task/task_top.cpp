@@ -7,8 +7,8 @@
 #include "task/task_numbers.h"
 #include "task/task_state_file.h"
 
-qnTaskTop::qnTaskTop(int32_t id, const char* name, uint32_t frame_rate, qnTaskScreenPort* screen,
-                     qnWindowHandle window, const qnTaskFactory* factory, qnTaskSettings* settings)
+qnTaskTop::qnTaskTop(int32_t id, const char* name, uint32_t frame_rate, qnTaskScreenPort* screen, qnWindowHandle window,
+                     const qnTaskFactory* factory, qnTaskSettings* settings)
     : qnTaskBase(frame_rate, id, name), screen_(screen), window_(window), factory_(factory), settings_(settings) {
   set_task_type(kTaskTypeTop);
   input_task_id_ = CreateFixedChild("INPUT TASK", kTaskTypeInput);
@@ -41,10 +41,10 @@ intptr_t qnTaskTop::Route(qnTaskMessage* msg, intptr_t* out) {
   if (!out) out = &scratch;
   *out = 0;
   const intptr_t requested = msg->p1;
-  const int32_t type = (requested >= std::numeric_limits<int32_t>::min() &&
-                        requested <= std::numeric_limits<int32_t>::max())
-                           ? static_cast<int32_t>(requested)
-                           : -1;
+  const int32_t type =
+      (requested >= std::numeric_limits<int32_t>::min() && requested <= std::numeric_limits<int32_t>::max())
+          ? static_cast<int32_t>(requested)
+          : -1;
   last_create_type_ = type;
 
   // A parent that is gone, cleared or marked for deletion could never link the
@@ -77,16 +77,14 @@ intptr_t qnTaskTop::Route(qnTaskMessage* msg, intptr_t* out) {
   return result;
 }
 
-intptr_t qnTaskTop::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                                  intptr_t* out) {
+intptr_t qnTaskTop::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) {
   (void)sender;
   (void)p3;
   switch (type) {
     case kTaskMsgCreate:
     case kTaskMsgAddChild:
     case kTaskMsgSaveSize:
-    case kTaskMsgSaveWrite:
-      return 1;
+    case kTaskMsgSaveWrite: return 1;
     case kTaskMsgSetVariableBlock:
       // The block is the application's; a size that cannot be a block's is
       // taken as no block.
@@ -104,12 +102,8 @@ intptr_t qnTaskTop::HandleMessage(int32_t sender, int32_t type, intptr_t p1, int
                  ? 1
                  : 0;
       return 0;
-    case kTaskMsgInputTaskId:
-      *out = input_task_id_;
-      return 0;
-    case kTaskMsgSoundTaskId:
-      *out = sound_task_id_;
-      return 0;
+    case kTaskMsgInputTaskId: *out = input_task_id_; return 0;
+    case kTaskMsgSoundTaskId: *out = sound_task_id_; return 0;
     case kTaskMsgWriteStateFile:
       // A failure writes nothing and keeps any earlier file; the request still
       // counts as handled.
@@ -131,9 +125,7 @@ intptr_t qnTaskTop::HandleMessage(int32_t sender, int32_t type, intptr_t p1, int
         Send(id(), sound_task_id_, kSoundMsgStopAll, 0, 0, 0, &ignored);
       }
       return 0;
-    case kTaskMsgClockHold:
-      clock_hold_ = static_cast<int32_t>(p2);
-      return 0;
+    case kTaskMsgClockHold: clock_hold_ = static_cast<int32_t>(p2); return 0;
     default:
       // Everything else stops here, the delete request included: the root is
       // destroyed by the task manager only, never by a request from the tree.

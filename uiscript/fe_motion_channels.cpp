@@ -54,23 +54,17 @@ bool IsRelativeChannel(int32_t channel) { return channel >= 1 && channel <= kLas
 float ChannelCurrentValue(const qnFEChannelState& state, int32_t channel) {
   const int32_t axis = ChannelAxis(channel);
   switch (ChannelGroup(channel)) {
-    case qnFEChannelGroup::kBase:
-      return state.base[axis];
-    case qnFEChannelGroup::kPosition:
-      return state.position[axis];
-    case qnFEChannelGroup::kView:
-      return state.view[axis];
-    case qnFEChannelGroup::kRotation:
-      return state.rotation[axis];
-    case qnFEChannelGroup::kScale:
-      return state.scale[axis];
+    case qnFEChannelGroup::kBase: return state.base[axis];
+    case qnFEChannelGroup::kPosition: return state.position[axis];
+    case qnFEChannelGroup::kView: return state.view[axis];
+    case qnFEChannelGroup::kRotation: return state.rotation[axis];
+    case qnFEChannelGroup::kScale: return state.scale[axis];
     case qnFEChannelGroup::kColour: {
       // Red, green, blue, alpha are bits 16, 8, 0 and 24 of ARGB.
       static constexpr int kShift[] = {16, 8, 0, 24};
       return static_cast<float>((state.colour >> kShift[axis]) & 0xFFu);
     }
-    default:
-      return 0.0f;
+    default: return 0.0f;
   }
 }
 

@@ -69,9 +69,7 @@ int32_t qnFEScriptObjBase::IsChildMotionActive() const {
   return 0;
 }
 
-int32_t qnFEScriptObjBase::IsMotionActive() const {
-  return motions_->IsAnyActive() || IsChildMotionActive() ? 1 : 0;
-}
+int32_t qnFEScriptObjBase::IsMotionActive() const { return motions_->IsAnyActive() || IsChildMotionActive() ? 1 : 0; }
 
 void qnFEScriptObjBase::StopMotions() {
   for (qnFEScriptObjBase* object : DescendantsChildrenFirst(this)) object->motions_->StopAll();

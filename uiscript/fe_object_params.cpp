@@ -4,16 +4,21 @@
 #include <string_view>
 
 const qnFEParamRow qnFEParamTable[] = {
-    {kFEParamFile, "FILE"},       {kFEParamIdn, "IDN"},         {kFEParamId, "ID"},
-    {kFEParamPos, "POS"},         {kFEParamPl, "PL"},           {kFEParamBlend, "BLEND"},
-    {kFEParamParent, "PARENT"},   {kFEParamBase, "BASE"},       {kFEParamSize, "SIZE"},
-    {kFEParamVram, "VRAM"},       {kFEParamPri, "PRI"},         {kFEParamPriP, "PRI_P"},
-    {kFEParamDisp, "DISP"},       {kFEParamEnable, "ENABLE"},   {kFEParamDefault, "DEFAULT"},
-    {kFEParamColor, "COLOR"},     {kFEParamStype, "STYPE"},     {kFEParamChannel, "CHANNEL"},
-    {kFEParamKeyU, "KEY_U"},      {kFEParamKeyD, "KEY_D"},      {kFEParamKeyL, "KEY_L"},
-    {kFEParamKeyR, "KEY_R"},      {kFEParamPos2, "POS2"},       {kFEParamSize2, "SIZE2"},
-    {kFEParamType, "TYPE"},       {kFEParamKeyblock, "KEYBLOCK"}, {kFEParamTable, "TABLE"},
-    {kFEParamGroup, "GROUP"},     {kFEParamSyskey, "SYSKEY"},   {kFEParamEnd, ""},
+    {kFEParamFile, "FILE"},       {kFEParamIdn, "IDN"},
+    {kFEParamId, "ID"},           {kFEParamPos, "POS"},
+    {kFEParamPl, "PL"},           {kFEParamBlend, "BLEND"},
+    {kFEParamParent, "PARENT"},   {kFEParamBase, "BASE"},
+    {kFEParamSize, "SIZE"},       {kFEParamVram, "VRAM"},
+    {kFEParamPri, "PRI"},         {kFEParamPriP, "PRI_P"},
+    {kFEParamDisp, "DISP"},       {kFEParamEnable, "ENABLE"},
+    {kFEParamDefault, "DEFAULT"}, {kFEParamColor, "COLOR"},
+    {kFEParamStype, "STYPE"},     {kFEParamChannel, "CHANNEL"},
+    {kFEParamKeyU, "KEY_U"},      {kFEParamKeyD, "KEY_D"},
+    {kFEParamKeyL, "KEY_L"},      {kFEParamKeyR, "KEY_R"},
+    {kFEParamPos2, "POS2"},       {kFEParamSize2, "SIZE2"},
+    {kFEParamType, "TYPE"},       {kFEParamKeyblock, "KEYBLOCK"},
+    {kFEParamTable, "TABLE"},     {kFEParamGroup, "GROUP"},
+    {kFEParamSyskey, "SYSKEY"},   {kFEParamEnd, ""},
 };
 
 namespace qn::fe {
@@ -32,16 +37,11 @@ int64_t SuffixValue(std::string_view suffix) {
     return value;
   }
   switch (suffix[0]) {
-    case 'N':
-      return 0;
-    case 'D':
-      return 1;
-    case 'F':
-      return 2;
-    case 'P':
-      return 3;
-    default:
-      return 0;
+    case 'N': return 0;
+    case 'D': return 1;
+    case 'F': return 2;
+    case 'P': return 3;
+    default: return 0;
   }
 }
 

@@ -6,7 +6,7 @@
 enum qnFEParam : int32_t {
   kFEParamFile = 0,
   kFEParamIdn = 1,
-  kFEParamId = 2,       // ID with a suffix n (0-31) gives kFEParamId + n: cell-table slot n
+  kFEParamId = 2,  // ID with a suffix n (0-31) gives kFEParamId + n: cell-table slot n
   kFEParamIdLast = 33,
   kFEParamPos = 34,
   kFEParamPl = 35,

@@ -3,13 +3,13 @@
 #include "uiscript/fe_normalise.h"
 
 const qnFEObjectTypeRow qnFEObjectTypeTable[kFEObjTypeEnd + 1] = {
-    {kFEObjBase, "BASE"},         {kFEObjCImage, "CIMAGE"},     {kFEObjImage, "IMAGE"},
-    {kFEObjCPlane, "CPLANE"},     {kFEObjPlane, "PLANE"},       {kFEObjView, "VIEW"},
-    {kFEObjButton, "BUTTON"},     {kFEObjDraw, "DRAW"},         {kFEObjWipe, "WIPE"},
-    {kFEObjSound, "SOUND"},       {kFEObjSndTable, "SNDTABLE"}, {kFEObjPanel, "PANEL"},
-    {kFEObjSavePanel, "SAVEPANEL"}, {kFEObjScroll, "SCROLL"},   {kFEObjSlider, "SLIDER"},
-    {kFEObjBgTable, "BGTABLE"},   {kFEObjBgTable2, "BGTABLE2"}, {kFEObjChTable, "CHTABLE"},
-    {kFEObjChTable2, "CHTABLE2"}, {kFEObjTypeEnd, ""},
+    {kFEObjBase, "BASE"},           {kFEObjCImage, "CIMAGE"},     {kFEObjImage, "IMAGE"},
+    {kFEObjCPlane, "CPLANE"},       {kFEObjPlane, "PLANE"},       {kFEObjView, "VIEW"},
+    {kFEObjButton, "BUTTON"},       {kFEObjDraw, "DRAW"},         {kFEObjWipe, "WIPE"},
+    {kFEObjSound, "SOUND"},         {kFEObjSndTable, "SNDTABLE"}, {kFEObjPanel, "PANEL"},
+    {kFEObjSavePanel, "SAVEPANEL"}, {kFEObjScroll, "SCROLL"},     {kFEObjSlider, "SLIDER"},
+    {kFEObjBgTable, "BGTABLE"},     {kFEObjBgTable2, "BGTABLE2"}, {kFEObjChTable, "CHTABLE"},
+    {kFEObjChTable2, "CHTABLE2"},   {kFEObjTypeEnd, ""},
 };
 
 namespace qn::fe {
@@ -33,10 +33,8 @@ bool IsImageFamily(int32_t type) {
     case kFEObjBgTable:
     case kFEObjBgTable2:
     case kFEObjChTable:
-    case kFEObjChTable2:
-      return true;
-    default:
-      return false;
+    case kFEObjChTable2: return true;
+    default: return false;
   }
 }
 

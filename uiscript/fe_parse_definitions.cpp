@@ -6,9 +6,9 @@
 #include "script/natives_resource_path.h"
 #include "uiscript/fe_line_words.h"
 #include "uiscript/fe_messages.h"
+#include "uiscript/fe_motion_channels.h"
 #include "uiscript/fe_object_reference.h"
 #include "uiscript/fe_object_types.h"
-#include "uiscript/fe_motion_channels.h"
 #include "uiscript/fe_script_context.h"
 
 namespace {

@@ -106,24 +106,16 @@ bool qnFEScriptContext::ParseParameterLine(const qnFEParamHeader& header, const 
       continue;
     }
     switch (id) {
-      case kFEParamFile:
-        text(record->file, word, kFEParamFlagFile);
-        break;
-      case kFEParamIdn:
-        ReadInt(word, &record->idn, &flags, kFEParamFlagIdn);
-        break;
+      case kFEParamFile: text(record->file, word, kFEParamFlagFile); break;
+      case kFEParamIdn: ReadInt(word, &record->idn, &flags, kFEParamFlagIdn); break;
       case kFEParamPos: {
         const int read = ReadList(word, record->pos, 3);
         const uint32_t bits[3] = {kFEParamFlagPosX, kFEParamFlagPosY, kFEParamFlagPosZ};
         for (int i = 0; i < read; ++i) flags |= bits[i];
         break;
       }
-      case kFEParamPl:
-        reference(record->pl, word, kFEParamFlagPl);
-        break;
-      case kFEParamBlend:
-        ReadInt(word, &record->blend, &flags, kFEParamFlagBlend);
-        break;
+      case kFEParamPl: reference(record->pl, word, kFEParamFlagPl); break;
+      case kFEParamBlend: ReadInt(word, &record->blend, &flags, kFEParamFlagBlend); break;
       case kFEParamBase:
         if (ReadList(word, record->base, 3) > 0) flags |= kFEParamFlagBase;
         break;
@@ -133,30 +125,14 @@ bool qnFEScriptContext::ParseParameterLine(const qnFEParamHeader& header, const 
       case kFEParamVram:
         if (ReadList(word, record->vram, 2) > 0) flags |= kFEParamFlagVram;
         break;
-      case kFEParamPri:
-        ReadInt(word, &record->pri, &flags, kFEParamFlagPri);
-        break;
-      case kFEParamPriP:
-        ReadInt(word, &record->pri_p, &flags, kFEParamFlagPriP);
-        break;
-      case kFEParamDisp:
-        ReadInt(word, &record->disp, &flags, kFEParamFlagDisp);
-        break;
-      case kFEParamEnable:
-        ReadInt(word, &record->enable, &flags, kFEParamFlagEnable);
-        break;
-      case kFEParamDefault:
-        text(record->default_text, word, kFEParamFlagDefault);
-        break;
-      case kFEParamColor:
-        ReadInt(word, &record->color, &flags, kFEParamFlagColor);
-        break;
-      case kFEParamStype:
-        ReadInt(word, &record->stype, &flags, kFEParamFlagStype);
-        break;
-      case kFEParamChannel:
-        ReadInt(word, &record->channel, &flags, kFEParamFlagChannel);
-        break;
+      case kFEParamPri: ReadInt(word, &record->pri, &flags, kFEParamFlagPri); break;
+      case kFEParamPriP: ReadInt(word, &record->pri_p, &flags, kFEParamFlagPriP); break;
+      case kFEParamDisp: ReadInt(word, &record->disp, &flags, kFEParamFlagDisp); break;
+      case kFEParamEnable: ReadInt(word, &record->enable, &flags, kFEParamFlagEnable); break;
+      case kFEParamDefault: text(record->default_text, word, kFEParamFlagDefault); break;
+      case kFEParamColor: ReadInt(word, &record->color, &flags, kFEParamFlagColor); break;
+      case kFEParamStype: ReadInt(word, &record->stype, &flags, kFEParamFlagStype); break;
+      case kFEParamChannel: ReadInt(word, &record->channel, &flags, kFEParamFlagChannel); break;
       case kFEParamKeyU:
       case kFEParamKeyD:
       case kFEParamKeyL:
@@ -172,27 +148,15 @@ bool qnFEScriptContext::ParseParameterLine(const qnFEParamHeader& header, const 
         }
         break;
       }
-      case kFEParamPos2:
-        name_part(record->pos2, word, kFEParamFlagPos2);
-        break;
-      case kFEParamSize2:
-        name_part(record->size2, word, kFEParamFlagSize2);
-        break;
-      case kFEParamType:
-        ReadInt(word, &record->type, &flags, kFEParamFlagType);
-        break;
+      case kFEParamPos2: name_part(record->pos2, word, kFEParamFlagPos2); break;
+      case kFEParamSize2: name_part(record->size2, word, kFEParamFlagSize2); break;
+      case kFEParamType: ReadInt(word, &record->type, &flags, kFEParamFlagType); break;
       case kFEParamKeyblock:
         if (ReadList(word, record->keyblock, 3) > 0) flags |= kFEParamFlagKeyblock;
         break;
-      case kFEParamTable:
-        text(record->table, word, kFEParamFlagTable);
-        break;
-      case kFEParamGroup:
-        text(record->group, word, kFEParamFlagGroup);
-        break;
-      case kFEParamSyskey:
-        ReadInt(word, &record->syskey, &flags, kFEParamFlagSyskey);
-        break;
+      case kFEParamTable: text(record->table, word, kFEParamFlagTable); break;
+      case kFEParamGroup: text(record->group, word, kFEParamFlagGroup); break;
+      case kFEParamSyskey: ReadInt(word, &record->syskey, &flags, kFEParamFlagSyskey); break;
       default:  // PARENT: a column that sets nothing
         break;
     }

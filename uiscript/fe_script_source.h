@@ -24,8 +24,7 @@ class qnStrVarTable;
 // Reads a script file: the file's size in bytes, or -1 when it cannot be
 // read. The file is read into destination only when one is given and
 // destination_size holds the whole file.
-using qnFEReadCallback = int64_t (*)(void* context, const char* name, uint8_t* destination,
-                                     uint64_t destination_size);
+using qnFEReadCallback = int64_t (*)(void* context, const char* name, uint8_t* destination, uint64_t destination_size);
 // Receives one formatted error line.
 using qnFEErrorCallback = void (*)(void* context, const char* message);
 
@@ -121,8 +120,7 @@ class qnFEScriptSource {
                  std::vector<qnFESourceLine>& out) const;
   // Moves the lines to out, the files each #INCLUDE list names in place of
   // its name lines.
-  void ProcessIncludes(std::vector<qnFESourceLine>& lines, IncludeState& state,
-                       std::vector<qnFESourceLine>& out) const;
+  void ProcessIncludes(std::vector<qnFESourceLine>& lines, IncludeState& state, std::vector<qnFESourceLine>& out) const;
   // Appends the lines of one included file; false (reported at the name's
   // line) when it cannot be read.
   bool ReadInclude(const qnFESourceLine& name_line, IncludeState& state, std::vector<qnFESourceLine>& out) const;

@@ -49,7 +49,9 @@ void qnFEScriptSource::LinkConditionals(const std::vector<int32_t>& block) {
   const auto length = static_cast<int32_t>(block.size());
   std::vector<LineKind> kinds(block.size());
   for (size_t i = 0; i < block.size(); ++i) kinds[i] = ClassifyLine(lines_[static_cast<size_t>(block[i])].text);
-  auto record = [&](int32_t a) -> qnFELineInfo& { return lines_[static_cast<size_t>(block[static_cast<size_t>(a)])].info; };
+  auto record = [&](int32_t a) -> qnFELineInfo& {
+    return lines_[static_cast<size_t>(block[static_cast<size_t>(a)])].info;
+  };
   // A line the walk never reaches ends the block when it is run, rather than
   // sending the run back to the header.
   for (int32_t a = 0; a < length; ++a) {
@@ -57,7 +59,8 @@ void qnFEScriptSource::LinkConditionals(const std::vector<int32_t>& block) {
     r.next = r.enclosing_if = r.then_target = r.else_target = -1;
   }
   auto closes_branch = [&](int32_t a) {
-    return a < length && (kinds[static_cast<size_t>(a)] == LineKind::kElse || kinds[static_cast<size_t>(a)] == LineKind::kEndif);
+    return a < length &&
+           (kinds[static_cast<size_t>(a)] == LineKind::kElse || kinds[static_cast<size_t>(a)] == LineKind::kEndif);
   };
   auto inside = [&](int32_t a) { return a < length ? a : -1; };
 

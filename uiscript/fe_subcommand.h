@@ -16,12 +16,12 @@ inline constexpr int32_t kFEMaxKeyBlocks = 1024;
 
 // Value kinds of a subcommand.
 enum : int32_t {
-  kFEValueArgument = 0,  // computed by the rules of a channel slot from the call's argument
-  kFEValueAlpha = 37,    // "CA"
-  kFEValueBlue = 41,     // "cxb"
-  kFEValueGreen = 42,    // "cxg"
-  kFEValueRed = 43,      // "cxr"
-  kFEValueAlphaKey = 44, // "cxa"
+  kFEValueArgument = 0,   // computed by the rules of a channel slot from the call's argument
+  kFEValueAlpha = 37,     // "CA"
+  kFEValueBlue = 41,      // "cxb"
+  kFEValueGreen = 42,     // "cxg"
+  kFEValueRed = 43,       // "cxr"
+  kFEValueAlphaKey = 44,  // "cxa"
   kFEValueLiteral = 45,
 };
 

@@ -21,9 +21,8 @@ AudioBackend ParseAudioBackend(const char* (*get)(const char* name)) {
 }
 
 AudioBackend ProcessAudioBackend() {
-  static const AudioBackend backend = ParseAudioBackend([](const char* name) -> const char* {
-    return std::getenv(name);
-  });
+  static const AudioBackend backend =
+      ParseAudioBackend([](const char* name) -> const char* { return std::getenv(name); });
   return backend;
 }
 

@@ -25,8 +25,7 @@ inline void ReadFrame(const uint8_t* data, uint32_t frame, float& left, float& r
 }
 
 template <int kChannels, int kBits>
-uint64_t MixTyped(float* acc, size_t count, const MixSource& source, uint64_t position, uint64_t step,
-                  MixGains gains) {
+uint64_t MixTyped(float* acc, size_t count, const MixSource& source, uint64_t position, uint64_t step, MixGains gains) {
   const float gl = gains.left;
   const float gr = gains.right;
   if (step == kMixOneFrame && (position & 0xFFFFFFFFu) == 0) {

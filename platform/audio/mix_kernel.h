@@ -16,9 +16,9 @@ inline constexpr uint64_t kMixOneFrame = uint64_t{1} << 32;
 
 struct MixSource {
   const uint8_t* data = nullptr;
-  uint32_t frames = 0;  // whole frames in the data
+  uint32_t frames = 0;    // whole frames in the data
   uint16_t channels = 1;  // 1 or 2
-  uint16_t bits = 16;  // 8 (unsigned) or 16 (signed little-endian)
+  uint16_t bits = 16;     // 8 (unsigned) or 16 (signed little-endian)
   // The frame that follows the last one, for interpolation across the end:
   // the loop's first frame for a looping buffer, the last frame otherwise.
   uint32_t after_last = 0;

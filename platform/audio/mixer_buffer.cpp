@@ -29,9 +29,7 @@ MixerBuffer::~MixerBuffer() {
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-uint32_t MixerBuffer::PlayOffsetLocked() const {
-  return static_cast<uint32_t>(position_ >> 32) * format_.block_align;
-}
+uint32_t MixerBuffer::PlayOffsetLocked() const { return static_cast<uint32_t>(position_ >> 32) * format_.block_align; }
 
 uint32_t MixerBuffer::WriteLeadLocked() const {
   if (!playing_) return 0;
@@ -41,8 +39,8 @@ uint32_t MixerBuffer::WriteLeadLocked() const {
   return lead_frames < frames_ ? lead_frames * format_.block_align : 0;
 }
 
-SoundResult MixerBuffer::Lock(uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1, void** p2,
-                              uint32_t* n2, uint32_t flags) {
+SoundResult MixerBuffer::Lock(uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1, void** p2, uint32_t* n2,
+                              uint32_t flags) {
   if (primary_ || !p1 || !n1) return kSoundErrInvalidParam;
   std::lock_guard<std::mutex> lock(device_->mutex_);
   if (locked_) return kSoundErrInvalidCall;

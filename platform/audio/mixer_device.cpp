@@ -174,7 +174,10 @@ SoundResult MixerListener::SetDistanceFactor(float factor, uint32_t apply) {
   if (!(factor > 0.0f)) return kSoundErrInvalidParam;
   std::lock_guard<std::mutex> lock(device_->mutex_);
   pending_distance_factor_ = factor;
-  if (apply == k3DImmediate) distance_factor_ = factor; else has_pending_ = true;
+  if (apply == k3DImmediate)
+    distance_factor_ = factor;
+  else
+    has_pending_ = true;
   return kSoundOk;
 }
 
@@ -182,7 +185,10 @@ SoundResult MixerListener::SetDopplerFactor(float factor, uint32_t apply) {
   if (!(factor >= 0.0f && factor <= 10.0f)) return kSoundErrInvalidParam;
   std::lock_guard<std::mutex> lock(device_->mutex_);
   pending_doppler_factor_ = factor;
-  if (apply == k3DImmediate) doppler_factor_ = factor; else has_pending_ = true;
+  if (apply == k3DImmediate)
+    doppler_factor_ = factor;
+  else
+    has_pending_ = true;
   return kSoundOk;
 }
 

@@ -94,8 +94,7 @@ class MixerBuffer {
   // the end of the buffer and (p2, n2) from its start when the region wraps
   // (else null and 0). kLockFromWriteCursor starts at the write cursor,
   // kLockEntireBuffer takes the whole buffer. One lock at a time.
-  SoundResult Lock(uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1, void** p2, uint32_t* n2,
-                   uint32_t flags);
+  SoundResult Lock(uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1, void** p2, uint32_t* n2, uint32_t flags);
   // Commits the first n1 and n2 bytes of the two parts written.
   SoundResult Unlock(void* p1, uint32_t n1, void* p2, uint32_t n2);
 
@@ -156,13 +155,13 @@ class MixerBuffer {
   const bool primary_;
   WaveFormat format_;
   std::vector<uint8_t> data_;
-  uint32_t frames_ = 0;  // whole frames of data_
+  uint32_t frames_ = 0;    // whole frames of data_
   uint64_t position_ = 0;  // 32.32 fixed point in frames
   bool playing_ = false;
   bool looping_ = false;
   int32_t volume_ = 0;
   int32_t pan_ = 0;
-  uint32_t frequency_ = 0;  // 0: the format's rate
+  uint32_t frequency_ = 0;              // 0: the format's rate
   std::vector<NotifyPosition> notify_;  // by offset
   uint64_t notifications_raised_ = 0;
   std::vector<uint8_t> staging_;
@@ -229,7 +228,7 @@ class MixerDevice {
   bool capture_ = false;
   std::vector<int16_t> captured_;
   std::string dump_path_;
-  std::vector<Event*> raised_;  // reused by Render
+  std::vector<Event*> raised_;           // reused by Render
   std::unique_ptr<AudioOutput> output_;  // last member: stopped first
 };
 

@@ -90,7 +90,7 @@ inline constexpr uint32_t kFrequencyOriginal = 0;
 struct BufferDesc {
   uint32_t size = 36;  // of the original record; kept for callers that fill it in
   uint32_t flags = 0;
-  uint32_t bytes = 0;  // 0 for the primary buffer
+  uint32_t bytes = 0;                  // 0 for the primary buffer
   const WaveFormat* format = nullptr;  // null for the primary buffer
 };
 

@@ -53,7 +53,8 @@ bool SendAnswer(int fd, int wake_fd, bool ok, const std::string& data) {
     if (sent >= 0) return sent == static_cast<ssize_t>(packet.size());
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd fds[2] = {{fd, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
     if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
@@ -95,7 +96,7 @@ void RemoveStaleSockets(const std::string& folder, const std::string& service) {
   }
   closedir(dir);
   for (const auto& [path, pid] : candidates) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || pid <= 0) continue;
     if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     if (NobodyListens(path)) unlink(path.c_str());

@@ -56,8 +56,7 @@ class DdeSocketClient {
  public:
   // Connects to the first other process serving `service` and opens the
   // topic; null when none answers or the topic is refused.
-  static std::unique_ptr<DdeSocketClient> Connect(const std::string& service, const std::string& topic,
-                                                  int timeout_ms);
+  static std::unique_ptr<DdeSocketClient> Connect(const std::string& service, const std::string& topic, int timeout_ms);
   // Connects to the socket at `path` (tests, and the search above).
   static std::unique_ptr<DdeSocketClient> ConnectPath(const std::string& path, const std::string& service,
                                                       const std::string& topic, int timeout_ms);

@@ -23,10 +23,10 @@ inline constexpr uint32_t kGdiError = 0xFFFFFFFFu;
 
 // The parts of a logical font the engine varies. The face name is Shift-JIS.
 struct FontDesc {
-  int32_t height = 0;  // < 0: character height (em) in pixels; > 0: cell height; 0: default
+  int32_t height = 0;    // < 0: character height (em) in pixels; > 0: cell height; 0: default
   int32_t weight = 400;  // 700 and above draw bold (synthesised where the face has no bold)
-  uint8_t quality = 0;  // 3 non-anti-aliased, 4 anti-aliased: both give grey levels here
-  std::string face;  // Shift-JIS, as a game or the settings name it
+  uint8_t quality = 0;   // 3 non-anti-aliased, 4 anti-aliased: both give grey levels here
+  std::string face;      // Shift-JIS, as a game or the settings name it
 };
 
 struct FontTextMetrics {
@@ -38,8 +38,8 @@ struct FontTextMetrics {
 struct FontGlyphMetrics {
   uint32_t black_box_x = 0;  // width of the inked box in pixels
   uint32_t black_box_y = 0;
-  int32_t origin_x = 0;  // left bearing of the black box
-  int32_t origin_y = 0;  // baseline to the top of the black box, positive up
+  int32_t origin_x = 0;    // left bearing of the black box
+  int32_t origin_y = 0;    // baseline to the top of the black box, positive up
   int16_t cell_inc_x = 0;  // advance
   int16_t cell_inc_y = 0;
 };
@@ -74,9 +74,9 @@ void ClearGlyphCache();
 
 // One family as the enumeration reports it.
 struct FontFamilyInfo {
-  std::string full_name;  // Shift-JIS, at most 63 bytes
-  uint32_t font_type = 0;  // kTrueTypeFontType when the face has TrueType or CFF outlines
-  uint8_t charset = 0;  // kShiftJisCharset when the face covers Japanese
+  std::string full_name;         // Shift-JIS, at most 63 bytes
+  uint32_t font_type = 0;        // kTrueTypeFontType when the face has TrueType or CFF outlines
+  uint8_t charset = 0;           // kShiftJisCharset when the face covers Japanese
   uint8_t pitch_and_family = 0;  // low four bits: 1 fixed pitch, 2 variable pitch
 };
 inline constexpr uint32_t kTrueTypeFontType = 4;

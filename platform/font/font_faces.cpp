@@ -21,25 +21,17 @@ namespace font_detail {
 namespace {
 
 struct Alias {
-  const char* name;  // UTF-8
+  const char* name;    // UTF-8
   const char* family;  // installed stand-in family
   bool fixed_pitch;
 };
 
 // The first entry of each family is the name the family list shows.
 constexpr Alias kAliases[] = {
-    {"ＭＳ ゴシック", "IPAGothic", true},
-    {"ＭＳ Ｐゴシック", "IPAPGothic", false},
-    {"ＭＳ 明朝", "IPAMincho", true},
-    {"ＭＳ Ｐ明朝", "IPAPMincho", false},
-    {"MS UI Gothic", "IPAPGothic", false},
-    {"MS Gothic", "IPAGothic", true},
-    {"MS PGothic", "IPAPGothic", false},
-    {"MS Mincho", "IPAMincho", true},
-    {"MS PMincho", "IPAPMincho", false},
-    {"Osaka－等幅", "IPAGothic", true},
-    {"メイリオ", "IPAPGothic", false},
-    {"Meiryo", "IPAPGothic", false},
+    {"ＭＳ ゴシック", "IPAGothic", true}, {"ＭＳ Ｐゴシック", "IPAPGothic", false}, {"ＭＳ 明朝", "IPAMincho", true},
+    {"ＭＳ Ｐ明朝", "IPAPMincho", false}, {"MS UI Gothic", "IPAPGothic", false},    {"MS Gothic", "IPAGothic", true},
+    {"MS PGothic", "IPAPGothic", false},  {"MS Mincho", "IPAMincho", true},         {"MS PMincho", "IPAPMincho", false},
+    {"Osaka－等幅", "IPAGothic", true},   {"メイリオ", "IPAPGothic", false},        {"Meiryo", "IPAPGothic", false},
 };
 constexpr size_t kListedAliases = 5;  // the ＭＳ faces and MS UI Gothic
 constexpr const char* kDefaultFamily = "IPAGothic";

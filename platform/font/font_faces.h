@@ -7,7 +7,7 @@ namespace pf::font_detail {
 
 struct ResolvedFace {
   std::string file;  // path of the font file
-  int index = 0;  // face index within the file (collections)
+  int index = 0;     // face index within the file (collections)
 };
 
 // The file for a Shift-JIS face name: the alias table of the names games use,

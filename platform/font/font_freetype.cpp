@@ -131,14 +131,14 @@ uint32_t CodeToUnicode(uint16_t code) {
 struct CachedGlyph {
   FontGlyphMetrics metrics;
   std::vector<uint8_t> bits;  // padded rows, levels 0..64
-  bool has_bitmap = false;  // false: only the metrics were asked for so far
+  bool has_bitmap = false;    // false: only the metrics were asked for so far
 };
 
 using GlyphKey = std::tuple<SharedFace*, int, bool, uint16_t>;
 struct GlyphKeyHash {
   size_t operator()(const GlyphKey& k) const {
-    return std::hash<const void*>()(std::get<0>(k)) ^ (size_t(std::get<1>(k)) << 17) ^
-           (size_t(std::get<2>(k)) << 31) ^ size_t(std::get<3>(k));
+    return std::hash<const void*>()(std::get<0>(k)) ^ (size_t(std::get<1>(k)) << 17) ^ (size_t(std::get<2>(k)) << 31) ^
+           size_t(std::get<3>(k));
   }
 };
 

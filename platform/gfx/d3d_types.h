@@ -57,7 +57,15 @@ enum : uint32_t { RenderTarget = 0x1, DepthStencil = 0x2, WriteOnly = 0x8, Softw
 }
 
 namespace ResourceType {
-enum : uint32_t { Surface = 1, Volume = 2, Texture = 3, VolumeTexture = 4, CubeTexture = 5, VertexBuffer = 6, IndexBuffer = 7 };
+enum : uint32_t {
+  Surface = 1,
+  Volume = 2,
+  Texture = 3,
+  VolumeTexture = 4,
+  CubeTexture = 5,
+  VertexBuffer = 6,
+  IndexBuffer = 7
+};
 }
 
 namespace DeviceType {
@@ -293,7 +301,16 @@ enum : uint32_t { Add = 1, Subtract = 2, RevSubtract = 3, Min = 4, Max = 5 };
 }
 
 namespace Cmp {
-enum : uint32_t { Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, NotEqual = 6, GreaterEqual = 7, Always = 8 };
+enum : uint32_t {
+  Never = 1,
+  Less = 2,
+  Equal = 3,
+  LessEqual = 4,
+  Greater = 5,
+  NotEqual = 6,
+  GreaterEqual = 7,
+  Always = 8
+};
 }
 
 namespace Cull {
@@ -314,9 +331,9 @@ enum : uint32_t { Material = 0, Color1 = 1, Color2 = 2 };
 
 // Capability bits the engine reads.
 namespace CapsBit {
-inline constexpr uint32_t ReadScanline = 0x20000;     // Caps
-inline constexpr uint32_t AntialiasEdges = 0x1000;    // RasterCaps
-}
+inline constexpr uint32_t ReadScanline = 0x20000;   // Caps
+inline constexpr uint32_t AntialiasEdges = 0x1000;  // RasterCaps
+}  // namespace CapsBit
 
 inline constexpr uint32_t VertexShaderVersion(uint32_t major, uint32_t minor) {
   return 0xFFFE0000u + major * 256u + minor;

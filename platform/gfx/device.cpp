@@ -288,7 +288,8 @@ HResult Device8::Clear(uint32_t count, const ClearRect* rects, uint32_t flags, u
   if ((flags & Clear::ZBuffer) && !depth_ && depth_is_auto_ && !auto_depth_) {
     // A clear of the whole automatic depth surface before it is made is
     // remembered and done when it is made; any other makes it now.
-    const RECT whole{0, 0, static_cast<int32_t>(params_.BackBufferWidth), static_cast<int32_t>(params_.BackBufferHeight)};
+    const RECT whole{0, 0, static_cast<int32_t>(params_.BackBufferWidth),
+                     static_cast<int32_t>(params_.BackBufferHeight)};
     if (count == 0 && target_ == back_buffer_ && area.left == whole.left && area.top == whole.top &&
         area.right == whole.right && area.bottom == whole.bottom) {
       auto_depth_cleared_ = true;
@@ -345,15 +346,16 @@ HResult Device8::Clear(uint32_t count, const ClearRect* rects, uint32_t flags, u
 HResult Device8::Present(const RECT* source, const RECT* dest, PresentWindow* override_window, const void*) {
   std::lock_guard lock(mutex_);
   RunPendingDraws();
-  RECT r = source ? *source
-                  : RECT{0, 0, static_cast<int32_t>(back_buffer_->Width()), static_cast<int32_t>(back_buffer_->Height())};
+  RECT r = source
+               ? *source
+               : RECT{0, 0, static_cast<int32_t>(back_buffer_->Width()), static_cast<int32_t>(back_buffer_->Height())};
   if (dest && (dest->left != r.left || dest->top != r.top || dest->right != r.right || dest->bottom != r.bottom))
     return Hr::InvalidCall;
   if (!ClipRect(r, static_cast<int32_t>(back_buffer_->Width()), static_cast<int32_t>(back_buffer_->Height())))
     return Hr::Ok;
   PresentWindow* w = override_window ? override_window : window_;
-  if (!w->Present(back_buffer_->Pixels32(), back_buffer_->Pitch() / 4,
-                  static_cast<int32_t>(back_buffer_->Width()), static_cast<int32_t>(back_buffer_->Height()), r))
+  if (!w->Present(back_buffer_->Pixels32(), back_buffer_->Pitch() / 4, static_cast<int32_t>(back_buffer_->Width()),
+                  static_cast<int32_t>(back_buffer_->Height()), r))
     return Hr::DeviceLost;
   return Hr::Ok;
 }
@@ -473,8 +475,7 @@ HResult Device8::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t fvf
   return *out ? Hr::Ok : Hr::InvalidCall;
 }
 
-HResult Device8::CreateIndexBuffer(uint32_t bytes, uint32_t usage, uint32_t format, uint32_t pool,
-                                   IndexBuffer8** out) {
+HResult Device8::CreateIndexBuffer(uint32_t bytes, uint32_t usage, uint32_t format, uint32_t pool, IndexBuffer8** out) {
   if (!out) return Hr::InvalidCall;
   *out = ValidPool(pool) ? IndexBuffer8::Create(ledger_, bytes, usage, format, pool) : nullptr;
   return *out ? Hr::Ok : Hr::InvalidCall;
@@ -760,15 +761,36 @@ HResult Device8::DrawPrimitiveUP(uint32_t type, uint32_t primitive_count, const 
   for (uint32_t p = 0; p < primitive_count; ++p) {
     uint32_t idx[3];
     switch (type) {
-      case Prim::TriangleList: idx[0] = p * 3; idx[1] = p * 3 + 1; idx[2] = p * 3 + 2; break;
+      case Prim::TriangleList:
+        idx[0] = p * 3;
+        idx[1] = p * 3 + 1;
+        idx[2] = p * 3 + 2;
+        break;
       case Prim::TriangleStrip:
         // Odd triangles swap their first two vertices to keep one winding.
-        if (p & 1) { idx[0] = p + 1; idx[1] = p; idx[2] = p + 2; }
-        else { idx[0] = p; idx[1] = p + 1; idx[2] = p + 2; }
+        if (p & 1) {
+          idx[0] = p + 1;
+          idx[1] = p;
+          idx[2] = p + 2;
+        } else {
+          idx[0] = p;
+          idx[1] = p + 1;
+          idx[2] = p + 2;
+        }
         break;
-      case Prim::TriangleFan: idx[0] = 0; idx[1] = p + 1; idx[2] = p + 2; break;
-      case Prim::LineList: idx[0] = p * 2; idx[1] = p * 2 + 1; break;
-      default: idx[0] = p; idx[1] = p + 1; break;
+      case Prim::TriangleFan:
+        idx[0] = 0;
+        idx[1] = p + 1;
+        idx[2] = p + 2;
+        break;
+      case Prim::LineList:
+        idx[0] = p * 2;
+        idx[1] = p * 2 + 1;
+        break;
+      default:
+        idx[0] = p;
+        idx[1] = p + 1;
+        break;
     }
     size_t per = out_count / primitive_count;
     for (size_t k = 0; k < per; ++k) Fetch(bytes, stride, idx[k], &scratch_[p * per + k]);
@@ -787,10 +809,12 @@ HResult Device8::DrawPrimitiveUP(uint32_t type, uint32_t primitive_count, const 
     right = std::max(right, v.x);
   }
   RECT area = st.scissor;
-  if (top > static_cast<float>(area.top)) area.top = static_cast<int32_t>(std::min(top, static_cast<float>(area.bottom)));
+  if (top > static_cast<float>(area.top))
+    area.top = static_cast<int32_t>(std::min(top, static_cast<float>(area.bottom)));
   if (bottom < static_cast<float>(area.bottom))
     area.bottom = std::max(area.top, static_cast<int32_t>(std::max(bottom, static_cast<float>(area.top))) + 1);
-  if (left > static_cast<float>(area.left)) area.left = static_cast<int32_t>(std::min(left, static_cast<float>(area.right)));
+  if (left > static_cast<float>(area.left))
+    area.left = static_cast<int32_t>(std::min(left, static_cast<float>(area.right)));
   if (right < static_cast<float>(area.right))
     area.right = std::max(area.left, static_cast<int32_t>(std::max(right, static_cast<float>(area.left))) + 1);
   if (area.top >= area.bottom) return Hr::Ok;
@@ -800,7 +824,8 @@ HResult Device8::DrawPrimitiveUP(uint32_t type, uint32_t primitive_count, const 
     op.area = area;
     op.first = pending_vertices_.size();
     op.count = out_count;
-    pending_vertices_.insert(pending_vertices_.end(), scratch_.begin(), scratch_.begin() + static_cast<long>(out_count));
+    pending_vertices_.insert(pending_vertices_.end(), scratch_.begin(),
+                             scratch_.begin() + static_cast<long>(out_count));
     if (st.has_texture) {
       op.texture = textures_[0];
       op.texture->AddRef();
@@ -808,9 +833,8 @@ HResult Device8::DrawPrimitiveUP(uint32_t type, uint32_t primitive_count, const 
     Defer(std::move(op));
     return Hr::Ok;
   }
-  RunBands(area, [&](int32_t b, int32_t e, RasterCounters* c) {
-    RasterTriangles(st, scratch_.data(), out_count, b, e, c);
-  });
+  RunBands(area,
+           [&](int32_t b, int32_t e, RasterCounters* c) { RasterTriangles(st, scratch_.data(), out_count, b, e, c); });
   return Hr::Ok;
 }
 

@@ -143,8 +143,8 @@ class Device8 : public Unknown, public PendingDraws {
   void Fetch(const uint8_t* data, uint32_t stride, uint32_t index, RasterVertex* out) const;
   // A clear or a draw of triangles waiting for the scene's end.
   struct PendingOp {
-    RasterState st;  // a draw's states; for a clear, the target
-    RECT area{};     // the pixels it may touch
+    RasterState st;               // a draw's states; for a clear, the target
+    RECT area{};                  // the pixels it may touch
     size_t first = 0, count = 0;  // a draw's vertices in pending_vertices_
     bool clear = false;
     uint32_t clear_flags = 0, color = 0;

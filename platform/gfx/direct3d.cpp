@@ -28,20 +28,20 @@ AdapterConfig SoftwareAdapter() {
   Caps8& c = a.caps;
   c.DeviceType = DeviceType::Hal;
   c.AdapterOrdinal = 0;
-  c.Caps = 0;  // no scan-line reads: presents never poll for the vertical blank
+  c.Caps = 0;                             // no scan-line reads: presents never poll for the vertical blank
   c.PresentationIntervals = 0x80000001u;  // immediate and one
   c.CursorCaps = 0x1;                     // colour cursor
   c.DevCaps = 0x10 | 0x40 | 0x200;        // execute from system memory, textures in system memory, draw primitives 2
   c.PrimitiveMiscCaps = 0x10 | 0x20 | 0x40 | 0x80 | 0x800;  // cull none / cw / ccw, colour write mask, blend op
-  c.RasterCaps = 0x10;                    // depth test; no edge antialiasing
+  c.RasterCaps = 0x10;                                      // depth test; no edge antialiasing
   c.ZCmpCaps = 0xFF;
   c.SrcBlendCaps = 0x1FFF;
   c.DestBlendCaps = 0x1FFF;
   c.AlphaCmpCaps = 0xFF;
-  c.ShadeCaps = 0x8 | 0x4000;             // Gouraud colour and alpha
-  c.TextureCaps = 0x1 | 0x2 | 0x4;        // perspective, powers of two, alpha
+  c.ShadeCaps = 0x8 | 0x4000;                                   // Gouraud colour and alpha
+  c.TextureCaps = 0x1 | 0x2 | 0x4;                              // perspective, powers of two, alpha
   c.TextureFilterCaps = 0x100 | 0x200 | 0x1000000 | 0x2000000;  // point and linear, min and mag
-  c.TextureAddressCaps = 0x1 | 0x2 | 0x4 | 0x8 | 0x20;         // wrap, mirror, clamp, border, mirror once
+  c.TextureAddressCaps = 0x1 | 0x2 | 0x4 | 0x8 | 0x20;          // wrap, mirror, clamp, border, mirror once
   c.LineCaps = 0x1 | 0x2 | 0x4 | 0x8;
   c.MaxTextureWidth = 8192;
   c.MaxTextureHeight = 8192;
@@ -73,7 +73,7 @@ AdapterConfig SoftwareAdapter() {
   a.identifier.DriverVersionLowPart = 0x00000001;
 
   a.display_mode = DisplayMode{1920, 1080, 60, Fmt::X8R8G8B8};
-  static constexpr uint32_t kSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720},
+  static constexpr uint32_t kSizes[][2] = {{640, 480},   {800, 600},  {1024, 768}, {1280, 720},
                                            {1280, 1024}, {1600, 900}, {1920, 1080}};
   for (const auto& s : kSizes) a.modes.push_back(DisplayMode{s[0], s[1], 60, Fmt::X8R8G8B8});
   a.texture_memory = 1024ull << 20;
@@ -170,8 +170,8 @@ HResult Direct3D8::CreateDevice(uint32_t adapter, uint32_t device_type, PresentW
   *out = nullptr;
   if (adapter != 0 || device_type != DeviceType::Hal || !params) return Hr::InvalidCall;
   if (!window && !params->DeviceWindow) return Hr::InvalidCall;
-  if (!(behavior & (Behavior::HardwareVertexProcessing | Behavior::SoftwareVertexProcessing |
-                    Behavior::MixedVertexProcessing)))
+  if (!(behavior &
+        (Behavior::HardwareVertexProcessing | Behavior::SoftwareVertexProcessing | Behavior::MixedVertexProcessing)))
     return Hr::InvalidCall;
   if (config_.create_device) {
     HResult hr = config_.create_device(behavior, *params);

@@ -9,8 +9,15 @@ FvfLayout FvfLayoutOf(uint32_t fvf) {
   uint32_t off = 0;
   switch (fvf & Fvf::PositionMask) {
     case 0: break;
-    case Fvf::Xyz: l.position = 0; off = 12; break;
-    case Fvf::XyzRhw: l.position = 0; l.rhw = 12; off = 16; break;
+    case Fvf::Xyz:
+      l.position = 0;
+      off = 12;
+      break;
+    case Fvf::XyzRhw:
+      l.position = 0;
+      l.rhw = 12;
+      off = 16;
+      break;
     default: {
       // Positions with 1 to 5 blend weights.
       uint32_t weights = ((fvf & Fvf::PositionMask) - Fvf::XyzRhw) / 2;
@@ -21,8 +28,14 @@ FvfLayout FvfLayoutOf(uint32_t fvf) {
   }
   if (fvf & Fvf::Normal) off += 12;
   if (fvf & Fvf::PSize) off += 4;
-  if (fvf & Fvf::Diffuse) { l.diffuse = static_cast<int32_t>(off); off += 4; }
-  if (fvf & Fvf::Specular) { l.specular = static_cast<int32_t>(off); off += 4; }
+  if (fvf & Fvf::Diffuse) {
+    l.diffuse = static_cast<int32_t>(off);
+    off += 4;
+  }
+  if (fvf & Fvf::Specular) {
+    l.specular = static_cast<int32_t>(off);
+    off += 4;
+  }
   l.tex_count = (fvf & Fvf::TexCountMask) >> Fvf::TexCountShift;
   if (l.tex_count > 8) l.tex_count = 8;
   for (uint32_t i = 0; i < l.tex_count; ++i) {

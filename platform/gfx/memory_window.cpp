@@ -6,7 +6,8 @@
 namespace pf {
 
 MemoryWindow::MemoryWindow(int32_t width, int32_t height)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
       image_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0) {}
 
 RECT MemoryWindow::ClientRect() {
@@ -31,8 +32,7 @@ bool MemoryWindow::Present(const uint32_t* pixels, int32_t pitch_pixels, int32_t
   if (r.left < r.right && r.top < r.bottom) {
     for (int32_t y = r.top; y < r.bottom; ++y) {
       std::memcpy(&image_[static_cast<size_t>(y) * width_ + r.left],
-                  pixels + static_cast<size_t>(y) * pitch_pixels + r.left,
-                  static_cast<size_t>(r.right - r.left) * 4);
+                  pixels + static_cast<size_t>(y) * pitch_pixels + r.left, static_cast<size_t>(r.right - r.left) * 4);
     }
   }
   ++present_count_;

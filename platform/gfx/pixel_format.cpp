@@ -14,22 +14,17 @@ uint32_t FormatBytesPerPixel(uint32_t format) {
   switch (format) {
     case Fmt::A8R8G8B8:
     case Fmt::X8R8G8B8:
-    case Fmt::D32:
-      return 4;
+    case Fmt::D32: return 4;
     case Fmt::R5G6B5:
     case Fmt::X1R5G5B5:
     case Fmt::A1R5G5B5:
     case Fmt::A4R4G4B4:
-    case Fmt::D16:
-      return 2;
-    default:
-      return 0;
+    case Fmt::D16: return 2;
+    default: return 0;
   }
 }
 
-bool IsColorFormat(uint32_t format) {
-  return FormatBytesPerPixel(format) != 0 && !IsDepthFormat(format);
-}
+bool IsColorFormat(uint32_t format) { return FormatBytesPerPixel(format) != 0 && !IsDepthFormat(format); }
 
 bool IsDepthFormat(uint32_t format) { return format == Fmt::D16 || format == Fmt::D32; }
 
@@ -43,14 +38,9 @@ inline uint32_t Widen6(uint32_t v) { return (v << 2) | (v >> 4); }
 uint32_t DecodePixel(uint32_t format, const uint8_t* src) {
   uint32_t v;
   switch (format) {
-    case Fmt::A8R8G8B8:
-      std::memcpy(&v, src, 4);
-      return v;
-    case Fmt::X8R8G8B8:
-      std::memcpy(&v, src, 4);
-      return v | 0xFF000000u;
-    default:
-      break;
+    case Fmt::A8R8G8B8: std::memcpy(&v, src, 4); return v;
+    case Fmt::X8R8G8B8: std::memcpy(&v, src, 4); return v | 0xFF000000u;
+    default: break;
   }
   uint16_t p;
   std::memcpy(&p, src, 2);
@@ -65,8 +55,7 @@ uint32_t DecodePixel(uint32_t format, const uint8_t* src) {
       uint32_t a = (format == Fmt::X1R5G5B5 || (p & 0x8000)) ? 0xFF000000u : 0;
       return a | Widen5((p >> 10) & 0x1F) << 16 | Widen5((p >> 5) & 0x1F) << 8 | Widen5(p & 0x1F);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -74,28 +63,19 @@ void EncodePixel(uint32_t format, uint32_t argb, uint8_t* dst) {
   uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
   uint16_t p;
   switch (format) {
-    case Fmt::A8R8G8B8:
-      std::memcpy(dst, &argb, 4);
-      return;
+    case Fmt::A8R8G8B8: std::memcpy(dst, &argb, 4); return;
     case Fmt::X8R8G8B8: {
       uint32_t v = argb | 0xFF000000u;
       std::memcpy(dst, &v, 4);
       return;
     }
-    case Fmt::A4R4G4B4:
-      p = static_cast<uint16_t>((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4));
-      break;
-    case Fmt::R5G6B5:
-      p = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-      break;
-    case Fmt::X1R5G5B5:
-      p = static_cast<uint16_t>(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-      break;
+    case Fmt::A4R4G4B4: p = static_cast<uint16_t>((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4)); break;
+    case Fmt::R5G6B5: p = static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); break;
+    case Fmt::X1R5G5B5: p = static_cast<uint16_t>(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); break;
     case Fmt::A1R5G5B5:
       p = static_cast<uint16_t>((a >= 128 ? 0x8000 : 0) | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
       break;
-    default:
-      return;
+    default: return;
   }
   std::memcpy(dst, &p, 2);
 }

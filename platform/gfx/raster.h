@@ -99,10 +99,10 @@ void RasterLines(const RasterState& state, const RasterVertex* vertices, size_t 
 // surface: within a band of rows, what blending it together with others
 // needs.
 struct OverLayer {
-  const uint32_t* texels = nullptr;  // the texel under (x_begin, y_begin)
-  int32_t texel_pitch = 0;           // in texels
+  const uint32_t* texels = nullptr;                        // the texel under (x_begin, y_begin)
+  int32_t texel_pitch = 0;                                 // in texels
   int32_t x_begin = 0, x_end = 0, y_begin = 0, y_end = 0;  // the pixels it covers (ends excluded)
-  uint32_t alpha_min = 0;            // 0: no alpha test
+  uint32_t alpha_min = 0;                                  // 0: no alpha test
   bool depth = false;
   uint16_t z = 0;  // its quantised depth, when it tests depth
   bool z_write = false;

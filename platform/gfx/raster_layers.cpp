@@ -55,7 +55,8 @@ __attribute__((target("avx2"))) void BlendRowAvx2(const RowWork& w, const OverLa
                                             -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
   int32_t x = l.x_begin;
   for (; x + 8 <= l.x_end; x += 8) {
-    _mm_prefetch(reinterpret_cast<const char*>(texels + (x - l.x_begin) + 2 * static_cast<size_t>(l.texel_pitch)), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(texels + (x - l.x_begin) + 2 * static_cast<size_t>(l.texel_pitch)),
+                 _MM_HINT_T0);
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + (x - l.x_begin)));
     __m256i pass = _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), amin);
     if (l.depth) {
@@ -77,12 +78,12 @@ __attribute__((target("avx2"))) void BlendRowAvx2(const RowWork& w, const OverLa
     const __m256i alo = _mm256_shuffle_epi8(s, alpha_lo), ahi = _mm256_shuffle_epi8(s, alpha_hi);
     // round((s * a + d * (255 - a)) / 255) as ((x + 128) * 257) >> 16.
     const __m256i lo = _mm256_mulhi_epu16(
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(slo, alo), _mm256_mullo_epi16(dlo, _mm256_sub_epi16(c255, alo))),
-                         r128),
+        _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(slo, alo), _mm256_mullo_epi16(dlo, _mm256_sub_epi16(c255, alo))), r128),
         m257);
     const __m256i hi = _mm256_mulhi_epu16(
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(shi, ahi), _mm256_mullo_epi16(dhi, _mm256_sub_epi16(c255, ahi))),
-                         r128),
+        _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(shi, ahi), _mm256_mullo_epi16(dhi, _mm256_sub_epi16(c255, ahi))), r128),
         m257);
     const __m256i out = _mm256_or_si256(_mm256_packus_epi16(lo, hi), dor);
     _mm256_storeu_si256(dq, _mm256_blendv_epi8(d0, out, pass));
@@ -96,9 +97,8 @@ __attribute__((target("avx2"))) void BlendRowAvx2(const RowWork& w, const OverLa
 
 void BlendOverLayers(const RasterTarget& target, const OverClear* clear, const OverLayer* layers, int count,
                      int32_t row_begin, int32_t row_end, RasterCounters* counters) {
-  const bool any_depth = (clear && clear->depth) || std::any_of(layers, layers + count, [](const OverLayer& l) {
-                           return !l.Empty() && l.depth;
-                         });
+  const bool any_depth = (clear && clear->depth) ||
+                         std::any_of(layers, layers + count, [](const OverLayer& l) { return !l.Empty() && l.depth; });
   const bool uses_depth = any_depth && target.depth && target.depth_format == Fmt::D16;
   const uint32_t dst_or = target.force_opaque ? 0xFF000000u : 0;
   // Row by row: the row of the target stays in the first-level cache while
@@ -107,8 +107,8 @@ void BlendOverLayers(const RasterTarget& target, const OverClear* clear, const O
   for (int32_t y = row_begin; y < row_end; ++y) {
     RowWork w;
     w.dst = target.pixels + static_cast<size_t>(y) * target.pitch;
-    w.zrow = uses_depth ? reinterpret_cast<uint16_t*>(target.depth + static_cast<size_t>(y) * target.depth_pitch)
-                        : nullptr;
+    w.zrow =
+        uses_depth ? reinterpret_cast<uint16_t*>(target.depth + static_cast<size_t>(y) * target.depth_pitch) : nullptr;
     w.dst_or = dst_or;
     if (clear && y >= clear->y_begin && y < clear->y_end && clear->x_begin < clear->x_end) {
       if (clear->color) std::fill(w.dst + clear->x_begin, w.dst + clear->x_end, clear->argb);

@@ -121,9 +121,8 @@ void CombineStage0(const RasterState& s, const uint32_t* texels, const uint32_t*
   uint32_t color_op = s.color_op, alpha_op = s.alpha_op;
   // A stage that reads a missing texture counts as disabled: the result is the
   // diffuse colour (with an unbound texture, planes show their vertex colour).
-  bool disabled = color_op == TexOp::Disable ||
-                  (!texels && (ReadsTexture(color_op, s.color_arg1, s.color_arg2) ||
-                               ReadsTexture(alpha_op, s.alpha_arg1, s.alpha_arg2)));
+  bool disabled = color_op == TexOp::Disable || (!texels && (ReadsTexture(color_op, s.color_arg1, s.color_arg2) ||
+                                                             ReadsTexture(alpha_op, s.alpha_arg1, s.alpha_arg2)));
   if (disabled) {
     if (diffuse)
       std::memcpy(out, diffuse, static_cast<size_t>(n) * 4);
@@ -215,8 +214,10 @@ void SampleSpan(const RasterState& st, bool linear, const float* s, const float*
     int32_t x0 = FloorToInt(fs), y0 = FloorToInt(ft);
     // Fractions to 1/256 of a texel, rounded: an offset within 1/512 of a texel
     // centre samples that texel alone.
-    uint32_t wx = static_cast<uint32_t>(std::clamp(static_cast<int32_t>(std::lround((fs - static_cast<float>(x0)) * 256.0f)), 0, 256));
-    uint32_t wy = static_cast<uint32_t>(std::clamp(static_cast<int32_t>(std::lround((ft - static_cast<float>(y0)) * 256.0f)), 0, 256));
+    uint32_t wx = static_cast<uint32_t>(
+        std::clamp(static_cast<int32_t>(std::lround((fs - static_cast<float>(x0)) * 256.0f)), 0, 256));
+    uint32_t wy = static_cast<uint32_t>(
+        std::clamp(static_cast<int32_t>(std::lround((ft - static_cast<float>(y0)) * 256.0f)), 0, 256));
     if (!(fs > -16777216.0f && fs < 16777216.0f)) wx = 0;
     if (!(ft > -16777216.0f && ft < 16777216.0f)) wy = 0;
     uint32_t top = Lerp(Fetch(st, x0, y0), Fetch(st, x0 + 1, y0), wx);
@@ -377,12 +378,15 @@ void BlendSrcAlphaOver(const uint32_t* src, uint32_t* dst, const uint8_t* mask, 
     __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
     __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
     __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
-    __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))), r128);
-    __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi))), r128);
+    __m128i lo =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))), r128);
+    __m128i hi =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi))), r128);
     lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
     hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
     __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), dor);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, d0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, d0)));
   }
 #endif
   BlendOverScalar(src, dst, mask, alpha_min, dst_or, i, n);
@@ -445,8 +449,8 @@ void OutputSpan(const RasterState& st, int32_t y, int32_t x, const uint32_t* src
   uint32_t* dst = tg.pixels + static_cast<size_t>(y) * tg.pitch + x;
   const uint32_t dst_or = tg.force_opaque ? 0xFF000000u : 0;
   const uint32_t cw = st.color_write;
-  const uint32_t write_mask = ((cw & 4) ? 0xFFu : 0) | ((cw & 2) ? 0xFF00u : 0) | ((cw & 1) ? 0xFF0000u : 0) |
-                              ((cw & 8) ? 0xFF000000u : 0);
+  const uint32_t write_mask =
+      ((cw & 4) ? 0xFFu : 0) | ((cw & 2) ? 0xFF00u : 0) | ((cw & 1) ? 0xFF0000u : 0) | ((cw & 8) ? 0xFF000000u : 0);
   const bool use_z = z && st.z_enable && tg.depth;
   const bool over = st.blend && st.src_blend == Blend::SrcAlpha && st.dest_blend == Blend::InvSrcAlpha &&
                     st.blend_op == BlendOp::Add && write_mask == 0xFFFFFFFFu;

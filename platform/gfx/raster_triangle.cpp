@@ -143,8 +143,9 @@ void ShadeSpan(Triangle& tri, int32_t y, int32_t x0, int32_t x1) {
       double q0 = tri.perspective ? tri.q.At(cx, yd) : 1.0;
       for (int i = 0; i < n; ++i) {
         double w = tri.perspective ? 1.0 / (q0 + tri.q.bx * i) : 1.0;
-        difbuf[i] = PackColor(static_cast<float>((b0 + tri.cb.bx * i) * w), static_cast<float>((g0 + tri.cg.bx * i) * w),
-                              static_cast<float>((r0 + tri.cr.bx * i) * w), static_cast<float>((a0 + tri.ca.bx * i) * w));
+        difbuf[i] =
+            PackColor(static_cast<float>((b0 + tri.cb.bx * i) * w), static_cast<float>((g0 + tri.cg.bx * i) * w),
+                      static_cast<float>((r0 + tri.cr.bx * i) * w), static_cast<float>((a0 + tri.ca.bx * i) * w));
       }
       diffuse = difbuf;
     }
@@ -445,8 +446,8 @@ bool DrawRectangle(const RasterState& st, const RasterVertex* in, int32_t row_be
 
 }  // namespace
 
-bool OverLayerOf(const RasterState& st, const RasterVertex* vertices, size_t count, int32_t row_begin,
-                 int32_t row_end, OverLayer* out) {
+bool OverLayerOf(const RasterState& st, const RasterVertex* vertices, size_t count, int32_t row_begin, int32_t row_end,
+                 OverLayer* out) {
   *out = OverLayer{};
   if (st.scissor.left >= st.scissor.right || st.scissor.top >= st.scissor.bottom) return true;
   if (count != 6) return false;

@@ -1,8 +1,8 @@
 #include "platform/os/clock.h"
 
+#include <chrono>
 #include <ctime>
 #include <thread>
-#include <chrono>
 
 namespace pf {
 
@@ -10,8 +10,8 @@ LocalTime ToLocalTime(int64_t seconds, int millisecond) {
   time_t when = static_cast<time_t>(seconds);
   tm parts{};
   localtime_r(&when, &parts);
-  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_wday, parts.tm_mday, parts.tm_hour,
-                   parts.tm_min,         parts.tm_sec,     millisecond};
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_wday, parts.tm_mday,
+                   parts.tm_hour,        parts.tm_min,     parts.tm_sec,  millisecond};
 }
 
 LocalTime GetLocalTime() {

@@ -6,8 +6,8 @@
 namespace pf {
 
 struct LocalTime {
-  int year;  // in full, such as 2008
-  int month;  // 1-12
+  int year;         // in full, such as 2008
+  int month;        // 1-12
   int day_of_week;  // 0 = Sunday
   int day;
   int hour;

@@ -21,8 +21,7 @@ bool OpenWithDesktop(const std::string& target) {
   // is collected here rather than left behind as a zombie.
   std::thread([child] {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
   }).detach();
   return true;
 }

@@ -49,8 +49,8 @@ std::string FileUri(const std::string& absolute_path) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string uri = "file://";
   for (unsigned char c : absolute_path) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-                 c == '-' || c == '_' || c == '.' || c == '~';
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+                 c == '_' || c == '.' || c == '~';
     if (plain) {
       uri += static_cast<char>(c);
     } else {
@@ -64,14 +64,10 @@ std::string FileUri(const std::string& absolute_path) {
 
 const char* PictureOption(int style) {
   switch (static_cast<WallpaperStyle>(style)) {
-    case WallpaperStyle::kCentre:
-      return "centered";
-    case WallpaperStyle::kTile:
-      return "wallpaper";
-    case WallpaperStyle::kStretch:
-      return "stretched";
-    default:
-      return nullptr;
+    case WallpaperStyle::kCentre: return "centered";
+    case WallpaperStyle::kTile: return "wallpaper";
+    case WallpaperStyle::kStretch: return "stretched";
+    default: return nullptr;
   }
 }
 

@@ -44,7 +44,7 @@ bool FileHandle::Open(const std::string& path, FileAccess access, FileDispositio
   bool ok = false;
   int flags = OpenFlags(access, disposition, ok);
   if (!ok || path.empty()) return false;
-  struct stat st{};
+  struct stat st {};
   bool exists = stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return false;
   // Root may write anything; the read-only attribute is the mode bits alone.
@@ -120,7 +120,7 @@ int64_t FileHandle::SeekTo(uint64_t offset) {
 }
 
 int64_t FileHandle::Size() const {
-  struct stat st{};
+  struct stat st {};
   if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
 }
@@ -128,7 +128,7 @@ int64_t FileHandle::Size() const {
 bool FileHandle::Sync() { return fd_ >= 0 && fsync(fd_) == 0; }
 
 bool RemoveFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (path.empty() || lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   return unlink(path.c_str()) == 0;
 }

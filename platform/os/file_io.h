@@ -11,7 +11,7 @@ enum class FileAccess { kRead, kWrite };
 
 // Creation dispositions, numbered as the engine numbers them.
 enum class FileDisposition : int {
-  kNone = 0,  // an invalid request: the open fails
+  kNone = 0,       // an invalid request: the open fails
   kCreateNew = 1,  // fails when the file exists
   kCreateAlways = 2,
   kOpenExisting = 3,

@@ -27,8 +27,8 @@ std::string MountTablePath() {
 std::string Unescape(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' &&
-        text[i + 2] >= '0' && text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' && text[i + 2] >= '0' &&
+        text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
       out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
       i += 3;
     } else {
@@ -107,7 +107,7 @@ uint32_t GetLogicalDrives() {
 }
 
 bool IsRunningFromCd() {
-  struct statfs info{};
+  struct statfs info {};
   if (statfs("/proc/self/exe", &info) != 0) return false;
   long type = static_cast<long>(info.f_type);
   return type == kIso9660Magic || type == kUdfMagic;

@@ -20,7 +20,6 @@ uint32_t AttributesOf(const struct stat& st) {
   return attributes == 0 ? kFileAttrNormal : attributes;
 }
 
-
 std::vector<unsigned> SplitChars(std::string_view text) {
   std::vector<unsigned> chars;
   chars.reserve(text.size());
@@ -73,13 +72,13 @@ std::string FoldedKey(std::string_view name) {
 }  // namespace
 
 PathKind GetPathKind(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return PathKind::kMissing;
   return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
 }
 
 bool GetFileSize(const std::string& path, uint64_t& size) {
-  struct stat st{};
+  struct stat st {};
   size = 0;
   if (path.empty() || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   size = static_cast<uint64_t>(st.st_size);
@@ -87,7 +86,7 @@ bool GetFileSize(const std::string& path, uint64_t& size) {
 }
 
 uint32_t GetFileAttributes(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return kInvalidFileAttributes;
   return AttributesOf(st);
 }
@@ -95,7 +94,7 @@ uint32_t GetFileAttributes(const std::string& path) {
 bool IsReadOnlyMode(uint32_t mode) { return (mode & kAnyWriteBit) == 0; }
 
 bool SetFileAttributes(const std::string& path, uint32_t attributes) {
-  struct stat st{};
+  struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return false;
   mode_t mode = st.st_mode & 07777;
   mode = (attributes & kFileAttrReadOnly) ? (mode & ~kAnyWriteBit) : (mode | S_IWUSR);
@@ -103,7 +102,7 @@ bool SetFileAttributes(const std::string& path, uint32_t attributes) {
 }
 
 bool GetModificationTime(const std::string& path, LocalTime& out) {
-  struct stat st{};
+  struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return false;
   out = ToLocalTime(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 1000000));
   return true;
@@ -111,7 +110,7 @@ bool GetModificationTime(const std::string& path, LocalTime& out) {
 
 bool GetDiskSpace(const std::string& path, DiskSpace& out) {
   out = DiskSpace{};
-  struct statvfs info{};
+  struct statvfs info {};
   if (path.empty() || statvfs(path.c_str(), &info) != 0) return false;
   uint64_t block = info.f_frsize ? info.f_frsize : info.f_bsize;
   out.block_size = block;
@@ -123,7 +122,8 @@ bool GetDiskSpace(const std::string& path, DiskSpace& out) {
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -167,11 +167,11 @@ bool SearchFolder(const std::string& folder, std::string_view pattern, std::vect
     std::string name;
     if (!LinuxPathToGame(utf8_name, name) || !MatchSearchPattern(pattern, name)) continue;
     std::string full = folder.empty() ? std::string(utf8_name) : folder + "/" + std::string(utf8_name);
-    struct stat st{};
+    struct stat st {};
     if (stat(full.c_str(), &st) != 0) continue;  // a dangling link names nothing
     bool is_folder = S_ISDIR(st.st_mode);
-    out.push_back(FolderEntry{std::move(name), is_folder, is_folder ? 0 : static_cast<uint64_t>(st.st_size),
-                              AttributesOf(st)});
+    out.push_back(
+        FolderEntry{std::move(name), is_folder, is_folder ? 0 : static_cast<uint64_t>(st.st_size), AttributesOf(st)});
   }
   closedir(dir);
   std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) {

@@ -22,7 +22,7 @@ bool EqualFolded(std::string_view a, std::string_view b) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 

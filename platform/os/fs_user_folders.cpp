@@ -69,8 +69,7 @@ bool UserDir(const char* key, const char* fallback_below_home, std::string& out)
       size_t start = text.find_first_not_of(" \t");
       if (start == std::string_view::npos || text[start] == '#') continue;
       text.remove_prefix(start);
-      if (text.substr(0, variable.size()) != variable || text.size() <= variable.size() ||
-          text[variable.size()] != '=')
+      if (text.substr(0, variable.size()) != variable || text.size() <= variable.size() || text[variable.size()] != '=')
         continue;
       if (ParseUserDirValue(text.substr(variable.size() + 1), home, out)) return true;
     }
@@ -111,15 +110,9 @@ bool GetSpecialFolderPath(SpecialFolder which, std::string& out) {
   bool ok = false;
   switch (which) {
     case SpecialFolder::kDesktop:
-    case SpecialFolder::kCommonDesktop:
-      ok = UserDir("DESKTOP", "Desktop", out);
-      break;
-    case SpecialFolder::kDocuments:
-      ok = UserDir("DOCUMENTS", "", out);
-      break;
-    case SpecialFolder::kPictures:
-      ok = UserDir("PICTURES", "", out);
-      break;
+    case SpecialFolder::kCommonDesktop: ok = UserDir("DESKTOP", "Desktop", out); break;
+    case SpecialFolder::kDocuments: ok = UserDir("DOCUMENTS", "", out); break;
+    case SpecialFolder::kPictures: ok = UserDir("PICTURES", "", out); break;
     case SpecialFolder::kStartMenu:
     case SpecialFolder::kPrograms:
       ok = BaseFolder("XDG_DATA_HOME", ".local/share", out);
@@ -130,9 +123,7 @@ bool GetSpecialFolderPath(SpecialFolder which, std::string& out) {
       ok = true;
       break;
     case SpecialFolder::kAppData:
-    case SpecialFolder::kCommonAppData:
-      ok = BaseFolder("XDG_DATA_HOME", ".local/share", out);
-      break;
+    case SpecialFolder::kCommonAppData: ok = BaseFolder("XDG_DATA_HOME", ".local/share", out); break;
     case SpecialFolder::kTemp:
       if (!ReadAbsoluteVariable("TMPDIR", out)) out = "/tmp";
       ok = true;

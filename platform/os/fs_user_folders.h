@@ -12,16 +12,16 @@ namespace pf {
 
 enum class SpecialFolder : int {
   kDesktop,
-  kCommonDesktop,  // there is one desktop per user: the user's own
-  kStartMenu,  // $XDG_DATA_HOME/applications, where menu entries live
-  kPrograms,  // the same
+  kCommonDesktop,   // there is one desktop per user: the user's own
+  kStartMenu,       // $XDG_DATA_HOME/applications, where menu entries live
+  kPrograms,        // the same
   kCommonPrograms,  // applications/ of the first $XDG_DATA_DIRS folder
   kDocuments,
-  kTemp,  // $TMPDIR or /tmp
-  kSystem,  // a fixed folder (/etc): the system has no Windows folder
+  kTemp,           // $TMPDIR or /tmp
+  kSystem,         // a fixed folder (/etc): the system has no Windows folder
   kCommonAppData,  // $XDG_DATA_HOME: no folder is writable for every user
-  kAppData,  // $XDG_DATA_HOME
-  kProgramFiles,  // /opt
+  kAppData,        // $XDG_DATA_HOME
+  kProgramFiles,   // /opt
   kPictures,
 };
 

@@ -59,9 +59,7 @@ bool EscapeObjectName(std::string_view sjis_name, std::string& out) {
 namespace {
 
 // Makes one folder level (mode 0700) unless it is there.
-bool MakePrivateFolder(const std::string& path) {
-  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
+bool MakePrivateFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
 
 // A lock file of a run that ended without releasing it (killed, crashed):
 // nobody holds it, so taking its lock succeeds. It is removed while held, as
@@ -69,7 +67,8 @@ bool MakePrivateFolder(const std::string& path) {
 void RemoveIfStaleLock(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return;
-  struct stat held{}, named{};
+  struct stat held {
+  }, named{};
   if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
       lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
     unlink(path.c_str());
@@ -109,7 +108,7 @@ std::string NamedObjectDirectory() {
     dir += level;
     if (!MakePrivateFolder(dir)) return "";
   }
-  struct stat st{};
+  struct stat st {};
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
     return "";
   }
@@ -137,7 +136,8 @@ NamedMutex::NamedMutex(std::string_view sjis_name) {
       if (error == EWOULDBLOCK) result_ = Result::kAlreadyExists;
       return;
     }
-    struct stat held{}, named{};
+    struct stat held {
+    }, named{};
     if (fstat(fd, &held) == 0 && stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
       fd_ = fd;
@@ -163,8 +163,7 @@ std::unique_ptr<NamedEvent> NamedEvent::Create(std::string_view sjis_name) {
   if (sem == SEM_FAILED) return nullptr;
   event->sem_ = sem;
   // Posts left by a run that died are not signals for this one.
-  while (sem_trywait(sem) == 0) {
-  }
+  while (sem_trywait(sem) == 0) {}
   event->watcher_ = std::thread([raw = event.get()] { raw->Watch(); });
   return event;
 }

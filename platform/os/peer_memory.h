@@ -2,9 +2,9 @@
 // of a range in a process that this user may trace (the kernel checks).
 #pragma once
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 
 namespace pf {
 

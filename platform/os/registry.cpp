@@ -151,8 +151,7 @@ RegistryResult WriteRegistryString(std::string_view key, std::string_view name, 
   xmlFree(out);
   const std::string folder = path.substr(0, path.rfind('/'));
   if (!MakeFolders(folder)) return RegistryResult::kFailed;
-  return WriteWholeFileAtomically(path, bytes) == WholeFileResult::kOk ? RegistryResult::kOk
-                                                                        : RegistryResult::kFailed;
+  return WriteWholeFileAtomically(path, bytes) == WholeFileResult::kOk ? RegistryResult::kOk : RegistryResult::kFailed;
 }
 
 }  // namespace pf

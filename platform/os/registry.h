@@ -14,9 +14,9 @@ namespace pf {
 
 enum class RegistryResult : int {
   kOk = 0,
-  kNoKey,  // the key is not there
+  kNoKey,    // the key is not there
   kNoValue,  // the key is, the value is not
-  kFailed,  // the file could not be read or written
+  kFailed,   // the file could not be read or written
 };
 
 RegistryResult ReadRegistryString(std::string_view key, std::string_view name, std::string& value);

@@ -40,8 +40,7 @@ struct TerminationSignalWatch::State {
   bool active = false;
 };
 
-TerminationSignalWatch::TerminationSignalWatch(std::function<void(int)> on_signal)
-    : state_(std::make_unique<State>()) {
+TerminationSignalWatch::TerminationSignalWatch(std::function<void(int)> on_signal) : state_(std::make_unique<State>()) {
   State& s = *state_;
   std::call_once(g_pipe_once, [] {
     if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
@@ -51,8 +50,7 @@ TerminationSignalWatch::TerminationSignalWatch(std::function<void(int)> on_signa
   if (!g_watching.compare_exchange_strong(expected, true)) return;
   // Bytes of signals that came while no watch was held belong to nobody.
   unsigned char stale = 0;
-  while (read(g_pipe[0], &stale, 1) == 1) {
-  }
+  while (read(g_pipe[0], &stale, 1) == 1) {}
   s.watcher = std::thread([read_end = g_pipe[0], on_signal = std::move(on_signal)] {
     for (;;) {
       pollfd p{read_end, POLLIN, 0};

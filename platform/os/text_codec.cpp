@@ -21,8 +21,7 @@ class Converter {
 
   // Converts all of `in`; with `lossy`, each input unit that fails to convert
   // is replaced by `replacement` and skipped (`unit` bytes).
-  bool Run(const char* in, size_t in_len, std::string& out, bool lossy, std::string_view replacement,
-           size_t unit) {
+  bool Run(const char* in, size_t in_len, std::string& out, bool lossy, std::string_view replacement, size_t unit) {
     out.clear();
     if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -95,8 +94,7 @@ bool SjisToUtf16(std::string_view sjis, std::u16string& out) {
 }
 
 bool Utf16ToSjis(std::u16string_view utf16, std::string& out) {
-  return Utf16ToSjisConverter().Run(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2, out,
-                                    false, {}, 2);
+  return Utf16ToSjisConverter().Run(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2, out, false, {}, 2);
 }
 
 std::string SjisToUtf8Lossy(std::string_view sjis) {

@@ -11,8 +11,8 @@ namespace pf {
 struct Accelerator {
   static constexpr uint8_t kShift = 0x04, kControl = 0x08, kAlt = 0x10;
   uint8_t modifiers = 0;  // the modifiers that must be held (the others must not)
-  uint16_t key = 0;  // virtual-key code
-  uint16_t command = 0;  // WM_COMMAND id
+  uint16_t key = 0;       // virtual-key code
+  uint16_t command = 0;   // WM_COMMAND id
 };
 using AcceleratorTable = std::vector<Accelerator>;
 

@@ -8,7 +8,7 @@ namespace pf {
 
 struct AudioDeviceName {
   std::string description_utf8;  // the device's name
-  std::string module_utf8;  // the audio driver that serves it
+  std::string module_utf8;       // the audio driver that serves it
 };
 
 // In the desktop's order; empty when there is no sound system and in

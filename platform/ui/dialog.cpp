@@ -120,10 +120,8 @@ LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       Notify(hwnd, IDCANCEL, BN_CLICKED, FindControl(hwnd, IDCANCEL));
       return 0;
     case WM_CREATE:
-    case WM_DESTROY:
-      return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_DESTROY: return 0;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -380,7 +378,9 @@ bool EndDialog(HWND dialog, INT_PTR result) {
   return true;
 }
 
-bool IsDialog(HWND hwnd) { return WithDialog(hwnd, [](DialogState&) {}); }
+bool IsDialog(HWND hwnd) {
+  return WithDialog(hwnd, [](DialogState&) {});
+}
 
 int32_t DialogTemplateId(HWND dialog) {
   int32_t id = 0;
@@ -410,9 +410,7 @@ std::string GetDlgItemText(HWND dialog, int32_t id) {
   return text;
 }
 
-bool SetDlgItemInt(HWND dialog, int32_t id, int64_t value) {
-  return SetDlgItemText(dialog, id, std::to_string(value));
-}
+bool SetDlgItemInt(HWND dialog, int32_t id, int64_t value) { return SetDlgItemText(dialog, id, std::to_string(value)); }
 
 LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND control = FindControl(dialog, id);
@@ -498,11 +496,8 @@ bool ApplyDialogInput(HWND dialog, const DialogInput& input) {
       Notify(dialog, IDCANCEL, BN_CLICKED, cancel);
       return true;
     }
-    case Kind::kClose:
-      SendMessage(dialog, WM_CLOSE, 0, 0);
-      return true;
-    default:
-      break;
+    case Kind::kClose: SendMessage(dialog, WM_CLOSE, 0, 0); return true;
+    default: break;
   }
   const HWND control = FindInputControl(dialog, input.control);
   ControlState before;
@@ -511,18 +506,12 @@ bool ApplyDialogInput(HWND dialog, const DialogInput& input) {
   // A control on a page tells the page.
   dialog = before.dialog;
   switch (before.kind) {
-    case ControlKind::kListView:
-      return ui_detail::ListViewInput(dialog, control, before, input);
-    case ControlKind::kUpDown:
-      return ui_detail::UpDownInput(dialog, control, before, input);
-    case ControlKind::kIpAddress:
-      return ui_detail::IpAddressInput(dialog, control, before, input);
-    case ControlKind::kTreeView:
-      return ui_detail::TreeViewInput(dialog, control, before, input);
-    case ControlKind::kTab:
-      return ui_detail::TabInput(dialog, control, before, input);
-    default:
-      break;
+    case ControlKind::kListView: return ui_detail::ListViewInput(dialog, control, before, input);
+    case ControlKind::kUpDown: return ui_detail::UpDownInput(dialog, control, before, input);
+    case ControlKind::kIpAddress: return ui_detail::IpAddressInput(dialog, control, before, input);
+    case ControlKind::kTreeView: return ui_detail::TreeViewInput(dialog, control, before, input);
+    case ControlKind::kTab: return ui_detail::TabInput(dialog, control, before, input);
+    default: break;
   }
   switch (input.kind) {
     case Kind::kClick:
@@ -570,8 +559,7 @@ bool ApplyDialogInput(HWND dialog, const DialogInput& input) {
       SendMessage(dialog, WM_HSCROLL, MAKEWPARAM(static_cast<int>(TB_ENDTRACK), 0), static_cast<LPARAM>(control));
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

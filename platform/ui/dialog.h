@@ -68,20 +68,20 @@ bool IsWindowEnabled(HWND hwnd);
 // What a player does to a dialog.
 struct DialogInput {
   enum class Kind : uint8_t {
-    kClick,  // a button, check box or radio button
-    kType,  // replaces an edit field's text (text_utf8), as typing does; an
-            // IP address control takes "a.b.c.d", each field typed in turn
-    kSelect,  // picks item `value` of a list, drop-down list, list view row,
-              // tab, or tree item (its handle)
+    kClick,        // a button, check box or radio button
+    kType,         // replaces an edit field's text (text_utf8), as typing does; an
+                   // IP address control takes "a.b.c.d", each field typed in turn
+    kSelect,       // picks item `value` of a list, drop-down list, list view row,
+                   // tab, or tree item (its handle)
     kDoubleClick,  // a double click on item `value` of a list, list view or tree
-    kSlide,  // moves a track bar to `value`
-    kSpin,  // an up-down arrow: `value` +1 up, -1 down
-    kExpand,  // the expand box of tree item `value`
-    kField,  // types text_utf8 into field `value` (0-3) of an IP address control
-    kScroll,  // scrolls a list view by `value` rows
-    kEnter,  // the Enter key: the default button
-    kEscape,  // the Escape key: Cancel
-    kClose,  // the close box
+    kSlide,        // moves a track bar to `value`
+    kSpin,         // an up-down arrow: `value` +1 up, -1 down
+    kExpand,       // the expand box of tree item `value`
+    kField,        // types text_utf8 into field `value` (0-3) of an IP address control
+    kScroll,       // scrolls a list view by `value` rows
+    kEnter,        // the Enter key: the default button
+    kEscape,       // the Escape key: Cancel
+    kClose,        // the close box
   };
   Kind kind = Kind::kClick;
   int32_t control = 0;
@@ -109,8 +109,8 @@ struct ColumnSnapshot {
 struct RowSnapshot {
   std::vector<std::string> cells_utf8;
   bool selected = false;
-  intptr_t item = 0;  // tree: the item's handle
-  int32_t depth = 0;  // tree: 0 for items at the root
+  intptr_t item = 0;        // tree: the item's handle
+  int32_t depth = 0;        // tree: 0 for items at the root
   bool expandable = false;  // tree: has children (or says it will)
   bool expanded = false;
 };
@@ -130,12 +130,12 @@ struct ControlSnapshot {
   int32_t range_min = 0;
   int32_t range_max = 100;
   int32_t position = 0;
-  std::vector<ColumnSnapshot> columns;  // list view
-  std::vector<RowSnapshot> rows;  // list view, tree
-  int32_t top_row = 0;  // list view: the first row shown
+  std::vector<ColumnSnapshot> columns;   // list view
+  std::vector<RowSnapshot> rows;         // list view, tree
+  int32_t top_row = 0;                   // list view: the first row shown
   int32_t fields[4] = {-1, -1, -1, -1};  // IP address: -1 for blank
-  std::string tip_utf8;  // the tooltip's text (empty: none)
-  int32_t tip_width = 0;  // the tooltip's widest line in pixels (0: any)
+  std::string tip_utf8;                  // the tooltip's text (empty: none)
+  int32_t tip_width = 0;                 // the tooltip's widest line in pixels (0: any)
 };
 struct DialogSnapshot {
   HWND hwnd = 0;

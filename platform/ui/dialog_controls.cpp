@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <string>
 #include <mutex>
+#include <string>
 
 #include "platform/os/text_codec.h"
 #include "platform/ui/controls.h"
@@ -60,11 +60,10 @@ LRESULT ListMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam,
     if (is(LB_INSERTSTRING, CB_INSERTSTRING) && index >= 0 && index <= count) {
       at = static_cast<size_t>(index);
     } else if (c.sorted) {
-      at = static_cast<size_t>(std::upper_bound(c.items.begin(), c.items.end(), item,
-                                                [](const ControlItem& a, const ControlItem& b) {
-                                                  return a.cp932 < b.cp932;
-                                                }) -
-                               c.items.begin());
+      at = static_cast<size_t>(
+          std::upper_bound(c.items.begin(), c.items.end(), item,
+                           [](const ControlItem& a, const ControlItem& b) { return a.cp932 < b.cp932; }) -
+          c.items.begin());
     }
     c.items.insert(c.items.begin() + static_cast<ptrdiff_t>(at), std::move(item));
     if (c.selection >= static_cast<int32_t>(at)) ++c.selection;
@@ -123,20 +122,17 @@ LRESULT ListMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam,
   return 0;
 }
 
-LRESULT ControlMessage(DialogTable& t, ControlState& c, UINT message, WPARAM wParam, LPARAM lParam,
-                       bool& notify_change, std::string& buddy_text) {
+LRESULT ControlMessage(DialogTable& t, ControlState& c, UINT message, WPARAM wParam, LPARAM lParam, bool& notify_change,
+                       std::string& buddy_text) {
   switch (message) {
     case WM_SETTEXT:
       if (c.kind == ControlKind::kIpAddress) return ParseIpAddressText(c, TextParam(lParam)) ? 1 : 0;
       SetControlText(c, TextParam(lParam));
       notify_change = c.kind == ControlKind::kEdit;
       return 1;
-    case WM_GETTEXT:
-      return CopyOut(c.cp932, reinterpret_cast<char*>(lParam), static_cast<size_t>(wParam));
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(c.cp932.size());
-    default:
-      break;
+    case WM_GETTEXT: return CopyOut(c.cp932, reinterpret_cast<char*>(lParam), static_cast<size_t>(wParam));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(c.cp932.size());
+    default: break;
   }
   switch (c.kind) {
     case ControlKind::kCheckBox:
@@ -196,18 +192,12 @@ LRESULT ControlMessage(DialogTable& t, ControlState& c, UINT message, WPARAM wPa
         return previous;
       }
       return 0;
-    case ControlKind::kListView:
-      return ListViewMessage(c, message, wParam, lParam);
-    case ControlKind::kUpDown:
-      return UpDownMessage(t, c, message, wParam, lParam, buddy_text);
-    case ControlKind::kIpAddress:
-      return IpAddressMessage(c, message, wParam, lParam);
-    case ControlKind::kTreeView:
-      return TreeViewMessage(c, message, wParam, lParam);
-    case ControlKind::kTab:
-      return TabMessage(c, message, wParam, lParam);
-    default:
-      return 0;
+    case ControlKind::kListView: return ListViewMessage(c, message, wParam, lParam);
+    case ControlKind::kUpDown: return UpDownMessage(t, c, message, wParam, lParam, buddy_text);
+    case ControlKind::kIpAddress: return IpAddressMessage(c, message, wParam, lParam);
+    case ControlKind::kTreeView: return TreeViewMessage(c, message, wParam, lParam);
+    case ControlKind::kTab: return TabMessage(c, message, wParam, lParam);
+    default: return 0;
   }
 }
 
@@ -259,10 +249,9 @@ LRESULT ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 const char* ControlClassName(ControlKind kind) {
   // In the order of ControlKind.
-  static const char* const kNames[] = {"#static", "#group",    "#button", "#default",   "#check",
-                                       "#radio",  "#edit",     "#list",   "#combo",     "#slider",
-                                       "#progress", "#listview", "#updown", "#ipaddress", "#tree",
-                                       "#tab"};
+  static const char* const kNames[] = {"#static", "#group",     "#button", "#default", "#check",    "#radio",
+                                       "#edit",   "#list",      "#combo",  "#slider",  "#progress", "#listview",
+                                       "#updown", "#ipaddress", "#tree",   "#tab"};
   static_assert(std::size(kNames) == static_cast<size_t>(ControlKind::kTab) + 1);
   static std::once_flag once;
   std::call_once(once, [] {

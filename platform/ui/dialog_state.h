@@ -97,7 +97,7 @@ struct DialogState {
   bool modal = false;
   bool ended = false;
   INT_PTR result = 0;
-  std::vector<HWND> controls;  // in template order
+  std::vector<HWND> controls;      // in template order
   std::deque<DialogInput> inputs;  // posted by other threads
   // A page drawn inside another dialog (a property sheet's): that dialog and
   // where the page's client area starts in it.

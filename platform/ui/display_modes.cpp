@@ -23,7 +23,8 @@ class VirtualDisplay : public DisplayBackend {
     std::vector<DisplayModeInfo> modes;
     for (int32_t bpp : {16, 32}) {
       for (const POINT& size : kGameSizes) {
-        if (size.x <= desktop.width && size.y <= desktop.height && (size.x != desktop.width || size.y != desktop.height))
+        if (size.x <= desktop.width && size.y <= desktop.height &&
+            (size.x != desktop.width || size.y != desktop.height))
           modes.push_back({size.x, size.y, bpp, desktop.refresh_rate});
       }
       modes.push_back({desktop.width, desktop.height, bpp, desktop.refresh_rate});
@@ -104,8 +105,8 @@ bool VirtualDisplaySize(POINT& out) {
 }
 
 void BroadcastDisplayChange(int32_t bits_per_pixel, int32_t width, int32_t height) {
-  const LPARAM size = static_cast<LPARAM>((static_cast<uint32_t>(width) & 0xFFFF) |
-                                          ((static_cast<uint32_t>(height) & 0xFFFF) << 16));
+  const LPARAM size =
+      static_cast<LPARAM>((static_cast<uint32_t>(width) & 0xFFFF) | ((static_cast<uint32_t>(height) & 0xFFFF) << 16));
   for (HWND hwnd : TopLevelWindows()) SendMessage(hwnd, WM_DISPLAYCHANGE, static_cast<WPARAM>(bits_per_pixel), size);
 }
 

@@ -20,7 +20,7 @@ struct DisplayModeInfo {
   int32_t width = 0;
   int32_t height = 0;
   int32_t bits_per_pixel = 0;  // bytes per pixel x 8: a 32-bit desktop is 32, never 24
-  int32_t refresh_rate = 0;  // Hz, 0 when unknown
+  int32_t refresh_rate = 0;    // Hz, 0 when unknown
 };
 
 class DisplayBackend {

@@ -25,8 +25,10 @@ bool CopyDirtyRect(const FrameView& frame, const RECT& dirty, int& width, int& h
   if (right <= left || bottom <= top) return false;
   const size_t row_bytes = static_cast<size_t>(right - left) * 4;
   for (int y = top; y < bottom; ++y) {
-    const uint8_t* src = frame.pixels + static_cast<size_t>(y) * static_cast<size_t>(frame.pitch) + static_cast<size_t>(left) * 4;
-    uint8_t* dst = pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(left)) * 4;
+    const uint8_t* src =
+        frame.pixels + static_cast<size_t>(y) * static_cast<size_t>(frame.pitch) + static_cast<size_t>(left) * 4;
+    uint8_t* dst =
+        pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(left)) * 4;
     std::memcpy(dst, src, row_bytes);
   }
   return true;

@@ -98,8 +98,7 @@ INT_PTR BrowserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

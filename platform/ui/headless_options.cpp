@@ -55,9 +55,8 @@ HeadlessOptions ParseHeadlessOptions(const char* (*get)(const char* name)) {
 }
 
 const HeadlessOptions& ProcessHeadlessOptions() {
-  static const HeadlessOptions options = ParseHeadlessOptions([](const char* name) -> const char* {
-    return std::getenv(name);
-  });
+  static const HeadlessOptions options =
+      ParseHeadlessOptions([](const char* name) -> const char* { return std::getenv(name); });
   return options;
 }
 

@@ -6,13 +6,13 @@
 #include "platform/ui/imgui_view.h"
 
 #include <SDL2/SDL.h>
+#include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 #include <imgui_freetype.h>
-#include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -103,7 +103,8 @@ struct ImGuiView::State {
       ImGui_ImplSDL2_NewFrame();
     } else {
       const uint64_t now = SDL_GetTicks64();
-      io.DeltaTime = last_ticks == 0 || now <= last_ticks ? 1.0f / 60.0f : static_cast<float>(now - last_ticks) / 1000.0f;
+      io.DeltaTime =
+          last_ticks == 0 || now <= last_ticks ? 1.0f / 60.0f : static_cast<float>(now - last_ticks) / 1000.0f;
       last_ticks = now;
       io.MousePos = pointer;
     }
@@ -471,21 +472,11 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
         ImGui::ProgressBar(static_cast<float>(c.position - c.range_min) / static_cast<float>(span), size, "");
         break;
       }
-      case ControlKind::kListView:
-        DrawListView(c, size, inputs);
-        break;
-      case ControlKind::kUpDown:
-        DrawUpDown(c, size, inputs);
-        break;
-      case ControlKind::kIpAddress:
-        DrawIpAddress(c, size, inputs);
-        break;
-      case ControlKind::kTreeView:
-        DrawTree(c, size, inputs);
-        break;
-      case ControlKind::kTab:
-        DrawTabs(c, size, inputs);
-        break;
+      case ControlKind::kListView: DrawListView(c, size, inputs); break;
+      case ControlKind::kUpDown: DrawUpDown(c, size, inputs); break;
+      case ControlKind::kIpAddress: DrawIpAddress(c, size, inputs); break;
+      case ControlKind::kTreeView: DrawTree(c, size, inputs); break;
+      case ControlKind::kTab: DrawTabs(c, size, inputs); break;
     }
     // A control's tip shows while the pointer rests on it.
     if (!c.tip_utf8.empty() && ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
@@ -525,9 +516,7 @@ void DrawMenuItems(const std::vector<MenuEntry>& items, uint16_t& chosen) {
     const MenuEntry& e = items[i];
     ImGui::PushID(static_cast<int>(i));
     switch (e.kind) {
-      case MenuEntry::Kind::kSeparator:
-        ImGui::Separator();
-        break;
+      case MenuEntry::Kind::kSeparator: ImGui::Separator(); break;
       case MenuEntry::Kind::kPopup:
         if (ImGui::BeginMenu(WithoutAccessMarks(e.text_utf8).c_str(), !e.grayed)) {
           DrawMenuItems(e.items, chosen);
@@ -594,9 +583,10 @@ void ReadBack(SDL_Surface* surface, std::vector<uint8_t>& out) {
   const int w = surface->w, h = surface->h;
   out.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   for (int y = 0; y < h; ++y) {
-    std::memcpy(out.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4,
-                static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * static_cast<size_t>(surface->pitch),
-                static_cast<size_t>(w) * 4);
+    std::memcpy(
+        out.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4,
+        static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * static_cast<size_t>(surface->pitch),
+        static_cast<size_t>(w) * 4);
   }
 }
 

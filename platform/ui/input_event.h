@@ -34,12 +34,12 @@ struct InputEvent {
 
   Kind kind = Kind::kMouseMove;
   HWND hwnd = 0;
-  int scancode = 0;  // USB usage id of the key (the desktop's scancode)
+  int scancode = 0;     // USB usage id of the key (the desktop's scancode)
   bool repeat = false;  // key held down: the desktop repeats it
   uint32_t mods = 0;
   int button = 0;
-  int x = 0, y = 0;  // position in the window, menu strip included
-  int wheel = 0;  // notches, positive away from the user
+  int x = 0, y = 0;      // position in the window, menu strip included
+  int wheel = 0;         // notches, positive away from the user
   bool flipped = false;  // the desktop reports the wheel inverted
   std::string text;
 };

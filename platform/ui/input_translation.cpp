@@ -20,23 +20,57 @@ struct KeyEntry {
 // Positions of the Japanese 106-key keyboard, whose codes the games' key
 // tables store; letters, digits and the named keys are the same everywhere.
 constexpr KeyEntry kNamedKeys[] = {
-    {SDL_SCANCODE_RETURN, 0x0D},      {SDL_SCANCODE_ESCAPE, 0x1B},     {SDL_SCANCODE_BACKSPACE, 0x08},
-    {SDL_SCANCODE_TAB, 0x09},         {SDL_SCANCODE_SPACE, 0x20},      {SDL_SCANCODE_MINUS, 0xBD},
-    {SDL_SCANCODE_EQUALS, 0xDE},      {SDL_SCANCODE_LEFTBRACKET, 0xC0}, {SDL_SCANCODE_RIGHTBRACKET, 0xDB},
-    {SDL_SCANCODE_BACKSLASH, 0xDD},   {SDL_SCANCODE_NONUSHASH, 0xDD},  {SDL_SCANCODE_SEMICOLON, 0xBB},
-    {SDL_SCANCODE_APOSTROPHE, 0xBA},  {SDL_SCANCODE_COMMA, 0xBC},      {SDL_SCANCODE_PERIOD, 0xBE},
-    {SDL_SCANCODE_SLASH, 0xBF},       {SDL_SCANCODE_CAPSLOCK, 0x14},   {SDL_SCANCODE_PRINTSCREEN, 0x2C},
-    {SDL_SCANCODE_SCROLLLOCK, 0x91},  {SDL_SCANCODE_PAUSE, 0x13},      {SDL_SCANCODE_INSERT, 0x2D},
-    {SDL_SCANCODE_HOME, 0x24},        {SDL_SCANCODE_PAGEUP, 0x21},     {SDL_SCANCODE_DELETE, 0x2E},
-    {SDL_SCANCODE_END, 0x23},         {SDL_SCANCODE_PAGEDOWN, 0x22},   {SDL_SCANCODE_RIGHT, 0x27},
-    {SDL_SCANCODE_LEFT, 0x25},        {SDL_SCANCODE_DOWN, 0x28},       {SDL_SCANCODE_UP, 0x26},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 0x90}, {SDL_SCANCODE_KP_DIVIDE, 0x6F}, {SDL_SCANCODE_KP_MULTIPLY, 0x6A},
-    {SDL_SCANCODE_KP_MINUS, 0x6D},    {SDL_SCANCODE_KP_PLUS, 0x6B},    {SDL_SCANCODE_KP_ENTER, 0x0D},
-    {SDL_SCANCODE_KP_PERIOD, 0x6E},   {SDL_SCANCODE_NONUSBACKSLASH, 0xE2}, {SDL_SCANCODE_APPLICATION, 0x5D},
-    {SDL_SCANCODE_INTERNATIONAL1, 0xE2}, {SDL_SCANCODE_INTERNATIONAL2, 0x15}, {SDL_SCANCODE_INTERNATIONAL3, 0xDC},
-    {SDL_SCANCODE_INTERNATIONAL4, 0x1C}, {SDL_SCANCODE_INTERNATIONAL5, 0x1D}, {SDL_SCANCODE_LCTRL, 0x11},
-    {SDL_SCANCODE_LSHIFT, 0x10},      {SDL_SCANCODE_LALT, 0x12},       {SDL_SCANCODE_LGUI, 0x5B},
-    {SDL_SCANCODE_RCTRL, 0x11},       {SDL_SCANCODE_RSHIFT, 0x10},     {SDL_SCANCODE_RALT, 0x12},
+    {SDL_SCANCODE_RETURN, 0x0D},
+    {SDL_SCANCODE_ESCAPE, 0x1B},
+    {SDL_SCANCODE_BACKSPACE, 0x08},
+    {SDL_SCANCODE_TAB, 0x09},
+    {SDL_SCANCODE_SPACE, 0x20},
+    {SDL_SCANCODE_MINUS, 0xBD},
+    {SDL_SCANCODE_EQUALS, 0xDE},
+    {SDL_SCANCODE_LEFTBRACKET, 0xC0},
+    {SDL_SCANCODE_RIGHTBRACKET, 0xDB},
+    {SDL_SCANCODE_BACKSLASH, 0xDD},
+    {SDL_SCANCODE_NONUSHASH, 0xDD},
+    {SDL_SCANCODE_SEMICOLON, 0xBB},
+    {SDL_SCANCODE_APOSTROPHE, 0xBA},
+    {SDL_SCANCODE_COMMA, 0xBC},
+    {SDL_SCANCODE_PERIOD, 0xBE},
+    {SDL_SCANCODE_SLASH, 0xBF},
+    {SDL_SCANCODE_CAPSLOCK, 0x14},
+    {SDL_SCANCODE_PRINTSCREEN, 0x2C},
+    {SDL_SCANCODE_SCROLLLOCK, 0x91},
+    {SDL_SCANCODE_PAUSE, 0x13},
+    {SDL_SCANCODE_INSERT, 0x2D},
+    {SDL_SCANCODE_HOME, 0x24},
+    {SDL_SCANCODE_PAGEUP, 0x21},
+    {SDL_SCANCODE_DELETE, 0x2E},
+    {SDL_SCANCODE_END, 0x23},
+    {SDL_SCANCODE_PAGEDOWN, 0x22},
+    {SDL_SCANCODE_RIGHT, 0x27},
+    {SDL_SCANCODE_LEFT, 0x25},
+    {SDL_SCANCODE_DOWN, 0x28},
+    {SDL_SCANCODE_UP, 0x26},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x90},
+    {SDL_SCANCODE_KP_DIVIDE, 0x6F},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x6A},
+    {SDL_SCANCODE_KP_MINUS, 0x6D},
+    {SDL_SCANCODE_KP_PLUS, 0x6B},
+    {SDL_SCANCODE_KP_ENTER, 0x0D},
+    {SDL_SCANCODE_KP_PERIOD, 0x6E},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0xE2},
+    {SDL_SCANCODE_APPLICATION, 0x5D},
+    {SDL_SCANCODE_INTERNATIONAL1, 0xE2},
+    {SDL_SCANCODE_INTERNATIONAL2, 0x15},
+    {SDL_SCANCODE_INTERNATIONAL3, 0xDC},
+    {SDL_SCANCODE_INTERNATIONAL4, 0x1C},
+    {SDL_SCANCODE_INTERNATIONAL5, 0x1D},
+    {SDL_SCANCODE_LCTRL, 0x11},
+    {SDL_SCANCODE_LSHIFT, 0x10},
+    {SDL_SCANCODE_LALT, 0x12},
+    {SDL_SCANCODE_LGUI, 0x5B},
+    {SDL_SCANCODE_RCTRL, 0x11},
+    {SDL_SCANCODE_RSHIFT, 0x10},
+    {SDL_SCANCODE_RALT, 0x12},
     {SDL_SCANCODE_RGUI, 0x5C},
 };
 
@@ -66,7 +100,8 @@ WPARAM InputTranslator::MouseKeyFlags(uint32_t mods) const {
 void InputTranslator::Deliver(const InputEvent& e) {
   const HWND hwnd = e.hwnd;
   if (!IsWindow(hwnd)) return;
-  const int menu_offset = HasWindowMenuBar(hwnd) && !(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_POPUP) ? kMenuBarHeight : 0;
+  const int menu_offset =
+      HasWindowMenuBar(hwnd) && !(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_POPUP) ? kMenuBarHeight : 0;
   const int cx = e.x;
   const int cy = e.y - menu_offset;
   switch (e.kind) {
@@ -84,7 +119,7 @@ void InputTranslator::Deliver(const InputEvent& e) {
       uint32_t bits = 1u | (static_cast<uint32_t>(e.scancode & 0xFF) << 16);
       if (alt) bits |= 1u << 29;
       if (!down || e.repeat) bits |= 1u << 30;  // previous state: down
-      if (!down) bits |= 1u << 31;  // transition: released
+      if (!down) bits |= 1u << 31;              // transition: released
       const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
       PostMessage(hwnd, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(static_cast<int32_t>(bits)));
       return;
@@ -107,11 +142,28 @@ void InputTranslator::Deliver(const InputEvent& e) {
       UINT message = 0;
       WPARAM extra = 0;
       switch (e.button) {
-        case InputEvent::kLeft: flag = MK_LBUTTON; message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-        case InputEvent::kMiddle: flag = MK_MBUTTON; message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-        case InputEvent::kRight: flag = MK_RBUTTON; message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-        case InputEvent::kExtra1: flag = MK_XBUTTON1; message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; extra = XBUTTON1; break;
-        case InputEvent::kExtra2: flag = MK_XBUTTON2; message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; extra = XBUTTON2; break;
+        case InputEvent::kLeft:
+          flag = MK_LBUTTON;
+          message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+          break;
+        case InputEvent::kMiddle:
+          flag = MK_MBUTTON;
+          message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+          break;
+        case InputEvent::kRight:
+          flag = MK_RBUTTON;
+          message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+          break;
+        case InputEvent::kExtra1:
+          flag = MK_XBUTTON1;
+          message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+          extra = XBUTTON1;
+          break;
+        case InputEvent::kExtra2:
+          flag = MK_XBUTTON2;
+          message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+          extra = XBUTTON2;
+          break;
         default: return;
       }
       if (down) {
@@ -141,9 +193,7 @@ void InputTranslator::Deliver(const InputEvent& e) {
       buttons_ = 0;
       PostMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
       return;
-    case InputEvent::Kind::kExposed:
-      InvalidateRect(hwnd);
-      return;
+    case InputEvent::Kind::kExposed: InvalidateRect(hwnd); return;
     case InputEvent::Kind::kMinimised:
       // The desktop minimised it: the command comes with its effect already
       // done, so the default handling finds nothing left to do.
@@ -160,9 +210,7 @@ void InputTranslator::Deliver(const InputEvent& e) {
         PostMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
       }
       return;
-    case InputEvent::Kind::kClose:
-      PostMessage(hwnd, WM_CLOSE, 0, 0);
-      return;
+    case InputEvent::Kind::kClose: PostMessage(hwnd, WM_CLOSE, 0, 0); return;
   }
 }
 

@@ -43,7 +43,8 @@ bool ParseIpAddressText(ControlState& c, std::string_view text) {
     if (fields[i] == -2 || fields[i] > 255) return false;
     text = text.substr(std::min(dot + 1, text.size()));
   }
-  for (int i = 0; i < 4; ++i) c.fields[i] = fields[i] < 0 ? -1 : std::clamp<int32_t>(fields[i], c.field_low[i], c.field_high[i]);
+  for (int i = 0; i < 4; ++i)
+    c.fields[i] = fields[i] < 0 ? -1 : std::clamp<int32_t>(fields[i], c.field_low[i], c.field_high[i]);
   SetIpAddressText(c);
   return true;
 }
@@ -83,8 +84,7 @@ LRESULT IpAddressMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lP
     }
     case IPM_ISBLANK:
       return std::all_of(std::begin(c.fields), std::end(c.fields), [](int32_t f) { return f < 0; }) ? 1 : 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -102,7 +102,8 @@ bool IpAddressInput(HWND dialog, HWND control, const ControlState& before, const
       text = text.substr(std::min(dot + 1, text.size()));
     }
     for (int i = 0; i < 4; ++i) {
-      if (!IpAddressInput(dialog, control, before, DialogInput{DialogInput::Kind::kField, input.control, fields[i], i})) {
+      if (!IpAddressInput(dialog, control, before,
+                          DialogInput{DialogInput::Kind::kField, input.control, fields[i], i})) {
         return false;
       }
     }

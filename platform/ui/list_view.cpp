@@ -66,8 +66,7 @@ LRESULT ListViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lPa
   const int64_t index = static_cast<int64_t>(static_cast<intptr_t>(wParam));
   const bool valid = index >= 0 && index < count;
   switch (message) {
-    case LVM_GETITEMCOUNT:
-      return static_cast<LRESULT>(count);
+    case LVM_GETITEMCOUNT: return static_cast<LRESULT>(count);
     case LVM_INSERTCOLUMN: {
       const auto* col = reinterpret_cast<const LVCOLUMN*>(lParam);
       if (!col || index < 0) return -1;
@@ -101,7 +100,7 @@ LRESULT ListViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lPa
     }
     case LVM_GETCOLUMNWIDTH:
       return index >= 0 && static_cast<size_t>(index) < c.columns.size() ? c.columns[static_cast<size_t>(index)].width
-                                                                          : 0;
+                                                                         : 0;
     case LVM_SETCOLUMNWIDTH:
       if (index < 0 || static_cast<size_t>(index) >= c.columns.size()) return 0;
       c.columns[static_cast<size_t>(index)].width = std::max(0, static_cast<int32_t>(GET_X_LPARAM(lParam)));
@@ -241,10 +240,8 @@ LRESULT ListViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lPa
       ClampTop(c);
       return 1;
     }
-    case LVM_GETTOPINDEX:
-      return c.top_row;
-    default:
-      return 0;
+    case LVM_GETTOPINDEX: return c.top_row;
+    default: return 0;
   }
 }
 

@@ -133,9 +133,8 @@ bool DeleteMenu(HMENU menu, UINT command, UINT flags) {
 UINT GetMenuState(HMENU menu, UINT command, UINT flags) {
   if (flags != MF_BYCOMMAND) return kNoMenuItem;
   UINT state = kNoMenuItem;
-  WithItem(menu, command, [&](MenuEntry& e) {
-    state = (e.grayed ? (MF_GRAYED | MF_DISABLED) : 0) | (e.checked ? MF_CHECKED : 0);
-  });
+  WithItem(menu, command,
+           [&](MenuEntry& e) { state = (e.grayed ? (MF_GRAYED | MF_DISABLED) : 0) | (e.checked ? MF_CHECKED : 0); });
   return state;
 }
 

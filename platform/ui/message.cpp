@@ -108,9 +108,7 @@ int GetMessage(MSG& msg) {
   }
 }
 
-void WaitMessage() {
-  MsgWaitForMultipleObjects({}, kInfinite);
-}
+void WaitMessage() { MsgWaitForMultipleObjects({}, kInfinite); }
 
 LRESULT DispatchMessage(const MSG& msg) {
   if (msg.hwnd == 0) return 0;

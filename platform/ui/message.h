@@ -48,7 +48,8 @@ bool TranslateMessage(const MSG& msg);
 // Waits until one of the objects is signalled or a message is in the calling
 // thread's queue. Returns kWaitObject0 + i for object i, kWaitObject0 +
 // objects.size() for a message, kWaitTimeout, or kWaitFailed.
-uint32_t MsgWaitForMultipleObjects(std::span<Waitable* const> objects, uint32_t timeout_ms, UINT wake_mask = QS_ALLINPUT);
+uint32_t MsgWaitForMultipleObjects(std::span<Waitable* const> objects, uint32_t timeout_ms,
+                                   UINT wake_mask = QS_ALLINPUT);
 
 // Waits for one of the objects like WaitForMany (wait-any), meanwhile handling
 // the messages other threads send to the calling thread, but nothing posted:

@@ -102,8 +102,8 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
   } else if (WindowServer* server = CurrentWindowServer()) {
     answer = ShowModal(*server, request);
   }
-  std::fprintf(stderr, "qvr: message box \"%s\": %s -> %s\n", request.caption_utf8.c_str(),
-               request.text_utf8.c_str(), AnswerName(answer));
+  std::fprintf(stderr, "qvr: message box \"%s\": %s -> %s\n", request.caption_utf8.c_str(), request.text_utf8.c_str(),
+               AnswerName(answer));
   return answer;
 }
 

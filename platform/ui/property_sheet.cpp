@@ -65,8 +65,9 @@ int32_t IndexOf(const Sheet& s, const PropertySheetPageRecord* record) {
 }
 
 HWND CurrentPage(const Sheet& s) {
-  return s.current >= 0 && static_cast<size_t>(s.current) < s.pages.size() ? s.pages[static_cast<size_t>(s.current)]->hwnd
-                                                                           : 0;
+  return s.current >= 0 && static_cast<size_t>(s.current) < s.pages.size()
+             ? s.pages[static_cast<size_t>(s.current)]->hwnd
+             : 0;
 }
 
 void AddTab(Sheet& s, const PropertySheetPageRecord& record, size_t at) {
@@ -162,7 +163,8 @@ INT_PTR SheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if ((s.header->dwFlags & PSH_USECALLBACK) && s.header->pfnCallback) {
       s.header->pfnCallback(hwnd, PSCB_INITIALIZED, 0);
     }
-    const int32_t start = std::min<int32_t>(static_cast<int32_t>(s.header->nStartPage), static_cast<int32_t>(s.pages.size()) - 1);
+    const int32_t start =
+        std::min<int32_t>(static_cast<int32_t>(s.header->nStartPage), static_cast<int32_t>(s.pages.size()) - 1);
     if (!ShowPage(s, std::max(0, start)) && !ShowPage(s, 0)) EndDialog(hwnd, -1);
     return 1;
   }
@@ -183,14 +185,9 @@ INT_PTR SheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           }
           EndDialog(hwnd, s.applied ? 1 : 0);
           return 1;
-        case ID_APPLY_NOW:
-          ApplyAll(s, false);
-          return 1;
-        case IDHELP:
-          NotifyPage(s, CurrentPage(s), PSN_HELP, 0);
-          return 1;
-        default:
-          return 0;
+        case ID_APPLY_NOW: ApplyAll(s, false); return 1;
+        case IDHELP: NotifyPage(s, CurrentPage(s), PSN_HELP, 0); return 1;
+        default: return 0;
       }
     case WM_NOTIFY: {
       const auto* n = reinterpret_cast<const NMHDR*>(lParam);
@@ -215,9 +212,7 @@ INT_PTR SheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       AddTab(s, *record, s.pages.size() - 1);
       return 1;
     }
-    case PSM_REMOVEPAGE:
-      RemovePage(s, PageIndex(s, wParam, lParam));
-      return 1;
+    case PSM_REMOVEPAGE: RemovePage(s, PageIndex(s, wParam, lParam)); return 1;
     case PSM_SETCURSEL: {
       const int32_t index = PageIndex(s, wParam, lParam);
       if (index < 0 || static_cast<size_t>(index) >= s.pages.size() || !LeaveCurrent(s)) return 0;
@@ -239,17 +234,14 @@ INT_PTR SheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == PSBTN_HELP) id = IDHELP;
       if (id == 0) return 0;
       // Carried out by the sheet's loop, after the page's handler returns.
-      PostMessage(hwnd, WM_COMMAND, MAKEWPARAM(id, static_cast<int>(BN_CLICKED)), static_cast<LPARAM>(GetDlgItem(hwnd, id)));
+      PostMessage(hwnd, WM_COMMAND, MAKEWPARAM(id, static_cast<int>(BN_CLICKED)),
+                  static_cast<LPARAM>(GetDlgItem(hwnd, id)));
       return 1;
     }
-    case PSM_GETTABCONTROL:
-      return static_cast<INT_PTR>(GetDlgItem(hwnd, kPropertySheetTabId));
-    case PSM_GETCURRENTPAGEHWND:
-      return static_cast<INT_PTR>(CurrentPage(s));
-    case PSM_INDEXTOHWND:
-      return wParam < s.pages.size() ? static_cast<INT_PTR>(s.pages[wParam]->hwnd) : 0;
-    default:
-      return 0;
+    case PSM_GETTABCONTROL: return static_cast<INT_PTR>(GetDlgItem(hwnd, kPropertySheetTabId));
+    case PSM_GETCURRENTPAGEHWND: return static_cast<INT_PTR>(CurrentPage(s));
+    case PSM_INDEXTOHWND: return wParam < s.pages.size() ? static_cast<INT_PTR>(s.pages[wParam]->hwnd) : 0;
+    default: return 0;
   }
 }
 

@@ -30,10 +30,10 @@ inline constexpr uint32_t PSP_USETITLE = 0x0008;
 
 struct PROPSHEETPAGE {
   uint32_t dwFlags = 0;
-  int32_t template_id = 0;  // a built-in dialog template
+  int32_t template_id = 0;                            // a built-in dialog template
   const DialogTemplate* template_indirect = nullptr;  // or this one (copied)
   DLGPROC pfnDlgProc = nullptr;
-  LPARAM lParam = 0;  // the page's WM_INITDIALOG gets a pointer to its own copy of this record
+  LPARAM lParam = 0;        // the page's WM_INITDIALOG gets a pointer to its own copy of this record
   std::string title_cp932;  // the tab's text with PSP_USETITLE; else the template's caption
 };
 
@@ -72,10 +72,10 @@ struct PROPSHEETHEADER {
 INT_PTR PropertySheet(const PROPSHEETHEADER& header);
 
 // Messages to the sheet (a page finds it as its owner: GetWindowOwner).
-inline constexpr UINT PSM_SETCURSEL = WM_USER + 101;  // wParam index (or lParam page)
+inline constexpr UINT PSM_SETCURSEL = WM_USER + 101;   // wParam index (or lParam page)
 inline constexpr UINT PSM_REMOVEPAGE = WM_USER + 102;  // wParam index (or lParam page)
-inline constexpr UINT PSM_ADDPAGE = WM_USER + 103;  // lParam HPROPSHEETPAGE
-inline constexpr UINT PSM_CHANGED = WM_USER + 104;  // wParam the page's window
+inline constexpr UINT PSM_ADDPAGE = WM_USER + 103;     // lParam HPROPSHEETPAGE
+inline constexpr UINT PSM_CHANGED = WM_USER + 104;     // wParam the page's window
 inline constexpr UINT PSM_UNCHANGED = WM_USER + 109;
 inline constexpr UINT PSM_PRESSBUTTON = WM_USER + 113;  // wParam PSBTN_*; carried out later
 inline constexpr UINT PSM_GETTABCONTROL = WM_USER + 116;
@@ -103,7 +103,7 @@ inline constexpr LRESULT PSNRET_INVALID = 1;
 inline constexpr LRESULT PSNRET_INVALID_NOCHANGEPAGE = 2;
 
 struct PSHNOTIFY {
-  NMHDR hdr;  // hwndFrom the sheet, idFrom 0
+  NMHDR hdr;          // hwndFrom the sheet, idFrom 0
   LPARAM lParam = 0;  // PSN_APPLY: 1 for OK, 0 for Apply
 };
 

@@ -144,14 +144,14 @@ bool ReadAccelerators(const char* file, const std::vector<ResourceStatement>& to
 
 bool ControlKindOf(std::string_view word, ControlKind& out) {
   static const std::pair<std::string_view, ControlKind> kKinds[] = {
-      {"label", ControlKind::kStatic},       {"group", ControlKind::kGroupBox},
-      {"button", ControlKind::kPushButton},  {"default", ControlKind::kDefaultButton},
-      {"check", ControlKind::kCheckBox},     {"radio", ControlKind::kRadioButton},
-      {"edit", ControlKind::kEdit},          {"list", ControlKind::kListBox},
-      {"combo", ControlKind::kComboBox},     {"slider", ControlKind::kTrackBar},
-      {"progress", ControlKind::kProgress},  {"listview", ControlKind::kListView},
-      {"updown", ControlKind::kUpDown},      {"ipaddress", ControlKind::kIpAddress},
-      {"tree", ControlKind::kTreeView},      {"tab", ControlKind::kTab},
+      {"label", ControlKind::kStatic},      {"group", ControlKind::kGroupBox},
+      {"button", ControlKind::kPushButton}, {"default", ControlKind::kDefaultButton},
+      {"check", ControlKind::kCheckBox},    {"radio", ControlKind::kRadioButton},
+      {"edit", ControlKind::kEdit},         {"list", ControlKind::kListBox},
+      {"combo", ControlKind::kComboBox},    {"slider", ControlKind::kTrackBar},
+      {"progress", ControlKind::kProgress}, {"listview", ControlKind::kListView},
+      {"updown", ControlKind::kUpDown},     {"ipaddress", ControlKind::kIpAddress},
+      {"tree", ControlKind::kTreeView},     {"tab", ControlKind::kTab},
   };
   for (const auto& [name, kind] : kKinds) {
     if (word == name) {
@@ -269,10 +269,8 @@ const Store& TheStore() {
   static std::once_flag once;
   std::call_once(once, [] {
     const Kind kinds[] = {
-        {"menus.txt", {"menu", "popup"}, ReadMenus},
-        {"accelerators.txt", {"accelerators"}, ReadAccelerators},
-        {"dialogs.txt", {"dialog"}, ReadDialogs},
-        {"strings.txt", {}, ReadStrings},
+        {"menus.txt", {"menu", "popup"}, ReadMenus}, {"accelerators.txt", {"accelerators"}, ReadAccelerators},
+        {"dialogs.txt", {"dialog"}, ReadDialogs},    {"strings.txt", {}, ReadStrings},
         {"icons.txt", {"icon"}, ReadIcons},
     };
     for (const Kind& kind : kinds) {

@@ -36,8 +36,8 @@ enum class ControlKind : uint8_t {
   kComboBox,  // a drop-down list
   kTrackBar,
   kProgress,
-  kListView,  // report view: columns, rows of cells
-  kUpDown,  // two arrows that step a number (and its buddy edit field)
+  kListView,   // report view: columns, rows of cells
+  kUpDown,     // two arrows that step a number (and its buddy edit field)
   kIpAddress,  // four numbers 0-255
   kTreeView,
   kTab,  // a row of tabs
@@ -52,9 +52,9 @@ struct ControlTemplate {
   bool hidden = false;
   bool read_only = false;
   bool multiline = false;
-  bool new_group = false;  // starts a group of radio buttons
-  bool sorted = false;  // a list that keeps its items in order
-  uint32_t limit = 0;  // edit: the most characters typed (0 = no limit)
+  bool new_group = false;         // starts a group of radio buttons
+  bool sorted = false;            // a list that keeps its items in order
+  uint32_t limit = 0;             // edit: the most characters typed (0 = no limit)
   bool single_selection = false;  // list view: one row selected at most
 };
 

@@ -18,7 +18,7 @@ struct ResourceToken {
 
 struct ResourceStatement {
   int line = 0;
-  std::vector<ResourceToken> tokens;  // never empty
+  std::vector<ResourceToken> tokens;        // never empty
   std::vector<ResourceStatement> children;  // for block statements
 };
 

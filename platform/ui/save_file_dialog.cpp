@@ -65,8 +65,7 @@ const std::string& ChosenPatterns(HWND dialog, const SaveFileSession& session) {
   static const std::string kEveryFile = "*";
   const LRESULT kind = SendDlgItemMessage(dialog, kSaveFileKindList, CB_GETCURSEL, 0, 0);
   const auto& kinds = session.request->kinds;
-  return kind >= 0 && static_cast<size_t>(kind) < kinds.size() ? kinds[static_cast<size_t>(kind)].patterns
-                                                                 : kEveryFile;
+  return kind >= 0 && static_cast<size_t>(kind) < kinds.size() ? kinds[static_cast<size_t>(kind)].patterns : kEveryFile;
 }
 
 // Lists the folder: its folders first (marked with a trailing '/'), then the

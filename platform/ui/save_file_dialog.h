@@ -29,10 +29,10 @@ inline constexpr size_t kMaxSavePathBytes = 259;
 struct SaveFileRequest {
   struct Kind {
     std::string description_utf8;  // "壁紙ファイル(*.bmp)"
-    std::string patterns;  // "*.bmp", or several: "*.bmp;*.dib"; "*.*" is every file
+    std::string patterns;          // "*.bmp", or several: "*.bmp;*.dib"; "*.*" is every file
   };
-  std::vector<Kind> kinds;  // the first is chosen when the dialog opens
-  std::string title_utf8;  // empty: "名前を付けて保存"
+  std::vector<Kind> kinds;        // the first is chosen when the dialog opens
+  std::string title_utf8;         // empty: "名前を付けて保存"
   std::string default_extension;  // without the dot; empty: none
   // In: a UTF-8 Linux path to start from (a folder, or a folder and a file
   // name; empty: the current folder). Out, on a choice: the file's path,

@@ -133,7 +133,7 @@ class SdlWindowServer : public WindowServer {
   std::mutex state_mutex_;  // guards what other threads read or present into
   std::set<HWND> known_;
   std::map<HWND, Picture> pictures_;
-  HWND main_window_ = 0;  // the first window without an owner
+  HWND main_window_ = 0;      // the first window without an owner
   bool end_pending_ = false;  // an end asked for before the main window existed
   POINT screen_{0, 0};
   int bpp_ = 32;
@@ -303,8 +303,7 @@ bool SdlWindowServer::HandleJoystickEvent(const SDL_Event& e) {
       ReportJoystickState(x, y, buttons);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -356,7 +355,10 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: in.kind = InputEvent::Kind::kFocusGained; break;
         case SDL_WINDOWEVENT_FOCUS_LOST: in.kind = InputEvent::Kind::kFocusLost; break;
-        case SDL_WINDOWEVENT_EXPOSED: in.kind = InputEvent::Kind::kExposed; Render(in.hwnd); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          in.kind = InputEvent::Kind::kExposed;
+          Render(in.hwnd);
+          break;
         case SDL_WINDOWEVENT_MINIMIZED: in.kind = InputEvent::Kind::kMinimised; break;
         case SDL_WINDOWEVENT_RESTORED: in.kind = InputEvent::Kind::kRestored; break;
         case SDL_WINDOWEVENT_CLOSE: in.kind = InputEvent::Kind::kClose; break;
@@ -400,8 +402,7 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
       in.x = e.wheel.mouseX;
       in.y = e.wheel.mouseY;
       break;
-    default:
-      return;
+    default: return;
   }
   if (in.hwnd == 0) return;
   translator_.Deliver(in);
@@ -442,9 +443,9 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
   if (n.state.title_utf8 != s.title_utf8) SDL_SetWindowTitle(w, s.title_utf8.c_str());
   if (n.state.icon != s.icon) {
     if (const IconImage* icon = FindIcon(s.icon)) {
-      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->bgra.data()), icon->width,
-                                                                icon->height, 32, icon->width * 4,
-                                                                SDL_PIXELFORMAT_ARGB8888);
+      SDL_Surface* surface =
+          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->bgra.data()), icon->width, icon->height, 32,
+                                             icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
       if (surface) {
         SDL_SetWindowIcon(w, surface);
         SDL_FreeSurface(surface);
@@ -547,8 +548,8 @@ void SdlWindowServer::Render(HWND hwnd) {
     if (p != pictures_.end() && p->second.width > 0) {
       if (!n.texture || n.texture_width != p->second.width || n.texture_height != p->second.height) {
         if (n.texture) SDL_DestroyTexture(n.texture);
-        n.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                      p->second.width, p->second.height);
+        n.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, p->second.width,
+                                      p->second.height);
         n.texture_width = p->second.width;
         n.texture_height = p->second.height;
       }
@@ -735,7 +736,7 @@ int SdlWindowServer::ShowMessageBox(const MessageBoxRequest& request) {
   }
   SDL_MessageBoxData data{};
   const UINT icon = request.type & 0xF0;
-  data.flags = icon == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
+  data.flags = icon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
                : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
                                         : SDL_MESSAGEBOX_INFORMATION;
   data.title = request.caption_utf8.c_str();

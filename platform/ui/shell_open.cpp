@@ -43,10 +43,10 @@ int ShellOpen(const std::string& path) {
     opener = g_opener;
   }
   if (opener) return opener(path);
-  struct stat st{};
+  struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) {
     const size_t slash = path.rfind('/');
-    struct stat parent{};
+    struct stat parent {};
     const bool folder_there = slash != std::string::npos && slash > 0 &&
                               stat(path.substr(0, slash).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode);
     return folder_there || slash == std::string::npos ? kShellFileNotFound : kShellPathNotFound;

@@ -14,8 +14,7 @@ LRESULT TabMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam) 
   const int64_t index = static_cast<int64_t>(static_cast<intptr_t>(wParam));
   const bool valid = index >= 0 && index < count;
   switch (message) {
-    case TCM_GETITEMCOUNT:
-      return static_cast<LRESULT>(count);
+    case TCM_GETITEMCOUNT: return static_cast<LRESULT>(count);
     case TCM_INSERTITEM: {
       const auto* item = reinterpret_cast<const TCITEM*>(lParam);
       if (!item || index < 0) return -1;
@@ -58,23 +57,23 @@ LRESULT TabMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam) 
     case TCM_DELETEITEM:
       if (!valid) return 0;
       c.items.erase(c.items.begin() + index);
-      if (c.selection == index) c.selection = c.items.empty() ? -1 : std::min<int32_t>(c.selection, static_cast<int32_t>(c.items.size()) - 1);
-      else if (c.selection > index) --c.selection;
+      if (c.selection == index)
+        c.selection = c.items.empty() ? -1 : std::min<int32_t>(c.selection, static_cast<int32_t>(c.items.size()) - 1);
+      else if (c.selection > index)
+        --c.selection;
       return 1;
     case TCM_DELETEALLITEMS:
       c.items.clear();
       c.selection = -1;
       return 1;
-    case TCM_GETCURSEL:
-      return c.selection;
+    case TCM_GETCURSEL: return c.selection;
     case TCM_SETCURSEL: {
       if (!valid) return -1;
       const int32_t previous = c.selection;
       c.selection = static_cast<int32_t>(index);
       return previous;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -77,8 +77,7 @@ LRESULT ToolTipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Publish(tip, c->second);
       return 1;
     }
-    case TTM_GETTOOLCOUNT:
-      return static_cast<LRESULT>(tip.tools.size());
+    case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(tip.tools.size());
     case TTM_SETMAXTIPWIDTH: {
       const int32_t previous = tip.max_width;
       tip.max_width = std::max<int32_t>(0, static_cast<int32_t>(lParam));
@@ -88,8 +87,7 @@ LRESULT ToolTipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return previous;
     }
-    case TTM_GETMAXTIPWIDTH:
-      return tip.max_width;
+    case TTM_GETMAXTIPWIDTH: return tip.max_width;
     case TTM_ACTIVATE:
       tip.active = wParam != 0;
       for (HWND tool : tip.tools) {
@@ -97,8 +95,7 @@ LRESULT ToolTipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (c != t.controls.end()) Publish(tip, c->second);
       }
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

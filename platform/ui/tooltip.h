@@ -27,8 +27,8 @@ inline constexpr UINT TTF_SUBCLASS = 0x0010;
 
 struct TOOLINFO {
   UINT uFlags = 0;
-  HWND hwnd = 0;  // the dialog holding the control
-  uintptr_t uId = 0;  // the control
+  HWND hwnd = 0;                   // the dialog holding the control
+  uintptr_t uId = 0;               // the control
   const char* lpszText = nullptr;  // CP932
 };
 

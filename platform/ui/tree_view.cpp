@@ -89,13 +89,15 @@ LRESULT TreeViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lPa
       node.utf8 = SjisToUtf8Lossy(node.cp932);
       if (insert->item.mask & TVIF_PARAM) node.data = insert->item.lParam;
       if (insert->item.mask & TVIF_CHILDREN) node.says_children = insert->item.cChildren != 0;
-      if (insert->item.mask & TVIF_STATE) node.expanded = (insert->item.state & insert->item.stateMask & TVIS_EXPANDED) != 0;
+      if (insert->item.mask & TVIF_STATE)
+        node.expanded = (insert->item.state & insert->item.stateMask & TVIS_EXPANDED) != 0;
       auto at = siblings->end();
       const intptr_t after = insert->hInsertAfter;
       if (after == TVI_FIRST) {
         at = siblings->begin();
       } else if (after == TVI_SORT) {
-        at = std::find_if(siblings->begin(), siblings->end(), [&](intptr_t h) { return node.cp932 < c.nodes[h].cp932; });
+        at =
+            std::find_if(siblings->begin(), siblings->end(), [&](intptr_t h) { return node.cp932 < c.nodes[h].cp932; });
       } else if (after != TVI_LAST) {
         auto found = std::find(siblings->begin(), siblings->end(), after);
         if (found != siblings->end()) at = found + 1;
@@ -128,19 +130,16 @@ LRESULT TreeViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lPa
       if (action == TVE_TOGGLE) it->second.expanded = !it->second.expanded;
       return 1;
     }
-    case TVM_GETCOUNT:
-      return static_cast<LRESULT>(c.nodes.size());
+    case TVM_GETCOUNT: return static_cast<LRESULT>(c.nodes.size());
     case TVM_GETNEXTITEM: {
       const intptr_t handle = static_cast<intptr_t>(lParam);
       switch (static_cast<UINT>(wParam)) {
-        case TVGN_ROOT:
-          return c.roots.empty() ? 0 : static_cast<LRESULT>(c.roots.front());
-        case TVGN_CARET:
-          return static_cast<LRESULT>(c.selection);
+        case TVGN_ROOT: return c.roots.empty() ? 0 : static_cast<LRESULT>(c.roots.front());
+        case TVGN_CARET: return static_cast<LRESULT>(c.selection);
         case TVGN_CHILD: {
           auto it = c.nodes.find(handle);
           return it == c.nodes.end() || it->second.children.empty() ? 0
-                                                                     : static_cast<LRESULT>(it->second.children.front());
+                                                                    : static_cast<LRESULT>(it->second.children.front());
         }
         case TVGN_PARENT: {
           auto it = c.nodes.find(handle);
@@ -155,8 +154,7 @@ LRESULT TreeViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lPa
           if (wParam == TVGN_NEXT) return at + 1 < siblings->end() ? static_cast<LRESULT>(*(at + 1)) : 0;
           return at > siblings->begin() ? static_cast<LRESULT>(*(at - 1)) : 0;
         }
-        default:
-          return 0;
+        default: return 0;
       }
     }
     case TVM_SELECTITEM: {
@@ -203,8 +201,7 @@ LRESULT TreeViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lPa
       }
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

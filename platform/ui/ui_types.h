@@ -46,12 +46,12 @@ constexpr uint16_t LOWORD(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF
 constexpr uint16_t HIWORD(uintptr_t v) { return static_cast<uint16_t>((v >> 16) & 0xFFFF); }
 // Signed coordinates packed as two 16-bit words, as mouse messages carry them.
 constexpr LPARAM MAKELPARAM(int lo, int hi) {
-  return static_cast<LPARAM>(static_cast<int32_t>((static_cast<uint32_t>(hi & 0xFFFF) << 16) |
-                                                  static_cast<uint32_t>(lo & 0xFFFF)));
+  return static_cast<LPARAM>(
+      static_cast<int32_t>((static_cast<uint32_t>(hi & 0xFFFF) << 16) | static_cast<uint32_t>(lo & 0xFFFF)));
 }
 constexpr WPARAM MAKEWPARAM(int lo, int hi) {
-  return static_cast<WPARAM>(static_cast<uint32_t>((static_cast<uint32_t>(hi & 0xFFFF) << 16) |
-                                                   static_cast<uint32_t>(lo & 0xFFFF)));
+  return static_cast<WPARAM>(
+      static_cast<uint32_t>((static_cast<uint32_t>(hi & 0xFFFF) << 16) | static_cast<uint32_t>(lo & 0xFFFF)));
 }
 constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(l))); }
 constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(l))); }

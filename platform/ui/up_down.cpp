@@ -47,16 +47,13 @@ LRESULT UpDownMessage(DialogTable& t, ControlState& c, UINT message, WPARAM wPar
       c.range_max = static_cast<int32_t>(lParam);
       c.position = std::clamp(c.position, Low(c), High(c));
       return 0;
-    case UDM_GETRANGE:
-      return MAKELPARAM(c.range_max, c.range_min);
+    case UDM_GETRANGE: return MAKELPARAM(c.range_max, c.range_min);
     case UDM_GETRANGE32:
       if (auto* low = reinterpret_cast<int32_t*>(wParam)) *low = c.range_min;
       if (auto* high = reinterpret_cast<int32_t*>(lParam)) *high = c.range_max;
       return 0;
-    case UDM_SETPOS:
-      return SetPosition(c, static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))), buddy_text);
-    case UDM_SETPOS32:
-      return SetPosition(c, static_cast<int32_t>(lParam), buddy_text);
+    case UDM_SETPOS: return SetPosition(c, static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))), buddy_text);
+    case UDM_SETPOS32: return SetPosition(c, static_cast<int32_t>(lParam), buddy_text);
     case UDM_GETPOS:
     case UDM_GETPOS32: {
       // With a buddy, its text is the position (when it is a number in range).
@@ -81,10 +78,8 @@ LRESULT UpDownMessage(DialogTable& t, ControlState& c, UINT message, WPARAM wPar
       c.buddy = t.controls.count(buddy) ? buddy : 0;
       return static_cast<LRESULT>(previous);
     }
-    case UDM_GETBUDDY:
-      return static_cast<LRESULT>(c.buddy);
-    default:
-      return 0;
+    case UDM_GETBUDDY: return static_cast<LRESULT>(c.buddy);
+    default: return 0;
   }
 }
 

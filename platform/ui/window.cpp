@@ -31,7 +31,7 @@ struct WindowRecord {
   uint32_t style = 0;
   uint32_t ex_style = 0;
   LPARAM user_data = 0;
-  LPARAM msg_result = 0;  // DWLP_MSGRESULT
+  LPARAM msg_result = 0;   // DWLP_MSGRESULT
   LPARAM dialog_user = 0;  // DWLP_USER
   std::string title;
   RECT rect;
@@ -242,7 +242,9 @@ LPARAM GetWindowLongPtr(HWND hwnd, int index) {
   LPARAM value = 0;
   WithWindow(hwnd, [&](WindowRecord& w) {
     switch (index) {
-      case GWL_STYLE: value = static_cast<LPARAM>(w.style | (w.visible ? WS_VISIBLE : 0) | (w.minimised ? WS_MINIMIZE : 0)); break;
+      case GWL_STYLE:
+        value = static_cast<LPARAM>(w.style | (w.visible ? WS_VISIBLE : 0) | (w.minimised ? WS_MINIMIZE : 0));
+        break;
       case GWL_EXSTYLE: value = static_cast<LPARAM>(w.ex_style); break;
       case GWLP_USERDATA: value = w.user_data; break;
       case GWLP_WNDPROC: value = reinterpret_cast<LPARAM>(w.procedure); break;
@@ -298,12 +300,8 @@ LRESULT CallWindowProc(WNDPROC procedure, HWND hwnd, UINT message, WPARAM wParam
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   (void)lParam;
   switch (message) {
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
-    case WM_PAINT:
-      ValidateRect(hwnd);
-      return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_PAINT: ValidateRect(hwnd); return 0;
     case WM_ACTIVATE:
       // The desktop tells no one before its screen saver starts, so every
       // activation asks the window whether it refuses the screen saver.
@@ -320,14 +318,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE:
           if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
           return 0;
-        case SC_CLOSE:
-          SendMessage(hwnd, WM_CLOSE, 0, 0);
-          return 0;
-        default:
-          return 0;
+        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
+        default: return 0;
       }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -377,9 +371,15 @@ bool ShowWindow(HWND hwnd, int command) {
         switch (command) {
           case SW_HIDE: w.visible = false; break;
           case SW_MINIMIZE:
-          case SW_SHOWMINIMIZED: w.visible = true; w.minimised = true; break;
+          case SW_SHOWMINIMIZED:
+            w.visible = true;
+            w.minimised = true;
+            break;
           case SW_RESTORE:
-          case SW_SHOWNORMAL: w.visible = true; w.minimised = false; break;
+          case SW_SHOWNORMAL:
+            w.visible = true;
+            w.minimised = false;
+            break;
           default: w.visible = true; break;
         }
         size_changed = before != w.minimised;

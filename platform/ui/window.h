@@ -40,7 +40,7 @@ inline constexpr int kMenuBarHeight = 20;
 
 struct CreateWindowParams {
   std::string class_name;  // CP932
-  std::string title;  // CP932
+  std::string title;       // CP932
   uint32_t style = 0;
   uint32_t ex_style = 0;
   RECT window_rect;  // outer rectangle

@@ -23,10 +23,10 @@ struct NativeWindowState {
   int32_t client_height = 0;
   bool visible = false;
   bool minimised = false;
-  bool popup = false;  // no desktop decoration (the full-screen style)
+  bool popup = false;     // no desktop decoration (the full-screen style)
   bool menu_bar = false;  // a menu strip above the client area
   HWND owner = 0;
-  uintptr_t icon = 0;  // icon.h handle of the class icon, 0 for the desktop's default
+  uintptr_t icon = 0;   // icon.h handle of the class icon, 0 for the desktop's default
   bool dialog = false;  // a dialog (dialog.h): its controls are drawn in it
 };
 

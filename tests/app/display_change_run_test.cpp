@@ -45,8 +45,7 @@ class DisplayListener : public qnTaskBase {
     ++g_listeners;
   }
   static qnTaskBase* Make(const qnTaskCreateArgs& args) { return new DisplayListener(args); }
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                         intptr_t* out) override {
+  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
     if (type != kTaskMsgDisplayChanged || !parent()) return qnTaskBase::HandleMessage(sender, type, p1, p2, p3, out);
     ++g_heard;
     intptr_t result = 0;

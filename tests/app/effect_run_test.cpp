@@ -186,9 +186,9 @@ TEST(EffectRun, WipeAndFadeShowTheirBlendsBetweenThePictures) {
                                                           {"SCREEN/height", "240"},
                                                           {"SCREEN/v_width", "320"},
                                                           {"SCREEN/v_height", "240"},
-                                      // The clock moves one frame's time per frame, so
-                                      // every stage shows whatever the machine's load.
-                                      {"SCREEN/no_skip", "1"},
+                                                          // The clock moves one frame's time per frame, so
+                                                          // every stage shows whatever the machine's load.
+                                                          {"SCREEN/no_skip", "1"},
                                                           // Two 256-pixel tiles cover the screen.
                                                           {"TEXTURE/size/x", "256"},
                                                           {"TEXTURE/size/y", "256"},

@@ -83,8 +83,8 @@ void WriteGame(const qvrtest::TempDir& dir, const std::map<std::string, std::str
 // `env`, its output going to log.txt.
 std::string QvrCommand(const qvrtest::TempDir& dir, const std::string& env, const std::string& runner) {
   return "cd '" + dir.Join("game") + "' && HOME='" + dir.Join("home") + "' XDG_CONFIG_HOME= QVR_HEADLESS=1 " + env +
-         " QVR_FRAME_DIR='" + dir.Join("frames") + "' " + runner + " '" QVR_BINARY_PATH "' > '" +
-         dir.Join("log.txt") + "' 2>&1";
+         " QVR_FRAME_DIR='" + dir.Join("frames") + "' " + runner + " '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") +
+         "' 2>&1";
 }
 
 RunResult Collect(const qvrtest::TempDir& dir, int status) {
@@ -191,8 +191,8 @@ TEST(QvrRun, MenuCommandsSwitchTheDisplayAndQuit) {
 // menu is not in the normal menu at all, and the run goes on to the quit.
 TEST(QvrRun, ACommandOutsideTheMenuIsNotCarriedOut) {
   qvrtest::TempDir dir;
-  const RunResult run = RunGame(dir, {{"START.QNS", kIdleStartScript}}, {},
-                                "QVR_MENU_PICK=1:40043,2:40002 QVR_MSGBOX_ANSWER=yes");
+  const RunResult run =
+      RunGame(dir, {{"START.QNS", kIdleStartScript}}, {}, "QVR_MENU_PICK=1:40043,2:40002 QVR_MSGBOX_ANSWER=yes");
   ExpectCleanExit(run);
   EXPECT_NE(run.log.find("menu command 40043 is not in the menu or is greyed"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("dialog 139"), std::string::npos) << run.log;
@@ -307,10 +307,9 @@ release:
 
 TEST(QvrRun, SyntheticClickReachesAButtonTaskWhoseScriptQuits) {
   qvrtest::TempDir dir;
-  const qvrtest::XmlKeys left_button = {{"KEYCUSTOMIZE/key00/name", "decide"},
-                                        {"KEYCUSTOMIZE/key00/mouse1", "1"}};
-  const RunResult run = RunGame(dir, {{"START.QNS", kClickStartScript}}, left_button,
-                                std::string(kSelfQuitEnv) + " QVR_CLICK_EVERY=1");
+  const qvrtest::XmlKeys left_button = {{"KEYCUSTOMIZE/key00/name", "decide"}, {"KEYCUSTOMIZE/key00/mouse1", "1"}};
+  const RunResult run =
+      RunGame(dir, {{"START.QNS", kClickStartScript}}, left_button, std::string(kSelfQuitEnv) + " QVR_CLICK_EVERY=1");
   ExpectEndedByTheScript(run);
 }
 
@@ -461,16 +460,24 @@ TEST(QvrRun, ConfirmedCloseEndsEveryGameAndAStartScriptThatCannotRunIsTold) {
   };
   const Case cases[] = {
       {"a start script that waits", {{"START.QNS", kIdleStartScript}}, {}, ""},
-      {"no start script", {{"OTHER.QNS", kIdleStartScript}}, {},
+      {"no start script",
+       {{"OTHER.QNS", kIdleStartScript}},
+       {},
        "qvr: script task \"START SCRIPT\": script \"script.int/start.qns\" not loaded: "
        "script file not found or empty\n"},
-      {"a file that is no compiled script", {}, {{"START.QNS", std::vector<uint8_t>(64, 'X')}},
+      {"a file that is no compiled script",
+       {},
+       {{"START.QNS", std::vector<uint8_t>(64, 'X')}},
        "qvr: script task \"START SCRIPT\": script \"script.int/start.qns\" not loaded: "
        "not a compiled script (wrong magic)\n"},
-      {"sizes out of range", {}, {{"START.QNS", bad_sizes.File()}},
+      {"sizes out of range",
+       {},
+       {{"START.QNS", bad_sizes.File()}},
        "qvr: script task \"START SCRIPT\": script \"script.int/start.qns\" not loaded: "
        "script header sizes out of range\n"},
-      {"a fault", {{"START.QNS", "eos\neos\nop 255"}}, {},
+      {"a fault",
+       {{"START.QNS", "eos\neos\nop 255"}},
+       {},
        "qvr: script task \"START SCRIPT\": script \"start.qns\" stopped at code offset 2 (0x2): "
        "an opcode that does not exist\n"},
   };
@@ -625,10 +632,10 @@ struct SoundSettingsRun {
 SoundSettingsRun RunSoundSettingsGame(const std::string& env) {
   qvrtest::TempDir dir;
   const std::string save = dir.Join("save");
-  dir.WriteFile("save/setup.xml", qvrtest::SettingsXml({{"VOICE/vol_master", "50"},
-                                                        {"VOICE/vol_bgm", "60"},
-                                                        {"VOICE/vol_voice", "80"},
-                                                        {"VOICE/play01", "0"}}));
+  dir.WriteFile(
+      "save/setup.xml",
+      qvrtest::SettingsXml(
+          {{"VOICE/vol_master", "50"}, {"VOICE/vol_bgm", "60"}, {"VOICE/vol_voice", "80"}, {"VOICE/play01", "0"}}));
   qvrauthor::WavLayout layout;
   layout.channels = 1;
   layout.rate = 22050;
@@ -637,28 +644,16 @@ SoundSettingsRun RunSoundSettingsGame(const std::string& env) {
   std::filesystem::create_directories(dir.Join("game"));
   sounds.WriteTo(dir.Join("game/sound.int"));
   SoundSettingsRun result;
-  result.run = RunGame(dir, {{"START.QNS", kSoundSettingsStartScript}},
-                       {{"FOLDER/save", save},
-                        {"INT/int01/int", "sound.int"},
-                        {"INT/int01/ext", "wav"},
-                        {"INT/int01/name", "sound"},
-                        {"SOUNDGROUP/group00/type", "bgm"},
-                        {"SOUNDGROUP/group00/id", "0"},
-                        {"SOUNDGROUP/group00/min", "0"},
-                        {"SOUNDGROUP/group00/max", "1"},
-                        {"SOUNDGROUP/group01/type", "voice"},
-                        {"SOUNDGROUP/group01/id", "1"},
-                        {"SOUNDGROUP/group01/min", "1"},
-                        {"SOUNDGROUP/group01/max", "2"},
-                        {"VOICE/v00/voice", "music"},
-                        {"VOICE/v00/head", "bgm"},
-                        {"VOICE/v00/group", "0"},
-                        {"VOICE/v00/int", "sound"},
-                        {"VOICE/v01/voice", "heroine"},
-                        {"VOICE/v01/head", "v_"},
-                        {"VOICE/v01/group", "1"},
-                        {"VOICE/v01/int", "sound"}},
-                       std::string(kSelfQuitEnv) + " " + env);
+  result.run = RunGame(
+      dir, {{"START.QNS", kSoundSettingsStartScript}},
+      {{"FOLDER/save", save},           {"INT/int01/int", "sound.int"},     {"INT/int01/ext", "wav"},
+       {"INT/int01/name", "sound"},     {"SOUNDGROUP/group00/type", "bgm"}, {"SOUNDGROUP/group00/id", "0"},
+       {"SOUNDGROUP/group00/min", "0"}, {"SOUNDGROUP/group00/max", "1"},    {"SOUNDGROUP/group01/type", "voice"},
+       {"SOUNDGROUP/group01/id", "1"},  {"SOUNDGROUP/group01/min", "1"},    {"SOUNDGROUP/group01/max", "2"},
+       {"VOICE/v00/voice", "music"},    {"VOICE/v00/head", "bgm"},          {"VOICE/v00/group", "0"},
+       {"VOICE/v00/int", "sound"},      {"VOICE/v01/voice", "heroine"},     {"VOICE/v01/head", "v_"},
+       {"VOICE/v01/group", "1"},        {"VOICE/v01/int", "sound"}},
+      std::string(kSelfQuitEnv) + " " + env);
   const std::string values = qvrtest::TempDir::ReadFile(dir.Join("game/values.bin"));
   if (values.size() == 5 * sizeof(int32_t)) {
     result.values.resize(5);

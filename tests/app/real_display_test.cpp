@@ -105,8 +105,7 @@ using qvrtest::Channel;
 uint32_t ExpectedPixel(const qvrtest::RgbPicture& frame, const qvrtest::RgbPicture& window, const Rect& at, int x,
                        int y) {
   const int fx = std::min(frame.width - 1, int((int64_t(x - at.x) * 2 + 1) * frame.width / (2 * int64_t(at.width))));
-  const int fy =
-      std::min(frame.height - 1, int((int64_t(y - at.y) * 2 + 1) * frame.height / (2 * int64_t(at.height))));
+  const int fy = std::min(frame.height - 1, int((int64_t(y - at.y) * 2 + 1) * frame.height / (2 * int64_t(at.height))));
   return qvrtest::QuantisePixel(frame.At(fx, fy), window.channel_bits);
 }
 
@@ -227,8 +226,10 @@ TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
   options.output_path = dir.Join("qvr.log");
   // Only what this run sets: not the headless switch the suite runs under.
   options.unset_prefixes = {"QVR_", "SDL_", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "HOME="};
-  options.set = {{"DISPLAY", server.display()},      {"HOME", dir.Join("home")},
-                 {"XDG_RUNTIME_DIR", dir.Join("run")}, {"SDL_AUDIODRIVER", "dummy"},
+  options.set = {{"DISPLAY", server.display()},
+                 {"HOME", dir.Join("home")},
+                 {"XDG_RUNTIME_DIR", dir.Join("run")},
+                 {"SDL_AUDIODRIVER", "dummy"},
                  {"QVR_FRAME_DIR", frames}};
   qvrtest::ChildProcess qvr;
   std::string error;
@@ -236,8 +237,8 @@ TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
   const auto log = [&] { return qvrtest::TempDir::ReadFile(dir.Join("qvr.log")); };
 
   const std::string window_file = dir.Join("window.xwd"), grab_log = dir.Join("xwd.log");
-  const std::string grab = "timeout 30 xwd -silent -name '" + std::string(kTitle) + "' -display '" +
-                           server.display() + "' -out '" + window_file + "' 2>'" + grab_log + "'";
+  const std::string grab = "timeout 30 xwd -silent -name '" + std::string(kTitle) + "' -display '" + server.display() +
+                           "' -out '" + window_file + "' 2>'" + grab_log + "'";
   const auto deadline = Clock::now() + kPlayLimit;
   std::string newest, grab_error;
   auto newest_since = Clock::now();
@@ -276,9 +277,9 @@ TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
     EXPECT_EQ(window.top, place.y);
     ASSERT_EQ(window.width, place.width);
     ASSERT_EQ(window.height, place.height);
-    const std::string differences = Differences(window, frame, ExpectedPicture(c, frame.width, frame.height),
-                                                c.full_screen ? kScaledTolerance : kTolerance,
-                                                c.full_screen ? 0 : pf::kMenuBarHeight);
+    const std::string differences =
+        Differences(window, frame, ExpectedPicture(c, frame.width, frame.height),
+                    c.full_screen ? kScaledTolerance : kTolerance, c.full_screen ? 0 : pf::kMenuBarHeight);
     if (differences.empty()) return;
     // One more still read before failing: a window server that was slow to
     // show the frame gets a second chance, a wrong picture does not change.

@@ -20,8 +20,8 @@ const std::vector<uint32_t> kPixels = {0x102030, 0xF08040, 0x0000FF, 0xFFFFFF, 0
 struct XwdLayout {
   const char* name;
   uint32_t bits_per_pixel;
-  uint32_t byte_order;  // 0: least significant byte first
-  uint32_t masks[3];    // red, green, blue
+  uint32_t byte_order;   // 0: least significant byte first
+  uint32_t masks[3];     // red, green, blue
   uint32_t row_padding;  // bytes after each row
   uint32_t colors;       // colour map entries stored (and to be stepped over)
 };
@@ -35,9 +35,31 @@ std::string MakeXwd(const XwdLayout& l, int32_t left, int32_t top, uint32_t vers
   const std::string name = "qvr demo";
   const uint32_t bytes = l.bits_per_pixel / 8, row = 3 * bytes + l.row_padding;
   std::string out;
-  const uint32_t header[25] = {100 + uint32_t(name.size()) + 1, version, 2, l.bits_per_pixel == 16 ? 16u : 24u, 3, 2,
-                               0, l.byte_order, 32, l.byte_order, 32, l.bits_per_pixel, row, 4, l.masks[0],
-                               l.masks[1], l.masks[2], 8, l.colors, l.colors, 3, 2, uint32_t(left), uint32_t(top), 0};
+  const uint32_t header[25] = {100 + uint32_t(name.size()) + 1,
+                               version,
+                               2,
+                               l.bits_per_pixel == 16 ? 16u : 24u,
+                               3,
+                               2,
+                               0,
+                               l.byte_order,
+                               32,
+                               l.byte_order,
+                               32,
+                               l.bits_per_pixel,
+                               row,
+                               4,
+                               l.masks[0],
+                               l.masks[1],
+                               l.masks[2],
+                               8,
+                               l.colors,
+                               l.colors,
+                               3,
+                               2,
+                               uint32_t(left),
+                               uint32_t(top),
+                               0};
   for (uint32_t field : header) Put32(out, field);
   out += name;
   out += '\0';

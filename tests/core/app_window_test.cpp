@@ -111,9 +111,9 @@ TEST_F(AppWindowTest, DestroyPostsQuitAndClearsTheInputDevicesOnce) {
   DestroyWindow(hwnd);
   EXPECT_EQ(window->window, 0u);
   EXPECT_EQ(window->input_devices, nullptr);
-  EXPECT_EQ(borrowed, nullptr);  // no dangling copy
+  EXPECT_EQ(borrowed, nullptr);            // no dangling copy
   EXPECT_EQ(window->RunMessageLoop(), 0);  // the quit message ends the loop with 0
-  delete window;  // deletes nothing twice
+  delete window;                           // deletes nothing twice
 }
 
 void CountSettings(void* user) { ++*static_cast<std::atomic<int>*>(user); }

@@ -18,8 +18,8 @@
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
-#include "tests/support/game_task_manager_fake.h"
 #include "tests/support/config_env.h"
+#include "tests/support/game_task_manager_fake.h"
 #include "tests/support/ico_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -198,8 +198,8 @@ TEST(QvrProgram, StartsHeadlessWritesSetupXmlAndEndsWithZero) {
   ASSERT_TRUE(std::filesystem::exists(qvr)) << qvr;
   const std::string command = "cd '" + dir.Join("game") + "' && HOME='" + dir.path() + "' XDG_DATA_HOME='" +
                               dir.Join("data") + "' XDG_CONFIG_HOME='" + dir.Join("config") +
-                              "' QVR_HEADLESS=1 QVR_QUIT_AFTER_FRAMES=30 timeout 120 '" + qvr.string() +
-                              "' 2>'" + dir.Join("stderr.txt") + "'";
+                              "' QVR_HEADLESS=1 QVR_QUIT_AFTER_FRAMES=30 timeout 120 '" + qvr.string() + "' 2>'" +
+                              dir.Join("stderr.txt") + "'";
   const int status = std::system(command.c_str());
   ASSERT_NE(status, -1);
   EXPECT_EQ(status >> 8, 0) << qvrtest::TempDir::ReadFile(dir.Join("stderr.txt"));  // the exit code

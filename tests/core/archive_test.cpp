@@ -221,9 +221,21 @@ TEST(MalformedArchiveTest, LyingDirectoriesAreRefusedAndLyingEntriesCannotBeOpen
       {"count just past the file", [](auto& w) { w.SetCountOverride(3); }, false},
       {"truncated directory", [](auto& w) { w.SetTruncateAt(8 + 20); }, false},
       {"header only half there", [](auto& w) { w.SetTruncateAt(6); }, false},
-      {"entry past the end", [](auto& w) { w.Add({"BAD", "x", 1000u, {}, false}); }, true},
-      {"size past the end", [](auto& w) { w.Add({"BAD", "x", {}, 0x7FFFFFFFu, false}); }, true},
-      {"offset and size wrap", [](auto& w) { w.Add({"BAD", "x", 0xFFFFFFF0u, 0x20u, false}); }, true},
+      {"entry past the end",
+       [](auto& w) {
+         w.Add({"BAD", "x", 1000u, {}, false});
+       },
+       true},
+      {"size past the end",
+       [](auto& w) {
+         w.Add({"BAD", "x", {}, 0x7FFFFFFFu, false});
+       },
+       true},
+      {"offset and size wrap",
+       [](auto& w) {
+         w.Add({"BAD", "x", 0xFFFFFFF0u, 0x20u, false});
+       },
+       true},
   };
   for (bool enciphered : {false, true}) {
     for (const Malformed& c : cases) {

@@ -49,7 +49,10 @@ TEST(CipherKeyTest, DecipherRefusesWhatIsNotWholeBlocks) {
 }
 
 TEST(CipherKeyTest, UnscrambleRestoresScrambledNamesAndKeepsOtherBytes) {
-  const char* names[] = {"BG01.HG3", "start.qns", ("ev_\x95\x5c" "A.ogg"), ""};
+  const char* names[] = {"BG01.HG3", "start.qns",
+                         ("ev_\x95\x5c"
+                          "A.ogg"),
+                         ""};
   for (uint32_t seed : {0u, 1u, 0xDEADBEEFu}) {
     for (const char* name : names) {
       std::string scrambled = qvrauthor::ScrambleArchiveName(name, seed);

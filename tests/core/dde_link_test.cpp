@@ -116,9 +116,9 @@ TEST(DdeLinkTest, ClientRequestRespectsCapacity) {
 
 TEST(DdeLinkTest, PeerCountsAreBounded) {
   const std::string caps(212, '\0'), id(1068, '\0'), mode(16, '\0');
-  std::map<std::string, std::string> items{{"qnDXCaps_D3DCAPS", caps},   {"qnDXCaps_IDENTIFIER", id},
+  std::map<std::string, std::string> items{{"qnDXCaps_D3DCAPS", caps},      {"qnDXCaps_IDENTIFIER", id},
                                            {"qnDXCaps_DispNum", Word32(2)}, {"qnDXCaps_Display", mode + mode},
-                                           {"qnDXCaps_DispNow", mode},   {"qnDXCaps_AudioNum", Word32(0)}};
+                                           {"qnDXCaps_DispNow", mode},      {"qnDXCaps_AudioNum", Word32(0)}};
   {
     qnDdeLink link(std::make_unique<PeerItems>(items));
     ASSERT_EQ(link.Connect(), 1);
@@ -181,8 +181,19 @@ TEST(DdeLinkTest, RequestWireFormat) {
   EXPECT_EQ(out.first, in.first);
   EXPECT_EQ(out.second, in.second);
   // Truncated, over-long, trailing bytes, unknown kind, a NUL inside a name.
-  for (const std::string& bad : {packet.substr(0, packet.size() - 1), packet + "x", std::string("\x03\x01" "a\x01" "b", 5),
-                                 std::string("\x02\x02" "a\0\x01" "b", 6), std::string("\x02\x09" "a\x01" "b", 5)}) {
+  for (const std::string& bad : {packet.substr(0, packet.size() - 1), packet + "x",
+                                 std::string("\x03\x01"
+                                             "a\x01"
+                                             "b",
+                                             5),
+                                 std::string("\x02\x02"
+                                             "a\0\x01"
+                                             "b",
+                                             6),
+                                 std::string("\x02\x09"
+                                             "a\x01"
+                                             "b",
+                                             5)}) {
     EXPECT_FALSE(pf::ParseDdeRequest(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), out));
   }
   EXPECT_FALSE(pf::EncodeDdeRequest({pf::DdeRequestKind::kRequest, std::string(256, 'a'), "b"}, packet));

@@ -92,9 +92,7 @@ intptr_t DebugRequest(qnGameTaskManager*, Request r, int32_t task, intptr_t p1, 
       std::memset(reinterpret_cast<void*>(p2), r == Request::kFillRecord ? 0xA4 : 0xA5, kDebugRecordSize);
       line += " p1=" + std::to_string(p1);
       break;
-    case Request::kFillBreakReport:
-      std::memset(reinterpret_cast<void*>(p2), 0xA7, kBreakReportSize);
-      break;
+    case Request::kFillBreakReport: std::memset(reinterpret_cast<void*>(p2), 0xA7, kBreakReportSize); break;
     case Request::kUpdateRecord:
       for (size_t i = 0; i < kDebugRecordSize; ++i) reinterpret_cast<uint8_t*>(p2)[i] += 1;
       break;
@@ -102,9 +100,7 @@ intptr_t DebugRequest(qnGameTaskManager*, Request r, int32_t task, intptr_t p1, 
       *reinterpret_cast<int32_t*>(p2) *= 2;
       line += " p1=" + std::to_string(p1);
       break;
-    case Request::kSetBreakpoints:
-      g_last_list = reinterpret_cast<qnBreakpointList*>(p2);
-      break;
+    case Request::kSetBreakpoints: g_last_list = reinterpret_cast<qnBreakpointList*>(p2); break;
     case Request::kRegisterBreakCallback:
       line += p1 == reinterpret_cast<intptr_t>(&qn::OnScriptBreak) ? " OnScriptBreak" : " another callback";
       break;
@@ -127,7 +123,9 @@ const qnStartScriptHooks kLinkHooks = [] {
   return h;
 }();
 
-std::string LinkReq(Request r, const std::string& rest) { return std::to_string(static_cast<int>(r)) + " task=9" + rest; }
+std::string LinkReq(Request r, const std::string& rest) {
+  return std::to_string(static_cast<int>(r)) + " task=9" + rest;
+}
 
 // The fake debugger: a child process.
 class FakeDebugger {
@@ -192,7 +190,8 @@ class FakeDebugger {
     for (const char* p = prefix; *p; ++p) out.sun_path[n++] = *p;
     char digits[16];
     int d = 0;
-    for (unsigned v = static_cast<unsigned>(pid); v != 0 || d == 0; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
+    for (unsigned v = static_cast<unsigned>(pid); v != 0 || d == 0; v /= 10)
+      digits[d++] = static_cast<char>('0' + v % 10);
     while (d > 0) out.sun_path[n++] = digits[--d];
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + n);
   }
@@ -332,7 +331,8 @@ TEST_F(DebuggerLinkTest, TheCommandTableReadsAndAnswersInTheDebuggersMemory) {
       {13, {}},
   };
   for (const Case& c : cases) {
-    qn::DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[c.index]));
+    qn::DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()),
+                        reinterpret_cast<pf::LPARAM>(&g_peer.commands[c.index]));
     EXPECT_EQ(TakeRequests(), c.requests) << c.index;
     // What the engine wrote back, checked where the command leaves it.
     const PeerMemory m = peer.Dump();
@@ -407,7 +407,7 @@ TEST_F(DebuggerLinkTest, BreakpointsAreAddedTwiceRemovedOnceAndTheirNamesEnd) {
   ASSERT_NE(g_last_list, nullptr);
   EXPECT_EQ(g_last_list->entries.size(), 2u);
   EXPECT_EQ(TakeRequests().size(), 2u);  // every addition tells the script tasks
-  qn::RemoveBreakpoint(&app, upper);  // the same name in other case
+  qn::RemoveBreakpoint(&app, upper);     // the same name in other case
   EXPECT_EQ(g_last_list->entries.size(), 1u);
   qn::DebuggerCommand(&app, static_cast<pf::WPARAM>(peer.pid()), reinterpret_cast<pf::LPARAM>(&g_peer.commands[1]));
   EXPECT_TRUE(g_last_list->entries.empty());
@@ -469,7 +469,8 @@ TEST_F(DebuggerLinkTest, MessagesTravelBothWaysAndAVanishedDebuggerHoldsNothing)
   EXPECT_EQ(qn::OnScriptBreak(&app, 4), 1);
   app.game_loop->Unlock();
   EXPECT_EQ(app.start_script_task_id, 4u);
-  EXPECT_EQ(TakeRequests(), std::vector<std::string>{std::to_string(static_cast<int>(Request::kFillBreakReport)) + " task=4"});
+  EXPECT_EQ(TakeRequests(),
+            std::vector<std::string>{std::to_string(static_cast<int>(Request::kFillBreakReport)) + " task=4"});
   PeerMemory m{};
   for (int tries = 0; tries < 500 && m.received_count < 2; ++tries) {
     m = peer->Dump();

@@ -141,7 +141,7 @@ TEST(ImeStateTest, ClosedReappliedAndRestored) {
     qnImeState state(0x10001);
     ASSERT_TRUE(state.has_context());
     ime.position = {1, 2};  // moved while the game ran
-    state.Close();  // the display took the game's size
+    state.Close();          // the display took the game's size
     EXPECT_FALSE(ime.open);
     state.Reapply();  // another size: as at start-up
     EXPECT_TRUE(ime.open);

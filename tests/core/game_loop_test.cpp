@@ -78,10 +78,9 @@ TEST(FrameTimer, ClockStepsPerFrameRate) {
     uint32_t step;  // total after one wait
   };
   const Case cases[] = {
-      {60, 0, 16, 1},   {30, 0, 33, 2},    {50, 0, 20, 1},
-      {60, 100, 16, 6},  // a stall skips the periods it missed
-      {0, 0, 1000, 60},  // out of range: clamped to 1
-      {-5, 0, 1000, 60}, {1000, 0, 16, 1},  // clamped to 60
+      {60, 0, 16, 1},    {30, 0, 33, 2},   {50, 0, 20, 1}, {60, 100, 16, 6},  // a stall skips the periods it missed
+      {0, 0, 1000, 60},                                                       // out of range: clamped to 1
+      {-5, 0, 1000, 60}, {1000, 0, 16, 1},                                    // clamped to 60
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fps);

@@ -218,7 +218,7 @@ TEST_F(InputDevicesTest, JoystickThresholdsAndButtons) {
   for (int n = 1; n <= 5; ++n) devices_->SetButton(n - 1, Binding(0, 0, 0, static_cast<uint8_t>(n)));
   devices_->SetButton(5, Binding(0, 0, 0, 36));
   const Case cases[] = {
-      {0, 32768, 0, 0},     {0, 32768, 16383, 0}, {0, 32768, 49151, 1}, {0, 32768, 65535, 1},
+      {0, 32768, 0, 0},     {0, 32768, 16383, 0}, {0, 32768, 49151, 1},  {0, 32768, 65535, 1},
       {0, 16383, 32768, 2}, {0, 49151, 32768, 3}, {1u, 32768, 32768, 4}, {1u << 31, 32768, 32768, 5},
   };
   // Without a joystick nothing is reported.

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -49,11 +49,13 @@ qnGameLoop* g_loop = nullptr;
 // True when the engine lock is held by some other thread than a fresh one:
 // here, by the user-interface thread that sends.
 bool EngineLockHeld() {
-  return std::async(std::launch::async, [] {
-           const bool got = g_loop->TryLock();
-           if (got) g_loop->Unlock();
-           return !got;
-         }).get();
+  return std::async(std::launch::async,
+                    [] {
+                      const bool got = g_loop->TryLock();
+                      if (got) g_loop->Unlock();
+                      return !got;
+                    })
+      .get();
 }
 
 class MenuTaskManager : public qnGameTaskManager {
@@ -164,9 +166,7 @@ class MainMenuTest : public ::testing::Test {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_requests;
   }
-  pf::LRESULT Command(uint16_t command) {
-    return TheApplication().menu->OnMessage(hwnd_, pf::WM_COMMAND, command, 0);
-  }
+  pf::LRESULT Command(uint16_t command) { return TheApplication().menu->OnMessage(hwnd_, pf::WM_COMMAND, command, 0); }
 
   qvrtest::TempDir dir_;
   qvrtest::ScopedEnv env_;

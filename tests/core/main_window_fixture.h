@@ -26,8 +26,8 @@
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
-#include "tests/support/game_task_manager_fake.h"
 #include "tests/support/config_env.h"
+#include "tests/support/game_task_manager_fake.h"
 #include "tests/support/temp_dir.h"
 
 namespace mainwindowtest {

@@ -162,8 +162,8 @@ TEST_F(MainWindowMessagesTest, WebPageOpensOutsideFullScreen) {
   std::strcpy(g_settings->web_url, "https://example.invalid/game");
   RunStartUp();
   const std::string log = dir_.Join("opened.txt");
-  dir_.WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + log + ".part' && mv '" + log + ".part' '" +
-                                     log + "'\n");
+  dir_.WriteFile("bin/xdg-open",
+                 "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + log + ".part' && mv '" + log + ".part' '" + log + "'\n");
   ASSERT_EQ(chmod(dir_.Join("bin/xdg-open").c_str(), 0755), 0);
   const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (dir_.Join("bin") + ":" + saved).c_str(), 1);

@@ -167,8 +167,8 @@ TEST_F(MenuDialogsTest, AFolderThatCannotBeWrittenIsRefused) {
   };
   const Case cases[] = {
       {locked, false},
-      {locked + "/below", false},  // would be made in a folder that refuses it
-      {file, false},  // a file, not a folder
+      {locked + "/below", false},       // would be made in a folder that refuses it
+      {file, false},                    // a file, not a folder
       {dir_.Join("new/deeper"), true},  // made at the next start
       {dir_.path(), true},
       {"", true},  // empty: no override

@@ -299,8 +299,8 @@ TEST(ZlibBufferTest, DeflateReportsTheFullSizeWhenTheDestinationIsSmall) {
   uint32_t x = 7;
   for (char& ch : text) ch = static_cast<char>((x = x * 69069u + 1u) >> 24);
   std::vector<uint8_t> big(DeflateBound(text.size()));
-  int32_t full = DeflateBuffer(big.data(), static_cast<uint32_t>(big.size()), text.data(),
-                               static_cast<uint32_t>(text.size()));
+  int32_t full =
+      DeflateBuffer(big.data(), static_cast<uint32_t>(big.size()), text.data(), static_cast<uint32_t>(text.size()));
   ASSERT_GT(full, 0);
   std::vector<uint8_t> small(100);
   EXPECT_EQ(DeflateBuffer(small.data(), 100, text.data(), static_cast<uint32_t>(text.size())), full);

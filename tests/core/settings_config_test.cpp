@@ -228,9 +228,9 @@ TEST_F(ConfigFixture, VoiceLookUpsByFileName) {
   EXPECT_EQ(config.GetVoiceMasterVolume("zz"), 0);
   EXPECT_EQ(config.GetVoiceGroup("ka1"), 5);
   EXPECT_EQ(config.GetVoiceGroup("zz"), -1);
-  EXPECT_EQ(config.GetVoiceGroupVolume("ka1"), 40);  // type "VOICE" without regard to case
+  EXPECT_EQ(config.GetVoiceGroupVolume("ka1"), 40);                // type "VOICE" without regard to case
   EXPECT_EQ(config.GetVoiceGroupVolume(Sjis("ア").c_str()), 100);  // type pcm
-  EXPECT_EQ(config.GetVoiceGroupVolume("se1"), 100);  // group -1
+  EXPECT_EQ(config.GetVoiceGroupVolume("se1"), 100);               // group -1
   EXPECT_EQ(config.GetVoiceGroupVolume("zz"), 100);
   ASSERT_NE(config.FindSoundGroup(6), nullptr);
   EXPECT_STREQ(config.FindSoundGroup(6)->type, "pcm");
@@ -250,7 +250,7 @@ TEST_F(ConfigFixture, ResourceCategories) {
                 {"VOICE/v00/int", "VOICE"}});
   qnSystemConfig config(env_);
   EXPECT_EQ(config.FindResourceCategory("IMAGE", "x.hg3"), 0);
-  EXPECT_EQ(config.FindResourceCategory("SOUND", "ka_01.ogg"), 2);  // the voice's category
+  EXPECT_EQ(config.FindResourceCategory("SOUND", "ka_01.ogg"), 2);   // the voice's category
   EXPECT_EQ(config.FindResourceCategory("SOUND", "bgm01.ogg"), -1);  // no voice: even with "sound" present
   EXPECT_EQ(config.FindResourceCategory("movie", "x"), -1);
   EXPECT_EQ(config.FindResourceCategory(Sjis("ア").c_str(), "x"), 3);

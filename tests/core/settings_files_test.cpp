@@ -110,8 +110,8 @@ TEST(StartupXml, NumbersFollowTheTextToIntegerRules) {
   struct Case {
     const char* text;
     int32_t fps;
-  } cases[] = {{" 30", 0}, {"0x1E", 30}, {"0X1e", 30}, {"30.5", 0}, {"+7", 7}, {"-5", -5},
-               {"", 0},    {"abc", 0},   {"12abc", 12}};
+  } cases[] = {{" 30", 0}, {"0x1E", 30}, {"0X1e", 30}, {"30.5", 0},  {"+7", 7},
+               {"-5", -5}, {"", 0},      {"abc", 0},   {"12abc", 12}};
   for (const Case& c : cases) {
     qnSettings s = Defaults();
     ReadStartup({{"SCREEN/fps", c.text}}, s);
@@ -146,16 +146,16 @@ TEST(SettingsFiles, SizesOutsideSixteenBitsAreReplacedNotWrapped) {
     const char* report;  // "" when the value is kept
   } cases[] = {
       {kStartup, "SCREEN/v_width", "65537", &qnSettings::screen_v_width, 800,
-        "SCREEN/v_width 65537 is out of range; 800 is used\n"},
+       "SCREEN/v_width 65537 is out of range; 800 is used\n"},
       {kStartup, "SCREEN/v_height", "65536", &qnSettings::screen_v_height, 600,
-        "SCREEN/v_height 65536 is out of range; 600 is used\n"},
+       "SCREEN/v_height 65536 is out of range; 600 is used\n"},
       {kStartup, "SCREEN/height", "100000", &qnSettings::screen_height, 600,
-        "SCREEN/height 100000 is out of range; 600 is used\n"},
+       "SCREEN/height 100000 is out of range; 600 is used\n"},
       {kStartup, "SCREEN/width", "65535", &qnSettings::screen_width, 65535, ""},
       {kSetup, "WINDOW/width", "100000", &qnSettings::screen_width, 800,
-        "WINDOW/width 100000 is out of range; 800 is used\n"},
+       "WINDOW/width 100000 is out of range; 800 is used\n"},
       {kSetup, "WINDOW/height", "-1", &qnSettings::screen_height, 600,
-        "WINDOW/height -1 is out of range; 600 is used\n"},
+       "WINDOW/height -1 is out of range; 600 is used\n"},
       {kSetup, "WINDOW/width", "0", &qnSettings::screen_width, 800, "WINDOW/width 0 is out of range; 800 is used\n"},
       {kSetup, "WINDOW/height", "1", &qnSettings::screen_height, 1, ""},
   };

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/core/main_window_fixture.h"
 #include "core/application.h"
 #include "core/file_manager.h"
 #include "core/hook_registry.h"
@@ -27,8 +26,9 @@
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
-#include "tests/support/game_task_manager_fake.h"
+#include "tests/core/main_window_fixture.h"
 #include "tests/support/config_env.h"
+#include "tests/support/game_task_manager_fake.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -102,8 +102,7 @@ TEST_F(StartStagesTest, AFixedDisplayGreysTheFullScreenAndWindowCommands) {
     // Only the display stage: what it posted, and the choices made, go
     // undispatched (a paint request stays until painted, and comes last).
     pf::MSG msg;
-    for (int i = 0; i < 50 && pf::PeekMessage(msg, pf::PM_REMOVE) && msg.message != pf::WM_PAINT; ++i) {
-    }
+    for (int i = 0; i < 50 && pf::PeekMessage(msg, pf::PM_REMOVE) && msg.message != pf::WM_PAINT; ++i) {}
     app.main_window->SetMenuObject(nullptr);
     app.menu = nullptr;
     app.display_mode.reset();
@@ -252,8 +251,7 @@ struct ScreenSetUpCase {
   int custom_cursor;
 };
 
-class ScreenSetUpTest : public mainwindowtest::MainWindowTest,
-                        public ::testing::WithParamInterface<ScreenSetUpCase> {};
+class ScreenSetUpTest : public mainwindowtest::MainWindowTest, public ::testing::WithParamInterface<ScreenSetUpCase> {};
 
 TEST_P(ScreenSetUpTest, EngineAndRunStagesSetUpTheScreen) {
   const ScreenSetUpCase& c = GetParam();

@@ -121,18 +121,19 @@ TEST(SysInfoTest, SecondObjectStaysEmpty) {
 
 TEST(SysInfoTest, ProcMemInfoAndCpuInfoTexts) {
   pf::MemoryAmounts m;
-  ASSERT_TRUE(pf::ParseMemInfo("MemTotal:  2048 kB\nMemFree: 10 kB\nMemAvailable: 1024 kB\nSwapTotal: 4 kB\n"
-                               "SwapFree: 2 kB\n",
-                               m));
+  ASSERT_TRUE(
+      pf::ParseMemInfo("MemTotal:  2048 kB\nMemFree: 10 kB\nMemAvailable: 1024 kB\nSwapTotal: 4 kB\n"
+                       "SwapFree: 2 kB\n",
+                       m));
   EXPECT_EQ(m.total_physical, 2048u * 1024);
   EXPECT_EQ(m.available_physical, 1024u * 1024);
   EXPECT_EQ(m.total_swap, 4096u);
   EXPECT_EQ(m.available_swap, 2048u);
   EXPECT_FALSE(pf::ParseMemInfo("nothing here\n", m));
 
-  const pf::CpuDescription d =
-      pf::ParseCpuInfo("processor\t: 0\nmodel name\t: Some CPU\ncpu MHz\t\t: 2394.457\nprocessor : 1\n"
-                       "model name : Other\n");
+  const pf::CpuDescription d = pf::ParseCpuInfo(
+      "processor\t: 0\nmodel name\t: Some CPU\ncpu MHz\t\t: 2394.457\nprocessor : 1\n"
+      "model name : Other\n");
   EXPECT_EQ(d.model_name, "Some CPU");
   EXPECT_EQ(d.mhz, 2394u);
 }

@@ -14,9 +14,9 @@ TEST(ParseInteger, Cases) {
     int32_t value;
     int used;
   } cases[] = {
-      {"12.5", 0, 0, 0},     {"-0x1F", 1, -31, 5},  {"+7abc", 1, 7, 2},     {"0x", 1, 0, 2},
-      {"0XfF", 1, 255, 4},   {"-", 0, 0, 0},        {"x12", 0, 0, 0},       {"", 0, 0, 0},
-      {"007", 1, 7, 3},      {"12,5", 1, 12, 2},    {"0x1.5", 1, 1, 3},     {"-2147483648", 1, INT32_MIN, 11},
+      {"12.5", 0, 0, 0},        {"-0x1F", 1, -31, 5}, {"+7abc", 1, 7, 2}, {"0x", 1, 0, 2},
+      {"0XfF", 1, 255, 4},      {"-", 0, 0, 0},       {"x12", 0, 0, 0},   {"", 0, 0, 0},
+      {"007", 1, 7, 3},         {"12,5", 1, 12, 2},   {"0x1.5", 1, 1, 3}, {"-2147483648", 1, INT32_MIN, 11},
       {"4294967297", 1, 1, 10},  // wraps like 32-bit arithmetic
   };
   for (const Case& c : cases) {
@@ -55,8 +55,8 @@ TEST(FloatToFixed15, Cases) {
     float x;
     int32_t fixed;
   } cases[] = {
-      {1.0f, 0x8000}, {0.5f, 0x4000}, {-1.0f, -0x8000}, {-0.5f, -0x4000},  // floor(-0.5) = -1, + 0.5
-      {-1.25f, -0xA000}, {2.75f, 0x16000}, {0.0f, 0}, {1.0f / 65536.0f, 0},  // below one step: truncated
+      {1.0f, 0x8000},    {0.5f, 0x4000},   {-1.0f, -0x8000}, {-0.5f, -0x4000},      // floor(-0.5) = -1, + 0.5
+      {-1.25f, -0xA000}, {2.75f, 0x16000}, {0.0f, 0},        {1.0f / 65536.0f, 0},  // below one step: truncated
   };
   for (const Case& c : cases) EXPECT_EQ(qn::FloatToFixed15(c.x), c.fixed) << c.x;
   EXPECT_EQ(qn::FloatToFixed15(std::numeric_limits<float>::quiet_NaN()), 0);

@@ -82,8 +82,8 @@ TEST(Extensions, Cases) {
     std::string extension;
     int has;
   } cases[] = {
-      {"a.bmp", "bmp", 1},        {"dir.x\\file", "", 0},  {"dir\\file.tar.gz", "gz", 1},
-      {"name.", "", 1},           {"dir/", "", 0},         {kSo + ".txt", "txt", 1},
+      {"a.bmp", "bmp", 1}, {"dir.x\\file", "", 0}, {"dir\\file.tar.gz", "gz", 1},
+      {"name.", "", 1},    {"dir/", "", 0},        {kSo + ".txt", "txt", 1},
   };
   for (const Case& c : cases) {
     const char* extension = qn::FindExtension(c.path.c_str());
@@ -107,11 +107,12 @@ TEST(MatchFileNameWildcard, Cases) {
     const char* pattern;
     int match;
   } cases[] = {
-      {"a.vls", "*.vls", 1},   {"a.bmp", "*.vls", 0},  {"abc", "abc*", 0},     {"abcd", "abc*", 1},
-      {"abc.txt", "a?c.txt", 1}, {"ABC.txt", "abc.txt", 0}, {"ab", "a?c", 0},  {"a.b", "*", 0},
+      {"a.vls", "*.vls", 1},        {"a.bmp", "*.vls", 0},     {"abc", "abc*", 0}, {"abcd", "abc*", 1},
+      {"abc.txt", "a?c.txt", 1},    {"ABC.txt", "abc.txt", 0}, {"ab", "a?c", 0},   {"a.b", "*", 0},
       {"\x83\x5C.txt", "?.txt", 1},  // one double-byte character for one '?'
   };
-  for (const Case& c : cases) EXPECT_EQ(qn::MatchFileNameWildcard(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+  for (const Case& c : cases)
+    EXPECT_EQ(qn::MatchFileNameWildcard(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
 }
 
 TEST(PathKindAndCreateFolderPath, OnATempTree) {
@@ -126,7 +127,7 @@ TEST(PathKindAndCreateFolderPath, OnATempTree) {
   EXPECT_EQ(qn::CreateFolderPath((base + "\\data\\a\\b\\save.dat").c_str(), 1), 1);
   EXPECT_EQ(qn::GetPathKind((base + "\\Data\\a\\b").c_str()), 2);
   EXPECT_EQ(qn::GetPathKind((base + "\\Data\\a\\b\\save.dat").c_str()), 0);
-  EXPECT_EQ(qn::CreateFolderPath((base + "\\data\\a").c_str(), 0), 1);  // exists
+  EXPECT_EQ(qn::CreateFolderPath((base + "\\data\\a").c_str(), 0), 1);         // exists
   EXPECT_EQ(qn::CreateFolderPath((base + "\\data\\file.txt").c_str(), 0), 0);  // a file is in the way
   EXPECT_EQ(qn::CreateFolderPath((base + "\\data\\file.txt\\x").c_str(), 0), 0);
   std::string so_folder = base + "\\" + kSo + "\\" + kHyo;

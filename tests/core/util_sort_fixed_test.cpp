@@ -31,7 +31,8 @@ TEST(QuickSortPointers, AgreesWithStdSort) {
     for (int& v : values) ours.push_back(&v);
     reference = ours;
     qn::QuickSortPointers(ours.data(), 0, static_cast<int>(ours.size()) - 1, CompareInts);
-    std::sort(reference.begin(), reference.end(), [](void* a, void* b) { return *static_cast<int*>(a) < *static_cast<int*>(b); });
+    std::sort(reference.begin(), reference.end(),
+              [](void* a, void* b) { return *static_cast<int*>(a) < *static_cast<int*>(b); });
     std::vector<int> ours_values, reference_values;
     for (void* p : ours) ours_values.push_back(*static_cast<int*>(p));
     for (void* p : reference) reference_values.push_back(*static_cast<int*>(p));
@@ -97,7 +98,8 @@ TEST(QuickSortPointers, StackStaysShallowOnTheWorstCaseInput) {
   g_adversary = nullptr;
   for (size_t i = 1; i < pointers.size(); ++i) {
     ASSERT_LE(adversary.value[size_t(*static_cast<int*>(pointers[i - 1]))],
-              adversary.value[size_t(*static_cast<int*>(pointers[i]))]) << i;
+              adversary.value[size_t(*static_cast<int*>(pointers[i]))])
+        << i;
   }
   // The worst case drives one side of nearly every partition to the full
   // length: a recursion on that side would stack thousands of calls. Sorting
@@ -113,7 +115,7 @@ TEST(SineTable, KeyEntries) {
   EXPECT_EQ(qnSineTable[16384], 0);
   EXPECT_EQ(qnSineTable[24576], -32768);
   EXPECT_EQ(qnSineTable[32768], 0);
-  EXPECT_EQ(qnSineTable[4096], 23170);  // sin(45°) * 32768 = 23170.47, truncated
+  EXPECT_EQ(qnSineTable[4096], 23170);    // sin(45°) * 32768 = 23170.47, truncated
   EXPECT_EQ(qnSineTable[28672], -23170);  // truncated toward zero, not down
   EXPECT_EQ(qn::FixedSine(-8192), qnSineTable[0x8000 - 8192]);
   EXPECT_EQ(qn::FixedSine(32768 + 8192), 32768);
@@ -154,7 +156,8 @@ TEST(MemoryAndRects, Cases) {
   qn::ZeroMemoryFast(bytes + 6, 2);
   qn::CopyMemoryFast(bytes + 3, bytes, 2);
   qn::CopyMemoryFast(nullptr, nullptr, 0);
-  EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 8), (std::vector<unsigned char>{0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 6, 0, 0}));
+  EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 8),
+            (std::vector<unsigned char>{0xAB, 0xAB, 0xAB, 0xAB, 0xAB, 6, 0, 0}));
 
   qnRect rects[] = {{10, 10, 20, 20}, {-5, 15, 12, 40}, {0, 0, 1, 1}};
   qnRect united{};

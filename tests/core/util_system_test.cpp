@@ -27,8 +27,8 @@ TEST(GetSpecialFolder, KindsOnAStubbedXdgEnvironment) {
     int ok;
     std::string folder;  // UTF-8
   } cases[] = {
-      {0, 1, home + "/Desktop"}, {5, 1, home}, {6, 1, "/tmp/"}, {7, 1, "/etc"},
-      {9, 1, home + "/.local/share"}, {11, 1, home + "/画像"}, {12, 0, ""}, {-1, 0, ""},
+      {0, 1, home + "/Desktop"}, {5, 1, home}, {6, 1, "/tmp/"}, {7, 1, "/etc"}, {9, 1, home + "/.local/share"},
+      {11, 1, home + "/画像"},   {12, 0, ""},  {-1, 0, ""},
   };
   for (const Case& c : cases) {
     char path[qn::kMaxPathBytes] = "untouched";
@@ -37,7 +37,7 @@ TEST(GetSpecialFolder, KindsOnAStubbedXdgEnvironment) {
   }
   char small[8];
   EXPECT_EQ(qn::GetSpecialFolder(small, sizeof(small), 9), 0);  // does not fit
-  env.Set("HOME", home + "/\xF0\x9F\x98\x80");  // no Shift-JIS form
+  env.Set("HOME", home + "/\xF0\x9F\x98\x80");                  // no Shift-JIS form
   char path[qn::kMaxPathBytes];
   EXPECT_EQ(qn::GetSpecialFolder(path, sizeof(path), 0), 0);
 }
@@ -89,8 +89,11 @@ class FakeSettingsTool : public ::testing::Test {
   void SetUp() override {
     std::string script = dir_.WriteFile("bin/gsettings",
                                         "#!/bin/sh\n"
-                                        "echo \"$@\" >> \"" + dir_.Join("log") + "\"\n"
-                                        "exit $(cat \"" + dir_.Join("status") + "\")\n");
+                                        "echo \"$@\" >> \"" +
+                                            dir_.Join("log") +
+                                            "\"\n"
+                                            "exit $(cat \"" +
+                                            dir_.Join("status") + "\")\n");
     chmod(script.c_str(), 0755);
     SetStatus(0);
     env_.Set("PATH", dir_.Join("bin") + ":/usr/bin:/bin");
@@ -99,7 +102,7 @@ class FakeSettingsTool : public ::testing::Test {
   }
   void SetStatus(int status) { dir_.WriteFile("status", std::to_string(status) + "\n"); }
   std::string Log() {
-    struct stat st{};
+    struct stat st {};
     return stat(dir_.Join("log").c_str(), &st) == 0 ? qvrtest::TempDir::ReadFile(dir_.Join("log")) : "";
   }
   qvrtest::TempDir dir_;

@@ -67,7 +67,7 @@ TEST(ReplaceAllText, Cases) {
   } cases[] = {
       {"aaa", "aa", "b", "ba"},  // left to right, no overlap
       {"a-b-c", "-", "--", "a--b--c"},
-      {"abc", "", "x", "abc"},  // an empty search copies
+      {"abc", "", "x", "abc"},                 // an empty search copies
       {"\x83\x5C\\", "\\", "/", "\x83\x5C/"},  // the trail byte is left alone
   };
   for (const Case& c : cases) {

@@ -122,10 +122,10 @@ TEST(XmlDocument, CopySjisBoundedCutsWholeCharacters) {
   } cases[] = {
       {"abc", 4, "abc"},
       {"abcd", 4, "abc"},
-      {"a\x83\x5C", 3, "a"},           // ソ: its trail byte 0x5C is no separator
+      {"a\x83\x5C", 3, "a"},  // ソ: its trail byte 0x5C is no separator
       {"a\x83\x5C", 4, "a\x83\x5C"},
-      {"\xFA\x40x", 2, ""},            // IBM row lead byte
-      {"ab\x82", 8, "ab\x82"},         // a dangling lead byte counts as one byte
+      {"\xFA\x40x", 2, ""},     // IBM row lead byte
+      {"ab\x82", 8, "ab\x82"},  // a dangling lead byte counts as one byte
       {"x", 1, ""},
       {std::string("a\0b", 3), 8, "a"},
   };
@@ -186,8 +186,8 @@ TEST(XmlDocument, Cp932ExtensionCharactersSurviveAShiftJisDeclaration) {
   // ① (NEC row 13), ⅰ (IBM row), ソ (trail byte 0x5C), '\'. (NEC-selected
   // duplicates of IBM characters read fine but are written as the IBM codes.)
   const std::string sjis = "\x87\x40\xFA\x40\x83\x5C\\";
-  std::string file = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><document><F><face>" + sjis +
-                     "</face></F></document>";
+  std::string file =
+      "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><document><F><face>" + sjis + "</face></F></document>";
   qnXmlDocument doc;
   Load(doc, file);
   char face[32];

@@ -75,9 +75,7 @@ TEST(ZlibInflate, RefusesWhatTheLibraryRefuses) {
     s[0] = 0x88;
     s[1] = uint8_t(31 - (0x88 * 256) % 31);
   });
-  changed("preset dictionary", [](std::vector<uint8_t>& s) {
-    s[1] = uint8_t(0x20 | (31 - (0x7800 + 0x20) % 31));
-  });
+  changed("preset dictionary", [](std::vector<uint8_t>& s) { s[1] = uint8_t(0x20 | (31 - (0x7800 + 0x20) % 31)); });
   changed("damaged data", [](std::vector<uint8_t>& s) { s[s.size() / 2] ^= 0x55; });
   changed("one byte", [](std::vector<uint8_t>& s) { s.resize(1); });
   for (const Case& c : cases) {

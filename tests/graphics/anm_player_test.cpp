@@ -63,10 +63,7 @@ TEST_F(AnmPlayerTest, OneLateStepRunsEveryWaitThatRanOut) {
 
 TEST_F(AnmPlayerTest, CountedLoopFallsThroughThenJumps) {
   Load({AnmCommand(kAnmRandom, {AnmValue(0), AnmValue(3), AnmValue(3)}),  // variable 0 = 3
-        AnmShow(1, 10),
-        AnmCommand(kAnmCountedLoop, {AnmValue(0), AnmValue(4)}),
-        AnmJump(1),
-        AnmShow(9, 10)});
+        AnmShow(1, 10), AnmCommand(kAnmCountedLoop, {AnmValue(0), AnmValue(4)}), AnmJump(1), AnmShow(9, 10)});
   EXPECT_EQ(player_.Step(0), 1);
   EXPECT_EQ(player_.variable(0), 3);
   const int32_t counters[] = {2, 1, 0};
@@ -109,8 +106,7 @@ TEST_F(AnmPlayerTest, ShowWaitsARandomTimeBetweenItsBounds) {
 }
 
 TEST_F(AnmPlayerTest, AlphaChangeAloneReportsNoNewFrame) {
-  Load({AnmShow(3, 10), AnmCommand(kAnmSetAlpha, {AnmValue(128)}),
-        AnmCommand(kAnmWait, {AnmValue(10), AnmValue(10)})});
+  Load({AnmShow(3, 10), AnmCommand(kAnmSetAlpha, {AnmValue(128)}), AnmCommand(kAnmWait, {AnmValue(10), AnmValue(10)})});
   EXPECT_EQ(player_.Step(0), 1);
   EXPECT_EQ(player_.Step(10), 0);
   EXPECT_EQ(player_.outputs().alpha, 128);
@@ -137,13 +133,11 @@ TEST_F(AnmPlayerTest, ConditionalJumpsCompareTheirFirstTwoOperands) {
     bool jumps;
   };
   const Case cases[] = {
-      {kAnmJumpIfEqual, 2, 2, true},        {kAnmJumpIfEqual, 2, 3, false},
-      {kAnmJumpIfNotEqual, 2, 3, true},     {kAnmJumpIfNotEqual, 2, 2, false},
-      {kAnmJumpIfGreater, 3, 2, true},      {kAnmJumpIfGreater, 2, 2, false},
-      {kAnmJumpIfLess, -1, 0, true},        {kAnmJumpIfLess, 0, 0, false},
-      {kAnmJumpIfGreaterEqual, 2, 2, true}, {kAnmJumpIfGreaterEqual, 1, 2, false},
-      {kAnmJumpIfLessEqual, 2, 2, true},    {kAnmJumpIfLessEqual, 3, 2, false},
-      {kAnmJumpIfPositive, 1, 0, true},     {kAnmJumpIfPositive, 0, 0, false},
+      {kAnmJumpIfEqual, 2, 2, true},         {kAnmJumpIfEqual, 2, 3, false},    {kAnmJumpIfNotEqual, 2, 3, true},
+      {kAnmJumpIfNotEqual, 2, 2, false},     {kAnmJumpIfGreater, 3, 2, true},   {kAnmJumpIfGreater, 2, 2, false},
+      {kAnmJumpIfLess, -1, 0, true},         {kAnmJumpIfLess, 0, 0, false},     {kAnmJumpIfGreaterEqual, 2, 2, true},
+      {kAnmJumpIfGreaterEqual, 1, 2, false}, {kAnmJumpIfLessEqual, 2, 2, true}, {kAnmJumpIfLessEqual, 3, 2, false},
+      {kAnmJumpIfPositive, 1, 0, true},      {kAnmJumpIfPositive, 0, 0, false},
   };
   for (const Case& c : cases) {
     // Jump-if-positive takes its target from the second operand, the others from the third.
@@ -225,11 +219,10 @@ TEST_F(AnmPlayerTest, VariableNumbersOutsideTheSixtyFourReadZeroAndWriteNothing)
   Load({AnmCommand(kAnmRandom, {AnmValue(64), AnmValue(9), AnmValue(9)}),
         AnmCommand(kAnmRandom, {AnmValue(-1), AnmValue(9), AnmValue(9)}),
         AnmCommand(kAnmRandom, {AnmValue(3), AnmValue(5000), AnmValue(5000)}),  // variable 3 = 5000
-        AnmCommand(kAnmGetParameter, {AnmVariable(3)}),  // names variable 5000
+        AnmCommand(kAnmGetParameter, {AnmVariable(3)}),                         // names variable 5000
         AnmCommand(kAnmSetAlpha, {AnmVariable(5000)}),
         AnmCommand(kAnmCountedLoop, {AnmValue(-7), AnmValue(7)}),  // reads 0: jumps
-        AnmShow(1, 10),
-        AnmCommand(kAnmShowAndWait, {AnmVariable(-3), AnmValue(10)})});
+        AnmShow(1, 10), AnmCommand(kAnmShowAndWait, {AnmVariable(-3), AnmValue(10)})});
   EXPECT_EQ(player_.Step(0), 0);  // frame 0 shown: no change
   for (int32_t i = 0; i < kAnmVariableCount; ++i) EXPECT_EQ(player_.variable(i), i == 3 ? 5000 : 0) << i;
   EXPECT_EQ(player_.outputs().alpha, 0);

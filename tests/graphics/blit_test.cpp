@@ -277,7 +277,8 @@ void RefBilinear(const Block& s, int sx, int sy, int sw, int sh, Block& d, int d
       if ((a[3] | b[3] | c[3] | e[3]) == 0) continue;
       int64_t w00 = ((32768 - fx) * (32768 - fy)) >> 15, w10 = (fx * (32768 - fy)) >> 15;
       int64_t w01 = ((32768 - fx) * fy) >> 15, w11 = (fx * fy) >> 15;
-      for (int k = 0; k < 4; ++k) d.at(dx + i, dy + j)[k] = uint8_t((a[k] * w00 + b[k] * w10 + c[k] * w01 + e[k] * w11) >> 15);
+      for (int k = 0; k < 4; ++k)
+        d.at(dx + i, dy + j)[k] = uint8_t((a[k] * w00 + b[k] * w10 + c[k] * w01 + e[k] * w11) >> 15);
     }
   }
 }
@@ -298,7 +299,9 @@ TEST(BlitCopyScaling, BilinearSamplesFromTheSourceRectangle) {
   };
   // Enlarging, a sheet rectangle away from the origin, a destination hanging
   // off the block, and a mild shrink (bilinear, not box).
-  const Case cases[] = {{0, 0, 40, 30, 0, 0, 60, 45}, {12, 7, 5, 6, 1, 1, 24, 24}, {3, 3, 10, 10, -7, 20, 30, 30},
+  const Case cases[] = {{0, 0, 40, 30, 0, 0, 60, 45},
+                        {12, 7, 5, 6, 1, 1, 24, 24},
+                        {3, 3, 10, 10, -7, 20, 30, 30},
                         {0, 0, 40, 30, 2, 2, 30, 20}};
   for (const Case& c : cases) {
     Block dest(4, 50, 45, 0x33), want(4, 50, 45, 0x33);

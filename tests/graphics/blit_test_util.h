@@ -14,7 +14,10 @@ struct Block {
   uint32_t stride;
   std::vector<uint8_t> bytes;
   Block(uint32_t bytes_per_pixel, int32_t width, int32_t height, uint8_t fill = 0)
-      : bpp(bytes_per_pixel), w(width), h(height), stride((uint32_t(width) * bytes_per_pixel + 3) & ~3u),
+      : bpp(bytes_per_pixel),
+        w(width),
+        h(height),
+        stride((uint32_t(width) * bytes_per_pixel + 3) & ~3u),
         bytes(size_t(stride) * size_t(height), fill) {}
   uint8_t* at(int32_t x, int32_t y) { return bytes.data() + size_t(y) * stride + size_t(x) * bpp; }
   const uint8_t* at(int32_t x, int32_t y) const { return bytes.data() + size_t(y) * stride + size_t(x) * bpp; }

@@ -69,9 +69,12 @@ TEST_F(BmpCodec, BrokenFilesFailCleanly) {
     const char* name;
     uint64_t at;
     uint32_t value;
-  } cases[] = {{"zero height", 22, 0},          {"zero width", 18, 0},
-               {"negative width", 18, uint32_t(-3)}, {"huge width", 18, 100000},
-               {"pixels past the end", 10, 0x7FFFFFFF}, {"header size 64", 14, 64},
+  } cases[] = {{"zero height", 22, 0},
+               {"zero width", 18, 0},
+               {"negative width", 18, uint32_t(-3)},
+               {"huge width", 18, 100000},
+               {"pixels past the end", 10, 0x7FFFFFFF},
+               {"header size 64", 14, 64},
                {"most negative height", 22, 0x80000000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

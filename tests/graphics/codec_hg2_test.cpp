@@ -48,7 +48,7 @@ TEST_F(Hg2Codec, WriterFilesDecodeToTheirPixelsInEverySizeAndVersion) {
     int16_t version;
     uint32_t w, h;
     int16_t bits;
-  } cases[] = {{0x10, 1, 1, 32}, {0x10, 4, 3, 24}, {0x20, 3, 2, 24},  {0x20, 7, 9, 32},
+  } cases[] = {{0x10, 1, 1, 32}, {0x10, 4, 3, 24},   {0x20, 3, 2, 24},   {0x20, 7, 9, 32},
                {0x25, 5, 3, 24}, {0x25, 2, 700, 32}, {0x25, 33, 17, 32}, {0x25, 1, 1, 24}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version << " " << c.w << "x" << c.h << " " << c.bits);

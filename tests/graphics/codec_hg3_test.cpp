@@ -104,8 +104,10 @@ TEST_F(Hg3Codec, JpegFramesTakeTheirAlphaFromAValidAlphaChunk) {
       {"32-bit with alpha", 32, {qvrauthor::Hg3Alpha(alpha)}, true},
       {"32-bit without alpha", 32, {}, false},
       {"alpha stated larger than its stream", 32, {qvrauthor::Hg3Alpha(alpha, w * h + 10)}, false},
-      {"alpha stated smaller than the picture", 32,
-       {qvrauthor::Hg3Alpha(std::vector<uint8_t>(alpha.begin(), alpha.begin() + 10))}, false},
+      {"alpha stated smaller than the picture",
+       32,
+       {qvrauthor::Hg3Alpha(std::vector<uint8_t>(alpha.begin(), alpha.begin() + 10))},
+       false},
       {"24-bit ignores alpha", 24, {qvrauthor::Hg3Alpha(alpha)}, false},
   };
   for (const Case& c : cases) {
@@ -149,7 +151,8 @@ TEST_F(Hg3Codec, JpegFramesThatCannotFillTheFrameFail) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> file = qvrauthor::WriteHg3({{0, {qvrauthor::Hg3StdInfo(c.frame_w, h, 24), {"img_jpg", c.jpeg}}}});
+    std::vector<uint8_t> file =
+        qvrauthor::WriteHg3({{0, {qvrauthor::Hg3StdInfo(c.frame_w, h, 24), {"img_jpg", c.jpeg}}}});
     qnImageHg3 image;
     EXPECT_EQ(image.Decode(Source(file), 0), c.expected);
   }
@@ -163,9 +166,9 @@ TEST_F(Hg3Codec, CptypeAndAtsChunksAreReadAfterTheDecode) {
   f.chunks.push_back(qvrauthor::Hg3Ats("5", values));
   f.chunks.push_back(qvrauthor::Hg3Ats("0x10", values));
   f.chunks.push_back(qvrauthor::Hg3Ats("-1", values));
-  f.chunks.push_back(qvrauthor::Hg3Ats("x", values));       // not a number: skipped
-  f.chunks.push_back(qvrauthor::Hg3Ats("7", values, 4));    // too short a record: skipped
-  f.chunks.push_back(qvrauthor::Hg3Ats("12345", values));   // 8-byte name without NUL
+  f.chunks.push_back(qvrauthor::Hg3Ats("x", values));      // not a number: skipped
+  f.chunks.push_back(qvrauthor::Hg3Ats("7", values, 4));   // too short a record: skipped
+  f.chunks.push_back(qvrauthor::Hg3Ats("12345", values));  // 8-byte name without NUL
   std::vector<uint8_t> file = qvrauthor::WriteHg3({f});
   qnImageHg3 image;
   ASSERT_EQ(image.Decode(Source(file), 0), 1);
@@ -247,7 +250,8 @@ TEST_F(Hg3Codec, BrokenFilesFailCleanly) {
     cases.push_back({"stripe of no rows", qvrauthor::WriteHg3({f})});
   }
   {
-    Hg3Frame f{0, {qvrauthor::Hg3StdInfo(w, h, 32), qvrauthor::Hg3Stripe(0, 0, 4, pixels, w, h, 4, {.length_override = 60})}};
+    Hg3Frame f{
+        0, {qvrauthor::Hg3StdInfo(w, h, 32), qvrauthor::Hg3Stripe(0, 0, 4, pixels, w, h, 4, {.length_override = 60})}};
     cases.push_back({"stripe coded shorter than its rows", qvrauthor::WriteHg3({f})});
   }
   {
@@ -292,14 +296,16 @@ TEST_F(Hg3Codec, BrokenFilesFailCleanly) {
     qnImageHg3 image;
     uint32_t id = 0;
     EXPECT_EQ(image.Decode(Source(c.file), 0), 0);
-    EXPECT_EQ(image.DecodeByIndex(Source(c.file), c.name == std::string("frame distance past the end") ? 1 : 0, &id), 0);
+    EXPECT_EQ(image.DecodeByIndex(Source(c.file), c.name == std::string("frame distance past the end") ? 1 : 0, &id),
+              0);
     EXPECT_EQ(image.pixels, nullptr);
   }
 }
 
 TEST_F(Hg3Codec, EveryTruncationFailsCleanly) {
   std::vector<uint8_t> pixels = Pixels(3, 2, 4);
-  Hg3Frame f{0, {qvrauthor::Hg3StdInfo(3, 2, 32), qvrauthor::Hg3Stripe(0, 0, 2, pixels, 3, 2, 4), qvrauthor::Hg3Cptype(3)}};
+  Hg3Frame f{
+      0, {qvrauthor::Hg3StdInfo(3, 2, 32), qvrauthor::Hg3Stripe(0, 0, 2, pixels, 3, 2, 4), qvrauthor::Hg3Cptype(3)}};
   std::vector<uint8_t> file = qvrauthor::WriteHg3({f});
   for (size_t n = 0; n < file.size(); ++n) {
     std::vector<uint8_t> part(file.begin(), file.begin() + long(n));

@@ -63,9 +63,13 @@ TEST_F(PsdCodec, BrokenHeadersAndSectionsAreRefused) {
     size_t at;
     uint32_t value;
     bool recognised;
-  } cases[] = {{"mode 4 (CMYK)", 24, 4, false},  {"one channel", 12, 1, true},     {"depth 16", 22, 16, true},
-               {"version 2", 4, 2, true},          {"colour data past the end", 28, 0x7FFF, true},
-               {"compression 2", 38, 2, true},     {"height 0", 16, 0, true}};
+  } cases[] = {{"mode 4 (CMYK)", 24, 4, false},
+               {"one channel", 12, 1, true},
+               {"depth 16", 22, 16, true},
+               {"version 2", 4, 2, true},
+               {"colour data past the end", 28, 0x7FFF, true},
+               {"compression 2", 38, 2, true},
+               {"height 0", 16, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> file = good;

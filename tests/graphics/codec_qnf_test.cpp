@@ -33,7 +33,8 @@ TEST_F(QnfCodec, TwentyEqualBytesBecomeALiteralAndTwoMatches) {
   // One literal, then length 10 at distance 1, then length 9 at distance 11
   // (the oldest of the equally long candidates).
   std::vector<uint8_t> expected = qvrtest::AssembleQnlz(
-      0, 20, {Literal('a'), MatchWord(uint16_t((10 - 3) | (1 - 1) << 3)), MatchWord(uint16_t((9 - 3) | (11 - 1) << 3))});
+      0, 20,
+      {Literal('a'), MatchWord(uint16_t((10 - 3) | (1 - 1) << 3)), MatchWord(uint16_t((9 - 3) | (11 - 1) << 3))});
   EXPECT_EQ(block, expected);
   int64_t n = 0;
   EXPECT_EQ(Decode(block, &n), in);
@@ -157,11 +158,12 @@ TEST_F(QnfCodec, BrokenBlocksAndGeometryFailCleanly) {
       {"depth 5", qvrtest::WriteQnf(2, 3, 16, 5, good)},
       {"depth 1", qvrtest::WriteQnf(4, 3, 16, 1, good)},
       {"width 0", qvrtest::WriteQnf(0, 3, 16, 4, good)},
-      {"block magic", qvrtest::WriteQnf(4, 3, 16, 4, [&] {
-         std::vector<uint8_t> b = good;
-         b[0] = 'X';
-         return b;
-       }())},
+      {"block magic", qvrtest::WriteQnf(4, 3, 16, 4,
+                                        [&] {
+                                          std::vector<uint8_t> b = good;
+                                          b[0] = 'X';
+                                          return b;
+                                        }())},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -213,16 +213,16 @@ struct AlphaPair {
 };
 
 TEST(CompositeKernels, AlphaPairsMatchTheirFormulaOverFullSweeps) {
-  const AlphaPair pairs[] = {{4, 4, Ref32Over32},     {3, 4, Ref32Over24},     {2, 4, Ref32Over4444},
-                             {4, 2, Ref4444Over32},   {3, 2, Ref4444Over24},   {2, 2, Ref4444Over4444}};
+  const AlphaPair pairs[] = {{4, 4, Ref32Over32},   {3, 4, Ref32Over24},   {2, 4, Ref32Over4444},
+                             {4, 2, Ref4444Over32}, {3, 2, Ref4444Over24}, {2, 2, Ref4444Over4444}};
   for (const AlphaPair& pair : pairs) {
     for (uint8_t s : kColours) {
       const Block source = SweepSource(pair.source_bpp, s);
       for (uint8_t d : kColours) {
         Block dest = SweepDest(pair.dest_bpp, d);
         for (uint32_t o : kOpacities) {
-          SCOPED_TRACE(testing::Message() << pair.dest_bpp << "<-" << pair.source_bpp << " s=" << int(s)
-                                          << " d=" << int(d) << " o=" << o);
+          SCOPED_TRACE(testing::Message()
+                       << pair.dest_bpp << "<-" << pair.source_bpp << " s=" << int(s) << " d=" << int(d) << " o=" << o);
           qnBlitRequest q = WholeRequest(dest, source);
           q.opacity = o;
           ExpectMatchesReference(dest, source, q, [&](uint8_t* dp, const uint8_t* sp) { pair.ref(dp, sp, o); });
@@ -289,7 +289,8 @@ TEST(CompositeKernels, MaskMultipliesTheDestinationAlphaByOneSourceByte) {
       Block source(source_bpp, 256, 256), dest(4, 256, 256);
       for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
-          for (uint32_t c = 0; c < source_bpp; ++c) source.at(x, y)[c] = uint8_t(c == std::min(channel - 1, source_bpp - 1) ? x : 99);
+          for (uint32_t c = 0; c < source_bpp; ++c)
+            source.at(x, y)[c] = uint8_t(c == std::min(channel - 1, source_bpp - 1) ? x : 99);
           uint8_t* d = dest.at(x, y);
           d[0] = 10, d[1] = 20, d[2] = 30, d[3] = uint8_t(y);
         }
@@ -368,11 +369,11 @@ TEST(CompositeKernels, RefusesUnsupportedPairsAndUnknownModes) {
     uint32_t mode, mask;
   };
   const Case refused[] = {
-      {&d2, &s4, 1, 0},  // blend modes only onto 24 and 32 bits
-      {&d4, &s3, 2, 0},  // blend modes only from 32 bits
-      {&d4, &s2, 3, 0},  {&d4, &s4, 6, 0},  // mode above 5
-      {&d3, &s4, 0, 1},  // masks only onto 32 bits
-      {&d4, &s2, 0, 1},  {&d4, &s4, 0, 5},  // mask channel above 4
+      {&d2, &s4, 1, 0},                    // blend modes only onto 24 and 32 bits
+      {&d4, &s3, 2, 0},                    // blend modes only from 32 bits
+      {&d4, &s2, 3, 0}, {&d4, &s4, 6, 0},  // mode above 5
+      {&d3, &s4, 0, 1},                    // masks only onto 32 bits
+      {&d4, &s2, 0, 1}, {&d4, &s4, 0, 5},  // mask channel above 4
   };
   for (const Case& c : refused) {
     qnBlitRequest q = WholeRequest(*c.dest, *c.source);

@@ -40,12 +40,12 @@ struct RowAlphaPair {
   uint8_t source, dest;
 };
 constexpr RowAlphaPair kRowAlphaCases[] = {
-    {0, 0},   {0, 255},   {0, 77},                               // clear source
-    {255, 0}, {255, 255}, {255, 130},                            // opaque source
-    {1, 0},   {200, 0},                                          // onto a clear destination
-    {1, 255}, {128, 255}, {254, 255},                            // over an opaque destination
-    {1, 1},   {128, 128}, {254, 1},   {1, 254}, {77, 200},       // general
-    {2, 1},   {1, 2},     {3, 1},     {16, 17},                  // weights summing to 1
+    {0, 0},   {0, 255},   {0, 77},                          // clear source
+    {255, 0}, {255, 255}, {255, 130},                       // opaque source
+    {1, 0},   {200, 0},                                     // onto a clear destination
+    {1, 255}, {128, 255}, {254, 255},                       // over an opaque destination
+    {1, 1},   {128, 128}, {254, 1},   {1, 254}, {77, 200},  // general
+    {2, 1},   {1, 2},     {3, 1},     {16, 17},             // weights summing to 1
 };
 
 struct KernelRows {

@@ -23,13 +23,23 @@ TEST_F(WrapperTest, CreationFallsBackThroughBackBufferFormats) {
       // A 16-bit display gets no other format.
       {pf::Fmt::R5G6B5, F{pf::Fmt::A4R4G4B4}, 0, {{kHw, pf::Fmt::R5G6B5}, {kSw, pf::Fmt::R5G6B5}}},
       // X8R8G8B8: A8R8G8B8 next, then R5G6B5.
-      {pf::Fmt::X8R8G8B8, F{pf::Fmt::A4R4G4B4}, 0,
-       {{kHw, pf::Fmt::X8R8G8B8}, {kSw, pf::Fmt::X8R8G8B8}, {kHw, pf::Fmt::A8R8G8B8}, {kSw, pf::Fmt::A8R8G8B8},
-        {kHw, pf::Fmt::R5G6B5}, {kSw, pf::Fmt::R5G6B5}}},
-      {pf::Fmt::X8R8G8B8, F{pf::Fmt::A8R8G8B8}, 1,
+      {pf::Fmt::X8R8G8B8,
+       F{pf::Fmt::A4R4G4B4},
+       0,
+       {{kHw, pf::Fmt::X8R8G8B8},
+        {kSw, pf::Fmt::X8R8G8B8},
+        {kHw, pf::Fmt::A8R8G8B8},
+        {kSw, pf::Fmt::A8R8G8B8},
+        {kHw, pf::Fmt::R5G6B5},
+        {kSw, pf::Fmt::R5G6B5}}},
+      {pf::Fmt::X8R8G8B8,
+       F{pf::Fmt::A8R8G8B8},
+       1,
        {{kHw, pf::Fmt::X8R8G8B8}, {kSw, pf::Fmt::X8R8G8B8}, {kHw, pf::Fmt::A8R8G8B8}}},
       // A8R8G8B8 display: straight to R5G6B5 (which this adapter cannot draw).
-      {pf::Fmt::A8R8G8B8, F{pf::Fmt::A4R4G4B4}, 0,
+      {pf::Fmt::A8R8G8B8,
+       F{pf::Fmt::A4R4G4B4},
+       0,
        {{kHw, pf::Fmt::A8R8G8B8}, {kSw, pf::Fmt::A8R8G8B8}, {kHw, pf::Fmt::R5G6B5}, {kSw, pf::Fmt::R5G6B5}}},
       {pf::Fmt::X8R8G8B8, F{}, 1, {{kHw, pf::Fmt::X8R8G8B8}}},
   };
@@ -141,9 +151,9 @@ TEST_F(WrapperTest, PresentRectangleIsClippedToTheClientArea) {
     int presented;
     pf::RECT clipped;
   };
-  const Case cases[] = {{{10, 10, 10, 40}, 0, {}},             // empty
-                        {{120, 0, 200, 80}, 0, {}},            // wholly right of the client
-                        {{-50, -50, 0, 0}, 0, {}},             // wholly above and left
+  const Case cases[] = {{{10, 10, 10, 40}, 0, {}},   // empty
+                        {{120, 0, 200, 80}, 0, {}},  // wholly right of the client
+                        {{-50, -50, 0, 0}, 0, {}},   // wholly above and left
                         {{-5, 70, 40, 500}, 1, {0, 70, 40, 80}},
                         {{0, 0, 100, 80}, 1, {0, 0, 100, 80}}};
   for (const Case& c : cases) {

@@ -10,8 +10,7 @@ namespace {
 testing::AssertionResult AreaIs(const qnDirtyRect& d, qnRect want) {
   const qnRect& a = d.area;
   if (RectsEqual(a, want)) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "area (" << a.left << "," << a.top << "," << a.right << "," << a.bottom
-                                     << ")";
+  return testing::AssertionFailure() << "area (" << a.left << "," << a.top << "," << a.right << "," << a.bottom << ")";
 }
 
 TEST(DirtyRect, GrowsToHoldEveryRectangleAndSaysWhenItGrew) {

@@ -132,10 +132,10 @@ TEST(Matrices, PerspectiveScale) {
     float z0, z1, distance;
     float s, inverse_d;
   } cases[] = {
-      {0, 10, 1000, 100, 0.1f},     // d = 10
-      {7, 7, 1000, 1000, 1.0f},     // equal depths: d = 1
-      {0, 10, -1000, 0, 0.1f},      // negative distance: no scaling
-      {10, 0, 1000, 0, -0.1f},      // d negative makes s negative: 0
+      {0, 10, 1000, 100, 0.1f},  // d = 10
+      {7, 7, 1000, 1000, 1.0f},  // equal depths: d = 1
+      {0, 10, -1000, 0, 0.1f},   // negative distance: no scaling
+      {10, 0, 1000, 0, -0.1f},   // d negative makes s negative: 0
   };
   for (const Case& c : cases) {
     pf::Matrix m;
@@ -150,8 +150,7 @@ TEST(Matrices, PerspectiveFovRightHanded) {
   pf::Matrix m;
   qn::MatrixPerspectiveFovRH(&m, 1, 101, kPi / 2, kPi / 3);
   const float m22 = -(101.0f / 100.0f);
-  const float expected[4][4] = {
-      {1, 0, 0, 0}, {0, 1.0f / std::tan(kPi / 6), 0, 0}, {0, 0, m22, -1}, {0, 0, m22, 0}};
+  const float expected[4][4] = {{1, 0, 0, 0}, {0, 1.0f / std::tan(kPi / 6), 0, 0}, {0, 0, m22, -1}, {0, 0, m22, 0}};
   ExpectMatrixNear(m, expected);
 }
 
@@ -168,11 +167,11 @@ TEST(Geometry2D, OrientationSidesAndCrossing) {
     pf::Vector4 c, d;
     int crosses;
   } cases[] = {
-      {P(5, -5), P(5, 5), 1},     // proper crossing
-      {P(5, 1), P(5, 5), 0},      // stops short
-      {P(5, 0), P(5, 5), 1},      // endpoint on the segment counts
-      {P(2, 0), P(8, 0), 0},      // collinear overlap does not cross
-      {P(15, -5), P(15, 5), 0},   // crosses the line beyond the segment
+      {P(5, -5), P(5, 5), 1},    // proper crossing
+      {P(5, 1), P(5, 5), 0},     // stops short
+      {P(5, 0), P(5, 5), 1},     // endpoint on the segment counts
+      {P(2, 0), P(8, 0), 0},     // collinear overlap does not cross
+      {P(15, -5), P(15, 5), 0},  // crosses the line beyond the segment
   };
   for (const Case& c : cases) EXPECT_EQ(qn::SegmentsCross2D(&a, &b, &c.c, &c.d), c.crosses) << c.c.x << "," << c.c.y;
 }

@@ -57,7 +57,7 @@ TEST(GlyphRendererPictures, RectanglesPastTheSheetAndHugeSizesStayInside) {
   Sheet sheet;
   qnGlyphRenderer r(32, 32);
   r.SetGlyphSheet(&sheet.image);
-  r.AddSheetGlyph(0x8250, 12, 4, 100, 100);  // runs off the sheet
+  r.AddSheetGlyph(0x8250, 12, 4, 100, 100);   // runs off the sheet
   r.AddSheetGlyph(0x8251, -50, -50, 10, 10);  // wholly outside
   qnGlyphRect rect = r.RenderChar(20, 0x8250, {true, true}, false, false);
   EXPECT_NEAR(WorkPixel(r, 1, 1)[0], 200, 2);

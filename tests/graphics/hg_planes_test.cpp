@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
+#include "authoring/hg_picture_writer.h"
 #include "graphics/image_hg2.h"
 #include "graphics/image_hg2_planes.h"
 #include "graphics/image_hg3.h"
 #include "tests/graphics/codec_test_util.h"
-#include "authoring/hg_picture_writer.h"
 
 namespace {
 

@@ -37,10 +37,10 @@ inline std::string Hg3Picture(uint32_t w, uint32_t h, uint32_t bgra, const Place
     for (int c = 0; c < 4; ++c) pixels[i + c] = uint8_t(bgra >> (8 * c));
     if (noisy) pixels[i] = uint8_t(s >> 16);
   }
-  qvrauthor::Hg3Frame frame{0,
-                          {qvrauthor::Hg3StdInfo(w, h, 32, at.offset_x, at.offset_y, at.canvas_w, at.canvas_h, 0,
-                                               at.base_x, at.base_y),
-                           qvrauthor::Hg3Stripe(0, 0, h, pixels, w, h, 4)}};
+  qvrauthor::Hg3Frame frame{
+      0,
+      {qvrauthor::Hg3StdInfo(w, h, 32, at.offset_x, at.offset_y, at.canvas_w, at.canvas_h, 0, at.base_x, at.base_y),
+       qvrauthor::Hg3Stripe(0, 0, h, pixels, w, h, 4)}};
   frame.chunks.insert(frame.chunks.end(), extra.begin(), extra.end());
   std::vector<uint8_t> bytes = qvrauthor::WriteHg3({frame});
   return std::string(bytes.begin(), bytes.end());

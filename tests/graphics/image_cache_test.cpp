@@ -30,7 +30,10 @@ TEST(ImageCacheKeys, LowerCasedWithTheFrameSuffixAndDoubleByteCharactersKept) {
   EXPECT_EQ(qnImageCache::MakeKey("BG01.HG3"), "bg01.hg3:0");
   EXPECT_EQ(qnImageCache::MakeKey("image.int/Face_A.hg3"), "image.int/face_a.hg3:0");
   // 0x83 0x41 is a double-byte character whose trail byte is an upper-case 'A'.
-  EXPECT_EQ(qnImageCache::MakeKey("\x83\x41" "B.hg3"), "\x83\x41" "b.hg3:0");
+  EXPECT_EQ(qnImageCache::MakeKey("\x83\x41"
+                                  "B.hg3"),
+            "\x83\x41"
+            "b.hg3:0");
 }
 
 TEST(ImageCacheKeys, LimitFromTheSettingInMegabytes) {
@@ -59,8 +62,7 @@ TEST_F(ImageCacheTest, NamesDifferingInCaseShareOneEntry) {
 }
 
 TEST_F(ImageCacheTest, EveryLoadIsAPrivateCopy) {
-  dir_.WriteFile("pic.hg3",
-                 Hg3Picture(4, 4, 0xFF0000FF, {1, 2, 10, 11, 3, 4}));
+  dir_.WriteFile("pic.hg3", Hg3Picture(4, 4, 0xFF0000FF, {1, 2, 10, 11, 3, 4}));
   qnImageCache cache(kMegabyte);
   qnImageHandle* a = cache.LoadImageCached("pic.hg3");
   ASSERT_NE(a, nullptr);

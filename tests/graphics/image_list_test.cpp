@@ -76,10 +76,9 @@ TEST_F(ImageListTest, FirstCompositionUploadsOnlyTheTouchedTiles) {
 
 TEST_F(ImageListTest, ALayerAcrossTileCornersUploadsEachTilesPart) {
   list_->SetLayer(red_->image, 1, At(12, 12));
-  EXPECT_EQ(Compose(), (std::vector<CanvasUpload>{{12, 12, 4, 4, 12, 12},
-                                            {16, 12, 4, 4, 16, 12},
-                                            {12, 16, 4, 4, 12, 16},
-                                            {16, 16, 4, 4, 16, 16}}));
+  EXPECT_EQ(Compose(),
+            (std::vector<CanvasUpload>{
+                {12, 12, 4, 4, 12, 12}, {16, 12, 4, 4, 16, 12}, {12, 16, 4, 4, 12, 16}, {16, 16, 4, 4, 16, 16}}));
 }
 
 TEST_F(ImageListTest, HidingALayerClearsItsArea) {

@@ -383,7 +383,8 @@ TEST(ImageBlur, ThirtyTwoBitMatchesTheFormulaWithClearAndOpaqueAreas) {
     for (uint32_t y = 0; y < H; ++y) {
       for (uint32_t x = 0; x < W; ++x) {
         for (int c = 0; c < 4; ++c) {
-          ASSERT_EQ(copy.PixelAddress(x, y)[c], result[y][x][size_t(c)]) << "r " << r << " at " << x << "," << y << " c " << c;
+          ASSERT_EQ(copy.PixelAddress(x, y)[c], result[y][x][size_t(c)])
+              << "r " << r << " at " << x << "," << y << " c " << c;
         }
       }
     }
@@ -466,7 +467,7 @@ TEST(ImagePixels, ChannelReadsAndWritesForEachDepth) {
   }
   EXPECT_EQ(a32.GetPixelChannel(0, 1, 0), 0x45352515u);
   EXPECT_EQ(a32.GetPixelChannel(0, 1, 2), 0x4535u);
-  EXPECT_EQ(a24.GetPixelChannel(0, 1, 0), 0x352515u);  // no alpha
+  EXPECT_EQ(a24.GetPixelChannel(0, 1, 0), 0x352515u);    // no alpha
   EXPECT_EQ(a16.GetPixelChannel(0, 1, 0), 0x40302010u);  // nibbles widened as n << 4
   EXPECT_EQ(a16.PixelAddress(0, 1)[0], 0x21);
   EXPECT_EQ(a16.PixelAddress(0, 1)[1], 0x43);
@@ -510,7 +511,7 @@ TEST(ImageScale, ResamplesToTheNewCanvas) {
   ASSERT_EQ(im.ScaleToCanvasSize(8, 8), 1);  // bilinear up
   ASSERT_EQ(im.width, 4u);
   EXPECT_EQ(im.PixelAddress(0, 0)[0], 20);
-  EXPECT_EQ(im.PixelAddress(1, 0)[0], 60);  // halfway between 20 and 100
+  EXPECT_EQ(im.PixelAddress(1, 0)[0], 60);   // halfway between 20 and 100
   EXPECT_EQ(im.PixelAddress(3, 0)[0], 100);  // the edge repeats
 }
 

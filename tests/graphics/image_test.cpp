@@ -88,23 +88,15 @@ TEST_F(ImageCodecs, ChoosesTheCodecByContentAndChecksLengthsFirst) {
     qnImageCodecKind want;
   };
   const Case cases[] = {
-      {"HG-3", kCodecHg3},
-      {"HG-2xxxx", kCodecHg2},
+      {"HG-3", kCodecHg3},         {"HG-2xxxx", kCodecHg2},
       {"HG-", kCodecBlank},  // truncated magic
-      {jfif, kCodecJpeg},
-      {jfif.substr(0, 10), kCodecBlank},
-      {Bmp(24), kCodecBmp},
-      {Bmp(32), kCodecBmp},
-      {Bmp(8), kCodecBlank},
-      {Bmp(24).substr(0, 29), kCodecBlank},  // the depth word is cut off
-      {"BM", kCodecBlank},
-      {"8BPS" + std::string(24, '\0'), kCodecPsd},
-      {"8BPS", kCodecBlank},
-      {std::string("QNF\0", 4), kCodecQnf},
-      {"QNF", kCodecBlank},
-      {"QNFX", kCodecBlank},
-      {"plain text", kCodecBlank},
-      {"", kCodecBlank},
+      {jfif, kCodecJpeg},          {jfif.substr(0, 10), kCodecBlank},
+      {Bmp(24), kCodecBmp},        {Bmp(32), kCodecBmp},
+      {Bmp(8), kCodecBlank},       {Bmp(24).substr(0, 29), kCodecBlank},  // the depth word is cut off
+      {"BM", kCodecBlank},         {"8BPS" + std::string(24, '\0'), kCodecPsd},
+      {"8BPS", kCodecBlank},       {std::string("QNF\0", 4), kCodecQnf},
+      {"QNF", kCodecBlank},        {"QNFX", kCodecBlank},
+      {"plain text", kCodecBlank}, {"", kCodecBlank},
   };
   for (const Case& c : cases) EXPECT_EQ(Detect(c.bytes), c.want) << c.bytes.size() << " bytes";
   // Order: a file that passes two tests gets the earlier one.

@@ -40,12 +40,12 @@ TEST(LayeredImageNames, PartsAreNamedByPositionAndCode) {
   } cases[] = {
       {"face,1,0,a.hg3", "face_1.hg3 - face_00a.hg3"},
       {"base,0,0,c.hg3", "- - base_00c.hg3"},
-      {"face,,1,,,b.hg3", "face_1.hg3 face_0b.hg3"},           // runs of commas are one separator
-      {",face,1.hg3", "face_1.hg3"},                            // so are leading ones
-      {"face,xyz,Q9.hg3", "face_x.hg3 face_0Q.hg3"},            // only the first character counts
+      {"face,,1,,,b.hg3", "face_1.hg3 face_0b.hg3"},              // runs of commas are one separator
+      {",face,1.hg3", "face_1.hg3"},                              // so are leading ones
+      {"face,xyz,Q9.hg3", "face_x.hg3 face_0Q.hg3"},              // only the first character counts
       {"face,\x82\xa0z,1.hg3", "face_\x82\xa0.hg3 face_01.hg3"},  // a double-byte code keeps both bytes
       {"image.int/face,1.hg3", "image.int/face_1.hg3"},
-      {"dir.v2\\face,1", "dir.v2\\face_1"},                     // the dot of a folder is no extension
+      {"dir.v2\\face,1", "dir.v2\\face_1"},  // the dot of a folder is no extension
       {"face.hg3", ""},
       {"", "(none)"},
       {",,,.hg3", "(none)"},

@@ -20,7 +20,8 @@ void SetTestGrid(qn2DDivModel* model) {
 
 void FillTriangles(qn2DModel* model, const std::vector<std::array<qn2DVertex, 3>>& triangles) {
   ASSERT_EQ(model->Allocate(static_cast<uint32_t>(triangles.size())), 1);
-  for (size_t i = 0; i < triangles.size(); ++i) ASSERT_EQ(model->SetTriangle(static_cast<int32_t>(i), triangles[i].data()), 1);
+  for (size_t i = 0; i < triangles.size(); ++i)
+    ASSERT_EQ(model->SetTriangle(static_cast<int32_t>(i), triangles[i].data()), 1);
 }
 
 std::vector<std::array<qn2DVertex, 3>> Rectangle(float x, float y, float w, float h, uint32_t color = 0xFFFFFFFFu) {
@@ -152,8 +153,11 @@ TEST(Model2DDiv, PiecesAreRelativeToTheSourceTranslationAndRecutLazily) {
 }
 
 TEST(Model2DDiv, PieceTransformCallbackAndFlatColour) {
-  qnTexturedPiece pieces[1] = {{7, 2, {{10, 10, 0, 0xFF123456u, 0.1f, 0.2f}, {20, 10, 0, 0xFF123456u, 0.3f, 0.2f},
-                                         {10, 20, 0, 0xFF123456u, 0.1f, 0.4f}}}};
+  qnTexturedPiece pieces[1] = {{7,
+                                2,
+                                {{10, 10, 0, 0xFF123456u, 0.1f, 0.2f},
+                                 {20, 10, 0, 0xFF123456u, 0.3f, 0.2f},
+                                 {10, 20, 0, 0xFF123456u, 0.1f, 0.4f}}}};
   qn2DDivModel div;
   EXPECT_EQ(div.SetTriangles(0, pieces), 0);
   EXPECT_EQ(div.SetTriangles(qn2DDivModel::kMaxPieces + 1, pieces), 0);
@@ -200,7 +204,7 @@ TEST(Model2DDiv, BadGridsAreRefused) {
   qn2DDivModel div;
   struct Case {
     int tw, th, across, down, cw, ch;
-  } cases[] = {{0, 64, 8, 6, 32, 32}, {64, 64, 8, 6, 0, 32}, {64, 64, 8, 6, 32, -1},
+  } cases[] = {{0, 64, 8, 6, 32, 32},  {64, 64, 8, 6, 0, 32},   {64, 64, 8, 6, 32, -1},
                {64, 64, 0, 6, 32, 32}, {64, 64, 8, 6, 128, 32}, {-64, 64, 8, 6, 32, 32}};
   for (const Case& c : cases) EXPECT_EQ(div.SetGrid(c.tw, c.th, c.across, c.down, c.cw, c.ch), 0);
   EXPECT_EQ(div.Grid().cell_width, 0);
@@ -263,8 +267,9 @@ CutResult CutOne(const qn2DVertex (&triangle)[3]) {
     const double tile_x = (p.tile_index % 4) * kTile, tile_y = (p.tile_index / 4) * kTile;
     for (const qnPieceVertex& v : p.v) {
       const double slack = 1e-3;
-      if (v.x < tile_x - slack || v.x > tile_x + kTile + slack || v.y < tile_y - slack || v.y > tile_y + kTile + slack ||
-          std::fabs(v.u - (v.x - tile_x) / kTile) > 1e-5 || std::fabs(v.v - (v.y - tile_y) / kTile) > 1e-5)
+      if (v.x < tile_x - slack || v.x > tile_x + kTile + slack || v.y < tile_y - slack ||
+          v.y > tile_y + kTile + slack || std::fabs(v.u - (v.x - tile_x) / kTile) > 1e-5 ||
+          std::fabs(v.v - (v.y - tile_y) / kTile) > 1e-5)
         result.pieces_in_cells = false;
     }
   }

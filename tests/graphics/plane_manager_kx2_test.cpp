@@ -28,8 +28,8 @@ class Kx2Planes : public gfxtest::PlaneManagerTest {
     PlaneManagerTest::TearDown();
   }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(dir_.Join(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                           std::streamsize(bytes.size()));
+    std::ofstream(dir_.Join(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   qvrtest::TempDir dir_;
   std::filesystem::path previous_;

@@ -154,8 +154,8 @@ TEST_F(PlaneManagerTest, WideScreenNumbers) {
   } cases[] = {
       {1280, 720, 1, 1.0f, 0.0f, true},
       {1024, 768, 1, 0.8f, 102.4f, true},
-      {1024, 800, 1, 1.0f, 0.0f, false},   // no table entry: no mapping
-      {1024, 768, 0, 1.0f, 0.0f, false},   // the setting is off
+      {1024, 800, 1, 1.0f, 0.0f, false},  // no table entry: no mapping
+      {1024, 768, 0, 1.0f, 0.0f, false},  // the setting is off
   };
   for (const Case& c : cases) {
     manager.reset();

@@ -47,13 +47,11 @@ TEST_F(TargetTest, PoolSettings) {
     int result;
   };
   const Case cases[] = {
-      {0, 2, -1, 1, 800, 600, 0},       // render-target textures not allowed
-      {1, 0, -1, 1, 800, 600, 0},       // no render targets at all
-      {1, 4, -1, 3, 800, 600, 1},
-      {1, 2, 1024, 1, 1280, 720, 0},    // 2048 x 1024 above the size limit
-      {1, 2, 0, 1, 1920, 1080, 1},      // 0: no limit
-      {1, 2, 2048, 1, 1920, 1080, 1},
-      {1, 2, -1, 0, 800, 600, 0},       // a pool of no targets is no pool
+      {0, 2, -1, 1, 800, 600, 0},                                     // render-target textures not allowed
+      {1, 0, -1, 1, 800, 600, 0},                                     // no render targets at all
+      {1, 4, -1, 3, 800, 600, 1},     {1, 2, 1024, 1, 1280, 720, 0},  // 2048 x 1024 above the size limit
+      {1, 2, 0, 1, 1920, 1080, 1},                                    // 0: no limit
+      {1, 2, 2048, 1, 1920, 1080, 1}, {1, 2, -1, 0, 800, 600, 0},     // a pool of no targets is no pool
       {1, 2, -1, -1, 800, 600, 0},
   };
   for (const Case& c : cases) {
@@ -107,8 +105,10 @@ TEST_F(TargetTest, RenderTargetSetRendersIntoAReadableImage) {
   struct V {
     float x, y, z, rhw;
     uint32_t c;
-  } quad[4] = {{3.5f, -0.5f, 0.5f, 1, 0xFF00FF00}, {7.5f, -0.5f, 0.5f, 1, 0xFF00FF00},
-               {3.5f, 1.5f, 0.5f, 1, 0xFF00FF00}, {7.5f, 1.5f, 0.5f, 1, 0xFF00FF00}};
+  } quad[4] = {{3.5f, -0.5f, 0.5f, 1, 0xFF00FF00},
+               {7.5f, -0.5f, 0.5f, 1, 0xFF00FF00},
+               {3.5f, 1.5f, 0.5f, 1, 0xFF00FF00},
+               {7.5f, 1.5f, 0.5f, 1, 0xFF00FF00}};
   device->DrawPrimitiveUser(pf::Prim::TriangleStrip, quad, 2);
   ASSERT_EQ(device->EndRenderTargetSet(), 1);
   pf::Surface8* after = nullptr;
@@ -135,9 +135,7 @@ TEST_F(TargetTest, RenderTargetSetRendersIntoAReadableImage) {
 TEST_F(TargetTest, QueryTextureFormatFollowsTheAdapter) {
   pf::ClearAdapterConfig();
   pf::AdapterConfig a = pf::SoftwareAdapter();
-  a.check_format = [](uint32_t usage, uint32_t, uint32_t format) {
-    return usage == 0 && format == pf::Fmt::A4R4G4B4;
-  };
+  a.check_format = [](uint32_t usage, uint32_t, uint32_t format) { return usage == 0 && format == pf::Fmt::A4R4G4B4; };
   pf::SetAdapterConfig(a);
   ASSERT_EQ(Open(), 1);
   EXPECT_EQ(device->QueryTextureFormat(), 2);

@@ -49,9 +49,9 @@ class SpritePartTest : public ::testing::Test {
 
 // Frames 3, 7, 5 and a second frame 3 of another size.
 const std::vector<LayerFrame> kLayerFrames = {{3, 10, 6, 0xFFFF0000u, 1, 2},
-                                         {7, 12, 8, 0xFF00FF00u, 4, 5},
-                                         {5, 14, 9, 0xFF0000FFu, 0, 0},
-                                         {3, 30, 30, 0xFFFFFFFFu, 0, 0}};
+                                              {7, 12, 8, 0xFF00FF00u, 4, 5},
+                                              {5, 14, 9, 0xFF0000FFu, 0, 0},
+                                              {3, 30, 30, 0xFFFFFFFFu, 0, 0}};
 
 TEST_F(SpritePartTest, FramesAreFiledByIdAndTheSmallestIsShown) {
   qnSpritePart part(1, kPartCanvasW, kPartCanvasH);
@@ -145,7 +145,7 @@ TEST_F(SpritePartTest, TurnedBoundsAreOnePixelLargerThanThePlainRectangle) {
   };
   const Case cases[] = {
       {50, 30, {40, 25, 70, 45}, {39, 24, 71, 46}},
-      {10, 5, {0, 0, 30, 20}, {0, 0, 31, 21}},             // clamped at the top-left corner
+      {10, 5, {0, 0, 30, 20}, {0, 0, 31, 21}},              // clamped at the top-left corner
       {180, 90, {170, 85, 200, 105}, {169, 84, 200, 100}},  // and at the canvas edge
   };
   qnImageHandle* picture = qvrtest::SolidImage(30, 20, 0xFF000000u);

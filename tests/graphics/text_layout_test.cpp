@@ -129,14 +129,19 @@ TEST(TextLayoutMarkup, CommandTable) {
   };
   const Case cases[] = {
       {"\\FN;x", ";x", 20},  // \FN leaves the ";" as text
-      {"\\FS;x", "x", 16},  // \FS consumes it
-      {"\\FSS;x", "x", 12}, {"\\FL;x", "x", 24}, {"\\FLL;x", "x", 28},
-      {"\\F30;x", "x", 30},  {"\\F30;\\F;x", "x", 20},  // \F without a number: back to normal
-      {"\\fl;x", "x", 24},  // letters in either case
+      {"\\FS;x", "x", 16},   // \FS consumes it
+      {"\\FSS;x", "x", 12},
+      {"\\FL;x", "x", 24},
+      {"\\FLL;x", "x", 28},
+      {"\\F30;x", "x", 30},
+      {"\\F30;\\F;x", "x", 20},                  // \F without a number: back to normal
+      {"\\fl;x", "x", 24},                       // letters in either case
       {"\\F4294967295;x", "x", kLayoutMaxSize},  // sizes held to the glyph limits
       {"\\F0;x", "x", kLayoutMinSize},
       {"\\Qx", "x", 20},  // unknown command: swallowed with its letter
-      {"\\[x", "[x", 20},  {"\\\\x", "\\x", 20}, {"x\\", "x", 20},
+      {"\\[x", "[x", 20},
+      {"\\\\x", "\\x", 20},
+      {"x\\", "x", 20},
   };
   for (const Case& c : cases) {
     Laid t(c.text, [](qnTextStyle& s) {
@@ -313,8 +318,8 @@ TEST(TextLayoutPlain, StripsMarkupRubyAndBreaks) {
 
 // Text appended between passes lays out exactly as the same text laid out at once.
 TEST(TextLayoutIncremental, AppendingEqualsOneLayout) {
-  const char* parts[] = {"「あいう",       "えお」かき……", "くけこ[漢字/かんじ]さし", "すせ。\\Nそ",
-                         "たちつてとなに", "ぬねの\\PCはひ",   "ふへ\\PRほ",           "まみむめもやゆよ"};
+  const char* parts[] = {"「あいう",       "えお」かき……", "くけこ[漢字/かんじ]さし", "すせ。\\Nそ", "たちつてとなに",
+                         "ぬねの\\PCはひ", "ふへ\\PRほ",   "まみむめもやゆよ"};
   auto style = [](qnTextStyle& s) {
     s.page_width = 120;
     s.margin_right = 20;

@@ -17,11 +17,10 @@ TEST_F(TextureTest, TextureCreationRoundsSidesAndChoosesTheDepth) {
     uint32_t w_out, h_out;
   };
   const Case cases[] = {
-      {32, 300, 100, 1, true, 32, 512, 128}, {32, 256, 256, 1, true, 32, 256, 256},
-      {16, 300, 1, 1, true, 16, 512, 1},     {32, 64, 64, 2, true, 16, 64, 64},
-      {16, 64, 64, 0, true, 16, 64, 64},     {32, 64, 64, 0, false, 0, 0, 0},
-      {24, 64, 64, 1, false, 0, 0, 0},       {32, 0, 64, 1, false, 0, 0, 0},
-      {32, 64, 0, 1, false, 0, 0, 0},        {32, 16384, 16, 1, false, 0, 0, 0},
+      {32, 300, 100, 1, true, 32, 512, 128}, {32, 256, 256, 1, true, 32, 256, 256}, {16, 300, 1, 1, true, 16, 512, 1},
+      {32, 64, 64, 2, true, 16, 64, 64},     {16, 64, 64, 0, true, 16, 64, 64},     {32, 64, 64, 0, false, 0, 0, 0},
+      {24, 64, 64, 1, false, 0, 0, 0},       {32, 0, 64, 1, false, 0, 0, 0},        {32, 64, 0, 1, false, 0, 0, 0},
+      {32, 16384, 16, 1, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.w << " x " << c.h << " kind " << c.kind);

@@ -57,9 +57,9 @@ TEST_F(TileGridTest, MalformedGridSizesAreRefusedWithAnError) {
     int32_t tile_w, tile_h, across, down;
   };
   const Case cases[] = {
-      {0, 256, 4, 3},          {256, 0, 4, 3},         {-1, 256, 4, 3},       {256, -256, 4, 3},
-      {INT32_MAX, 256, 4, 3},  {65537, 1, 1, 1},       {256, 256, 0, 3},      {256, 256, 4, 0},
-      {256, 256, -4, 3},       {256, 256, 4, INT32_MIN}, {1, 1, 70000, 1},    {1, 1, 2000, 2000},
+      {0, 256, 4, 3},         {256, 0, 4, 3},           {-1, 256, 4, 3},  {256, -256, 4, 3},
+      {INT32_MAX, 256, 4, 3}, {65537, 1, 1, 1},         {256, 256, 0, 3}, {256, 256, 4, 0},
+      {256, 256, -4, 3},      {256, 256, 4, INT32_MIN}, {1, 1, 70000, 1}, {1, 1, 2000, 2000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tile_w << " x " << c.tile_h << ", " << c.across << " x " << c.down);
@@ -131,8 +131,8 @@ TEST_F(TileGridTest, DepthSettingAndTheFirst16BitRowChooseEachRowsFormat) {
     std::vector<int> bits_by_row;
   };
   const Case cases[] = {
-      {32, 1, {32, 16, 16}}, {16, 5, {16, 16, 16}}, {32, -4, {16, 16, 16}}, {32, INT32_MAX, {32, 32, 32}},
-      {24, 3, {32, 32, 32}},  // a depth other than 16 or 32 is read as 32
+      {32, 1, {32, 16, 16}},         {16, 5, {16, 16, 16}}, {32, -4, {16, 16, 16}},
+      {32, INT32_MAX, {32, 32, 32}}, {24, 3, {32, 32, 32}},  // a depth other than 16 or 32 is read as 32
   };
   for (const Case& c : cases) {
     qnTextureTileConfig config = Grid(8, 2, 3, c.first_16bit_row);
@@ -195,7 +195,7 @@ TEST_F(TileGridTest, UploadsPlaceTheImageByItsOffsetAndClipToItsPixels) {
   // Refusals change nothing.
   qnTextureTiles fourth(Grid(16, 2, 2));
   EXPECT_EQ(fourth.UploadImage(0, 0, nullptr, 0, 0, 8, 8, 0), 0);
-  EXPECT_EQ(fourth.UploadImage(0, 0, image.get(), 0, 0, 10, 64, 0), 0);   // left of the pixels
+  EXPECT_EQ(fourth.UploadImage(0, 0, image.get(), 0, 0, 10, 64, 0), 0);    // left of the pixels
   EXPECT_EQ(fourth.UploadImage(0, 0, image.get(), 40, 40, 24, 24, 0), 0);  // right of and below them
   EXPECT_EQ(fourth.UploadImage(0, 0, image.get(), 10, 20, 0, 5, 0), 0);
   EXPECT_EQ(fourth.UploadImage(0, 0, image.get(), 10, 20, 5, -5, 0), 0);

@@ -100,7 +100,7 @@ TEST(MahjongAbilityEffects, TheNextDrawBringsAWaitingTile) {
   qnMahjongGame game = AbilityTable(0, "23m 456p 789s 234s 99p");
   game.live_draw_index = 40;
   const uint32_t one_man = MahjongTiles("1m")[0], four_man = MahjongTiles("4m")[0];
-  qn::TileAtDrawIndex(game, 44) = one_man | qn::kTileTaken;  // already drawn
+  qn::TileAtDrawIndex(game, 44) = one_man | qn::kTileTaken;        // already drawn
   qn::TileAtDrawIndex(game, 46) = four_man | qn::kTileTurnedOver;  // a revealed indicator
   qn::TileAtDrawIndex(game, 51) = four_man;
   ASSERT_TRUE(qn::ArmAbility(game, 1, qn::kAbilityDrawWait));
@@ -124,7 +124,7 @@ TEST(MahjongAbilityEffects, AQuadTurnsUpItsOwnIndicator) {
   game.dora_indicators = 1;
   qn::TileAtDrawIndex(game, 60) = four_pin;
   qn::TurnUpQuadIndicator(game, 1, qn::MakeKind(1, 4));  // a quad of 5p: the 4p indicates it
-  EXPECT_EQ(qn::TileAtDrawIndex(game, 128), four_pin);  // the second indicator's place
+  EXPECT_EQ(qn::TileAtDrawIndex(game, 128), four_pin);   // the second indicator's place
   EXPECT_EQ(qn::TileAtDrawIndex(game, 60), kRedDragon);
   EXPECT_TRUE(Used(game, 1, qn::kAbilityQuadIndicator));
 

@@ -83,9 +83,8 @@ TEST(MahjongDealPositions, FollowTheDealingOrder) {
     int players, seat, k, draw_index;
   };
   const Row rows[] = {
-      {4, 0, 0, 0},  {4, 0, 3, 3},   {4, 0, 4, 16}, {4, 0, 11, 35}, {4, 0, 12, 48},
-      {4, 1, 0, 4},  {4, 3, 5, 29},  {4, 3, 12, 51}, {2, 1, 0, 4},   {2, 1, 4, 12},
-      {2, 1, 11, 23}, {2, 1, 12, 25}, {2, 0, 12, 24},
+      {4, 0, 0, 0},   {4, 0, 3, 3}, {4, 0, 4, 16}, {4, 0, 11, 35}, {4, 0, 12, 48}, {4, 1, 0, 4},   {4, 3, 5, 29},
+      {4, 3, 12, 51}, {2, 1, 0, 4}, {2, 1, 4, 12}, {2, 1, 11, 23}, {2, 1, 12, 25}, {2, 0, 12, 24},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(qn::DealDrawIndex(row.players, row.seat, row.k), row.draw_index)

@@ -48,22 +48,22 @@ TEST(MahjongComputerClaims, TripletsByCharacterAndClass) {
   // Closed hands far from ready with 60 tiles left: only the class of the
   // triplet decides. Player 1 sits south of the dealer.
   const Row rows[] = {
-      {0, "55z 124m 456p 789s 19p", "5z", "", 0, false},   // a dragon is class 4; mask 0
-      {1, "55z 124m 456p 789s 19p", "5z", "", 0, false},   // mask 3
-      {6, "55z 124m 456p 789s 19p", "5z", "", 0, true},    // mask 7
-      {14, "55z 124m 456p 789s 19p", "5z", "", 0, true},   // mask 39
+      {0, "55z 124m 456p 789s 19p", "5z", "", 0, false},    // a dragon is class 4; mask 0
+      {1, "55z 124m 456p 789s 19p", "5z", "", 0, false},    // mask 3
+      {6, "55z 124m 456p 789s 19p", "5z", "", 0, true},     // mask 7
+      {14, "55z 124m 456p 789s 19p", "5z", "", 0, true},    // mask 39
       {2, "55z 124m 456p 789s 19p", "5z", "55z", 0, true},  // seen before: class 1, mask 1
       {0, "55z 124m 456p 789s 19p", "5z", "55z", 0, false},
-      {1, "11z 124m 456p 789s 19p", "1z", "", 0, false},   // the round's wind only: class 4
+      {1, "11z 124m 456p 789s 19p", "1z", "", 0, false},  // the round's wind only: class 4
       {6, "11z 124m 456p 789s 19p", "1z", "", 0, true},
-      {1, "22z 124m 456p 789s 19p", "2z", "", 1, true},    // seat and round wind: class 2
+      {1, "22z 124m 456p 789s 19p", "2z", "", 1, true},  // seat and round wind: class 2
       {2, "22z 124m 456p 789s 19p", "2z", "", 1, false},
-      {18, "33z 124m 456p 789s 19p", "3z", "", 0, false},  // west matches nothing: class 0
+      {18, "33z 124m 456p 789s 19p", "3z", "", 0, false},   // west matches nothing: class 0
       {14, "99p 124m 456p 78s 11s 5z", "9p", "", 0, true},  // suited and alone: 0x30
       {6, "99p 124m 456p 78s 11s 5z", "9p", "", 0, false},  // mask 7 holds no suited class
       {14, "55p 124m 467p 78s 11s 5z", "5p", "", 0, true},  // suited beside its neighbours: 0x20
       {2, "55z 124m 456p 789s 19p", "5z", "5z", 0, false},  // the offered tile itself is no earlier copy
-      {14, "111m 123p 456p 78s 5z", "1m", "", 0, false},   // three held already
+      {14, "111m 123p 456p 78s 5z", "1m", "", 0, false},    // three held already
   };
   ClaimTable table;
   for (const Row& row : rows) {
@@ -79,7 +79,7 @@ TEST(MahjongComputerClaims, RunsOnlyLateOrOpenAndOnlyTowardsReady) {
   const char* hand = "46m 123p 456p 23s 99s 7z";
   EXPECT_EQ(table.Decide(0, hand, "5m", 60), 0u);  // closed with 60 tiles left: ignored
   EXPECT_EQ(qn::OptionKind(table.Decide(0, hand, "5m", 23)), qn::kOptionClaimRun);  // late in the hand
-  EXPECT_EQ(table.Decide(0, "46m 123p 456p 28s 99s 7z", "5m", 23), 0u);  // the run leads to no ready hand
+  EXPECT_EQ(table.Decide(0, "46m 123p 456p 28s 99s 7z", "5m", 23), 0u);             // the run leads to no ready hand
 }
 
 TEST(MahjongComputerClaims, AQuadOnlyIntoAnOpenHandAndOfALoneKind) {
@@ -173,7 +173,8 @@ TEST(MahjongComputerPlayer, TheAbilityClaimThatRaisesTheWaitsMost) {
     };
     EXPECT_EQ(qn::ChooseAbilityClaim(game, 1, candidates), players == 2 ? 1 : -1) << players;
     EXPECT_EQ(qn::ChooseAbilityClaim(game, 1, {candidates[0]}), -1);
-    EXPECT_EQ(qn::ChooseAbilityClaim(game, 1, {qn::MakeOption(qn::kOptionClaimTriplet, 10, 11, 5)}), -1);  // no discard 5
+    EXPECT_EQ(qn::ChooseAbilityClaim(game, 1, {qn::MakeOption(qn::kOptionClaimTriplet, 10, 11, 5)}),
+              -1);  // no discard 5
   }
 }
 

@@ -93,10 +93,10 @@ TEST(MahjongSeededGames, EveryGameEndsAndKeepsThePointTotal) {
     }
   }
   // The sweep reaches the quads, claims, wins, draws and abilities.
-  for (int32_t code : {qn::kStateConcealedQuad, qn::kStateAddedQuad, qn::kStateWinOnDiscard, qn::kStateTripletClaim,
-                       qn::kStateQuadClaim, qn::kStateRunClaim, qn::kStateReadyDeclared, qn::kStateSelfDrawnWin,
-                       qn::kStateExhaustiveDraw, qn::kStateAnnounceAbilities, qn::kStateAnyTripletClaim,
-                       qn::kStateRevealIndicators}) {
+  for (int32_t code :
+       {qn::kStateConcealedQuad, qn::kStateAddedQuad, qn::kStateWinOnDiscard, qn::kStateTripletClaim,
+        qn::kStateQuadClaim, qn::kStateRunClaim, qn::kStateReadyDeclared, qn::kStateSelfDrawnWin,
+        qn::kStateExhaustiveDraw, qn::kStateAnnounceAbilities, qn::kStateAnyTripletClaim, qn::kStateRevealIndicators}) {
     EXPECT_EQ(visited.count(code), 1u) << code;
   }
 }

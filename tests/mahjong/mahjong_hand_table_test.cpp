@@ -128,7 +128,8 @@ void CheckWinRow(const HandRow& row) {
   std::vector<int32_t> items;
   for (const std::string& item : CommaList(e.at("items"))) {
     const size_t colon = item.find(':');
-    items.push_back(static_cast<int32_t>(qn::MakeItem(std::stoi(item.substr(0, colon)), std::stoi(item.substr(colon + 1)))));
+    items.push_back(
+        static_cast<int32_t>(qn::MakeItem(std::stoi(item.substr(0, colon)), std::stoi(item.substr(colon + 1)))));
   }
   const int points = Number(e, "T", -1);
   EXPECT_EQ(Query(game, 15, {0}), items) << row.Where();

@@ -76,8 +76,8 @@ TEST_F(MahjongNatives, HandleZeroAStrangeWordAndAnotherTypesIdDoNothing) {
   int other_object = 0;
   const uint32_t foreign = qn::HandleTable::Global().Add(qn::HandleType::kOther, &other_object);
   ASSERT_NE(foreign, 0u);
-  for (const std::string& handle : {std::string("0"), std::string("s:-1"), std::string("0x12345"),
-                                    std::to_string(foreign)}) {
+  for (const std::string& handle :
+       {std::string("0"), std::string("s:-1"), std::string("0x12345"), std::to_string(foreign)}) {
     RunBody(Set(100, 77) + Call(473, {handle}, 8) + Call(475, {handle}, 12) + Call(491, {handle, "0", "0"}, 16) +
             Call(493, {handle, "0"}, 20) + Call(506, {handle, "0"}, 24) + Call(486, {handle, "0", "100"}, 28) +
             Call(482, {handle, "0x20105", "100", "104", "108"}) + Call(471, {handle}));
@@ -158,12 +158,12 @@ TEST_F(MahjongNatives, AScriptPlaysAnOwnTurnThroughTheNatives) {
   const std::string ready = std::to_string(qn::kOptionReady);
   RunBody(Call(470, {}, 4) + Call(473, {"G4"}, 8) + Call(484, {"G4"}, 12) + Call(513, {"G4", "0"}, 16) +
           Call(487, {"G4", ready, "0", "100"}, 20) + Call(485, {"G4", ready}, 24) + Call(506, {"G4", "0"}, 28) +
-          Call(486, {"G4", "0", "120"}, 32) + Call(486, {"G4", "1", "160"}, 96) + Call(498, {"G4", "13", "140"}, 36) + Call(479, {"G4", "0", "200"}, 40) +
-          Call(497, {"G4", "0"}, 44) + Call(501, {"G4"}) + Call(473, {"G4"}, 48) + Call(488, {"G4", "0"}) +
-          Call(473, {"G4"}, 52) + Call(481, {"G4"}, 56) + Call(473, {"G4"}, 60) + Call(480, {"G4", "0"}, 64) +
-          Call(500, {"G4"}, 68) + Call(495, {"G4", "0"}, 72) + Call(478, {"G4", "0", "300"}, 76) +
-          Call(477, {"G4", "0", "400"}, 80) + Call(499, {"G4"}, 84) + Call(509, {"G4", "0", "0"}, 88) +
-          Call(511, {"G4", "0"}, 92) + Call(471, {"G4"}));
+          Call(486, {"G4", "0", "120"}, 32) + Call(486, {"G4", "1", "160"}, 96) + Call(498, {"G4", "13", "140"}, 36) +
+          Call(479, {"G4", "0", "200"}, 40) + Call(497, {"G4", "0"}, 44) + Call(501, {"G4"}) + Call(473, {"G4"}, 48) +
+          Call(488, {"G4", "0"}) + Call(473, {"G4"}, 52) + Call(481, {"G4"}, 56) + Call(473, {"G4"}, 60) +
+          Call(480, {"G4", "0"}, 64) + Call(500, {"G4"}, 68) + Call(495, {"G4", "0"}, 72) +
+          Call(478, {"G4", "0", "300"}, 76) + Call(477, {"G4", "0", "400"}, 80) + Call(499, {"G4"}, 84) +
+          Call(509, {"G4", "0", "0"}, 88) + Call(511, {"G4", "0"}, 92) + Call(471, {"G4"}));
   EXPECT_EQ(Int(8), qn::kStateOwnTurnOptions);
   EXPECT_TRUE(Word(12) & qn::kOptionReady);
   EXPECT_EQ(qn::OptionKind(Word(16)), qn::kOptionReady);
@@ -179,7 +179,7 @@ TEST_F(MahjongNatives, AScriptPlaysAnOwnTurnThroughTheNatives) {
   EXPECT_EQ(Word(140), static_cast<uint32_t>(qn::MakeKind(2, 2) << 4));
   EXPECT_EQ(Word(144), static_cast<uint32_t>(qn::MakeKind(2, 5) << 4));
   EXPECT_EQ(Int(40), 14);
-  EXPECT_EQ(Int(44), 0);  // 14 tiles that do not win
+  EXPECT_EQ(Int(44), 0);                         // 14 tiles that do not win
   EXPECT_EQ(Int(48), qn::kStateOwnTurnOptions);  // held and handed back
   EXPECT_EQ(Int(52), qn::kStateReadyDeclared);
   EXPECT_EQ(Int(56), 0);

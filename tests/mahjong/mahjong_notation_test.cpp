@@ -21,9 +21,9 @@ TEST(MahjongNotation, TilesGetTheirSuitNumberAndOwnCopy) {
       {"1m", {0x003}},
       {"19p 9s", {0x103, 0x183, 0x283}},
       {"1234z", {0x303, 0x313, 0x323, 0x333}},  // winds east to north
-      {"567z", {0x343, 0x353, 0x363}},  // white, green, red dragons
+      {"567z", {0x343, 0x353, 0x363}},          // white, green, red dragons
       {"1111m", {0x003, 0x002, 0x001, 0x000}},  // each copy once
-      {"0m 5m", {0x1040, 0x043}},  // a red five takes the lowest copy
+      {"0m 5m", {0x1040, 0x043}},               // a red five takes the lowest copy
       {"00p", {0x1140, 0x1141}},
   };
   for (const Row& row : rows) EXPECT_EQ(MahjongTiles(row.text), row.tiles) << row.text;
@@ -37,9 +37,9 @@ TEST(MahjongNotation, MeldsCarryTheirKindAndClaimedSlot) {
     int count;
   };
   const Row rows[] = {
-      {"[555p<]", 0x10000, 3}, {"[555p^]", 0x10001, 3}, {"[555p>]", 0x10002, 3},
-      {"[345s<]", 0x40000, 3}, {"[1111z]", 0x100000, 4},  {"[1111z<]", 0x20000, 4},
-      {"[1111z^]", 0x20001, 4}, {"[1111z>]", 0x20003, 4},  // a claimed quad lays the tile at 0, 1 or 3
+      {"[555p<]", 0x10000, 3},   {"[555p^]", 0x10001, 3},  {"[555p>]", 0x10002, 3},
+      {"[345s<]", 0x40000, 3},   {"[1111z]", 0x100000, 4}, {"[1111z<]", 0x20000, 4},
+      {"[1111z^]", 0x20001, 4},  {"[1111z>]", 0x20003, 4},  // a claimed quad lays the tile at 0, 1 or 3
       {"[2222m^+]", 0x80001, 4},
   };
   for (const Row& row : rows) {
@@ -61,19 +61,19 @@ TEST(MahjongNotation, AWholeHandWithItsWinningTile) {
 
 TEST(MahjongNotation, TextThatIsNoHandIsRefused) {
   const char* refused[] = {
-      "11111m",  // a fifth copy
-      "8z",      // no such honour
-      "0z",      // no red honour
-      "123",     // no suit
-      "12x",     // unknown suit
-      "[12m<]",  // two tiles
-      "[135m<]",  // not a run
-      "[123z<]",  // honours make no run
-      "[555p]",  // a triplet needs the seat it came from
+      "11111m",    // a fifth copy
+      "8z",        // no such honour
+      "0z",        // no red honour
+      "123",       // no suit
+      "12x",       // unknown suit
+      "[12m<]",    // two tiles
+      "[135m<]",   // not a run
+      "[123z<]",   // honours make no run
+      "[555p]",    // a triplet needs the seat it came from
       "[123m<+]",  // only quads are added to
-      "[555p<",  // unclosed
-      "+1m +2m",  // two winning tiles
-      "+12m",  // one winning tile
+      "[555p<",    // unclosed
+      "+1m +2m",   // two winning tiles
+      "+12m",      // one winning tile
   };
   for (const char* text : refused) {
     MahjongHandSpec spec;
@@ -123,7 +123,7 @@ TEST(MahjongStateBuilder, SetsUpTheRecordDirectly) {
   EXPECT_EQ(game.live_setup[qn::kSetupRedFives + 2], 3);
   EXPECT_EQ(game.dora_indicators, 1);
   EXPECT_EQ(game.dead_wall_available, 0);
-  EXPECT_EQ(qn::DoraKinds(game, false), std::vector<int>{49});  // south after an east indicator
+  EXPECT_EQ(qn::DoraKinds(game, false), std::vector<int>{49});       // south after an east indicator
   EXPECT_EQ(qn::DoraKinds(game, true), (std::vector<int>{49, 32}));  // and 1s after the 9s beneath
 }
 

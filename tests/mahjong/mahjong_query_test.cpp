@@ -43,7 +43,8 @@ class MahjongQueries : public ::testing::Test {
         .TilesLeft(37)
         .Indicators("3p 7z", "4s")
         .Build(game);
-    game.players[1].options = {qn::MakeOption(qn::kOptionClaimTriplet, 1, 2, 1), qn::MakeOption(qn::kOptionReady, 4, 0)};
+    game.players[1].options = {qn::MakeOption(qn::kOptionClaimTriplet, 1, 2, 1),
+                               qn::MakeOption(qn::kOptionReady, 4, 0)};
     game.players[1].option_kinds = qn::kOptionClaimTriplet | qn::kOptionReady;
     game.players[3].abilities[2] = {1, 0, 1};
     game.players[3].abilities[6] = {0, 1, 0};
@@ -83,8 +84,10 @@ TEST_F(MahjongQueries, IndexesTakenModuloAreNeverNegative) {
   };
   const uint32_t kinds1 = qn::kOptionClaimTriplet | qn::kOptionReady;
   const Row rows[] = {
-      {3, {1}, {W(kinds1)}},  {3, {5}, {W(kinds1)}},  {3, {-3}, {W(kinds1)}},  // modulo the player count
-      {3, {-2}, {0}},  // player 2 has no options
+      {3, {1}, {W(kinds1)}},
+      {3, {5}, {W(kinds1)}},
+      {3, {-3}, {W(kinds1)}},                  // modulo the player count
+      {3, {-2}, {0}},                          // player 2 has no options
       {6, {-3}, {0x10183, 0x10303, 0x10243}},  // modulo 4: player 1, each discard placed
       {7, {-4}, {0x3, 0x13, 0x23, 0x133, 0x143, 0x153, 0x263, 0x273, 0x283, 0x303, 0x302}},
       {7, {8}, {0x3, 0x13, 0x23, 0x133, 0x143, 0x153, 0x263, 0x273, 0x283, 0x303, 0x302}},
@@ -140,7 +143,7 @@ TEST_F(MahjongQueries, MeldTilesKindsAndCounts) {
       {9, {1, 0}, 0, {}},
       {10, {0}, 1, {1}},
       {10, {0, 0}, 1, {3}},
-      {10, {0, 4}, 1, {3}},  // meld modulo 4
+      {10, {0, 4}, 1, {3}},   // meld modulo 4
       {10, {0, -3}, 0, {0}},  // meld 1 of 1: 0 and failure
       {10, {2, 0}, 0, {0}},
       {10, {}, 0, {}},
@@ -158,11 +161,11 @@ TEST_F(MahjongQueries, DeadWallStacksAndIndicators) {
   ASSERT_EQ(all.answer.size(), 14u);
   // Stack 4 is entry 65, the first indicator: second tile then first tile.
   EXPECT_EQ(all.answer[9], 0x10123);  // 3p, turned over
-  EXPECT_EQ(all.answer[8], 0x233);  // 4s beneath it
+  EXPECT_EQ(all.answer[8], 0x233);    // 4s beneath it
   EXPECT_EQ(Ask(game, 11, {4}).answer, Values{0x10123});
   EXPECT_EQ(Ask(game, 11, {4, 1}).answer, Values{0x233});
   EXPECT_EQ(Ask(game, 11, {4, 3}).answer, Values{0x233});  // bit 0 of the second value
-  EXPECT_EQ(Ask(game, 11, {3}).answer, Values{0x10363});  // the second indicator, 7z
+  EXPECT_EQ(Ask(game, 11, {3}).answer, Values{0x10363});   // the second indicator, 7z
   for (int32_t stack : {7, -1, 100}) EXPECT_EQ(Ask(game, 11, {stack}).result, 0) << stack;
   game.dead_wall_available = -1;  // before the dice
   EXPECT_EQ(Ask(game, 11, {}).result, 0);
@@ -195,7 +198,7 @@ TEST_F(MahjongQueries, AbilitiesArmedAndUsed) {
   const Asked asked = Ask(game, 31, {3});
   ASSERT_EQ(asked.result, 1);
   Values expected(16, 0);
-  expected[4] = 1;  // ability 2 armed
+  expected[4] = 1;   // ability 2 armed
   expected[13] = 1;  // ability 6 used
   EXPECT_EQ(asked.answer, expected);
 }
@@ -208,7 +211,11 @@ namespace {
 
 TEST(MahjongWaitQueries, WaitsAfterADiscardOfTheCurrentPlayer) {
   qnMahjongGame game;
-  MahjongStateBuilder(4).CurrentPlayer(2).Hand(2, "23m 456p 789s 234s 99p +7z").Hand(1, "23m 456p 789s 234s 99p").Build(game);
+  MahjongStateBuilder(4)
+      .CurrentPlayer(2)
+      .Hand(2, "23m 456p 789s 234s 99p +7z")
+      .Hand(1, "23m 456p 789s 234s 99p")
+      .Build(game);
   EXPECT_EQ(Ask(game, 17, {13}).answer, (Values{0, 3}));  // without the east wind: 1m and 4m
   for (int32_t index : {0, 14, 16, -1}) EXPECT_EQ(Ask(game, 17, {index}).result, 0) << index;
   EXPECT_EQ(Ask(game, 17, {}).result, 0);

@@ -71,8 +71,7 @@ TEST_F(MahjongScript, AHeldEventComesBackOnceWithoutSteppingTheGame) {
   script.Poll();
   script.Poll();
   script.RollDice(2, 2);
-  while (script.Poll() != qn::kStateDealTurn) {
-  }
+  while (script.Poll() != qn::kStateDealTurn) {}
   const std::vector<int32_t> dealt = script.event();
   const int32_t count = script.GetEventParamCount();
   EXPECT_EQ(count, 12);  // four tile triples
@@ -221,8 +220,7 @@ TEST_F(MahjongScript, ClaimsOnAnyDiscardAreNarrowedAndTaken) {
   EXPECT_EQ(game.players[0].meld_count, 1);
   EXPECT_TRUE(game.discards[1].tiles[1] & qn::kTileClaimed);
   EXPECT_TRUE(game.players[0].abilities[3].used);
-  for (int i = 0; i < 8 && script.Poll() != qn::kStateAwaitDiscard; ++i) {
-  }
+  for (int i = 0; i < 8 && script.Poll() != qn::kStateAwaitDiscard; ++i) {}
   EXPECT_EQ(game.next_state, qn::kStateAwaitDiscard);
   EXPECT_EQ(game.current_player, 0);
 }

@@ -27,13 +27,18 @@ TEST(MahjongSetupCommand, ReadsPairsOfKeyAndValue) {
       {"defaults", {}, {4, 2, 0, 1, 2, 1, 0, 0, 0, 0, 0, 25000, 25000, 25000, 25000}},
       {"two players", {0, 2}, {2, 2, 0, 1, 2, 1, 0, 0, 0, 0, 0, 25000, 25000, 25000, 25000}},
       {"three players become four", {0, 3}, {4, 2, 0, 1, 2, 1, 0, 0, 0, 0, 0, 25000, 25000, 25000, 25000}},
-      {"limit, dealer, red fives", {1, 1, 2, 3, 3, 0, 4, 1},
+      {"limit, dealer, red fives",
+       {1, 1, 2, 3, 3, 0, 4, 1},
        {4, 1, 3, 0, 4, 1, 0, 0, 0, 0, 0, 25000, 25000, 25000, 25000}},
-      {"characters and points", {4, 1, 7, 5, 3, 30000, 4, 0, 2},
+      {"characters and points",
+       {4, 1, 7, 5, 3, 30000, 4, 0, 2},
        {4, 2, 0, 1, 2, 1, 0, 2, 7, 0, 0, 25000, 25000, 25000, 30000}},
-      {"players outside the game", {0, 2, 4, 2, 9, 5, 3, 1, 4, -1, 9, 5, 1, 100},
+      {"players outside the game",
+       {0, 2, 4, 2, 9, 5, 3, 1, 4, -1, 9, 5, 1, 100},
        {2, 2, 0, 1, 2, 1, 0, 0, 0, 0, 0, 25000, 100, 25000, 25000}},
-      {"unknown keys skip a value", {9, 1, 1, 5, -7, 2, 2, 1}, {4, 5, 1, 1, 2, 1, 0, 0, 0, 0, 0, 25000, 25000, 25000, 25000}},
+      {"unknown keys skip a value",
+       {9, 1, 1, 5, -7, 2, 2, 1},
+       {4, 5, 1, 1, 2, 1, 0, 0, 0, 0, 0, 25000, 25000, 25000, 25000}},
       {"a pair cut short", {1, 3, 2}, {4, 3, 0, 1, 2, 1, 0, 0, 0, 0, 0, 25000, 25000, 25000, 25000}},
       {"red fives cut short", {1, 3, 3, 0, 0}, {4, 3, 0, 1, 2, 1, 0, 0, 0, 0, 0, 25000, 25000, 25000, 25000}},
       {"points cut short", {5, 1}, {4, 2, 0, 1, 2, 1, 0, 0, 0, 0, 0, 25000, 25000, 25000, 25000}},
@@ -127,16 +132,16 @@ TEST_F(MahjongSwapCommand, ExchangesTwoExistingTiles) {
 
 TEST_F(MahjongSwapCommand, RefusesWhatNamesNoTileAndChangesNothing) {
   const Values refused[] = {
-      {0x20000},  // one location
+      {0x20000},                    // one location
       {0x20000, 0x20001, 0x20002},  // three
-      {0x20006, 0x20000},  // player 0 holds 6 tiles: index 6 is past the hand
-      {0x20200, 0x20000},  // player 2 is outside a two-player game
-      {0x20000, 0x00422},  // wall side 4
-      {0x20000, 0x00022},  // wall index 34
-      {0x20000, 0x10101},  // a claimed discard
-      {0x20000, 0x10102},  // past the discards
-      {0x20000, 0x30000},  // melds cannot be swapped
-      {0x20000, 0x40000},  // no such area
+      {0x20006, 0x20000},           // player 0 holds 6 tiles: index 6 is past the hand
+      {0x20200, 0x20000},           // player 2 is outside a two-player game
+      {0x20000, 0x00422},           // wall side 4
+      {0x20000, 0x00022},           // wall index 34
+      {0x20000, 0x10101},           // a claimed discard
+      {0x20000, 0x10102},           // past the discards
+      {0x20000, 0x30000},           // melds cannot be swapped
+      {0x20000, 0x40000},           // no such area
   };
   for (const Values& vector : refused) {
     qnMahjongGame before = game;

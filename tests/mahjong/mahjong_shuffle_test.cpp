@@ -107,7 +107,7 @@ TEST(MahjongDice, FirstStackFollowsTheDiceAndTheDealer) {
   };
   const Row rows[] = {
       {0, 1, 1, 1 * 34 + 29},  // sum 2: side (0 + 1) & 3, index 33 - 4
-      {0, 6, 6, 3 * 34 + 9},  // sum 12: side 11 & 3
+      {0, 6, 6, 3 * 34 + 9},   // sum 12: side 11 & 3
       {2, 3, 4, 0 * 34 + 19},  // sum 7: side (2 + 6) & 3
       {3, 2, 3, 3 * 34 + 23},  // sum 5: side (3 + 4) & 3
   };
@@ -160,7 +160,7 @@ TEST(MahjongDice, DeadWallIndexesNameItsStacks) {
   EXPECT_EQ(qn::IndicatorDrawIndex(0, false), 130);  // entry 65, first tile
   EXPECT_EQ(qn::IndicatorDrawIndex(0, true), 131);
   EXPECT_EQ(qn::IndicatorDrawIndex(4, false), 122);  // entry 61
-  EXPECT_EQ(qn::ReplacementDrawIndex(0), 134);  // entry 67, first tile
+  EXPECT_EQ(qn::ReplacementDrawIndex(0), 134);       // entry 67, first tile
   EXPECT_EQ(qn::ReplacementDrawIndex(1), 135);
   EXPECT_EQ(qn::ReplacementDrawIndex(2), 132);  // entry 66, first tile
   qnMahjongGame game;

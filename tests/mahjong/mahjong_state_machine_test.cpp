@@ -265,7 +265,8 @@ TEST(MahjongStateMachine, TheFifthQuadEndsTheHandButFourByOnePlayerDoNot) {
 }
 
 TEST(MahjongStateMachine, FourQuadsBySeveralPlayersEndTheHandAfterTheDiscard) {
-  for (const auto& [mask, expected] : {std::pair{0b0001, qn::kStateTurnEnd}, std::pair{0b0010, qn::kStateAbortiveDraw}}) {
+  for (const auto& [mask, expected] :
+       {std::pair{0b0001, qn::kStateTurnEnd}, std::pair{0b0010, qn::kStateAbortiveDraw}}) {
     qnMahjongGame game;
     OwnTurn(game, "123m 456m 789m 1p 5p 9p 1z +7z", qn::kStateTurnEnd);
     game.quad_count = 4;

@@ -48,8 +48,8 @@ TEST(MahjongTiles, NextKindNamesTheDoraOfAnIndicator) {
   };
   const Row rows[] = {
       {"1m", "2m"}, {"9m", "1m"}, {"9p", "1p"}, {"8s", "9s"},  // suits wrap at nine
-      {"1z", "2z"}, {"4z", "1z"},  // winds wrap at north
-      {"5z", "6z"}, {"6z", "7z"}, {"7z", "5z"},  // dragons wrap among themselves
+      {"1z", "2z"}, {"4z", "1z"},                              // winds wrap at north
+      {"5z", "6z"}, {"6z", "7z"}, {"7z", "5z"},                // dragons wrap among themselves
   };
   for (const Row& row : rows) {
     const int indicator = MahjongKinds(row.indicator)[0], dora = MahjongKinds(row.dora)[0];

@@ -97,7 +97,8 @@ int BindAt(const std::string& path, bool listening) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || (listening && listen(fd, 1) != 0)) {
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+      (listening && listen(fd, 1) != 0)) {
     close(fd);
     return -1;
   }

@@ -32,9 +32,12 @@ TEST_F(DriveTable, GivesLettersToCdMounts) {
     pf::DriveKind kind;
     std::string folder;
   } cases[] = {
-      {0, pf::DriveKind::kNone, ""},          {2, pf::DriveKind::kFixed, "/"},
-      {3, pf::DriveKind::kCdRom, "/media/cd one"}, {4, pf::DriveKind::kCdRom, "/media/dvd"},
-      {5, pf::DriveKind::kNone, ""},          {26, pf::DriveKind::kNone, ""},
+      {0, pf::DriveKind::kNone, ""},
+      {2, pf::DriveKind::kFixed, "/"},
+      {3, pf::DriveKind::kCdRom, "/media/cd one"},
+      {4, pf::DriveKind::kCdRom, "/media/dvd"},
+      {5, pf::DriveKind::kNone, ""},
+      {26, pf::DriveKind::kNone, ""},
       {-1, pf::DriveKind::kNone, ""},
   };
   for (const Case& c : cases) {

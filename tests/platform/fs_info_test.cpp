@@ -20,12 +20,9 @@ TEST(FileAttributes, ReadOnlyComesFromModeBits) {
     mode_t mode;
     uint32_t attributes;
   } cases[] = {
-      {file, 0644, pf::kFileAttrNormal},
-      {file, 0444, pf::kFileAttrReadOnly},
-      {file, 0400, pf::kFileAttrReadOnly},
-      {file, 0440 | S_IWOTH, pf::kFileAttrNormal},  // any write bit is enough
-      {folder, 0755, pf::kFileAttrFolder},
-      {folder, 0555, pf::kFileAttrFolder | pf::kFileAttrReadOnly},
+      {file, 0644, pf::kFileAttrNormal},   {file, 0444, pf::kFileAttrReadOnly},
+      {file, 0400, pf::kFileAttrReadOnly}, {file, 0440 | S_IWOTH, pf::kFileAttrNormal},  // any write bit is enough
+      {folder, 0755, pf::kFileAttrFolder}, {folder, 0555, pf::kFileAttrFolder | pf::kFileAttrReadOnly},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
@@ -40,7 +37,7 @@ TEST(FileAttributes, SetNormalGivesOwnerWriteAndReadOnlyTakesEveryWriteBit) {
   std::string file = dir.WriteFile("f.txt", "abc");
   ASSERT_EQ(chmod(file.c_str(), 0666), 0);
   ASSERT_TRUE(pf::SetFileAttributes(file, pf::kFileAttrReadOnly));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
   ASSERT_TRUE(pf::SetFileAttributes(file, pf::kFileAttrNormal));
@@ -61,7 +58,7 @@ TEST(PathKind, FilesFoldersAndSizes) {
   EXPECT_TRUE(pf::GetFileSize(file, size));
   EXPECT_EQ(size, 300u);
   EXPECT_FALSE(pf::GetFileSize(dir.Join("a"), size));
-  EXPECT_FALSE(pf::MakeFolder(dir.Join("a")));  // exists
+  EXPECT_FALSE(pf::MakeFolder(dir.Join("a")));    // exists
   EXPECT_FALSE(pf::MakeFolder(dir.Join("x/y")));  // no parent
 }
 
@@ -70,13 +67,23 @@ TEST(MatchSearchPattern, FollowsSystemRules) {
     std::string pattern, name;
     bool match;
   } cases[] = {
-      {"*.*", "readme", true},      {"*.*", "a.b.c", true},      {"*", "x", true},
-      {"*.SAV", "slot1.sav", true}, {"*.sav", "slot1.sav2", false}, {"save??.dat", "SAVE01.DAT", true},
-      {"save??.dat", "save1.dat", false}, {"data.*", "data", true}, {"data.*", "database", false},
-      {"a*b*c", "aXXbYYc", true},   {"a*b*c", "aXXbYY", false},  {"?.txt", "\x83\x5C.txt", true},
-      {"\x83\x5C*", "\x83\x5C\x95\x5C", true}, {"\x83\x7C", "\x83\x5C", false},
+      {"*.*", "readme", true},
+      {"*.*", "a.b.c", true},
+      {"*", "x", true},
+      {"*.SAV", "slot1.sav", true},
+      {"*.sav", "slot1.sav2", false},
+      {"save??.dat", "SAVE01.DAT", true},
+      {"save??.dat", "save1.dat", false},
+      {"data.*", "data", true},
+      {"data.*", "database", false},
+      {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXbYY", false},
+      {"?.txt", "\x83\x5C.txt", true},
+      {"\x83\x5C*", "\x83\x5C\x95\x5C", true},
+      {"\x83\x7C", "\x83\x5C", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(pf::MatchSearchPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(pf::MatchSearchPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 TEST(SearchFolder, MatchesAndSortsDeterministically) {

@@ -35,7 +35,7 @@ TEST(WholeFile, ReplacesKeepingTheModeAndLeavesNoTemporaryFile) {
   qvrtest::TempDir dir;
   std::string file = dir.Join("setup.xml");
   ASSERT_EQ(pf::WriteWholeFileAtomically(file, "one"), WholeFileResult::kOk);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   ASSERT_EQ(chmod(file.c_str(), 0600), 0);

@@ -118,7 +118,7 @@ TEST_F(NamedObjects, EveryRunOfTheUserUsesOneLockFolderWhateverTheEnvironment) {
   pf::NamedMutex first(name);
   ASSERT_EQ(first.result(), Result::kCreated);
   EXPECT_EQ(first.lock_path().rfind(LockFolder() + "/", 0), 0u) << first.lock_path();
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(lstat(LockFolder().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 077, 0u);

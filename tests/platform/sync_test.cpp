@@ -43,7 +43,7 @@ TEST(Event, ManualAndAutoResetAsOnTheOriginalPlatform) {
     uint32_t first, second;  // two zero-time-out waits in a row
   };
   const Case cases[] = {
-      {true, true, pf::kWaitObject0, pf::kWaitObject0},  // stays signalled
+      {true, true, pf::kWaitObject0, pf::kWaitObject0},   // stays signalled
       {false, true, pf::kWaitObject0, pf::kWaitTimeout},  // the first wait consumes it
       {true, false, pf::kWaitTimeout, pf::kWaitTimeout},
       {false, false, pf::kWaitTimeout, pf::kWaitTimeout},

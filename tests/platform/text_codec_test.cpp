@@ -13,9 +13,9 @@ struct Case {
 // tilde, and the NEC row 13 (circled digits) converts.
 const Case kCases[] = {
     {"a\\b~c", "a\\b~c"},
-    {"\x81\x60", "\xEF\xBD\x9E"},          // ～ U+FF5E
-    {"\x87\x40", "\xE2\x91\xA0"},          // ① U+2460
-    {"\x83\x5C", "\xE3\x82\xBD"},          // ソ: trail byte 0x5C
+    {"\x81\x60", "\xEF\xBD\x9E"},                      // ～ U+FF5E
+    {"\x87\x40", "\xE2\x91\xA0"},                      // ① U+2460
+    {"\x83\x5C", "\xE3\x82\xBD"},                      // ソ: trail byte 0x5C
     {"\x95\x5C\x8E\xA6", "\xE8\xA1\xA8\xE7\xA4\xBA"},  // 表示
     {"", ""},
 };
@@ -40,7 +40,10 @@ TEST(TextCodec, RejectsBadBytesOrReplacesThemWhenLossy) {
   EXPECT_TRUE(out.empty());
   EXPECT_FALSE(pf::Utf8ToSjis("\xF0\x9F\x98\x80", out));  // no such character in CP932
   EXPECT_EQ(pf::SjisToUtf8Lossy("ok\x81"), "ok?");
-  EXPECT_EQ(pf::Utf8ToSjisLossy("a\xE2\x98\x83" "b").front(), 'a');
+  EXPECT_EQ(pf::Utf8ToSjisLossy("a\xE2\x98\x83"
+                                "b")
+                .front(),
+            'a');
 }
 
 }  // namespace

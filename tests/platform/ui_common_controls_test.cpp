@@ -76,8 +76,7 @@ INT_PTR RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL:
       g_notes.push_back("vscroll " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -343,9 +342,9 @@ TEST_F(UiCommonControls, IpAddressFieldsAreOneAddressAndKeepTheirRange) {
   const std::string en_change = "cmd 80 " + std::to_string(EN_CHANGE);
   Run({
       {{K::kField, 80, "10", 3}, true, {changed + " field 3 value 10", en_change}},
-      {{K::kField, 80, "300", 0}, true, {changed + " field 0 value 300", en_change}},  // held to 255
+      {{K::kField, 80, "300", 0}, true, {changed + " field 0 value 300", en_change}},      // held to 255
       {{K::kField, 80, "1a2b3c4", 1}, true, {changed + " field 1 value 123", en_change}},  // digits only, three
-      {{K::kField, 80, "", 2}, true, {changed + " field 2 value -1", en_change}},  // blank
+      {{K::kField, 80, "", 2}, true, {changed + " field 2 value -1", en_change}},          // blank
       {{K::kField, 80, "1", 4}, false, {}},
       {{K::kSelect, 80, {}, 0}, false, {}},
   });
@@ -365,8 +364,9 @@ TEST_F(UiCommonControls, IpAddressFieldsAreOneAddressAndKeepTheirRange) {
     bool taken;
     const char* shown;
   };
-  const Text texts[] = {{"10.0.0.7", true, "10.0.0.7"}, {"10.0.0", false, "10.0.0.7"}, {"1.2.3.256", false, "10.0.0.7"},
-                        {"1.2.3.4.5", false, "10.0.0.7"}, {"0.1..2", true, "1.1..2"}, {"a.1.2.3", false, "1.1..2"}};
+  const Text texts[] = {{"10.0.0.7", true, "10.0.0.7"},   {"10.0.0", false, "10.0.0.7"},
+                        {"1.2.3.256", false, "10.0.0.7"}, {"1.2.3.4.5", false, "10.0.0.7"},
+                        {"0.1..2", true, "1.1..2"},       {"a.1.2.3", false, "1.1..2"}};
   for (const Text& t : texts) {
     EXPECT_EQ(Send(80, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.text)), t.taken ? 1 : 0) << t.text;
     EXPECT_EQ(GetDlgItemText(dialog_, 80), t.shown) << t.text;

@@ -38,8 +38,7 @@ INT_PTR RecordingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_HSCROLL:
       g_notes.push_back("scroll " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -166,7 +165,9 @@ TEST_F(UiDialog, EnterEscapeAndTheCloseBoxEndAModalDialog) {
 
 TEST_F(UiDialog, AnAnsweredDialogThatStaysOpenIsCancelledRatherThanWaitedFor) {
   g_end_on_ok = 0;
-  SetDialogAnswerer([](HWND dialog, int32_t) { ApplyDialogInput(dialog, DialogInput{DialogInput::Kind::kEnter, 0, {}, 0}); });
+  SetDialogAnswerer([](HWND dialog, int32_t) {
+    ApplyDialogInput(dialog, DialogInput{DialogInput::Kind::kEnter, 0, {}, 0});
+  });
   EXPECT_EQ(DialogBoxIndirectParam(TestTemplate(), 0, RecordingDialogProc, 0), IDCANCEL);
   EXPECT_EQ(g_notes, (std::vector<std::string>{"init 0", "cmd 1 0", "cmd 2 0"}));
 }
@@ -209,9 +210,9 @@ TEST_F(UiDialog, ControlMessagesWorkOnTheirState) {
   };
   const Find finds[] = {{-1, "t", 1}, {1, "T", 2}, {2, "t", 1}, {-1, "ONE", 0}, {-1, "four", CB_ERR}};
   for (const Find& f : finds) {
-    EXPECT_EQ(SendDlgItemMessage(dialog, 31, CB_FINDSTRING, static_cast<WPARAM>(f.start),
-                                 reinterpret_cast<LPARAM>(f.prefix)),
-              f.expected)
+    EXPECT_EQ(
+        SendDlgItemMessage(dialog, 31, CB_FINDSTRING, static_cast<WPARAM>(f.start), reinterpret_cast<LPARAM>(f.prefix)),
+        f.expected)
         << f.prefix << " after " << f.start;
   }
   // Item data and deletion keep the selection on its item.

@@ -30,7 +30,8 @@ int DarkPixels(const OffscreenDialogView& view, const RECT& r) {
   int dark = 0;
   for (int y = std::max(0, r.top); y < std::min(view.height(), r.bottom); ++y) {
     for (int x = std::max(0, r.left); x < std::min(view.width(), r.right); ++x) {
-      const uint8_t* p = &view.pixels()[(static_cast<size_t>(y) * static_cast<size_t>(view.width()) + static_cast<size_t>(x)) * 4];
+      const uint8_t* p =
+          &view.pixels()[(static_cast<size_t>(y) * static_cast<size_t>(view.width()) + static_cast<size_t>(x)) * 4];
       if (p[0] < 128 && p[1] < 128 && p[2] < 128) ++dark;
     }
   }
@@ -102,7 +103,8 @@ void FillControls(HWND dialog) {
   insert.item.mask = TVIF_TEXT;
   char scene[] = "scene";
   insert.item.pszText = scene;
-  insert.hParent = static_cast<HTREEITEM>(SendDlgItemMessage(dialog, 90, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
+  insert.hParent =
+      static_cast<HTREEITEM>(SendDlgItemMessage(dialog, 90, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
   SendDlgItemMessage(dialog, 90, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert));
   SendDlgItemMessage(dialog, 90, TVM_EXPAND, TVE_EXPAND, insert.hParent);
   for (char* text : {name, value}) {

@@ -9,14 +9,12 @@ namespace {
 
 using qvrtest::IcoImageLayout;
 
-std::span<const uint8_t> Bytes(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 TEST(UiIcon, TheLargeIconIsChosenAndDecodedTopDownWithItsMask) {
   IcoImageLayout small{16, 16, 32, [](int, int) { return 0xFF0000FFu; }, nullptr};
   IcoImageLayout large{32, 32, 24, [](int x, int y) { return x == 0 && y == 0 ? 0x00112233u : 0x00445566u; },
-                     [](int x, int) { return x == 31; }};
+                       [](int x, int) { return x == 31; }};
   pf::IconImage image;
   ASSERT_TRUE(pf::DecodeIconFile(Bytes(qvrtest::IcoFile({small, large})), image));
   ASSERT_EQ(image.width, 32);
@@ -57,7 +55,7 @@ TEST(UiIcon, MalformedFilesAreRefused) {
   huge[6 + 16 + 5] = 0x10;
   std::string compressed = good;
   compressed[6 + 16 + 16] = 1;
-  const Case cases[] = {{"empty", ""}, {"type", bad_type}, {"offset", past_end}, {"truncated", truncated},
+  const Case cases[] = {{"empty", ""},   {"type", bad_type},        {"offset", past_end}, {"truncated", truncated},
                         {"width", huge}, {"compressed", compressed}};
   for (const Case& c : cases) EXPECT_FALSE(pf::DecodeIconFile(Bytes(c.bytes), image)) << c.what;
 }

@@ -57,17 +57,17 @@ TEST_F(UiInput, KeysBecomeVirtualKeyMessages) {
     bool previous_down;
   };
   const Case cases[] = {
-      {4, 0, true, false, WM_KEYDOWN, 'A', false},          // A
-      {4, 0, true, true, WM_KEYDOWN, 'A', true},            // held: repeated, previous state down
-      {4, 0, false, false, WM_KEYUP, 'A', true},            // released
-      {40, 0, true, false, WM_KEYDOWN, VK_RETURN, false},   // Return
-      {41, 0, true, false, WM_KEYDOWN, VK_ESCAPE, false},   // Escape
-      {44, 0, true, false, WM_KEYDOWN, VK_SPACE, false},    // Space
-      {82, 0, true, false, WM_KEYDOWN, VK_UP, false},       // Up
-      {39, 0, true, false, WM_KEYDOWN, '0', false},         // 0
-      {98, 0, true, false, WM_KEYDOWN, 0x60, false},        // keypad 0
-      {225, 0, true, false, WM_KEYDOWN, VK_SHIFT, false},   // left shift
-      {67, 0, true, false, WM_SYSKEYDOWN, VK_F10, false},   // F10 is a system key
+      {4, 0, true, false, WM_KEYDOWN, 'A', false},                    // A
+      {4, 0, true, true, WM_KEYDOWN, 'A', true},                      // held: repeated, previous state down
+      {4, 0, false, false, WM_KEYUP, 'A', true},                      // released
+      {40, 0, true, false, WM_KEYDOWN, VK_RETURN, false},             // Return
+      {41, 0, true, false, WM_KEYDOWN, VK_ESCAPE, false},             // Escape
+      {44, 0, true, false, WM_KEYDOWN, VK_SPACE, false},              // Space
+      {82, 0, true, false, WM_KEYDOWN, VK_UP, false},                 // Up
+      {39, 0, true, false, WM_KEYDOWN, '0', false},                   // 0
+      {98, 0, true, false, WM_KEYDOWN, 0x60, false},                  // keypad 0
+      {225, 0, true, false, WM_KEYDOWN, VK_SHIFT, false},             // left shift
+      {67, 0, true, false, WM_SYSKEYDOWN, VK_F10, false},             // F10 is a system key
       {4, InputEvent::kAlt, true, false, WM_SYSKEYDOWN, 'A', false},  // Alt+A
   };
   for (const Case& c : cases) {

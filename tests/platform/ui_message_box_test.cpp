@@ -21,18 +21,25 @@ TEST(UiMessageBox, AnswerWordsPickTheBoxesButtons) {
     int expected;
   };
   const Case cases[] = {
-      {"", MB_OK, IDOK},          {"", MB_YESNO, IDYES},        {"", MB_YESNO | MB_DEFBUTTON2, IDNO},
-      {"", MB_OKCANCEL, IDOK},    {"yes", MB_YESNO, IDYES},     {"no", MB_YESNO, IDNO},
-      {"yes", MB_OK, IDOK},       {"cancel", MB_OKCANCEL, IDCANCEL}, {"cancel", MB_YESNO, IDNO},
-      {"no", MB_OK, IDOK},        {"ok", MB_YESNO, IDYES},
+      {"", MB_OK, IDOK},
+      {"", MB_YESNO, IDYES},
+      {"", MB_YESNO | MB_DEFBUTTON2, IDNO},
+      {"", MB_OKCANCEL, IDOK},
+      {"yes", MB_YESNO, IDYES},
+      {"no", MB_YESNO, IDNO},
+      {"yes", MB_OK, IDOK},
+      {"cancel", MB_OKCANCEL, IDCANCEL},
+      {"cancel", MB_YESNO, IDNO},
+      {"no", MB_OK, IDOK},
+      {"ok", MB_YESNO, IDYES},
   };
   for (const Case& c : cases) EXPECT_EQ(AnswerForBox(c.answer, c.type), c.expected) << c.answer << " " << c.type;
 }
 
 TEST(UiMessageBox, HeadlessVariablesAreReadAsNamed) {
   static std::map<std::string, std::string> env;
-  env = {{"QVR_HEADLESS", "1"},        {"QVR_QUIT_AFTER_FRAMES", "600"}, {"QVR_MSGBOX_ANSWER", "no"},
-         {"QVR_CLICK_EVERY", "30"},    {"QVR_FRAME_DIR", "/tmp/f"},      {"QVR_FRAME_EVERY", "x"}};
+  env = {{"QVR_HEADLESS", "1"},     {"QVR_QUIT_AFTER_FRAMES", "600"}, {"QVR_MSGBOX_ANSWER", "no"},
+         {"QVR_CLICK_EVERY", "30"}, {"QVR_FRAME_DIR", "/tmp/f"},      {"QVR_FRAME_EVERY", "x"}};
   auto get = [](const char* name) -> const char* {
     auto it = env.find(name);
     return it == env.end() ? nullptr : it->second.c_str();

@@ -58,8 +58,7 @@ INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       // Any change of a control is a change of the settings.
       SendMessage(GetWindowOwner(page), PSM_CHANGED, page, 0);
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

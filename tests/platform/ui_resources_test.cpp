@@ -37,14 +37,19 @@ std::vector<std::string> Outline(const std::vector<MenuTemplateItem>& items) {
 TEST(UiResources, TheTwoMainMenusHoldTheirCommands) {
   const std::vector<std::string> common_system = {"[システム(&S)]", "119 タイトル画面に戻る(&T)",
                                                   "40045 セーブフォルダを開く(&S)", "-", "40002 ゲームの終了(&X)"};
-  const std::vector<std::string> common_view = {"[表示(&V)]", "40008 フルスクリーン(&F)", "40009 ウィンドウ(&W)",
-                                                "40021 最小化(&S)", "-", "40034 メッセージウィンドウ位置を戻す(&R)"};
-  const std::vector<std::string> help = {"[ヘルプ(&H)]", "118 オンラインマニュアル(&M)", "-",
-                                         "40041 バージョン情報(&A)", "40019 システム情報(&S)",
-                                         "40037 システム詳細情報(&I)"};
+  const std::vector<std::string> common_view = {"[表示(&V)]",
+                                                "40008 フルスクリーン(&F)",
+                                                "40009 ウィンドウ(&W)",
+                                                "40021 最小化(&S)",
+                                                "-",
+                                                "40034 メッセージウィンドウ位置を戻す(&R)"};
+  const std::vector<std::string> help = {
+      "[ヘルプ(&H)]",           "118 オンラインマニュアル(&M)", "-", "40041 バージョン情報(&A)",
+      "40019 システム情報(&S)", "40037 システム詳細情報(&I)"};
   std::vector<std::string> normal = common_system;
   normal.insert(normal.end(), common_view.begin(), common_view.end());
-  for (const char* s : {"[設定(&C)]", "40027 ゲーム環境設定(&C)", "40011 システムボリューム設定(&V)"}) normal.push_back(s);
+  for (const char* s : {"[設定(&C)]", "40027 ゲーム環境設定(&C)", "40011 システムボリューム設定(&V)"})
+    normal.push_back(s);
   normal.insert(normal.end(), help.begin(), help.end());
 
   std::vector<std::string> debug = common_system;
@@ -54,8 +59,8 @@ TEST(UiResources, TheTwoMainMenusHoldTheirCommands) {
     debug.push_back(s);
   }
   debug.insert(debug.end(), help.begin(), help.end());
-  for (const char* s : {"[デバッグ(&D)]", "40030 画面キャプチャ(&P)", "40047 メッセージリスト(&M)", "40052 シーンリスト(&S)",
-                        "-", "40049 全てのイメージを保存(&I)!"}) {
+  for (const char* s : {"[デバッグ(&D)]", "40030 画面キャプチャ(&P)", "40047 メッセージリスト(&M)",
+                        "40052 シーンリスト(&S)", "-", "40049 全てのイメージを保存(&I)!"}) {
     debug.push_back(s);
   }
   ASSERT_NE(FindMenuTemplate(104), nullptr);
@@ -142,11 +147,11 @@ TEST(UiResources, IconBlocksMustDrawAWholePicture) {
   };
   const Case cases[] = {
       {"icon 1 2 2\n colour a 11223344\n colour b FFFFFF00\n row \"ab\"\n row \"ba\"\nend\n", true},
-      {"icon 1 2 2\n colour a 11223344\n row \"aa\"\nend\n", false},  // a row short
-      {"icon 1 2 1\n colour a 11223344\n row \"aaa\"\nend\n", false},  // a row too wide
-      {"icon 1 2 1\n colour a 11223344\n row \"ab\"\nend\n", false},  // b names no colour
-      {"icon 1 2 1\n colour a 112233\n row \"aa\"\nend\n", false},  // not RRGGBBAA
-      {"icon 1 2 1\n colour ab 11223344\n row \"aa\"\nend\n", false},  // not one letter
+      {"icon 1 2 2\n colour a 11223344\n row \"aa\"\nend\n", false},               // a row short
+      {"icon 1 2 1\n colour a 11223344\n row \"aaa\"\nend\n", false},              // a row too wide
+      {"icon 1 2 1\n colour a 11223344\n row \"ab\"\nend\n", false},               // b names no colour
+      {"icon 1 2 1\n colour a 112233\n row \"aa\"\nend\n", false},                 // not RRGGBBAA
+      {"icon 1 2 1\n colour ab 11223344\n row \"aa\"\nend\n", false},              // not one letter
       {"icon 1 2 1\n colour a 11223344\n row \"aa\"\n row \"aa\"\nend\n", false},  // a row more
       {"icon 1 0 1\nend\n", false},
       {"icon 1 300 1\nend\n", false},
@@ -164,8 +169,8 @@ TEST(UiResources, IconBlocksMustDrawAWholePicture) {
     if (c.ok) {
       EXPECT_EQ(id, 1);
       // B, G, R, A of "ab" then "ba".
-      EXPECT_EQ(icon.bgra, (std::vector<uint8_t>{0x33, 0x22, 0x11, 0x44, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF,
-                                                 0x00, 0x33, 0x22, 0x11, 0x44}));
+      EXPECT_EQ(icon.bgra, (std::vector<uint8_t>{0x33, 0x22, 0x11, 0x44, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00,
+                                                 0x33, 0x22, 0x11, 0x44}));
     }
   }
 }

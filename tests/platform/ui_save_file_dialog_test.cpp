@@ -87,10 +87,10 @@ TEST_F(UiSaveFileDialog, TypedNamesBecomePathsInTheFolderShown) {
       {{Type("shot"), Ok()}, pf::IDYES, true, "shot.bmp", 0},  // the default extension
       {{Type("shot.png"), Ok()}, pf::IDYES, true, "shot.png", 0},
       {{Type("a"), Ok()}, pf::IDYES, true, "a.bmp", 1},  // exists: replaced when agreed
-      {{Type("a.bmp"), Ok()}, pf::IDNO, false, "", 1},  // not agreed: the dialog stays, then Cancel
+      {{Type("a.bmp"), Ok()}, pf::IDNO, false, "", 1},   // not agreed: the dialog stays, then Cancel
       {{Type("sub"), Ok(), Type("d"), Ok()}, pf::IDYES, true, "sub/d.bmp", 0},  // a folder is gone into
-      {{Type(too_long), Ok()}, pf::IDYES, false, "", 1},  // a path too long for the engine
-      {{Type("missing/x"), Ok()}, pf::IDYES, false, "", 1},  // no such folder
+      {{Type(too_long), Ok()}, pf::IDYES, false, "", 1},                        // a path too long for the engine
+      {{Type("missing/x"), Ok()}, pf::IDYES, false, "", 1},                     // no such folder
       {{Type("shot"), {SaveInputKind::kEscape, 0, {}, 0}}, pf::IDYES, false, "", 0},
       {{Type(""), Ok()}, pf::IDYES, false, "", 0},  // no name: nothing happens
   };
@@ -115,7 +115,8 @@ TEST_F(UiSaveFileDialog, TheListShowsFoldersThenFilesOfTheChosenKind) {
   // asks, since it exists).
   boxes_.clear();
   box_answer_ = pf::IDYES;
-  EXPECT_TRUE(Run({{SaveInputKind::kDoubleClick, pf::kSaveFileList, {}, 0}, {SaveInputKind::kDoubleClick, pf::kSaveFileList, {}, 0}}));
+  EXPECT_TRUE(Run({{SaveInputKind::kDoubleClick, pf::kSaveFileList, {}, 0},
+                   {SaveInputKind::kDoubleClick, pf::kSaveFileList, {}, 0}}));
   EXPECT_EQ(request_.path_utf8, dir_.Join("sub/c.bmp"));
   EXPECT_EQ(boxes_.size(), 1u);
   // Up goes back to the folder around it.
@@ -140,9 +141,9 @@ TEST(UiSaveFilePatterns, PatternsMatchWithoutRegardToCase) {
     bool match;
   };
   const Case cases[] = {
-      {"a.bmp", "*.bmp", true},      {"A.BMP", "*.bmp", true},     {"a.bmpx", "*.bmp", false},
-      {"a.txt", "*.bmp;*.txt", true}, {"noext", "*.*", true},       {"noext", "*", true},
-      {"a.txt", "", false},           {"a.txt", ";;*.txt", true},   {"info.txt", "info.*", true},
+      {"a.bmp", "*.bmp", true},       {"A.BMP", "*.bmp", true},   {"a.bmpx", "*.bmp", false},
+      {"a.txt", "*.bmp;*.txt", true}, {"noext", "*.*", true},     {"noext", "*", true},
+      {"a.txt", "", false},           {"a.txt", ";;*.txt", true}, {"info.txt", "info.*", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pf::MatchesFilePatterns(c.name, c.patterns), c.match) << c.name << " " << c.patterns;

@@ -45,8 +45,8 @@ std::string Option(int32_t value, const std::string& name, const std::string& pa
 }
 
 TEST(DataTree, ChildrenAreHeldInReverseOrder) {
-  const std::string form = Serialize({{IntBytes(1), {}}, {IntBytes(2), {{IntBytes(7), {}}, {IntBytes(8), {}}}},
-                                      {IntBytes(3), {}}});
+  const std::string form =
+      Serialize({{IntBytes(1), {}}, {IntBytes(2), {{IntBytes(7), {}}, {IntBytes(8), {}}}}, {IntBytes(3), {}}});
   qnDataTree tree;
   ASSERT_EQ(tree.LoadSerialized(form.data(), form.size()), 1);
   ASSERT_EQ(tree.root().children.size(), 3u);
@@ -102,8 +102,7 @@ TEST(PartCodeString, OptionsAreLaidOverEachOther) {
   // Entry (1, 2) with slots 0 and 1; slot 0 has options 5 and 6, slot 1 option 5.
   const std::string form = Serialize({{IntBytes(1),
                                        {{IntBytes(2),
-                                         {{IntBytes(0),
-                                           {{Option(5, "@", "@@1"), {}}, {Option(6, "girl", "ab@"), {}}}},
+                                         {{IntBytes(0), {{Option(5, "@", "@@1"), {}}, {Option(6, "girl", "ab@"), {}}}},
                                           {IntBytes(1), {{Option(5, "other", "@x@@@z"), {}}, {IntBytes(9), {}}}}}}}}});
   qnDataTree tree;
   tree.LoadSerialized(form.data(), form.size());
@@ -113,8 +112,8 @@ TEST(PartCodeString, OptionsAreLaidOverEachOther) {
     int result;
     std::string spec;
   } cases[] = {
-      {{1, 2}, 1, ""},                    // the entry alone: no name, no codes
-      {{1, 2, 5}, 1, "@,0,0,1"},          // "@@1" over an empty buffer
+      {{1, 2}, 1, ""},            // the entry alone: no name, no codes
+      {{1, 2, 5}, 1, "@,0,0,1"},  // "@@1" over an empty buffer
       {{1, 2, 6, 5}, 1, "girl,a,x,0,0,0,z"},
       {{1, 2, 5, 5}, 1, "other,0,x,1,0,0,z"},  // the "@" name gives way
       {{1, 2, 7, 5}, 1, "other,0,x,0,0,0,z"},  // a missing option is skipped

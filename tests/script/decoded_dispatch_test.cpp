@@ -35,17 +35,16 @@ const FusedCase kFusedCases[] = {
      {{0, 10}, {4, 45}, {kGlobalBytes, 0}}},
     {"DiscardedAssignmentStillWritesItsStackWord", "set G0 7\neos", {{0, 7}, {kGlobalBytes, 7}}},
     {"DiscardedPostIncrementWritesTheOldValue", "set G0 7\neos\npostinc G0\neos", {{0, 8}, {kGlobalBytes, 7}}},
-    {"DiscardedDivisionBySignedMinusOne", "set G0 0x80000000\neos\ndivset G0.s -1\neos",
+    {"DiscardedDivisionBySignedMinusOne",
+     "set G0 0x80000000\neos\ndivset G0.s -1\neos",
      {{0, 0x80000000u}, {kGlobalBytes, 0x80000000u}}},
     {"TakenBranchStillWritesItsCondition", "gt 5 3\njnz @out\nset G0 1\nout:", {{0, 0}, {kGlobalBytes, 1}}},
     {"SignedCompareBranch", "lt s:-1 1\njz @out\nset G0 1\nout:", {{0, 1}}},
     {"UnsignedCompareBranch", "lt -1 1\njz @out\nset G0 1\nout:", {{0, 0}}},
-    {"CompareOfVariablesBranch", "set G0 3\neos\nset G4 3\neos\neq G0 G4\njz @out\nset G8 1\nout:",
-     {{8, 1}}},
+    {"CompareOfVariablesBranch", "set G0 3\neos\nset G4 3\neos\neq G0 G4\njz @out\nset G8 1\nout:", {{8, 1}}},
     // A jump to the second instruction of a pair runs it on its own: here
     // the branch pops the global below the stack.
-    {"JumpToTheBranchOfAPair", "set G60 1\neos\njmp @mid\nlt 1 2\nmid:\njz @out\nset G0 1\nout:",
-     {{0, 1}}},
+    {"JumpToTheBranchOfAPair", "set G60 1\neos\njmp @mid\nlt 1 2\nmid:\njz @out\nset G0 1\nout:", {{0, 1}}},
     {"JumpToTheEndOfAnAssignment", "jmp @mid\naddset G0 1\nmid:\neos\nset G4 2", {{0, 0}, {4, 2}}},
     // A branch target that is a variable, and one given through the stack.
     {"BranchToAVariableTarget", "set G0 @out\neos\npush 0\njz G0\nset G4 1\nout:", {{4, 0}}},

@@ -59,18 +59,17 @@ TEST(ExprLexer, CodeSequences) {
       {"a<<=b<=c<d<<e", {5, 159, 5, 151, 5, 149, 5, 150, 5}},
       {"a...b->c.d", {5, 145, 5, 143, 5, 144, 5}},
       {"!=!%=%&&&=&", {129, 128, 153, 130, 132, 154, 131}},
-      {"()*=*+=,-=--/=:;==>=>>?[]^=^{|=||}~|", {133, 134, 155, 135, 156, 139, 157, 141, 158, 147, 148,
-                                                 160, 165, 166, 167, 168, 169, 162, 170, 171, 163, 173,
-                                                 174, 175, 172}},
+      {"()*=*+=,-=--/=:;==>=>>?[]^=^{|=||}~|", {133, 134, 155, 135, 156, 139, 157, 141, 158, 147, 148, 160, 165,
+                                                166, 167, 168, 169, 162, 170, 171, 163, 173, 174, 175, 172}},
       {"#$#1", {1, 2, 1, 11}},
       {"a b\tc", {5, 4, 5, 4, 5}},
-      {"a\\\r\nb", {5, 5}},               // continuation
-      {"a//note\r\nb", {5, 3, 5}},        // the line comment stops before CR LF
+      {"a\\\r\nb", {5, 5}},         // continuation
+      {"a//note\r\nb", {5, 3, 5}},  // the line comment stops before CR LF
       {"a/* x */b", {5, 5}},
-      {"a\x1A b", {5}},                    // end-of-file byte
-      {"a /* never closed", {5, 4}},       // tokens before the comment, then the end
-      {"a\x01b", {5}},                     // a control character ends the stream
-      {"a\x82\xa0", {5}},                  // a double-byte character outside a string
+      {"a\x1A b", {5}},               // end-of-file byte
+      {"a /* never closed", {5, 4}},  // tokens before the comment, then the end
+      {"a\x01b", {5}},                // a control character ends the stream
+      {"a\x82\xa0", {5}},             // a double-byte character outside a string
   };
   for (const Case& c : cases) EXPECT_EQ(Codes(c.source), c.codes) << c.source;
 }

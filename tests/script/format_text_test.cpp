@@ -50,7 +50,9 @@ const FormatCase kFormatCases[] = {
     {"CharOfNulEndsTheResult", "a%c[G8]b", "ab"},
     {"UnresolvedAddressIsZero", "%d[G99999]", "0"},
     {"UnresolvedTextIsEmpty", "<%s[G99999]>", "<>"},
-    {"DoubleByteCharacterKept", "\x82\xA0%d[G0]", "\x82\xA0" "5"},
+    {"DoubleByteCharacterKept", "\x82\xA0%d[G0]",
+     "\x82\xA0"
+     "5"},
     {"FloatExponent", "%.1e[L40]", "3.1e+00"},
     // Script data that would be dangerous as a printf format stays text.
     {"WriteConversionCopied", "%n[G0]", "%n[G0]"},

@@ -135,8 +135,7 @@ TEST(MachineNatives, RunCodesControlTheSliceAndThePush) {
   for (const RunCodeCase& c : cases) {
     SCOPED_TRACE(c.code);
     // G0 catches the result if one was pushed; sp shows whether one was.
-    auto s = LoadTestScript("push " + std::to_string(c.code) +
-                            "\npush 1234\nnative 2 8\nset G4 1\nend\n");
+    auto s = LoadTestScript("push " + std::to_string(c.code) + "\npush 1234\nnative 2 8\nset G4 1\nend\n");
     ASSERT_LOADED(s);
     qnScriptVm& vm = s->vm();
     EXPECT_EQ(vm.Run(), c.first_run);

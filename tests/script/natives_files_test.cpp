@@ -28,9 +28,7 @@ class FileNatives : public qvrtest::LibraryNatives {
   void TearDown() override { std::filesystem::current_path(previous_); }
 
   // Opens the name (at 100) with the mode (at 160); the id at `store`.
-  static std::string Open(uint32_t store, uint32_t mode_at = 160) {
-    return CallLines(29, {100, mode_at}, store);
-  }
+  static std::string Open(uint32_t store, uint32_t mode_at = 160) { return CallLines(29, {100, mode_at}, store); }
   static std::string Words(uint32_t native, std::vector<std::string> words, uint32_t store) {
     std::string lines;
     for (const std::string& w : words) lines += "  push " + w + "\n";
@@ -95,12 +93,19 @@ TEST_F(FileNatives, ReadingFromTheDiskGoesThroughTheFileManagersPatches) {
 TEST_F(FileNatives, NamesOutsideTheGameAndSaveFoldersAreRefused) {
   std::filesystem::create_directories(game + "/sub");
   const std::string names[] = {
-      "../outside.txt", "sub\\..\\..\\outside.txt", "/tmp/qvr_outside.txt", "C:\\outside.txt",
-      "\\\\server\\share\\outside.txt", save + "\\..\\outside.txt", save + "x\\outside.txt", "",
+      "../outside.txt",
+      "sub\\..\\..\\outside.txt",
+      "/tmp/qvr_outside.txt",
+      "C:\\outside.txt",
+      "\\\\server\\share\\outside.txt",
+      save + "\\..\\outside.txt",
+      save + "x\\outside.txt",
+      "",
   };
   for (const std::string& name : names) {
     testing::internal::CaptureStderr();
-    RunBody(Open(4) + Words(31, {"500", "1", "3", "G4"}, 8) + Words(32, {"G4"}, 0), {{100, name}, {160, "w"}, {500, "bad"}});
+    RunBody(Open(4) + Words(31, {"500", "1", "3", "G4"}, 8) + Words(32, {"G4"}, 0),
+            {{100, name}, {160, "w"}, {500, "bad"}});
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Word(4), 0u) << name;
     EXPECT_EQ(Word(8), 0u) << name;
@@ -149,13 +154,12 @@ TEST_F(FileNatives, AFileTheScriptLeavesOpenIsWrittenWhenItsTaskGoes) {
 TEST_F(FileNatives, TransfersOutsideScriptMemoryOrWithoutAFileDoNothing) {
   dir.WriteFile("game/in.txt", "0123456789");
   const std::string near_end = std::to_string(kDataSize - 4);
-  RunBody(Open(4) +
-              Words(30, {"600", "65536", "65536", "G4"}, 8) +   // size x count past 32 bits
-              Words(30, {near_end, "1", "8", "G4"}, 12) +       // past the end of the data area
-              Words(30, {"600", "1", "4", "0"}, 16) +           // no file
-              Words(30, {"600", "0", "4", "G4"}, 20) +          // nothing to read
-              Words(31, {"600", "1", "4", "G4"}, 24) +          // a file opened for reading
-              Words(30, {"600", "2", "2", "G4"}, 28) +          // and still at its start
+  RunBody(Open(4) + Words(30, {"600", "65536", "65536", "G4"}, 8) +           // size x count past 32 bits
+              Words(30, {near_end, "1", "8", "G4"}, 12) +                     // past the end of the data area
+              Words(30, {"600", "1", "4", "0"}, 16) +                         // no file
+              Words(30, {"600", "0", "4", "G4"}, 20) +                        // nothing to read
+              Words(31, {"600", "1", "4", "G4"}, 24) +                        // a file opened for reading
+              Words(30, {"600", "2", "2", "G4"}, 28) +                        // and still at its start
               Words(32, {"G4"}, 0) + Words(30, {"600", "1", "4", "G4"}, 32),  // closed: a stale id
           {{100, "in.txt"}, {160, "r"}, {600, "zzzzzz"}});
   EXPECT_NE(Word(4), 0u);
@@ -165,9 +169,8 @@ TEST_F(FileNatives, TransfersOutsideScriptMemoryOrWithoutAFileDoNothing) {
 }
 
 TEST_F(FileNatives, MissingFilesAndFoldersOpenNothing) {
-  RunBody(Open(4) + Open(8, 180) + Open(12, 200),
-          {{100, "missing\\x.txt"}, {160, "w"}, {180, "r"}, {200, ""}});
-  EXPECT_EQ(Word(4), 0u);   // a file in a folder that is not there cannot be written
+  RunBody(Open(4) + Open(8, 180) + Open(12, 200), {{100, "missing\\x.txt"}, {160, "w"}, {180, "r"}, {200, ""}});
+  EXPECT_EQ(Word(4), 0u);  // a file in a folder that is not there cannot be written
   EXPECT_EQ(Word(8), 0u);
   EXPECT_EQ(Word(12), 0u);
   std::filesystem::create_directories(game + "/folder");

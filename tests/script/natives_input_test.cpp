@@ -68,8 +68,8 @@ class InputNatives : public ::testing::Test {
   // at G32 and "abc" at G48) for one frame.
   int32_t Run(const std::string& calls) {
     const std::string name = "i" + std::to_string(++scripts);
-    tree.AddScript(name, ".globals 128\n.string 48 \"abc\"\nset G32 1\nset G36 2\nset G40 3\nset G44 4\neos\n" +
-                             calls + "\neos\nend\n");
+    tree.AddScript(name, ".globals 128\n.string 48 \"abc\"\nset G32 1\nset G36 2\nset G40 3\nset G44 4\neos\n" + calls +
+                             "\neos\nend\n");
     const int32_t id = tree.NewScriptTask();
     tree.Start(id, name);
     tree.Frame();
@@ -215,7 +215,8 @@ std::string Loader(int run_now) {
     popto G4
     push G4
     push 64
-    push )" + std::to_string(run_now) + R"(
+    push )" +
+         std::to_string(run_now) + R"(
     native 143 12
     set G8 1
     eos
@@ -233,9 +234,9 @@ TEST_F(InputNatives, LoadScriptWithRunNowRunsTheChildInsideTheCall) {
   tree.Frame();
   const int32_t kid = static_cast<int32_t>(tree.Word(caller, 4));
   ASSERT_NE(tree.Script(kid), nullptr);
-  EXPECT_EQ(tree.Word(kid, 0), 1u);     // its first slice ran inside the call
-  EXPECT_EQ(tree.Word(caller, 8), 0u);  // and the caller's slice ended there
-  EXPECT_STREQ(tree.Script(kid)->holder()->name(), "kid.qns");  // folder and extension of "qns"
+  EXPECT_EQ(tree.Word(kid, 0), 1u);                                    // its first slice ran inside the call
+  EXPECT_EQ(tree.Word(caller, 8), 0u);                                 // and the caller's slice ended there
+  EXPECT_STREQ(tree.Script(kid)->holder()->name(), "kid.qns");         // folder and extension of "qns"
   EXPECT_EQ(tree.Script(kid)->machine()->host_block(), block.data());  // the caller's variable block
   tree.Frame();
   EXPECT_EQ(tree.Word(caller, 8), 1u);

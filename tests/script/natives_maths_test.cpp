@@ -17,7 +17,8 @@ class MathNatives : public qvrtest::LibraryNatives {
  protected:
   // Runs one call with float words laid into memory first (floats cannot go
   // through .string texts, which stop at a NUL: they are stored by the script).
-  void RunWithFloats(uint32_t n, const std::vector<uint32_t>& args, const std::vector<std::pair<uint32_t, float>>& floats) {
+  void RunWithFloats(uint32_t n, const std::vector<uint32_t>& args,
+                     const std::vector<std::pair<uint32_t, float>>& floats) {
     std::string body;
     for (const auto& [at, value] : floats)
       body += "  set G" + std::to_string(at) + " s:" + std::to_string(static_cast<int32_t>(qn::FloatBits(value))) +
@@ -27,8 +28,8 @@ class MathNatives : public qvrtest::LibraryNatives {
 };
 
 TEST_F(MathNatives, EveryNumberOfTheFamilyIsBuilt) {
-  for (uint32_t n : {50u, 51u, 52u, 53u, 54u, 55u, 56u, 57u, 58u, 59u, 60u, 61u, 62u, 63u, 64u, 318u, 319u, 320u,
-                     321u, 352u, 353u, 354u, 355u, 356u, 357u, 358u, 397u, 461u})
+  for (uint32_t n : {50u, 51u,  52u,  53u,  54u,  55u,  56u,  57u,  58u,  59u,  60u,  61u,  62u,  63u,
+                     64u, 318u, 319u, 320u, 321u, 352u, 353u, 354u, 355u, 356u, 357u, 358u, 397u, 461u})
     EXPECT_FALSE(qn::IsScriptNativeStub(n)) << n;
 }
 
@@ -72,10 +73,10 @@ TEST_F(MathNatives, ScalarFunctions) {
 }
 
 TEST_F(MathNatives, NonFiniteArgumentsGiveValuesNotFaults) {
-  EXPECT_TRUE(std::isnan(RunFloat(53, {2.0f})));       // asin outside [-1, 1]
-  EXPECT_TRUE(std::isnan(RunFloat(60, {-1.0f})));      // sqrt of a negative
+  EXPECT_TRUE(std::isnan(RunFloat(53, {2.0f})));   // asin outside [-1, 1]
+  EXPECT_TRUE(std::isnan(RunFloat(60, {-1.0f})));  // sqrt of a negative
   EXPECT_EQ(RunFloat(461, {0.0f}), -kFloatInf);
-  EXPECT_TRUE(std::isnan(RunFloat(59, {1.0f, 0.0f})));  // fmod by zero
+  EXPECT_TRUE(std::isnan(RunFloat(59, {1.0f, 0.0f})));   // fmod by zero
   EXPECT_TRUE(std::isnan(RunFloat(321, {1.0f, 0.0f})));  // a zero period
   EXPECT_TRUE(std::isnan(RunFloat(50, {kFloatInf})));
   EXPECT_EQ(RunFloat(57, {-kFloatInf}), kFloatInf);
@@ -89,17 +90,12 @@ TEST_F(MathNatives, IntegerResultsFollowTheMachinesConversion) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {64, static_cast<uint32_t>(-5), 5},
-      {64, 7, 7},
+      {64, static_cast<uint32_t>(-5), 5},  {64, 7, 7},
       {64, 0x80000000u, 0x80000000u},  // the most negative value has no positive twin
-      {319, qn::FloatBits(2.5f), 3},
-      {319, qn::FloatBits(-2.5f), static_cast<uint32_t>(-2)},
-      {319, qn::FloatBits(-0.4f), 0},
-      {319, qn::FloatBits(3.0e9f), 3000000000u},  // beyond int32: the low 32 bits
-      {319, qn::FloatBits(kFloatNaN), 0},
-      {319, qn::FloatBits(kFloatInf), 0},
-      {319, qn::FloatBits(-kFloatInf), 0},
-      {319, qn::FloatBits(1.0e30f), 0},
+      {319, qn::FloatBits(2.5f), 3},       {319, qn::FloatBits(-2.5f), static_cast<uint32_t>(-2)},
+      {319, qn::FloatBits(-0.4f), 0},      {319, qn::FloatBits(3.0e9f), 3000000000u},  // beyond int32: the low 32 bits
+      {319, qn::FloatBits(kFloatNaN), 0},  {319, qn::FloatBits(kFloatInf), 0},
+      {319, qn::FloatBits(-kFloatInf), 0}, {319, qn::FloatBits(1.0e30f), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(static_cast<uint32_t>(Run(c.native, {c.word})), c.expected) << c.native;
 }

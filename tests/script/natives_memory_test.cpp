@@ -58,8 +58,8 @@ TEST_F(MemoryNatives, CopiesAndFillsAreCutAtTheEndOfTheirSpace) {
   };
   // Each run first fills the last three bytes of the data area with 'y'.
   for (const Case& c : cases) {
-    Run(c.native, c.args, {{100, "abcdefgh"}, {200, "zzzzz"}}, "  push " + std::to_string(end - 3) +
-                                                                   "\n  push 0x79\n  push 3\n  native 36 12\n");
+    Run(c.native, c.args, {{100, "abcdefgh"}, {200, "zzzzz"}},
+        "  push " + std::to_string(end - 3) + "\n  push 0x79\n  push 3\n  native 36 12\n");
     EXPECT_EQ(Bytes(c.at, c.expected.size()), c.expected) << c.what;
   }
 }
@@ -86,8 +86,7 @@ TEST_F(DictionaryNatives, TheFirstValueOfAKeyWins) {
   auto find = [](uint32_t key, uint32_t store) {
     return "  push G0\n  push " + std::to_string(key) + "\n  native 518 8\n  popto G" + std::to_string(store) + "\n";
   };
-  RunBody(make + add(100, 1) + add(100, 2) + add(200, 7) + find(100, 4) + find(200, 8) + find(300, 12) +
-              find(220, 16),
+  RunBody(make + add(100, 1) + add(100, 2) + add(200, 7) + find(100, 4) + find(200, 8) + find(300, 12) + find(220, 16),
           {{100, "key"}, {200, "Key"}, {220, "ke"}, {300, "absent"}});
   EXPECT_NE(Word(0), 0u);
   EXPECT_EQ(Word(4), 1u);

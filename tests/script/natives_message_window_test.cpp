@@ -37,9 +37,14 @@ class MessageWindowNatives : public ::testing::Test {
 };
 
 TEST_F(MessageWindowNatives, EachNativeSendsItsMessage) {
-  tree.ExpectMessages(host, window, {
-      {615, {}, 354}, {617, {}, 356}, {618, {}, 357}, {619, {25}, 358, 0, 25}, {621, {0x8140, 3}, 360, 0x8140, 3},
-  });
+  tree.ExpectMessages(host, window,
+                      {
+                          {615, {}, 354},
+                          {617, {}, 356},
+                          {618, {}, 357},
+                          {619, {25}, 358, 0, 25},
+                          {621, {0x8140, 3}, 360, 0x8140, 3},
+                      });
 }
 
 TEST_F(MessageWindowNatives, StyleRecordIsACheckedCopyAndTheDefaultComesBack) {

@@ -110,9 +110,9 @@ TEST_F(PlaneNatives, MeshPiecesFollowTheWordPermutation) {
   const auto m = One(467, {uint32_t(plane), 1024, 2});
   EXPECT_EQ(m.type, 75);
   EXPECT_EQ(m.p1, 2);
-  const std::vector<uint32_t> expected = {
-      0, 0,   1,   4,   7,   0, 10,  13,  2,   5,   8,   0, 11,  14,  3,   6,   9,   0, 12,  15,
-      1, 100, 101, 104, 107, 0, 110, 113, 102, 105, 108, 0, 111, 114, 103, 106, 109, 0, 112, 115};
+  const std::vector<uint32_t> expected = {0,   0,   1,   4, 7,   0,   10,  13,  2,   5,   8,   0,  11,  14,
+                                          3,   6,   9,   0, 12,  15,  1,   100, 101, 104, 107, 0,  110, 113,
+                                          102, 105, 108, 0, 111, 114, 103, 106, 109, 0,   112, 115};
   EXPECT_EQ(m.P2As<uint32_t>(), expected);
 
   // Counts of 0 or below, and sources that do not lie in script memory
@@ -213,17 +213,25 @@ TEST_F(PlaneNatives, AppearanceMatrixAndValues) {
   tree.Call(host, 344, {p, vm().data_size() - 60, 0});
   EXPECT_TRUE(tree.seen.empty());
 
-  tree.ExpectMessages(host, plane, {
-      {92, {1}, 40, 0, 1, 1},      {94, {128}, 56, 0, 128, 1},  {94, {300}, 56, 0, 255, 1},
-      {94, {-5u}, 56, 0, 0, 1},    {100, {0xFF102030u, 1}, 52, 1, int32_t(0xFF102030u)},
-      {402, {3}, 73, 0, 3},        {402, {6}, 73, 0, 0},        {402, {-1u}, 73, 0, 0},
-      {466, {2}, 74, 0, 2},        {91, {}, 47},
-  });
+  tree.ExpectMessages(host, plane,
+                      {
+                          {92, {1}, 40, 0, 1, 1},
+                          {94, {128}, 56, 0, 128, 1},
+                          {94, {300}, 56, 0, 255, 1},
+                          {94, {-5u}, 56, 0, 0, 1},
+                          {100, {0xFF102030u, 1}, 52, 1, int32_t(0xFF102030u)},
+                          {402, {3}, 73, 0, 3},
+                          {402, {6}, 73, 0, 0},
+                          {402, {-1u}, 73, 0, 0},
+                          {466, {2}, 74, 0, 2},
+                          {91, {}, 47},
+                      });
 }
 
 TEST_F(PlaneNatives, CellGridBlocks) {
   const uint32_t p = uint32_t(plane);
-  const uint32_t f3 = FloatBits(3.f), f4 = FloatBits(4.f), f5 = FloatBits(5.f), f7 = FloatBits(7.f), f8 = FloatBits(8.f), f9 = FloatBits(9.f);
+  const uint32_t f3 = FloatBits(3.f), f4 = FloatBits(4.f), f5 = FloatBits(5.f), f7 = FloatBits(7.f),
+                 f8 = FloatBits(8.f), f9 = FloatBits(9.f);
   auto m = One(398, {p, 1, 2, f3, f4, f5, 6, f7, f8, f9, 10, 11});
   EXPECT_EQ(m.type, 71);
   EXPECT_EQ(m.p1, 1);
@@ -274,13 +282,21 @@ TEST_F(PlaneNatives, ButtonsOfPlanesAndButtonTasks) {
   EXPECT_EQ(m.type, 76);
   EXPECT_EQ(m.P2As<int32_t>(), (std::vector<int32_t>{10, 20, 110, 70, 7, 8}));
 
-  tree.ExpectMessages(host, plane, {
-      {95, {4}, 76, host, 4}, {99, {}, 77}, {97, {0x80000002u}, 65, 0, int32_t(0x80000002u)},
-      {102, {9}, 69, 0, 9},   {103, {1}, 70, 0, 1},
-  });
-  tree.ExpectMessages(host, button, {
-      {105, {0}, 79, 0, 0}, {106, {1}, 80, 0, 1}, {108, {1}, 81, 0, 1}, {110, {12}, 83, 0, 12},
-  });
+  tree.ExpectMessages(host, plane,
+                      {
+                          {95, {4}, 76, host, 4},
+                          {99, {}, 77},
+                          {97, {0x80000002u}, 65, 0, int32_t(0x80000002u)},
+                          {102, {9}, 69, 0, 9},
+                          {103, {1}, 70, 0, 1},
+                      });
+  tree.ExpectMessages(host, button,
+                      {
+                          {105, {0}, 79, 0, 0},
+                          {106, {1}, 80, 0, 1},
+                          {108, {1}, 81, 0, 1},
+                          {110, {12}, 83, 0, 12},
+                      });
 
   tree.answers[66] = [](intptr_t, intptr_t, intptr_t* out) { *out = int32_t(0x80000003u); };
   tree.answers[82] = [](intptr_t, intptr_t, intptr_t* out) { *out = 2; };
@@ -328,8 +344,9 @@ TEST_F(PlaneNatives, HitMaskIsAViewOfTheHandlesPicture) {
 
 TEST_F(PlaneNatives, TaskIdZeroSendsNothingExceptWhereTheProtocolSaysSo) {
   vm().WriteText(100, "mesh");
-  const std::vector<uint32_t> plane_natives = {78, 79, 80, 433, 81, 82, 346, 83, 467, 84, 85, 88, 86, 87, 90, 91,
-                                               93, 101, 344, 92, 94, 100, 466, 343, 345, 398, 96, 95, 99, 97, 102, 103};
+  const std::vector<uint32_t> plane_natives = {78,  79,  80,  433, 81, 82, 346, 83,  467, 84, 85,
+                                               88,  86,  87,  90,  91, 93, 101, 344, 92,  94, 100,
+                                               466, 343, 345, 398, 96, 95, 99,  97,  102, 103};
   for (uint32_t native : plane_natives) {
     tree.seen.clear();
     const auto r = tree.Call(host, native, {0, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100});

@@ -24,14 +24,15 @@ using qvrtest::ScriptTaskTree;
 // records of the effect classes); 0 for the messages whose class reads none.
 uint32_t RecordSize(int32_t message, int32_t receiver_type) {
   switch (message) {
-    case 225: case 226: return 20;  // raster
-    case 228: return 40;            // rain drops
-    case 229: return 12;            // glass break
-    case 236: return 56;            // wipe, wipe 2
-    case 237: return 44;            // fade
-    case 238: return 48;            // alpha wipe
-    case 239: return 60;            // wipe 3
-    case 240: return 52;            // alpha wipe 3
+    case 225:
+    case 226: return 20;  // raster
+    case 228: return 40;  // rain drops
+    case 229: return 12;  // glass break
+    case 236: return 56;  // wipe, wipe 2
+    case 237: return 44;  // fade
+    case 238: return 48;  // alpha wipe
+    case 239: return 60;  // wipe 3
+    case 240: return 52;  // alpha wipe 3
     case 224: return 64;
     case 222: return receiver_type == kTaskTypeEff2DFade ? 44 : 56;  // laid out like the setup block
     default: return 0;
@@ -57,8 +58,8 @@ class EffectProbe : public qnTaskBase {
     if (type < kTaskMsgEffectStart || type > kTaskMsgEffectSetupLast) return 1;
     const auto* block = reinterpret_cast<const uint8_t*>(p2);
     const uint32_t size = RecordSize(type, task_type());
-    g_received->push_back({id(), sender, type, p1, block,
-                           block ? std::vector<uint8_t>(block, block + size) : std::vector<uint8_t>{}});
+    g_received->push_back(
+        {id(), sender, type, p1, block, block ? std::vector<uint8_t>(block, block + size) : std::vector<uint8_t>{}});
     if (type == kTaskMsgEffectRunning) *out = 7;
     return 0;
   }
@@ -317,12 +318,11 @@ TEST_F(ScriptNatives, TaskVariablesReadWriteAndEvaluate) {
     const char* text;
     int32_t value;
   } evaluations[] = {
-      {"#3*2%", 42},    // one trailing "%" is dropped
-      {"#3*2", 42},     // nothing to drop
-      {"#3 % 4", 1},    // a "%" inside stays an operator
-      {"100%", 100},
-      {"%", 0},         // nothing left to evaluate
-      {"@ + #3", 31},   // "@" is the current value set by 212
+      {"#3*2%", 42},                  // one trailing "%" is dropped
+      {"#3*2", 42},                   // nothing to drop
+      {"#3 % 4", 1},                  // a "%" inside stays an operator
+      {"100%", 100},       {"%", 0},  // nothing left to evaluate
+      {"@ + #3", 31},                 // "@" is the current value set by 212
       {"#7 = @ * 2%", 20},
   };
   Call(212, {10});
@@ -374,10 +374,10 @@ TEST_F(ScriptNatives, AChildBorrowsTheContextWithItsBackup) {
   Call(209, {50}, child);  // borrowed counts as having one
   EXPECT_EQ(Context(child), Context(task));
   Call(211, {1, 11});
-  Call(609, {});                  // the parent takes the backup
-  Call(211, {1, 22}, child);      // the child changes the shared variable
+  Call(609, {});              // the parent takes the backup
+  Call(211, {1, 22}, child);  // the child changes the shared variable
   EXPECT_EQ(Call(210, {1}), 22);
-  Call(610, {}, child);           // and restores the parent's backup
+  Call(610, {}, child);  // and restores the parent's backup
   EXPECT_EQ(Call(210, {1}), 11);
 
   // The child's end leaves the parent's context alive.
@@ -518,10 +518,10 @@ TEST_F(ScriptNatives, EffectRecordsMustLieWholeInScriptMemory) {
     int32_t type;
     uint32_t native;
     uint32_t size;
-  } cases[] = {{kTaskTypeEffRaster, 196, 20},   {kTaskTypeEffRainDrop, 196, 40}, {kTaskTypeEffGlassBreak, 196, 12},
-               {kTaskTypeEff2DWipe, 196, 56},   {kTaskTypeEff2DFade, 196, 44},   {kTaskTypeEff2DWipeAlpha, 196, 48},
-               {kTaskTypeEff2DWipe2, 196, 56},  {kTaskTypeEff2DWipe3, 196, 60},  {kTaskTypeEff2DWipeAlpha3, 196, 52},
-               {kTaskTypeEffRaster, 201, 20},   {kTaskTypeEff2DWipe, 202, 56},   {kTaskTypeEff2DFade, 202, 44},
+  } cases[] = {{kTaskTypeEffRaster, 196, 20},    {kTaskTypeEffRainDrop, 196, 40}, {kTaskTypeEffGlassBreak, 196, 12},
+               {kTaskTypeEff2DWipe, 196, 56},    {kTaskTypeEff2DFade, 196, 44},   {kTaskTypeEff2DWipeAlpha, 196, 48},
+               {kTaskTypeEff2DWipe2, 196, 56},   {kTaskTypeEff2DWipe3, 196, 60},  {kTaskTypeEff2DWipeAlpha3, 196, 52},
+               {kTaskTypeEffRaster, 201, 20},    {kTaskTypeEff2DWipe, 202, 56},   {kTaskTypeEff2DFade, 202, 44},
                {kTaskTypeEffUnderWater, 199, 64}};
   for (const auto& c : cases) {
     const uint32_t effect = Effect(c.type);
@@ -572,7 +572,7 @@ TEST_F(ScriptNatives, EffectControlMessages) {
   Call(201, {hydro, 0, 500});
   Call(201, {raster, 1, 500});  // other selectors: nothing
   Call(201, {hydro, 2, 500});
-  Call(201, {wipe, 0, 500});    // other types: nothing
+  Call(201, {wipe, 0, 500});  // other types: nothing
   Call(202, {wipe, 500});
   Call(202, {fade, 500});
   Call(202, {alpha, 500});  // only wipes and fades take new images
@@ -583,8 +583,8 @@ TEST_F(ScriptNatives, EffectControlMessages) {
     uint32_t target;
     int32_t message;
     uint32_t record;
-  } expected[] = {{wipe, 219, 0},  {wipe, 220, 0},   {wipe, 223, 0},  {wipe, 221, 0},
-                  {alpha, 224, 64}, {raster, 226, 20}, {hydro, 235, 0}, {wipe, 222, 56}, {fade, 222, 44}};
+  } expected[] = {{wipe, 219, 0},    {wipe, 220, 0},  {wipe, 223, 0},  {wipe, 221, 0}, {alpha, 224, 64},
+                  {raster, 226, 20}, {hydro, 235, 0}, {wipe, 222, 56}, {fade, 222, 44}};
   ASSERT_EQ(received.size(), std::size(expected));
   for (size_t i = 0; i < received.size(); ++i) {
     const Received& r = received[i];

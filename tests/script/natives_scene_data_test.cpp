@@ -25,9 +25,9 @@ class SceneDataNatives : public qvrtest::LibraryNatives {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.Join("game"));
     qn::SetScriptResourceResolver(qvrtest::ResolveTableFilesForTests);
-    const std::vector<uint8_t> story = qvrauthor::SceneFile(
-        {{Line(0xF0, "prologue"), Line(0x21, "Aoi"), Line(0x20, "Good evening."), Line(0xF1, "7")},
-         {Line(0x20, "Second scene.")}});
+    const std::vector<uint8_t> story =
+        qvrauthor::SceneFile({{Line(0xF0, "prologue"), Line(0x21, "Aoi"), Line(0x20, "Good evening."), Line(0xF1, "7")},
+                              {Line(0x20, "Second scene.")}});
     dir.WriteFile("game/scene/story.vls", std::string(story.begin(), story.end()));
   }
   void TearDown() override {
@@ -60,7 +60,7 @@ TEST_F(SceneDataNatives, EveryNumberOfTheFamilyIsBuilt) {
 }
 
 TEST_F(SceneDataNatives, LinesAreReadAfterTheSceneDataIsMade) {
-  RunBody(Call(221, {"s:-1", "0"}, 0) +  // no scene data yet
+  RunBody(Call(221, {"s:-1", "0"}, 0) +                                                // no scene data yet
               Call(220, {"s:100"}, 4) + Call(219, {}) + Call(221, {"s:-1", "0"}, 8) +  // made, nothing loaded
               Call(220, {"s:120"}, 12) + Call(220, {"s:100"}, 16) + Call(221, {"s:-1", "0"}, 20) +
               Call(221, {"0", "s:-1"}, 24) + Call(221, {"0", "1"}, 28) + Call(222, {"s:1024", "0", "2"}, 32) +
@@ -89,8 +89,7 @@ TEST_F(SceneDataNatives, LinesAreReadAfterTheSceneDataIsMade) {
 TEST_F(SceneDataNatives, ALineTextIsCutToTheSpaceOfItsAddress) {
   // The last bytes of the data area: the text is cut, nothing is written past it.
   const std::string at = std::to_string(kDataSize - 6);
-  RunBody(Call(219, {}) + Call(220, {"s:100"}) + Call(222, {"s:" + at, "0", "2"}, 0),
-          {{100, "scene\\story.vls"}});
+  RunBody(Call(219, {}) + Call(220, {"s:100"}) + Call(222, {"s:" + at, "0", "2"}, 0), {{100, "scene\\story.vls"}});
   EXPECT_EQ(Int(0), 4);
   EXPECT_EQ(Text(kDataSize - 6), "Good");
 }
@@ -115,10 +114,10 @@ TEST_F(SceneDataNatives, OrderedNamesMergeRepeatsInARow) {
 
 TEST_F(SceneDataNatives, KeyedNamesAndTexts) {
   RunBody(Call(219, {}) + Call(223, {"s:100", "5"}) + Call(223, {"s:120", "3"}) + Call(227, {"s:120"}, 0) +
-              Call(227, {"s:140"}, 4) + Call(225, {}) + Call(227, {"s:100"}, 8) + Call(229, {"0", "10", "1", "s:160"}, 12) +
-              Call(224, {"s:100", "0"}) + Call(229, {"0", "10", "1", "s:160"}, 16) +
-              Call(230, {"0", "15", "1", "s:1024"}, 20) + Call(230, {"0", "5", "1", "s:1100"}, 24) + Call(226, {}) +
-              Call(230, {"0", "15", "1", "s:1200"}, 28),
+              Call(227, {"s:140"}, 4) + Call(225, {}) + Call(227, {"s:100"}, 8) +
+              Call(229, {"0", "10", "1", "s:160"}, 12) + Call(224, {"s:100", "0"}) +
+              Call(229, {"0", "10", "1", "s:160"}, 16) + Call(230, {"0", "15", "1", "s:1024"}, 20) +
+              Call(230, {"0", "5", "1", "s:1100"}, 24) + Call(226, {}) + Call(230, {"0", "15", "1", "s:1200"}, 28),
           {{100, "Aoi"}, {120, "AOI"}, {140, "Ren"}, {160, "%d stays literal"}, {1100, "old"}, {1200, "old"}});
   EXPECT_EQ(Int(0), 5);
   EXPECT_EQ(Int(4), -1);

@@ -27,8 +27,9 @@ class SceneReaderNatives : public qvrtest::LibraryNatives {
     qn::SetScriptResourceResolver(qvrtest::ResolveTableFilesForTests);
     std::vector<qvrauthor::SceneLines> pages;
     for (int i = 1; i <= 5; ++i)
-      pages.push_back({Line(0x21, "Aoi"), Line(0x20, "Page " + std::to_string(i) + "."), Line(0x30, "se" + std::to_string(i)),
-                       Line(0x20, " More."), Line(0x30, "bgm" + std::to_string(i))});
+      pages.push_back({Line(0x21, "Aoi"), Line(0x20, "Page " + std::to_string(i) + "."),
+                       Line(0x30, "se" + std::to_string(i)), Line(0x20, " More."),
+                       Line(0x30, "bgm" + std::to_string(i))});
     pages[0].insert(pages[0].begin(), Line(0xF0, "opening"));
     Write("game/five.vls", qvrauthor::SceneFile(pages));
   }
@@ -69,9 +70,8 @@ TEST_F(SceneReaderNatives, AReaderReadsItsOwnSceneFile) {
   RunBody(Call(323, {}, 4) + Call(608, {"G4"}, 8) + Call(325, {"G4", "s:100"}, 12) + Call(325, {"G4", "s:120"}, 16) +
               Call(608, {"G4"}, 20) + Call(326, {"G4", "0", "s:-1"}, 24) + Call(326, {"G4", "0", "0"}, 28) +
               Call(338, {"G4", "s:1024"}, 32) + Call(327, {"G4", "s:1300", "s:-1", "s:-1"}, 36) +
-              Call(327, {"G4", "s:1400", "1", "1"}, 40) + Call(327, {"G4", "0", "1", "1"}, 44) +
-              Call(324, {"G4"}) + Call(608, {"G4"}, 48) + Call(326, {"G4", "s:-1", "0"}, 52) +
-              Call(608, {"0"}, 56),
+              Call(327, {"G4", "s:1400", "1", "1"}, 40) + Call(327, {"G4", "0", "1", "1"}, 44) + Call(324, {"G4"}) +
+              Call(608, {"G4"}, 48) + Call(326, {"G4", "s:-1", "0"}, 52) + Call(608, {"0"}, 56),
           {{100, "five.vls"}, {120, "none.vls"}});
   EXPECT_NE(Int(4), 0);
   EXPECT_EQ(Int(8), -1);  // nothing loaded
@@ -97,9 +97,10 @@ TEST_F(SceneReaderNatives, NameListsAndReferences) {
               Call(329, {"G4", "s:140", "1"}) + Call(329, {"G4", "s:160", "2"}) +
               Call(333, {"G4", "s:9", "s:1024", "s:1060"}, 16) + Call(334, {"G4", "1", "5", "3", "s:180"}, 20) +
               Call(335, {"G4", "1", "8", "3", "s:1100"}, 24) + Call(337, {"G4", "1", "8", "s:1200"}) +
-              Call(337, {"G4", "0", "8", "s:1300"}) + Call(276, {"3", "s:200"}) + Call(336, {"G4", "0", "8", "s:1400"}) +
-              Call(337, {"G4", "0", "9", "s:1400"}) + Call(330, {"G4"}) + Call(332, {"G4", "s:100"}, 28) +
-              Call(331, {"G4"}) + Call(333, {"G4", "0", "s:1500", "s:1540"}, 32) + Call(328, {"0", "s:100", "1"}, 36),
+              Call(337, {"G4", "0", "8", "s:1300"}) + Call(276, {"3", "s:200"}) +
+              Call(336, {"G4", "0", "8", "s:1400"}) + Call(337, {"G4", "0", "9", "s:1400"}) + Call(330, {"G4"}) +
+              Call(332, {"G4", "s:100"}, 28) + Call(331, {"G4"}) + Call(333, {"G4", "0", "s:1500", "s:1540"}, 32) +
+              Call(328, {"0", "s:100", "1"}, 36),
           {{100, "Aoi"},
            {120, "aoi"},
            {140, "a.vls"},

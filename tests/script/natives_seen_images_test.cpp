@@ -45,14 +45,13 @@ TEST_F(SeenImageNatives, ALargeVariantAlsoMarksItsNormalPicture) {
   const uint32_t live_before = qn::HandleTable::Global().Count();
   RunBody(SeenCall(419, {}, 4) + SeenCall(423, {"G4", "s:100"}, 8) + SeenCall(422, {"G4", "s:100"}) +
               SeenCall(423, {"G4", "s:100"}, 12) + SeenCall(423, {"G4", "s:200"}, 16) +
-              SeenCall(423, {"G4", "s:300"}, 20) + SeenCall(422, {"G4", "s:400"}) +
-              SeenCall(423, {"G4", "s:400"}, 24) + SeenCall(423, {"G4", "s:500"}, 28) +
-              SeenCall(423, {"0", "s:100"}, 32) + SeenCall(422, {"G4", "s:600"}) +
+              SeenCall(423, {"G4", "s:300"}, 20) + SeenCall(422, {"G4", "s:400"}) + SeenCall(423, {"G4", "s:400"}, 24) +
+              SeenCall(423, {"G4", "s:500"}, 28) + SeenCall(423, {"0", "s:100"}, 32) + SeenCall(422, {"G4", "s:600"}) +
               SeenCall(421, {"G4"}) + SeenCall(423, {"G4", "s:100"}, 36) + SeenCall(420, {"G4"}) +
               SeenCall(423, {"G4", "s:100"}, 40),
           {{100, "ev01l,a,1"}, {200, "ev01,a,1"}, {300, "ev01,a"}, {400, "evl,a"}, {500, "ev,a"}, {600, ",,"}});
   EXPECT_NE(Word(4), 0u);
-  EXPECT_EQ(Word(8), 0u);   // never marked
+  EXPECT_EQ(Word(8), 0u);  // never marked
   EXPECT_EQ(Word(12), 1u);
   EXPECT_EQ(Word(16), 1u);  // ev01_a with the same code
   EXPECT_EQ(Word(20), 0u);  // but not without it

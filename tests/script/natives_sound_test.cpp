@@ -39,12 +39,15 @@ class SoundNatives : public ::testing::Test {
   SoundNatives() {
     host = tree.NewHost();
     qn::SetScriptResourceResolver(ResolveSounds);
-    for (auto [type, bytes] : std::vector<std::pair<int32_t, size_t>>{
-             {kSoundMsgMaxDistance, 8}, {kSoundMsgPosition3D, 12}, {kSoundMsgVelocity3D, 12},
-             {kSoundMsgDopplerFactor, 4}, {kSoundMsgAddGroup, 16}, {kSoundMsgLoopInfo, 48}})
+    for (auto [type, bytes] : std::vector<std::pair<int32_t, size_t>>{{kSoundMsgMaxDistance, 8},
+                                                                      {kSoundMsgPosition3D, 12},
+                                                                      {kSoundMsgVelocity3D, 12},
+                                                                      {kSoundMsgDopplerFactor, 4},
+                                                                      {kSoundMsgAddGroup, 16},
+                                                                      {kSoundMsgLoopInfo, 48}})
       tree.Rule(kTaskTypeSound, type, {.p2_bytes = bytes});
-    for (int32_t type : {kSoundMsgLoadStream, kSoundMsgLoadStatic, kSoundMsgGroupLoadStream,
-                         kSoundMsgGroupLoadStatic, kSoundMsgKindLoadStream, kSoundMsgKindLoadStatic})
+    for (int32_t type : {kSoundMsgLoadStream, kSoundMsgLoadStatic, kSoundMsgGroupLoadStream, kSoundMsgGroupLoadStatic,
+                         kSoundMsgKindLoadStream, kSoundMsgKindLoadStatic})
       tree.Rule(kTaskTypeSound, type, {.p2_text = true});
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
@@ -66,8 +69,8 @@ class SoundNatives : public ::testing::Test {
 };
 
 TEST_F(SoundNatives, EveryNumberOfTheFamilyIsBuilt) {
-  for (uint32_t n : {155u, 156u, 157u, 158u, 159u, 160u, 161u, 162u, 163u, 164u, 165u, 166u, 167u, 168u, 284u,
-                     347u, 348u, 349u, 400u, 569u, 587u, 588u, 602u, 603u, 604u})
+  for (uint32_t n : {155u, 156u, 157u, 158u, 159u, 160u, 161u, 162u, 163u, 164u, 165u, 166u, 167u,
+                     168u, 284u, 347u, 348u, 349u, 400u, 569u, 587u, 588u, 602u, 603u, 604u})
     EXPECT_FALSE(qn::IsScriptNativeStub(n)) << n;
 }
 

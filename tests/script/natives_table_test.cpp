@@ -17,14 +17,36 @@ using F = ScriptNativeFamily;
 
 TEST(NativeTable, EveryFamilyHasItsNumberOfNatives) {
   const std::map<F, int> expected = {
-      {F::kParticleMaths, 8},  {F::kInput, 21},         {F::kTextPlanes, 23},     {F::kTasks, 12},
-      {F::kTextsMemoryFiles, 38}, {F::kMessageWindow, 13}, {F::kPlanesButtons, 46}, {F::kSound, 25},
-      {F::kUiScriptTask, 8},   {F::kSceneReader, 17},   {F::kImageList, 32},      {F::kMotion, 28},
-      {F::kSystem, 31},        {F::kSettingsVoice, 11}, {F::kSeenImages, 7},      {F::kTables, 16},
-      {F::kRenderEffects, 14}, {F::k3DView, 25},        {F::kXml, 4},             {F::kDictionary, 6},
-      {F::kMaths, 20},         {F::kImageBuffers, 40},  {F::kSceneHistory, 6},    {F::kSaveData, 30},
-      {F::kSceneDataNameLists, 22}, {F::kRectsTaskVarsMatrices, 26}, {F::kRegistryNetwork, 27},
-      {F::kNameTablesDebug, 18}, {F::kParticlesMovies, 14}, {F::kMahjong, 44},
+      {F::kParticleMaths, 8},
+      {F::kInput, 21},
+      {F::kTextPlanes, 23},
+      {F::kTasks, 12},
+      {F::kTextsMemoryFiles, 38},
+      {F::kMessageWindow, 13},
+      {F::kPlanesButtons, 46},
+      {F::kSound, 25},
+      {F::kUiScriptTask, 8},
+      {F::kSceneReader, 17},
+      {F::kImageList, 32},
+      {F::kMotion, 28},
+      {F::kSystem, 31},
+      {F::kSettingsVoice, 11},
+      {F::kSeenImages, 7},
+      {F::kTables, 16},
+      {F::kRenderEffects, 14},
+      {F::k3DView, 25},
+      {F::kXml, 4},
+      {F::kDictionary, 6},
+      {F::kMaths, 20},
+      {F::kImageBuffers, 40},
+      {F::kSceneHistory, 6},
+      {F::kSaveData, 30},
+      {F::kSceneDataNameLists, 22},
+      {F::kRectsTaskVarsMatrices, 26},
+      {F::kRegistryNetwork, 27},
+      {F::kNameTablesDebug, 18},
+      {F::kParticlesMovies, 14},
+      {F::kMahjong, 44},
   };
   std::map<F, int> counted;
   for (uint32_t n = 0; n < qn::kScriptNativeCount; ++n) ++counted[GetScriptNativeRow(n).family];
@@ -44,15 +66,33 @@ TEST(NativeTable, RowsCarryTheCallShape) {
     bool pushes;
   };
   const Case cases[] = {
-      {4, F::kSystem, 0, true},      {11, F::kSystem, 7, false},   {51, F::kParticleMaths, 1, true},
-      {318, F::kParticleMaths, 5, true}, {65, F::kSystem, 0, false}, {66, F::kTasks, 3, true},
-      {71, F::kTasks, 1, false},     {72, F::kTasks, 4, false},    {143, F::kInput, 3, false},
-      {144, F::kInput, 4, false},    {152, F::kInput, 0, true},    {89, F::kPlanesButtons, 1, true},
-      {398, F::kPlanesButtons, 12, false}, {123, F::kTextPlanes, 3, false}, {599, F::kTextPlanes, 6, false},
-      {391, F::kTextPlanes, 1, true}, {115, F::kImageBuffers, 10, false}, {239, F::kSaveData, 4, true},
-      {243, F::kSaveData, 2, true},  {300, F::kMotion, 9, false},  {352, F::kMaths, 1, false},
-      {355, F::kMaths, 1, true},     {470, F::kMahjong, 0, true},  {472, F::kMahjong, 9, false},
-      {523, F::kRenderEffects, 10, false}, {626, F::kImageList, 12, false}, {632, F::kUiScriptTask, 3, false},
+      {4, F::kSystem, 0, true},
+      {11, F::kSystem, 7, false},
+      {51, F::kParticleMaths, 1, true},
+      {318, F::kParticleMaths, 5, true},
+      {65, F::kSystem, 0, false},
+      {66, F::kTasks, 3, true},
+      {71, F::kTasks, 1, false},
+      {72, F::kTasks, 4, false},
+      {143, F::kInput, 3, false},
+      {144, F::kInput, 4, false},
+      {152, F::kInput, 0, true},
+      {89, F::kPlanesButtons, 1, true},
+      {398, F::kPlanesButtons, 12, false},
+      {123, F::kTextPlanes, 3, false},
+      {599, F::kTextPlanes, 6, false},
+      {391, F::kTextPlanes, 1, true},
+      {115, F::kImageBuffers, 10, false},
+      {239, F::kSaveData, 4, true},
+      {243, F::kSaveData, 2, true},
+      {300, F::kMotion, 9, false},
+      {352, F::kMaths, 1, false},
+      {355, F::kMaths, 1, true},
+      {470, F::kMahjong, 0, true},
+      {472, F::kMahjong, 9, false},
+      {523, F::kRenderEffects, 10, false},
+      {626, F::kImageList, 12, false},
+      {632, F::kUiScriptTask, 3, false},
   };
   for (const Case& c : cases) {
     const qn::ScriptNativeRow row = GetScriptNativeRow(c.number);
@@ -67,7 +107,8 @@ TEST(NativeTable, TheTableEndsWithItsEmptyEntry) {
   ASSERT_EQ(natives.count, qn::kScriptNativeCount + 1);
   EXPECT_EQ(natives.entries[qn::kScriptNativeCount], nullptr);
   EXPECT_EQ(natives.entries[589], nullptr);
-  for (uint32_t n : {4u, 5u, 7u, 13u, 65u, 66u, 71u, 77u, 140u, 143u, 404u}) EXPECT_FALSE(qn::IsScriptNativeStub(n)) << n;
+  for (uint32_t n : {4u, 5u, 7u, 13u, 65u, 66u, 71u, 77u, 140u, 143u, 404u})
+    EXPECT_FALSE(qn::IsScriptNativeStub(n)) << n;
   for (uint32_t n : {269u, 361u, 630u, 470u}) EXPECT_TRUE(qn::IsScriptNativeStub(n)) << n;
   // A number without a row cannot be given a native.
   qn::SetScriptTaskNative(589, natives.entries[4]);

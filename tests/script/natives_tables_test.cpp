@@ -55,7 +55,7 @@ TEST_F(TableNatives, NameGridCells) {
   std::memcpy(&grid[4 + 128 + 32 * 3], "ev13", 4);
   dir.WriteFile("game/data/grid.fes", grid);
   const uint32_t live_before = qn::HandleTable::Global().Count();
-  RunBody(TableCall(412, {"s:100"}, 4) + TableCall(414, {"G4"}, 8) +            //
+  RunBody(TableCall(412, {"s:100"}, 4) + TableCall(414, {"G4"}, 8) +  //
               TableCall(415, {"G4", "0", "1"}, 12) + TableCall(415, {"G4", "0", "0"}, 16) +
               TableCall(415, {"G4", "0", "4"}, 20) + TableCall(415, {"G4", "0", "s:-1"}, 24) +
               TableCall(415, {"G4", "2", "0"}, 28) + TableCall(416, {"G4", "1", "3", "s:600"}, 32) +

@@ -45,15 +45,14 @@ class TaskNatives : public ::testing::Test {
 
 // Sends an event to the task in G0 with native `number` and keeps the answer in G8.
 std::string EventSender(int number) {
-  return "push G0\npush 77\npush 5\npush 6\nnative " + std::to_string(number) +
-         " 16\npopto G8\neos\nend\n";
+  return "push G0\npush 77\npush 5\npush 6\nnative " + std::to_string(number) + " 16\npopto G8\neos\nend\n";
 }
 
 TEST_F(TaskNatives, EventNowRunsTheWaitingScriptInsideTheCall) {
   const int32_t waiter = Load(kWaiter);
   tree.Frame();
   const int32_t sender = Load(EventSender(69), waiter);
-  tree.Frame();  // the sender's first update: the waiter runs inside native 69
+  tree.Frame();                  // the sender's first update: the waiter runs inside native 69
   EXPECT_EQ(Int(sender, 8), 1);  // the waiter's run result: it yielded in its next wait
   EXPECT_EQ(Int(waiter, 4), 1);
   qnScriptEvent e{};
@@ -146,7 +145,8 @@ TEST_F(TaskNatives, CooperatingScriptsHandAnEventBackAndForth) {
     set G12 G20
     eos
     end
-  )", pong);
+  )",
+                            pong);
   tree.Frame();  // pong waits
   tree.Frame();  // ping sends at once (pong queues 11 back), then ping waits
   tree.Frame();  // ping's update delivers the reply
@@ -253,14 +253,15 @@ TEST_F(TaskNatives, CopiesBetweenMachinesAreCheckedWhole) {
     push 48
     native 73 16
     end
-  )", other);
+  )",
+                          other);
   tree.Frame();
   qnScriptVm* mine = tree.Script(id)->machine();
   qnScriptVm* theirs = tree.Script(other)->machine();
   EXPECT_EQ(mine->ReadText(48), "hello");
   EXPECT_EQ(theirs->ReadText(56), "hel");
-  EXPECT_EQ(mine->ReadText(64), "");     // the oversized copy copied nothing
-  EXPECT_EQ(theirs->ReadText(60), "");   // nor one whose source runs past the data area
+  EXPECT_EQ(mine->ReadText(64), "");    // the oversized copy copied nothing
+  EXPECT_EQ(theirs->ReadText(60), "");  // nor one whose source runs past the data area
 }
 
 TEST_F(TaskNatives, TreeQuestionsAndDeletion) {
@@ -286,10 +287,11 @@ TEST_F(TaskNatives, TreeQuestionsAndDeletion) {
     native 67 4
     eos
     end
-  )", victim);
+  )",
+                          victim);
   tree.Frame();
   EXPECT_EQ(Int(id, 4), id);
-  EXPECT_EQ(Int(id, 8), 0);               // under the root
+  EXPECT_EQ(Int(id, 8), 0);  // under the root
   EXPECT_EQ(Int(id, 12), kTaskTypeBase);
   EXPECT_EQ(Int(id, 16), -1);
   EXPECT_EQ(Int(id, 20), 1);

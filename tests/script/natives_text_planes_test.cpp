@@ -59,7 +59,9 @@ TEST_F(TextPlaneNatives, SetupRecordCarriesSettingsAndCharacterCodes) {
   // A, B, a double-byte character, a single high byte (sign-extended), then
   // a lead byte at the very end of the text, which counts as one byte.
   vm().WriteText(512, "AB\x82\xA0\xB1\x82");
-  vm().WriteText(640, "\x88\x9F" "z");
+  vm().WriteText(640,
+                 "\x88\x9F"
+                 "z");
 
   auto r = tree.Call(host, 123, {uint32_t(plane), 256, 512});
   EXPECT_EQ(r.run_code, qn::kScriptContinue);
@@ -96,13 +98,23 @@ TEST_F(TextPlaneNatives, LongTextsAreCutAt255CodesAndBadSettingsSendNothing) {
 }
 
 TEST_F(TextPlaneNatives, EachNativeSendsItsMessage) {
-  tree.ExpectMessages(host, plane, {
-      {125, {}, 88},                {126, {3, 40}, 90, 3, 40},   {127, {-2u}, 91, 0, -2},
-      {128, {1}, 89, 0, 1},         {130, {}, 93},               {131, {28}, 94, 0, 28},
-      {132, {}, 96},                {133, {-1u}, 97, 0, -1},     {135, {6}, 99, 0, 6},
-      {138, {10, 20}, 102, 10, 20}, {139, {2}, 95, 0, 2},        {456, {1}, 104, 0, 1},
-      {557, {0xFF000000u}, 105, 0, int32_t(0xFF000000u)},       {585, {0xFFFFFFFFu}, 106, 0, -1},
-  });
+  tree.ExpectMessages(host, plane,
+                      {
+                          {125, {}, 88},
+                          {126, {3, 40}, 90, 3, 40},
+                          {127, {-2u}, 91, 0, -2},
+                          {128, {1}, 89, 0, 1},
+                          {130, {}, 93},
+                          {131, {28}, 94, 0, 28},
+                          {132, {}, 96},
+                          {133, {-1u}, 97, 0, -1},
+                          {135, {6}, 99, 0, 6},
+                          {138, {10, 20}, 102, 10, 20},
+                          {139, {2}, 95, 0, 2},
+                          {456, {1}, 104, 0, 1},
+                          {557, {0xFF000000u}, 105, 0, int32_t(0xFF000000u)},
+                          {585, {0xFFFFFFFFu}, 106, 0, -1},
+                      });
 }
 
 TEST_F(TextPlaneNatives, TextsCodeListsAndRecords) {
@@ -152,8 +164,8 @@ TEST_F(TextPlaneNatives, GlyphSheetReferenceIsReadFromScriptMemoryAndNamedByHand
 
   tree.Call(host, 136, {uint32_t(plane), 64});
   tree.Call(host, 136, {uint32_t(plane), 68});
-  tree.Call(host, 136, {uint32_t(plane), 0});            // no reference
-  tree.Call(host, 136, {uint32_t(plane), 0x7FFFFFF0u});  // outside script memory
+  tree.Call(host, 136, {uint32_t(plane), 0});                     // no reference
+  tree.Call(host, 136, {uint32_t(plane), 0x7FFFFFF0u});           // outside script memory
   tree.Call(host, 136, {uint32_t(plane), vm().data_size() - 2});  // runs past the data area
   auto m = tree.Of(100);
   ASSERT_EQ(m.size(), 2u);

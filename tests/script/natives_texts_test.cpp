@@ -53,7 +53,8 @@ TEST_F(TextNatives, OversizedCopiesAreCutAtTheEndOfTheDataArea) {
   Run(13, {near_end, 100}, {{100, Sjis("abcあ")}});
   EXPECT_EQ(Bytes(near_end, 6), std::string("abc\0\0", 5) + '\0');
   // Appending behind a text that fills its space leaves it as it is.
-  Run(15, {near_end, 100}, {{100, "xyz"}}, "  push " + std::to_string(near_end) + "\n  push 0x41\n  push 6\n  native 36 12\n");
+  Run(15, {near_end, 100}, {{100, "xyz"}},
+      "  push " + std::to_string(near_end) + "\n  push 0x41\n  push 6\n  native 36 12\n");
   EXPECT_EQ(Bytes(near_end, 6), "AAAAAA");
   // An address outside script memory is written nowhere.
   EXPECT_EQ(Run(13, {0x7FFFFF00u, 100}, {{100, "abc"}}), 0x7FFFFF00);
@@ -75,10 +76,9 @@ TEST_F(TextNatives, ComparisonsAndTheirOrder) {
     int sign;
   };
   const Case cases[] = {
-      {19, "abc", "abd", 1},  {19, "abd", "abc", -1}, {19, "same", "same", 0}, {19, "ab", "abc", 1},
-      {20, "abc", "abd", -1}, {20, "abd", "abc", 1},  {20, "same", "same", 0},
-      {21, "ABC", "abd", 1},  {21, "Hello", "hELLO", 0},
-      {22, "ABC", "abd", -1}, {22, "Hello", "hELLO", 0},
+      {19, "abc", "abd", 1},     {19, "abd", "abc", -1}, {19, "same", "same", 0},   {19, "ab", "abc", 1},
+      {20, "abc", "abd", -1},    {20, "abd", "abc", 1},  {20, "same", "same", 0},   {21, "ABC", "abd", 1},
+      {21, "Hello", "hELLO", 0}, {22, "ABC", "abd", -1}, {22, "Hello", "hELLO", 0},
   };
   for (const Case& c : cases) {
     const int32_t result = Run(c.native, {100, 300}, {{100, c.a}, {300, c.b}});
@@ -142,9 +142,16 @@ TEST_F(TextNatives, ThousandsGrouping) {
     const char* text;
   };
   const Case cases[] = {
-      {123456, 0, "123,456"}, {-1000, 0, "-1,000"},       {0, 0, "0"},     {0, 1, "0"},
-      {5, 1, "+5"},           {1000000, 1, "+1,000,000"}, {999, 0, "999"}, {-5, 1, "-5"},
-      {INT32_MIN, 0, "-2,147,483,648"}, {INT32_MAX, 1, "+2,147,483,647"},
+      {123456, 0, "123,456"},
+      {-1000, 0, "-1,000"},
+      {0, 0, "0"},
+      {0, 1, "0"},
+      {5, 1, "+5"},
+      {1000000, 1, "+1,000,000"},
+      {999, 0, "999"},
+      {-5, 1, "-5"},
+      {INT32_MIN, 0, "-2,147,483,648"},
+      {INT32_MAX, 1, "+2,147,483,647"},
   };
   for (const Case& c : cases) {
     Run(37, {200, static_cast<uint32_t>(c.value), c.plus}, {{200, "zzzzzzzzzzzzzzzzzz"}});
@@ -198,16 +205,13 @@ TEST_F(TextNatives, CopyUpToASeparator) {
     const char* copied;
   };
   const Case cases[] = {
-      {38, "abc\tdef", "\\t", 100, "abc"},
-      {38, "key=value", "=;", 100, "key"},
-      {38, "abc;def", "=;", 3, "a"},    // at most size - 2 bytes
-      {38, "nothing", ",", 100, "nothing"},
-      {39, "%d[G8],x", ",", 100, "42"},  // the expansion
+      {38, "abc\tdef", "\\t", 100, "abc"},  {38, "key=value", "=;", 100, "key"},
+      {38, "abc;def", "=;", 3, "a"},                                           // at most size - 2 bytes
+      {38, "nothing", ",", 100, "nothing"}, {39, "%d[G8],x", ",", 100, "42"},  // the expansion
   };
   for (const Case& c : cases) {
-    const int32_t copied =
-        Run(c.native, {200, 100, 300, static_cast<uint32_t>(c.size)}, {{100, c.source}, {300, c.separators}, {200, "zz"}},
-            "  set G8 42\n  drop\n");
+    const int32_t copied = Run(c.native, {200, 100, 300, static_cast<uint32_t>(c.size)},
+                               {{100, c.source}, {300, c.separators}, {200, "zz"}}, "  set G8 42\n  drop\n");
     EXPECT_EQ(Text(200), c.copied) << c.source;
     EXPECT_EQ(copied, static_cast<int32_t>(std::strlen(c.copied))) << c.source;
   }
@@ -227,7 +231,8 @@ TEST_F(TextNatives, SplitPickAndJoinListItems) {
     int32_t exists;
   };
   for (const Pick& p : {Pick{0, "a", 1}, Pick{2, "c", 1}, Pick{3, "", 0}, Pick{-1, "", 0}}) {
-    RunBody(split + CallLines(42, {200, 1000, static_cast<uint32_t>(p.index)}), {{100, ",a,b,,c,"}, {300, ","}, {200, "zz"}});
+    RunBody(split + CallLines(42, {200, 1000, static_cast<uint32_t>(p.index)}),
+            {{100, ",a,b,,c,"}, {300, ","}, {200, "zz"}});
     EXPECT_EQ(Text(200), p.item) << p.index;
     EXPECT_EQ(Word(0), static_cast<uint32_t>(p.exists)) << p.index;
   }
@@ -260,10 +265,7 @@ TEST_F(TextNatives, ReplaceEveryOccurrence) {
     std::string text, search, replacement, result;
   };
   const Case cases[] = {
-      {"a-b-c", "-", "+=", "a+=b+=c"},
-      {"aaa", "aa", "b", "ba"},
-      {"abc", "", "x", "abc"},
-      {"abc", "abc", "", ""},
+      {"a-b-c", "-", "+=", "a+=b+=c"},      {"aaa", "aa", "b", "ba"}, {"abc", "", "x", "abc"}, {"abc", "abc", "", ""},
       {Sjis("クN"), "N", "M", Sjis("クM")},  // never inside a character
   };
   for (const Case& c : cases) {

@@ -18,9 +18,8 @@ TEST(OpcodeTable, NumbersAreTheOnesCompiledScriptsUse) {
     const char* mnemonic;
     uint8_t number;
   };
-  const Anchor anchors[] = {{"nop", 0},     {"add", 1},      {"set", 21},  {"orset", 36}, {"push", 37},
-                            {"native", 43}, {"ret", 44},     {"end", 59},  {"eos", 60},   {"offset", 62},
-                            {"line", 65},   {"endscope", 68}};
+  const Anchor anchors[] = {{"nop", 0},  {"add", 1},  {"set", 21}, {"orset", 36},  {"push", 37}, {"native", 43},
+                            {"ret", 44}, {"end", 59}, {"eos", 60}, {"offset", 62}, {"line", 65}, {"endscope", 68}};
   for (const Anchor& a : anchors) {
     const qn::ScriptOpcodeInfo* row = qn::FindScriptMnemonic(a.mnemonic);
     ASSERT_NE(row, nullptr) << a.mnemonic;

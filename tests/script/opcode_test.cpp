@@ -27,8 +27,8 @@ constexpr uint32_t kGlobals = 64;
 struct OpCase {
   const char* name;
   const char* code;
-  int depth;           // words on the stack above the globals afterwards; -1: not checked
-  uint32_t top;        // the top word, checked when depth > 0
+  int depth;     // words on the stack above the globals afterwards; -1: not checked
+  uint32_t top;  // the top word, checked when depth > 0
   std::vector<std::pair<uint32_t, uint32_t>> words = {};  // data address -> word
   ScriptStop stop = ScriptStop::kEnded;
 };
@@ -78,7 +78,10 @@ const std::vector<OpCase> kOpCases = {
     {"PostIncrementPushesOld", "set G0 5\neos\npostinc G0", 1, 5, {{0, 6}}},
     {"PreDecrement", "set G0 5\neos\npredec G0", 1, 4, {{0, 4}}},
     {"FloatIncrement", "set G0.f f:1.5\neos\npreinc G0.f", 1, Bits(2.5f), {{0, Bits(2.5f)}}},
-    {"SignedByteReadAtItsWidth", "set G0 0xFFFFFF80\neos\ndivset G0.sb 2", 1, static_cast<uint32_t>(-64),
+    {"SignedByteReadAtItsWidth",
+     "set G0 0xFFFFFF80\neos\ndivset G0.sb 2",
+     1,
+     static_cast<uint32_t>(-64),
      {{0, 0xFFFFFFC0}}},
     {"ArithmeticShiftWhenSigned", "set G0 -16\neos\nshrset G0.s 2", 1, static_cast<uint32_t>(-4)},
     {"LogicalShiftWhenUnsigned", "set G0 -16\neos\nshrset G0 2", 1, 0x3FFFFFFC},

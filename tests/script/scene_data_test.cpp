@@ -73,9 +73,7 @@ TEST(SceneData, OutOfRangeAndUnloadedAnswerMinusOneOrNothing) {
   EXPECT_EQ(scene.GetLineKind(-1, 0), -1);
   EXPECT_EQ(scene.GetLineText(0, 0).data(), nullptr);
   ASSERT_TRUE(Takes(scene, qvrauthor::SceneFile(TwoScenes())));
-  const struct {
-    int32_t scene, line;
-  } cases[] = {{2, 0}, {0, 4}, {1, 1}, {99, -1}, {INT32_MAX, 0}, {0, INT32_MAX}};
+  const struct { int32_t scene, line; } cases[] = {{2, 0}, {0, 4}, {1, 1}, {99, -1}, {INT32_MAX, 0}, {0, INT32_MAX}};
   for (const auto& c : cases) {
     EXPECT_EQ(scene.GetLineKind(c.scene, c.line), -1) << c.scene << "," << c.line;
     if (c.line >= 0) {
@@ -187,7 +185,8 @@ TEST(SceneData, DamagedFilesAreRefused) {
       {"stored, one byte more", FileWith(body, [](SceneFileLayout& l) { l.packed = false, l.extra_bytes = 1; })},
       {"packed size too small", FileWith(body, [](SceneFileLayout& l) { l.packed_size = 4; })},
       {"negative packed size", FileWith(body, [](SceneFileLayout& l) { l.packed_size = -16; })},
-      {"unpacked size larger than the stream", FileWith(body, [&](SceneFileLayout& l) { l.unpacked_size = body_size + 8; })},
+      {"unpacked size larger than the stream",
+       FileWith(body, [&](SceneFileLayout& l) { l.unpacked_size = body_size + 8; })},
       {"unpacked size huge", FileWith(body, [](SceneFileLayout& l) { l.unpacked_size = INT32_MAX; })},
       {"unpacked size negative", FileWith(body, [](SceneFileLayout& l) { l.unpacked_size = -1; })},
       {"body shorter than its header", FileWith({1, 2, 3}, [](SceneFileLayout& l) { l.packed = false; })},

@@ -32,17 +32,49 @@ struct BadFile {
 
 TEST(ScriptFile, MalformedFilesAreRefusedAndLeaveNoMachine) {
   const std::vector<BadFile> cases = {
-      {"FiftyOneBytes", [] { auto f = Basic().File(); f.resize(51); return f; }, ScriptLoadError::kTooShort},
+      {"FiftyOneBytes",
+       [] {
+         auto f = Basic().File();
+         f.resize(51);
+         return f;
+       },
+       ScriptLoadError::kTooShort},
       {"Empty", [] { return std::vector<uint8_t>{}; }, ScriptLoadError::kTooShort},
       {"UnpackedSizeLargerThanTheStream",
-       [] { auto f = Basic().File(); SetWord(f, 48, Basic().Image().size() - 52 + 1); return f; },
+       [] {
+         auto f = Basic().File();
+         SetWord(f, 48, Basic().Image().size() - 52 + 1);
+         return f;
+       },
        ScriptLoadError::kBadBody},
       {"UnpackedSizeSmallerThanTheStream",
-       [] { auto f = Basic().File(); SetWord(f, 48, Basic().Image().size() - 52 - 1); return f; },
+       [] {
+         auto f = Basic().File();
+         SetWord(f, 48, Basic().Image().size() - 52 - 1);
+         return f;
+       },
        ScriptLoadError::kBadBody},
-      {"TruncatedStream", [] { auto f = Basic().File(); f.resize(f.size() - 6); return f; }, ScriptLoadError::kBadBody},
-      {"CorruptStream", [] { auto f = Basic().File(); f[f.size() - 2] ^= 0x55; return f; }, ScriptLoadError::kBadBody},
-      {"NoStream", [] { auto f = Basic().File(); f.resize(52); return f; }, ScriptLoadError::kBadBody},
+      {"TruncatedStream",
+       [] {
+         auto f = Basic().File();
+         f.resize(f.size() - 6);
+         return f;
+       },
+       ScriptLoadError::kBadBody},
+      {"CorruptStream",
+       [] {
+         auto f = Basic().File();
+         f[f.size() - 2] ^= 0x55;
+         return f;
+       },
+       ScriptLoadError::kBadBody},
+      {"NoStream",
+       [] {
+         auto f = Basic().File();
+         f.resize(52);
+         return f;
+       },
+       ScriptLoadError::kBadBody},
       {"NegativeUnpackedSize", [] { return Basic().OverrideHeaderWord(48, 0x80000000u).File(); },
        ScriptLoadError::kBadSizes},
       {"HugeUnpackedSize", [] { return Basic().OverrideHeaderWord(48, 65u << 20).File(); }, ScriptLoadError::kBadSizes},
@@ -196,7 +228,12 @@ TEST(ScriptFile, LoadFileKeepsTheFileNamePart) {
       {"qns\\\x83\x5C\x95\x5C.qns", Basic().File()},  // 0x5C trail bytes are not separators
       {"qns\\empty.qns", {}},
       {"qns\\bad.qns", {'Q', 'N', 'X', 0}},
-      {"qns\\other.qns", [] { auto f = Basic().File(); f[2] = 'X'; return f; }()},
+      {"qns\\other.qns",
+       [] {
+         auto f = Basic().File();
+         f[2] = 'X';
+         return f;
+       }()},
   };
   qn::SetScriptFileReader(ReadFakeFile);
   qnScriptHolder holder;

@@ -278,7 +278,7 @@ TEST_F(ScriptTask, SaveSizeAndRecordOfAnEndedScript) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()) + 16), "QNS Script");
   EXPECT_EQ(word(48), id);
   EXPECT_EQ(word(52), 0);
-  EXPECT_EQ(word(56), 24);   // the variable block size
+  EXPECT_EQ(word(56), 24);  // the variable block size
   const qnScriptVm* vm = tree.Script(id)->machine();
   EXPECT_EQ(word(60), static_cast<int32_t>(vm->pc()));
   EXPECT_EQ(word(64), 320);  // data size
@@ -324,8 +324,8 @@ TEST_F(ScriptTask, SymbolValuesByTypeCode) {
       {8, 45, 0, 0, 0x3F800000},
       {8, 8, 0, 0, 8},
       {8, 9, 0, 0, 0},
-      {8, 7, 0, 0, 77},   // unknown type codes leave the value
-      {8, 38, 1, 0, 8},   // address only
+      {8, 7, 0, 0, 77},  // unknown type codes leave the value
+      {8, 38, 1, 0, 8},  // address only
       {0x40000004, 38, 0, 0, 0x01020304},
       {0x40000004, 38, 1, 0, 4},
       {4, 38, 0, 1, 0x5A5A},
@@ -411,7 +411,7 @@ TEST_F(ScriptTask, TextRequestQueuesAHeapCopyOnlyForADelivery) {
   qnScriptVm* vm = tree.Script(waiter)->machine();
   EXPECT_EQ(vm->ReadText(static_cast<uint32_t>(e.p2)), "hello");
   EXPECT_EQ(vm->Resolve(static_cast<uint32_t>(e.p2)).size, 7u);  // text and two NULs
-  EXPECT_EQ(vm->HeapBlockCount(), 1u);  // the copy stays for the script
+  EXPECT_EQ(vm->HeapBlockCount(), 1u);                           // the copy stays for the script
 }
 
 TEST_F(ScriptTask, BlockEventCopiesTheBlockForOneDelivery) {
@@ -518,9 +518,7 @@ class ScriptCategory : public qnFileManagerConfig {
     std::strcpy(category_.name, "qns");
   }
   std::string GetGameCode() const override { return "GAME"; }
-  int FindResourceCategory(const char* name, const char*) const override {
-    return std::string(name) == "qns" ? 0 : -1;
-  }
+  int FindResourceCategory(const char* name, const char*) const override { return std::string(name) == "qns" ? 0 : -1; }
   const qnResourceCategory* GetResourceCategory(int index) const override { return index == 0 ? &category_ : nullptr; }
 
  private:
@@ -545,14 +543,18 @@ TEST_F(ScriptTask, ScriptsThatCannotRunAreToldOnceOnStandardError) {
     std::string line;
   };
   const Case cases[] = {
-      {"absent", "qvr: script task \"TOLD\": script \"SCRIPT/absent.qns\" not loaded: "
-                 "script file not found or empty\n"},
-      {"magic", "qvr: script task \"TOLD\": script \"SCRIPT/magic.qns\" not loaded: "
-                "not a compiled script (wrong magic)\n"},
-      {"sizes", "qvr: script task \"TOLD\": script \"SCRIPT/sizes.qns\" not loaded: "
-                "script header sizes out of range\n"},
-      {"opcode", "qvr: script task \"TOLD\": script \"opcode.qns\" stopped at code offset 3 (0x3): an opcode that does "
-                 "not exist\n"},
+      {"absent",
+       "qvr: script task \"TOLD\": script \"SCRIPT/absent.qns\" not loaded: "
+       "script file not found or empty\n"},
+      {"magic",
+       "qvr: script task \"TOLD\": script \"SCRIPT/magic.qns\" not loaded: "
+       "not a compiled script (wrong magic)\n"},
+      {"sizes",
+       "qvr: script task \"TOLD\": script \"SCRIPT/sizes.qns\" not loaded: "
+       "script header sizes out of range\n"},
+      {"opcode",
+       "qvr: script task \"TOLD\": script \"opcode.qns\" stopped at code offset 3 (0x3): an opcode that does "
+       "not exist\n"},
       {"stack", "qvr: script task \"TOLD\": script \"stack.qns\" stopped at code offset 0 (0x0): stack overflow\n"},
       // A fault in the slice that an event resumed.
       {"event", "qvr: script task \"TOLD\": script \"event.qns\" stopped at code offset "},

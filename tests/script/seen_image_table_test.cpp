@@ -48,8 +48,8 @@ TEST(SeenImageTable, MarkAndTest) {
   EXPECT_EQ(table.IsSeen("ev02", SeenCodes{'1'}), 1);
   // The second end marker sits at the first code's level.
   const std::string form = FormBytes(table);
-  const std::string ev02 = KeyRecord(1, "ev02") + CodeRecord(2, '1') + CodeRecord(0, -1) + CodeRecord(1, '2') +
-                           CodeRecord(0, -1);
+  const std::string ev02 =
+      KeyRecord(1, "ev02") + CodeRecord(2, '1') + CodeRecord(0, -1) + CodeRecord(1, '2') + CodeRecord(0, -1);
   EXPECT_EQ(form, KeyRecord(1, "ev01_a") + CodeRecord(0, -1) + ev02);
 }
 

@@ -28,9 +28,19 @@ TEST(StringVariables, ExpandsReferencesOneLevelDeep) {
     const char* source;
     const char* expanded;
   } cases[] = {
-      {"Name: $str3!", "Name: ABC!"}, {"$str03", "ABC"},     {"$str", "$str"},      {"$strX", "$strX"},
-      {"$str-1", "minus"},            {"$str0x10", "hex"},   {"$str+3.", "$str+3."}, {"$str9|", "|"},
-      {"$str4", "$str3"},             {"$$str3$", "$ABC$"},  {"\x82\xa0$str3", "\x82\xa0" "ABC"},
+      {"Name: $str3!", "Name: ABC!"},
+      {"$str03", "ABC"},
+      {"$str", "$str"},
+      {"$strX", "$strX"},
+      {"$str-1", "minus"},
+      {"$str0x10", "hex"},
+      {"$str+3.", "$str+3."},
+      {"$str9|", "|"},
+      {"$str4", "$str3"},
+      {"$$str3$", "$ABC$"},
+      {"\x82\xa0$str3",
+       "\x82\xa0"
+       "ABC"},
   };
   for (const auto& c : cases) EXPECT_EQ(Expand(table, c.source), c.expanded) << c.source;
 }
@@ -70,8 +80,8 @@ TEST(StringVariables, SavedFormRoundTripsInIdOrder) {
   table.Set(2, "two");
   table.Set(7, "");
   const size_t reported = table.Serialize(nullptr, 0);
-  const std::vector<uint8_t> expected = {3, 0, 0, 0, 2, 0, 0, 0, 't', 'w', 'o', 0, 7, 0, 0, 0, 0,
-                                         10, 0, 0, 0, 't', 'e', 'n', 0};
+  const std::vector<uint8_t> expected = {3, 0, 0, 0, 2,  0, 0, 0, 't', 'w', 'o', 0, 7,
+                                         0, 0, 0, 0, 10, 0, 0, 0, 't', 'e', 'n', 0};
   EXPECT_EQ(reported, expected.size() + 8);
   std::vector<uint8_t> blob(reported, 0xEE);
   EXPECT_EQ(table.Serialize(blob.data(), expected.size() - 1), 0u);  // too small: nothing written

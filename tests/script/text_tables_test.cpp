@@ -33,12 +33,12 @@ TEST(CsvTable, CellsAndRowsOfTheFormsItReads) {
     Rows rows;
   } cases[] = {
       {"a,\"b,c\",\"d\"\"e\"", {{"a", "b,c", "d\"e"}}},
-      {"a,\"b\"x,c", {{"a", "b", "c"}}},              // text after a closing quote is dropped
-      {"x\r\n\r\ny", {{"x"}, {}, {"y"}}},            // an empty line is a row without cells
-      {"x\ry\nz\n", {{"x"}, {"y"}, {"z"}}},          // CR, LF; a final break adds no row
-      {"a\tb,c", {{"a\tb", "c"}}},                    // a tab is an ordinary character
-      {"ab\"cd,e", {{"ab", "e"}}},                    // a lone quote ends a plain cell
-      {"\"open,to\nend", {{"open,to"}, {"end"}}},     // an unbalanced quote ends at the line
+      {"a,\"b\"x,c", {{"a", "b", "c"}}},                            // text after a closing quote is dropped
+      {"x\r\n\r\ny", {{"x"}, {}, {"y"}}},                           // an empty line is a row without cells
+      {"x\ry\nz\n", {{"x"}, {"y"}, {"z"}}},                         // CR, LF; a final break adds no row
+      {"a\tb,c", {{"a\tb", "c"}}},                                  // a tab is an ordinary character
+      {"ab\"cd,e", {{"ab", "e"}}},                                  // a lone quote ends a plain cell
+      {"\"open,to\nend", {{"open,to"}, {"end"}}},                   // an unbalanced quote ends at the line
       {"\x82\xA0\x2C\x82\xA2,z", {{"\x82\xA0", "\x82\xA2", "z"}}},  // no split inside a pair
       {"\x83\x5C,q", {{"\x83\x5C", "q"}}},
       {"a,,b,", {{"a", "", "b"}}},
@@ -54,7 +54,7 @@ TEST(CsvTable, ALongCellIsCutOnACharacterBoundary) {
   const Rows rows = CsvRows(cell + ",next");
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0].size(), 2u);
-  EXPECT_EQ(rows[0][0], cell.substr(0, 1021));  // 1 + 510 pairs; a 1022nd byte would split a pair
+  EXPECT_EQ(rows[0][0], cell.substr(0, 1021));                 // 1 + 510 pairs; a 1022nd byte would split a pair
   EXPECT_EQ(CsvRows(cell + "z")[0][0], cell.substr(0, 1021));  // nothing after the cut
   EXPECT_EQ(rows[0][1], "next");
 }
@@ -85,11 +85,7 @@ TEST(TextLines, InsertTextCutsAtEachBreakOnce) {
     std::string text;
     std::vector<std::string> lines;
   } cases[] = {
-      {"a\r\nb\rc\nd\n", {"a", "b", "c", "d"}},
-      {"a\n\nb", {"a", "", "b"}},
-      {"a\r\n", {"a"}},
-      {"\n", {""}},
-      {"", {}},
+      {"a\r\nb\rc\nd\n", {"a", "b", "c", "d"}}, {"a\n\nb", {"a", "", "b"}}, {"a\r\n", {"a"}}, {"\n", {""}}, {"", {}},
   };
   for (const auto& c : cases) {
     qnTextLines lines;
@@ -169,7 +165,7 @@ TEST(BgTable, MembersBelongToTheGroupAboveThem) {
   EXPECT_EQ(table.GetMemberGroupValues("B", &v), 1);
   EXPECT_EQ(v, (qnBgTable::Values{100, 90, 80}));
   EXPECT_EQ(table.GetMemberGroupValues("bigtree", &v), 1);  // blanks removed, case ignored
-  EXPECT_EQ(v, (qnBgTable::Values{50, 90, 80}));           // unlisted values carry over
+  EXPECT_EQ(v, (qnBgTable::Values{50, 90, 80}));            // unlisted values carry over
   EXPECT_EQ(table.GetMemberGroupValues("C", &v), 1);
   EXPECT_EQ(v, (qnBgTable::Values{100, 90, 80}));  // the first definition of day stays
   EXPECT_EQ(table.GetGroupValues("DAY", &v), 1);
@@ -287,11 +283,11 @@ TEST(CharTable, ComposeCodeListLaysSetBOverSetA) {
   EXPECT_EQ(table.ComposeCodeList(0, 1, 1, 0, list, sizeof list), 1);
   EXPECT_STREQ(list, "girl,e,b");
   EXPECT_EQ(table.ComposeCodeList(1, 0, 0, 0, list, sizeof list), 1);
-  EXPECT_STREQ(list, std::string(15, 'L').c_str());  // no codes: the name alone, at most 15 bytes
-  EXPECT_EQ(table.ComposeCodeList(0, 0, 2, 0, list, sizeof list), 0);   // beyond count A
-  EXPECT_EQ(table.ComposeCodeList(0, 0, 0, 1, list, sizeof list), 0);   // beyond count B
-  EXPECT_EQ(table.ComposeCodeList(0, 2, 0, 0, list, sizeof list), 0);   // variant not in use
-  EXPECT_EQ(table.ComposeCodeList(2, 0, 0, 0, list, sizeof list), 0);   // character not in use
+  EXPECT_STREQ(list, std::string(15, 'L').c_str());                    // no codes: the name alone, at most 15 bytes
+  EXPECT_EQ(table.ComposeCodeList(0, 0, 2, 0, list, sizeof list), 0);  // beyond count A
+  EXPECT_EQ(table.ComposeCodeList(0, 0, 0, 1, list, sizeof list), 0);  // beyond count B
+  EXPECT_EQ(table.ComposeCodeList(0, 2, 0, 0, list, sizeof list), 0);  // variant not in use
+  EXPECT_EQ(table.ComposeCodeList(2, 0, 0, 0, list, sizeof list), 0);  // character not in use
   EXPECT_EQ(table.ComposeCodeList(20, 0, 0, 0, list, sizeof list), 0);
   EXPECT_EQ(table.ComposeCodeList(0, 0, 16, 0, list, sizeof list), 0);
   EXPECT_EQ(table.ComposeCodeList(0, 0, -1, 0, list, sizeof list), 0);

@@ -78,7 +78,8 @@ TEST_F(AdpcmDecoder, PlaysEncodedSoundsBackAsPcm) {
     std::vector<int16_t> source(frames * channels);
     for (uint32_t i = 0; i < frames; ++i) {
       for (uint16_t c = 0; c < channels; ++c) {
-        source[i * channels + c] = static_cast<int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * (300 + 200 * c) * i / 22050.0)));
+        source[i * channels + c] =
+            static_cast<int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * (300 + 200 * c) * i / 22050.0)));
       }
     }
     AdpcmLayout layout;
@@ -92,7 +93,8 @@ TEST_F(AdpcmDecoder, PlaysEncodedSoundsBackAsPcm) {
     ASSERT_EQ(adpcm.Open("a.wav"), 1);
     pf::WaveFormat f;
     ASSERT_EQ(adpcm.GetFormat(&f), 1);
-    EXPECT_EQ(f, (pf::WaveFormat{1, channels, 22050, 22050u * 2 * channels, static_cast<uint16_t>(2 * channels), 16, 0}));
+    EXPECT_EQ(f,
+              (pf::WaveFormat{1, channels, 22050, 22050u * 2 * channels, static_cast<uint16_t>(2 * channels), 16, 0}));
     const auto decoded = DecodeAll(adpcm, 4000);
     ASSERT_GE(decoded.size(), source.size());
     EXPECT_EQ(adpcm.GetLength(), static_cast<int32_t>(decoded.size() * 2));
@@ -144,9 +146,16 @@ TEST_F(AdpcmDecoder, RefusesFormatsItCannotDecode) {
     return a;
   };
   const std::vector<Case> cases = {
-      {"no channels", with([](AdpcmLayout& a) { a.channels = 0; a.samples_per_block = 500; })},
+      {"no channels", with([](AdpcmLayout& a) {
+         a.channels = 0;
+         a.samples_per_block = 500;
+       })},
       {"3 channels", with([](AdpcmLayout& a) { a.channels = 3; })},
-      {"a block smaller than its header", with([](AdpcmLayout& a) { a.channels = 2; a.block_align = 13; a.samples_per_block = 2; })},
+      {"a block smaller than its header", with([](AdpcmLayout& a) {
+         a.channels = 2;
+         a.block_align = 13;
+         a.samples_per_block = 2;
+       })},
       {"no coefficients", with([](AdpcmLayout& a) { a.coefficients.clear(); })},
       {"more coefficients than the chunk holds", with([](AdpcmLayout& a) { a.coefficient_count = 8; })},
       {"a format chunk without the extension", with([](AdpcmLayout& a) { a.fmt_size = 18; })},

@@ -17,7 +17,8 @@ std::vector<int16_t> Tone(uint32_t frames, int channels, long rate, double hz) {
   std::vector<int16_t> s(frames * channels);
   for (uint32_t i = 0; i < frames; ++i) {
     for (int c = 0; c < channels; ++c) {
-      s[i * channels + c] = static_cast<int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * hz * (c + 1) * i / rate)));
+      s[i * channels + c] =
+          static_cast<int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * hz * (c + 1) * i / rate)));
     }
   }
   return s;
@@ -102,10 +103,8 @@ TEST_F(OggDecoder, DamagedFilesEndOrAreRefused) {
   std::string flipped = file;
   for (size_t i = file.size() / 2; i < file.size() / 2 + 64; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
   const std::vector<Case> cases = {
-      {"cut at 60 percent", file.substr(0, file.size() * 6 / 10), true},
-      {"bytes damaged in the middle", flipped, true},
-      {"cut inside the headers", file.substr(0, 2000), false},
-      {"only the magic", "OggS", false},
+      {"cut at 60 percent", file.substr(0, file.size() * 6 / 10), true}, {"bytes damaged in the middle", flipped, true},
+      {"cut inside the headers", file.substr(0, 2000), false},           {"only the magic", "OggS", false},
       {"magic and noise", "OggS" + std::string(3000, '\x17'), false},
   };
   for (const Case& c : cases) {

@@ -66,17 +66,32 @@ TEST_F(SoundChannel, StreamLoopsRepeatBetweenTheirPoints) {
     const char* what;
     uint32_t rate;
     int32_t loops;
-    int64_t start, end;  // as given to Play
+    int64_t start, end;                                   // as given to Play
     std::vector<std::pair<uint32_t, uint32_t>> expected;  // source frames in order
     bool ends;
   };
   const std::vector<Case> cases = {
-      {"three passes between the points", 44100, 3, 44100, 132300, {{0, 132300}, {44100, 132300}, {44100, 132300}}, true},
+      {"three passes between the points",
+       44100,
+       3,
+       44100,
+       132300,
+       {{0, 132300}, {44100, 132300}, {44100, 132300}},
+       true},
       {"two passes to the end", 44100, 2, 100000, -1, {{0, 220500}, {100000, 220500}}, true},
       {"endless", 44100, 0, 200000, -1, {{0, 220500}, {200000, 220500}, {200000, 220500}, {200000, 220500}}, false},
       // Loops shorter than a refill run repeat with no gap, from the first
       // pass on.
-      {"a tenth of a second, endless", 44100, 0, 1000, 5410, {{0, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}}, false},
+      {"a tenth of a second, endless",
+       44100,
+       0,
+       1000,
+       5410,
+       {{0, 5410},    {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410},
+        {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410},
+        {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410},
+        {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}, {1000, 5410}},
+       false},
       // At 22050 Hz loop points count frames of twice the rate.
       {"22050 Hz: loop start 44100 is frame 22050", 22050, 2, 44100, -1, {{0, 66150}, {22050, 66150}}, true},
       // A start at or past the end loops from the beginning.
@@ -183,8 +198,8 @@ TEST_F(SoundChannel, WholeSoundsRepeatByTheirLoopCount) {
 
 TEST_F(SoundChannel, VolumesFollowTheLogarithmicCurve) {
   qnSoundChannel channel(&device_);
-  const std::vector<std::pair<int32_t, int32_t>> curve = {
-      {100, 0}, {150, 0}, {50, -1000}, {10, -3322}, {1, -6644}, {0, -10000}, {-5, -10000}};
+  const std::vector<std::pair<int32_t, int32_t>> curve = {{100, 0},   {150, 0},    {50, -1000}, {10, -3322},
+                                                          {1, -6644}, {0, -10000}, {-5, -10000}};
   for (auto [percent, hundredths] : curve) EXPECT_EQ(channel.PercentToHundredthsDb(percent), hundredths) << percent;
 
   WriteIndexWav("s.wav", 1000);
@@ -192,7 +207,15 @@ TEST_F(SoundChannel, VolumesFollowTheLogarithmicCurve) {
   struct Case {
     int32_t pan, buffer_pan;
   };
-  for (Case c : {Case{0, 0}, {50, 1000}, {-50, -1000}, {100, 10000}, {-100, -10000}, {120, 10000}, {99, 6644}, {-99, -6644}, {90, 3322}}) {
+  for (Case c : {Case{0, 0},
+                 {50, 1000},
+                 {-50, -1000},
+                 {100, 10000},
+                 {-100, -10000},
+                 {120, 10000},
+                 {99, 6644},
+                 {-99, -6644},
+                 {90, 3322}}) {
     channel.SetPan(c.pan);
     int32_t value = 1;
     channel.buffer->GetPan(&value);

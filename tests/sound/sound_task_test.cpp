@@ -118,7 +118,7 @@ class SoundTask : public testing::Test {
   SoundTask() {
     settings = std::make_unique<qnSettings>();
     AddSettingsGroup(*settings, 0, "BGM", 1, 0, 2);
-    AddSettingsGroup(*settings, 1, "se", 2, 2, 40);  // ends at 32
+    AddSettingsGroup(*settings, 1, "se", 2, 2, 40);    // ends at 32
     AddSettingsGroup(*settings, 2, "voice", 3, 5, 5);  // holds no channel
     task = std::make_unique<qnTaskSound>(60, 5, "SOUND TASK", &device, settings.get());
     task->Update(0, 0);
@@ -142,14 +142,15 @@ TEST_F(SoundTask, ChannelsOutsideTheRangeDoNothingAndAnswerZeroWhereTheyAnswer) 
   const float floats[3] = {1, 2, 3};
   for (int32_t channel : {-1, 32, 0x10000}) {
     for (int32_t type = kSoundMsgLoadStream; type <= kSoundMsgUnloadWhenDone; ++type) {
-      const bool not_per_channel = type == kSoundMsgStopAll || (type >= kSoundMsgLoopInfo && type <= kSoundMsgKindOfName &&
-                                                                type != kSoundMsgMixerGroup && type != kSoundMsgLengthMs &&
-                                                                type != kSoundMsgPlayCount);
+      const bool not_per_channel =
+          type == kSoundMsgStopAll ||
+          (type >= kSoundMsgLoopInfo && type <= kSoundMsgKindOfName && type != kSoundMsgMixerGroup &&
+           type != kSoundMsgLengthMs && type != kSoundMsgPlayCount);
       if (not_per_channel) continue;
       int32_t word = 55;
-      const intptr_t p2 = type == kSoundMsgIsFading ? TaskParam(&word)
+      const intptr_t p2 = type == kSoundMsgIsFading                                      ? TaskParam(&word)
                           : (type == kSoundMsgLoadStream || type == kSoundMsgLoadStatic) ? TaskParam("a.wav")
-                                                                                        : TaskParam(floats);
+                                                                                         : TaskParam(floats);
       const intptr_t out = Send(type, channel, p2);
       const bool answers = type == kSoundMsgIsPlaying || type == kSoundMsgGetVolume || type == kSoundMsgGetPan ||
                            type == kSoundMsgLengthMs || type == kSoundMsgPlayCount;
@@ -190,9 +191,9 @@ TEST_F(SoundTask, EachChannelMessageReachesTheDevice) {
   Send(kSoundMsgUnload, 4);
   EXPECT_EQ(Send(kSoundMsgNothing), 77);
   EXPECT_EQ(Send(kTaskMsgSettingsChanged), 1);
-  EXPECT_EQ(device.Take(), (Calls{"LoadStream 4 a.ogg", "LoadStatic 6 missing.ogg", "SetVolume 4 60",
-                                  "SetVolume 4 60", "Play 4 2 0 -1", "SetPan 4 -30", "SetPosition3D 4",
-                                  "SetVelocity3D 4", "Pause 4", "Stop 4", "Unload 4"}));
+  EXPECT_EQ(device.Take(), (Calls{"LoadStream 4 a.ogg", "LoadStatic 6 missing.ogg", "SetVolume 4 60", "SetVolume 4 60",
+                                  "Play 4 2 0 -1", "SetPan 4 -30", "SetPosition3D 4", "SetVelocity3D 4", "Pause 4",
+                                  "Stop 4", "Unload 4"}));
 }
 
 TEST_F(SoundTask, WithoutADeviceEveryMessageAnswersZeroAndGroupLoadsFindNoChannel) {
@@ -251,8 +252,8 @@ TEST_F(SoundTask, PanFadesShareTheStampWithVolumeFades) {
   device.Take();
   Send(kSoundMsgFadeVolume, 1, SoundFadeParam(0, 4));
   Send(kSoundMsgFadePan, 1, SoundFadeParam(100, 4));
-  At(6);   // the volume step moves the stamp: the pan's ticks stay
-  At(8);   // the volume fade ends without moving it
+  At(6);  // the volume step moves the stamp: the pan's ticks stay
+  At(8);  // the volume fade ends without moving it
   At(10);
   EXPECT_EQ(device.Take(), (Calls{"SetVolume 1 50", "SetPan 1 25", "SetVolume 1 0", "SetPan 1 62", "SetPan 1 100"}));
 }
@@ -295,8 +296,8 @@ TEST_F(SoundTask, GroupLoadsPickTheFirstFreeChannelOfTheGroup) {
 }
 
 TEST_F(SoundTask, KindNamesCompareWithoutCase) {
-  const std::vector<std::pair<const char*, int32_t>> cases = {
-      {"bgm", 0}, {"BGM", 0}, {"Se", 1}, {"pcm", 2}, {"voice", 3}, {"bgmx", 3}, {"", 3}};
+  const std::vector<std::pair<const char*, int32_t>> cases = {{"bgm", 0},   {"BGM", 0},  {"Se", 1}, {"pcm", 2},
+                                                              {"voice", 3}, {"bgmx", 3}, {"", 3}};
   for (const auto& [name, kind] : cases) EXPECT_EQ(SendName(kSoundMsgKindOfName, 0, name), kind) << name;
   EXPECT_EQ(Send(kSoundMsgKindOfName, 0, 0), 3);
 }
@@ -309,8 +310,8 @@ TEST_F(SoundTask, StopsOfGroupChannelsFadeOutOverTenTicks) {
   EXPECT_EQ(device.Take(), Calls{}) << "nothing stops at once";
   for (int32_t t = 2; t <= 10; t += 2) At(t);
   // Each step covers the ticks passed over those still left.
-  EXPECT_EQ(device.Take(), (Calls{"SetVolume 0 87", "SetVolume 0 72", "SetVolume 0 54", "SetVolume 0 27",
-                                  "SetVolume 0 0"}));
+  EXPECT_EQ(device.Take(),
+            (Calls{"SetVolume 0 87", "SetVolume 0 72", "SetVolume 0 54", "SetVolume 0 27", "SetVolume 0 0"}));
   At(11);
   EXPECT_EQ(device.Take(), Calls{"Unload 0"});
   EXPECT_EQ(task->slot(0).stopPending, 0);

@@ -101,12 +101,24 @@ TEST_F(WavDecoder, RefusesOrClampsMalformedFiles) {
   std::string truncated = make([](WavLayout&) {});
   truncated.resize(12);
   const std::vector<Case> cases = {
-      {"tag 3 (float)", make([](WavLayout& w) { w.tag = 3; w.bits = 32; }), 0, 0},
+      {"tag 3 (float)", make([](WavLayout& w) {
+         w.tag = 3;
+         w.bits = 32;
+       }),
+       0, 0},
       {"format chunk of 4 bytes", make([](WavLayout& w) { w.fmt_size = 4; }), 0, 0},
       {"format chunk of 15 bytes", make([](WavLayout& w) { w.fmt_size_field = 15; }), 0, 0},
-      {"no channels", make([](WavLayout& w) { w.channels = 0; w.block_align = 4; }), 0, 0},
+      {"no channels", make([](WavLayout& w) {
+         w.channels = 0;
+         w.block_align = 4;
+       }),
+       0, 0},
       {"3 channels", make([](WavLayout& w) { w.channels = 3; }), 0, 0},
-      {"12 bits", make([](WavLayout& w) { w.bits = 12; w.block_align = 4; }), 0, 0},
+      {"12 bits", make([](WavLayout& w) {
+         w.bits = 12;
+         w.block_align = 4;
+       }),
+       0, 0},
       {"block align not a frame", make([](WavLayout& w) { w.block_align = 3; }), 0, 0},
       {"rate 0", make([](WavLayout& w) { w.rate = 0; }), 0, 0},
       {"no data chunk", make([](WavLayout& w) { w.omit_data_chunk = true; }), 0, 0},
@@ -189,8 +201,7 @@ TEST(SoundDecoderPick, TellsTheDecoderByTheFirstBytes) {
       {"text", "hello, this is not a sound at all", qn::SoundDecoderKind::kNone},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(qn::PickSoundDecoder(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.kind)
-        << c.what;
+    EXPECT_EQ(qn::PickSoundDecoder(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.kind) << c.what;
   }
   EXPECT_EQ(qn::NewSoundDecoder(qn::SoundDecoderKind::kNone), nullptr);
 }

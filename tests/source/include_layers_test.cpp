@@ -35,9 +35,8 @@ std::string LayerOf(const std::string& path) {
 // a subsystem the other subsystems its work needs (UI-script sound objects
 // play through sound/). Those uses never form a circle.
 const std::map<std::string, std::set<std::string>>& AllowedUses() {
-  static const std::set<std::string> kPlatform = {"platform/os", "platform/ui", "platform/gfx", "platform/font",
-                                                  "platform/audio", "platform/movie", "platform/peer",
-                                                  "platform/dde"};
+  static const std::set<std::string> kPlatform = {"platform/os",    "platform/ui",    "platform/gfx",  "platform/font",
+                                                  "platform/audio", "platform/movie", "platform/peer", "platform/dde"};
   static const std::map<std::string, std::set<std::string>> kUses = [] {
     std::map<std::string, std::set<std::string>> uses = {
         {"platform/os", {}},
@@ -141,7 +140,8 @@ struct Link {
 std::vector<Link> FindLinks(const std::string& folder, const std::string& cmake_text) {
   static const std::regex kCall(R"((qvr_add_library|qvr_add_platform_library|target_link_libraries)\(([^)]*)\))");
   std::vector<Link> links;
-  for (auto it = std::sregex_iterator(cmake_text.begin(), cmake_text.end(), kCall); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(cmake_text.begin(), cmake_text.end(), kCall); it != std::sregex_iterator();
+       ++it) {
     std::istringstream words((*it)[2].str());
     std::string target, word;
     words >> target;
@@ -174,9 +174,9 @@ TEST(IncludeLayers, TheCheckFindsIncludesThatPointUp) {
   const Case cases[] = {
       {"script/natives_a.cpp", "task/task_base.h", true},
       {"graphics/screen.cpp", "platform/gfx/d3d_device.h", true},
-      {"core/app_window.cpp", "task/task_manager.h", false},   // core under task
-      {"task/task_top.cpp", "script/script_task.h", false},    // task under script
-      {"sound/sound_task.cpp", "uiscript/fe_objects.h", false}, // a sideways use nobody needs
+      {"core/app_window.cpp", "task/task_manager.h", false},     // core under task
+      {"task/task_top.cpp", "script/script_task.h", false},      // task under script
+      {"sound/sound_task.cpp", "uiscript/fe_objects.h", false},  // a sideways use nobody needs
       {"uiscript/fe_sound.cpp", "sound/sound_task.h", true},
       {"platform/os/sync.cpp", "platform/ui/window.h", false},
       {"platform/os/sync.cpp", "core/settings.h", false},
@@ -200,7 +200,8 @@ TEST(LinkLayers, TheCheckFindsLinksThatPointUp) {
       {"script", "qvr_add_library(qvr_script DIRS . DEPS qvr_task)", 0},
       {"core", "qvr_add_library(qvr_core DIRS . DEPS qvr_pf_os qvr_pf_ui ZLIB::ZLIB)", 0},
       {"sound", "qvr_add_library(qvr_sound DIRS . DEPS qvr_uiscript)", 1},
-      {"graphics", "qvr_add_library(qvr_graphics DIRS . DEPS qvr_core)\ntarget_link_libraries(qvr_graphics PUBLIC qvr_task)", 1},
+      {"graphics",
+       "qvr_add_library(qvr_graphics DIRS . DEPS qvr_core)\ntarget_link_libraries(qvr_graphics PUBLIC qvr_task)", 1},
       {"platform/font", "qvr_add_platform_library(qvr_pf_font DIRS . DEPS qvr_pf_os qvr_core)", 1},
       {"uiscript", "qvr_add_library(qvr_uiscript DIRS . DEPS qvr_script qvr_sound)", 0},
   };

@@ -78,18 +78,23 @@ TEST(MessageNumbers, TheCheckFindsEachKindOfFault) {
   const Case cases[] = {
       {"one name per number", {{"task/a_messages.h", "enum : int32_t {\n  kAMsgGo = 40,\n  kAMsgStop = 41,\n};"}}, 0},
       {"a second name in another header",
-       {{"task/a_messages.h", "  kAMsgGo = 40,\n"}, {"task/b_messages.h", "  kBMsgShow = 40,\n"}}, 1},
+       {{"task/a_messages.h", "  kAMsgGo = 40,\n"}, {"task/b_messages.h", "  kBMsgShow = 40,\n"}},
+       1},
       {"a sender's own copy",
-       {{"task/a_messages.h", "  kAMsgGo = 40,\n"}, {"script/natives_a.cpp", "constexpr int32_t kMsgGo = 40;\n"}}, 2},
+       {{"task/a_messages.h", "  kAMsgGo = 40,\n"}, {"script/natives_a.cpp", "constexpr int32_t kMsgGo = 40;\n"}},
+       2},
       {"range bounds share their first message's number",
        {{"task/task_numbers.h", "  kTaskMsgPlaneFirst = 36,\n  kTaskMsgPlaneLast = 77,\n"},
-        {"task/plane_messages.h", "  kPlaneMsgImageRect = 36,\n"}}, 0},
+        {"task/plane_messages.h", "  kPlaneMsgImageRect = 36,\n"}},
+       0},
       {"window and task numbers are two numberings",
        {{"core/private_messages.h", "inline constexpr pf::UINT kMsgQuit = 40;\n"},
-        {"task/a_messages.h", "  kAMsgGo = 40,\n"}}, 0},
+        {"task/a_messages.h", "  kAMsgGo = 40,\n"}},
+       0},
       {"a window message named twice",
        {{"core/private_messages.h", "inline constexpr pf::UINT kMsgQuit = 1040;\n"},
-        {"core/other.h", "inline constexpr pf::UINT kMsgLeave = 1040;\n"}}, 1},
+        {"core/other.h", "inline constexpr pf::UINT kMsgLeave = 1040;\n"}},
+       1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MessageNumberFaults(FindMessageDefinitions(c.files)).size(), c.faults) << c.what;

@@ -11,9 +11,9 @@
 namespace qvrtest {
 
 const std::vector<std::string>& SourceFolders() {
-  static const std::vector<std::string> kFolders = {
-      "platform", "core", "graphics", "task", "script", "uiscript", "sound", "model3d", "mahjong", "net",
-      "tools",    "app",  "authoring", "tests", "bench", "fuzz",    "demo"};
+  static const std::vector<std::string> kFolders = {"platform",  "core",    "graphics", "task", "script", "uiscript",
+                                                    "sound",     "model3d", "mahjong",  "net",  "tools",  "app",
+                                                    "authoring", "tests",   "bench",    "fuzz", "demo"};
   return kFolders;
 }
 

@@ -140,7 +140,7 @@ std::vector<uint8_t> WriteJpeg(const std::vector<uint8_t>& bgr, uint32_t w, uint
         row[x] = g;
       } else if (components == 4) {
         row[4 * x] = uint8_t(255 - r), row[4 * x + 1] = uint8_t(255 - g), row[4 * x + 2] = uint8_t(255 - b),
-        row[4 * x + 3] = 0;
+                row[4 * x + 3] = 0;
       } else {
         row[3 * x] = r, row[3 * x + 1] = g, row[3 * x + 2] = b;
       }

@@ -14,8 +14,8 @@ std::vector<uint8_t> WriteBmp(const std::vector<uint8_t>& bgra, uint32_t w, uint
                               uint32_t header_size = 40, bool top_down = false);
 
 struct PsdOptions {
-  uint16_t channels = 3;      // 3: RGB; 4: RGB and alpha
-  uint16_t compression = 0;   // 0 raw, 1 PackBits
+  uint16_t channels = 3;     // 3: RGB; 4: RGB and alpha
+  uint16_t compression = 0;  // 0 raw, 1 PackBits
   uint16_t mode = 3;
   bool noop_headers = false;  // PackBits: a 128 header byte before every row
   bool overrun = false;       // PackBits: each row's last run goes 2 bytes past the width

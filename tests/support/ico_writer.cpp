@@ -48,7 +48,8 @@ std::string Dib(const IcoImageLayout& layout) {
   for (int y = layout.height - 1; y >= 0; --y) {
     std::string row(mask_stride, '\0');
     for (int x = 0; x < layout.width; ++x) {
-      if (layout.transparent && layout.transparent(x, y)) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+      if (layout.transparent && layout.transparent(x, y))
+        row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
     }
     d += row;
   }

@@ -19,7 +19,6 @@ using Kx2Triangle = std::array<Kx2Vertex, 3>;
 // (for files that claim more triangles than they hold); `magic` the first
 // four bytes (a three-letter text and its NUL).
 std::vector<uint8_t> WriteKx2(const std::vector<Kx2Triangle>& triangles, float min_x, float min_y, float max_x,
-                              float max_y, std::optional<uint32_t> announced = std::nullopt,
-                              const char* magic = "KX2");
+                              float max_y, std::optional<uint32_t> announced = std::nullopt, const char* magic = "KX2");
 
 }  // namespace qvrtest

@@ -49,9 +49,7 @@ void MahjongScriptedPlayer::Answer(const std::vector<int32_t>& event) {
       if (declare_ready_ && game_.next_state == qn::kStateBeforeDiscardChoice) TakeOptionOfKind(qn::kOptionReady);
       break;
     case qn::kStateClaimsOnDiscard:
-    case qn::kStateClaimsOnAddedTile:
-      TakeOptionOfKind(qn::kOptionWinOnDiscard);
-      break;
+    case qn::kStateClaimsOnAddedTile: TakeOptionOfKind(qn::kOptionWinOnDiscard); break;
     case qn::kStateAwaitDiscard: {
       std::vector<int32_t> choice = {game_.current_player};
       qn::MahjongQuery(game_, qn::kMahjongQueryComputerDiscard, choice);
@@ -59,8 +57,7 @@ void MahjongScriptedPlayer::Answer(const std::vector<int32_t>& event) {
       qn::MahjongCommand(game_, qn::kMahjongCommandDiscard, values);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -6,8 +6,8 @@
 
 namespace qvrtest {
 
-const std::vector<std::array<int16_t, 2>> kStandardAdpcmCoefficients = {
-    {256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+const std::vector<std::array<int16_t, 2>> kStandardAdpcmCoefficients = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                                                        {240, 0}, {460, -208}, {392, -232}};
 
 namespace {
 

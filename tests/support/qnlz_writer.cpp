@@ -35,7 +35,8 @@ std::vector<uint8_t> LiteralQnlz(const std::vector<uint8_t>& bytes, uint32_t row
   return AssembleQnlz(row, uint32_t(bytes.size()), tokens);
 }
 
-std::vector<uint8_t> WriteQnf(uint16_t w, uint16_t h, uint16_t stride, uint16_t bpp, const std::vector<uint8_t>& block) {
+std::vector<uint8_t> WriteQnf(uint16_t w, uint16_t h, uint16_t stride, uint16_t bpp,
+                              const std::vector<uint8_t>& block) {
   std::vector<uint8_t> out = {'Q', 'N', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0};
   qvrauthor::PutU16(out, 4, w);
   qvrauthor::PutU16(out, 6, h);

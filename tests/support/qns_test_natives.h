@@ -12,14 +12,14 @@
 namespace qvrtest {
 
 enum TestNative : int32_t {
-  kNativeRecord = 1,     // records its first 8 argument words; run code 2
-  kNativeRunCode = 2,    // (code, result): returns code with that result
-  kNativeCallAgain = 3,  // (times): run code 5 that many times, then pushes the call count (1)
-  kNativeTextLength = 4, // (address): pushes the length of the text there (1)
-  kNativeAlloc = 5,      // (size): pushes a new heap block's address (1)
-  kNativeFree = 6,       // (address): pushes FreeHeapBlock's answer (1)
-  kNativeWait = 7,       // (record address): starts an event wait; run code 4
-  kTestNativeCount = 8,  // entry 0 stays empty
+  kNativeRecord = 1,      // records its first 8 argument words; run code 2
+  kNativeRunCode = 2,     // (code, result): returns code with that result
+  kNativeCallAgain = 3,   // (times): run code 5 that many times, then pushes the call count (1)
+  kNativeTextLength = 4,  // (address): pushes the length of the text there (1)
+  kNativeAlloc = 5,       // (size): pushes a new heap block's address (1)
+  kNativeFree = 6,        // (address): pushes FreeHeapBlock's answer (1)
+  kNativeWait = 7,        // (record address): starts an event wait; run code 4
+  kTestNativeCount = 8,   // entry 0 stays empty
 };
 
 struct TestNativeHost {

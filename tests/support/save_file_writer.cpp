@@ -18,7 +18,8 @@ std::string BuildSaveFile(const SaveFileLayout& layout) {
   uLongf packed_size = compressBound(static_cast<uLong>(layout.area.size()));
   std::string packed(packed_size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
-                reinterpret_cast<const Bytef*>(layout.area.data()), static_cast<uLong>(layout.area.size()), 9) != Z_OK) {
+                reinterpret_cast<const Bytef*>(layout.area.data()), static_cast<uLong>(layout.area.size()),
+                9) != Z_OK) {
     throw std::runtime_error("compress2 failed");
   }
   packed.resize(packed_size);

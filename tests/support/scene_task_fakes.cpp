@@ -17,8 +17,7 @@ class FakeSceneTask : public qnTaskBase {
  public:
   using qnTaskBase::qnTaskBase;
 
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                         intptr_t* out) override {
+  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
     // Below the first plane message the base task handles everything.
     if (type < kTaskMsgPlaneFirst || !g_tree) return 1;
     SceneMessage m{id(), task_type(), sender, type, p1, p2, p3, {}, {}, {}};
@@ -66,8 +65,8 @@ SceneTaskTree::SceneTaskTree() {
   g_tree = this;
   qn::SetScriptResourceResolver(ResolveModels);
   manager.reset();
-  for (int32_t type : {kTaskTypeSimplePlane, kTaskTypeButton, kTaskTypeStringPlane, kTaskTypeInput,
-                       kTaskTypeSound, kTaskTypeChangeWP, kTaskTypeStringPlane2, kTaskTypeImageList})
+  for (int32_t type : {kTaskTypeSimplePlane, kTaskTypeButton, kTaskTypeStringPlane, kTaskTypeInput, kTaskTypeSound,
+                       kTaskTypeChangeWP, kTaskTypeStringPlane2, kTaskTypeImageList})
     factory.Register(type, MakeFake);
   manager = std::make_unique<qnTaskManager>(60, nullptr, std::make_unique<FakeScreenPort>(), &factory, &settings);
 }

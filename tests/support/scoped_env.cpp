@@ -30,8 +30,8 @@ void ScopedEnv::Unset(const std::string& name) {
 }
 
 void StubXdgEnvironment(ScopedEnv& env, const std::string& root) {
-  for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR",
-                           "XDG_PICTURES_DIR", "TMPDIR"}) {
+  for (const char* name :
+       {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR", "TMPDIR"}) {
     env.Unset(name);
   }
   env.Set("HOME", root + "/home");

@@ -92,7 +92,8 @@ bool ReadXwd(const std::string& b, RgbPicture& out, std::string* error) {
   for (size_t i = 0; i < kXwdFieldCount; ++i) h[i] = BigEndian32(b, i * 4);
   if (h[kFileVersion] != kXwdVersion) return Fail(error, "not a version 7 dump");
   if (h[kPixmapFormat] != kZPixmap) return Fail(error, "not a Z pixmap");
-  if (h[kVisualClass] != kTrueColor && h[kVisualClass] != kDirectColor) return Fail(error, "not a true- or direct-colour picture");
+  if (h[kVisualClass] != kTrueColor && h[kVisualClass] != kDirectColor)
+    return Fail(error, "not a true- or direct-colour picture");
   const uint32_t width = h[kPixmapWidth], height = h[kPixmapHeight], bpp = h[kBitsPerPixel];
   if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return Fail(error, "bad size");
   if (bpp != 16 && bpp != 24 && bpp != 32) return Fail(error, "unsupported bits per pixel " + std::to_string(bpp));
@@ -137,7 +138,8 @@ int QuantiseChannel(int value, int bits) {
 
 uint32_t QuantisePixel(uint32_t rgb, const int channel_bits[3]) {
   uint32_t out = 0;
-  for (int k = 0; k < 3; ++k) out = out << 8 | uint32_t(QuantiseChannel(int(rgb >> (16 - 8 * k) & 0xFF), channel_bits[k]));
+  for (int k = 0; k < 3; ++k)
+    out = out << 8 | uint32_t(QuantiseChannel(int(rgb >> (16 - 8 * k) & 0xFF), channel_bits[k]));
   return out;
 }
 

@@ -13,8 +13,7 @@
 
 namespace qvrtest {
 
-inline int32_t ResolveTableFilesForTests(const char* name, const char* category, char* destination,
-                                         size_t capacity) {
+inline int32_t ResolveTableFilesForTests(const char* name, const char* category, char* destination, size_t capacity) {
   std::string path = name;
   if (std::strcmp(category, "qns") == 0 && path.find_first_of("/\\") == std::string::npos) {
     if (path.find('.') == std::string::npos) path += ".qns";

@@ -12,7 +12,9 @@ namespace {
 // functions, so they find it here.
 thread_local std::vector<TaskEvent>* g_journal = nullptr;
 
-qnTaskBase* MakeRecording(const qnTaskCreateArgs& a) { return new RecordingTask(a.frame_rate, a.id, a.name, g_journal); }
+qnTaskBase* MakeRecording(const qnTaskCreateArgs& a) {
+  return new RecordingTask(a.frame_rate, a.id, a.name, g_journal);
+}
 
 }  // namespace
 
@@ -58,8 +60,8 @@ intptr_t RecordingTask::HandleMessage(int32_t sender, int32_t type, intptr_t p1,
 
 void RecordingTask::WriteSaveData(uint8_t* dst) const { std::memcpy(dst, save_data.data(), save_data.size()); }
 
-TaskTreeFixture::TaskTreeFixture(bool register_fixed_children, uint32_t frame_rate,
-                                 void (*customise)(qnTaskFactory&), qnWindowHandle window, qnScreen* screen) {
+TaskTreeFixture::TaskTreeFixture(bool register_fixed_children, uint32_t frame_rate, void (*customise)(qnTaskFactory&),
+                                 qnWindowHandle window, qnScreen* screen) {
   RegisterTaskSystemTypes(factory);
   if (register_fixed_children) {
     factory.Register(kTaskTypeInput, MakeRecording);
@@ -69,8 +71,8 @@ TaskTreeFixture::TaskTreeFixture(bool register_fixed_children, uint32_t frame_ra
   factory.Register(kTaskTypeNetwork, MakeRecording);
   if (customise) customise(factory);
   g_journal = &journal;
-  manager = std::make_unique<qnTaskManager>(frame_rate, window, std::make_unique<FakeScreenPort>(true, nullptr, screen), &factory,
-                                            &settings);
+  manager = std::make_unique<qnTaskManager>(frame_rate, window, std::make_unique<FakeScreenPort>(true, nullptr, screen),
+                                            &factory, &settings);
 }
 
 TaskTreeFixture::~TaskTreeFixture() {
@@ -100,8 +102,8 @@ qnTaskBase* TaskTreeFixture::Find(int32_t id) const {
 
 RecordingTask* TaskTreeFixture::Rec(int32_t id) const { return dynamic_cast<RecordingTask*>(Find(id)); }
 
-intptr_t TaskTreeFixture::SendFrom(int32_t sender, int32_t target, int32_t type, intptr_t p1, intptr_t p2,
-                                   intptr_t p3, intptr_t* out) {
+intptr_t TaskTreeFixture::SendFrom(int32_t sender, int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+                                   intptr_t* out) {
   intptr_t scratch = 0;
   qnTaskBase* from = Find(sender);
   if (!from) from = root();

@@ -24,10 +24,10 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::string& log_
     return;
   }
   ChildOptions options;
-  options.argv = {"Xvfb",    "-displayfd", std::to_string(ready[1]),
-                  "-screen", "0",          std::to_string(width) + "x" + std::to_string(height) + "x" +
-                                               std::to_string(depth),
-                  "-br",     "-nolisten",  "tcp"};
+  options.argv = {
+      "Xvfb",    "-displayfd", std::to_string(ready[1]),
+      "-screen", "0",          std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
+      "-br",     "-nolisten",  "tcp"};
   options.output_path = log_path;
   options.inherit_fd = ready[1];
   const bool started = process_.Start(options, &error_);
@@ -39,7 +39,8 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::string& log_
   std::string number;
   const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
   while (error_.empty()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       error_ = "Xvfb gave no display number in time";
       break;
@@ -51,8 +52,10 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::string& log_
     if (n <= 0) {
       error_ = "Xvfb ended before it was ready (see " + log_path + ")";
     } else if (c == '\n') {
-      if (!number.empty()) display_ = ":" + number;
-      else error_ = "Xvfb wrote no display number";
+      if (!number.empty())
+        display_ = ":" + number;
+      else
+        error_ = "Xvfb wrote no display number";
       break;
     } else if (std::isdigit(static_cast<unsigned char>(c)) && number.size() < 8) {
       number += c;

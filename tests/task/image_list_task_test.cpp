@@ -105,7 +105,8 @@ TEST_F(ImageListTaskTest, CreatingAListMakesTheBasePlaneOnce) {
 }
 
 TEST_F(ImageListTaskTest, InvalidCanvasSizesAreRefused) {
-  for (auto size : std::vector<std::pair<intptr_t, intptr_t>>{{0, 10}, {-4, 10}, {10, -1}, {9000, 10}, {1 << 30, 1 << 30}}) {
+  for (auto size :
+       std::vector<std::pair<intptr_t, intptr_t>>{{0, 10}, {-4, 10}, {10, -1}, {9000, 10}, {1 << 30, 1 << 30}}) {
     Msg(id_, kImageListMsgCreate, size.first, size.second);
     EXPECT_EQ(task_->list(), nullptr);
   }

@@ -206,7 +206,7 @@ TEST_F(PlaneCellsTest, RibbonsCutThePlaneIntoStripsAndTurnWithTheMotion) {
     float w, h;
     float cut, strip;  // f and r of the strip layout
   } cases[] = {
-      {qnPlaneCells::kRibbonDown, 32, 10, 4, 2},   // even height: strips of 2 after 4
+      {qnPlaneCells::kRibbonDown, 32, 10, 4, 2},     // even height: strips of 2 after 4
       {qnPlaneCells::kRibbonDown, 32, 11.5f, 5, 1},  // odd: strips of 1 after 5
       {qnPlaneCells::kRibbonAcross, 7, 20, 3, 1},
       {qnPlaneCells::kRibbonAcross, 8, 20, 3, 2},
@@ -259,9 +259,9 @@ TEST_F(PlaneCellsTest, RibbonsCutThePlaneIntoStripsAndTurnWithTheMotion) {
 
 TEST_F(PlaneCellsTest, BlocksThatCannotMakeCellsMakeNone) {
   const qnPlaneCellBlock bad[] = {
-      Block(0, 1, 0),      Block(-1, 1, 0),       Block(1, 0, 0),     Block(3, -1, 0),
-      Block(1, 1, 6),      Block(1, 1, -1),       Block(65536, 1, 0), Block(256, 256, 0),
-      Block(40000, 1, 1),  Block(65536, 0, 2),    Block(1, -65536, 0), Block(0x7FFFFFFF, 0x7FFFFFFF, 0),
+      Block(0, 1, 0),     Block(-1, 1, 0),    Block(1, 0, 0),      Block(3, -1, 0),
+      Block(1, 1, 6),     Block(1, 1, -1),    Block(65536, 1, 0),  Block(256, 256, 0),
+      Block(40000, 1, 1), Block(65536, 0, 2), Block(1, -65536, 0), Block(0x7FFFFFFF, 0x7FFFFFFF, 0),
   };
   const int32_t id = MovingPlane(0, 0);
   for (const qnPlaneCellBlock& b : bad) {

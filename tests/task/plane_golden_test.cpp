@@ -55,9 +55,7 @@ class PlaneGoldenTest : public planetest::PlaneTaskFixture {
 };
 
 // The gradient picture: red grows to the right, green falls downwards.
-Rgb Gradient(uint32_t x, uint32_t y) {
-  return {static_cast<int>(16 + 4 * x), static_cast<int>(240 - 6 * y), 0x55};
-}
+Rgb Gradient(uint32_t x, uint32_t y) { return {static_cast<int>(16 + 4 * x), static_cast<int>(240 - 6 * y), 0x55}; }
 
 TEST_F(PlaneGoldenTest, ImagePlaneShowsItsPicturePixelForPixel) {
   WriteGameFile("grad.hg3", Picture(48, 32, Gradient));

@@ -74,10 +74,12 @@ qvrauthor::Hg2FrameLayout BarFrame(uint32_t id, uint32_t w, uint32_t h, uint32_t
 // (the whole track) is 200 long and starts 20 down, head and tail 4 long.
 std::vector<uint8_t> BarPicture(const std::set<uint32_t>& left_out = {}) {
   std::vector<qvrauthor::Hg2FrameLayout> frames = {
-      BarFrame(0, 16, 240, 0, 0xFF808080u),   BarFrame(10, 16, 16, 0, kArrowNormal), BarFrame(12, 16, 16, 0, kArrowHover),
-      BarFrame(13, 16, 16, 0, kArrowPressed), BarFrame(20, 16, 16, 224, 0xFF000020u), BarFrame(22, 16, 16, 224, 0xFF000022u),
-      BarFrame(23, 16, 16, 224, 0xFF000023u), BarFrame(100, 16, 16, 0, 0xFF000100u), BarFrame(102, 16, 16, 0, 0xFF000102u),
-      BarFrame(103, 16, 16, 0, 0xFF000103u),  BarFrame(1000, 16, 4, 18, 0xFFAA0000u), BarFrame(1001, 16, 200, 20, 0xFFBB0000u),
+      BarFrame(0, 16, 240, 0, 0xFF808080u),    BarFrame(10, 16, 16, 0, kArrowNormal),
+      BarFrame(12, 16, 16, 0, kArrowHover),    BarFrame(13, 16, 16, 0, kArrowPressed),
+      BarFrame(20, 16, 16, 224, 0xFF000020u),  BarFrame(22, 16, 16, 224, 0xFF000022u),
+      BarFrame(23, 16, 16, 224, 0xFF000023u),  BarFrame(100, 16, 16, 0, 0xFF000100u),
+      BarFrame(102, 16, 16, 0, 0xFF000102u),   BarFrame(103, 16, 16, 0, 0xFF000103u),
+      BarFrame(1000, 16, 4, 18, 0xFFAA0000u),  BarFrame(1001, 16, 200, 20, 0xFFBB0000u),
       BarFrame(1002, 16, 4, 216, 0xFFCC0000u),
   };
   std::vector<qvrauthor::Hg2FrameLayout> kept;
@@ -266,7 +268,7 @@ TEST_F(ScrollTest, DraggingTheThumbMapsItsPositionAndSnapsOnRelease) {
   MouseUp(508, 181);
   EXPECT_FALSE(scroll_->dragging());
   EXPECT_EQ(scroll_->value(), 26);
-  EXPECT_EQ(scroll_->thumb_position(), 52);  // snapped to the value
+  EXPECT_EQ(scroll_->thumb_position(), 52);                             // snapped to the value
   EXPECT_EQ(Values(), (std::vector<intptr_t>{44, 45, 90, 0, 25, 26}));  // the release does not notify
 }
 

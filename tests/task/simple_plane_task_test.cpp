@@ -214,10 +214,9 @@ TEST_F(SimplePlaneTaskTest, PatternGridMakesOneFollowingChildPerCellWithinTheCap
   Vec(grid, 44, 7, 8, 0);
   for (int32_t c : cells) EXPECT_EQ(Read(c, 55), (std::vector<float>{7, 8, 0}));
 
-  for (qnPlanePattern bad : {qnPlanePattern{{0, 0, 0, 4, 4, 0, 0, 0}, 0, 5},
-                             qnPlanePattern{{0, 0, 0, 4, 4, 0, 0, 0}, -3, -3},
-                             qnPlanePattern{{0, 0, 0, 4, 4, 0, 0, 0}, 65536, 65536},
-                             qnPlanePattern{{0, 0, 0, 4, 4, 0, 0, 0}, 4097, 1}}) {
+  for (qnPlanePattern bad :
+       {qnPlanePattern{{0, 0, 0, 4, 4, 0, 0, 0}, 0, 5}, qnPlanePattern{{0, 0, 0, 4, 4, 0, 0, 0}, -3, -3},
+        qnPlanePattern{{0, 0, 0, 4, 4, 0, 0, 0}, 65536, 65536}, qnPlanePattern{{0, 0, 0, 4, 4, 0, 0, 0}, 4097, 1}}) {
     const int32_t id = NewPlane();
     Msg(id, 39, 0, &bad);
     int children = 0;
@@ -417,8 +416,7 @@ std::vector<TaskEvent> g_input_journal;
 class HitRectInput : public RecordingTask {
  public:
   using RecordingTask::RecordingTask;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                         intptr_t* out) override {
+  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
     if (type == 114) {
       if (auto* r = TaskParamPtr<int32_t>(p2)) std::copy(g_hit_rect, g_hit_rect + 4, r);
       return 0;

@@ -27,9 +27,8 @@ class SliderTest : public controltest::ControlTaskFixture {
  protected:
   void SetUp() override {
     ControlTaskFixture::SetUp();
-    WriteGameFile("knob.hg2", qvrtest::MultiFramePicture({{0, 10, 10, kNormal},
-                                                         {2, 10, 10, kHover},
-                                                         {3, 10, 10, kPressed}}));
+    WriteGameFile("knob.hg2",
+                  qvrtest::MultiFramePicture({{0, 10, 10, kNormal}, {2, 10, 10, kHover}, {3, 10, 10, kPressed}}));
     Build();
     slider_id_ = tree_->Create(owner_, kTaskTypeCtrlSlider, "FE slider");
     ASSERT_GT(slider_id_, 0);
@@ -150,12 +149,23 @@ TEST_F(SliderTest, PositionMapsToValueFromHalfAStep) {
     int64_t position, span, n, value;
   };
   const Case cases[] = {
-      {4, 100, 10, 0},      {5, 100, 10, 1},   {14, 100, 10, 1},  {15, 100, 10, 2},  {100, 100, 10, 10},
-      {100, 100, 0, 0},     {50, 100, -4, 0},  {-7, 100, 10, 0},  {0, 100, 10, 0},
+      {4, 100, 10, 0},
+      {5, 100, 10, 1},
+      {14, 100, 10, 1},
+      {15, 100, 10, 2},
+      {100, 100, 10, 10},
+      {100, 100, 0, 0},
+      {50, 100, -4, 0},
+      {-7, 100, 10, 0},
+      {0, 100, 10, 0},
       // The scroll bar's example: 180 pixels of travel for 90 values.
-      {88, 180, 90, 44},    {89, 180, 90, 45}, {90, 180, 90, 45}, {180, 180, 90, 90},
+      {88, 180, 90, 44},
+      {89, 180, 90, 45},
+      {90, 180, 90, 45},
+      {180, 180, 90, 90},
       // A range much larger than the track: each threshold is at 0.
-      {0, 100, 4000000000, 4000000000}, {50, 100, 4000000000, 4000000000},
+      {0, 100, 4000000000, 4000000000},
+      {50, 100, 4000000000, 4000000000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.position << " " << c.span << " " << c.n);

@@ -521,8 +521,8 @@ TEST_F(StringPlane2TaskTest, GoldenRevealedMessage) {
   screen_->AddDirtyRect(nullptr);
   screen_->RenderFrame();
   const std::vector<int> got = PresentedCells(*window_, 40, 30);
-  const std::vector<int> golden = {0,34,41,0,0,36,14,0,24,75,102,51,16,138,135,15,1,85,147,24,36,131,62,87,
-                                    55,59,72,66,52,89,50,55,0,0,0,0,0,0,0,0};
+  const std::vector<int> golden = {0,  34,  41, 0,  0,  36, 14, 0,  24, 75, 102, 51, 16, 138, 135, 15, 1, 85, 147, 24,
+                                   36, 131, 62, 87, 55, 59, 72, 66, 52, 89, 50,  55, 0,  0,   0,   0,  0, 0,  0,   0};
   std::string dump;
   for (int v : got) dump += std::to_string(v) + ",";
   ASSERT_EQ(got.size(), golden.size()) << dump;

@@ -124,7 +124,7 @@ TEST_F(StringPlaneTaskTest, SetupMakesTheImageAndPlaneAndModeZeroShowsTextAtOnce
   EXPECT_EQ(image->GetBytesPerPixel(), 4u);
   ASSERT_NE(Plane()->main_renderer(), nullptr);
   EXPECT_EQ(Plane()->ruby_renderer(), Plane()->main_renderer());  // no ruby face set
-  EXPECT_EQ(Visible(), 0);  // made hidden
+  EXPECT_EQ(Visible(), 0);                                        // made hidden
   float t[3] = {};
   screen_->GetPlaneTranslation(uint32_t(id_), &t[0], &t[1], &t[2], 1);
   EXPECT_FLOAT_EQ(t[0], kX);
@@ -286,8 +286,8 @@ TEST_F(StringPlaneTaskTest, BlocksThePlaneCannotUseAreIgnored) {
   EXPECT_EQ(Plane()->text_image(), nullptr);
   struct Case {
     int32_t capacity, width, height, bpp;
-  } cases[] = {{0, 400, 120, 4}, {1, 400, 120, 4}, {70000, 400, 120, 4}, {64, 0, 120, 4}, {64, 400, 5000, 4},
-               {64, 400, 120, 2}};
+  } cases[] = {{0, 400, 120, 4}, {1, 400, 120, 4},   {70000, 400, 120, 4},
+               {64, 0, 120, 4},  {64, 400, 5000, 4}, {64, 400, 120, 2}};
   for (const Case& c : cases) {
     qnStringPlaneSetup block = MakeBlock();
     block.capacity = c.capacity;
@@ -317,9 +317,9 @@ TEST_F(StringPlaneTaskTest, MessagesSetTheLayoutValuesTheTextUses) {
   block.markup = 0;
   Configure(block);
   Msg(88);
-  Msg(89, 0, 1);                  // markup on
-  Msg(94, 0, 30);                 // size
-  Msg(102, 10, 20);               // pen
+  Msg(89, 0, 1);     // markup on
+  Msg(94, 0, 30);    // size
+  Msg(102, 10, 20);  // pen
   int32_t sizes[5] = {8, 12, 16, 28, 32};
   Msg(107, 0, TaskParam(sizes));  // \F slots
   Append("[漢/かん]");
@@ -491,8 +491,8 @@ TEST_F(StringPlaneTaskTest, GoldenRevealedMessage) {
       dump += std::to_string(cells.back()) + ",";
     }
   }
-  const std::vector<int> golden = {10, 62, 7,  11, 75,  16, 0,   57, 0,  0,  41, 117, 36, 18, 124, 66, 26, 112, 0, 0,
-                                   35, 50, 34, 30, 50, 46, 22, 22, 0,  0,  0,  0,   0,  0,  0,   0,  0,  0,   0, 0};
+  const std::vector<int> golden = {10, 62, 7,  11, 75, 16, 0,  57, 0, 0, 41, 117, 36, 18, 124, 66, 26, 112, 0, 0,
+                                   35, 50, 34, 30, 50, 46, 22, 22, 0, 0, 0,  0,   0,  0,  0,   0,  0,  0,   0, 0};
   ASSERT_EQ(cells.size(), golden.size()) << dump;
   for (size_t i = 0; i < cells.size(); ++i) EXPECT_NEAR(cells[i], golden[i], 40) << "cell " << i << "\n" << dump;
 }

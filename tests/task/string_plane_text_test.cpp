@@ -34,10 +34,9 @@ TEST(StringPlaneSetup, JudgesTheBlockBeforeItSizesAnything) {
     int32_t capacity, width, height, bpp;
     bool ok;
   } cases[] = {
-      {0, 400, 200, 4, false},     {1, 400, 200, 4, false},     {2, 400, 200, 4, true},
-      {65535, 400, 200, 4, true},  {65536, 400, 200, 4, false}, {-1, 400, 200, 4, false},
-      {64, 0, 200, 4, false},      {64, 4097, 200, 4, false},   {64, 400, -3, 4, false},
-      {64, 4096, 4096, 3, true},   {64, 400, 200, 2, false},    {64, 400, 200, 1 << 30, false},
+      {0, 400, 200, 4, false},     {1, 400, 200, 4, false},   {2, 400, 200, 4, true},   {65535, 400, 200, 4, true},
+      {65536, 400, 200, 4, false}, {-1, 400, 200, 4, false},  {64, 0, 200, 4, false},   {64, 4097, 200, 4, false},
+      {64, 400, -3, 4, false},     {64, 4096, 4096, 3, true}, {64, 400, 200, 2, false}, {64, 400, 200, 1 << 30, false},
   };
   for (const Case& c : cases) {
     qnStringPlaneSetup block = MakeSetup(c.capacity);
@@ -170,10 +169,10 @@ TEST(StringPlaneText, MarkupChangesSizeColourAndLines) {
     uint32_t colour;
     int32_t count;
   } cases[] = {
-      {"\\F+4;a", 28, 0xFFFFFFFF, 1},  {"\\F-4a", 20, 0xFFFFFFFF, 1},   {"\\F30;a", 30, 0xFFFFFFFF, 1},
-      {"\\FLLa", 24, 0xFFFFFFFF, 1},   {"\\C0x00FF00;a", 24, 0xFF00, 1}, {"\\C12a", 24, 12, 1},
-      {"\\Ca", 24, 0xFFFFFFFF, 1},     {"a\\Nb", 24, 0xFFFFFFFF, 3},     {"\\\\", 24, 0xFFFFFFFF, 1},
-      {"\\q", 24, 0xFFFFFFFF, 0},      {"\\", 24, 0xFFFFFFFF, 0},         {"\\\x82\xa0", 24, 0xFFFFFFFF, 0},
+      {"\\F+4;a", 28, 0xFFFFFFFF, 1}, {"\\F-4a", 20, 0xFFFFFFFF, 1},    {"\\F30;a", 30, 0xFFFFFFFF, 1},
+      {"\\FLLa", 24, 0xFFFFFFFF, 1},  {"\\C0x00FF00;a", 24, 0xFF00, 1}, {"\\C12a", 24, 12, 1},
+      {"\\Ca", 24, 0xFFFFFFFF, 1},    {"a\\Nb", 24, 0xFFFFFFFF, 3},     {"\\\\", 24, 0xFFFFFFFF, 1},
+      {"\\q", 24, 0xFFFFFFFF, 0},     {"\\", 24, 0xFFFFFFFF, 0},        {"\\\x82\xa0", 24, 0xFFFFFFFF, 0},
   };
   for (const Case& c : cases) {
     qnStringPlaneText text = MakeText(MakeSetup());

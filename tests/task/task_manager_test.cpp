@@ -63,7 +63,9 @@ TEST(TaskManager, SettingsChangeBecomesOneBroadcastOfMessage18) {
   EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, a}));
   EXPECT_FALSE(t.settings.changed);
   for (const auto& e : t.journal) {
-    if (e.type == kTaskMsgSettingsChanged) { EXPECT_EQ(e.sender, kTaskSenderManager); }
+    if (e.type == kTaskMsgSettingsChanged) {
+      EXPECT_EQ(e.sender, kTaskSenderManager);
+    }
   }
 }
 
@@ -86,8 +88,7 @@ TEST(TaskManager, StartScriptTaskIsCreatedWhenItsClassIsRegisteredAndFailsClearl
   EXPECT_EQ(m.root()->sound_task_id(), -1);
   EXPECT_EQ(m.CreateStartScriptTask(), -1);
   EXPECT_EQ(m.root()->last_create_status(), qnTaskCreateStatus::kClassNotAvailable);
-  EXPECT_NE(qnTaskFactory::DescribeFailure(12, m.root()->last_create_status()).find("qnTaskScript"),
-            std::string::npos);
+  EXPECT_NE(qnTaskFactory::DescribeFailure(12, m.root()->last_create_status()).find("qnTaskScript"), std::string::npos);
   EXPECT_EQ(m.root()->routes().size(), 1u);
 }
 

@@ -12,7 +12,9 @@ namespace {
 using qvrtest::RecordingTask;
 using qvrtest::TaskTreeFixture;
 
-int CountOf(const std::vector<int32_t>& ids, int32_t id) { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
+int CountOf(const std::vector<int32_t>& ids, int32_t id) {
+  return static_cast<int>(std::count(ids.begin(), ids.end(), id));
+}
 
 TEST(TaskTree, FreshTreeHasRootInputAndSoundAndGivesTheNextTaskId3) {
   TaskTreeFixture t;
@@ -60,17 +62,19 @@ TEST(TaskTree, SiblingsRunInAscendingIdOrderWhateverTheirCreationOrder) {
   EXPECT_EQ(t.Seen('a'), (std::vector<int32_t>{1, 2, 3, 4, 5}));
   // The frame time and argument reach every task.
   for (const auto& e : t.journal) {
-    if (e.kind == 'u') { EXPECT_EQ(e.p1, 2); }
+    if (e.kind == 'u') {
+      EXPECT_EQ(e.p1, 2);
+    }
   }
 }
 
 TEST(TaskTree, MessagesRouteByIdAcrossBranchesAndUnknownIdsStopAtTheRoot) {
   TaskTreeFixture t;
-  const int32_t a = t.Create(0, kTaskTypeScript);  // 3
-  const int32_t a1 = t.Create(a, kTaskTypeScript);  // 4
+  const int32_t a = t.Create(0, kTaskTypeScript);     // 3
+  const int32_t a1 = t.Create(a, kTaskTypeScript);    // 4
   const int32_t a11 = t.Create(a1, kTaskTypeScript);  // 5
-  const int32_t b = t.Create(0, kTaskTypeScript);  // 6
-  const int32_t b1 = t.Create(b, kTaskTypeScript);  // 7
+  const int32_t b = t.Create(0, kTaskTypeScript);     // 6
+  const int32_t b1 = t.Create(b, kTaskTypeScript);    // 7
   ASSERT_EQ(t.Find(a11)->parent(), t.Find(a1));
   t.Rec(b1)->handled = {500};
   t.Rec(b1)->answers[500] = 1234;
@@ -126,11 +130,11 @@ TEST(TaskTree, BroadcastReachesEveryTaskOnceWithPassOnCleared) {
 
 TEST(TaskTree, PassOnFlowsDownUntilATaskHandlesIt) {
   TaskTreeFixture t;
-  const int32_t a = t.Create(0, kTaskTypeScript);   // 3
-  const int32_t c1 = t.Create(a, kTaskTypeScript);  // 4, handles it
-  const int32_t c2 = t.Create(a, kTaskTypeScript);  // 5, passes on
-  const int32_t g1 = t.Create(c1, kTaskTypeScript); // 6, below the handler
-  const int32_t g2 = t.Create(c2, kTaskTypeScript); // 7
+  const int32_t a = t.Create(0, kTaskTypeScript);    // 3
+  const int32_t c1 = t.Create(a, kTaskTypeScript);   // 4, handles it
+  const int32_t c2 = t.Create(a, kTaskTypeScript);   // 5, passes on
+  const int32_t g1 = t.Create(c1, kTaskTypeScript);  // 6, below the handler
+  const int32_t g2 = t.Create(c2, kTaskTypeScript);  // 7
   t.Rec(c1)->handled = {700};
   t.journal.clear();
   t.SendFrom(0, a, 700, 0, 0, 1);

@@ -89,7 +89,8 @@ TEST(FeObjectTable, TheWholeTableIsBounded) {
   qnFEScriptObjTable table;
   const int32_t per_name = qn::kFEMaxElementsPerName;
   int created = 0;
-  for (int i = 0; i < 8; ++i) created += table.Create(("a" + std::to_string(i)).c_str(), kFEObjBase, per_name, table.root());
+  for (int i = 0; i < 8; ++i)
+    created += table.Create(("a" + std::to_string(i)).c_str(), kFEObjBase, per_name, table.root());
   EXPECT_EQ(created, static_cast<int>(qn::kFEMaxObjects / per_name) - 1);
   EXPECT_LE(table.size(), qn::kFEMaxObjects);
 }

@@ -13,9 +13,9 @@
 namespace {
 
 TEST(FeObjectTypes, TableRowsAndLookupIgnoringCase) {
-  const char* names[] = {"BASE",  "CIMAGE",   "IMAGE",    "CPLANE", "PLANE",   "VIEW",   "BUTTON",
-                         "DRAW",  "WIPE",     "SOUND",    "SNDTABLE", "PANEL", "SAVEPANEL", "SCROLL",
-                         "SLIDER", "BGTABLE", "BGTABLE2", "CHTABLE", "CHTABLE2"};
+  const char* names[] = {"BASE",   "CIMAGE",  "IMAGE",    "CPLANE",   "PLANE",   "VIEW",      "BUTTON",
+                         "DRAW",   "WIPE",    "SOUND",    "SNDTABLE", "PANEL",   "SAVEPANEL", "SCROLL",
+                         "SLIDER", "BGTABLE", "BGTABLE2", "CHTABLE",  "CHTABLE2"};
   for (int32_t id = 0; id < kFEObjTypeEnd; ++id) {
     EXPECT_EQ(qnFEObjectTypeTable[id].id, id);
     EXPECT_STREQ(qnFEObjectTypeTable[id].name, names[id]);
@@ -27,8 +27,12 @@ TEST(FeObjectTypes, TableRowsAndLookupIgnoringCase) {
     const char* word;
     int32_t type;
   };
-  const Case cases[] = {{"image", kFEObjImage}, {"ChTable2", kFEObjChTable2}, {"button", kFEObjButton},
-                        {"IMAGES", -1},         {"", -1},                     {"IMAG", -1}};
+  const Case cases[] = {{"image", kFEObjImage},
+                        {"ChTable2", kFEObjChTable2},
+                        {"button", kFEObjButton},
+                        {"IMAGES", -1},
+                        {"", -1},
+                        {"IMAG", -1}};
   for (const Case& c : cases) EXPECT_EQ(qn::fe::FindObjectType(c.word), c.type) << c.word;
 }
 
@@ -52,18 +56,56 @@ TEST(FeObjectParams, LookupWithSuffixes) {
     int32_t id;
   };
   const Case cases[] = {
-      {"FILE", 0},       {"IDN", 1},        {"ID", 2},         {"ID.N", 2},        {"ID.D", 3},
-      {"ID.F", 4},       {"ID.P", 5},       {"ID.3", 5},       {"ID.31", 33},      {"ID.7x", 9},
-      {"ID.x", 2},       {"POS", 34},       {"POS.x", 34},     {"POS.N", 34},      {"POS.0", 34},
-      {"PL", 35},        {"BLEND", 36},     {"PARENT", 37},    {"BASE", 38},       {"SIZE", 39},
-      {"VRAM", 40},      {"PRI", 41},       {"PRI_P", 42},     {"DISP", 43},       {"ENABLE", 44},
-      {"DEFAULT", 45},   {"COLOR", 46},     {"STYPE", 47},     {"CHANNEL", 48},    {"KEY_U", 49},
-      {"KEY_D", 50},     {"KEY_L", 51},     {"KEY_R", 52},     {"POS2", 53},       {"SIZE2", 54},
-      {"TYPE", 55},      {"KEYBLOCK", 56},  {"TABLE", 57},     {"GROUP", 58},      {"SYSKEY", 59},
-      {"pos", -1},       {"IMAGE", -1},     {"", -1},
+      {"FILE", 0},
+      {"IDN", 1},
+      {"ID", 2},
+      {"ID.N", 2},
+      {"ID.D", 3},
+      {"ID.F", 4},
+      {"ID.P", 5},
+      {"ID.3", 5},
+      {"ID.31", 33},
+      {"ID.7x", 9},
+      {"ID.x", 2},
+      {"POS", 34},
+      {"POS.x", 34},
+      {"POS.N", 34},
+      {"POS.0", 34},
+      {"PL", 35},
+      {"BLEND", 36},
+      {"PARENT", 37},
+      {"BASE", 38},
+      {"SIZE", 39},
+      {"VRAM", 40},
+      {"PRI", 41},
+      {"PRI_P", 42},
+      {"DISP", 43},
+      {"ENABLE", 44},
+      {"DEFAULT", 45},
+      {"COLOR", 46},
+      {"STYPE", 47},
+      {"CHANNEL", 48},
+      {"KEY_U", 49},
+      {"KEY_D", 50},
+      {"KEY_L", 51},
+      {"KEY_R", 52},
+      {"POS2", 53},
+      {"SIZE2", 54},
+      {"TYPE", 55},
+      {"KEYBLOCK", 56},
+      {"TABLE", 57},
+      {"GROUP", 58},
+      {"SYSKEY", 59},
+      {"pos", -1},
+      {"IMAGE", -1},
+      {"", -1},
       // A suffix that would reach another parameter names none: ID.40 is
       // not DISP, POS.5 is not SIZE, POS.D is not PL.
-      {"ID.32", -1},     {"ID.40", -1},     {"POS.5", -1},     {"POS.D", -1},      {"SYSKEY.1", -1},
+      {"ID.32", -1},
+      {"ID.40", -1},
+      {"POS.5", -1},
+      {"POS.D", -1},
+      {"SYSKEY.1", -1},
       {"ID.99999999999999999999", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(qn::fe::LookupObjectParameter(c.text), c.id) << c.text;
@@ -83,12 +125,12 @@ TEST(FeMotionChannels, NamesGroupsAxesAndCase) {
   };
   using G = qnFEChannelGroup;
   const Case cases[] = {
-      {"p", 0, G::kParam, 0, false},     {"BX", 1, G::kBase, 0, false},      {"bx", 2, G::kBase, 0, true},
-      {"BZ", 5, G::kBase, 2, false},     {"PX", 7, G::kPosition, 0, false},  {"pz", 12, G::kPosition, 2, true},
-      {"VY", 15, G::kView, 1, false},    {"RX", 19, G::kRotation, 0, false}, {"rz", 24, G::kRotation, 2, true},
-      {"SX", 25, G::kScale, 0, false},   {"sz", 30, G::kScale, 2, true},     {"CR", 31, G::kColour, 0, false},
-      {"cg", 34, G::kColour, 1, true},   {"CB", 35, G::kColour, 2, false},   {"CA", 37, G::kColour, 3, false},
-      {"ca", 38, G::kColour, 3, true},   {"CX", 39, G::kNone, 0, false},     {"cx", 40, G::kNone, 0, true},
+      {"p", 0, G::kParam, 0, false},   {"BX", 1, G::kBase, 0, false},      {"bx", 2, G::kBase, 0, true},
+      {"BZ", 5, G::kBase, 2, false},   {"PX", 7, G::kPosition, 0, false},  {"pz", 12, G::kPosition, 2, true},
+      {"VY", 15, G::kView, 1, false},  {"RX", 19, G::kRotation, 0, false}, {"rz", 24, G::kRotation, 2, true},
+      {"SX", 25, G::kScale, 0, false}, {"sz", 30, G::kScale, 2, true},     {"CR", 31, G::kColour, 0, false},
+      {"cg", 34, G::kColour, 1, true}, {"CB", 35, G::kColour, 2, false},   {"CA", 37, G::kColour, 3, false},
+      {"ca", 38, G::kColour, 3, true}, {"CX", 39, G::kNone, 0, false},     {"cx", 40, G::kNone, 0, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(qn::fe::FindMotionChannel(c.name), c.id) << c.name;

@@ -22,7 +22,8 @@ using qvrtest::Sjis;
 int32_t ResolveMotions(const char* name, const char* category, char* destination, size_t capacity) {
   std::string path = name;
   if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos) {
-    path = std::string(category) + "/" + path + (path.find('.') == std::string::npos ? "." + std::string(category) : "");
+    path =
+        std::string(category) + "/" + path + (path.find('.') == std::string::npos ? "." + std::string(category) : "");
   }
   if (path.size() >= capacity) return 0;
   std::memcpy(destination, path.c_str(), path.size() + 1);
@@ -65,7 +66,8 @@ TEST_F(FeParser, DefinesObjectsAndNamesThemInExpressions) {
   EXPECT_EQ(objects.CountOf("c"), 1);
 
   std::vector<std::string> awaiting;
-  for (const qnFEAwaitingObject& a : context_.awaiting()) awaiting.push_back(a.name + "[" + std::to_string(a.index) + "]");
+  for (const qnFEAwaitingObject& a : context_.awaiting())
+    awaiting.push_back(a.name + "[" + std::to_string(a.index) + "]");
   EXPECT_EQ(awaiting, (std::vector<std::string>{"bg[0]", "btn[0]", "btn[1]", "btn[2]", "t[0]", "t[1]", "c[0]"}));
 
   context_.SelectScope();
@@ -116,7 +118,8 @@ TEST_F(FeParser, ParameterHeaderLeavesOutUnknownNamesAndStopsAtSixty) {
   EXPECT_EQ(header.ids[1], 3);
   EXPECT_EQ(header.ids[2], kFEParamKeyR);
   EXPECT_EQ(header.ids[3], -1);
-  EXPECT_EQ(Errors(), (std::vector<std::string>{Sjis("未知のパラメータです > BOGUS"), Sjis("未知のパラメータです > POS.5")}));
+  EXPECT_EQ(Errors(),
+            (std::vector<std::string>{Sjis("未知のパラメータです > BOGUS"), Sjis("未知のパラメータです > POS.5")}));
 
   std::string many = "#OBJECT";
   for (int i = 0; i < 62; ++i) many += " PRI";
@@ -176,7 +179,8 @@ TEST_F(FeParser, ValueLinesFillTheRecord) {
   EXPECT_STREQ(r.group.c_str(), "grp");
   EXPECT_EQ(r.syskey, 8);
   // Every flag but PARENT's, POS z's, and the key links not in the header.
-  const uint32_t expected_flags = 0x3FFFFFFFu & ~(kFEParamFlagParent | kFEParamFlagPosZ | kFEParamFlagKeyL | kFEParamFlagKeyR);
+  const uint32_t expected_flags =
+      0x3FFFFFFFu & ~(kFEParamFlagParent | kFEParamFlagPosZ | kFEParamFlagKeyL | kFEParamFlagKeyR);
   EXPECT_EQ(r.flags, expected_flags);
   EXPECT_TRUE(Errors().empty());
 }
@@ -196,8 +200,8 @@ TEST_F(FeParser, ValuesThatDoNotParseOrFitStayUnset) {
       {"bg 1,2,3,4 z", kFEParamFlagPosX | kFEParamFlagPosY | kFEParamFlagPosZ},
       {"bg 1 2.5", kFEParamFlagPosX},
       {"bg", 0},
-      {"bg 1 2 f.png 3 4 5 6 7 8", kFEParamFlagPosX | kFEParamFlagBlend | kFEParamFlagFile | kFEParamFlagPri |
-                                       kFEParamFlagSize},
+      {"bg 1 2 f.png 3 4 5 6 7 8",
+       kFEParamFlagPosX | kFEParamFlagBlend | kFEParamFlagFile | kFEParamFlagPri | kFEParamFlagSize},
       {long_file.c_str(), kFEParamFlagPosX | kFEParamFlagBlend | kFEParamFlagPri},
   };
   for (const Case& c : cases) {
@@ -246,16 +250,13 @@ TEST_F(FeParser, ValueLinesReachTheElementsTheyName) {
 TEST_F(FeParser, TheObjectBlockReportsMissingObjectsAndSkipsLinesBeforeAHeader) {
   Parse({"#OBJECT", "ghost1 1", "#DEFINE", "IMAGE bg", "#OBJECT PRI", "bg 1", "ghost2 2", "#OBJECT", "ghost3 3",
          "#OBJECT BOGUS", "ghost4 4"});
-  EXPECT_EQ(Errors(), (std::vector<std::string>{Sjis("未定義のオブジェクトです > ghost2"), Sjis("未知のパラメータです > BOGUS")}));
+  EXPECT_EQ(Errors(), (std::vector<std::string>{Sjis("未定義のオブジェクトです > ghost2"),
+                                                Sjis("未知のパラメータです > BOGUS")}));
 }
 
 TEST_F(FeParser, Subcommands) {
-  Parse({"#SUBCOMMAND",
-         "oneshot fadein fade CA[255] px : [0] [1] cxr 5 CA cxg cxb cxa",
-         "continue pulse pulse.mot",
-         "oneshot fadein other",
-         "#SUBCOMMAND",
-         "oneshot odd f QQ[7] BX : [0] 12"});
+  Parse({"#SUBCOMMAND", "oneshot fadein fade CA[255] px : [0] [1] cxr 5 CA cxg cxb cxa", "continue pulse pulse.mot",
+         "oneshot fadein other", "#SUBCOMMAND", "oneshot odd f QQ[7] BX : [0] 12"});
   EXPECT_EQ(Errors(), (std::vector<std::string>{Sjis("未定義のパラメータです : QQ[7]")}));
   ASSERT_EQ(context_.subcommand_count(), 3u);
 
@@ -333,11 +334,12 @@ TEST_F(FeParser, SubcommandLinesThatDoNotFitTheRecordAreRefused) {
 }
 
 TEST_F(FeParser, KeyBlocks) {
-  Parse({"#KEYBLOCK 3", "0 4,2 -1,1,-1,2", "1 3", "2 x,1 0", "2 5,6 1,x", "7 1,1", "-1 1,1", "#KEYBLOCK",
-         "1 9,9"});
+  Parse({"#KEYBLOCK 3", "0 4,2 -1,1,-1,2", "1 3", "2 x,1 0", "2 5,6 1,x", "7 1,1", "-1 1,1", "#KEYBLOCK", "1 9,9"});
   const std::vector<qnFEKeyBlock>& grids = context_.key_blocks();
   ASSERT_EQ(grids.size(), 3u);
-  auto fields = [](const qnFEKeyBlock& b) { return std::vector<int32_t>{b.columns, b.rows, b.up, b.down, b.left, b.right}; };
+  auto fields = [](const qnFEKeyBlock& b) {
+    return std::vector<int32_t>{b.columns, b.rows, b.up, b.down, b.left, b.right};
+  };
   EXPECT_EQ(fields(grids[0]), (std::vector<int32_t>{4, 2, -1, 1, -1, 2}));
   EXPECT_EQ(fields(grids[1]), (std::vector<int32_t>{3, 0, -1, -1, -1, -1}));
   EXPECT_EQ(fields(grids[2]), (std::vector<int32_t>{5, 6, 1, -1, -1, -1}));
@@ -350,12 +352,8 @@ TEST_F(FeParser, KeyBlockHeadersThatGiveNoGrids) {
     size_t errors;
   };
   const Case cases[] = {
-      {{"#START"}, 0},
-      {{"#KEYBLOCK"}, 0},
-      {{"#KEYBLOCK 0", "0 1,1"}, 0},
-      {{"#KEYBLOCK -2"}, 0},
-      {{"#KEYBLOCK x"}, 0},
-      {{"#KEYBLOCK 2000000000", "0 1,1"}, 1},
+      {{"#START"}, 0},       {{"#KEYBLOCK"}, 0},   {{"#KEYBLOCK 0", "0 1,1"}, 0},
+      {{"#KEYBLOCK -2"}, 0}, {{"#KEYBLOCK x"}, 0}, {{"#KEYBLOCK 2000000000", "0 1,1"}, 1},
   };
   for (const Case& c : cases) {
     FeFiles files;

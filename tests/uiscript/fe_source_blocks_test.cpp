@@ -69,7 +69,6 @@ struct LinkCase {
 
 void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.what; }
 
-
 class LinkTable : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(LinkTable, LinksEachLineOfTheBlock) {
@@ -91,38 +90,54 @@ TEST_P(LinkTable, LinksEachLineOfTheBlock) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, LinkTable,
-    ::testing::Values(
-        LinkCase{"if, else, endif",
-                 {"#A", "a", "if (c)", "b", "else", "d", "endif", "e"},
-                 {{1, -1, -1, -1}, {2, -1, -1, -1}, {7, -1, 3, 5}, {-1, 2, -1, -1},
-                  {-1, 2, -1, -1}, {-1, 2, -1, -1}, {-1, 2, -1, -1}, {-1, -1, -1, -1}},
-                 {{3, 7}, {5, 7}, {7, -1}, {1, 2}}},
-        LinkCase{"nested ifs without else",
-                 {"#B", "if (x)", "if (y)", "a", "endif", "b", "endif", "c"},
-                 {{1, -1, -1, -1}, {7, -1, 2, 7}, {5, 1, 3, 5}, {-1, 2, -1, -1},
-                  {-1, 2, -1, -1}, {-1, 1, -1, -1}, {-1, 1, -1, -1}, {-1, -1, -1, -1}},
-                 {{3, 5}, {5, 7}, {2, 5}}},
-        LinkCase{"keywords in any case",
-                 {"#F", "IF (x)", "a", "Else", "b", "ENDIF", "c"},
-                 {{1, -1, -1, -1}, {6, -1, 2, 4}, {-1, 1, -1, -1}, {-1, 1, -1, -1},
-                  {-1, 1, -1, -1}, {-1, 1, -1, -1}, {-1, -1, -1, -1}},
-                 {{2, 6}, {4, 6}}},
-        LinkCase{"an if as the block's last line has no targets",
-                 {"#C", "a", "if (x)"},
-                 {{1, -1, -1, -1}, {2, -1, -1, -1}, {-1, -1, -1, -1}},
-                 {{2, -1}}},
-        LinkCase{"an if whose branch runs to the block's end",
-                 {"#E", "if (x)", "a"},
-                 {{1, -1, -1, -1}, {-1, -1, 2, -1}, {-1, 1, -1, -1}},
-                 {{2, -1}}},
-        // The walk stops at an endif with no if; the lines after it end the
-        // block when run instead of sending the run back to the header.
-        LinkCase{"a stray endif ends the walk",
-                 {"#D", "a", "endif", "b"},
-                 {{1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}},
-                 {{1, -1}, {3, -1}}}));
+INSTANTIATE_TEST_SUITE_P(Blocks, LinkTable,
+                         ::testing::Values(LinkCase{"if, else, endif",
+                                                    {"#A", "a", "if (c)", "b", "else", "d", "endif", "e"},
+                                                    {{1, -1, -1, -1},
+                                                     {2, -1, -1, -1},
+                                                     {7, -1, 3, 5},
+                                                     {-1, 2, -1, -1},
+                                                     {-1, 2, -1, -1},
+                                                     {-1, 2, -1, -1},
+                                                     {-1, 2, -1, -1},
+                                                     {-1, -1, -1, -1}},
+                                                    {{3, 7}, {5, 7}, {7, -1}, {1, 2}}},
+                                           LinkCase{"nested ifs without else",
+                                                    {"#B", "if (x)", "if (y)", "a", "endif", "b", "endif", "c"},
+                                                    {{1, -1, -1, -1},
+                                                     {7, -1, 2, 7},
+                                                     {5, 1, 3, 5},
+                                                     {-1, 2, -1, -1},
+                                                     {-1, 2, -1, -1},
+                                                     {-1, 1, -1, -1},
+                                                     {-1, 1, -1, -1},
+                                                     {-1, -1, -1, -1}},
+                                                    {{3, 5}, {5, 7}, {2, 5}}},
+                                           LinkCase{"keywords in any case",
+                                                    {"#F", "IF (x)", "a", "Else", "b", "ENDIF", "c"},
+                                                    {{1, -1, -1, -1},
+                                                     {6, -1, 2, 4},
+                                                     {-1, 1, -1, -1},
+                                                     {-1, 1, -1, -1},
+                                                     {-1, 1, -1, -1},
+                                                     {-1, 1, -1, -1},
+                                                     {-1, -1, -1, -1}},
+                                                    {{2, 6}, {4, 6}}},
+                                           LinkCase{"an if as the block's last line has no targets",
+                                                    {"#C", "a", "if (x)"},
+                                                    {{1, -1, -1, -1}, {2, -1, -1, -1}, {-1, -1, -1, -1}},
+                                                    {{2, -1}}},
+                                           LinkCase{"an if whose branch runs to the block's end",
+                                                    {"#E", "if (x)", "a"},
+                                                    {{1, -1, -1, -1}, {-1, -1, 2, -1}, {-1, 1, -1, -1}},
+                                                    {{2, -1}}},
+                                           // The walk stops at an endif with no if; the lines after it end the
+                                           // block when run instead of sending the run back to the header.
+                                           LinkCase{
+                                               "a stray endif ends the walk",
+                                               {"#D", "a", "endif", "b"},
+                                               {{1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}},
+                                               {{1, -1}, {3, -1}}}));
 
 TEST(FeSourceBlocks, DeepNestingIsLinkedWithoutRecursion) {
   std::vector<std::string> lines = {"#DEEP"};
@@ -148,9 +163,8 @@ TEST(FeSourceWords, GetWordCountsSingleSpaces) {
     const char* word;
   };
   const WordCase cases[] = {
-      {"a bc d", 0, 1, "a"}, {"a bc d", 1, 1, "bc"}, {"a bc d", 2, 1, "d"}, {"a bc d", 3, 0, ""},
-      {"", 0, 0, ""},        {"a ", 1, 0, ""},       {"a  b", 1, 1, ""},    {"a  b", 2, 1, "b"},
-      {"x", -1, 0, ""},
+      {"a bc d", 0, 1, "a"}, {"a bc d", 1, 1, "bc"}, {"a bc d", 2, 1, "d"}, {"a bc d", 3, 0, ""}, {"", 0, 0, ""},
+      {"a ", 1, 0, ""},      {"a  b", 1, 1, ""},     {"a  b", 2, 1, "b"},   {"x", -1, 0, ""},
   };
   qnFEScriptSource source;
   for (const WordCase& c : cases) {

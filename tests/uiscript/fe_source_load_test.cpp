@@ -76,7 +76,7 @@ TEST(FeSourceLoad, NestedIncludesReplaceTheirNameLinesAndKeepTheirOwnRecords) {
   ASSERT_EQ(source.LoadFile("main.fes"), 1);
   EXPECT_TRUE(errors.lines.empty());
   EXPECT_EQ(Texts(source), (std::vector<std::string>{"#START", "a", "#DEEP", "d", "#ONE", "if (x)", "y", "endif",
-                                                      "#TWO", "t", "#MAIN", "m"}));
+                                                     "#TWO", "t", "#MAIN", "m"}));
   struct Origin {
     const char* file;
     int line;
@@ -139,7 +139,8 @@ TEST(FeSourceLoad, IncludeCyclesAreRefusedAtTheLineThatClosesThem) {
 TEST(FeSourceLoad, IncludesDeeperThanTheLimitAreRefused) {
   FeFiles files;
   for (int i = 0; i < 40; ++i) {
-    files.Add("f" + std::to_string(i) + ".fes", {"#F" + std::to_string(i), "#INCLUDE", "f" + std::to_string(i + 1) + ".fes"});
+    files.Add("f" + std::to_string(i) + ".fes",
+              {"#F" + std::to_string(i), "#INCLUDE", "f" + std::to_string(i + 1) + ".fes"});
   }
   FeErrors errors;
   qnFEScriptSource source;
@@ -147,8 +148,8 @@ TEST(FeSourceLoad, IncludesDeeperThanTheLimitAreRefused) {
   ASSERT_EQ(source.LoadFile("f0.fes"), 1);
   ASSERT_EQ(errors.lines.size(), 1u);
   const std::string last = "f" + std::to_string(qn::kFEMaxIncludeDepth) + ".fes";
-  EXPECT_EQ(errors.lines[0], Sjis("f" + std::to_string(qn::kFEMaxIncludeDepth - 1) + ".fes (3) : インクルードが深すぎます (" +
-                                  last + ")"));
+  EXPECT_EQ(errors.lines[0], Sjis("f" + std::to_string(qn::kFEMaxIncludeDepth - 1) +
+                                  ".fes (3) : インクルードが深すぎます (" + last + ")"));
   EXPECT_EQ(source.HasBlock(("F" + std::to_string(qn::kFEMaxIncludeDepth - 1)).c_str()), 1);
   EXPECT_EQ(source.HasBlock(("F" + std::to_string(qn::kFEMaxIncludeDepth)).c_str()), 0);
 }
@@ -224,7 +225,6 @@ struct PackedCase {
 
 void PrintTo(const PackedCase& c, std::ostream* out) { *out << c.what; }
 
-
 class PackedTable : public ::testing::TestWithParam<PackedCase> {};
 
 TEST_P(PackedTable, LoadsOrFailsWithTheReadMessage) {
@@ -249,14 +249,19 @@ const std::string kPackedText = "#START\r\n  x   y  \r\n#INCLUDE\r\nother.fes\r\
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, PackedTable,
-    ::testing::Values(PackedCase{"good", {kPackedText, std::nullopt, std::nullopt, false, std::nullopt}, true},
-                      PackedCase{"packed size past the file", {kPackedText, 4096u, std::nullopt, false, std::nullopt}, false},
-                      PackedCase{"unpacked size at the top of the range", {kPackedText, std::nullopt, 0xFFFFFFFFu, false, std::nullopt}, false},
-                      PackedCase{"unpacked size over the limit", {kPackedText, std::nullopt, (16u << 20) + 1, false, std::nullopt}, false},
-                      PackedCase{"unpacked size above what the stream holds", {kPackedText, std::nullopt, 200u, false, std::nullopt}, false},
-                      PackedCase{"corrupt stream", {kPackedText, std::nullopt, std::nullopt, true, std::nullopt}, false},
-                      PackedCase{"truncated stream", {kPackedText, 14u, std::nullopt, false, 30u}, false},
-                      PackedCase{"header cut short", {kPackedText, std::nullopt, std::nullopt, false, 12u}, false}));
+    ::testing::Values(
+        PackedCase{"good", {kPackedText, std::nullopt, std::nullopt, false, std::nullopt}, true},
+        PackedCase{"packed size past the file", {kPackedText, 4096u, std::nullopt, false, std::nullopt}, false},
+        PackedCase{"unpacked size at the top of the range",
+                   {kPackedText, std::nullopt, 0xFFFFFFFFu, false, std::nullopt},
+                   false},
+        PackedCase{
+            "unpacked size over the limit", {kPackedText, std::nullopt, (16u << 20) + 1, false, std::nullopt}, false},
+        PackedCase{
+            "unpacked size above what the stream holds", {kPackedText, std::nullopt, 200u, false, std::nullopt}, false},
+        PackedCase{"corrupt stream", {kPackedText, std::nullopt, std::nullopt, true, std::nullopt}, false},
+        PackedCase{"truncated stream", {kPackedText, 14u, std::nullopt, false, 30u}, false},
+        PackedCase{"header cut short", {kPackedText, std::nullopt, std::nullopt, false, 12u}, false}));
 
 TEST(FeSourceLoad, PackedTextIsTakenAsItStands) {
   FeFiles files;

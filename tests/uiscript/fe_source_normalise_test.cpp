@@ -24,7 +24,6 @@ struct NormaliseCase {
 
 void PrintTo(const NormaliseCase& c, std::ostream* out) { *out << c.what; }
 
-
 class NormaliseTable : public ::testing::TestWithParam<NormaliseCase> {};
 
 TEST_P(NormaliseTable, GivesTheLinesWithTheirFileLineNumbers) {
@@ -51,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         NormaliseCase{"tabs and space runs", {"\t a\t\tb   c  "}, {{"a b c", 1}}},
         NormaliseCase{"line comment", {"a = 1 // note", "// whole line", "b"}, {{"a = 1", 1}, {"b", 3}}},
         NormaliseCase{"block comment inside a line", {"x /* c */ y"}, {{"x y", 1}}},
-        NormaliseCase{"block comment across lines", {"a /* b", "all gone", "c */ d", "e"},
-                      {{"a", 1}, {"d", 3}, {"e", 4}}},
+        NormaliseCase{
+            "block comment across lines", {"a /* b", "all gone", "c */ d", "e"}, {{"a", 1}, {"d", 3}, {"e", 4}}},
         NormaliseCase{"// inside a block comment does not end it", {"a /* // */ b"}, {{"a b", 1}}},
         NormaliseCase{"empty and blank lines keep the numbering", {"a", "", "   ", "\t", "b"}, {{"a", 1}, {"b", 5}}},
         NormaliseCase{"if( at the start", {"if(#1==1)"}, {{"if (#1==1)", 1}}},
@@ -64,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"if (a) if (b) c"},
                       {{"if (a)", 1}, {"if (b)", 1}, {"c", 1}, {"endif", 1}, {"endif", 1}}},
         NormaliseCase{"upper-case IF is split too", {"IF (a) x"}, {{"IF (a)", 1}, {"x", 1}, {"endif", 1}}},
-        NormaliseCase{"if with only a condition stays", {"if (a)", "x", "endif"},
-                      {{"if (a)", 1}, {"x", 2}, {"endif", 3}}},
+        NormaliseCase{
+            "if with only a condition stays", {"if (a)", "x", "endif"}, {{"if (a)", 1}, {"x", 2}, {"endif", 3}}},
         NormaliseCase{"one-line else closes the if",
                       {"if (a)", "x", "else y"},
                       {{"if (a)", 1}, {"x", 2}, {"else", 3}, {"y", 3}, {"endif", 3}}},

@@ -94,14 +94,21 @@ TEST(MixerDevice, VolumesAndPansGiveTheirLevels) {
   };
   const double kSilent = -INFINITY;
   const std::vector<Case> cases = {
-      {0, 0, 0, 0},          {-1000, 0, -10, -10},       {-600, 0, -6, -6},
-      {-2000, 0, -20, -20},  {-10000, 0, kSilent, kSilent}, {0, 1000, -10, 0},
-      {0, -1000, 0, -10},    {-300, 500, -8, -3},        {0, 10000, kSilent, 0},
+      {0, 0, 0, 0},
+      {-1000, 0, -10, -10},
+      {-600, 0, -6, -6},
+      {-2000, 0, -20, -20},
+      {-10000, 0, kSilent, kSilent},
+      {0, 1000, -10, 0},
+      {0, -1000, 0, -10},
+      {-300, 500, -8, -3},
+      {0, 10000, kSilent, 0},
       {0, -10000, 0, kSilent},
   };
   const uint32_t frames = 4410;
   std::vector<int16_t> sine(frames);
-  for (uint32_t i = 0; i < frames; ++i) sine[i] = static_cast<int16_t>(std::lround(20000 * std::sin(2 * std::numbers::pi * 441 * i / 44100.0)));
+  for (uint32_t i = 0; i < frames; ++i)
+    sine[i] = static_cast<int16_t>(std::lround(20000 * std::sin(2 * std::numbers::pi * 441 * i / 44100.0)));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "volume " << c.volume << " pan " << c.pan);
     pf::MixerDevice device;
@@ -178,15 +185,17 @@ TEST(MixerDevice, AOneShotBufferPlaysOnceAndStopsAtItsEnd) {
 TEST(MixerDevice, ResamplingKeepsPitchAndDuration) {
   struct Case {
     uint32_t rate, frequency;  // the format's rate and the frequency set (0: the format's)
-    size_t expected_frames;     // output frames before the buffer stops
+    size_t expected_frames;    // output frames before the buffer stops
   };
   // Half a second of a 1 kHz tone at the format's rate.
-  for (const Case& c : {Case{22050, 0, 22050}, Case{11025, 0, 22050}, Case{48000, 0, 22050}, Case{22050, 44100, 11025}}) {
+  for (const Case& c :
+       {Case{22050, 0, 22050}, Case{11025, 0, 22050}, Case{48000, 0, 22050}, Case{22050, 44100, 11025}}) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz set to " << c.frequency);
     pf::MixerDevice device;
     const uint32_t frames = c.rate / 2;
     std::vector<int16_t> tone(frames);
-    for (uint32_t i = 0; i < frames; ++i) tone[i] = static_cast<int16_t>(std::lround(16000 * std::sin(2 * std::numbers::pi * 1000 * i / c.rate)));
+    for (uint32_t i = 0; i < frames; ++i)
+      tone[i] = static_cast<int16_t>(std::lround(16000 * std::sin(2 * std::numbers::pi * 1000 * i / c.rate)));
     auto buffer = MakeBuffer(device, PcmFormat(1, 16, c.rate), frames * 2);
     WriteBytes(*buffer, 0, tone.data(), frames * 2);
     ASSERT_EQ(buffer->SetFrequency(c.frequency), pf::kSoundOk);
@@ -273,7 +282,13 @@ TEST(MixerDevice, RefusesBuffersItCannotPlay) {
   const std::vector<Case> cases = {
       {"tag 2", with(good, [](auto& f) { f.tag = 2; }), 64, 0},
       {"no channels", with(good, [](auto& f) { f.channels = 0; }), 64, 0},
-      {"3 channels", with(good, [](auto& f) { f.channels = 3; f.block_align = 6; }), 64, 0},
+      {"3 channels",
+       with(good,
+            [](auto& f) {
+              f.channels = 3;
+              f.block_align = 6;
+            }),
+       64, 0},
       {"12 bits", with(good, [](auto& f) { f.bits_per_sample = 12; }), 64, 0},
       {"block align", with(good, [](auto& f) { f.block_align = 2; }), 64, 0},
       {"rate 0", with(good, [](auto& f) { f.samples_per_sec = 0; }), 64, 0},
@@ -340,11 +355,10 @@ TEST(MixerDevice, ThreeDPositionsPanAndAttenuate) {
     int16_t left, right;
   };
   const std::vector<Case> cases = {
-      {{0, 0, 1}, 10000, 10000},  // ahead
-      {{1, 0, 0}, 0, 10000},      // right: the left side silent
-      {{-1, 0, 0}, 10000, 0},
-      {{0, 0, -4}, 2500, 2500},   // behind, four times the minimum distance
-      {{0, 50, 0}, 1000, 1000},   // beyond the maximum distance
+      {{0, 0, 1}, 10000, 10000},                            // ahead
+      {{1, 0, 0}, 0, 10000},                                // right: the left side silent
+      {{-1, 0, 0}, 10000, 0},    {{0, 0, -4}, 2500, 2500},  // behind, four times the minimum distance
+      {{0, 50, 0}, 1000, 1000},                             // beyond the maximum distance
   };
   for (const Case& c : cases) {
     three_d->SetPosition(c.position.x, c.position.y, c.position.z, pf::k3DImmediate);

@@ -73,8 +73,8 @@ TEST(FvfVertexSize, FormatsTheEngineUses) {
   struct Case {
     uint32_t fvf, size;
   };
-  const Case cases[] = {{0x44, 20},  {0x144, 28}, {0x002, 12}, {0x012, 24}, {0x102, 20},
-                        {0x112, 32}, {0x0C4, 24}, {0x006, 16}, {0x00E, 32}, {0x10102, 24}, {0x30102, 16}};
+  const Case cases[] = {{0x44, 20},  {0x144, 28}, {0x002, 12}, {0x012, 24},   {0x102, 20},  {0x112, 32},
+                        {0x0C4, 24}, {0x006, 16}, {0x00E, 32}, {0x10102, 24}, {0x30102, 16}};
   for (const Case& c : cases) EXPECT_EQ(pf::FvfVertexSize(c.fvf), c.size) << std::hex << c.fvf;
 }
 

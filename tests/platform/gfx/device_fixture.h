@@ -137,9 +137,7 @@ class DeviceTest : public ::testing::Test {
     return out;
   }
 
-  void ClearTo(uint32_t color) {
-    ASSERT_EQ(dev->Clear(0, nullptr, pf::Clear::Target, color, 1.0f, 0), pf::Hr::Ok);
-  }
+  void ClearTo(uint32_t color) { ASSERT_EQ(dev->Clear(0, nullptr, pf::Clear::Target, color, 1.0f, 0), pf::Hr::Ok); }
 
   std::unique_ptr<pf::MemoryWindow> window;
   Ref<pf::Direct3D8> d3d;

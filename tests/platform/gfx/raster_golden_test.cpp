@@ -237,7 +237,8 @@ TEST_F(DeviceTest, RenderTargetTextureIsSampledAfterwards) {
   EXPECT_EQ(Pixel(12, 3), 0xFF0000FFu);
   // A texture cannot be drawn into while it is sampled.
   ASSERT_EQ(dev->SetRenderTarget(level.p, nullptr), pf::Hr::Ok);
-  gfxtest::TexVertex v[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {4, 0, 0, 1, 0xFFFFFFFF, 1, 0}, {0, 4, 0, 1, 0xFFFFFFFF, 0, 1}};
+  gfxtest::TexVertex v[3] = {
+      {0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {4, 0, 0, 1, 0xFFFFFFFF, 1, 0}, {0, 4, 0, 1, 0xFFFFFFFF, 0, 1}};
   EXPECT_EQ(dev->DrawPrimitiveUP(pf::Prim::TriangleList, 1, v, sizeof v[0]), pf::Hr::InvalidCall);
   dev->SetTexture(0, nullptr);
   dev->SetRenderTarget(back.p, nullptr);
@@ -421,7 +422,8 @@ TEST_F(DeviceTest, WideSpansBlendByTheFormula) {
     if (depth) dev->GetDepthStencilSurface(zs.out());
     ASSERT_EQ(dev->SetRenderTarget(level.p, zs.p), pf::Hr::Ok);
     dev->SetRenderState(pf::Rs::ZEnable, depth ? 1 : 0);
-    std::vector<uint32_t> src = gfxtest::RandomPixels(80 * 8, 21, false), dst = gfxtest::RandomPixels(80 * 8, 22, false);
+    std::vector<uint32_t> src = gfxtest::RandomPixels(80 * 8, 21, false),
+                          dst = gfxtest::RandomPixels(80 * 8, 22, false);
     for (int i = 0; i < 80 * 8; ++i) {
       int group = (i % 80) / 8;
       if (group == 2) src[i] |= 0xFF000000u;  // an opaque group

@@ -61,9 +61,7 @@ TEST_F(SceneFrames, AFrameInAScenePaintsWhatItsCallsPaintOneByOne) {
     const char* name;
     std::function<void()> draw;
   };
-  auto clear_all = [this] {
-    dev->Clear(0, nullptr, pf::Clear::Target | pf::Clear::ZBuffer, 0xFF203040, 1.0f, 0);
-  };
+  auto clear_all = [this] { dev->Clear(0, nullptr, pf::Clear::Target | pf::Clear::ZBuffer, 0xFF203040, 1.0f, 0); };
   const Recipe recipes[] = {
       {"clear and five full layers",
        [&] {
@@ -129,7 +127,8 @@ TEST_F(SceneFrames, AFrameInAScenePaintsWhatItsCallsPaintOneByOne) {
          Layer(0, 0, 0, kSceneW, kSceneH);
          pf::LockedRect lr{};
          ASSERT_EQ(textures[0]->LockRect(0, &lr, nullptr, 0), pf::Hr::Ok);
-         for (int y = 0; y < kSceneH; ++y) std::memset(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch, 0x7F, kSceneW * 4);
+         for (int y = 0; y < kSceneH; ++y)
+           std::memset(static_cast<uint8_t*>(lr.Bits) + y * lr.Pitch, 0x7F, kSceneW * 4);
          ASSERT_EQ(textures[0]->UnlockRect(0), pf::Hr::Ok);
          Layer(0, 40, 40, 120, 120);
        }},
