@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/mem_file.h"
+#include "core/shared_buffer.h"
 #include "core/text_field.h"
 #include "core/util_path.h"
 #include "core/util_text.h"
@@ -177,6 +178,15 @@ int32_t ReadWholeFile(uint32_t mode, const char* name, void* destination, uint32
   }
   delete file;
   return result;
+}
+
+bool ReadWholeFileInto(uint32_t mode, const char* name, uint64_t max_bytes, qnSharedBufferRef& out) {
+  out.Release();
+  const int32_t size = ReadWholeFile(mode, name, nullptr, 0);
+  if (size <= 0 || uint64_t(size) > max_bytes || !out.Allocate(uint32_t(size))) return false;
+  if (ReadWholeFile(mode, name, out.data, out.size) == size) return true;
+  out.Release();
+  return false;
 }
 
 int32_t ResourceFileExists(const char* name) {

@@ -134,5 +134,12 @@ int32_t ResolveResourcePath(const char* file_name, const char* category_name, ch
 // stream's size. 0 when not found.
 int32_t ReadWholeFile(uint32_t mode, const char* name, void* destination, uint32_t capacity);
 
+// Reads the whole file into `out`, allocated to its size: once for the size,
+// once into the block, and the two must agree. False (and `out` holding
+// nothing) when it is not found, empty, larger than `max_bytes` or not read
+// in full.
+struct qnSharedBufferRef;
+bool ReadWholeFileInto(uint32_t mode, const char* name, uint64_t max_bytes, qnSharedBufferRef& out);
+
 // 1 when a mode-3 lookup finds the name.
 int32_t ResourceFileExists(const char* name);

@@ -8,15 +8,9 @@
 uint8_t* qnImageHandle::LoadFile(const char* name, int place, uint32_t frame_id) {
   DropImage();
   if (!name) return nullptr;
-  // Once for the size, once into a block of that size; the two must agree.
-  const int32_t size = ReadWholeFile(kOpenModeFolderFirst, name, nullptr, 0);
-  if (size <= 0 || uint64_t(size) > kImageMaxBytes) return nullptr;
   qnSharedBufferRef file;
-  if (!file.Allocate(uint32_t(size))) return nullptr;
-  uint8_t* result = nullptr;
-  if (ReadWholeFile(kOpenModeFolderFirst, name, file.data, file.size) == size) {
-    result = DecodeMemory(file, place, frame_id);
-  }
+  if (!ReadWholeFileInto(kOpenModeFolderFirst, name, kImageMaxBytes, file)) return nullptr;
+  uint8_t* result = DecodeMemory(file, place, frame_id);
   file.Release();
   return result;
 }

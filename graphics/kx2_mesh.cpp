@@ -51,14 +51,9 @@ int LoadKx2Mesh(const char* file_name, qnKx2Mesh* mesh) {
   if (!mesh) return 0;
   *mesh = qnKx2Mesh{};
   if (!file_name) return 0;
-  // Once for the size, once into a block of that size; the two must agree.
-  const int32_t size = ReadWholeFile(kOpenModeFolderFirst, file_name, nullptr, 0);
-  if (size <= 0 || uint64_t(size) > kMaxKx2FileBytes) return 0;
   qnSharedBufferRef file;
-  if (!file.Allocate(uint32_t(size))) return 0;
-  int ok = 0;
-  if (ReadWholeFile(kOpenModeFolderFirst, file_name, file.data, file.size) == size)
-    ok = ParseKx2Mesh(file.data, file.size, mesh);
+  if (!ReadWholeFileInto(kOpenModeFolderFirst, file_name, kMaxKx2FileBytes, file)) return 0;
+  const int ok = ParseKx2Mesh(file.data, file.size, mesh);
   file.Release();
   return ok;
 }

@@ -5,6 +5,7 @@
 
 #include "core/file_manager.h"
 #include "core/shared_buffer.h"
+#include "graphics/image.h"
 #include "graphics/image_handle.h"
 #include "task/button_messages.h"
 #include "task/control_steps.h"
@@ -92,11 +93,8 @@ void qnTaskCtrlSlider::Setup(const qnSliderSetup& block) {
   setup_.file[sizeof setup_.file - 1] = '\0';  // the sender's name need not end inside the block
   setup_result_ = 0;
 
-  const int32_t size = ReadWholeFile(kOpenModeFolderFirst, setup_.file, nullptr, 0);
-  if (size <= 0) return;
   file_ = qnSharedBufferRef::New();
-  if (!file_->Allocate(static_cast<uint32_t>(size)) ||
-      ReadWholeFile(kOpenModeFolderFirst, setup_.file, file_->data, static_cast<uint32_t>(size)) != size) {
+  if (!ReadWholeFileInto(kOpenModeFolderFirst, setup_.file, kImageMaxBytes, *file_)) {
     ReleaseResources();
     return;
   }

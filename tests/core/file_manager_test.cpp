@@ -11,6 +11,7 @@
 #include "authoring/archive_writer.h"
 #include "core/big_file.h"
 #include "core/mem_file.h"
+#include "core/shared_buffer.h"
 #include "core/system_config.h"
 #include "tests/support/config_env.h"
 #include "tests/support/fifo_probe.h"
@@ -261,6 +262,31 @@ TEST_F(FileManagerTest, ReadWholeFileNeverWritesPastItsCapacity) {
   EXPECT_EQ(ReadWholeFile(3, "missing", buffer, 5), 0);
   EXPECT_EQ(ResourceFileExists("image.int/c.txt"), 1);
   EXPECT_EQ(ResourceFileExists("image.int/zzz.txt"), 0);
+}
+
+// A whole file into a shared block: the block holds exactly the file, and
+// a missing, empty or too large file leaves it empty (an earlier block is
+// dropped, not kept).
+TEST_F(FileManagerTest, ReadWholeFileIntoHoldsTheFileOrNothing) {
+  MountGame();
+  dir_.WriteFile("empty.txt", "");
+  qnSharedBufferRef block;
+  ASSERT_TRUE(ReadWholeFileInto(3, "image.int/b.txt", 5, block));
+  ASSERT_EQ(block.size, 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data), block.size), "arc-b");
+  struct Case {
+    const char* name;
+    uint64_t max_bytes;
+  };
+  const Case refused[] = {{"image.int/b.txt", 4}, {"missing", 100}, {"empty.txt", 100}, {nullptr, 100}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name ? c.name : "(null)");
+    ASSERT_TRUE(ReadWholeFileInto(3, "image.int/b.txt", 5, block));
+    EXPECT_FALSE(ReadWholeFileInto(3, c.name, c.max_bytes, block));
+    EXPECT_EQ(block.data, nullptr);
+    EXPECT_EQ(block.size, 0u);
+  }
+  block.Release();
 }
 
 TEST_F(FileManagerTest, ResolveResourcePathAddsMountAndExtension) {
