@@ -161,14 +161,15 @@ void ClassifyOs(uint32_t platform, uint32_t major, uint32_t minor, uint32_t buil
 
 qnSysInfo::qnSysInfo(std::unique_ptr<qnSystemProbe> probe) {
   if (g_sys_info.load()) return;
-  if (!probe) probe = MakeSystemProbe();
+  probe_ = probe ? std::move(probe) : MakeSystemProbe();
   RegisterDdeItems(dde_role_);
-  Build(*probe);
+  Build(*probe_);
   qnSysInfo* expected = nullptr;
   registered_ = g_sys_info.compare_exchange_strong(expected, this);
 }
 
 qnSysInfo::~qnSysInfo() {
+  WaitForClock();
   if (qnDdeLink* link = qnDdeLink::Instance()) link->RemoveItemsOf(this);
   if (registered_) g_sys_info.store(nullptr);
 }
@@ -204,7 +205,7 @@ void qnSysInfo::Build(qnSystemProbe& probe) {
   const pf::CpuDescription description = probe.CpuDescription();
   CopyOutsideText(cpu_.brand, description.model_name);
   cpu_.registry_mhz = description.mhz;
-  MeasureClock(probe);
+  StartClockMeasurement();
 
   pf::MemoryAmounts amounts;
   memory_.length = sizeof(memory_);
@@ -265,6 +266,26 @@ void qnSysInfo::MeasureClock(qnSystemProbe& probe) {
   cpu_.measured_mhz = Saturate32(cycles * 4 / 1000000);
 }
 
+void qnSysInfo::StartClockMeasurement() {
+  clock_thread_ = pf::Thread::Start([this] {
+    MeasureClock(*probe_);
+    return 0u;
+  });
+  if (!clock_thread_.valid()) MeasureClock(*probe_);  // no thread to spare: measure here
+}
+
+void qnSysInfo::WaitForClock() const {
+  std::lock_guard<std::mutex> lock(clock_mutex_);
+  if (!clock_thread_.valid()) return;
+  clock_thread_.Join();
+  clock_thread_.Close();
+}
+
+const qnCpuInfo& qnSysInfo::GetCpuInfo() const {
+  WaitForClock();
+  return cpu_;
+}
+
 void qnSysInfo::CopyOsInfo(qnOsInfo* destination) const {
   if (destination) *destination = os_;
 }
@@ -281,6 +302,7 @@ int qnSysInfo::RegisterDdeItems(int role) {
 int qnSysInfo::FetchFromDdePeer() {
   qnDdeLink* link = qnDdeLink::Instance();
   if (!link) return 0;
+  WaitForClock();  // the peer's record replaces ours whole
   char text[sizeof(dx_text_)] = {};
   if (!FetchRecord(*link, "QNCAPS_DDE_DXVER", dx_version_) ||
       link->Request(text, "QNCAPS_DDE_DXSTR", sizeof(text)) != 1 || !FetchRecord(*link, "QNCAPS_DDE_CPU", cpu_))
@@ -301,7 +323,10 @@ int qnSysInfo::ItemProvider(void* object, const char* item, void** data, uint32_
     bytes.append(2, '\0');
     return ProvideBytes(bytes.data(), bytes.size(), data, length);
   }
-  if (name == "QNCAPS_DDE_CPU") return ProvideBytes(&self->cpu_, sizeof(self->cpu_), data, length);
+  if (name == "QNCAPS_DDE_CPU") {
+    const qnCpuInfo& cpu = self->GetCpuInfo();
+    return ProvideBytes(&cpu, sizeof(cpu), data, length);
+  }
   return 0;
 }
 

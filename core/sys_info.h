@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/sys_info_records.h"
 #include "platform/os/system_probe.h"
+#include "platform/os/thread.h"
 
 // What the machine reports; the default reads the running system, tests
 // give fixed answers.
@@ -43,7 +45,9 @@ void ClassifyOs(uint32_t platform, uint32_t major, uint32_t minor, uint32_t buil
 class qnSysInfo {
  public:
   // Builds the description unless the process-wide object exists (it then
-  // stays empty and unregistered).
+  // stays empty and unregistered). The processor clock takes a quarter of a
+  // second to measure, so it is measured on a thread of its own and only the
+  // readers of the processor record wait for it.
   explicit qnSysInfo(std::unique_ptr<qnSystemProbe> probe = nullptr);
   ~qnSysInfo();
   qnSysInfo(const qnSysInfo&) = delete;
@@ -54,7 +58,8 @@ class qnSysInfo {
   void CopyOsInfo(qnOsInfo* destination) const;
   // The version number; copies the text (128 bytes) when given a destination.
   uint32_t GetDirectXVersion(char* text) const;
-  const qnCpuInfo& GetCpuInfo() const { return cpu_; }
+  // Waits for the clock measurement when it still runs.
+  const qnCpuInfo& GetCpuInfo() const;
   const qnMemoryStatus& GetMemoryStatus() const { return memory_; }
   const char* GetPcMaker() const { return maker_; }
   const char* GetPcModel() const { return model_; }
@@ -71,6 +76,8 @@ class qnSysInfo {
   void Build(qnSystemProbe& probe);
   void DetectCpu(qnSystemProbe& probe);
   void MeasureClock(qnSystemProbe& probe);
+  void StartClockMeasurement();
+  void WaitForClock() const;
 
   bool registered_ = false;
   qnOsInfo os_{};
@@ -81,6 +88,11 @@ class qnSysInfo {
   char maker_[256] = {};
   char model_[256] = {};
   int dde_role_ = 1;  // always the server
+  // The measuring thread reads the probe and writes cpu_.measured_mhz only;
+  // both stay untouched by anyone else until it is joined.
+  std::unique_ptr<qnSystemProbe> probe_;
+  mutable std::mutex clock_mutex_;
+  mutable pf::Thread clock_thread_;
 };
 
 // What the device layer reports; the default asks the Direct3D 8 shaped

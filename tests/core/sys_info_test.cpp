@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/dde_link.h"
 #include "core/shared_buffer.h"
+#include "core/system_report.h"
 #include "tests/support/sys_info_fakes.h"
 
 namespace {
@@ -101,6 +105,67 @@ TEST(SysInfoTest, BackwardCounterLeavesMeasuredClockZero) {
   probe->counter_backwards = true;
   qnSysInfo info{std::unique_ptr<qnSystemProbe>(probe)};
   EXPECT_EQ(info.GetCpuInfo().measured_mhz, 0u);
+}
+
+// Opens the gate after a pause long enough that a reader which did not wait
+// for the measurement would already have read it unfinished; `opening` is
+// set just before the gate opens.
+std::thread OpenLater(pf::Event& gate, std::atomic<bool>* opening = nullptr) {
+  return std::thread([&gate, opening] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (opening) *opening = true;
+    gate.Set();
+  });
+}
+
+TEST(SysInfoTest, CollectingDoesNotWaitForTheClockButTheReportDoes) {
+  pf::Event gate(true);
+  auto* probe = FakeSystemProbe::Typical();
+  probe->counter_gate = &gate;
+  qnSysInfo info{std::unique_ptr<qnSystemProbe>(probe)};
+  EXPECT_FALSE(probe->gate_expired) << "collecting the information waited for the clock measurement";
+  EXPECT_EQ(info.GetMemoryStatus().available_physical, 3u << 30);
+  EXPECT_STREQ(info.os().service_pack, "Linux 6.1.0-18-amd64");
+
+  std::thread opener = OpenLater(gate);
+  std::string report;
+  BuildSystemReport(report);
+  opener.join();
+  EXPECT_FALSE(probe->gate_expired);
+  EXPECT_NE(report.find("clock : 2999MHz (3000MHz)\r\n"), std::string::npos) << report;
+  EXPECT_EQ(info.GetCpuInfo().measured_mhz, 3000u);
+}
+
+TEST(SysInfoTest, PublishedProcessorRecordWaitsForTheClock) {
+  pf::Event gate(true);
+  auto* probe = FakeSystemProbe::Typical();
+  probe->counter_gate = &gate;
+  qnSysInfo info{std::unique_ptr<qnSystemProbe>(probe)};
+  std::thread opener = OpenLater(gate);
+  void* data = nullptr;
+  uint32_t length = 0;
+  ASSERT_EQ(qnSysInfo::ItemProvider(&info, "QNCAPS_DDE_CPU", &data, &length), 1);
+  opener.join();
+  qnCpuInfo published{};
+  ASSERT_EQ(length, sizeof(published));
+  std::memcpy(&published, data, sizeof(published));
+  qn::ReleaseSharedBuffer(data);
+  EXPECT_EQ(published.measured_mhz, 3000u);
+}
+
+TEST(SysInfoTest, DestroyingWhileTheClockRunsWaitsForIt) {
+  pf::Event gate(true);
+  auto* probe = FakeSystemProbe::Typical();
+  probe->counter_gate = &gate;
+  std::atomic<bool> opening{false};
+  std::thread opener;
+  {
+    qnSysInfo info{std::unique_ptr<qnSystemProbe>(probe)};
+    opener = OpenLater(gate, &opening);
+  }  // the measuring thread still reads the probe the object owns
+  EXPECT_TRUE(opening) << "the object went before its measurement ended";
+  opener.join();
+  EXPECT_EQ(qnSysInfo::Instance(), nullptr);
 }
 
 TEST(SysInfoTest, MakerAndModelAreBoundedToTheirFields) {

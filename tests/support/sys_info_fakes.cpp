@@ -38,6 +38,7 @@ pf::CpuidRegisters FakeSystemProbe::Cpuid(uint32_t function) {
 }
 
 int64_t FakeSystemProbe::PerformanceCounter() {
+  if (counter_gate && pf::WaitForOne(*counter_gate, 5000) != pf::kWaitObject0) gate_expired = true;
   counter += counter_backwards ? -1 : frequency / 8;
   return counter;
 }

@@ -3,11 +3,13 @@
 // display whose modes and answers the test sets.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/sys_info.h"
+#include "platform/os/sync.h"
 #include "platform/ui/display_modes.h"
 
 namespace qvrtest {
@@ -21,6 +23,11 @@ class FakeSystemProbe : public qnSystemProbe {
   int64_t frequency = 1000000;
   int64_t counter = 0;
   bool counter_backwards = false;
+  // When set, each counter read waits for the gate, so the clock measurement
+  // cannot finish before the test opens it; a gate left shut for 5 s opens
+  // by itself and marks gate_expired (a hang becomes a failure).
+  pf::Event* counter_gate = nullptr;
+  std::atomic<bool> gate_expired{false};
   uint64_t tsc = 0;
   uint64_t cycles_per_read = 0;
   pf::KernelVersion kernel{"Linux", "6.1.0-18-amd64"};
