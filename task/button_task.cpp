@@ -10,12 +10,6 @@
 #include "task/task_factory.h"
 #include "task/task_numbers.h"
 
-namespace {
-
-constexpr int32_t kRootId = 0;
-
-}  // namespace
-
 qnTaskButton::qnTaskButton(uint32_t frame_rate, int32_t id, const char* name, qnScreen* screen)
     : qnTaskBase(frame_rate, id, name), screen_(screen) {}
 
@@ -28,11 +22,8 @@ qnTaskButton::~qnTaskButton() {
 bool qnTaskButton::ParentVisibility(int32_t* /*visible*/) const { return false; }
 
 intptr_t qnTaskButton::ToInput(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) {
-  intptr_t input_id = -1;
-  Send(id(), kRootId, kTaskMsgInputTaskId, 0, 0, 0, &input_id);
-  if (input_id < 0) return 0;
   intptr_t scratch = 0;
-  return Send(id(), static_cast<int32_t>(input_id), type, p1, p2, p3, out ? out : &scratch);
+  return SendToInputTask(type, p1, p2, p3, out ? out : &scratch);
 }
 
 void qnTaskButton::Unregister(intptr_t p3) {

@@ -51,11 +51,8 @@ qnTaskCtrlScroll::~qnTaskCtrlScroll() {
 }
 
 intptr_t qnTaskCtrlScroll::ToInput(int32_t type, intptr_t p1, intptr_t p2) {
-  intptr_t input_id = -1;
-  Send(id(), kRootId, kTaskMsgInputTaskId, 0, 0, 0, &input_id);
-  if (input_id < 0) return 0;
   intptr_t out = 0;
-  Send(id(), static_cast<int32_t>(input_id), type, p1, p2, 0, &out);
+  SendToInputTask(type, p1, p2, 0, &out);
   return out;
 }
 

@@ -42,7 +42,6 @@ class qnTaskCtrlScroll : public qnTaskBase {
   bool dragging() const { return dragging_ != 0; }
 
  private:
-  static constexpr int32_t kRootId = 0;
   static constexpr intptr_t kMouseEventBit = 2;  // the input task's device bit for the mouse
   bool Vertical() const { return setup_.orientation == kScrollVertical; }
   bool Horizontal() const { return setup_.orientation == kScrollHorizontal; }

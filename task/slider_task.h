@@ -32,7 +32,6 @@ class qnTaskCtrlSlider : public qnTaskBase {
   bool dragging() const { return dragging_ != 0; }
 
  private:
-  static constexpr int32_t kRootId = 0;
   static constexpr intptr_t kMouseEventBit = 2;  // the input task's device bit for the mouse
   void Setup(const qnSliderSetup& block);
   // Drops the picture, the knob layer and the buttons of the last setup.

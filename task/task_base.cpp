@@ -30,6 +30,13 @@ intptr_t qnTaskBase::Send(int32_t sender, int32_t target, int32_t type, intptr_t
   return Route(&msg, out);
 }
 
+intptr_t qnTaskBase::SendToInputTask(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) {
+  intptr_t input_id = -1;
+  Send(id(), kRootId, kTaskMsgInputTaskId, 0, 0, 0, &input_id);
+  if (input_id < 0) return 0;
+  return Send(id(), static_cast<int32_t>(input_id), type, p1, p2, p3, out);
+}
+
 intptr_t qnTaskBase::Route(qnTaskMessage* msg, intptr_t* out) {
   if (!parent_) return 0;
   if (msg->type != kTaskMsgCreate && routes_.count(msg->target)) return Dispatch(msg, out);

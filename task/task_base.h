@@ -19,6 +19,7 @@ class qnTaskBase {
   static constexpr int kNameSize = 32;  // 31 characters and a zero
   static constexpr int kTagSize = 16;
   static constexpr uint32_t kSaveRecordSize = 60;
+  static constexpr int32_t kRootId = 0;  // the root task's id
 
   using RoutingMap = std::map<int32_t, qnTaskBase*>;
 
@@ -42,6 +43,9 @@ class qnTaskBase {
   // Builds a message and starts it on its way.
   virtual intptr_t Send(int32_t sender, int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
                         intptr_t* out);
+  // Sends a message to the tree's input task (asking the root for its id):
+  // Send's answer, or 0 when the tree has no input task.
+  intptr_t SendToInputTask(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out);
   // Passes a message up until a task knows the target.
   virtual intptr_t Route(qnTaskMessage* msg, intptr_t* out);
   // Class handler, then base handling; 0 when handled or ignored.
