@@ -77,4 +77,16 @@ phase optimised-build cmake --build "$optimised" -j "$jobs" --target qvr_script_
 phase optimised-ctest ctest --test-dir "$optimised" --output-on-failure -j "$jobs" --timeout 600 \
   -R '^qvr_(script|app)_tests\.'
 
-phase fuzz bash scripts/run-fuzz.sh "${QVR_FUZZ_SECONDS:-10}" "$build"
+# The fuzz phase gets about two minutes of wall time whatever the number of
+# cores: each target runs for its share of that (3 to 10 seconds), so a
+# two-core machine stays within its quarter hour as targets are added.
+fuzz_seconds() {
+  local targets
+  targets=$(find "$build/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -perm -u+x | wc -l)
+  [ "$targets" -gt 0 ] || targets=1
+  local share=$((120 * jobs / targets))
+  [ "$share" -lt 3 ] && share=3
+  [ "$share" -gt 10 ] && share=10
+  echo "$share"
+}
+phase fuzz bash scripts/run-fuzz.sh "${QVR_FUZZ_SECONDS:-$(fuzz_seconds)}" "$build"
