@@ -68,9 +68,5 @@ inline constexpr const char kUndefinedChannel[] =
 inline constexpr const char kBadObjectReference[] =
     "\x83I\x83u\x83W\x83"
     "F\x83N\x83g\x96\xBC\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7 > %s";
-// オブジェクトが定義済みです > %s: the object name
-inline constexpr const char kObjectAlreadyDefined[] =
-    "\x83I\x83u\x83W\x83"
-    "F\x83N\x83g\x82\xAA\x92\xE8\x8B`\x8D\xCF\x82\xDD\x82\xC5\x82\xB7 > %s";
 
 }  // namespace qn::fe_message

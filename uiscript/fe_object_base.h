@@ -14,6 +14,7 @@
 #include "uiscript/fe_object_types.h"
 
 class qnScriptObjectSet;
+struct qnFEScriptParamRecord;
 
 class qnFEScriptObjBase {
  public:
@@ -24,6 +25,11 @@ class qnFEScriptObjBase {
   virtual ~qnFEScriptObjBase();
   qnFEScriptObjBase(const qnFEScriptObjBase&) = delete;
   qnFEScriptObjBase& operator=(const qnFEScriptObjBase&) = delete;
+
+  // Takes the values of an #OBJECT line (the record's flags say which were
+  // given): each class sets the fields its parameters name, leaving the
+  // others as they are. BASE, VIEW, DRAW and WIPE objects take nothing.
+  virtual void SetUpFromParameters(const qnFEScriptParamRecord& record) { (void)record; }
 
   // Copies the object's visible values into the base state of its motions.
   // Objects outside the image, plane and sound families show nothing that

@@ -76,7 +76,7 @@ bool qnFEScriptContext::ParseParameterLine(const qnFEParamHeader& header, const 
     if (field.Assign(word)) {
       flags |= flag;
     } else {
-      source_.ReportError(qn::fe_message::kWordTooLong, line);
+      ReportAtReadingLine(qn::fe_message::kWordTooLong, line);
     }
   };
   auto reference = [&](qnFEParamObjectRef& field, std::string_view word, uint32_t flag) {
@@ -165,11 +165,8 @@ bool qnFEScriptContext::ParseParameterLine(const qnFEParamHeader& header, const 
 }
 
 void qnFEScriptContext::ApplyParameterRecord(const qnFEScriptParamRecord& record, qnFEScriptObjBase* object) {
-  // The set-up from #OBJECT values belongs to each class of object and is
-  // chosen by the object's type. BASE, VIEW, DRAW and WIPE objects take
-  // nothing, and so far no class of its own takes anything either.
-  (void)record;
-  (void)object;
+  // The set-up from #OBJECT values belongs to each class of object.
+  if (object) object->SetUpFromParameters(record);
 }
 
 int qnFEScriptContext::ApplyToElements(const qnFEScriptParamRecord& record, const std::string& name, int32_t index) {
@@ -194,6 +191,7 @@ int qnFEScriptContext::ParseObjects() {
   for (int32_t n = 0; n < length; ++n) {
     const char* line = source_.GetBlockLine("OBJECT", n, nullptr, 0);
     if (!line) continue;
+    reading_line_ = source_.LineIndexOf("OBJECT", n);
     if (line[0] == '#') {
       // Each header line starts a new column layout.
       ParseParameterHeader(line, &header);
@@ -206,6 +204,7 @@ int qnFEScriptContext::ParseObjects() {
     if (!ParseParameterLine(header, line, &record, &name, &index)) continue;
     ApplyToElements(record, name, index);
   }
+  reading_line_ = -1;
   return 1;
 }
 

@@ -1,10 +1,13 @@
 #include "uiscript/fe_script_context.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "core/util_number.h"
 #include "script/expr_engine.h"
+#include "uiscript/fe_format.h"
 #include "uiscript/fe_object_reference.h"
 
 namespace {
@@ -35,6 +38,18 @@ int32_t qnFEScriptContext::Evaluate(const std::string& text) const {
   return qn::TextToInt(text.c_str());
 }
 
+void qnFEScriptContext::ReportAtReadingLine(const char* format, ...) const {
+  va_list args;
+  va_start(args, format);
+  const std::string message = qn::fe::FormatMessageV(format, args);
+  va_end(args);
+  if (reading_line_ >= 0) {
+    source_.ReportLineError(reading_line_, "%s", message.c_str());
+  } else {
+    source_.ReportError("%s", message.c_str());
+  }
+}
+
 int qnFEScriptContext::ParseFile(const char* name) {
   if (!name || !*name) return 0;
   SelectScope();
@@ -56,11 +71,18 @@ int qnFEScriptContext::ParseObjectReference(const char* word, std::string* name,
 }
 
 int qnFEScriptContext::DefineAndName(const char* name, int32_t type, int32_t count, qnFEScriptObjBase* parent) {
+  // A name defined again keeps the elements it has; only the elements made
+  // now await their engine side, since a second one for an object already
+  // shown would show it twice.
+  if (count < 0 || count > qn::kFEMaxElementsPerName) return 0;
+  std::vector<const qnFEScriptObjBase*> before(static_cast<size_t>(count));
+  for (int32_t j = 0; j < count; ++j) before[static_cast<size_t>(j)] = objects_.Find(name, j);
   if (!objects_.Create(name, type, count, parent)) return 0;
   for (int32_t j = 0; j < count; ++j) {
-    awaiting_.push_back({name, j});
     const qnFEScriptObjBase* object = objects_.Find(name, j);
-    if (expr_ && object) expr_->SetObjectName(name, j, object->value());
+    if (!object || object == before[static_cast<size_t>(j)]) continue;
+    awaiting_.push_back({name, j});
+    if (expr_) expr_->SetObjectName(name, j, object->value());
   }
   return 1;
 }

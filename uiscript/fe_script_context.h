@@ -98,6 +98,10 @@ class qnFEScriptContext {
   // anything; missing elements are reported.
   int ApplyToElements(const qnFEScriptParamRecord& record, const std::string& name, int32_t index);
   int32_t Evaluate(const std::string& text) const;
+  // Reports a fault the script's own messages have no words for: at the
+  // script line being read (its file and line named) while the file's blocks
+  // are parsed, as a plain message at run time.
+  void ReportAtReadingLine(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
   qnFEScriptSource source_;
   qnFEScriptObjTable objects_;
@@ -106,4 +110,7 @@ class qnFEScriptContext {
   std::map<std::string, qnFESubcommand, std::less<>> subcommands_;
   qnExprContext* expr_;
   int32_t scope_id_;
+  // The line (an index into all lines) the block parsers are reading; -1 at
+  // run time.
+  int32_t reading_line_ = -1;
 };

@@ -86,6 +86,9 @@ class qnFEScriptSource {
   // also copied there (expanded when a string-variable table is attached);
   // a text that does not fit is reported and null is returned.
   const char* GetBlockLine(const char* block, int32_t n, char* destination, size_t capacity) const;
+  // Where line n of the block stands among all lines (for ReportLineError);
+  // -1 when the block is absent or n is not below its length.
+  int32_t LineIndexOf(const char* block, int32_t n) const;
   // The line that runs after line n of the block, -1 when the block ends.
   int32_t NextLine(const char* block, int32_t n) const;
 

@@ -2,6 +2,7 @@
 // through them.
 #include <cstring>
 
+#include "uiscript/fe_format.h"
 #include "uiscript/fe_messages.h"
 #include "uiscript/fe_normalise.h"
 #include "uiscript/fe_script_source.h"
@@ -157,7 +158,8 @@ const char* qnFEScriptSource::GetBlockLine(const char* block, int32_t n, char* d
   }
   if (fits) return destination;
   if (capacity > 0) destination[0] = '\0';
-  ReportError(qn::fe_message::kLineTooLong, text.c_str());
+  ReportAt(&lines_[static_cast<size_t>((*list)[static_cast<size_t>(n)])].info,
+           qn::fe::FormatMessage(qn::fe_message::kLineTooLong, text.c_str()));
   return nullptr;
 }
 
@@ -171,6 +173,12 @@ int32_t qnFEScriptSource::NextLine(const char* block, int32_t n) const {
     if (info->enclosing_if >= n) return -1;
     n = info->enclosing_if;
   }
+}
+
+int32_t qnFEScriptSource::LineIndexOf(const char* block, int32_t n) const {
+  const std::vector<int32_t>* list = FindBlock(block);
+  if (!list || n < 0 || static_cast<size_t>(n) >= list->size()) return -1;
+  return (*list)[static_cast<size_t>(n)];
 }
 
 const char* qnFEScriptSource::LineText(int32_t index) const {

@@ -8,40 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/data_tree_writer.h"
+
 namespace {
 
-// A record of the serialized form, written by the layout itself.
-struct TreeRecord {
-  std::string payload;
-  std::vector<TreeRecord> children;
-};
+using qvrtest::TreeRecord;
 
 void PutInt(std::string& out, size_t at, int32_t v) { std::memcpy(&out[at], &v, 4); }
-std::string IntBytes(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
-
-// Siblings one after another, each followed by its children.
-std::string Serialize(const std::vector<TreeRecord>& siblings) {
-  std::string out;
-  for (size_t i = 0; i < siblings.size(); ++i) {
-    std::string record(12, '\0');
-    PutInt(record, 8, int32_t(siblings[i].payload.size()));
-    record += siblings[i].payload;
-    if (!siblings[i].children.empty()) {
-      PutInt(record, 4, int32_t(record.size()));
-      record += Serialize(siblings[i].children);
-    }
-    if (i + 1 < siblings.size()) PutInt(record, 0, int32_t(record.size()));
-    out += record;
-  }
-  return out;
-}
-
+std::string IntBytes(int32_t v) { return qvrtest::TreeInt(v); }
+std::string Serialize(const std::vector<TreeRecord>& siblings) { return qvrtest::SerializeTree(siblings); }
 std::string Option(int32_t value, const std::string& name, const std::string& pattern) {
-  std::string payload = IntBytes(value);
-  payload.resize(qnDataTree::kOptionPayloadBytes, '\0');
-  std::memcpy(&payload[36], name.data(), std::min<size_t>(name.size(), 8));
-  std::memcpy(&payload[44], pattern.data(), std::min<size_t>(pattern.size(), 32));
-  return payload;
+  return qvrtest::TreeOption(value, name, pattern);
 }
 
 TEST(DataTree, ChildrenAreHeldInReverseOrder) {

@@ -254,6 +254,40 @@ TEST_F(FeParser, TheObjectBlockReportsMissingObjectsAndSkipsLinesBeforeAHeader) 
                                                 Sjis("未知のパラメータです > BOGUS")}));
 }
 
+TEST_F(FeParser, AWordTooLongForItsFieldIsReportedAtItsLine) {
+  const std::string long_line = "bg " + std::string(32, 'f') + ".png 3";
+  Parse({"#DEFINE", "IMAGE bg", "#OBJECT FILE PRI", long_line});
+  EXPECT_EQ(Errors(), (std::vector<std::string>{Sjis("test.fes (4) : 単語が長すぎます > " + long_line)}));
+  // At run time there is no line of the file to name.
+  errors_.lines.clear();
+  EXPECT_EQ(context_.ApplyParameterLine("#OBJECT FILE", long_line.c_str()), 1);
+  EXPECT_EQ(Errors(), (std::vector<std::string>{Sjis("単語が長すぎます > " + long_line)}));
+}
+
+// An object that keeps every record its set-up is given.
+class SetUpProbe : public qnFEScriptObjBase {
+ public:
+  explicit SetUpProbe(qnFEScriptObjBase* parent) : qnFEScriptObjBase(parent) { SetType(kFEObjImage); }
+  void SetUpFromParameters(const qnFEScriptParamRecord& record) override { records.push_back(record); }
+  std::vector<qnFEScriptParamRecord> records;
+};
+
+TEST_F(FeParser, TheRecordGoesToTheSetUpOfTheObjectsClass) {
+  SetUpProbe probe(nullptr);
+  qnFEParamHeader header{};
+  context_.ParseParameterHeader("#OBJECT FILE POS", &header);
+  qnFEScriptParamRecord record;
+  std::string name;
+  int32_t index = 0;
+  ASSERT_TRUE(context_.ParseParameterLine(header, "probe a.png 3,4", &record, &name, &index));
+  context_.ApplyParameterRecord(record, &probe);
+  context_.ApplyParameterRecord(record, nullptr);
+  ASSERT_EQ(probe.records.size(), 1u);
+  EXPECT_STREQ(probe.records[0].file.c_str(), "a.png");
+  EXPECT_EQ(probe.records[0].pos[1], 4);
+  EXPECT_EQ(probe.records[0].flags, kFEParamFlagFile | kFEParamFlagPosX | kFEParamFlagPosY);
+}
+
 TEST_F(FeParser, Subcommands) {
   Parse({"#SUBCOMMAND", "oneshot fadein fade CA[255] px : [0] [1] cxr 5 CA cxg cxb cxa", "continue pulse pulse.mot",
          "oneshot fadein other", "#SUBCOMMAND", "oneshot odd f QQ[7] BX : [0] 12"});
@@ -399,6 +433,28 @@ TEST_F(FeParser, RunTimeDefinitionsTakeTheirParent) {
   EXPECT_EQ(expr_.FindObject("item", 1), context_.objects().Find("item", 1)->value());
   EXPECT_EQ(context_.DefineObjects("bad", kFEObjTypeEnd, 1, plane), 0);
   EXPECT_EQ(context_.DefineObjects("bad", kFEObjImage, -3, plane), 0);
+}
+
+TEST_F(FeParser, ARedefinitionQueuesOnlyTheElementsItMakes) {
+  Parse({"#DEFINE", "BUTTON btn[2]", "IMAGE btn[3]", "IMAGE bg", "IMAGE bg"});
+  std::vector<std::string> awaiting;
+  for (const qnFEAwaitingObject& a : context_.awaiting())
+    awaiting.push_back(a.name + "[" + std::to_string(a.index) + "]");
+  EXPECT_EQ(awaiting, (std::vector<std::string>{"btn[0]", "btn[1]", "btn[2]", "bg[0]"}));
+  EXPECT_EQ(context_.objects().Find("btn", 1)->type(), kFEObjButton);
+
+  // A transition object is made again under its name once the last one is
+  // gone: the new one awaits its engine side and takes over the name.
+  qnFEScriptObjBase* plane = context_.objects().Find("bg", 0);
+  context_.awaiting().clear();
+  ASSERT_EQ(context_.DefineObjects("__drawobj__", kFEObjDraw, 1, plane), 1);
+  ASSERT_EQ(context_.DefineObjects("__drawobj__", kFEObjDraw, 1, plane), 1);
+  EXPECT_EQ(context_.awaiting().size(), 1u);
+  context_.objects().Delete(context_.objects().Find("__drawobj__", 0));
+  ASSERT_EQ(context_.DefineObjects("__drawobj__", kFEObjDraw, 1, plane), 1);
+  EXPECT_EQ(context_.awaiting().size(), 2u);
+  EXPECT_EQ(expr_.FindObject("__drawobj__", 0), context_.objects().Find("__drawobj__", 0)->value());
+  EXPECT_EQ(context_.DefineObjects("huge", kFEObjImage, 0x7FFFFFFF, plane), 0);
 }
 
 TEST_F(FeParser, EachContextNamesObjectsInItsOwnScope) {

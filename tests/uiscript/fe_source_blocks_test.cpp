@@ -196,7 +196,8 @@ TEST(FeSourceWords, AWordOrLineTooLongForTheBufferIsReportedAndMissing) {
   EXPECT_STREQ(line, "short");
   EXPECT_EQ(source.GetBlockLine("A", 2, line, sizeof line), nullptr);
   ASSERT_EQ(errors.lines.size(), 2u);
-  EXPECT_EQ(errors.lines[1], Sjis("行が長すぎます > longer line"));
+  // The line is known, so the report names its file and line.
+  EXPECT_EQ(errors.lines[1], Sjis("t.fes (3) : 行が長すぎます > longer line"));
 }
 
 TEST(FeSourceWords, StringVariablesExpandInWordsLinesAndKeywords) {
