@@ -1,6 +1,11 @@
 #include "uiscript/fe_motion_channels.h"
 
+#include <cmath>
 #include <cstring>
+#include <string>
+
+#include "core/util_number.h"
+#include "script/expr_engine.h"
 
 const qnFEMotionChannelRow qnFEMotionChannelTable[] = {
     {0, "p"},   {1, "BX"},  {2, "bx"},  {3, "BY"},  {4, "by"},  {5, "BZ"},  {6, "bz"},
@@ -16,6 +21,15 @@ namespace {
 
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 constexpr int32_t kLastChannel = 40;
+
+// The present value as "@" holds it: truncated, and held inside int32 (a
+// value no integer holds would make the conversion undefined).
+int32_t ToInt32(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
 
 }  // namespace
 
@@ -75,6 +89,30 @@ float ChannelPercentBase(int32_t channel, float current) {
 float ChannelPassValue(int32_t channel, float value, float current) {
   if (ChannelGroup(channel) == qnFEChannelGroup::kRotation) value *= kDegreesToRadians;
   return IsRelativeChannel(channel) ? value - current : value;
+}
+
+float ComputeChannelValue(qnExprContext* expr, const qnFEChannelState& state, int32_t channel, const char* text) {
+  const qnFEChannelGroup group = ChannelGroup(channel);
+  if (group == qnFEChannelGroup::kNone || !text) return 0.0f;
+  const float current = ChannelCurrentValue(state, channel);
+  std::string body(text);
+  const bool percent = !body.empty() && body.back() == '%';
+  if (percent) body.pop_back();
+  int32_t value = 0;
+  if (expr) {
+    // "@" in the text stands for the channel's present value.
+    const int32_t saved = expr->current_value();
+    expr->set_current_value(ToInt32(current));
+    value = expr->Evaluate(body.c_str());
+    expr->set_current_value(saved);
+  } else {
+    value = TextToInt(body.c_str());
+  }
+  if (!percent) return ChannelPassValue(channel, static_cast<float>(value), current);
+  // A percentage is of the present value as stored (radians for R
+  // channels, so no conversion follows), or of 1.0 for S channels.
+  const float share = static_cast<float>(value) / 100.0f * ChannelPercentBase(channel, current);
+  return IsRelativeChannel(channel) ? share - current : share;
 }
 
 int32_t ColourKeyByte(const char* key, uint32_t colour) {

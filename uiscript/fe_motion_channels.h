@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class qnExprContext;
+
 struct qnFEMotionChannelRow {
   int32_t id;
   char name[8];
@@ -58,6 +60,16 @@ float ChannelPercentBase(int32_t channel, float current);
 // channel: R channels turn degrees into radians; lower-case channels give
 // the value minus the current one.
 float ChannelPassValue(int32_t channel, float value, float current);
+
+// The number the motion script is given for a text written for the channel
+// (an argument of a #SUBCOMMAND call or its slot's bracket text): the text
+// is an expression in which "@" stands for the channel's present value (as
+// an integer); a text ending in "%" is that percentage of the present value
+// (of 1.0 for S channels), then passed as ChannelPassValue passes a value,
+// without a second conversion for R channels. CX and cx give 0. The
+// expression context's own "@" value is kept; without an expression
+// context the text is read as a plain integer.
+float ComputeChannelValue(qnExprContext* expr, const qnFEChannelState& state, int32_t channel, const char* text);
 
 // The byte of an ARGB colour that a colour key stands for: "CA" and "cxa"
 // alpha, "cxr" red, "cxg" green, "cxb" blue; -1 for any other word.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "script/expr_engine.h"
 #include "uiscript/fe_motion_channels.h"
 #include "uiscript/fe_object_params.h"
 #include "uiscript/fe_object_types.h"
@@ -191,6 +192,56 @@ TEST(FeMotionChannels, CurrentValuesAndWhatIsPassed) {
   };
   const Key keys[] = {{"CA", 0x80}, {"cxa", 0x80}, {"cxr", 0x40}, {"cxg", 0x20}, {"cxb", 0x10}, {"ca", -1}, {"5", -1}};
   for (const Key& k : keys) EXPECT_EQ(qn::fe::ColourKeyByte(k.word, 0x80402010u), k.byte) << k.word;
+}
+
+TEST(FeMotionChannels, ArgumentTextsBecomeTheValuesPassed) {
+  qnExprContext expr(16);
+  expr.SetVariable(1, 7);
+  qnFEChannelState state;
+  state.base[0] = 10.0f;
+  state.position[1] = 40.0f;
+  state.rotation[2] = 1.0f;
+  state.scale[0] = 2.0f;
+  state.colour = 0x80402010u;
+  expr.set_current_value(-5);
+  struct Case {
+    const char* channel;
+    const char* text;
+    float passed;
+  };
+  const float kPi = 3.1415927f;
+  const Case cases[] = {
+      {"BX", "25", 25.0f},
+      {"bx", "25", 15.0f},            // relative to the present 10
+      {"BX", "@+10", 20.0f},          // "@" is the present value
+      {"bx", "@+10", 10.0f},
+      {"PY", "50%", 20.0f},           // half of the present 40
+      {"py", "50%", -20.0f},
+      {"SX", "50%", 0.5f},            // of 1.0, not of the present scale
+      {"RZ", "90", kPi / 2.0f},       // degrees in, radians out
+      {"rz", "90", kPi / 2.0f - 1.0f},
+      {"RZ", "50%", 0.5f},            // half of the present 1.0 radian, not converted again
+      {"CA", "@", 128.0f},            // the alpha byte
+      {"cr", "@+1", 1.0f},
+      {"p", "#1*3", 21.0f},
+      {"CX", "99", 0.0f},             // accepted, produces nothing
+      {"cx", "99", 0.0f},
+  };
+  for (const Case& c : cases) {
+    const int32_t channel = qn::fe::FindMotionChannel(c.channel);
+    ASSERT_GE(channel, 0) << c.channel;
+    EXPECT_FLOAT_EQ(qn::fe::ComputeChannelValue(&expr, state, channel, c.text), c.passed)
+        << c.channel << " " << c.text;
+    // The expression context's own "@" is given back.
+    EXPECT_EQ(expr.current_value(), -5) << c.channel << " " << c.text;
+  }
+  // A present value no integer holds is read as the nearest one.
+  state.base[0] = 1e20f;
+  EXPECT_FLOAT_EQ(qn::fe::ComputeChannelValue(&expr, state, 1, "@"), 2147483647.0f);
+  state.base[0] = std::nanf("");
+  EXPECT_FLOAT_EQ(qn::fe::ComputeChannelValue(&expr, state, 1, "@"), 0.0f);
+  EXPECT_FLOAT_EQ(qn::fe::ComputeChannelValue(nullptr, state, 7, "12"), 12.0f);
+  EXPECT_FLOAT_EQ(qn::fe::ComputeChannelValue(&expr, state, 7, nullptr), 0.0f);
 }
 
 }  // namespace
