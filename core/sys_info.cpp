@@ -169,6 +169,7 @@ qnSysInfo::qnSysInfo(std::unique_ptr<qnSystemProbe> probe) {
 }
 
 qnSysInfo::~qnSysInfo() {
+  clock_cancel_.Set();
   WaitForClock();
   if (qnDdeLink* link = qnDdeLink::Instance()) link->RemoveItemsOf(this);
   if (registered_) g_sys_info.store(nullptr);
@@ -258,12 +259,20 @@ void qnSysInfo::MeasureClock(qnSystemProbe& probe) {
   const uint64_t tsc_start = probe.ReadTimeStampCounter();
   int64_t now = start;
   do {
+    // The time-stamp counter runs on while this thread sleeps, so the
+    // quarter second is slept through in short steps rather than spun: on a
+    // machine with one free core a spinning measurement would halve the
+    // start-up's share of it. The end of the object ends the measurement.
+    if (pf::WaitForOne(clock_cancel_, kClockPollMs) == pf::kWaitObject0) return;
     const int64_t next = probe.PerformanceCounter();
     if (next < now) return;  // the counter ran backwards: no measurement
     now = next;
   } while (now - start < frequency / 4);
   const uint64_t cycles = probe.ReadTimeStampCounter() - tsc_start;
-  cpu_.measured_mhz = Saturate32(cycles * 4 / 1000000);
+  // The sleeps overshoot the quarter second a little: scale by the time
+  // that really passed.
+  const double seconds = static_cast<double>(now - start) / static_cast<double>(frequency);
+  cpu_.measured_mhz = Saturate32(static_cast<uint64_t>(static_cast<double>(cycles) / seconds / 1e6));
 }
 
 void qnSysInfo::StartClockMeasurement() {

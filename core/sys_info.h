@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/sys_info_records.h"
+#include "platform/os/sync.h"
 #include "platform/os/system_probe.h"
 #include "platform/os/thread.h"
 
@@ -93,6 +94,9 @@ class qnSysInfo {
   std::unique_ptr<qnSystemProbe> probe_;
   mutable std::mutex clock_mutex_;
   mutable pf::Thread clock_thread_;
+  // Set when the object goes: a measurement still running stops at once.
+  pf::Event clock_cancel_{true};
+  static constexpr uint32_t kClockPollMs = 5;
 };
 
 // What the device layer reports; the default asks the Direct3D 8 shaped

@@ -168,6 +168,20 @@ TEST(SysInfoTest, DestroyingWhileTheClockRunsWaitsForIt) {
   EXPECT_EQ(qnSysInfo::Instance(), nullptr);
 }
 
+TEST(SysInfoTest, DestroyingStopsAMeasurementStillRunning) {
+  // A counter that stands still for some 5 s of polls: the measurement
+  // would run that long unless the object's end stops it.
+  std::atomic<bool> ran_out{false};
+  auto* probe = FakeSystemProbe::Typical();
+  probe->stalled_reads = 1000;
+  probe->stall_ran_out = &ran_out;
+  {
+    qnSysInfo info{std::unique_ptr<qnSystemProbe>(probe)};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(ran_out) << "the object waited for the whole measurement";
+}
+
 TEST(SysInfoTest, MakerAndModelAreBoundedToTheirFields) {
   auto* probe = FakeSystemProbe::Typical();
   probe->dmi["sys_vendor"] = "Test Maker";

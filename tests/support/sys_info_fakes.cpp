@@ -39,6 +39,10 @@ pf::CpuidRegisters FakeSystemProbe::Cpuid(uint32_t function) {
 
 int64_t FakeSystemProbe::PerformanceCounter() {
   if (counter_gate && pf::WaitForOne(*counter_gate, 5000) != pf::kWaitObject0) gate_expired = true;
+  if (stalled_reads > 0) {
+    if (--stalled_reads > 0) return counter;
+    if (stall_ran_out) *stall_ran_out = true;
+  }
   counter += counter_backwards ? -1 : frequency / 8;
   return counter;
 }

@@ -28,6 +28,10 @@ class FakeSystemProbe : public qnSystemProbe {
   // by itself and marks gate_expired (a hang becomes a failure).
   pf::Event* counter_gate = nullptr;
   std::atomic<bool> gate_expired{false};
+  // The counter stands still for this many reads; when they run out before
+  // the measurement was stopped, *stall_ran_out is set.
+  int stalled_reads = 0;
+  std::atomic<bool>* stall_ran_out = nullptr;
   uint64_t tsc = 0;
   uint64_t cycles_per_read = 0;
   pf::KernelVersion kernel{"Linux", "6.1.0-18-amd64"};
