@@ -34,9 +34,10 @@ enum class HandleType : uint8_t {
   kFileHolder,  // a qnSharedBufferRef holding a whole file read for the script
   kScriptFile,  // a qnFileBase a script opened by name (natives 29-32)
   kSeenImageTable,
-  kSceneReader,    // a std::shared_ptr<qnSceneReader> (natives 323-338, 608)
-  kSceneHistory,   // a qnSceneHistory (natives 379-384)
-  kMahjongScript,  // a script's interface to the mahjong game
+  kSceneReader,      // a std::shared_ptr<qnSceneReader> (natives 323-338, 608)
+  kSceneHistory,     // a qnSceneHistory (natives 379-384)
+  kMahjongScript,    // a script's interface to the mahjong game
+  kMotionSavedForm,  // a qnMotionSavedForm: a motion set's saved form (natives 315-317)
 };
 
 class HandleTable {

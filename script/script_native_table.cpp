@@ -63,6 +63,7 @@ NativeArray BuildTable() {
   RegisterSceneDataNatives(table.data());
   RegisterSceneReaderNatives(table.data());
   RegisterSceneHistoryNatives(table.data());
+  RegisterMotionNatives(table.data());
   RegisterTextPlaneNatives(table.data());
   RegisterMessageWindowNatives(table.data());
   RegisterPlaneNatives(table.data());

@@ -98,5 +98,7 @@ void RegisterStringVarNatives(qnScriptNative* table);
 void RegisterSceneDataNatives(qnScriptNative* table);
 void RegisterSceneReaderNatives(qnScriptNative* table);
 void RegisterSceneHistoryNatives(qnScriptNative* table);
+// Motion sets by handle and the holders of their saved forms.
+void RegisterMotionNatives(qnScriptNative* table);
 
 }  // namespace qn

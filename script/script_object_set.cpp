@@ -3,47 +3,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "core/util_path.h"
-#include "script/script_holder.h"
 
 namespace {
-
-// Motion-script files by the name they were added with (letter case
-// ignored), so each is read from the archives once however many objects run it.
-struct CachedScript {
-  std::string name;
-  std::vector<uint8_t> bytes;
-};
-
-std::vector<CachedScript>& Cache() {
-  static std::vector<CachedScript> cache;
-  return cache;
-}
-
-bool SameNameNoCase(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-const CachedScript* FindOrRead(const char* name) {
-  for (const CachedScript& cached : Cache()) {
-    if (SameNameNoCase(cached.name, name)) return &cached;
-  }
-  std::vector<uint8_t> bytes;
-  if (!qn::ReadScriptFile(name, &bytes) || bytes.empty()) return nullptr;
-  Cache().push_back({name, std::move(bytes)});
-  return &Cache().back();
-}
 
 // The scaled time: elapsed x factor, plus 0.5, truncated toward zero; its
 // low 32 bits. A factor that gives no finite value in range counts as 0.
@@ -53,74 +16,26 @@ uint32_t ScaledTime(uint32_t elapsed, float factor) {
   return static_cast<uint32_t>(static_cast<int64_t>(scaled));
 }
 
-}  // namespace
+// The text after the last '\' or '/'; empty when it does not fit.
+std::string FileNamePart(const char* name) {
+  char part[260] = {};
+  qn::GetFileNamePart(part, sizeof part, name);
+  return part;
+}
 
-namespace qn {
-
-size_t MotionScriptCacheSize() { return Cache().size(); }
-
-}  // namespace qn
-
-qnScriptObject::qnScriptObject(const uint8_t* image, uint64_t size) {
-  if (!image) return;
-  holder_ = std::make_unique<qnScriptHolder>(host_, qn::kMotionHostSize);
-  if (!holder_->LoadMemory(image, size)) {
-    holder_.reset();
-    return;
+bool SameNameNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
   }
-  SetWord(qn::kMotionHostActive, 1);
+  return true;
 }
 
-qnScriptObject::~qnScriptObject() = default;
-
-bool qnScriptObject::HasMachine() const { return holder_ && holder_->machine(); }
-
-int32_t qnScriptObject::Word(uint32_t offset) const {
-  int32_t value = 0;
-  std::memcpy(&value, host_ + offset, sizeof value);
-  return value;
-}
-
-void qnScriptObject::SetWord(uint32_t offset, int32_t value) { std::memcpy(host_ + offset, &value, sizeof value); }
-
-void qnScriptObject::ReadState(qnMotionState* state) const {
-  std::memcpy(state, host_ + qn::kMotionHostState, sizeof *state);
-}
-
-void qnScriptObject::WriteState(const qnMotionState& state) {
-  std::memcpy(host_ + qn::kMotionHostState, &state, sizeof state);
-}
-
-int qnScriptObject::SetParams(int32_t count, const int32_t* values) {
-  if (count < 0 || !values) count = 0;
-  if (count > qn::kMotionParamCount) count = qn::kMotionParamCount;
-  uint8_t* params = host_ + qn::kMotionHostParams;
-  std::memset(params, 0, sizeof(int32_t) * qn::kMotionParamCount);
-  if (count > 0) std::memcpy(params, values, sizeof(int32_t) * static_cast<size_t>(count));
-  SetWord(qn::kMotionHostActive, 1);
-  return 1;
-}
-
-int qnScriptObject::AttachData(int32_t size, const uint8_t* bytes) {
-  if (!HasMachine() || Word(qn::kMotionHostDataAddress) != 0 || size < 0) return 0;
-  qnScriptVm* vm = holder_->machine();
-  const uint32_t address = vm->AllocHeapBlock(static_cast<uint32_t>(size));
-  if (address == qn::kScriptNoAddress) return 0;
-  if (bytes && size > 0) vm->WriteRange(address, bytes, static_cast<uint64_t>(size));
-  SetWord(qn::kMotionHostDataAddress, static_cast<int32_t>(address));
-  SetWord(qn::kMotionHostDataSize, size);
-  return 1;
-}
-
-void qnScriptObject::RunAt(int32_t local_time) {
-  if (!HasMachine()) return;
-  qnScriptVm* vm = holder_->machine();
-  // A held machine (run state 0) is not run, as for any other host.
-  if (vm->run_state() == 0) return;
-  SetWord(qn::kMotionHostLocalTime, local_time);
-  vm->Rewind();
-  vm->RunBounded(qn::kMotionRunBudget);
-}
+}  // namespace
 
 qnScriptObjectSet::qnScriptObjectSet() = default;
 
@@ -129,22 +44,66 @@ qnScriptObjectSet::~qnScriptObjectSet() { entries_.clear(); }
 int32_t qnScriptObjectSet::Add(const int32_t* params, const uint8_t* data, const char* name, int32_t count,
                                int32_t data_size, int32_t group, int32_t start, uint32_t object_start) {
   if (!name || !*name || next_id_ == INT32_MAX) return 0;
-  const CachedScript* script = FindOrRead(name);
+  // The saved form keeps 31 characters of the name; a longer one could not
+  // be found again after a restore.
+  std::string part = FileNamePart(name);
+  if (part.empty() || part.size() >= qn::kMotionRecordNameSize) return 0;
+  const std::vector<uint8_t>* script = qn::FindOrReadMotionScript(name);
   if (!script) return 0;
-  auto object = std::make_unique<qnScriptObject>(script->bytes.data(), script->bytes.size());
+  auto object = std::make_unique<qnScriptObject>(script->data(), script->size());
   object->start_time = object_start;
   object->SetWord(qn::kMotionHostUserWord, user_word_);
   object->SetParams(count, params);
   if (data) object->AttachData(data_size, data);
-  char part[260] = {};
-  qn::GetFileNamePart(part, sizeof part, name);
   const int32_t id = next_id_++;
-  entries_[id] = Entry{part, std::move(object), start, group};
+  entries_[id] = Entry{std::move(part), std::move(object), start, group};
   return id;
+}
+
+qnScriptObject* qnScriptObjectSet::ObjectOf(int32_t id) const {
+  const auto it = entries_.find(id);
+  return it == entries_.end() ? nullptr : it->second.object.get();
+}
+
+int qnScriptObjectSet::Remove(int32_t id) { return entries_.erase(id) != 0 ? 1 : 0; }
+
+int qnScriptObjectSet::RemoveGroup(int32_t group) {
+  std::erase_if(entries_, [group](const auto& item) { return item.second.group == group; });
+  return 1;
 }
 
 int qnScriptObjectSet::Clear() {
   entries_.clear();
+  return 1;
+}
+
+int qnScriptObjectSet::SetParams(int32_t id, int32_t count, const int32_t* values) {
+  qnScriptObject* object = ObjectOf(id);
+  return object ? object->SetParams(count, values) : 0;
+}
+
+int qnScriptObjectSet::SetStartTime(int32_t id, int32_t time) {
+  if (id == 0) {
+    for (auto& [key, entry] : entries_) entry.start = time;
+    return 1;
+  }
+  const auto it = entries_.find(id);
+  if (it == entries_.end()) return 0;
+  it->second.start = time;
+  return 1;
+}
+
+int qnScriptObjectSet::Stop(int32_t id) {
+  qnScriptObject* object = ObjectOf(id);
+  if (!object) return 0;
+  object->SetWord(qn::kMotionHostFinish, 1);
+  return 1;
+}
+
+int qnScriptObjectSet::StopGroup(int32_t group) {
+  for (auto& [id, entry] : entries_) {
+    if (entry.object && entry.group == group) entry.object->SetWord(qn::kMotionHostFinish, 1);
+  }
   return 1;
 }
 
@@ -155,12 +114,34 @@ int qnScriptObjectSet::StopAll() {
   return 1;
 }
 
+int32_t qnScriptObjectSet::IsActive(int32_t id) const {
+  const qnScriptObject* object = ObjectOf(id);
+  return object ? object->Word(qn::kMotionHostActive) : 0;
+}
+
+int32_t qnScriptObjectSet::IsGroupActive(int32_t group) const {
+  int32_t active = 0;
+  for (const auto& [id, entry] : entries_) {
+    if (entry.object && entry.group == group) active |= entry.object->Word(qn::kMotionHostActive);
+  }
+  return active;
+}
+
 int32_t qnScriptObjectSet::IsAnyActive() const {
   int32_t active = 0;
   for (const auto& [id, entry] : entries_) {
     if (entry.object) active |= entry.object->Word(qn::kMotionHostActive);
   }
   return active;
+}
+
+int qnScriptObjectSet::HasName(const char* name) const {
+  if (!name) return 0;
+  const std::string part = FileNamePart(name);
+  for (const auto& [id, entry] : entries_) {
+    if (SameNameNoCase(entry.name, part)) return 1;
+  }
+  return 0;
 }
 
 int qnScriptObjectSet::Advance(int32_t time, int32_t started_only) {
@@ -186,7 +167,20 @@ int qnScriptObjectSet::Advance(int32_t time, int32_t started_only) {
   return visited;
 }
 
+int qnScriptObjectSet::FinishAll() {
+  working_ = base_;
+  int any = 0;
+  for (auto& [id, entry] : entries_) {
+    if (!entry.object) continue;
+    entry.object->WriteState(working_);
+    entry.object->RunFromStart();
+    entry.object->ReadState(&working_);
+    any = 1;
+  }
+  return any;
+}
+
 void qnScriptObjectSet::Destroy() {
   entries_.clear();
-  Cache().clear();
+  qn::ClearMotionScriptCache();
 }

@@ -1,13 +1,10 @@
 // Motions: small compiled scripts ("mot" files) that compute an object's
-// position, scale, rotation and colour over time. A qnScriptObject runs one
-// motion script in its own machine around a fixed host block; a
-// qnScriptObjectSet chains several of them over one shared motion state, each
-// seeing the state the one before it left.
+// position, scale, rotation and colour over time. A qnScriptObjectSet chains
+// several motion scripts (qnScriptObject, script/script_object.h) over one
+// shared motion state, each seeing the state the one before it left.
 //
-// A motion script is not a coroutine: every run rewinds its machine and runs
-// it from the first instruction with the current local time, until it ends
-// or yields. Its globals keep their values from run to run; its stack does
-// not. Everything here runs on the game thread.
+// Ids are the values Add returns; an id that names no entry makes each
+// operation do nothing and answer 0. Everything here runs on the game thread.
 #pragma once
 
 #include <cstdint>
@@ -15,70 +12,33 @@
 #include <memory>
 #include <string>
 
-class qnScriptHolder;
-
-// The state a motion chain computes, exchanged byte for byte (140 bytes).
-struct qnMotionState {
-  float vector0[3];  // free for scripts
-  float base[3];     // base point x, y; z: display priority
-  float position[3];
-  float matrix[16];
-  float scale[3];
-  uint32_t colour;  // ARGB; the alpha byte is also a sound's level
-  float rotation[3];
-  float vector1[3];  // free for scripts
-};
-static_assert(sizeof(qnMotionState) == 140);
+#include "script/motion_script_cache.h"
+#include "script/script_object.h"
 
 namespace qn {
 
-// The host block of a motion script (addressed with bit 31 set).
-inline constexpr uint32_t kMotionHostSize = 1188;
-inline constexpr uint32_t kMotionHostState = 0;
-inline constexpr uint32_t kMotionHostLocalTime = 140;  // -1 during a finish run
-inline constexpr uint32_t kMotionHostActive = 144;
-inline constexpr uint32_t kMotionHostFinish = 148;
-inline constexpr uint32_t kMotionHostParams = 152;
-inline constexpr int32_t kMotionParamCount = 256;
-inline constexpr uint32_t kMotionHostDataAddress = 1176;
-inline constexpr uint32_t kMotionHostDataSize = 1180;
-inline constexpr uint32_t kMotionHostUserWord = 1184;
-// Instructions one run of a motion script may take: a script that loops
-// without end stops there instead of holding up the frame.
-inline constexpr uint64_t kMotionRunBudget = 1000000;
+// The saved form of a set (little-endian): a header, then one record per
+// entry in id order, each followed by the entry's data block.
+inline constexpr uint32_t kMotionSavedTotalSize = 0;  // int32: bytes of the whole form
+inline constexpr uint32_t kMotionSavedCount = 4;      // int32: records
+inline constexpr uint32_t kMotionSavedHeaderSize = 8;
+// A record; its size word is 0 for an entry without an object, which still
+// takes kMotionRecordSize bytes.
+inline constexpr uint32_t kMotionRecordSizeWord = 0;  // int32: kMotionRecordSize + data size
+inline constexpr uint32_t kMotionRecordName = 4;      // char[32], NUL-terminated file-name part
+inline constexpr uint32_t kMotionRecordNameSize = 32;
+inline constexpr uint32_t kMotionRecordGroup = 36;
+inline constexpr uint32_t kMotionRecordParams = 40;        // 256 x int32
+inline constexpr uint32_t kMotionRecordDataSize = 1064;    // int32, 0 = no data block
+inline constexpr uint32_t kMotionRecordSinceStart = 1068;  // int32: `now` minus the entry's start
+inline constexpr uint32_t kMotionRecordObjectStart = 1072;
+inline constexpr uint32_t kMotionRecordSize = 1076;  // the data block follows
+static_assert(kMotionRecordParams + 4 * kMotionParamCount == kMotionRecordDataSize);
+
+// The resource category motion scripts live in.
+inline constexpr const char* kMotionCategory = "mot";
 
 }  // namespace qn
-
-class qnScriptObject {
- public:
-  // Without a loadable image the object has no machine: its runs do nothing
-  // and the state passes through it unchanged.
-  qnScriptObject(const uint8_t* image, uint64_t size);
-  ~qnScriptObject();
-  qnScriptObject(const qnScriptObject&) = delete;
-  qnScriptObject& operator=(const qnScriptObject&) = delete;
-
-  bool HasMachine() const;
-  // Copies up to 256 words, zeroes the rest, and makes the object active.
-  int SetParams(int32_t count, const int32_t* values);
-  // A zeroed block of size bytes in the machine holding the bytes; 0 when
-  // there is no machine or a block is attached already.
-  int AttachData(int32_t size, const uint8_t* bytes);
-
-  int32_t Word(uint32_t offset) const;
-  void SetWord(uint32_t offset, int32_t value);
-  void ReadState(qnMotionState* state) const;
-  void WriteState(const qnMotionState& state);
-
-  // Rewinds the machine and runs it with the local time in the host block.
-  void RunAt(int32_t local_time);
-
-  uint32_t start_time = 0;
-
- private:
-  alignas(8) uint8_t host_[qn::kMotionHostSize] = {};
-  std::unique_ptr<qnScriptHolder> holder_;
-};
 
 class qnScriptObjectSet {
  public:
@@ -89,26 +49,62 @@ class qnScriptObjectSet {
 
   // Adds a motion script by its resolved name (read once per process and
   // kept in the motion-script cache) with its parameters and, when data is
-  // given, a data block. The id, or 0 when the name is empty or the file
-  // cannot be read.
+  // given, a data block; the entry starts at `start` (0: at its first timed
+  // run) and its script runs from the scaled time object_start on. The id,
+  // or 0 when the name is empty, its file-name part does not fit an entry's
+  // 31 characters, or the file cannot be read.
   int32_t Add(const int32_t* params, const uint8_t* data, const char* name, int32_t count, int32_t data_size,
               int32_t group, int32_t start, uint32_t object_start);
-  // Removes every entry.
+  // Remove answers 0 for an id without entry; the others 1.
+  int Remove(int32_t id);
+  int RemoveGroup(int32_t group);
   int Clear();
-  // Asks every motion to finish.
+
+  int SetParams(int32_t id, int32_t count, const int32_t* values);
+  // Id 0 sets every entry's start time.
+  int SetStartTime(int32_t id, int32_t time);
+  // Ask motions to finish (their finish request becomes 1).
+  int Stop(int32_t id);
+  int StopGroup(int32_t group);
   int StopAll();
-  // The OR of every object's active flag.
+  // Active flags: of one entry, and ORed over a group or the whole set.
+  int32_t IsActive(int32_t id) const;
+  int32_t IsGroupActive(int32_t group) const;
   int32_t IsAnyActive() const;
-  // One timed run of the chain (see the class comment); 1 when an entry
+  // 1 when an entry's name equals the file-name part of `name`, letter case ignored.
+  int HasName(const char* name) const;
+
+  // One timed run of the chain from the base state; the result is the
+  // working state. A time of -1 starts no entry. With started_only set, a
+  // fresh entry (start 0) neither starts nor takes part. 1 when an entry
   // with an object was visited.
   int Advance(int32_t time, int32_t started_only);
+  // Every object's finish run, chained from the base state; 1 when the set
+  // has an object.
+  int FinishAll();
 
   void SetBaseState(const qnMotionState& state) { base_ = state; }
+  void GetBaseState(qnMotionState* state) const { *state = base_; }
+  void SetWorkingState(const qnMotionState& state) { working_ = state; }
+  void GetWorkingState(qnMotionState* state) const { *state = working_; }
+  void CommitWorkingState() { base_ = working_; }
   const qnMotionState& base_state() const { return base_; }
   const qnMotionState& working_state() const { return working_; }
   void SetTimeFactor(float factor) { time_factor_ = factor; }
+  // Given to objects added afterwards.
   void SetUserWord(int32_t word) { user_word_ = word; }
   size_t size() const { return entries_.size(); }
+
+  // Writes the saved form into destination (when not null) with start times
+  // taken relative to `now`; the form's size in bytes either way, the same
+  // for both calls, or 0 when the form would not fit an int32 size.
+  int32_t Serialize(uint8_t* destination, int32_t now) const;
+  // Clears the set and adds the saved entries again, by their stored names
+  // (first as they stand, then resolved in the "mot" category), with start
+  // times re-based on `now`. A form that does not hold together (a size or
+  // count that runs past `size` bytes) is refused whole, the set unchanged:
+  // 0. An entry whose file is not found is left out.
+  int Restore(const uint8_t* saved, uint64_t size, int32_t now);
 
   // Deletes every object and empties the process-wide motion-script cache.
   void Destroy();
@@ -120,6 +116,7 @@ class qnScriptObjectSet {
     int32_t start = 0;  // 0: not started
     int32_t group = 0;
   };
+  qnScriptObject* ObjectOf(int32_t id) const;
 
   std::map<int32_t, Entry> entries_;
   qnMotionState base_{};
@@ -128,10 +125,3 @@ class qnScriptObjectSet {
   float time_factor_ = 1.0f;
   int32_t user_word_ = 0;
 };
-
-namespace qn {
-
-// Files in the motion-script cache (for tests and the debug view).
-size_t MotionScriptCacheSize();
-
-}  // namespace qn

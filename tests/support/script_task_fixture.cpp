@@ -24,11 +24,12 @@ bool ReadFromMemory(const char* name, std::vector<uint8_t>* out) {
 }
 
 int32_t ResolveForTests(const char* name, const char* category, char* destination, size_t capacity) {
-  if (std::strcmp(category, "qns") != 0) return 0;
+  const bool motion = std::strcmp(category, "mot") == 0;
+  if (!motion && std::strcmp(category, "qns") != 0) return 0;
   std::string path = name;
   if (path.find_first_of("/\\") == std::string::npos) {
-    if (path.find('.') == std::string::npos) path += ".qns";
-    path = "SCRIPT/" + path;
+    if (path.find('.') == std::string::npos) path += motion ? ".mot" : ".qns";
+    path = (motion ? "MOT/" : "SCRIPT/") + path;
   }
   if (path.size() + 1 > capacity) return 0;
   std::memcpy(destination, path.c_str(), path.size() + 1);
@@ -53,6 +54,10 @@ ScriptTaskTree::~ScriptTaskTree() {
 
 void ScriptTaskTree::AddScript(const std::string& name, std::string_view source) {
   Files()["SCRIPT/" + name + ".qns"] = AssembleQns(source);
+}
+
+void ScriptTaskTree::AddMotionScript(const std::string& name, std::string_view source) {
+  Files()["MOT/" + name + ".mot"] = AssembleQns(source);
 }
 
 void ScriptTaskTree::AddScriptFile(const std::string& name, std::vector<uint8_t> bytes) {

@@ -1,6 +1,7 @@
 // A task tree with real script tasks: compiled scripts assembled from the
 // text form and kept in memory under their resource names, the "qns"
-// category resolved as "SCRIPT/<name>.qns" for bare names, and helpers to
+// category resolved as "SCRIPT/<name>.qns" for bare names (and "mot" as
+// "MOT/<name>.mot"), and helpers to
 // start scripts and read their memory.
 #pragma once
 
@@ -22,6 +23,8 @@ class ScriptTaskTree : public TaskTreeFixture {
 
   // Assembles the source and keeps it as the file "SCRIPT/<name>.qns".
   void AddScript(const std::string& name, std::string_view source);
+  // Assembles the source and keeps it as the motion script "MOT/<name>.mot".
+  void AddMotionScript(const std::string& name, std::string_view source);
   // Keeps the bytes as the file "SCRIPT/<name>.qns", whatever they hold.
   void AddScriptFile(const std::string& name, std::vector<uint8_t> bytes);
   // A script task under `parent` ("QNS Script" by default); -1 on failure.
