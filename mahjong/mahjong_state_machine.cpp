@@ -388,17 +388,25 @@ bool MakeAnyDiscardClaim(qnMahjongGame& game, MahjongEvent& event) {
 
 // ---- Own quads ----
 
-bool ConcealedQuadMade(qnMahjongGame& game, MahjongEvent& event) {
+// What both own quads start with: the pending option lays the quad with
+// `lay`; a refused option goes back to the discard choice and a fifth quad
+// on the table ends the hand. False when that chose the next state.
+bool LayOwnQuad(qnMahjongGame& game, MahjongEvent& event, bool (*lay)(qnMahjongGame&, int, uint32_t, MahjongEvent&)) {
   const uint32_t option = game.pending_actions.empty() ? 0 : game.pending_actions.front();
-  if (!LayConcealedQuad(game, game.current_player, option, event)) {
+  if (!lay(game, game.current_player, option, event)) {
     game.next_state = kStateBeforeDiscardChoice;
-    return kEnd;
+    return false;
   }
   if (CountQuad(game, game.current_player)) {
     game.abortive_draw_kind = kAbortFifthQuad;
     game.next_state = kStateAbortiveDraw;
-    return kEnd;
+    return false;
   }
+  return true;
+}
+
+bool ConcealedQuadMade(qnMahjongGame& game, MahjongEvent& event) {
+  if (!LayOwnQuad(game, event, LayConcealedQuad)) return kEnd;
   // The indicator is turned over before the replacement draw.
   Push(game, kStateBeforeReplacementDraw);
   Push(game, kStateRevealIndicators);
@@ -408,16 +416,7 @@ bool ConcealedQuadMade(qnMahjongGame& game, MahjongEvent& event) {
 }
 
 bool AddedQuadMade(qnMahjongGame& game, MahjongEvent& event) {
-  const uint32_t option = game.pending_actions.empty() ? 0 : game.pending_actions.front();
-  if (!AddToClaimedTriplet(game, game.current_player, option, event)) {
-    game.next_state = kStateBeforeDiscardChoice;
-    return kEnd;
-  }
-  if (CountQuad(game, game.current_player)) {
-    game.abortive_draw_kind = kAbortFifthQuad;
-    game.next_state = kStateAbortiveDraw;
-    return kEnd;
-  }
+  if (!LayOwnQuad(game, event, AddToClaimedTriplet)) return kEnd;
   Push(game, kStateBeforeReplacementDraw);
   Push(game, kStatePlayerMoved);
   game.next_state = kStateClaimsOnAddedTile;

@@ -27,6 +27,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "tests/support/config_env.h"
+#include "tests/support/game_task_manager_fake.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -52,17 +53,8 @@ std::vector<std::string> g_link_requests;
 qnBreakpointList* g_last_list = nullptr;
 int g_unlocked_requests = 0;
 
-class DebugTaskManager : public qnGameTaskManager {
+class DebugTaskManager : public qvrtest::QuietGameTaskManager {
  public:
-  bool HasRoot() const override { return true; }
-  bool IsClockHeld() const override { return false; }
-  void MarkWholeScreenDirty() override {}
-  void RunFrame(uint32_t) override {}
-  void Animate(uint32_t) override {}
-  void RenderFrame() override {}
-  qnCapturedImage CaptureImage() override { return nullptr; }
-  void BroadcastDisplayChange() override {}
-  void SetFrameArgument(uint32_t) override {}
   static qnGameTaskManager* Make(pf::HWND, uint32_t, int32_t, int32_t) { return new DebugTaskManager; }
 };
 

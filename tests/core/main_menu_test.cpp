@@ -33,6 +33,7 @@
 #include "platform/ui/shell_open.h"
 #include "platform/ui/window.h"
 #include "tests/support/config_env.h"
+#include "tests/support/game_task_manager_fake.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,17 +59,9 @@ bool EngineLockHeld() {
       .get();
 }
 
-class MenuTaskManager : public qnGameTaskManager {
+class MenuTaskManager : public qvrtest::QuietGameTaskManager {
  public:
-  bool HasRoot() const override { return true; }
-  bool IsClockHeld() const override { return false; }
-  void MarkWholeScreenDirty() override {}
-  void RunFrame(uint32_t) override {}
-  void Animate(uint32_t) override {}
-  void RenderFrame() override {}
   qnCapturedImage CaptureImage() override { return std::make_shared<int>(7); }
-  void BroadcastDisplayChange() override {}
-  void SetFrameArgument(uint32_t) override {}
   intptr_t SendRequest(Request request, int32_t, intptr_t, intptr_t p2) override {
     const bool locked = EngineLockHeld();
     std::lock_guard<std::mutex> lock(g_mutex);

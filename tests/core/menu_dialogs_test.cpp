@@ -22,22 +22,14 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "tests/support/config_env.h"
+#include "tests/support/game_task_manager_fake.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-class CountingTaskManager : public qnGameTaskManager {
+class CountingTaskManager : public qvrtest::QuietGameTaskManager {
  public:
-  bool HasRoot() const override { return true; }
-  bool IsClockHeld() const override { return false; }
-  void MarkWholeScreenDirty() override {}
-  void RunFrame(uint32_t) override {}
-  void Animate(uint32_t) override {}
-  void RenderFrame() override {}
-  qnCapturedImage CaptureImage() override { return nullptr; }
-  void BroadcastDisplayChange() override {}
-  void SetFrameArgument(uint32_t) override {}
   DebugCounters ReadDebugCounters() override {
     // The game thread changes the counters and the device under the engine
     // lock: the dialog reads them with it held.

@@ -14,6 +14,7 @@
 #include "mahjong/mahjong_tiles.h"
 #include "tests/script/library_natives_fixture.h"
 #include "tests/support/mahjong_state_builder.h"
+#include "tests/support/native_call_lines.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ class MahjongNatives : public qvrtest::LibraryNatives {
   // A call of native n with argument words written as assembler operands,
   // storing a pushed result at `store`.
   static std::string Call(uint32_t n, const std::vector<std::string>& words, uint32_t store = 0) {
-    std::string lines;
-    for (const std::string& w : words) lines += "  push " + w + "\n";
-    lines += "  native " + std::to_string(n) + " " + std::to_string(4 * words.size()) + "\n";
-    if (qn::GetScriptNativeRow(n).pushes_result) lines += "  popto G" + std::to_string(store) + "\n";
-    return lines;
+    return qvrtest::NativeCallLines(n, words, store);
   }
   static std::string Set(uint32_t at, int32_t value) {
     return "  push s:" + std::to_string(value) + "\n  popto G" + std::to_string(at) + "\n";

@@ -14,6 +14,7 @@
 #include "script/script_float.h"
 #include "script/script_native_table.h"
 #include "script/script_task.h"
+#include "tests/support/native_call_lines.h"
 #include "tests/support/script_task_fixture.h"
 
 namespace qvrtest {
@@ -32,11 +33,9 @@ class LibraryNatives : public ::testing::Test {
 
   // The lines of a call of native n with the words, storing a pushed result at `store`.
   static std::string CallLines(uint32_t n, const std::vector<uint32_t>& args, uint32_t store = 0) {
-    std::string lines;
-    for (uint32_t word : args) lines += "  push s:" + std::to_string(static_cast<int32_t>(word)) + "\n";
-    lines += "  native " + std::to_string(n) + " " + std::to_string(4 * args.size()) + "\n";
-    if (qn::GetScriptNativeRow(n).pushes_result) lines += "  popto G" + std::to_string(store) + "\n";
-    return lines;
+    std::vector<std::string> words;
+    for (uint32_t word : args) words.push_back("s:" + std::to_string(static_cast<int32_t>(word)));
+    return NativeCallLines(n, words, store);
   }
 
   // Starts a script of the texts and the body on a new script task and runs

@@ -9,6 +9,7 @@
 #include "core/handle_table.h"
 #include "task/task_numbers.h"
 #include "tests/script/library_natives_fixture.h"
+#include "tests/support/native_call_lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -30,11 +31,7 @@ class FileNatives : public qvrtest::LibraryNatives {
   // Opens the name (at 100) with the mode (at 160); the id at `store`.
   static std::string Open(uint32_t store, uint32_t mode_at = 160) { return CallLines(29, {100, mode_at}, store); }
   static std::string Words(uint32_t native, std::vector<std::string> words, uint32_t store) {
-    std::string lines;
-    for (const std::string& w : words) lines += "  push " + w + "\n";
-    lines += "  native " + std::to_string(native) + " " + std::to_string(4 * words.size()) + "\n";
-    if (qn::GetScriptNativeRow(native).pushes_result) lines += "  popto G" + std::to_string(store) + "\n";
-    return lines;
+    return qvrtest::NativeCallLines(native, words, store);
   }
   static std::string Read(const std::string& path) { return qvrtest::TempDir::ReadFile(path); }
 

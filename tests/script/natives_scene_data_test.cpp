@@ -11,6 +11,7 @@
 #include "core/file_manager.h"
 #include "script/name_list.h"
 #include "tests/script/library_natives_fixture.h"
+#include "tests/support/native_call_lines.h"
 #include "tests/support/table_file_resolver.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,11 +38,7 @@ class SceneDataNatives : public qvrtest::LibraryNatives {
 
   // A call with the words as the assembler reads them; a pushed result goes to G<store>.
   static std::string Call(uint32_t native, std::vector<std::string> words, uint32_t store = kUnread) {
-    std::string lines;
-    for (const std::string& w : words) lines += "  push " + w + "\n";
-    lines += "  native " + std::to_string(native) + " " + std::to_string(4 * words.size()) + "\n";
-    if (qn::GetScriptNativeRow(native).pushes_result) lines += "  popto G" + std::to_string(store) + "\n";
-    return lines;
+    return qvrtest::NativeCallLines(native, words, store);
   }
   // Where the results that no test reads go.
   static constexpr uint32_t kUnread = 4000;

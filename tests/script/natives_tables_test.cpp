@@ -8,6 +8,7 @@
 #include "core/file_manager.h"
 #include "core/handle_table.h"
 #include "tests/script/library_natives_fixture.h"
+#include "tests/support/native_call_lines.h"
 #include "tests/support/table_file_resolver.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,11 +28,7 @@ class TableNatives : public qvrtest::LibraryNatives {
   // The lines of a call of the native with words ("G4" reads a global),
   // storing its result at G`store`.
   static std::string TableCall(uint32_t native, std::vector<std::string> words, uint32_t store = 0) {
-    std::string lines;
-    for (const std::string& w : words) lines += "  push " + w + "\n";
-    lines += "  native " + std::to_string(native) + " " + std::to_string(4 * words.size()) + "\n";
-    if (qn::GetScriptNativeRow(native).pushes_result) lines += "  popto G" + std::to_string(store) + "\n";
-    return lines;
+    return qvrtest::NativeCallLines(native, words, store);
   }
 
   qvrtest::TempDir dir;

@@ -7,6 +7,7 @@
 #include "core/file_manager.h"
 #include "core/handle_table.h"
 #include "tests/script/library_natives_fixture.h"
+#include "tests/support/native_call_lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,11 +33,7 @@ class XmlNatives : public qvrtest::LibraryNatives {
   void TearDown() override { std::filesystem::current_path(previous_); }
 
   static std::string XmlCall(uint32_t native, std::vector<std::string> words, uint32_t store = 0) {
-    std::string lines;
-    for (const std::string& w : words) lines += "  push " + w + "\n";
-    lines += "  native " + std::to_string(native) + " " + std::to_string(4 * words.size()) + "\n";
-    if (qn::GetScriptNativeRow(native).pushes_result) lines += "  popto G" + std::to_string(store) + "\n";
-    return lines;
+    return qvrtest::NativeCallLines(native, words, store);
   }
 
   // Opens the document named at 100, reads the age and the name (into 600,

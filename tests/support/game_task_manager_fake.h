@@ -45,17 +45,26 @@ class RecordingGameScreen : public qnGameScreen {
   std::string cursor_image;  // empty: never set
 };
 
-class IdleGameTaskManager : public qnGameTaskManager {
+// Every duty of a task manager done as nothing: the base of fakes that
+// override only what their test watches.
+class QuietGameTaskManager : public qnGameTaskManager {
  public:
   bool HasRoot() const override { return true; }
   bool IsClockHeld() const override { return false; }
-  void MarkWholeScreenDirty() override { ++whole_screen_marks; }
-  void RunFrame(uint32_t) override { ++frames_run; }
+  void MarkWholeScreenDirty() override {}
+  void RunFrame(uint32_t) override {}
   void Animate(uint32_t) override {}
   void RenderFrame() override {}
   qnCapturedImage CaptureImage() override { return nullptr; }
-  void BroadcastDisplayChange() override { ++display_changes; }
+  void BroadcastDisplayChange() override {}
   void SetFrameArgument(uint32_t) override {}
+};
+
+class IdleGameTaskManager : public QuietGameTaskManager {
+ public:
+  void MarkWholeScreenDirty() override { ++whole_screen_marks; }
+  void RunFrame(uint32_t) override { ++frames_run; }
+  void BroadcastDisplayChange() override { ++display_changes; }
   qnGameScreen* Screen() override { return &screen; }
   void SetSaveFolder(const char* folder) override {
     std::lock_guard<std::mutex> hold(mutex);
