@@ -110,6 +110,23 @@ bool WordIs(std::string_view word, std::string_view keyword) {
   return true;
 }
 
+size_t CountTextLines(std::string_view text) {
+  size_t lines = 0;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
+    }
+    ++lines;
+    i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    start = i;
+  }
+  return lines + (start < text.size() ? 1 : 0);
+}
+
 void SplitTextLines(std::string_view text, std::vector<qnFESourceLine>& out) {
   // One allocation for the whole list: growing it step by step would copy
   // every line record several times over.
@@ -135,40 +152,60 @@ namespace {
 
 // Where a one-line conditional is cut: after word 1 of an "if" that has a
 // word 2, after word 0 of an "else" that has a word 1; npos otherwise.
-size_t SplitPoint(const std::string& text) {
+size_t SplitPoint(std::string_view text) {
   const size_t first = text.find(' ');
-  if (first == std::string::npos || first + 1 >= text.size()) return std::string::npos;
-  const std::string_view word0(text.data(), first);
+  if (first == std::string_view::npos || first + 1 >= text.size()) return std::string_view::npos;
+  const std::string_view word0 = text.substr(0, first);
   if (WordIs(word0, "else")) return first;
-  if (!WordIs(word0, "if")) return std::string::npos;
+  if (!WordIs(word0, "if")) return std::string_view::npos;
   const size_t second = text.find(' ', first + 1);
-  return (second != std::string::npos && second + 1 < text.size()) ? second : std::string::npos;
+  return (second != std::string_view::npos && second + 1 < text.size()) ? second : std::string_view::npos;
+}
+
+// How many times a line is cut. The scan moves along the line and never
+// copies it, so a line of any number of conditionals costs time in
+// proportion to its length.
+size_t CutsOf(std::string_view text) {
+  size_t cuts = 0;
+  for (size_t cut = SplitPoint(text); cut != std::string_view::npos; cut = SplitPoint(text)) {
+    text.remove_prefix(cut + 1);
+    ++cuts;
+  }
+  return cuts;
 }
 
 }  // namespace
 
-void SplitSingleLineIfs(std::vector<qnFESourceLine>& lines) {
-  size_t splits = 0;
-  for (const qnFESourceLine& line : lines) splits += SplitPoint(line.text) != std::string::npos;
-  if (splits == 0) return;
+bool SplitSingleLineIfs(std::vector<qnFESourceLine>& lines, size_t max_added, size_t* added) {
+  if (added) *added = 0;
+  size_t cuts = 0;
+  for (const qnFESourceLine& line : lines) cuts += CutsOf(line.text);
+  if (cuts == 0) return true;
+  // Each cut adds the statement's line and an "endif".
+  if (cuts > max_added / 2) return false;
   std::vector<qnFESourceLine> out;
-  out.reserve(lines.size() + 2 * splits);
+  out.reserve(lines.size() + 2 * cuts);
   for (qnFESourceLine& line : lines) {
-    std::string rest = std::move(line.text);
+    std::string_view rest(line.text);
     size_t endifs = 0;
-    // Each cut makes the rest shorter, so this ends.
-    for (size_t cut = SplitPoint(rest); cut != std::string::npos; cut = SplitPoint(rest)) {
-      out.push_back({rest.substr(0, cut), line.info});
-      rest.erase(0, cut + 1);
+    for (size_t cut = SplitPoint(rest); cut != std::string_view::npos; cut = SplitPoint(rest)) {
+      out.push_back({std::string(rest.substr(0, cut)), line.info});
+      rest.remove_prefix(cut + 1);
       ++endifs;
     }
-    out.push_back({std::move(rest), line.info});
+    if (endifs == 0) {
+      out.push_back(std::move(line));
+      continue;
+    }
+    out.push_back({std::string(rest), line.info});
     for (size_t i = 0; i < endifs; ++i) out.push_back({"endif", line.info});
   }
   lines.swap(out);
+  if (added) *added = 2 * cuts;
+  return true;
 }
 
-void NormaliseLines(std::vector<qnFESourceLine>& lines, const char* file_part) {
+bool NormaliseLines(std::vector<qnFESourceLine>& lines, const char* file_part, size_t max_added, size_t* added) {
   for (size_t i = 0; i < lines.size(); ++i) {
     qnFELineInfo& info = lines[i].info;
     info = {};
@@ -186,7 +223,7 @@ void NormaliseLines(std::vector<qnFESourceLine>& lines, const char* file_part) {
     ++kept;
   }
   lines.resize(kept);
-  SplitSingleLineIfs(lines);
+  return SplitSingleLineIfs(lines, max_added, added);
 }
 
 }  // namespace qn::fe

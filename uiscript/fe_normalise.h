@@ -3,6 +3,7 @@
 // one-line conditionals.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace qn::fe {
 // line per piece, empty pieces between breaks included; a break at the very
 // end adds no empty line. Records are left empty.
 void SplitTextLines(std::string_view text, std::vector<qnFESourceLine>& out);
+// The number of lines SplitTextLines makes of the text.
+size_t CountTextLines(std::string_view text);
 
 // The normalisation of one file's lines, in this order: every record gets
 // the file-name part and the line number; comments (/* */ also across
@@ -21,14 +24,17 @@ void SplitTextLines(std::string_view text, std::vector<qnFESourceLine>& out);
 // runs of spaces become one; one leading and one trailing space go; "if("
 // at the start, or the first " if(", gains a space; empty lines are dropped
 // (the others keep their numbers); spaces inside parentheses are removed;
-// then one-line conditionals are split (SplitSingleLineIfs).
-void NormaliseLines(std::vector<qnFESourceLine>& lines, const char* file_part);
+// then one-line conditionals are split (SplitSingleLineIfs, with its limit
+// and its count of added lines).
+bool NormaliseLines(std::vector<qnFESourceLine>& lines, const char* file_part, size_t max_added, size_t* added);
 
 // "if <cond> <statement>" becomes "if <cond>", "<statement>", "endif" (the
 // statement split again when it is itself a one-line if); "else <statement>"
 // becomes "else", "<statement>", "endif". The new lines keep the record of
 // the line they came from, so errors in them name its file and line.
-void SplitSingleLineIfs(std::vector<qnFESourceLine>& lines);
+// false, with the lines as they were, when the splits would add more than
+// max_added lines; otherwise *added (when given) is the number added.
+bool SplitSingleLineIfs(std::vector<qnFESourceLine>& lines, size_t max_added, size_t* added);
 
 // 1 when the word equals the keyword, ignoring ASCII letter case.
 bool WordIs(std::string_view word, std::string_view keyword);

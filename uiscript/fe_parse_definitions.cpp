@@ -44,7 +44,9 @@ int qnFEScriptContext::ParseKeyBlocks() {
   int32_t count = 0;
   if (head.size() < 2 || !ReadInteger(head[1], &count) || count < 1) return 0;
   if (count > qn::kFEMaxKeyBlocks) {
-    source_.ReportError(qn::fe_message::kBadElementCount, header);
+    reading_line_ = source_.LineIndexOf("KEYBLOCK", 0);
+    ReportAtReadingLine(qn::fe_message::kBadElementCount, header);
+    reading_line_ = -1;
     return 0;
   }
   key_blocks_.assign(static_cast<size_t>(count), qnFEKeyBlock{0, 0, -1, -1, -1, -1});
@@ -77,6 +79,7 @@ int qnFEScriptContext::ParseDefines() {
   for (int32_t n = 1; n < length; ++n) {
     const char* line = source_.GetBlockLine("DEFINE", n, nullptr, 0);
     if (!line || line[0] == '#') continue;
+    reading_line_ = source_.LineIndexOf("DEFINE", n);
     const std::vector<std::string_view> words = qn::fe::SplitWords(line);
     if (words.empty()) {
       source_.ReportError(qn::fe_message::kBadDefinition, "DEFINE", line);
@@ -94,17 +97,20 @@ int qnFEScriptContext::ParseDefines() {
       source_.ReportError(qn::fe_message::kBadObjectName, line);
       continue;
     }
-    // -1 is an explicit [-1] on a name that has several elements; any other
-    // count below 0 or beyond the limit would allocate without end.
-    if (count < 0 || count > qn::kFEMaxElementsPerName) {
+    // -1 is an explicit [-1] on a name that has several elements.
+    if (count == -1) {
       source_.ReportError(qn::fe_message::kBadElementCount, line);
       continue;
     }
+    // Any other count below 0 or beyond the limits would allocate, or loop,
+    // without end.
     if (count == 0) count = 1;
-    if (!DefineAndName(name.c_str(), type, count, objects_.root())) {
-      source_.ReportError(qn::fe_message::kBadElementCount, line);
+    if (count < 0 || count > qn::kFEMaxElementsPerName || !TakeParseElements(static_cast<uint64_t>(count)) ||
+        !DefineAndName(name.c_str(), type, count, objects_.root())) {
+      ReportAtReadingLine(qn::fe_message::kBadElementCount, line);
     }
   }
+  reading_line_ = -1;
   return 1;
 }
 

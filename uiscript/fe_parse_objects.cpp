@@ -202,6 +202,11 @@ int qnFEScriptContext::ParseObjects() {
     std::string name;
     int32_t index = -1;
     if (!ParseParameterLine(header, line, &record, &name, &index)) continue;
+    const int32_t elements = index == -1 ? objects_.CountOf(name.c_str()) : 1;
+    if (!TakeParseElements(static_cast<uint64_t>(elements))) {
+      ReportAtReadingLine(qn::fe_message::kBadElementCount, line);
+      continue;
+    }
     ApplyToElements(record, name, index);
   }
   reading_line_ = -1;

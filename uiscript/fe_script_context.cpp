@@ -50,9 +50,16 @@ void qnFEScriptContext::ReportAtReadingLine(const char* format, ...) const {
   }
 }
 
+bool qnFEScriptContext::TakeParseElements(uint64_t elements) {
+  if (elements > qn::kFEMaxParseElements - parse_elements_) return false;
+  parse_elements_ += elements;
+  return true;
+}
+
 int qnFEScriptContext::ParseFile(const char* name) {
   if (!name || !*name) return 0;
   SelectScope();
+  parse_elements_ = 0;
   if (!source_.LoadFile(name)) return 0;
   ParseKeyBlocks();
   ParseDefines();

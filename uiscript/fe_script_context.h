@@ -17,6 +17,16 @@
 
 class qnExprContext;
 
+namespace qn {
+
+// The elements the definition blocks of one script may make and set up in
+// all: each DEFINE line costs the elements it makes, each OBJECT value line
+// the elements it reaches, so a short script cannot ask for billions of
+// steps. Twice the table's limit: a full table, each element set up once.
+inline constexpr uint64_t kFEMaxParseElements = 2 * kFEMaxObjects;
+
+}  // namespace qn
+
 // An object defined but not yet given the tasks that show it.
 struct qnFEAwaitingObject {
   std::string name;
@@ -102,6 +112,9 @@ class qnFEScriptContext {
   // script line being read (its file and line named) while the file's blocks
   // are parsed, as a plain message at run time.
   void ReportAtReadingLine(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  // Counts elements against kFEMaxParseElements; false (nothing counted)
+  // when they would pass it.
+  bool TakeParseElements(uint64_t elements);
 
   qnFEScriptSource source_;
   qnFEScriptObjTable objects_;
@@ -113,4 +126,6 @@ class qnFEScriptContext {
   // The line (an index into all lines) the block parsers are reading; -1 at
   // run time.
   int32_t reading_line_ = -1;
+  // The elements this parse has made and set up so far.
+  uint64_t parse_elements_ = 0;
 };

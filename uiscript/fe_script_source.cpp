@@ -29,6 +29,7 @@ struct qnFEScriptSource::IncludeState {
     lines += more_lines;
     return bytes <= qn::kFEMaxSourceBytes && lines <= qn::kFEMaxSourceLines;
   }
+  uint64_t LinesLeft() const { return lines < qn::kFEMaxSourceLines ? qn::kFEMaxSourceLines - lines : 0; }
 };
 
 namespace {
@@ -126,12 +127,17 @@ bool qnFEScriptSource::LoadImage(const char* name, const uint8_t* data, size_t s
       has_count && std::memcmp(header.magic, qn::kPackedFesMagic, sizeof header.magic) == 0 && header.packed_size > 0;
   if (!packed) {
     const std::string_view text = PlainText(data, size);
+    // Counted before a line is made: a text of nothing but line breaks would
+    // otherwise make millions of them first.
+    if (!state.Take(text.size(), qn::fe::CountTextLines(text))) return false;
     std::vector<qnFESourceLine> mine;
     qn::fe::SplitTextLines(text, mine);
-    if (!state.Take(text.size(), mine.size())) return false;
     char file[32];
     RecordFileName(name, file);
-    qn::fe::NormaliseLines(mine, file);
+    // One-line conditionals add lines, which count against the same limit.
+    size_t added = 0;
+    if (!qn::fe::NormaliseLines(mine, file, static_cast<size_t>(state.LinesLeft()), &added)) return false;
+    state.Take(0, added);
     ProcessIncludes(mine, state, out);
     return true;
   }
@@ -145,9 +151,10 @@ bool qnFEScriptSource::LoadImage(const char* name, const uint8_t* data, size_t s
   std::unique_ptr<uint8_t[]> text(new uint8_t[static_cast<size_t>(unpacked) + 8]());
   const int32_t inflated = InflateBuffer(text.get(), unpacked, data + sizeof header, header.packed_size);
   if (inflated < 0 || static_cast<uint32_t>(inflated) != unpacked) return false;
+  const std::string_view plain = PlainText(text.get(), unpacked);
+  if (!state.Take(unpacked, qn::fe::CountTextLines(plain))) return false;
   std::vector<qnFESourceLine> mine;
-  qn::fe::SplitTextLines(PlainText(text.get(), unpacked), mine);
-  if (!state.Take(unpacked, mine.size())) return false;
+  qn::fe::SplitTextLines(plain, mine);
   out.insert(out.end(), std::make_move_iterator(mine.begin()), std::make_move_iterator(mine.end()));
   return true;
 }

@@ -90,8 +90,9 @@ TEST_F(FeParser, DefineErrors) {
       {"IMAGE " + std::string(32, 'n'), {"オブジェクト名に不正があります。 : IMAGE " + std::string(32, 'n')}},
       // An explicit [-1] on a name with several elements.
       {"IMAGE many[-1]", {"配列数に不正があります。 : IMAGE many[-1]"}},
-      {"IMAGE neg[-5]", {"配列数に不正があります。 : IMAGE neg[-5]"}},
-      {"IMAGE big[70000]", {"配列数に不正があります。 : IMAGE big[70000]"}},
+      // Counts refused only for their size name the file and line.
+      {"IMAGE neg[-5]", {"d.fes (3) : 配列数に不正があります。 : IMAGE neg[-5]"}},
+      {"IMAGE big[70000]", {"d.fes (3) : 配列数に不正があります。 : IMAGE big[70000]"}},
   };
   for (const Case& c : cases) {
     FeFiles files;
@@ -108,6 +109,40 @@ TEST_F(FeParser, DefineErrors) {
     EXPECT_EQ(context.objects().size(), 4u) << c.line;
     EXPECT_EQ(context.awaiting().size(), 3u) << c.line;
   }
+}
+
+// A few short lines may ask for an element count of work each: the blocks
+// of one script make and set up a bounded number of elements in all.
+TEST_F(FeParser, TheElementsOfOneScriptAreBounded) {
+  const int32_t per_line = qn::kFEMaxElementsPerName;
+  const auto lines_in_budget = static_cast<int32_t>(qn::kFEMaxParseElements / static_cast<uint64_t>(per_line));
+  ASSERT_EQ(qn::kFEMaxParseElements % static_cast<uint64_t>(per_line), 0u);
+  const std::string define = "IMAGE a[" + std::to_string(per_line) + "]";
+  std::vector<std::string> lines = {"#DEFINE"};
+  for (int32_t i = 0; i < lines_in_budget; ++i) lines.push_back(define);
+  lines.push_back("IMAGE b");
+  Parse(lines);
+  const std::string at = "test.fes (" + std::to_string(lines.size()) + ") : ";
+  EXPECT_EQ(Errors(), (std::vector<std::string>{Sjis(at + "配列数に不正があります。 : IMAGE b")}));
+  EXPECT_EQ(context_.objects().CountOf("b"), 0);
+  EXPECT_EQ(context_.objects().CountOf("a"), per_line);
+
+  FeFiles files;
+  FeErrors errors;
+  qnFEScriptContext context(&expr_);
+  context.SetReadCallback(FeFiles::Read, &files);
+  context.SetErrorCallback(FeErrors::Capture, &errors);
+  lines = {"#DEFINE", define, "#OBJECT PRI"};
+  for (int32_t i = 1; i < lines_in_budget; ++i) lines.push_back("a 1");
+  lines.push_back("a 1");
+  lines.push_back("a[3] 1");
+  files.Add("o.fes", lines);
+  ASSERT_EQ(context.ParseFile("o.fes"), 1);
+  const size_t first_refused = lines.size() - 1;
+  EXPECT_EQ(errors.lines, (std::vector<std::string>{
+                              Sjis("o.fes (" + std::to_string(first_refused) + ") : 配列数に不正があります。 : a 1"),
+                              Sjis("o.fes (" + std::to_string(first_refused + 1) + ") : 配列数に不正があります。 : a[3] 1"),
+                          }));
 }
 
 TEST_F(FeParser, ParameterHeaderLeavesOutUnknownNamesAndStopsAtSixty) {

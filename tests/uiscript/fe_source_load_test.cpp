@@ -16,6 +16,7 @@ namespace {
 using qvrtest::FeErrors;
 using qvrtest::FeFiles;
 using qvrtest::Sjis;
+using qvrtest::SjisAll;
 
 std::vector<std::string> Texts(const qnFEScriptSource& source) { return qvrtest::AllLines(source); }
 
@@ -172,6 +173,38 @@ TEST(FeSourceLoad, IncludesThatMultiplyStopAtTheLimitOfTheWhole) {
   EXPECT_FALSE(errors.lines.empty());
   EXPECT_LE(static_cast<uint64_t>(source.LineCount()), qn::kFEMaxSourceLines);
   EXPECT_LT(files.asked.size(), 2u * 70000u);
+}
+
+// One line of many one-line conditionals becomes three lines for each: the
+// lines it adds count against the limit of the whole, and a line just
+// inside it is split in full.
+TEST(FeSourceLoad, LinesAddedBySplittingConditionalsCountAgainstTheLimit) {
+  const auto ifs_in_limit = static_cast<size_t>((qn::kFEMaxSourceLines - 2) / 2);
+  auto chain = [](size_t ifs) {
+    std::string line;
+    for (size_t i = 0; i < ifs; ++i) line += "if a ";
+    return line + "x";
+  };
+  FeFiles files;
+  FeErrors errors;
+  files.files["in.fes"] = "#A\r\n" + chain(ifs_in_limit) + "\r\n";
+  files.files["over.fes"] = "#A\r\n" + chain(ifs_in_limit + 1) + "\r\n";
+  files.files["breaks.fes"] = std::string(static_cast<size_t>(qn::kFEMaxSourceLines) + 1, '\n') + "x";
+  qnFEScriptSource source;
+  qvrtest::Attach(source, files, errors);
+  ASSERT_EQ(source.LoadFile("in.fes"), 1);
+  EXPECT_EQ(static_cast<uint64_t>(source.LineCount()), qn::kFEMaxSourceLines);
+  EXPECT_EQ(source.GetBlockLine("A", static_cast<int32_t>(ifs_in_limit) + 1, nullptr, 0), std::string("x"));
+  EXPECT_EQ(source.LineInfo(source.LineCount() - 1)->line, 2);
+  EXPECT_TRUE(errors.lines.empty());
+
+  qnFEScriptSource refused;
+  qvrtest::Attach(refused, files, errors);
+  EXPECT_EQ(refused.LoadFile("over.fes"), 0);
+  EXPECT_EQ(refused.LoadFile("breaks.fes"), 0);
+  EXPECT_EQ(refused.LineCount(), 0);
+  EXPECT_EQ(errors.lines, SjisAll({"[NO FILE] (?) : ファイル読み込みに失敗 (over.fes)",
+                                   "[NO FILE] (?) : ファイル読み込みに失敗 (breaks.fes)"}));
 }
 
 TEST(FeSourceLoad, IncludeNamesStayInsideTheGameFolders) {
