@@ -7,6 +7,7 @@
 #include "platform/ui/run_window_server.h"
 #include "script/script_start_hooks.h"
 #include "script/script_task.h"
+#include "sound/movie_natives.h"
 #include "sound/sound_layer.h"
 #include "task/engine_task_manager.h"
 #include "task/task_factory.h"
@@ -20,6 +21,7 @@ void RegisterEngineLayers() {
   RegisterTaskSystemTypes(EngineTaskFactory());
   qn::RegisterScriptTaskTypes(EngineTaskFactory());
   qn::RegisterSoundLayer(EngineTaskFactory());
+  qn::RegisterMovieNatives();
   qn::InstallEngineTaskManager();
   qn::RegisterStartScriptHooks();
   // The mahjong game is built, and its generator seeded from the start

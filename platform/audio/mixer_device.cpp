@@ -75,6 +75,7 @@ MixerDevice::MixerDevice() : primary_format_(MixFormat()) { raised_.reserve(64);
 MixerDevice::~MixerDevice() {
   output_.reset();  // no render runs past this point
   assert(buffers_.empty() && "destroy every buffer before its device");
+  assert(streams_.empty() && "remove every stream before its device");
   if (!dump_path_.empty()) WriteCaptureWav(dump_path_, captured_);
 }
 
@@ -137,6 +138,7 @@ void MixerDevice::Render(int16_t* out, size_t frames) {
       for (MixerBuffer* buffer : buffers_) {
         if (buffer->playing_) buffer->MixLocked(acc, n, focused_, raised_);
       }
+      for (MixerStream* stream : streams_) stream->MixInto(acc, n);
       ClampToPcm16(acc, out, n);
       if (capture_) {
         const size_t room = kCaptureMaxFrames * 2 - std::min(captured_.size(), kCaptureMaxFrames * 2);
@@ -149,6 +151,17 @@ void MixerDevice::Render(int16_t* out, size_t frames) {
     out += n * 2;
     frames -= n;
   }
+}
+
+void MixerDevice::AddStream(MixerStream* stream) {
+  if (!stream) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (std::find(streams_.begin(), streams_.end(), stream) == streams_.end()) streams_.push_back(stream);
+}
+
+void MixerDevice::RemoveStream(MixerStream* stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  streams_.erase(std::remove(streams_.begin(), streams_.end(), stream), streams_.end());
 }
 
 void MixerDevice::SetCapture(bool on) {

@@ -170,6 +170,17 @@ class MixerBuffer {
   std::unique_ptr<Mixer3DBuffer> three_d_;
 };
 
+// A source the mixer pulls from as it renders, beside its buffers: a movie's
+// sound, which is no channel of the engine. Called on the output's thread
+// under the device's mutex, so it must never wait.
+class MixerStream {
+ public:
+  virtual ~MixerStream() = default;
+  // Adds the next `frames` 44.1 kHz stereo frames into acc (2 * frames
+  // samples on the 16-bit scale); silence is simply nothing added.
+  virtual void MixInto(float* acc, size_t frames) = 0;
+};
+
 class MixerDevice {
  public:
   // The output rate and the largest number of frames mixed at once.
@@ -209,6 +220,12 @@ class MixerDevice {
   // device is destroyed.
   void DumpCaptureOnDestruction(const std::string& path);
 
+  // A stream mixed from the next render on. Once RemoveStream returns, the
+  // stream is not called again and may be destroyed. Remove every stream
+  // before the device goes.
+  void AddStream(MixerStream* stream);
+  void RemoveStream(MixerStream* stream);
+
   // Starts feeding an output; the device renders for it until destroyed.
   void AttachOutput(std::unique_ptr<AudioOutput> output);
   bool HasOutput() const { return output_ != nullptr; }
@@ -220,6 +237,7 @@ class MixerDevice {
 
   mutable std::mutex mutex_;
   std::vector<MixerBuffer*> buffers_;  // every secondary buffer, in creation order
+  std::vector<MixerStream*> streams_;
   bool focused_ = true;
   uintptr_t window_ = 0;
   uint32_t level_ = 0;

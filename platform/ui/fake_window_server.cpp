@@ -130,6 +130,40 @@ bool FakeWindowServer::Present(HWND hwnd, const FrameView& frame, const RECT& di
   return true;
 }
 
+bool FakeWindowServer::PresentOverlay(HWND hwnd, const FrameView& frame) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!windows_.count(hwnd)) return false;
+  Image& overlay = overlays_[hwnd];
+  const RECT whole{0, 0, frame.width, frame.height};
+  if (!CopyDirtyRect(frame, whole, overlay.width, overlay.height, overlay.pixels)) return false;
+  ++presented_;
+  ++overlay_frames_;
+  commands_.push_back(Command{"overlay", hwnd, {}});
+  return true;
+}
+
+void FakeWindowServer::EndOverlay(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (overlays_.erase(hwnd)) commands_.push_back(Command{"overlay end", hwnd, {}});
+}
+
+std::vector<uint8_t> FakeWindowServer::Overlay(HWND hwnd, int* width, int* height) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = overlays_.find(hwnd);
+  if (it == overlays_.end()) {
+    *width = *height = 0;
+    return {};
+  }
+  *width = it->second.width;
+  *height = it->second.height;
+  return it->second.pixels;
+}
+
+uint64_t FakeWindowServer::OverlayFrames() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return overlay_frames_;
+}
+
 int FakeWindowServer::ShowMessageBox(const MessageBoxRequest& request) {
   std::function<int(const MessageBoxRequest&)> handler;
   {

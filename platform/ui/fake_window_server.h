@@ -40,6 +40,10 @@ class FakeWindowServer : public WindowServer {
   uint64_t PresentedFrames();
   // The window's picture (B, G, R, X bytes, rows top-down) and its size.
   std::vector<uint8_t> Picture(HWND hwnd, int* width, int* height);
+  // The movie picture over the window (empty when none shows) and the
+  // number of movie pictures presented.
+  std::vector<uint8_t> Overlay(HWND hwnd, int* width, int* height);
+  uint64_t OverlayFrames();
   bool cursor_visible();
   bool screen_saver_allowed();
 
@@ -54,6 +58,8 @@ class FakeWindowServer : public WindowServer {
   void WarpMouse(HWND hwnd, int client_x, int client_y) override;
   bool SetClipboardText(const std::string& utf8) override;
   std::string GetClipboardText() override;
+  bool PresentOverlay(HWND hwnd, const FrameView& frame) override;
+  void EndOverlay(HWND hwnd) override;
 
  private:
   struct Image {
@@ -65,6 +71,8 @@ class FakeWindowServer : public WindowServer {
   std::vector<Command> commands_;
   std::map<HWND, NativeWindowState> windows_;
   std::map<HWND, Image> pictures_;
+  std::map<HWND, Image> overlays_;
+  uint64_t overlay_frames_ = 0;
   POINT screen_{1920, 1080};
   int bpp_ = 32;
   bool cursor_visible_ = true;

@@ -64,6 +64,8 @@ class SdlWindowServer : public WindowServer {
   bool SetClipboardText(const std::string& utf8) override;
   std::string GetClipboardText() override;
   void GameFrameDone(HWND hwnd) override;
+  bool PresentOverlay(HWND hwnd, const FrameView& frame) override;
+  void EndOverlay(HWND hwnd) override;
 
   // The system asks the program to end: the main window is told so, now or,
   // when it does not exist yet, as soon as it does.
@@ -86,6 +88,9 @@ class SdlWindowServer : public WindowServer {
     SDL_Texture* texture = nullptr;
     int texture_width = 0;
     int texture_height = 0;
+    SDL_Texture* overlay_texture = nullptr;  // a movie's picture
+    int overlay_width = 0;
+    int overlay_height = 0;
     NativeWindowState state;
     // Dialogs and menus, made when the window first needs them.
     std::shared_ptr<ImGuiView> view;
@@ -115,6 +120,12 @@ class SdlWindowServer : public WindowServer {
   void RenderDialogs();
   void Release(Native& native);
   void ClickCentre();
+  // What follows every presented frame: its dump, the redraw, the clicks and
+  // menu picks that fall on its number.
+  void AfterPresent(HWND hwnd, uint64_t number, const std::vector<uint8_t>& dump, int dump_width, int dump_height,
+                    HWND main_window);
+  // Shows the cursor unless the game hid it or a movie shows.
+  void ApplyCursor();
 
   const HeadlessOptions options_;
   std::thread::id server_thread_;
@@ -133,6 +144,8 @@ class SdlWindowServer : public WindowServer {
   std::mutex state_mutex_;  // guards what other threads read or present into
   std::set<HWND> known_;
   std::map<HWND, Picture> pictures_;
+  std::map<HWND, Picture> overlays_;  // movie pictures over their windows
+  bool cursor_wanted_ = true;
   HWND main_window_ = 0;      // the first window without an owner
   bool end_pending_ = false;  // an end asked for before the main window existed
   POINT screen_{0, 0};
@@ -411,6 +424,7 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
 void SdlWindowServer::Release(Native& native) {
   native.view.reset();  // its textures belong to the renderer
   if (native.texture) SDL_DestroyTexture(native.texture);
+  if (native.overlay_texture) SDL_DestroyTexture(native.overlay_texture);
   if (native.renderer) SDL_DestroyRenderer(native.renderer);
   if (native.window) SDL_DestroyWindow(native.window);
   native = Native{};
@@ -542,8 +556,22 @@ void SdlWindowServer::Render(HWND hwnd) {
     return;
   }
   const int top = n.state.menu_bar ? kMenuBarHeight : 0;
+  bool overlay = false;
   {
     std::lock_guard<std::mutex> lock(state_mutex_);
+    auto o = overlays_.find(hwnd);
+    overlay = o != overlays_.end() && o->second.width > 0;
+    if (overlay) {
+      if (!n.overlay_texture || n.overlay_width != o->second.width || n.overlay_height != o->second.height) {
+        if (n.overlay_texture) SDL_DestroyTexture(n.overlay_texture);
+        n.overlay_texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                              o->second.width, o->second.height);
+        n.overlay_width = o->second.width;
+        n.overlay_height = o->second.height;
+      }
+      if (n.overlay_texture)
+        SDL_UpdateTexture(n.overlay_texture, nullptr, o->second.pixels.data(), o->second.width * 4);
+    }
     auto p = pictures_.find(hwnd);
     if (p != pictures_.end() && p->second.width > 0) {
       if (!n.texture || n.texture_width != p->second.width || n.texture_height != p->second.height) {
@@ -564,7 +592,11 @@ void SdlWindowServer::Render(HWND hwnd) {
     SDL_Rect strip{0, 0, n.state.client_width, top};
     SDL_RenderFillRect(n.renderer, &strip);
   }
-  if (n.texture) {
+  if (overlay && n.overlay_texture) {
+    // A movie fills the client area, stretched.
+    SDL_Rect dst{0, top, n.state.client_width, n.state.client_height};
+    SDL_RenderCopy(n.renderer, n.overlay_texture, nullptr, &dst);
+  } else if (n.texture) {
     SDL_Rect dst{0, top, n.texture_width, n.texture_height};
     SDL_RenderCopy(n.renderer, n.texture, nullptr, &dst);
   }
@@ -616,6 +648,7 @@ void SdlWindowServer::WindowDestroyed(HWND hwnd) {
     std::lock_guard<std::mutex> lock(state_mutex_);
     known_.erase(hwnd);
     pictures_.erase(hwnd);
+    overlays_.erase(hwnd);
     if (main_window_ == hwnd) main_window_ = 0;
   }
   Post([this, hwnd] {
@@ -662,6 +695,61 @@ bool SdlWindowServer::Present(HWND hwnd, const FrameView& frame, const RECT& dir
       dump_height = picture.height;
     }
   }
+  AfterPresent(hwnd, number, dump, dump_width, dump_height, main_window);
+  return true;
+}
+
+bool SdlWindowServer::PresentOverlay(HWND hwnd, const FrameView& frame) {
+  uint64_t number = 0;
+  std::vector<uint8_t> dump;
+  int dump_width = 0, dump_height = 0;
+  HWND main_window = 0;
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    if (!known_.count(hwnd)) return false;
+    first = !overlays_.count(hwnd);
+    Picture& overlay = overlays_[hwnd];
+    const RECT whole{0, 0, frame.width, frame.height};
+    if (!CopyDirtyRect(frame, whole, overlay.width, overlay.height, overlay.pixels)) {
+      if (first) overlays_.erase(hwnd);
+      return false;
+    }
+    number = ++presented_;
+    main_window = main_window_;
+    if (!options_.frame_dir.empty() && number % options_.frame_every == 0) {
+      dump = overlay.pixels;
+      dump_width = overlay.width;
+      dump_height = overlay.height;
+    }
+  }
+  if (first) ApplyCursor();
+  AfterPresent(hwnd, number, dump, dump_width, dump_height, main_window);
+  return true;
+}
+
+void SdlWindowServer::EndOverlay(HWND hwnd) {
+  bool ended = false;
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    ended = overlays_.erase(hwnd) != 0;
+  }
+  if (!ended) return;
+  ApplyCursor();
+  if (!options_.headless) Post([this, hwnd] { Render(hwnd); });
+}
+
+void SdlWindowServer::ApplyCursor() {
+  bool visible = true;
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    visible = cursor_wanted_ && overlays_.empty();
+  }
+  Post([visible] { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
+}
+
+void SdlWindowServer::AfterPresent(HWND hwnd, uint64_t number, const std::vector<uint8_t>& dump, int dump_width,
+                                   int dump_height, HWND main_window) {
   if (!dump.empty() && !WriteFrameBmp(FrameDumpPath(options_.frame_dir, number), dump, dump_width, dump_height)) {
     std::fprintf(stderr, "qvr: frame %llu could not be written to %s\n", static_cast<unsigned long long>(number),
                  options_.frame_dir.c_str());
@@ -676,7 +764,6 @@ bool SdlWindowServer::Present(HWND hwnd, const FrameView& frame, const RECT& dir
       std::fprintf(stderr, "qvr: menu command %u is not in the menu or is greyed\n", static_cast<unsigned>(command));
     }
   }
-  return true;
 }
 
 void SdlWindowServer::ClickWhenDue() {
@@ -749,7 +836,11 @@ int SdlWindowServer::ShowMessageBox(const MessageBoxRequest& request) {
 }
 
 void SdlWindowServer::SetCursorVisible(bool visible) {
-  Post([visible] { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    cursor_wanted_ = visible;
+  }
+  ApplyCursor();
 }
 
 void SdlWindowServer::WarpMouse(HWND hwnd, int client_x, int client_y) {

@@ -120,6 +120,16 @@ bool PresentFrame(HWND hwnd, const FrameView& frame, const RECT& dirty) {
   return server->Present(hwnd, frame, dirty);
 }
 
+bool PresentVideoOverlay(HWND hwnd, const FrameView& frame) {
+  WindowServer* server = g_server.load();
+  if (!server || !IsWindow(hwnd)) return false;
+  return server->PresentOverlay(hwnd, frame);
+}
+
+void EndVideoOverlay(HWND hwnd) {
+  if (WindowServer* server = g_server.load()) server->EndOverlay(hwnd);
+}
+
 void NoteGameFrame(HWND hwnd) {
   if (WindowServer* server = g_server.load()) server->GameFrameDone(hwnd);
 }

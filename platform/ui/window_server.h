@@ -71,6 +71,12 @@ class WindowServer {
   // The game drew one more frame of its window (headless tooling counts
   // them). Servers without such tooling ignore it.
   virtual void GameFrameDone(HWND /*hwnd*/) {}
+  // A movie's picture, stretched over the whole client area in place of the
+  // window's own picture, with the cursor hidden over it; each one is a
+  // presented frame. It stays until EndOverlay, when the window's own
+  // picture shows again. False when the window is unknown.
+  virtual bool PresentOverlay(HWND /*hwnd*/, const FrameView& /*frame*/) { return false; }
+  virtual void EndOverlay(HWND /*hwnd*/) {}
 };
 
 // The server in use (null: windows exist as records only). Set by the server
@@ -81,6 +87,10 @@ WindowServer* CurrentWindowServer();
 // Hands a frame to the server for the window. False without a server or
 // window.
 bool PresentFrame(HWND hwnd, const FrameView& frame, const RECT& dirty);
+
+// Shows a movie's picture over the window, or ends that.
+bool PresentVideoOverlay(HWND hwnd, const FrameView& frame);
+void EndVideoOverlay(HWND hwnd);
 
 // Tells the server that the game loop of the window ran one frame, whether
 // or not the frame changed what is shown.

@@ -45,7 +45,9 @@ const std::map<std::string, std::set<std::string>>& AllowedUses() {
         {"platform/gfx", {"platform/os", "platform/ui"}},
         {"platform/font", {"platform/os"}},
         {"platform/audio", {"platform/os"}},
-        {"platform/movie", {"platform/os"}},
+        // Movies post their events to windows, show pictures through the window
+        // server and play their sound in the mixer.
+        {"platform/movie", {"platform/os", "platform/ui", "platform/audio"}},
         {"platform/peer", {"platform/os"}},
         {"platform/dde", {"platform/os"}},
     };

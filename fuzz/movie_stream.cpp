@@ -1,0 +1,41 @@
+// Arbitrary bytes as a movie: the first byte picks the forced container, the
+// rest goes through the stream adapter into its demuxer and the decoders,
+// which decode a bounded number of packets with pictures scaled and sound
+// resampled as the player does.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/movie/movie_decoder.h"
+#include "tests/platform/movie/movie_test_sources.h"
+
+namespace {
+constexpr pf::MovieContainer kContainers[] = {
+    pf::MovieContainer::kMpegProgram, pf::MovieContainer::kMpegAudio, pf::MovieContainer::kMpegVideo,
+    pf::MovieContainer::kVideoCd,     pf::MovieContainer::kAvi,       pf::MovieContainer::kQuickTime,
+    pf::MovieContainer::kWave,
+};
+constexpr int kMaxPackets = 64;
+// Keeps the pictures and sound read, so nothing is optimised away.
+volatile size_t g_checksum = 0;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const pf::MovieContainer container = kContainers[data[0] % (sizeof kContainers / sizeof kContainers[0])];
+  qvrtest::MemoryMovieSource source(std::vector<uint8_t>(data + 1, data + size));
+  auto decoder = pf::MovieDecoder::Open(&source, container, true, nullptr);
+  if (!decoder) return 0;
+  decoder->SetVideoTarget(32, 24);
+  size_t checksum = 0;
+  for (int i = 0; i < kMaxPackets; ++i) {
+    const auto step = decoder->Next(
+        [&](const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch, int64_t) {
+          checksum += pixels[static_cast<size_t>(height - 1) * pitch + static_cast<size_t>(width - 1) * 4];
+        },
+        [&](const int16_t* samples, size_t frames) { checksum += static_cast<uint16_t>(samples[frames * 2 - 1]); });
+    if (step != pf::MovieDecoder::Step::kMore) break;
+  }
+  g_checksum = checksum;
+  return 0;
+}

@@ -1,0 +1,54 @@
+// A movie's sound as a stream of the mixer: the decoder writes 44.1 kHz
+// 16-bit stereo frames into a bounded ring, the mixer takes them as it
+// renders. While running, every frame the mixer asks for counts towards the
+// movie's clock, whether the ring had it or ran dry, so pictures keep time
+// with what is heard and never wait on a decoder that waits on them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/audio/mixer_device.h"
+
+namespace pf {
+
+class MovieAudioStream : public MixerStream {
+ public:
+  static constexpr uint32_t kRate = MixerDevice::kOutputRate;
+
+  explicit MovieAudioStream(size_t capacity_frames);
+
+  void MixInto(float* acc, size_t frames) override;
+
+  // Appends up to `frames` frames (interleaved stereo); the number taken,
+  // less when the ring is full.
+  size_t Write(const int16_t* samples, size_t frames);
+  size_t Queued() const;
+  size_t Room() const;
+  // Drops whatever is queued (a stop).
+  void Clear();
+
+  // Running streams play and advance the clock; a paused one is silent.
+  void SetRunning(bool running);
+  // Hundredths of a decibel, -10000 (silence) to 0.
+  void SetVolume(int32_t hundredths);
+  int32_t volume() const { return volume_.load(); }
+  // Frames the mixer has taken while running.
+  uint64_t FramesPlayed() const { return played_.load(); }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<int16_t> ring_;  // capacity * 2 samples
+  size_t capacity_;
+  size_t read_ = 0;  // frame index of the oldest queued frame
+  size_t queued_ = 0;
+  std::atomic<bool> running_{false};
+  std::atomic<int32_t> volume_{0};
+  std::atomic<float> gain_{1.0f};
+  std::atomic<uint64_t> played_{0};
+};
+
+}  // namespace pf

@@ -1,0 +1,404 @@
+#include "platform/movie/movie_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace pf {
+namespace {
+
+constexpr int kIoBufferSize = 32 * 1024;
+// Probing reads at most this much of the file and looks at most this far
+// into the movie before the streams are decided.
+constexpr int64_t kProbeBytes = 1 << 20;
+constexpr int64_t kAnalyzeMicros = 2 * 1000 * 1000;
+// Damaged packets a decoder may refuse one after another before the movie
+// counts as broken.
+constexpr int kBadPacketsInARow = 64;
+constexpr int kOutRate = 44100;
+// Sound beyond these is no movie's.
+constexpr int kMaxRate = 384000;
+constexpr int kMaxChannels = 16;
+// The largest picture a movie may have: far beyond any game's window.
+constexpr int kMaxSide = 8192;
+
+const char* DemuxerName(MovieContainer container) {
+  switch (container) {
+    case MovieContainer::kMpegProgram: return "mpeg";
+    // A video CD's file is sectors of a system stream behind a RIFF header;
+    // the system-stream demuxer finds its packs by their start codes.
+    case MovieContainer::kVideoCd: return "mpeg";
+    case MovieContainer::kMpegAudio: return "mp3";
+    case MovieContainer::kMpegVideo: return "mpegvideo";
+    case MovieContainer::kAvi: return "avi";
+    case MovieContainer::kQuickTime: return "mov";
+    case MovieContainer::kWave: return "wav";
+  }
+  return nullptr;
+}
+
+// The engine's stream as FFmpeg's I/O: reads never reach past the buffer
+// FFmpeg hands over, and a failed read is told apart from the end.
+struct StreamAdapter {
+  MovieSource* source = nullptr;
+  int64_t position = 0;
+  bool read_failed = false;
+
+  static int ReadPacket(void* opaque, uint8_t* buffer, int size) {
+    auto* self = static_cast<StreamAdapter*>(opaque);
+    if (size <= 0) return 0;
+    self->source->Lock();
+    const int32_t n = self->source->Read(buffer, size);
+    self->source->Unlock();
+    if (n < 0 || n > size) {
+      self->read_failed = true;
+      return AVERROR(EIO);
+    }
+    if (n == 0) return AVERROR_EOF;
+    self->position += n;
+    return n;
+  }
+
+  static int64_t Seek(void* opaque, int64_t offset, int whence) {
+    auto* self = static_cast<StreamAdapter*>(opaque);
+    const int64_t size = self->source->Size();
+    if (whence & AVSEEK_SIZE) return size;
+    int64_t target = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+      case SEEK_SET: target = offset; break;
+      case SEEK_CUR: target = self->position + offset; break;
+      case SEEK_END: target = size + offset; break;
+      default: return AVERROR(EINVAL);
+    }
+    if (target < 0 || target > size) return AVERROR(EINVAL);
+    self->source->Lock();
+    const bool moved = self->source->SetPointer(target);
+    self->source->Unlock();
+    if (!moved) return AVERROR(EIO);
+    self->position = target;
+    return target;
+  }
+};
+
+struct CodecContextFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+
+CodecContextPtr OpenDecoder(const AVStream* stream) {
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!codec) return nullptr;
+  CodecContextPtr context(avcodec_alloc_context3(codec));
+  if (!context) return nullptr;
+  if (avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) return nullptr;
+  // One thread per movie: the worker is the movie's thread.
+  context->thread_count = 1;
+  context->pkt_timebase = stream->time_base;
+  if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
+  return context;
+}
+
+// FFmpeg tells of every damaged packet; the engine wants only the failures.
+void QuietenLibraryLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+}  // namespace
+
+struct MovieDecoder::State {
+  StreamAdapter adapter;
+  AVIOContext* io = nullptr;
+  AVFormatContext* format = nullptr;
+  int video_index = -1;
+  int audio_index = -1;
+  CodecContextPtr video;
+  CodecContextPtr audio;
+  SwsContext* scaler = nullptr;
+  SwrContext* resampler = nullptr;
+  int in_rate = 0, in_format = -1, in_channels = 0;  // what the resampler takes
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  int32_t target_width = 0;
+  int32_t target_height = 0;
+  std::vector<uint8_t> picture;
+  std::vector<int16_t> sound;
+  int64_t origin_us = 0;
+  int64_t next_video_us = 0;  // for pictures without a time
+  int64_t frame_step_us = 40000;
+  int bad_packets = 0;
+  bool drained = false;
+  bool failed = false;
+
+  ~State() {
+    sws_freeContext(scaler);
+    swr_free(&resampler);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    video.reset();
+    audio.reset();
+    avformat_close_input(&format);
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+
+  int64_t Micros(int64_t pts, AVRational time_base) const {
+    return av_rescale_q(pts, time_base, AVRational{1, 1000000}) - origin_us;
+  }
+
+  bool EmitVideo(const VideoOut& out) {
+    const AVStream* stream = format->streams[video_index];
+    int64_t pts_us = next_video_us;
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+      pts_us = Micros(frame->best_effort_timestamp, stream->time_base);
+    next_video_us = pts_us + frame_step_us;
+    if (frame->width <= 0 || frame->height <= 0 || frame->width > kMaxSide || frame->height > kMaxSide) return false;
+    if (target_width <= 0 || target_height <= 0) {
+      if (out) out(frame->data[0], frame->width, frame->height, frame->linesize[0], pts_us);
+      return true;
+    }
+    scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                  target_width, target_height, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr,
+                                  nullptr);
+    if (!scaler) return false;
+    const int pitch = target_width * 4;
+    picture.resize(static_cast<size_t>(pitch) * target_height);
+    uint8_t* planes[4] = {picture.data(), nullptr, nullptr, nullptr};
+    int pitches[4] = {pitch, 0, 0, 0};
+    if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches) != target_height) {
+      return false;
+    }
+    if (out) out(picture.data(), target_width, target_height, pitch, pts_us);
+    return true;
+  }
+
+  bool EmitAudio(const AudioOut& out, bool flush) {
+    if (!flush && !ResamplerFits(frame->ch_layout, frame->format, frame->sample_rate)) {
+      // A stream may change its format mid-way: what is queued in the old
+      // resampler is given out first.
+      if (resampler && !EmitAudio(out, true)) return false;
+      if (!OpenResampler(frame->ch_layout, frame->format, frame->sample_rate)) return false;
+    }
+    if (!resampler) return true;
+    const int in_samples = flush ? 0 : frame->nb_samples;
+    if (in_samples < 0) return false;
+    const int room = swr_get_out_samples(resampler, in_samples);
+    if (room < 0) return false;
+    if (room == 0) return true;
+    sound.resize(static_cast<size_t>(room) * 2);
+    uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(sound.data())};
+    const int made = flush ? swr_convert(resampler, planes, room, nullptr, 0)
+                           : swr_convert(resampler, planes, room, const_cast<const uint8_t**>(frame->extended_data),
+                                         in_samples);
+    if (made < 0) return false;
+    if (made > 0 && out) out(sound.data(), static_cast<size_t>(made));
+    return true;
+  }
+
+  bool ResamplerFits(const AVChannelLayout& layout, int format, int rate) const {
+    return resampler && rate == in_rate && format == in_format && layout.nb_channels == in_channels;
+  }
+
+  // A resampler from the given sound to 44.1 kHz 16-bit stereo; false for
+  // a format no resampler takes.
+  bool OpenResampler(const AVChannelLayout& layout, int format, int rate) {
+    swr_free(&resampler);
+    if (rate <= 0 || rate > kMaxRate || layout.nb_channels <= 0 || layout.nb_channels > kMaxChannels ||
+        format < 0 || format >= AV_SAMPLE_FMT_NB) {
+      return false;
+    }
+    AVChannelLayout in_layout{};
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&layout) == 0) {
+      av_channel_layout_default(&in_layout, layout.nb_channels);
+    } else if (av_channel_layout_copy(&in_layout, &layout) < 0) {
+      return false;
+    }
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    const int made = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &in_layout,
+                                         static_cast<AVSampleFormat>(format), rate, 0, nullptr);
+    av_channel_layout_uninit(&in_layout);
+    if (made < 0 || swr_init(resampler) < 0) {
+      swr_free(&resampler);
+      return false;
+    }
+    in_rate = rate;
+    in_format = format;
+    in_channels = layout.nb_channels;
+    return true;
+  }
+
+  // Takes every frame the decoder has ready; false on a decoder failure.
+  bool Receive(AVCodecContext* codec, bool is_video, const VideoOut& video_out, const AudioOut& audio_out) {
+    for (;;) {
+      const int got = avcodec_receive_frame(codec, frame);
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+      if (got < 0) return false;
+      const bool ok = is_video ? EmitVideo(video_out) : EmitAudio(audio_out, false);
+      av_frame_unref(frame);
+      if (!ok) return false;
+    }
+  }
+
+  Step Drain(const VideoOut& video_out, const AudioOut& audio_out) {
+    drained = true;
+    bool ok = true;
+    if (video) ok = avcodec_send_packet(video.get(), nullptr) >= 0 && Receive(video.get(), true, video_out, audio_out);
+    if (audio && ok) {
+      ok = avcodec_send_packet(audio.get(), nullptr) >= 0 && Receive(audio.get(), false, video_out, audio_out) &&
+           EmitAudio(audio_out, true);
+    }
+    if (!ok) failed = true;
+    return ok ? Step::kEnd : Step::kError;
+  }
+};
+
+MovieDecoder::MovieDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+MovieDecoder::~MovieDecoder() = default;
+
+std::unique_ptr<MovieDecoder> MovieDecoder::Open(MovieSource* source, MovieContainer container, bool want_audio,
+                                                 std::string* error) {
+  auto fail = [error](const char* why) -> std::unique_ptr<MovieDecoder> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (!source) return fail("no stream");
+  QuietenLibraryLog();
+  const AVInputFormat* demuxer = av_find_input_format(DemuxerName(container));
+  if (!demuxer) return fail("no demuxer for the container");
+  auto state = std::make_unique<State>();
+  state->adapter.source = source;
+  // The demuxer reads from the start before it ever seeks.
+  source->Lock();
+  const bool at_start = source->SetPointer(0);
+  source->Unlock();
+  if (!at_start) return fail("the stream cannot be read from its start");
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+  if (!buffer) return fail("out of memory");
+  state->io = avio_alloc_context(buffer, kIoBufferSize, 0, &state->adapter, &StreamAdapter::ReadPacket, nullptr,
+                                 &StreamAdapter::Seek);
+  if (!state->io) {
+    av_free(buffer);
+    return fail("out of memory");
+  }
+  state->format = avformat_alloc_context();
+  if (!state->format) return fail("out of memory");
+  state->format->pb = state->io;
+  state->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  state->format->probesize = kProbeBytes;
+  state->format->max_analyze_duration = kAnalyzeMicros;
+  if (avformat_open_input(&state->format, nullptr, demuxer, nullptr) < 0) {
+    // A failed open frees the context.
+    state->format = nullptr;
+    return fail("the container does not open");
+  }
+  if (avformat_find_stream_info(state->format, nullptr) < 0) return fail("the streams cannot be read");
+  state->video_index = av_find_best_stream(state->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (state->video_index >= 0) {
+    state->video = OpenDecoder(state->format->streams[state->video_index]);
+    if (!state->video || state->video->width <= 0 || state->video->height <= 0 || state->video->width > kMaxSide ||
+        state->video->height > kMaxSide) {
+      state->video.reset();
+      state->video_index = -1;
+    }
+  }
+  if (want_audio) {
+    state->audio_index = av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (state->audio_index >= 0) {
+      state->audio = OpenDecoder(state->format->streams[state->audio_index]);
+      if (!state->audio || !state->OpenResampler(state->audio->ch_layout, state->audio->sample_fmt,
+                                                  state->audio->sample_rate)) {
+        state->audio.reset();
+        swr_free(&state->resampler);
+        state->audio_index = -1;
+      }
+    }
+  }
+  // Without a mixer a movie's sound is not decoded, yet a file of sound
+  // alone still opens and plays out.
+  const bool sound_unplayed =
+      !want_audio && av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+  if (!state->video && !state->audio && !sound_unplayed) {
+    return fail("neither pictures nor sound can be decoded");
+  }
+  if (state->format->start_time != AV_NOPTS_VALUE && state->format->start_time > 0) {
+    state->origin_us = av_rescale_q(state->format->start_time, AV_TIME_BASE_Q, AVRational{1, 1000000});
+  }
+  if (state->video) {
+    const AVRational rate = state->format->streams[state->video_index]->avg_frame_rate;
+    if (rate.num > 0 && rate.den > 0) state->frame_step_us = av_rescale(1000000, rate.den, rate.num);
+  }
+  state->packet = av_packet_alloc();
+  state->frame = av_frame_alloc();
+  if (!state->packet || !state->frame) return fail("out of memory");
+  return std::unique_ptr<MovieDecoder>(new MovieDecoder(std::move(state)));
+}
+
+bool MovieDecoder::has_video() const { return state_->video != nullptr; }
+bool MovieDecoder::has_audio() const { return state_->audio != nullptr; }
+int32_t MovieDecoder::video_width() const { return state_->video ? state_->video->width : 0; }
+int32_t MovieDecoder::video_height() const { return state_->video ? state_->video->height : 0; }
+
+void MovieDecoder::SetVideoTarget(int32_t width, int32_t height) {
+  const bool usable = width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+  state_->target_width = usable ? width : 0;
+  state_->target_height = usable ? height : 0;
+}
+
+MovieDecoder::Step MovieDecoder::Next(const VideoOut& video, const AudioOut& audio) {
+  State& s = *state_;
+  if (s.failed) return Step::kError;
+  if (s.drained) return Step::kEnd;
+  const int read = av_read_frame(s.format, s.packet);
+  if (read < 0) {
+    // A read the source could not serve, or any demuxer failure, is a
+    // broken stream; only a clean end drains the decoders.
+    if (read != AVERROR_EOF || s.adapter.read_failed) {
+      s.failed = true;
+      return Step::kError;
+    }
+    return s.Drain(video, audio);
+  }
+  AVCodecContext* codec = nullptr;
+  bool is_video = false;
+  if (s.packet->stream_index == s.video_index) {
+    codec = s.video.get();
+    is_video = true;
+  } else if (s.packet->stream_index == s.audio_index) {
+    codec = s.audio.get();
+  }
+  if (!codec) {
+    av_packet_unref(s.packet);
+    return Step::kMore;
+  }
+  const int sent = avcodec_send_packet(codec, s.packet);
+  av_packet_unref(s.packet);
+  if (sent == AVERROR_INVALIDDATA) {
+    if (++s.bad_packets > kBadPacketsInARow) {
+      s.failed = true;
+      return Step::kError;
+    }
+    return Step::kMore;
+  }
+  if (sent < 0 && sent != AVERROR(EAGAIN)) {
+    s.failed = true;
+    return Step::kError;
+  }
+  s.bad_packets = 0;
+  if (!s.Receive(codec, is_video, video, audio)) {
+    s.failed = true;
+    return Step::kError;
+  }
+  return Step::kMore;
+}
+
+}  // namespace pf

@@ -1,0 +1,61 @@
+// One movie's demuxer and decoders: reads packets through the engine's
+// stream, decodes them, scales pictures to a target size as B, G, R, X and
+// turns sound into 44.1 kHz 16-bit stereo. The player's worker steps it; the
+// fuzz target and the benchmark step it on their own thread.
+//
+// Everything read comes from game files: the stream adapter never asks the
+// source for more than its buffer, probing reads a bounded prefix, and each
+// step reads at most one packet.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/movie/movie_types.h"
+
+namespace pf {
+
+class MovieDecoder {
+ public:
+  // A picture scaled to the target size; pts in microseconds from the
+  // movie's start.
+  using VideoOut =
+      std::function<void(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch, int64_t pts_us)>;
+  // Interleaved stereo frames at 44.1 kHz.
+  using AudioOut = std::function<void(const int16_t* samples, size_t frames)>;
+
+  enum class Step { kMore, kEnd, kError };
+
+  // Opens the container (its demuxer forced, never guessed) and the
+  // decoders of its best picture and sound streams; `want_audio` false
+  // leaves the sound undecoded. Null, with a reason, when the container does
+  // not open or holds neither stream.
+  static std::unique_ptr<MovieDecoder> Open(MovieSource* source, MovieContainer container, bool want_audio,
+                                            std::string* error);
+  ~MovieDecoder();
+  MovieDecoder(const MovieDecoder&) = delete;
+  MovieDecoder& operator=(const MovieDecoder&) = delete;
+
+  bool has_video() const;
+  bool has_audio() const;
+  int32_t video_width() const;
+  int32_t video_height() const;
+
+  // The size pictures are scaled to; 0 x 0 decodes without converting (the
+  // benchmark's reference).
+  void SetVideoTarget(int32_t width, int32_t height);
+
+  // Reads and decodes one packet, handing what it gives to the outputs;
+  // after the last packet the decoders are drained and kEnd is answered
+  // from then on. kError on any read, demux or decode failure.
+  Step Next(const VideoOut& video, const AudioOut& audio);
+
+ private:
+  struct State;
+  explicit MovieDecoder(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace pf

@@ -1,0 +1,37 @@
+// Writes small movies with FFmpeg's own encoders, for test fixtures and
+// benchmarks: pictures of one flat colour each (or a moving texture), and a
+// sine tone. Not used by the engine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pf {
+
+struct MovieEncodeSpec {
+  enum class Video { kNone, kMpeg1, kMpeg4 };
+  enum class Audio { kNone, kMp2, kPcm16 };
+  // The muxer: "mpeg" (system stream), "mpeg1video" and "mp2" (elementary
+  // streams), "avi", "mov", "wav".
+  std::string muxer = "mpeg";
+  Video video = Video::kMpeg1;
+  Audio audio = Audio::kMp2;
+  int32_t width = 64;
+  int32_t height = 48;
+  int32_t frames = 25;
+  int32_t frames_per_second = 25;
+  // The colour of picture n as 0xRRGGBB; unset: a moving texture instead.
+  std::function<uint32_t(int32_t)> colour;
+  double tone_hz = 440.0;
+  double tone_amplitude = 0.5;  // of full scale
+  int32_t sample_rate = 44100;
+  int32_t video_bit_rate = 0;  // 0: the encoder's default
+};
+
+// The movie's bytes; false, with a reason, when an encoder or the muxer
+// refuses.
+bool EncodeMovie(const MovieEncodeSpec& spec, std::vector<uint8_t>* out, std::string* error = nullptr);
+
+}  // namespace pf

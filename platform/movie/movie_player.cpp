@@ -1,0 +1,277 @@
+#include "platform/movie/movie_player.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/mixer_device.h"
+#include "platform/movie/movie_audio_stream.h"
+#include "platform/movie/movie_decoder.h"
+#include "platform/ui/message.h"
+
+namespace pf {
+namespace {
+
+// Pictures decoded ahead of the clock, and the sound kept ahead of the mixer.
+constexpr size_t kQueuedPictures = 4;
+constexpr size_t kSoundFrames = MovieAudioStream::kRate;  // one second
+constexpr size_t kSoundChunk = 8192;                      // room wanted before the next packet
+// The longest the worker sleeps before it looks at the clock again.
+constexpr auto kPollStep = std::chrono::milliseconds(4);
+
+class SteadyMovieClock : public MovieClock {
+ public:
+  int64_t NowMicros() override {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+}  // namespace
+
+MovieClock* SystemMovieClock() {
+  static SteadyMovieClock clock;
+  return &clock;
+}
+
+struct MoviePlayer::Impl {
+  enum class Mode { kStopped, kPaused, kRunning };
+  struct Picture {
+    std::vector<uint8_t> pixels;
+    int32_t width = 0, height = 0, pitch = 0;
+    int64_t pts_us = 0;
+  };
+
+  std::unique_ptr<MovieDecoder> decoder;
+  Outputs outputs;
+  MovieClock* clock = nullptr;
+  std::unique_ptr<MovieAudioStream> sound;  // when the sound plays through a mixer
+
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  Mode mode = Mode::kStopped;
+  bool quit = false;
+  bool finished = false;  // the end or an error was queued
+  bool decoder_done = false;
+  bool decoder_failed = false;
+  int64_t clock_base_us = 0;  // movie time before the current run
+  int64_t run_started_at = 0;
+  std::deque<Picture> pictures;
+  std::vector<int16_t> pending_sound;  // decoded, not yet in the ring
+  size_t pending_at = 0;               // frames of pending_sound already written
+  Picture last;
+  bool has_last = false;
+  std::deque<MovieEvent> events;
+  HWND notify_window = 0;
+  UINT notify_message = 0;
+  LPARAM notify_param = 0;
+  std::atomic<uint64_t> shown{0};
+  std::thread worker;
+
+  int64_t ClockLocked() const {
+    if (sound) return static_cast<int64_t>(sound->FramesPlayed() * 1000000 / MovieAudioStream::kRate);
+    return clock_base_us + (mode == Mode::kRunning ? clock->NowMicros() - run_started_at : 0);
+  }
+
+  void QueueEventLocked(int32_t code) {
+    events.push_back({code, 0, 0});
+    if (notify_window != 0) PostMessage(notify_window, notify_message, 0, notify_param);
+  }
+
+  void Show(const Picture& picture) {
+    if (outputs.video && !picture.pixels.empty()) {
+      outputs.video->ShowFrame(picture.pixels.data(), picture.width, picture.height, picture.pitch, picture.pts_us);
+    }
+  }
+
+  void FlushPendingSoundLocked() {
+    if (!sound || pending_sound.empty()) return;
+    const size_t frames = pending_sound.size() / 2;
+    pending_at += sound->Write(pending_sound.data() + pending_at * 2, frames - pending_at);
+    if (pending_at >= frames) {
+      pending_sound.clear();
+      pending_at = 0;
+    }
+  }
+
+  bool PlayedOutLocked() const {
+    return decoder_done && pictures.empty() && pending_sound.empty() && (!sound || sound->Queued() == 0);
+  }
+
+  // One packet's worth of decoding, with the lock released around the
+  // decoder (only this thread touches it).
+  void DecodeOne(std::unique_lock<std::mutex>& lock) {
+    int32_t width = 0, height = 0;
+    if (outputs.video) outputs.video->TargetSize(&width, &height);
+    lock.unlock();
+    decoder->SetVideoTarget(width, height);
+    std::vector<Picture> decoded;
+    std::vector<int16_t> samples;
+    const MovieDecoder::Step step = decoder->Next(
+        [&](const uint8_t* pixels, int32_t w, int32_t h, int32_t pitch, int64_t pts_us) {
+          Picture picture;
+          picture.width = w;
+          picture.height = h;
+          picture.pitch = pitch;
+          picture.pts_us = pts_us;
+          if (outputs.video) picture.pixels.assign(pixels, pixels + static_cast<size_t>(pitch) * h);
+          decoded.push_back(std::move(picture));
+        },
+        [&](const int16_t* data, size_t frames) {
+          if (sound) samples.insert(samples.end(), data, data + frames * 2);
+        });
+    lock.lock();
+    for (Picture& picture : decoded) pictures.push_back(std::move(picture));
+    pending_sound.insert(pending_sound.end(), samples.begin(), samples.end());
+    if (step == MovieDecoder::Step::kEnd) decoder_done = true;
+    if (step == MovieDecoder::Step::kError) {
+      decoder_done = true;
+      decoder_failed = true;
+    }
+  }
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!quit) {
+      if (mode != Mode::kRunning || finished) {
+        wake.wait(lock);
+        continue;
+      }
+      const int64_t now = ClockLocked();
+      while (!pictures.empty() && pictures.front().pts_us <= now) {
+        last = std::move(pictures.front());
+        pictures.pop_front();
+        has_last = true;
+        Show(last);
+        shown.fetch_add(1);
+      }
+      FlushPendingSoundLocked();
+      if (decoder_failed) {
+        finished = true;
+        QueueEventLocked(kMovieEventStreamErrorStopped);
+        continue;
+      }
+      if (PlayedOutLocked()) {
+        finished = true;
+        QueueEventLocked(kMovieEventComplete);
+        continue;
+      }
+      const bool room = !decoder_done && pictures.size() < kQueuedPictures && pending_sound.empty() &&
+                        (!sound || sound->Room() >= kSoundChunk);
+      if (room) {
+        DecodeOne(lock);
+        continue;
+      }
+      wake.wait_for(lock, kPollStep);
+    }
+  }
+};
+
+MoviePlayer::MoviePlayer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<MoviePlayer> MoviePlayer::Open(MovieSource* source, MovieContainer container, const Outputs& outputs,
+                                               std::string* error) {
+  auto impl = std::make_unique<Impl>();
+  impl->decoder = MovieDecoder::Open(source, container, outputs.mixer != nullptr, error);
+  if (!impl->decoder) return nullptr;
+  impl->outputs = outputs;
+  impl->clock = outputs.clock ? outputs.clock : SystemMovieClock();
+  if (impl->decoder->has_audio() && outputs.mixer) {
+    impl->sound = std::make_unique<MovieAudioStream>(kSoundFrames);
+    outputs.mixer->AddStream(impl->sound.get());
+  }
+  Impl* raw = impl.get();
+  impl->worker = std::thread([raw] { raw->Work(); });
+  return std::unique_ptr<MoviePlayer>(new MoviePlayer(std::move(impl)));
+}
+
+MoviePlayer::~MoviePlayer() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->quit = true;
+  }
+  impl_->wake.notify_all();
+  if (impl_->worker.joinable()) impl_->worker.join();
+  if (impl_->sound) impl_->outputs.mixer->RemoveStream(impl_->sound.get());
+  if (impl_->outputs.video) impl_->outputs.video->Hide();
+}
+
+bool MoviePlayer::has_video() const { return impl_->decoder->has_video(); }
+bool MoviePlayer::has_audio() const { return impl_->decoder->has_audio(); }
+
+bool MoviePlayer::Run() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (impl_->mode != Impl::Mode::kRunning) {
+      impl_->run_started_at = impl_->clock->NowMicros();
+      impl_->mode = Impl::Mode::kRunning;
+      if (impl_->sound) impl_->sound->SetRunning(true);
+    }
+    // A movie already played out ends again at once, so a caller that
+    // waits for the end is told.
+    if (impl_->finished)
+      impl_->QueueEventLocked(impl_->decoder_failed ? kMovieEventStreamErrorStopped : kMovieEventComplete);
+  }
+  impl_->wake.notify_all();
+  return true;
+}
+
+bool MoviePlayer::Pause() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (impl_->mode == Impl::Mode::kRunning) {
+    impl_->clock_base_us = impl_->ClockLocked();
+    if (impl_->sound) impl_->sound->SetRunning(false);
+  }
+  impl_->mode = Impl::Mode::kPaused;
+  return true;
+}
+
+bool MoviePlayer::Stop() {
+  Pause();
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->mode = Impl::Mode::kStopped;
+  if (impl_->outputs.video) impl_->outputs.video->Hide();
+  return true;
+}
+
+bool MoviePlayer::SetVolume(int32_t hundredths) {
+  if (!impl_->sound) return false;
+  impl_->sound->SetVolume(hundredths);
+  return true;
+}
+
+int32_t MoviePlayer::volume() const { return impl_->sound ? impl_->sound->volume() : -10000; }
+
+void MoviePlayer::SetNotifyWindow(HWND window, UINT message, LPARAM param) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->notify_window = window;
+  impl_->notify_message = message;
+  impl_->notify_param = param;
+}
+
+bool MoviePlayer::GetEvent(MovieEvent* event) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (impl_->events.empty()) return false;
+  if (event) *event = impl_->events.front();
+  impl_->events.pop_front();
+  return true;
+}
+
+void MoviePlayer::Repaint() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (impl_->has_last && impl_->mode != Impl::Mode::kStopped) impl_->Show(impl_->last);
+}
+
+uint64_t MoviePlayer::frames_shown() const { return impl_->shown.load(); }
+
+int64_t MoviePlayer::clock_us() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->ClockLocked();
+}
+
+}  // namespace pf

@@ -1,0 +1,106 @@
+// Test doubles of a movie's surroundings: a stream over bytes in memory, a
+// sink that records each picture's centre colour, and a clock the test moves.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/movie/movie_types.h"
+
+namespace qvrtest {
+
+// Serves `bytes`; `claimed_size` larger than the bytes plays an archive entry
+// shorter than its recorded size: reads past the bytes fail.
+class MemoryMovieSource : public pf::MovieSource {
+ public:
+  explicit MemoryMovieSource(std::vector<uint8_t> bytes, int64_t claimed_size = -1)
+      : bytes_(std::move(bytes)), size_(claimed_size < 0 ? static_cast<int64_t>(bytes_.size()) : claimed_size) {}
+  int64_t Size() override { return size_; }
+  bool SetPointer(int64_t position) override {
+    if (position < 0 || position > size_) return false;
+    position_ = position;
+    return true;
+  }
+  int32_t Read(void* destination, int32_t count) override {
+    if (position_ >= size_) return 0;
+    const auto held = static_cast<int64_t>(bytes_.size());
+    if (position_ >= held) return -1;
+    const auto n = static_cast<int32_t>(std::min<int64_t>({count, held - position_, size_ - position_}));
+    std::memcpy(destination, bytes_.data() + position_, static_cast<size_t>(n));
+    position_ += n;
+    return n;
+  }
+  void Lock() override { mutex_.lock(); }
+  void Unlock() override { mutex_.unlock(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  int64_t size_;
+  int64_t position_ = 0;
+  std::recursive_mutex mutex_;
+};
+
+struct ShownPicture {
+  uint32_t centre_bgra;
+  int32_t width, height;
+  int64_t pts_us;
+};
+
+class RecordingVideoSink : public pf::MovieVideoSink {
+ public:
+  RecordingVideoSink(int32_t width, int32_t height) : width_(width), height_(height) {}
+  void TargetSize(int32_t* width, int32_t* height) override {
+    *width = width_;
+    *height = height_;
+  }
+  void ShowFrame(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch, int64_t pts_us) override {
+    uint32_t centre = 0;
+    std::memcpy(&centre, pixels + static_cast<size_t>(height / 2) * pitch + static_cast<size_t>(width / 2) * 4, 4);
+    std::lock_guard<std::mutex> lock(mutex_);
+    shown_.push_back({centre, width, height, pts_us});
+  }
+  void Hide() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++hides_;
+  }
+  std::vector<ShownPicture> shown() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shown_;
+  }
+  int hides() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hides_;
+  }
+
+ private:
+  int32_t width_, height_;
+  mutable std::mutex mutex_;
+  std::vector<ShownPicture> shown_;
+  int hides_ = 0;
+};
+
+class ManualMovieClock : public pf::MovieClock {
+ public:
+  int64_t NowMicros() override { return now_.load(); }
+  void Advance(int64_t micros) { now_.fetch_add(micros); }
+
+ private:
+  std::atomic<int64_t> now_{1000000};
+};
+
+// Whether a picture's colour is the fixture colour 0xRRGGBB, within what
+// lossy coding and the colour conversions leave.
+inline bool SameColour(uint32_t bgra, uint32_t rgb, int tolerance = 40) {
+  for (int shift : {0, 8, 16}) {
+    const int got = static_cast<int>((bgra >> shift) & 0xFF);
+    const int want = static_cast<int>((rgb >> shift) & 0xFF);
+    if (std::abs(got - want) > tolerance) return false;
+  }
+  return true;
+}
+
+}  // namespace qvrtest

@@ -1,0 +1,38 @@
+// Movie fixtures made with FFmpeg's encoders at test time: 64 x 48 pictures,
+// each one flat colour chosen by its index, and a tone of known pitch.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvrtest {
+
+// The kinds of fixture, by the extension they are served under.
+enum class MovieFixture {
+  kMpg,  // MPEG-1 system stream: mpeg1video + mp2
+  kMpv,  // MPEG-1 video elementary stream
+  kMpa,  // MPEG audio (mp2)
+  kAvi,  // mpeg4 + 16-bit PCM
+  kMov,  // mpeg4 + 16-bit PCM
+  kWav,  // 16-bit PCM
+  kDat,  // the mpg behind a RIFF/CDXA header
+};
+
+inline constexpr int32_t kMovieFixtureWidth = 64;
+inline constexpr int32_t kMovieFixtureHeight = 48;
+inline constexpr int32_t kMovieFixtureRate = 25;
+inline constexpr double kMovieFixtureToneHz = 1000.0;
+
+// The colour of picture n, 0xRRGGBB: eight far-apart colours in turn.
+uint32_t MovieFixtureColour(int32_t index);
+
+// A fixture of `frames` pictures (and as long a tone); aborts the test
+// program when the encoders refuse (no fixture, no test).
+std::vector<uint8_t> WriteMovieFixture(MovieFixture kind, int32_t frames = kMovieFixtureRate);
+// The file extension of a kind.
+const char* MovieFixtureExtension(MovieFixture kind);
+bool MovieFixtureHasVideo(MovieFixture kind);
+bool MovieFixtureHasAudio(MovieFixture kind);
+
+}  // namespace qvrtest
