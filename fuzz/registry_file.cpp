@@ -1,7 +1,7 @@
 // Any bytes as the user's registry file: a read either finds a value or says
 // why not; a file that cannot be read is never written over; a write over a
 // file that reads keeps the other values as they were and reads back the
-// value it wrote.
+// value it wrote, text or number.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (wrote != pf::RegistryResult::kOk) std::abort();
   std::string back;
   if (pf::ReadRegistryString(kWritten.key, kWritten.name, back) != pf::RegistryResult::kOk || back != kValue) {
+    std::abort();
+  }
+  // A number beside the text: both kinds read back as written.
+  uint32_t number = 0;
+  if (pf::WriteRegistryDword(kWritten.key, "number", 0xFEDCBA98u) != pf::RegistryResult::kOk ||
+      pf::ReadRegistryDword(kWritten.key, "number", number) != pf::RegistryResult::kOk || number != 0xFEDCBA98u ||
+      pf::ReadRegistryString(kWritten.key, kWritten.name, back) != pf::RegistryResult::kOk || back != kValue) {
     std::abort();
   }
   for (size_t i = 0; i < std::size(kProbes); ++i) {
