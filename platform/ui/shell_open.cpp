@@ -20,6 +20,7 @@ namespace {
 std::mutex g_mutex;
 std::function<int(const std::string&)> g_opener;
 std::function<int(const std::string&)> g_starter;
+ShellSpawner g_spawner;
 
 // The child is reaped aside, so the caller never waits for it.
 void ReapAside(pid_t child) {
@@ -29,7 +30,33 @@ void ReapAside(pid_t child) {
   }).detach();
 }
 
+ShellSpawner Spawner() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_spawner;
+}
+
+// Starts xdg-open with the target as its one argument; headless runs only
+// tell what would have been opened.
+int StartOpener(const std::string& target) {
+  if (ShellSpawner spawner = Spawner()) return spawner({"xdg-open", target});
+  if (ProcessHeadlessOptions().headless) {
+    std::fprintf(stderr, "qvr: open \"%s\"\n", target.c_str());
+    return kShellOpened;
+  }
+  char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(target.c_str()), nullptr};
+  pid_t child = 0;
+  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return kShellNoOpener;
+  // The opener hands the target to a program and ends.
+  ReapAside(child);
+  return kShellOpened;
+}
+
 }  // namespace
+
+void SetShellSpawnerForTesting(ShellSpawner spawner) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_spawner = std::move(spawner);
+}
 
 void SetShellOpenerForTesting(std::function<int(const std::string& path)> opener) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -51,16 +78,12 @@ int ShellOpen(const std::string& path) {
                               stat(path.substr(0, slash).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode);
     return folder_there || slash == std::string::npos ? kShellFileNotFound : kShellPathNotFound;
   }
-  if (ProcessHeadlessOptions().headless) {
-    std::fprintf(stderr, "qvr: open \"%s\"\n", path.c_str());
-    return kShellOpened;
-  }
-  char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
-  pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return kShellNoOpener;
-  // The opener hands the file to a program and ends.
-  ReapAside(child);
-  return kShellOpened;
+  return StartOpener(path);
+}
+
+int ShellOpenAddress(const std::string& address) {
+  if (address.empty()) return kShellFileNotFound;
+  return StartOpener(address);
 }
 
 void SetProgramStarterForTesting(std::function<int(const std::string& program)> starter) {
@@ -76,6 +99,7 @@ int StartProgram(const std::string& program) {
   }
   if (starter) return starter(program);
   if (program.empty()) return kShellFileNotFound;
+  if (ShellSpawner spawner = Spawner()) return spawner({program});
   if (ProcessHeadlessOptions().headless) {
     std::fprintf(stderr, "qvr: start \"%s\"\n", program.c_str());
     return kShellOpened;

@@ -5,14 +5,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pf {
 
 // Results in the shell's convention: above 32 when the opener started,
 // kShellFileNotFound (2) or kShellPathNotFound (3) when the path is not
-// there, kShellNoOpener (31) when nothing could open it.
+// there, kShellNoOpener (31) when nothing could open it; callers that refuse
+// a request answer kShellAccessDenied (5).
 inline constexpr int kShellFileNotFound = 2;
 inline constexpr int kShellPathNotFound = 3;
+inline constexpr int kShellAccessDenied = 5;
 inline constexpr int kShellNoOpener = 31;
 inline constexpr int kShellOpened = 42;
 
@@ -21,6 +24,19 @@ int ShellOpen(const std::string& path);
 
 // Takes the requests in place of the desktop (null restores it).
 void SetShellOpenerForTesting(std::function<int(const std::string& path)> opener);
+
+// Opens a web or mail address (UTF-8) with the desktop's program for it:
+// xdg-open with the address as its one argument. The caller decides which
+// addresses may be opened. kShellOpened when the opener started,
+// kShellNoOpener when it could not start.
+int ShellOpenAddress(const std::string& address);
+
+// Takes every start of an outside program (the opener and the programs of
+// StartProgram) in place of the system, headless or not: receives the
+// argument list, program first, and answers as the start would (null
+// restores the system). The test hooks above come first.
+using ShellSpawner = std::function<int(const std::vector<std::string>& argv)>;
+void SetShellSpawnerForTesting(ShellSpawner spawner);
 
 // Starts a program found on the PATH, without arguments and never through a
 // shell, and does not wait for it: kShellOpened when it started,
