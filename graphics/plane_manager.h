@@ -135,6 +135,7 @@ class qnPlaneManager {
   float GetWideScaleX() const { return wide_scale_x_; }
   float GetWideOffsetX() const { return wide_offset_x_; }
   void SetPerspectiveDistance(float distance) { distance_ = distance; }
+  float perspective_distance() const { return distance_; }
   // point x screen matrix + screen offset.
   void LogicalToBackBuffer(pf::Vector4* point) const;
   // The plane perspective about half the back buffer for a point at `depth`. 1.

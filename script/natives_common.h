@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/ui/ui_types.h"
 #include "script/script_native.h"
 #include "script/script_task.h"
 #include "script/script_vm.h"
@@ -12,6 +13,11 @@
 namespace qn {
 
 inline qnTaskScript* ScriptHost(void* host) { return static_cast<qnTaskScript*>(host); }
+// The engine's main window that the script task keeps; 0 for a task made
+// without one (a tree outside the engine).
+inline pf::HWND ScriptMainWindow(void* host) {
+  return static_cast<pf::HWND>(reinterpret_cast<uintptr_t>(ScriptHost(host)->window()));
+}
 inline int32_t Signed(uint32_t word) { return static_cast<int32_t>(word); }
 
 // Expands the script text at `address` into buffer (capacity bytes, cut to

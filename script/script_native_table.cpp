@@ -58,6 +58,11 @@ NativeArray BuildTable() {
   RegisterInputNatives(table.data());
   RegisterClockNatives(table.data());
   RegisterSystemNatives(table.data());
+  RegisterDesktopNatives(table.data());
+  RegisterScreenNatives(table.data());
+  RegisterPreloadNatives(table.data());
+  RegisterSettingsNatives(table.data());
+  RegisterRegistryNatives(table.data());
   RegisterRectTaskVarNatives(table.data());
   RegisterStringVarNatives(table.data());
   RegisterSceneDataNatives(table.data());

@@ -88,8 +88,18 @@ extern char qnScriptTextBuffer2[kScriptTextBuffer2Size];
 void RegisterScriptTaskNatives(qnScriptNative* table);
 void RegisterInputNatives(qnScriptNative* table);
 void RegisterClockNatives(qnScriptNative* table);
-// The main window, the desktop and the program.
+// The main window, the program and task indexes.
 void RegisterSystemNatives(qnScriptNative* table);
+// The clipboard, message boxes, text files and the desktop's opener.
+void RegisterDesktopNatives(qnScriptNative* table);
+// The logical screen, the perspective distance and the frame capture.
+void RegisterScreenNatives(qnScriptNative* table);
+// The file manager's preload list.
+void RegisterPreloadNatives(qnScriptNative* table);
+// The player's settings and the system voices.
+void RegisterSettingsNatives(qnScriptNative* table);
+// Values kept in the user's registry.
+void RegisterRegistryNatives(qnScriptNative* table);
 // Rectangles, task variables, matrices and effect control.
 void RegisterRectTaskVarNatives(qnScriptNative* table);
 // String variables; also gives every new script task its own table.

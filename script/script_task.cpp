@@ -298,6 +298,7 @@ int qnTaskScript::Update(int32_t frame_time, uint32_t frame_arg) {
     if (table && table != string_table_.object) string_table_.Borrow(table);
   }
   if (machine()) DeliverQueuedEvents();
+  tick_counter_ += frame_arg;
   running_ = RunSlice();
   return 1;
 }

@@ -93,6 +93,9 @@ class qnTaskScript : public qnTaskBase {
   qnScriptVm* machine() const { return holder_ ? holder_->machine() : nullptr; }
   qnScriptHolder* holder() const { return holder_.get(); }
   bool running() const { return running_ != 0; }
+  // The frame arguments added up over the updates in which the script ran.
+  uint32_t tick_counter() const { return tick_counter_; }
+  void ResetTickCounter() { tick_counter_ = 0; }
   const char* kept_text() const { return kept_text_; }
   void SetKeptText(const char* text);
   uint8_t* variable_block() const { return variable_block_; }
@@ -188,6 +191,7 @@ class qnTaskScript : public qnTaskBase {
   bool first_update_ = true;
   char save_folder_[kSaveFolderSize] = {};
   char kept_text_[kKeptTextSize] = {};
+  uint32_t tick_counter_ = 0;
   intptr_t break_context_ = 0;
   intptr_t break_function_ = 0;
   intptr_t breakpoint_list_ = 0;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -810,6 +811,256 @@ TEST(QvrRun, ScriptPlaysATwoPlayerMahjongGameToItsEndAndWritesTheScore) {
   // Two players play on until one of them has less than 1 point.
   EXPECT_LT(std::min(points0, points1), 1);
   EXPECT_GT(polls, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// Words of a file a run wrote (empty when it is missing or of another size).
+std::vector<int32_t> ReadWords(const std::string& path, size_t count) {
+  const std::string bytes = qvrtest::TempDir::ReadFile(path);
+  if (bytes.size() != count * sizeof(int32_t)) return {};
+  std::vector<int32_t> words(count);
+  std::memcpy(words.data(), bytes.data(), bytes.size());
+  return words;
+}
+
+// A start script that reaches the desktop and the program: a number passed
+// through native 6 numbers two lines appended to a file, the desktop's
+// opener gets a web page (and refuses a program), a message box tells the
+// player, and the version, the logical size, the local time and the tick
+// counter after five frames are written to a file.
+const std::string kDesktopStartScript = std::string(R"(
+  .globals 1024
+  .string 100 "report.txt"
+  .string 140 "line %d[G20]"
+  .string 180 "https://example.org/news"
+  .string 220 "--flag"
+  .string 240 ""
+  .string 260 "cmd.exe"
+  .string 300 "saved as line %d[G20]"
+  .string 340 "values.bin"
+  .string 360 "w"
+  push 41
+  native 6 4
+  popto G20
+  push 100
+  push 140
+  native 567 8
+  add G20 1
+  popto G20
+  push 100
+  push 140
+  native 567 8
+  push 180
+  push 220
+  push 240
+  native 629 12
+  push 260
+  push 220
+  push 240
+  native 629 12
+  push 300
+  native 445 4
+  push 400
+  push 404
+  push 408
+  push 412
+  native 444 16
+  push 416
+  push 420
+  native 8 8
+  push 424
+  push 428
+  push 432
+  push 436
+  push 440
+  push 444
+  push 448
+  native 11 28
+  native 442 0
+wait:
+  add G24 1
+  popto G24
+  native 65 0
+  lt G24 5
+  jnz @wait
+  native 443 0
+  popto G452
+  push 340
+  push 360
+  native 29 8
+  popto G28
+  push 400
+  push 4
+  push 14
+  push G28
+  native 31 16
+  drop
+  push G28
+  native 32 4
+)") + kQuitWithoutAsking;
+
+TEST(QvrRun, ScriptReachesTheDesktopAndReadsTheProgramAndTheClock) {
+  qvrtest::TempDir dir;
+  const RunResult run = RunGame(dir, {{"START.QNS", kDesktopStartScript}}, {}, kSelfQuitEnv);
+  ExpectCleanExit(run);
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("game/report.txt")), "line 41\r\nline 42\r\n");
+  EXPECT_NE(run.log.find("qvr: open \"https://example.org/news\"\n"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("\"cmd.exe\": refused"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("qvr: open \"cmd.exe\""), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("qvr: message box \"エラー\": オペレーティングシステムが"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("qvr: message box \"system error\": saved as line 42 ->"), std::string::npos) << run.log;
+  const std::vector<int32_t> v = ReadWords(dir.Join("game/values.bin"), 14);
+  ASSERT_EQ(v.size(), 14u) << run.log;
+  EXPECT_EQ(std::vector<int32_t>(v.begin(), v.begin() + 6), (std::vector<int32_t>{0, 1, 0, 0, 320, 240}));
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  EXPECT_LE(std::abs(v[6] - (local.tm_year + 1900)), 1);  // year
+  EXPECT_GE(v[7], 1);                                     // month
+  EXPECT_LE(v[7], 12);
+  EXPECT_LE(v[10], 23);  // hour
+  EXPECT_GE(v[13], 5);   // at least 1 for each of the five frames
+}
+
+// The registry across two runs of the game: the first keeps a number and a
+// text under the game's key, the second reads them back and writes what it
+// read (the number, the text's size and its bytes) to a file.
+const std::string kRegistryWriteScript = std::string(R"(
+  .globals 1024
+  .string 100 "qvr run test"
+  .string 140 "count"
+  .string 160 "title"
+  .string 180 "hello"
+  push 100
+  push 140
+  push 7
+  native 194 12
+  popto G20
+  push 100
+  push 160
+  push 180
+  native 195 12
+  popto G24
+  eq G20 1
+  jz @stay
+  eq G24 1
+  jz @stay
+)") + kQuitWithoutAsking + R"(
+stay:
+  native 65 0
+  jmp @stay
+)";
+
+const std::string kRegistryReadScript = std::string(R"(
+  .globals 1024
+  .string 100 "qvr run test"
+  .string 140 "count"
+  .string 160 "title"
+  .string 340 "values.bin"
+  .string 360 "w"
+  push 100
+  push 140
+  native 192 8
+  popto G200
+  push 100
+  push 160
+  push 208
+  push 8
+  native 193 16
+  popto G204
+  push 340
+  push 360
+  native 29 8
+  popto G28
+  push 200
+  push 4
+  push 4
+  push G28
+  native 31 16
+  drop
+  push G28
+  native 32 4
+)") + kQuitWithoutAsking;
+
+TEST(QvrRun, RegistryValuesOfAGameSurviveARestart) {
+  qvrtest::TempDir dir;
+  ExpectEndedByTheScript(RunGame(dir, {{"START.QNS", kRegistryWriteScript}}, {}, kSelfQuitEnv));
+  const std::string stored = qvrtest::TempDir::ReadFile(dir.Join("home/.config/qvr/registry.xml"));
+  EXPECT_NE(stored.find("Software\\qvr run test"), std::string::npos) << stored;
+  const RunResult run = RunGame(dir, {{"START.QNS", kRegistryReadScript}}, {}, kSelfQuitEnv);
+  ExpectEndedByTheScript(run);
+  const std::string values = qvrtest::TempDir::ReadFile(dir.Join("game/values.bin"));
+  ASSERT_EQ(values.size(), 16u) << run.log;
+  int32_t words[2];
+  std::memcpy(words, values.data(), sizeof words);
+  EXPECT_EQ(words[0], 7);
+  EXPECT_EQ(words[1], 5);
+  EXPECT_EQ(values.substr(8, 5), "hello");
+}
+
+// An option screen written as a script: it copies the sound block out,
+// turns master and music down, copies it back, applies and saves the
+// settings, and writes the music's effective volume as the voice look-up
+// now gives it.
+const std::string kOptionScreenScript = std::string(R"(
+  .globals 4096
+  .string 40 "bgm01"
+  .string 60 "values.bin"
+  .string 80 "w"
+  push 1000
+  push 0
+  push 0
+  push 0
+  native 359 16
+  set G3836 40
+  drop
+  set G3840 50
+  drop
+  push 1000
+  push 0
+  push 0
+  native 360 12
+  native 533 0
+  native 361 0
+  push 40
+  native 605 4
+  popto G200
+  push 60
+  push 80
+  native 29 8
+  popto G28
+  push 200
+  push 4
+  push 1
+  push G28
+  native 31 16
+  drop
+  push G28
+  native 32 4
+)") + kQuitWithoutAsking;
+
+TEST(QvrRun, AnOptionScreenScriptChangesAndSavesTheVolumes) {
+  qvrtest::TempDir dir;
+  const std::string save = dir.Join("save");
+  const RunResult run = RunGame(dir, {{"START.QNS", kOptionScreenScript}},
+                                {{"FOLDER/save", save},
+                                 {"SOUNDGROUP/group00/type", "bgm"},
+                                 {"SOUNDGROUP/group00/id", "0"},
+                                 {"SOUNDGROUP/group00/min", "0"},
+                                 {"SOUNDGROUP/group00/max", "1"},
+                                 {"VOICE/v00/voice", "music"},
+                                 {"VOICE/v00/head", "bgm"},
+                                 {"VOICE/v00/group", "0"}},
+                                kSelfQuitEnv);
+  ExpectEndedByTheScript(run);
+  // Music 50 of master 40.
+  EXPECT_EQ(ReadWords(dir.Join("game/values.bin"), 1), std::vector<int32_t>{20}) << run.log;
+  const std::string setup = qvrtest::TempDir::ReadFile(save + "/setup.xml");
+  EXPECT_NE(setup.find("<vol_master>40</vol_master>"), std::string::npos) << setup;
+  EXPECT_NE(setup.find("<vol_bgm>50</vol_bgm>"), std::string::npos) << setup;
 }
 
 }  // namespace

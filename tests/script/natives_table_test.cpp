@@ -109,7 +109,7 @@ TEST(NativeTable, TheTableEndsWithItsEmptyEntry) {
   EXPECT_EQ(natives.entries[589], nullptr);
   for (uint32_t n : {4u, 5u, 7u, 13u, 65u, 66u, 71u, 77u, 140u, 143u, 404u})
     EXPECT_FALSE(qn::IsScriptNativeStub(n)) << n;
-  for (uint32_t n : {269u, 361u, 630u, 470u}) EXPECT_TRUE(qn::IsScriptNativeStub(n)) << n;
+  for (uint32_t n : {269u, 169u, 630u, 470u}) EXPECT_TRUE(qn::IsScriptNativeStub(n)) << n;
   // A number without a row cannot be given a native.
   qn::SetScriptTaskNative(589, natives.entries[4]);
   EXPECT_EQ(natives.entries[589], nullptr);

@@ -1,0 +1,109 @@
+// The registry natives on the user's registry file in a scratch folder:
+// numbers and texts round-trip under "Software\<key>", missing keys and
+// values and buffers too small give 0, the text is kept without its NUL, and
+// no key reaches outside the one file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/os/registry.h"
+#include "tests/support/scene_task_fakes.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Script memory: texts at fixed addresses, a buffer at 512.
+constexpr uint32_t kKey = 0, kName = 300, kOtherName = 340, kText = 380, kEmpty = 460, kBuffer = 512;
+
+class RegistryNatives : public ::testing::Test {
+ protected:
+  RegistryNatives() : host(tree.NewHost()) {
+    env.Set("XDG_CONFIG_HOME", dir.Join("config"));
+    Put(kKey, "qvr test\\game");
+    Put(kName, "count");
+    Put(kOtherName, "title");
+    Put(kText, "hello");
+    Put(kEmpty, "");
+  }
+  void Put(uint32_t address, const std::string& text) {
+    std::memcpy(tree.Vm(host).data() + address, text.c_str(), text.size() + 1);
+  }
+  uint32_t Call(uint32_t native, std::vector<uint32_t> args) {
+    const auto r = tree.Call(host, native, std::move(args));
+    EXPECT_EQ(r.run_code, qn::kScriptPushContinue);
+    return r.result;
+  }
+  uint8_t* Memory(uint32_t address) { return tree.Vm(host).data() + address; }
+
+  qvrtest::TempDir dir;
+  qvrtest::ScopedEnv env;
+  qvrtest::SceneTaskTree tree;
+  int32_t host;
+};
+
+TEST_F(RegistryNatives, NumbersRoundTripAndMissingOnesGiveZero) {
+  EXPECT_EQ(Call(192, {kKey, kName}), 0u) << "no key yet";
+  EXPECT_EQ(Call(194, {kKey, kName, 7}), 1u);
+  EXPECT_EQ(Call(192, {kKey, kName}), 7u);
+  EXPECT_EQ(Call(192, {kKey, kOtherName}), 0u) << "no such value";
+  EXPECT_EQ(Call(194, {kKey, kName, 0xFFFFFFFEu}), 1u);
+  EXPECT_EQ(Call(192, {kKey, kName}), 0xFFFFFFFEu);
+  // Stored below Software, as a number.
+  pf::RegistryValue stored;
+  ASSERT_EQ(pf::ReadRegistryValue("Software\\qvr test\\game", "count", stored), pf::RegistryResult::kOk);
+  EXPECT_EQ(stored.type, pf::RegistryType::kDword);
+  EXPECT_EQ(stored.data, std::string("\xFE\xFF\xFF\xFF", 4));
+}
+
+// The text's bytes without a NUL; read back only into a buffer they fit.
+TEST_F(RegistryNatives, TextsAreKeptWithoutTheirEndAndReadIntoBuffersTheyFit) {
+  EXPECT_EQ(Call(195, {kKey, kOtherName, kText}), 1u);
+  std::memset(Memory(kBuffer), 'x', 16);
+  EXPECT_EQ(Call(193, {kKey, kOtherName, kBuffer, 4}), 0u) << "too small";
+  EXPECT_EQ(Memory(kBuffer)[0], 'x');
+  EXPECT_EQ(Call(193, {kKey, kOtherName, kBuffer, 5}), 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Memory(kBuffer)), 6), "hellox");
+  EXPECT_EQ(Call(193, {kKey, kOtherName, 0x7FFFFFF0u, 64}), 0u) << "memory the script does not own";
+  EXPECT_EQ(Call(192, {kKey, kOtherName}), 0u) << "five bytes are no number";
+  // A number read as bytes is its four bytes.
+  EXPECT_EQ(Call(194, {kKey, kName, 0x01020304u}), 1u);
+  EXPECT_EQ(Call(193, {kKey, kName, kBuffer, 64}), 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Memory(kBuffer)), 4), "\x04\x03\x02\x01");
+}
+
+TEST_F(RegistryNatives, AnEmptyTextIsAValueOfNoBytes) {
+  EXPECT_EQ(Call(195, {kKey, kOtherName, kEmpty}), 1u);
+  pf::RegistryValue stored;
+  ASSERT_EQ(pf::ReadRegistryValue("Software\\qvr test\\game", "title", stored), pf::RegistryResult::kOk);
+  EXPECT_EQ(stored.type, pf::RegistryType::kString);
+  EXPECT_EQ(stored.data, "");
+  EXPECT_EQ(Call(193, {kKey, kOtherName, kBuffer, 64}), 0u);
+  EXPECT_EQ(Call(192, {kKey, kOtherName}), 0u);
+  EXPECT_EQ(Call(195, {kKey, kOtherName, 0x7FFFFFF0u}), 0u) << "a text the script does not own";
+}
+
+// A key that climbs is a name inside the file; a key path over 255
+// characters is refused.
+TEST_F(RegistryNatives, KeysStayInsideTheStoreAndHaveABoundedLength) {
+  Put(kKey, "..\\..\\..\\escape");
+  EXPECT_EQ(Call(194, {kKey, kName, 3}), 1u);
+  EXPECT_EQ(Call(192, {kKey, kName}), 3u);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  EXPECT_EQ(files, std::vector<std::string>{dir.Join("config/qvr/registry.xml")});
+
+  Put(kKey, std::string(255 - 9, 'k'));  // "Software\" and this: 255
+  EXPECT_EQ(Call(194, {kKey, kName, 4}), 1u);
+  Put(kKey, std::string(255 - 8, 'k'));
+  EXPECT_EQ(Call(194, {kKey, kName, 5}), 0u);
+  EXPECT_EQ(Call(195, {kKey, kName, kText}), 0u);
+  EXPECT_EQ(Call(192, {kKey, kName}), 0u);
+}
+
+}  // namespace
