@@ -98,6 +98,11 @@ TEST(Registry, ValuesKeepTheirKindAndBytes) {
   EXPECT_EQ(number, 8u);
   EXPECT_EQ(ReadRegistryDword("Software\\kinds", "missing", number), RegistryResult::kNoValue);
   EXPECT_EQ(ReadRegistryDword("Software\\none", "seven", number), RegistryResult::kNoKey);
+  // A key of Japanese text, as the debug tools keep theirs.
+  const std::string japanese_key = Utf8ToSjisLossy("Software\\ぬえかさとら\\qvrdebug");
+  ASSERT_EQ(WriteRegistryDword(japanese_key, "list type", 2), RegistryResult::kOk);
+  ASSERT_EQ(ReadRegistryDword(japanese_key, "LIST TYPE", number), RegistryResult::kOk);
+  EXPECT_EQ(number, 2u);
   // A number is four bytes, and a name must fit the file.
   EXPECT_EQ(WriteRegistryValue("Software\\kinds", "short", {RegistryType::kDword, "ab"}), RegistryResult::kFailed);
   EXPECT_EQ(WriteRegistryString("Software\\kinds", "a\x01", "x"), RegistryResult::kFailed);

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kText = 0, kPath = 1000, kEmpty = 2000, kFolder = 2100;
+constexpr uint32_t kDeskText = 0, kDeskPath = 1000, kDeskEmpty = 2000, kDeskFolder = 2100;
 
 class DesktopNatives : public ::testing::Test {
  protected:
@@ -38,7 +38,7 @@ class DesktopNatives : public ::testing::Test {
       started.push_back(argv);
       return pf::kShellOpened;
     });
-    Put(kEmpty, "");
+    Put(kDeskEmpty, "");
   }
   ~DesktopNatives() override {
     pf::SetShellSpawnerForTesting(nullptr);
@@ -77,15 +77,15 @@ TEST_F(DesktopNatives, ClipboardGetsUtf8WithCrLf) {
       {"end\\", "end\\"},
   };
   for (const Case& c : cases) {
-    Put(kText, c.script);
-    Call(10, {kText});
+    Put(kDeskText, c.script);
+    Call(10, {kDeskText});
     EXPECT_EQ(server.GetClipboardText(), c.clipboard) << c.clipboard;
   }
 }
 
 TEST_F(DesktopNatives, MessageBoxShowsTheExpandedTextUnderItsCaption) {
-  Put(kText, qvrtest::Sjis("データが壊れています"));
-  Call(445, {kText});
+  Put(kDeskText, qvrtest::Sjis("データが壊れています"));
+  Call(445, {kDeskText});
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text_utf8, "データが壊れています");
   EXPECT_EQ(boxes[0].caption_utf8, "system error");
@@ -95,16 +95,16 @@ TEST_F(DesktopNatives, MessageBoxShowsTheExpandedTextUnderItsCaption) {
 // Each call adds the text and CR LF at the end, making the file first; names
 // that leave the game folder are refused.
 TEST_F(DesktopNatives, LinesAreAppendedToAFileOfTheGameFolder) {
-  Put(kPath, "log\\Run.txt");
+  Put(kDeskPath, "log\\Run.txt");
   std::filesystem::create_directories(dir.Join("game/LOG"));
-  Put(kText, "first");
-  Call(567, {kPath, kText});
-  Put(kText, "second %d[G2500]");
-  Call(567, {kPath, kText});
+  Put(kDeskText, "first");
+  Call(567, {kDeskPath, kDeskText});
+  Put(kDeskText, "second %d[G2500]");
+  Call(567, {kDeskPath, kDeskText});
   EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("game/LOG/Run.txt")), "first\r\nsecond 0\r\n");
   for (const char* outside : {"..\\x.txt", "/tmp/x.txt", "C:\\x.txt"}) {
-    Put(kPath, outside);
-    Call(567, {kPath, kText});
+    Put(kDeskPath, outside);
+    Call(567, {kDeskPath, kDeskText});
   }
   EXPECT_FALSE(std::filesystem::exists(dir.Join("x.txt")));
   EXPECT_FALSE(std::filesystem::exists("/tmp/x.txt"));
@@ -151,10 +151,10 @@ TEST_F(DesktopNatives, TheOpenerGetsAddressesAndDocumentsAndNeverPrograms) {
     SCOPED_TRACE(std::string(c.file) + " in " + c.folder);
     started.clear();
     boxes.clear();
-    Put(kText, c.file);
-    Put(kFolder, c.folder);
-    Put(kPath, "--new-window");
-    Call(629, {kText, kPath, kFolder});
+    Put(kDeskText, c.file);
+    Put(kDeskFolder, c.folder);
+    Put(kDeskPath, "--new-window");
+    Call(629, {kDeskText, kDeskPath, kDeskFolder});
     if (c.argv.empty()) {
       EXPECT_TRUE(started.empty());
       ASSERT_EQ(boxes.size(), 1u);

@@ -18,17 +18,17 @@
 namespace {
 
 // Script memory: texts at fixed addresses, a buffer at 512.
-constexpr uint32_t kKey = 0, kName = 300, kOtherName = 340, kText = 380, kEmpty = 460, kBuffer = 512;
+constexpr uint32_t kRegKey = 0, kRegName = 300, kRegOtherName = 340, kRegText = 380, kRegEmpty = 460, kRegBuffer = 512;
 
 class RegistryNatives : public ::testing::Test {
  protected:
   RegistryNatives() : host(tree.NewHost()) {
     env.Set("XDG_CONFIG_HOME", dir.Join("config"));
-    Put(kKey, "qvr test\\game");
-    Put(kName, "count");
-    Put(kOtherName, "title");
-    Put(kText, "hello");
-    Put(kEmpty, "");
+    Put(kRegKey, "qvr test\\game");
+    Put(kRegName, "count");
+    Put(kRegOtherName, "title");
+    Put(kRegText, "hello");
+    Put(kRegEmpty, "");
   }
   void Put(uint32_t address, const std::string& text) {
     std::memcpy(tree.Vm(host).data() + address, text.c_str(), text.size() + 1);
@@ -47,12 +47,12 @@ class RegistryNatives : public ::testing::Test {
 };
 
 TEST_F(RegistryNatives, NumbersRoundTripAndMissingOnesGiveZero) {
-  EXPECT_EQ(Call(192, {kKey, kName}), 0u) << "no key yet";
-  EXPECT_EQ(Call(194, {kKey, kName, 7}), 1u);
-  EXPECT_EQ(Call(192, {kKey, kName}), 7u);
-  EXPECT_EQ(Call(192, {kKey, kOtherName}), 0u) << "no such value";
-  EXPECT_EQ(Call(194, {kKey, kName, 0xFFFFFFFEu}), 1u);
-  EXPECT_EQ(Call(192, {kKey, kName}), 0xFFFFFFFEu);
+  EXPECT_EQ(Call(192, {kRegKey, kRegName}), 0u) << "no key yet";
+  EXPECT_EQ(Call(194, {kRegKey, kRegName, 7}), 1u);
+  EXPECT_EQ(Call(192, {kRegKey, kRegName}), 7u);
+  EXPECT_EQ(Call(192, {kRegKey, kRegOtherName}), 0u) << "no such value";
+  EXPECT_EQ(Call(194, {kRegKey, kRegName, 0xFFFFFFFEu}), 1u);
+  EXPECT_EQ(Call(192, {kRegKey, kRegName}), 0xFFFFFFFEu);
   // Stored below Software, as a number.
   pf::RegistryValue stored;
   ASSERT_EQ(pf::ReadRegistryValue("Software\\qvr test\\game", "count", stored), pf::RegistryResult::kOk);
@@ -62,48 +62,48 @@ TEST_F(RegistryNatives, NumbersRoundTripAndMissingOnesGiveZero) {
 
 // The text's bytes without a NUL; read back only into a buffer they fit.
 TEST_F(RegistryNatives, TextsAreKeptWithoutTheirEndAndReadIntoBuffersTheyFit) {
-  EXPECT_EQ(Call(195, {kKey, kOtherName, kText}), 1u);
-  std::memset(Memory(kBuffer), 'x', 16);
-  EXPECT_EQ(Call(193, {kKey, kOtherName, kBuffer, 4}), 0u) << "too small";
-  EXPECT_EQ(Memory(kBuffer)[0], 'x');
-  EXPECT_EQ(Call(193, {kKey, kOtherName, kBuffer, 5}), 5u);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(Memory(kBuffer)), 6), "hellox");
-  EXPECT_EQ(Call(193, {kKey, kOtherName, 0x7FFFFFF0u, 64}), 0u) << "memory the script does not own";
-  EXPECT_EQ(Call(192, {kKey, kOtherName}), 0u) << "five bytes are no number";
+  EXPECT_EQ(Call(195, {kRegKey, kRegOtherName, kRegText}), 1u);
+  std::memset(Memory(kRegBuffer), 'x', 16);
+  EXPECT_EQ(Call(193, {kRegKey, kRegOtherName, kRegBuffer, 4}), 0u) << "too small";
+  EXPECT_EQ(Memory(kRegBuffer)[0], 'x');
+  EXPECT_EQ(Call(193, {kRegKey, kRegOtherName, kRegBuffer, 5}), 5u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Memory(kRegBuffer)), 6), "hellox");
+  EXPECT_EQ(Call(193, {kRegKey, kRegOtherName, 0x7FFFFFF0u, 64}), 0u) << "memory the script does not own";
+  EXPECT_EQ(Call(192, {kRegKey, kRegOtherName}), 0u) << "five bytes are no number";
   // A number read as bytes is its four bytes.
-  EXPECT_EQ(Call(194, {kKey, kName, 0x01020304u}), 1u);
-  EXPECT_EQ(Call(193, {kKey, kName, kBuffer, 64}), 4u);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(Memory(kBuffer)), 4), "\x04\x03\x02\x01");
+  EXPECT_EQ(Call(194, {kRegKey, kRegName, 0x01020304u}), 1u);
+  EXPECT_EQ(Call(193, {kRegKey, kRegName, kRegBuffer, 64}), 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Memory(kRegBuffer)), 4), "\x04\x03\x02\x01");
 }
 
 TEST_F(RegistryNatives, AnEmptyTextIsAValueOfNoBytes) {
-  EXPECT_EQ(Call(195, {kKey, kOtherName, kEmpty}), 1u);
+  EXPECT_EQ(Call(195, {kRegKey, kRegOtherName, kRegEmpty}), 1u);
   pf::RegistryValue stored;
   ASSERT_EQ(pf::ReadRegistryValue("Software\\qvr test\\game", "title", stored), pf::RegistryResult::kOk);
   EXPECT_EQ(stored.type, pf::RegistryType::kString);
   EXPECT_EQ(stored.data, "");
-  EXPECT_EQ(Call(193, {kKey, kOtherName, kBuffer, 64}), 0u);
-  EXPECT_EQ(Call(192, {kKey, kOtherName}), 0u);
-  EXPECT_EQ(Call(195, {kKey, kOtherName, 0x7FFFFFF0u}), 0u) << "a text the script does not own";
+  EXPECT_EQ(Call(193, {kRegKey, kRegOtherName, kRegBuffer, 64}), 0u);
+  EXPECT_EQ(Call(192, {kRegKey, kRegOtherName}), 0u);
+  EXPECT_EQ(Call(195, {kRegKey, kRegOtherName, 0x7FFFFFF0u}), 0u) << "a text the script does not own";
 }
 
 // A key that climbs is a name inside the file; a key path over 255
 // characters is refused.
 TEST_F(RegistryNatives, KeysStayInsideTheStoreAndHaveABoundedLength) {
-  Put(kKey, "..\\..\\..\\escape");
-  EXPECT_EQ(Call(194, {kKey, kName, 3}), 1u);
-  EXPECT_EQ(Call(192, {kKey, kName}), 3u);
+  Put(kRegKey, "..\\..\\..\\escape");
+  EXPECT_EQ(Call(194, {kRegKey, kRegName, 3}), 1u);
+  EXPECT_EQ(Call(192, {kRegKey, kRegName}), 3u);
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
     if (entry.is_regular_file()) files.push_back(entry.path());
   EXPECT_EQ(files, std::vector<std::string>{dir.Join("config/qvr/registry.xml")});
 
-  Put(kKey, std::string(255 - 9, 'k'));  // "Software\" and this: 255
-  EXPECT_EQ(Call(194, {kKey, kName, 4}), 1u);
-  Put(kKey, std::string(255 - 8, 'k'));
-  EXPECT_EQ(Call(194, {kKey, kName, 5}), 0u);
-  EXPECT_EQ(Call(195, {kKey, kName, kText}), 0u);
-  EXPECT_EQ(Call(192, {kKey, kName}), 0u);
+  Put(kRegKey, std::string(255 - 9, 'k'));  // "Software\" and this: 255
+  EXPECT_EQ(Call(194, {kRegKey, kRegName, 4}), 1u);
+  Put(kRegKey, std::string(255 - 8, 'k'));
+  EXPECT_EQ(Call(194, {kRegKey, kRegName, 5}), 0u);
+  EXPECT_EQ(Call(195, {kRegKey, kRegName, kRegText}), 0u);
+  EXPECT_EQ(Call(192, {kRegKey, kRegName}), 0u);
 }
 
 }  // namespace

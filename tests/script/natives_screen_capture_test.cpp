@@ -14,7 +14,7 @@ namespace {
 
 using ScreenNatives = scripttest::ScreenScriptTest;
 
-uint32_t WordAt(qnScriptVm& vm, uint32_t address) {
+uint32_t CaptureWordAt(qnScriptVm& vm, uint32_t address) {
   uint32_t w = 0;
   std::memcpy(&w, vm.data() + address, 4);
   return w;
@@ -22,8 +22,8 @@ uint32_t WordAt(qnScriptVm& vm, uint32_t address) {
 
 TEST_F(ScreenNatives, LogicalSizeAndPerspectiveDistance) {
   EXPECT_EQ(Call(8, {0, 4}).run_code, qn::kScriptContinue);
-  EXPECT_EQ(WordAt(vm(), 0), 640u);
-  EXPECT_EQ(WordAt(vm(), 4), 480u);
+  EXPECT_EQ(CaptureWordAt(vm(), 0), 640u);
+  EXPECT_EQ(CaptureWordAt(vm(), 4), 480u);
   Call(12, {std::bit_cast<uint32_t>(250.5f)});
   qnPlaneManager* planes = nullptr;
   ASSERT_TRUE(screen->GetPlaneManager(&planes));
@@ -49,7 +49,7 @@ TEST(ScreenNativesWithoutScreen, WriteNothingAndReadZero) {
   const int32_t host = tree.NewHost();
   std::memset(tree.Vm(host).data(), 0xAA, 8);
   tree.Call(host, 8, {0, 4});
-  EXPECT_EQ(WordAt(tree.Vm(host), 0), 0xAAAAAAAAu);
+  EXPECT_EQ(CaptureWordAt(tree.Vm(host), 0), 0xAAAAAAAAu);
   tree.Call(host, 12, {std::bit_cast<uint32_t>(1.0f)});
   tree.Call(host, 441, {1, 0, 3});
   EXPECT_EQ(tree.Call(host, 565, {}).result, 0u);

@@ -18,7 +18,7 @@
 namespace {
 
 // Script memory: the four blocks at these addresses.
-constexpr uint32_t kSound = 64, kMessage = 3000, kOption = 3100, kWindow = 3200;
+constexpr uint32_t kSoundBlock = 64, kMessageBlock = 3000, kOptionBlock = 3100, kWindowBlock = 3200;
 
 class SettingsNatives : public ::testing::Test {
  protected:
@@ -51,16 +51,16 @@ TEST_F(SettingsNatives, BlocksAreCopiedOutOnlyWhereAsked) {
   s.message.speed = 3;
   s.game.wndcolor = 0x80112233u;
   std::memset(Memory(0), 0xAA, 3400);
-  Call(359, {0, kMessage, 0, 0});
-  EXPECT_TRUE(Same(kMessage, s.message));
-  EXPECT_EQ(Memory(kMessage + sizeof s.message)[0], 0xAA) << "nothing past the block";
-  EXPECT_EQ(Memory(kSound)[0], 0xAA);
-  EXPECT_EQ(Memory(kOption)[0], 0xAA);
-  EXPECT_EQ(Memory(kWindow)[0], 0xAA);
-  Call(359, {kSound, kMessage, kOption, kWindow});
-  EXPECT_TRUE(Same(kSound, s.sound));
-  EXPECT_TRUE(Same(kOption, s.effect));
-  EXPECT_TRUE(Same(kWindow, s.game));
+  Call(359, {0, kMessageBlock, 0, 0});
+  EXPECT_TRUE(Same(kMessageBlock, s.message));
+  EXPECT_EQ(Memory(kMessageBlock + sizeof s.message)[0], 0xAA) << "nothing past the block";
+  EXPECT_EQ(Memory(kSoundBlock)[0], 0xAA);
+  EXPECT_EQ(Memory(kOptionBlock)[0], 0xAA);
+  EXPECT_EQ(Memory(kWindowBlock)[0], 0xAA);
+  Call(359, {kSoundBlock, kMessageBlock, kOptionBlock, kWindowBlock});
+  EXPECT_TRUE(Same(kSoundBlock, s.sound));
+  EXPECT_TRUE(Same(kOptionBlock, s.effect));
+  EXPECT_TRUE(Same(kWindowBlock, s.game));
   // A block that would run past the script's memory is not copied.
   const uint32_t near_end = tree.Vm(host).data_size() - 100;
   Memory(near_end)[0] = 0xAA;
@@ -73,18 +73,18 @@ TEST_F(SettingsNatives, BlocksAreCopiedOutOnlyWhereAsked) {
 TEST_F(SettingsNatives, BlocksAreCopiedInByteForByte) {
   for (uint32_t i = 0; i < 3400; ++i) Memory(0)[i] = static_cast<uint8_t>(i * 7 + 1);
   const qnGameWindowSettings window_before = g_system_config->settings().game;
-  Call(360, {kSound, kMessage, kOption});
+  Call(360, {kSoundBlock, kMessageBlock, kOptionBlock});
   const qnSettings& s = g_system_config->settings();
-  EXPECT_TRUE(Same(kSound, s.sound));
-  EXPECT_TRUE(Same(kMessage, s.message));
-  EXPECT_TRUE(Same(kOption, s.effect));
+  EXPECT_TRUE(Same(kSoundBlock, s.sound));
+  EXPECT_TRUE(Same(kMessageBlock, s.message));
+  EXPECT_TRUE(Same(kOptionBlock, s.effect));
   EXPECT_EQ(std::memcmp(&s.game, &window_before, sizeof window_before), 0);
   std::vector<uint8_t> written(Memory(0), Memory(0) + 3400);
   std::memset(Memory(0), 0, 3400);
-  Call(359, {kSound, kMessage, kOption, 0});
-  EXPECT_EQ(std::memcmp(Memory(kSound), written.data() + kSound, sizeof s.sound), 0);
-  EXPECT_EQ(std::memcmp(Memory(kMessage), written.data() + kMessage, sizeof s.message), 0);
-  EXPECT_EQ(std::memcmp(Memory(kOption), written.data() + kOption, sizeof s.effect), 0);
+  Call(359, {kSoundBlock, kMessageBlock, kOptionBlock, 0});
+  EXPECT_EQ(std::memcmp(Memory(kSoundBlock), written.data() + kSoundBlock, sizeof s.sound), 0);
+  EXPECT_EQ(std::memcmp(Memory(kMessageBlock), written.data() + kMessageBlock, sizeof s.message), 0);
+  EXPECT_EQ(std::memcmp(Memory(kOptionBlock), written.data() + kOptionBlock, sizeof s.effect), 0);
 }
 
 // A script's option screen changes the volumes and applies them: the
@@ -96,14 +96,14 @@ TEST_F(SettingsNatives, AppliedVolumesChangeTheEffectiveVolumes) {
   std::strcpy(s.sound.voices[0].head, "bgm");
   s.sound.voices[0].group = 0;
   g_system_config->ClearSettingsChanged();
-  Call(359, {kSound, 0, 0, 0});
+  Call(359, {kSoundBlock, 0, 0, 0});
   qnSoundSettings block;
-  std::memcpy(&block, Memory(kSound), sizeof block);
+  std::memcpy(&block, Memory(kSoundBlock), sizeof block);
   block.vol_master = 50;
   block.vol_bgm = 60;
   block.vol_se = -20;
-  std::memcpy(Memory(kSound), &block, sizeof block);
-  Call(360, {kSound, 0, 0});
+  std::memcpy(Memory(kSoundBlock), &block, sizeof block);
+  Call(360, {kSoundBlock, 0, 0});
   EXPECT_FALSE(g_system_config->IsSettingsChanged());
   Call(533, {});
   EXPECT_TRUE(g_system_config->IsSettingsChanged());
