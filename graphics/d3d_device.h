@@ -127,6 +127,13 @@ class qnD3DDevice {
   void GetTextureFilters(int* mag_code, int* min_code) const;
   int CreateRenderTargetPool(int count);
   void DestroyRenderTargetPool();
+  // The pool as several render effects share it: each user that is granted
+  // it counts once, and only the last one's release destroys it, so deleting
+  // one effect does not take the targets from another that still runs.
+  // AcquireRenderTargetPool answers as CreateRenderTargetPool does.
+  int AcquireRenderTargetPool(int count);
+  void ReleaseRenderTargetPool();
+  int RenderTargetPoolUsers() const { return pool_users_; }
   pf::Texture8* GetFirstRenderTargetTexture() const;
   int SelectRenderTarget(int number);
   int QueryTextureFormat();
@@ -186,6 +193,7 @@ class qnD3DDevice {
   bool depth_buffer_ = false;
   pf::PresentParameters present_params_{};
   std::unique_ptr<qnRenderTargetPool> pool_;
+  int pool_users_ = 0;
   uint32_t texture_memory_at_creation_ = 0;
   bool hardware_vp_ = true;
   uint32_t display_format_ = 0;

@@ -62,6 +62,10 @@ void qnD3DRenderer::SetFrameCallback(qnFrameCallback callback, void* user) {
   if (planes_) planes_->AddDirtyRect(nullptr);
 }
 
+void qnD3DRenderer::ClearFrameCallback(void* user) {
+  if (callback_ && callback_user_ == user) SetFrameCallback(nullptr, nullptr);
+}
+
 int32_t qnD3DRenderer::CallFramePass(qnFramePassInfo* info, pf::RECT* out, int pass) {
   if (!callback_) return 0;
   info->flags = 0;

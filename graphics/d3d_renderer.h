@@ -72,6 +72,10 @@ class qnD3DRenderer {
 
   // Installs (or with null clears) the callback; the whole screen is redrawn.
   void SetFrameCallback(qnFrameCallback callback, void* user);
+  // Clears the callback only while `user` is the one installed: an effect
+  // that goes must not take the frame from another that replaced it.
+  void ClearFrameCallback(void* user);
+  void* FrameCallbackUser() const { return callback_ ? callback_user_ : nullptr; }
   // Calls one pass: word 0 and the depth range reset first; a rectangle the
   // callback supplies replaces *out (an empty one stands for the whole client
   // area). The callback's answer, 0 without one.

@@ -62,7 +62,21 @@ int qnD3DDevice::CreateRenderTargetPool(int count) {
   return 1;
 }
 
-void qnD3DDevice::DestroyRenderTargetPool() { pool_.reset(); }
+void qnD3DDevice::DestroyRenderTargetPool() {
+  pool_.reset();
+  pool_users_ = 0;
+}
+
+int qnD3DDevice::AcquireRenderTargetPool(int count) {
+  if (!CreateRenderTargetPool(count)) return 0;
+  ++pool_users_;
+  return 1;
+}
+
+void qnD3DDevice::ReleaseRenderTargetPool() {
+  if (pool_users_ > 0 && --pool_users_ > 0) return;
+  DestroyRenderTargetPool();
+}
 
 pf::Texture8* qnD3DDevice::GetFirstRenderTargetTexture() const {
   return pool_ && !pool_->textures.empty() ? pool_->textures[0] : nullptr;

@@ -284,6 +284,7 @@ RECT Device8::Scissor() const {
 HResult Device8::Clear(uint32_t count, const ClearRect* rects, uint32_t flags, uint32_t color, float z, uint32_t) {
   std::lock_guard lock(mutex_);
   if (count != 0 && !rects) return Hr::InvalidCall;
+  if (record_calls_) call_records_.push_back({CallRecord::kClear, target_, flags, color, 0, 0, nullptr});
   RECT area = Scissor();
   if ((flags & Clear::ZBuffer) && !depth_ && depth_is_auto_ && !auto_depth_) {
     // A clear of the whole automatic depth surface before it is made is
@@ -426,6 +427,7 @@ HResult Device8::SetRenderTarget(Surface8* target, Surface8* depth) {
   Hold(target_, t);
   Hold(depth_, depth);
   depth_is_auto_ = false;
+  if (record_calls_) call_records_.push_back({CallRecord::kTarget, target_, 0, 0, 0, 0, nullptr});
   viewport_ = Viewport8{0, 0, target_->Width(), target_->Height(), 0.0f, 1.0f};
   return Hr::Ok;
 }
@@ -748,6 +750,7 @@ HResult Device8::DrawPrimitiveUP(uint32_t type, uint32_t primitive_count, const 
   if (stride < layout.size) return Hr::InvalidCall;
   if (type < Prim::LineList || type > Prim::TriangleFan) return Hr::InvalidCall;  // the engine draws no points
   if (record_draws_) draw_records_.push_back({primitive_count, vertex_shader_, textures_[0]});
+  if (record_calls_) call_records_.push_back({CallRecord::kDraw, target_, 0, 0, type, primitive_count, textures_[0]});
   RasterState st;
   if (!GatherRasterState(&st)) return Hr::InvalidCall;
   if (st.scissor.left >= st.scissor.right) return Hr::Ok;
@@ -990,6 +993,17 @@ void Device8::RecordDraws(bool on) {
 std::vector<Device8::DrawRecord> Device8::TakeDrawRecords() {
   std::lock_guard lock(mutex_);
   return std::exchange(draw_records_, {});
+}
+
+void Device8::RecordCalls(bool on) {
+  std::lock_guard lock(mutex_);
+  record_calls_ = on;
+  call_records_.clear();
+}
+
+std::vector<Device8::CallRecord> Device8::TakeCallRecords() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(call_records_, {});
 }
 
 void Device8::ResetCounters() {

@@ -126,6 +126,20 @@ class Device8 : public Unknown, public PendingDraws {
   void RecordDraws(bool on);
   // The records so far; the list starts again empty.
   std::vector<DrawRecord> TakeDrawRecords();
+  // A second test aid for effects that move between targets: while on, every
+  // accepted target change, clear and DrawPrimitiveUP call is noted in order.
+  struct CallRecord {
+    enum Kind : char { kTarget = 'T', kClear = 'C', kDraw = 'D' };
+    Kind kind;
+    Surface8* target;         // kTarget: the new target (not held); else the target drawn into
+    uint32_t clear_flags;     // kClear
+    uint32_t color;           // kClear
+    uint32_t primitive_type;  // kDraw
+    uint32_t primitive_count;
+    Texture8* texture;  // kDraw: stage 0 (not held)
+  };
+  void RecordCalls(bool on);
+  std::vector<CallRecord> TakeCallRecords();
   PresentWindow* Window() const { return window_; }
   bool HardwareVertexProcessing() const { return (behavior_ & Behavior::HardwareVertexProcessing) != 0; }
 
@@ -206,6 +220,8 @@ class Device8 : public Unknown, public PendingDraws {
   uint64_t state_calls_ = 0;
   bool record_draws_ = false;
   std::vector<DrawRecord> draw_records_;
+  bool record_calls_ = false;
+  std::vector<CallRecord> call_records_;
   std::vector<RasterVertex> scratch_;
   std::vector<PendingOp> pending_;
   std::vector<RasterVertex> pending_vertices_;

@@ -245,6 +245,25 @@ TEST_F(RendererTest, RenderToTargetNeedsTargetOneAndSkipsPassZero) {
   EXPECT_EQ(window->PresentCount(), presents);
 }
 
+TEST_F(RendererTest, ClearingTheCallbackOfAnotherUserKeepsTheInstalledOne) {
+  Build();
+  Recorder first, second;
+  Install(&first);
+  Install(&second);  // replaces the first
+  renderer->ClearFrameCallback(&first);
+  EXPECT_EQ(renderer->FrameCallbackUser(), &second);
+  pf::RECT r{0, 0, 8, 8};
+  planes()->AddDirtyRect(&r);
+  renderer->RenderFrame();
+  EXPECT_FALSE(second.calls.empty());
+  renderer->ClearFrameCallback(&second);
+  EXPECT_EQ(renderer->FrameCallbackUser(), nullptr);
+  second.calls.clear();
+  planes()->AddDirtyRect(&r);
+  renderer->RenderFrame();
+  EXPECT_TRUE(second.calls.empty());
+}
+
 TEST_F(RendererTest, DeviceFailureTellsThePlayerAndLeavesNoPlaneManager) {
   InstallAdapter(pf::Fmt::X8R8G8B8);
   state->all_fail = true;

@@ -40,6 +40,27 @@ TEST_F(TargetTest, PoolRefusalsAndSizes) {
   EXPECT_EQ(device->GetFirstRenderTargetTexture(), nullptr);
 }
 
+TEST_F(TargetTest, SharedPoolGoesWithItsLastUser) {
+  ASSERT_EQ(Open(800, 600), 1);
+  ASSERT_EQ(device->AcquireRenderTargetPool(1), 1);
+  ASSERT_EQ(device->AcquireRenderTargetPool(2), 1);  // a larger request rebuilds it for both
+  EXPECT_EQ(device->RenderTargetPoolUsers(), 2);
+  EXPECT_EQ(device->RenderTargetPool()->count, 2);
+  device->ReleaseRenderTargetPool();
+  ASSERT_NE(device->RenderTargetPool(), nullptr);  // the other user still draws into it
+  EXPECT_EQ(device->SelectRenderTarget(2), 1);
+  device->ReleaseRenderTargetPool();
+  EXPECT_EQ(device->RenderTargetPool(), nullptr);
+  EXPECT_EQ(device->RenderTargetPoolUsers(), 0);
+  // A refused request counts no user; a release without users still destroys
+  // a pool made outside the count (as a capture does).
+  EXPECT_EQ(device->AcquireRenderTargetPool(3), 0);
+  EXPECT_EQ(device->RenderTargetPoolUsers(), 0);
+  ASSERT_EQ(device->CreateRenderTargetPool(1), 1);
+  device->ReleaseRenderTargetPool();
+  EXPECT_EQ(device->RenderTargetPool(), nullptr);
+}
+
 TEST_F(TargetTest, PoolSettings) {
   struct Case {
     int backbuffer, max_targets, max_size, count;
