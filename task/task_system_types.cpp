@@ -5,6 +5,7 @@
 #include "task/effect_tasks_idle.h"
 #include "task/image_list_task.h"
 #include "task/input_task.h"
+#include "task/render_effect_task.h"
 #include "task/scroll_task.h"
 #include "task/simple_plane_task.h"
 #include "task/slider_task.h"
@@ -32,4 +33,5 @@ void RegisterTaskSystemTypes(qnTaskFactory& factory) {
   RegisterImageListTaskType(factory);
   RegisterScrollTaskType(factory);
   RegisterSliderTaskType(factory);
+  RegisterRenderEffectTypes(factory);
 }
