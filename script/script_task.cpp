@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/file_manager.h"
+#include "script/particle_task.h"
 #include "script/script_native_table.h"
 #include "script/script_task_messages.h"
 #include "script/script_task_report.h"
@@ -70,6 +71,7 @@ void MarkScriptGameThread() { g_game_thread.store(std::this_thread::get_id()); }
 
 void RegisterScriptTaskTypes(qnTaskFactory& factory) {
   factory.Register(kTaskTypeScript, MakeScriptTask);
+  RegisterParticleTaskType(factory);
   SetScriptFileReader(ReadGameScriptFile);
 }
 

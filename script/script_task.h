@@ -65,8 +65,9 @@ void SetScriptStringTableMaker(ScriptStringTableMaker maker);
 // its thread before the first frame.
 void MarkScriptGameThread();
 
-// Puts the script task (type 12) into the factory, and lets script tasks
-// read compiled scripts through the file manager (ReadGameScriptFile).
+// Puts the script task (type 12) and the particle task (16) into the
+// factory, and lets script tasks read compiled scripts through the file
+// manager (ReadGameScriptFile).
 void RegisterScriptTaskTypes(qnTaskFactory& factory);
 
 // A whole compiled script by resource name: the override folder first, then
