@@ -99,16 +99,22 @@ int qnFEScriptContext::DefineObjects(const char* name, int32_t type, int32_t cou
   return DefineAndName(name, type, count, parent);
 }
 
-int qnFEScriptContext::GetPreloadEntry(int32_t n, char* destination, size_t capacity) const {
-  if (n < 0) return 0;
+const std::vector<int32_t>& qnFEScriptContext::PreloadEntries() const {
+  if (preload_generation_ == source_.generation()) return preload_entries_;
+  preload_entries_.clear();
   const int32_t length = source_.BlockLength("PRELOAD");
-  int32_t seen = 0;
   for (int32_t line = 0; line < length; ++line) {
     const char* text = source_.GetBlockLine("PRELOAD", line, nullptr, 0);
-    if (!text || text[0] == '#') continue;
-    if (seen++ == n) return source_.GetBlockLine("PRELOAD", line, destination, capacity) ? 1 : 0;
+    if (text && text[0] != '#') preload_entries_.push_back(line);
   }
-  return 0;
+  preload_generation_ = source_.generation();
+  return preload_entries_;
+}
+
+int qnFEScriptContext::GetPreloadEntry(int32_t n, char* destination, size_t capacity) const {
+  const std::vector<int32_t>& entries = PreloadEntries();
+  if (n < 0 || static_cast<size_t>(n) >= entries.size()) return 0;
+  return source_.GetBlockLine("PRELOAD", entries[static_cast<size_t>(n)], destination, capacity) ? 1 : 0;
 }
 
 const qnFESubcommand* qnFEScriptContext::FindSubcommand(const char* name) const {

@@ -108,6 +108,10 @@ class qnFEScriptContext {
   // anything; missing elements are reported.
   int ApplyToElements(const qnFEScriptParamRecord& record, const std::string& name, int32_t index);
   int32_t Evaluate(const std::string& text) const;
+  // The block positions of the PRELOAD entries, found once for each state
+  // of the source: a caller reading entry 0, 1, 2, ... in turn would walk the
+  // block from its start for each.
+  const std::vector<int32_t>& PreloadEntries() const;
   // Reports a fault the script's own messages have no words for: at the
   // script line being read (its file and line named) while the file's blocks
   // are parsed, as a plain message at run time.
@@ -128,4 +132,6 @@ class qnFEScriptContext {
   int32_t reading_line_ = -1;
   // The elements this parse has made and set up so far.
   uint64_t parse_elements_ = 0;
+  mutable std::vector<int32_t> preload_entries_;
+  mutable uint64_t preload_generation_ = UINT64_MAX;
 };

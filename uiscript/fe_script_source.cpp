@@ -69,6 +69,7 @@ qnFEScriptSource::qnFEScriptSource() : read_callback_(qn::ReadFEFileFromDisk) {}
 void qnFEScriptSource::Clear() {
   lines_.clear();
   blocks_.clear();
+  ++generation_;
 }
 
 int qnFEScriptSource::LoadFile(const char* name) {
@@ -115,6 +116,7 @@ int qnFEScriptSource::Load(const char* name, const uint8_t* data, size_t size, i
     BuildBlockIndex();
     for (const auto& [block_name, block] : blocks_) LinkConditionals(block);
   }
+  ++generation_;
   return 1;
 }
 

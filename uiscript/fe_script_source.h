@@ -106,6 +106,10 @@ class qnFEScriptSource {
   // formats "[NO FILE] (?) : message" when there is no such line.
   void ReportLineError(int32_t line, const char* format, ...) const __attribute__((format(printf, 3, 4)));
 
+  // Changes whenever the lines or the block index change (a load, a clear),
+  // so a reader may keep what it found in the blocks until then.
+  uint64_t generation() const { return generation_; }
+
   // Every line of the source in order, with its record.
   int32_t LineCount() const { return static_cast<int32_t>(lines_.size()); }
   const char* LineText(int32_t index) const;
@@ -145,4 +149,5 @@ class qnFEScriptSource {
   qnFEErrorCallback error_callback_ = nullptr;
   void* error_context_ = nullptr;
   const qnStrVarTable* str_vars_ = nullptr;
+  uint64_t generation_ = 0;
 };

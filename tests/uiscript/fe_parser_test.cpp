@@ -449,6 +449,23 @@ TEST_F(FeParser, PreloadEntriesSkipHeaders) {
   EXPECT_EQ(context_.GetPreloadEntry(-1, entry, sizeof entry), 0);
   char small[4];
   EXPECT_EQ(context_.GetPreloadEntry(0, small, sizeof small), 0);
+
+  // Another script in the same source: a block of the same length, other entries.
+  files_.Add("other.fes", {"#PRELOAD", "c.png", "d.png", "e.png"});
+  context_.source().Clear();
+  ASSERT_EQ(context_.source().LoadFile("other.fes"), 1);
+  EXPECT_EQ(context_.GetPreloadEntry(0, entry, sizeof entry), 1);
+  EXPECT_STREQ(entry, "c.png");
+  EXPECT_EQ(context_.GetPreloadEntry(2, entry, sizeof entry), 1);
+  EXPECT_STREQ(entry, "e.png");
+  EXPECT_EQ(context_.GetPreloadEntry(3, entry, sizeof entry), 0);
+  // A script loaded in front adds its entries before them.
+  files_.Add("front.fes", {"#PRELOAD", "z.png"});
+  ASSERT_EQ(context_.source().LoadFile("front.fes"), 1);
+  EXPECT_EQ(context_.GetPreloadEntry(0, entry, sizeof entry), 1);
+  EXPECT_STREQ(entry, "z.png");
+  EXPECT_EQ(context_.GetPreloadEntry(3, entry, sizeof entry), 1);
+  EXPECT_STREQ(entry, "e.png");
 }
 
 TEST_F(FeParser, ParseFileNeedsANameAndAReadableFile) {
