@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/clock.h"
+#include "platform/ui/cursor_clipboard.h"
 #include "platform/ui/desktop_events_for_testing.h"
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/message.h"
@@ -77,6 +78,12 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
     EXPECT_TRUE(WaitFor(WM_ACTIVATE, msg));
     EXPECT_EQ(LOWORD(msg.wParam), WA_ACTIVE);
     EXPECT_EQ(GetForegroundWindow(), hwnd);
+    // The clipboard of the dummy driver: a text with CR LF and Japanese goes
+    // to the desktop as UTF-8 and comes back as it was.
+    const std::string copied = "a\r\n\x83\x51\x81\x5B\x83\x80";  // "ゲーム" in CP932
+    EXPECT_TRUE(SetClipboardText(copied));
+    EXPECT_EQ(CurrentWindowServer()->GetClipboardText(), "a\r\nゲーム");
+    EXPECT_EQ(GetClipboardText(), copied);
 
     InputEvent key;
     key.hwnd = hwnd;
