@@ -50,6 +50,7 @@ class qnScreen {
   void Destroy();
   int Suspend();
   void SetActive(int flag) { active_ = flag != 0; }
+  int IsActive() const { return active_ ? 1 : 0; }
   int RenderFrame();
   void RenderToTarget(float lower, float upper);
   int AddDirtyRect(const pf::RECT* rect);

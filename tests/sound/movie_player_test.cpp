@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/audio/mixer_device.h"
@@ -81,6 +82,27 @@ TEST_F(MemStreamTest, AShortFileReturnsWhatItHas) {
   char got[64];
   EXPECT_EQ(stream.Read(got, sizeof got), 4);
   EXPECT_EQ(stream.Read(got, sizeof got), 0);
+}
+
+// The file gives out before the size it reported (an entry shorter than its
+// record, a failed read): the reader gets what there is, then a failure,
+// and never waits for the rest.
+TEST_F(MemStreamTest, AFileThatEndsBeforeItsSizeEndsTheReadsWithAFailure) {
+  Write("cut.mpg", Pattern(5000000));
+  qnVideoSourceFilter_MemStream stream("cut.mpg");
+  ASSERT_TRUE(stream.opened());
+  std::filesystem::resize_file("cut.mpg", 3000000);
+  ASSERT_TRUE(stream.SetPointer(0));
+  std::vector<char> buffer(1 << 20);
+  int64_t total = 0;
+  int32_t last = 0;
+  for (int guard = 0; guard < 100; ++guard) {
+    last = stream.Read(buffer.data(), static_cast<int32_t>(buffer.size()));
+    if (last <= 0) break;
+    total += last;
+  }
+  EXPECT_EQ(total, 3000000);
+  EXPECT_EQ(last, -1);
 }
 
 TEST_F(MemStreamTest, AMissingFileDoesNotOpen) {
