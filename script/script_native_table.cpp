@@ -69,6 +69,7 @@ NativeArray BuildTable() {
   RegisterSceneReaderNatives(table.data());
   RegisterSceneHistoryNatives(table.data());
   RegisterMotionNatives(table.data());
+  RegisterParticleNatives(table.data());
   RegisterTextPlaneNatives(table.data());
   RegisterMessageWindowNatives(table.data());
   RegisterPlaneNatives(table.data());

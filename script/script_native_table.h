@@ -110,5 +110,7 @@ void RegisterSceneReaderNatives(qnScriptNative* table);
 void RegisterSceneHistoryNatives(qnScriptNative* table);
 // Motion sets by handle and the holders of their saved forms.
 void RegisterMotionNatives(qnScriptNative* table);
+// The particle task's set-up, start, stop, query, words, alpha and target.
+void RegisterParticleNatives(qnScriptNative* table);
 
 }  // namespace qn
