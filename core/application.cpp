@@ -17,6 +17,7 @@
 #include "core/sys_info.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
+#include "core/thread_keeper.h"
 #include "platform/os/fs_path.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/message.h"
@@ -59,6 +60,9 @@ void ReleaseApplicationObjects() {
   qnApplication& app = TheApplication();
   delete app.game_loop;  // joins the game thread when it still runs
   app.game_loop = nullptr;
+  // Workers whose tasks went with the tree still use the file manager and
+  // may wait in a dialog: they end before anything they use goes.
+  qn::JoinKeptThreads();
   app.task_manager = nullptr;
   app.screen = nullptr;
   app.instance_mutex.reset();

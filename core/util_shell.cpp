@@ -47,10 +47,12 @@ const char* GetShellExecuteErrorCaption() {
   return caption.c_str();
 }
 
-int SetDesktopWallpaper(int style, const char* file) {
+int SetDesktopWallpaper(int style, const char* file, pf::WallpaperResult* why) {
+  pf::WallpaperResult result = pf::WallpaperResult::kNoPicture;
   std::string path;
-  if (!file || !pf::ResolveGamePath(file, path)) return 0;
-  return pf::SetDesktopWallpaper(path, style) ? 1 : 0;
+  if (file && pf::ResolveGamePath(file, path)) result = pf::SetDesktopWallpaper(path, style);
+  if (why) *why = result;
+  return result == pf::WallpaperResult::kSet ? 1 : 0;
 }
 
 }  // namespace qn

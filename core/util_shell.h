@@ -2,6 +2,8 @@
 // the desktop wallpaper.
 #pragma once
 
+#include "platform/os/desktop_wallpaper.h"
+
 namespace qn {
 
 // The message (Shift-JIS) for a result code of starting an outside program,
@@ -13,7 +15,8 @@ const char* GetShellExecuteErrorCaption();
 // Makes the picture file the desktop wallpaper: style 1 centre, 2 tile,
 // 3 stretch, -1 keeps the style (another value sets the picture only).
 // 1 only when the desktop took the picture and the style; 0 otherwise
-// (always where the desktop offers no way to set it).
-int SetDesktopWallpaper(int style, const char* file);
+// (always where the desktop offers no way to set it), with the reason in
+// `why` when given.
+int SetDesktopWallpaper(int style, const char* file, pf::WallpaperResult* why = nullptr);
 
 }  // namespace qn

@@ -1,5 +1,7 @@
 #include "task/engine_task_manager.h"
 
+#include <cstring>
+
 #include "core/app_window.h"
 #include "core/settings.h"
 #include "core/system_config.h"
@@ -65,6 +67,14 @@ class EngineSettings : public qnTaskSettings {
   int32_t AutoHideCursor() const override { return g_settings ? g_settings->effect.auto_cd : 0; }
   int32_t AutoHideSeconds() const override { return g_settings ? g_settings->effect.auto_cds : 0; }
   const qnSettings* Values() const override { return g_settings; }
+  // On the game thread, which holds the engine lock while tasks run: the
+  // user-interface thread changes the settings under the same lock.
+  void StorePicturesFolder(const char* folder) override {
+    if (!g_settings || !folder) return;
+    const size_t n = strnlen(folder, sizeof g_settings->etc_picture - 1);
+    std::memcpy(g_settings->etc_picture, folder, n);
+    g_settings->etc_picture[n] = '\0';
+  }
 };
 
 qnGameTaskManager* MakeEngineTaskManager(pf::HWND window, uint32_t frame_rate, int32_t screen_mode,

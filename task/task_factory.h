@@ -66,8 +66,8 @@ class qnTaskFactory {
 // Registers the classes of the task system itself that exist: the plain task
 // (type 0), the effect classes without behaviour (17, 21 to 25), the input
 // task (11), the button task (6), the image plane task (2), the string
-// plane tasks (8, 45), the image-list task (15), the scroll bar (40),
-// the slider (41) and the render post effects (35 to 39).
+// plane tasks (8, 45), the image-list task (15), the scroll bar (40), the
+// slider (41), the render post effects (35 to 39) and the wallpaper task (43).
 void RegisterTaskSystemTypes(qnTaskFactory& factory);
 
 // The lowest id that no live or cleared entry of the tree uses.

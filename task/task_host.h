@@ -50,4 +50,7 @@ class qnTaskSettings {
   // The whole settings record, for tasks that take several values from it
   // (the font settings, for instance); null where none is loaded.
   virtual const qnSettings* Values() const { return nullptr; }
+  // ETC/picture: the folder the next wallpaper copy is offered in (a CP932
+  // engine path). Called on the game thread; nothing where none is loaded.
+  virtual void StorePicturesFolder(const char* /*folder*/) {}
 };

@@ -13,6 +13,7 @@
 #include "task/string_plane_task.h"
 #include "task/task_factory.h"
 #include "task/task_numbers.h"
+#include "task/wallpaper_task.h"
 
 namespace {
 
@@ -34,4 +35,5 @@ void RegisterTaskSystemTypes(qnTaskFactory& factory) {
   RegisterScrollTaskType(factory);
   RegisterSliderTaskType(factory);
   RegisterRenderEffectTypes(factory);
+  RegisterWallpaperTaskType(factory);
 }

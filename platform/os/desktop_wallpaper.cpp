@@ -1,7 +1,9 @@
 #include "platform/os/desktop_wallpaper.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,16 +16,19 @@ extern char** environ;
 namespace pf {
 namespace {
 
-constexpr const char* kSchema = "org.gnome.desktop.background";
+constexpr const char* kGnomeSchema = "org.gnome.desktop.background";
+constexpr const char* kXfceChannel = "xfce4-desktop";
+// Xfce lists one property per monitor and workspace; a listing larger than
+// this is not a desktop's.
+constexpr size_t kMaxListingBytes = 1 << 20;
 
-bool IsGnomeFamilyDesktop() {
-  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-  if (!desktops) return false;
-  std::string_view list = desktops;
+bool NamesAny(std::string_view list, std::initializer_list<std::string_view> names) {
   while (!list.empty()) {
-    size_t end = list.find(':');
-    std::string_view name = list.substr(0, end);
-    if (name == "GNOME" || name == "Unity" || name == "Budgie" || name == "ubuntu" || name == "Pantheon") return true;
+    const size_t end = list.find(':');
+    const std::string_view name = list.substr(0, end);
+    for (std::string_view wanted : names) {
+      if (name == wanted) return true;
+    }
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
   }
@@ -31,13 +36,39 @@ bool IsGnomeFamilyDesktop() {
 }
 
 // Runs the program (looked up in PATH) with these arguments and waits; true
-// when it exits with 0.
-bool Run(const std::vector<std::string>& arguments) {
+// when it exits with 0. With `output`, the program's standard output is kept
+// there (at most kMaxListingBytes of it).
+bool Run(const std::vector<std::string>& arguments, std::string* output = nullptr) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  int pipe_ends[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output) {
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      return false;
+    }
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  }
   pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const bool started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (output) {
+    close(pipe_ends[1]);
+    char block[4096];
+    ssize_t n = 0;
+    while (started && (n = read(pipe_ends[0], block, sizeof block)) != 0) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (output->size() < kMaxListingBytes) output->append(block, static_cast<size_t>(n));
+    }
+    close(pipe_ends[0]);
+  }
+  if (!started) return false;
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return false;
@@ -62,7 +93,7 @@ std::string FileUri(const std::string& absolute_path) {
   return uri;
 }
 
-const char* PictureOption(int style) {
+const char* GnomePictureOption(int style) {
   switch (static_cast<WallpaperStyle>(style)) {
     case WallpaperStyle::kCentre: return "centered";
     case WallpaperStyle::kTile: return "wallpaper";
@@ -71,21 +102,87 @@ const char* PictureOption(int style) {
   }
 }
 
-}  // namespace
-
-bool SetDesktopWallpaper(const std::string& path, int style) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::canonical(path, error);
-  if (error || !std::filesystem::is_regular_file(absolute, error)) return false;
-  if (!IsGnomeFamilyDesktop()) return false;
-  if (const char* option = PictureOption(style)) {
-    if (!Run({"gsettings", "set", kSchema, "picture-options", option})) return false;
+// Xfce's image-style numbers.
+const char* XfceImageStyle(int style) {
+  switch (static_cast<WallpaperStyle>(style)) {
+    case WallpaperStyle::kCentre: return "1";
+    case WallpaperStyle::kTile: return "2";
+    case WallpaperStyle::kStretch: return "3";
+    default: return nullptr;
   }
-  std::string uri = FileUri(absolute.string());
+}
+
+WallpaperResult SetGnome(const std::string& path, int style) {
+  if (const char* option = GnomePictureOption(style)) {
+    if (!Run({"gsettings", "set", kGnomeSchema, "picture-options", option})) return WallpaperResult::kFailed;
+  }
+  const std::string uri = FileUri(path);
   // Newer desktops keep a second picture for their dark appearance; older
   // ones have no such key, so its failure is not the picture's failure.
-  Run({"gsettings", "set", kSchema, "picture-uri-dark", uri});
-  return Run({"gsettings", "set", kSchema, "picture-uri", uri});
+  Run({"gsettings", "set", kGnomeSchema, "picture-uri-dark", uri});
+  return Run({"gsettings", "set", kGnomeSchema, "picture-uri", uri}) ? WallpaperResult::kSet
+                                                                        : WallpaperResult::kFailed;
+}
+
+WallpaperResult SetKde(const std::string& path) {
+  return Run({"plasma-apply-wallpaperimage", path}) ? WallpaperResult::kSet : WallpaperResult::kFailed;
+}
+
+// Xfce keeps a picture per monitor and workspace ("/backdrop/.../last-image"
+// with its "image-style" beside it): every one of them changes.
+WallpaperResult SetXfce(const std::string& path, int style) {
+  std::string listing;
+  if (!Run({"xfconf-query", "-c", kXfceChannel, "-l"}, &listing)) return WallpaperResult::kFailed;
+  constexpr std::string_view kImageKey = "/last-image";
+  const char* style_value = XfceImageStyle(style);
+  bool any = false;
+  std::string_view rest = listing;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view property = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (!property.starts_with("/backdrop/") || !property.ends_with(kImageKey)) continue;
+    if (!Run({"xfconf-query", "-c", kXfceChannel, "-p", std::string(property), "--create", "-t", "string", "-s",
+              path})) {
+      return WallpaperResult::kFailed;
+    }
+    if (style_value) {
+      std::string style_property(property.substr(0, property.size() - kImageKey.size()));
+      style_property += "/image-style";
+      if (!Run({"xfconf-query", "-c", kXfceChannel, "-p", style_property, "--create", "-t", "int", "-s",
+                style_value})) {
+        return WallpaperResult::kFailed;
+      }
+    }
+    any = true;
+  }
+  // No backdrop at all: the desktop draws none, so there is nothing to change.
+  return any ? WallpaperResult::kSet : WallpaperResult::kFailed;
+}
+
+}  // namespace
+
+WallpaperDesktop CurrentWallpaperDesktop() {
+  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+  if (!desktops) return WallpaperDesktop::kNone;
+  const std::string_view list = desktops;
+  if (NamesAny(list, {"GNOME", "Unity", "Budgie", "ubuntu", "Pantheon"})) return WallpaperDesktop::kGnome;
+  if (NamesAny(list, {"KDE"})) return WallpaperDesktop::kKde;
+  if (NamesAny(list, {"XFCE"})) return WallpaperDesktop::kXfce;
+  return WallpaperDesktop::kNone;
+}
+
+WallpaperResult SetDesktopWallpaper(const std::string& path, int style) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::canonical(path, error);
+  if (error || !std::filesystem::is_regular_file(absolute, error)) return WallpaperResult::kNoPicture;
+  switch (CurrentWallpaperDesktop()) {
+    case WallpaperDesktop::kGnome: return SetGnome(absolute.string(), style);
+    case WallpaperDesktop::kKde: return SetKde(absolute.string());
+    case WallpaperDesktop::kXfce: return SetXfce(absolute.string(), style);
+    case WallpaperDesktop::kNone: break;
+  }
+  return WallpaperResult::kNoDesktop;
 }
 
 }  // namespace pf

@@ -1,6 +1,9 @@
-// The desktop wallpaper. Linux has no common interface for it: the desktops
-// that keep it in their settings store (the GNOME family) are changed through
-// their own settings tool, run with an argument list and never a shell.
+// The desktop wallpaper. Linux has no common interface for it: each desktop
+// keeps it in its own settings store and offers its own tool to change it.
+// The desktops known here are reached through their tools, run with an
+// argument list and never a shell: the GNOME family (gsettings), KDE Plasma
+// (plasma-apply-wallpaperimage) and Xfce (xfconf-query). Elsewhere the
+// wallpaper cannot be set, and the caller is told so.
 #pragma once
 
 #include <string>
@@ -14,9 +17,20 @@ enum class WallpaperStyle : int {
   kStretch = 3,
 };
 
+enum class WallpaperResult : int {
+  kSet = 0,    // the desktop shows the picture (in the style, where it has one)
+  kNoDesktop,  // no desktop whose wallpaper this program can set
+  kNoPicture,  // the path names no regular file
+  kFailed,     // the desktop's tool is missing or refused the change
+};
+
+// Which desktop XDG_CURRENT_DESKTOP names, as far as the wallpaper goes.
+enum class WallpaperDesktop : int { kNone, kGnome, kKde, kXfce };
+WallpaperDesktop CurrentWallpaperDesktop();
+
 // Shows the picture at `path` (an existing file, UTF-8 Linux path) as the
 // wallpaper with the given style; another style value sets the picture only.
-// True only when the desktop took both the picture and the style.
-bool SetDesktopWallpaper(const std::string& path, int style);
+// Plasma's tool takes the picture alone: there the desktop keeps its style.
+WallpaperResult SetDesktopWallpaper(const std::string& path, int style);
 
 }  // namespace pf

@@ -378,6 +378,22 @@ bool EndDialog(HWND dialog, INT_PTR result) {
   return true;
 }
 
+int EndThreadDialogs(uint32_t thread_id, INT_PTR result) {
+  std::vector<HWND> open;
+  {
+    DialogTable& t = Dialogs();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    for (const auto& [hwnd, d] : t.dialogs) {
+      if (d.modal && !d.ended) open.push_back(hwnd);
+    }
+  }
+  int ended = 0;
+  for (HWND dialog : open) {
+    if (thread_id != 0 && GetWindowThreadId(dialog) == thread_id && EndDialog(dialog, result)) ++ended;
+  }
+  return ended;
+}
+
 bool IsDialog(HWND hwnd) {
   return WithDialog(hwnd, [](DialogState&) {});
 }

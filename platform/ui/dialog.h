@@ -46,6 +46,10 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate& dialog_template, HWND owner
 // dialog is hidden (its owner destroys it). False for no dialog.
 bool EndDialog(HWND dialog, INT_PTR result);
 bool IsDialog(HWND hwnd);
+// Ends every modal dialog that the thread (pf::CurrentThreadId's number) runs,
+// with the result: for the owner of a worker that must stop while the worker
+// waits for a player. Returns how many were ended.
+int EndThreadDialogs(uint32_t thread_id, INT_PTR result);
 // The template id the dialog was made from (0 for none).
 int32_t DialogTemplateId(HWND dialog);
 

@@ -23,6 +23,7 @@
 
 #include "authoring/archive_writer.h"
 #include "authoring/wav_writer.h"
+#include "tests/support/bmp_psd_writer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/qns_assemble_checked.h"
 #include "tests/support/settings_xml.h"
@@ -811,6 +812,97 @@ TEST(QvrRun, ScriptPlaysATwoPlayerMahjongGameToItsEndAndWritesTheScore) {
   // Two players play on until one of them has less than 1 point.
   EXPECT_LT(std::min(points0, points1), 1);
   EXPECT_GT(polls, 100);
+}
+
+// A start script that asks the wallpaper task (type 43) to save a copy of a
+// game picture and offer it as the wallpaper (native 600), waits a frame at a
+// time until the worker is done (native 601), and quits only then.
+const std::string kWallpaperStartScript = std::string(R"(
+  .globals 256
+  .string 32 "WALLPAPER"
+  .string 100 "wall\\pic01.bmp"
+  push 43
+  push 0
+  push 32
+  native 66 12
+  popto G4
+  eq G4 0
+  jnz @stay
+  push G4
+  push 100
+  native 600 8
+wait:
+  native 65 0
+  push G4
+  native 601 4
+  popto G8
+  eq G8 1
+  jz @wait
+)") + kQuitWithoutAsking + R"(
+stay:
+  native 65 0
+  jmp @stay
+)";
+
+// The desktop's settings tool stands in the run's PATH and logs what it was
+// told; the player's answers to the save dialog and dialog 212 come from
+// QVR_DIALOG_ANSWER, where "@" stands for the test's folder.
+struct WallpaperRun {
+  qvrtest::TempDir dir;
+  std::string picture;
+  RunResult run;
+
+  explicit WallpaperRun(std::string dialog_answers) {
+    const std::vector<uint8_t> bmp = qvrtest::WriteBmp(std::vector<uint8_t>(4 * 6 * 2, 0x5A), 6, 2, 24);
+    picture.assign(bmp.begin(), bmp.end());
+    dir.WriteFile("game/wall/pic01.bmp", picture);
+    std::filesystem::create_directories(dir.Join("chosen"));
+    const std::string tool =
+        dir.WriteFile("bin/gsettings", "#!/bin/sh\necho \"$*\" >> '" + dir.Join("tools.log") + "'\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    for (size_t at = dialog_answers.find('@'); at != std::string::npos; at = dialog_answers.find('@', at)) {
+      dialog_answers.replace(at, 1, dir.path());
+    }
+    run = RunGame(dir, {{"START.QNS", kWallpaperStartScript}}, {},
+                  std::string(kSelfQuitEnv) + " XDG_CURRENT_DESKTOP=GNOME PATH='" + dir.Join("bin") +
+                      ":/usr/bin:/bin' QVR_DIALOG_ANSWER='" + dialog_answers + "'");
+  }
+  std::string ToolsLog() const {
+    return std::filesystem::exists(dir.Join("tools.log")) ? qvrtest::TempDir::ReadFile(dir.Join("tools.log")) : "";
+  }
+  std::string PlayersSettings() const {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Join("home"))) {
+      if (entry.path().filename() == "setup.xml") return qvrtest::TempDir::ReadFile(entry.path().string());
+    }
+    return "";
+  }
+};
+
+// The player names a file and chooses "並べて表示する": the file holds the
+// game picture's bytes, the desktop shows it tiled, and the player's
+// settings remember the folder for the next time.
+TEST(QvrRun, WallpaperIsSavedWhereThePlayerChoseAndSetTiled) {
+  WallpaperRun w("30002:102=@/chosen/wall.bmp,1;212:1171,1");
+  ExpectEndedByTheScript(w.run);
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(w.dir.Join("chosen/wall.bmp")), w.picture);
+  EXPECT_NE(w.run.log.find("dialog 212 \"壁紙の変更\" -> 1"), std::string::npos) << w.run.log;
+  const std::string log = w.ToolsLog();
+  EXPECT_NE(log.find("set org.gnome.desktop.background picture-options wallpaper"), std::string::npos) << log;
+  EXPECT_NE(log.find("set org.gnome.desktop.background picture-uri file://" + w.dir.Join("chosen/wall.bmp")),
+            std::string::npos)
+      << log;
+  const std::string setup = w.PlayersSettings();
+  EXPECT_NE(setup.find("<picture>" + w.dir.Join("chosen") + "</picture>"), std::string::npos) << setup;
+}
+
+// Cancelling the save dialog writes nothing and offers no wallpaper; the
+// script still hears that the work is done.
+TEST(QvrRun, CancelledWallpaperSaveWritesNothing) {
+  WallpaperRun w("30002:102=@/chosen/wall.bmp,escape");
+  ExpectEndedByTheScript(w.run);
+  EXPECT_TRUE(std::filesystem::is_empty(w.dir.Join("chosen")));
+  EXPECT_EQ(w.run.log.find("dialog 212"), std::string::npos) << w.run.log;
+  EXPECT_EQ(w.ToolsLog(), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -82,28 +83,37 @@ TEST(ShellExecuteErrorText, ExactTexts) {
   EXPECT_EQ(std::string(qn::GetShellExecuteErrorCaption()), Sjis("エラー"));
 }
 
-// A stand-in for the desktop's settings tool: logs its arguments and exits
-// with the status stored in a file.
+// Stand-ins for the desktops' tools: each logs its name and arguments and
+// exits with the status stored in a file; Xfce's lists two monitors'
+// pictures and a property of another kind.
 class FakeSettingsTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string script = dir_.WriteFile("bin/gsettings",
-                                        "#!/bin/sh\n"
-                                        "echo \"$@\" >> \"" +
-                                            dir_.Join("log") +
-                                            "\"\n"
-                                            "exit $(cat \"" +
-                                            dir_.Join("status") + "\")\n");
-    chmod(script.c_str(), 0755);
+    for (const char* tool : {"gsettings", "plasma-apply-wallpaperimage", "xfconf-query"}) {
+      std::string listing;
+      if (std::string(tool) == "xfconf-query") {
+        listing =
+            "case \"$*\" in *' -l') printf '/backdrop/screen0/monitor0/workspace0/last-image\\n"
+            "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\\n/backdrop/single-workspace-mode\\n';; esac\n";
+      }
+      std::string script = dir_.WriteFile(std::string("bin/") + tool, "#!/bin/sh\necho \"" + std::string(tool) +
+                                                                          " $@\" >> \"" + dir_.Join("log") + "\"\n" +
+                                                                          listing + "exit $(cat \"" +
+                                                                          dir_.Join("status") + "\")\n");
+      chmod(script.c_str(), 0755);
+    }
     SetStatus(0);
     env_.Set("PATH", dir_.Join("bin") + ":/usr/bin:/bin");
     env_.Set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
     picture_ = dir_.WriteFile("my pic.bmp", "BM");
   }
   void SetStatus(int status) { dir_.WriteFile("status", std::to_string(status) + "\n"); }
-  std::string Log() {
+  std::string TakeLog() {
     struct stat st {};
-    return stat(dir_.Join("log").c_str(), &st) == 0 ? qvrtest::TempDir::ReadFile(dir_.Join("log")) : "";
+    if (stat(dir_.Join("log").c_str(), &st) != 0) return "";
+    std::string log = qvrtest::TempDir::ReadFile(dir_.Join("log"));
+    unlink(dir_.Join("log").c_str());
+    return log;
   }
   qvrtest::TempDir dir_;
   qvrtest::ScopedEnv env_;
@@ -112,20 +122,56 @@ class FakeSettingsTool : public ::testing::Test {
 
 TEST_F(FakeSettingsTool, WallpaperSucceedsOnlyWhenTheDesktopTakesIt) {
   ASSERT_EQ(qn::SetDesktopWallpaper(3, picture_.c_str()), 1);
-  std::string log = Log();
+  std::string log = TakeLog();
   EXPECT_NE(log.find("org.gnome.desktop.background picture-options stretched"), std::string::npos) << log;
   EXPECT_NE(log.find("picture-uri file://" + dir_.path() + "/my%20pic.bmp"), std::string::npos) << log;
 
   SetStatus(1);
-  EXPECT_EQ(qn::SetDesktopWallpaper(1, picture_.c_str()), 0);
+  pf::WallpaperResult why = pf::WallpaperResult::kSet;
+  EXPECT_EQ(qn::SetDesktopWallpaper(1, picture_.c_str(), &why), 0);
+  EXPECT_EQ(why, pf::WallpaperResult::kFailed);
   EXPECT_EQ(qn::SetDesktopWallpaper(-1, picture_.c_str()), 0);
   SetStatus(0);
-  EXPECT_EQ(qn::SetDesktopWallpaper(2, dir_.Join("missing.bmp").c_str()), 0);
+  EXPECT_EQ(qn::SetDesktopWallpaper(2, dir_.Join("missing.bmp").c_str(), &why), 0);
+  EXPECT_EQ(why, pf::WallpaperResult::kNoPicture);
   EXPECT_EQ(qn::SetDesktopWallpaper(2, nullptr), 0);
-  env_.Set("XDG_CURRENT_DESKTOP", "KDE");  // no way to set it there: never a false success
-  EXPECT_EQ(qn::SetDesktopWallpaper(2, picture_.c_str()), 0);
+  TakeLog();
+  for (const char* desktop : {"LXQt", ""}) {
+    env_.Set("XDG_CURRENT_DESKTOP", desktop);
+    EXPECT_EQ(qn::SetDesktopWallpaper(2, picture_.c_str(), &why), 0) << desktop;
+    EXPECT_EQ(why, pf::WallpaperResult::kNoDesktop) << desktop;
+  }
   env_.Unset("XDG_CURRENT_DESKTOP");
-  EXPECT_EQ(qn::SetDesktopWallpaper(-1, picture_.c_str()), 0);
+  EXPECT_EQ(qn::SetDesktopWallpaper(-1, picture_.c_str(), &why), 0);
+  EXPECT_EQ(why, pf::WallpaperResult::kNoDesktop);
+  EXPECT_EQ(TakeLog(), "");  // no tool was run where no desktop was found
+}
+
+// Plasma takes the picture alone (its style stays the desktop's); Xfce
+// changes the picture and style of every monitor it lists.
+TEST_F(FakeSettingsTool, PlasmaAndXfceAreReachedThroughTheirTools) {
+  const std::string picture = dir_.path() + "/my pic.bmp";
+  env_.Set("XDG_CURRENT_DESKTOP", "KDE");
+  EXPECT_EQ(qn::SetDesktopWallpaper(2, picture_.c_str()), 1);
+  EXPECT_EQ(TakeLog(), "plasma-apply-wallpaperimage " + picture + "\n");
+
+  env_.Set("XDG_CURRENT_DESKTOP", "XFCE");
+  EXPECT_EQ(qn::SetDesktopWallpaper(2, picture_.c_str()), 1);
+  const std::string set = "xfconf-query -c xfce4-desktop -p /backdrop/screen0/";
+  EXPECT_EQ(TakeLog(), "xfconf-query -c xfce4-desktop -l\n" + set + "monitor0/workspace0/last-image --create -t string -s " +
+                           picture + "\n" + set + "monitor0/workspace0/image-style --create -t int -s 2\n" + set +
+                           "monitorHDMI-1/workspace0/last-image --create -t string -s " + picture + "\n" + set +
+                           "monitorHDMI-1/workspace0/image-style --create -t int -s 2\n");
+  EXPECT_EQ(qn::SetDesktopWallpaper(-1, picture_.c_str()), 1);
+  EXPECT_EQ(TakeLog().find("image-style"), std::string::npos);
+
+  SetStatus(1);
+  for (const char* desktop : {"KDE", "XFCE"}) {
+    env_.Set("XDG_CURRENT_DESKTOP", desktop);
+    pf::WallpaperResult why = pf::WallpaperResult::kSet;
+    EXPECT_EQ(qn::SetDesktopWallpaper(1, picture_.c_str(), &why), 0) << desktop;
+    EXPECT_EQ(why, pf::WallpaperResult::kFailed) << desktop;
+  }
 }
 
 }  // namespace
