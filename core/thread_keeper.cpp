@@ -18,9 +18,11 @@ std::mutex& KeeperMutex() {
   return mutex;
 }
 
+// Never destroyed: a process that ends without its shut-down (a test, a
+// fatal error) must not find a running thread in a destructor at exit.
 std::vector<KeptThread>& Kept() {
-  static std::vector<KeptThread> kept;
-  return kept;
+  static auto* kept = new std::vector<KeptThread>;
+  return *kept;
 }
 
 // Takes the threads that have ended out of the list (under the lock).

@@ -5,6 +5,7 @@
 
 #include "platform/os/desktop_wallpaper.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/registry.h"
 #include "platform/os/text_codec.h"
 
 namespace qn {
@@ -35,6 +36,24 @@ const std::map<int, std::string>& ErrorTexts() {
   return texts;
 }
 
+// The layout as the user's settings have always recorded it beside the
+// desktop's own store: "TileWallpaper" and "WallpaperStyle" of the key
+// "Control Panel\Desktop". Another style records nothing, and a key that
+// cannot be written does not stop the picture.
+void RecordWallpaperStyle(int style) {
+  const char* tile = nullptr;
+  const char* fit = nullptr;
+  switch (static_cast<pf::WallpaperStyle>(style)) {
+    case pf::WallpaperStyle::kCentre: tile = "0", fit = "0"; break;
+    case pf::WallpaperStyle::kTile: tile = "1", fit = "0"; break;
+    case pf::WallpaperStyle::kStretch: tile = "0", fit = "2"; break;
+    default: return;
+  }
+  constexpr const char* kKey = "Control Panel\\Desktop";
+  pf::WriteRegistryString(kKey, "TileWallpaper", tile);
+  pf::WriteRegistryString(kKey, "WallpaperStyle", fit);
+}
+
 }  // namespace
 
 const char* GetShellExecuteErrorText(int code) {
@@ -48,6 +67,7 @@ const char* GetShellExecuteErrorCaption() {
 }
 
 int SetDesktopWallpaper(int style, const char* file, pf::WallpaperResult* why) {
+  RecordWallpaperStyle(style);
   pf::WallpaperResult result = pf::WallpaperResult::kNoPicture;
   std::string path;
   if (file && pf::ResolveGamePath(file, path)) result = pf::SetDesktopWallpaper(path, style);

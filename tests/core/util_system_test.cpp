@@ -8,6 +8,7 @@
 #include "core/util_shell.h"
 #include "core/util_version.h"
 #include "platform/os/fs_info.h"
+#include "platform/os/registry.h"
 #include "platform/os/text_codec.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/sjis_text.h"
@@ -103,6 +104,7 @@ class FakeSettingsTool : public ::testing::Test {
       chmod(script.c_str(), 0755);
     }
     SetStatus(0);
+    qvrtest::StubXdgEnvironment(env_, dir_.path());
     env_.Set("PATH", dir_.Join("bin") + ":/usr/bin:/bin");
     env_.Set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
     picture_ = dir_.WriteFile("my pic.bmp", "BM");
@@ -145,6 +147,32 @@ TEST_F(FakeSettingsTool, WallpaperSucceedsOnlyWhenTheDesktopTakesIt) {
   EXPECT_EQ(qn::SetDesktopWallpaper(-1, picture_.c_str(), &why), 0);
   EXPECT_EQ(why, pf::WallpaperResult::kNoDesktop);
   EXPECT_EQ(TakeLog(), "");  // no tool was run where no desktop was found
+}
+
+// The layout is also recorded in the user's registry, whether or not a
+// desktop takes the picture; keeping the style records nothing.
+TEST_F(FakeSettingsTool, WallpaperStyleIsRecordedInTheRegistry) {
+  env_.Unset("XDG_CURRENT_DESKTOP");
+  struct Case {
+    int style;
+    const char* tile;
+    const char* fit;
+  } cases[] = {{1, "0", "0"}, {2, "1", "0"}, {3, "0", "2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    EXPECT_EQ(qn::SetDesktopWallpaper(c.style, picture_.c_str()), 0);
+    std::string tile, fit;
+    EXPECT_EQ(pf::ReadRegistryString("Control Panel\\Desktop", "TileWallpaper", tile), pf::RegistryResult::kOk);
+    EXPECT_EQ(pf::ReadRegistryString("Control Panel\\Desktop", "WallpaperStyle", fit), pf::RegistryResult::kOk);
+    EXPECT_EQ(tile, c.tile);
+    EXPECT_EQ(fit, c.fit);
+  }
+  for (int other : {-1, 0, 4}) {
+    EXPECT_EQ(qn::SetDesktopWallpaper(other, picture_.c_str()), 0);
+    std::string tile;
+    pf::ReadRegistryString("Control Panel\\Desktop", "TileWallpaper", tile);
+    EXPECT_EQ(tile, "0") << other;  // still the stretch of the last case
+  }
 }
 
 // Plasma takes the picture alone (its style stays the desktop's); Xfce

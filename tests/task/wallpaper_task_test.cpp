@@ -71,6 +71,7 @@ class WallpaperTaskTest : public ::testing::Test {
       chmod(dir_.WriteFile(std::string("bin/") + tool, FakeTool(dir_, tool)).c_str(), 0755);
     }
     dir_.WriteFile("status", "0\n");
+    qvrtest::StubXdgEnvironment(env_, dir_.path());  // the style is recorded in the user's registry
     env_.Set("PATH", dir_.Join("bin") + ":/usr/bin:/bin");
     env_.Set("XDG_CURRENT_DESKTOP", "GNOME");
     values_ = {};
