@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/os/sync.h"
 #include "platform/os/text_codec.h"
+#include "platform/os/thread.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message.h"
@@ -190,6 +193,49 @@ TEST_F(UiDialog, TheOwnerIsDisabledWhileTheModalDialogRuns) {
   EXPECT_FALSE(enabled_inside);
   EXPECT_TRUE(IsWindowEnabled(owner));
   DestroyWindow(owner);
+}
+
+// A dialog that tells the test it is up (through the atomic its parameter
+// points to) and ends on Cancel.
+INT_PTR ShowingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    reinterpret_cast<std::atomic<HWND>*>(lParam)->store(dialog);
+    return 1;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
+  return message == WM_COMMAND ? 1 : 0;
+}
+
+// The owner of a worker that waits in a modal dialog ends that dialog from
+// its own thread, with the result it chooses; no answerer takes part, so the
+// worker's loop really waits until then. Another thread's dialogs stay.
+TEST_F(UiDialog, AThreadsModalDialogIsEndedFromAnotherThread) {
+  std::atomic<HWND> shown{0};
+  std::atomic<uint32_t> worker_id{0};
+  std::atomic<bool> done{false};
+  INT_PTR result = 0;
+  std::thread worker([&] {
+    worker_id = CurrentThreadId();
+    result = DialogBoxIndirectParam(TestTemplate(), 0, ShowingDialogProc, reinterpret_cast<LPARAM>(&shown));
+    done = true;
+  });
+  auto wait_for = [](const auto& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+  };
+  ASSERT_TRUE(wait_for([&] { return shown.load() != 0; }));
+  EXPECT_EQ(EndThreadDialogs(CurrentThreadId(), 77), 0);
+  EXPECT_EQ(EndThreadDialogs(0, 77), 0);
+  EXPECT_FALSE(done.load());
+  EXPECT_EQ(EndThreadDialogs(worker_id.load(), 77), 1);
+  const bool ended = wait_for([&] { return done.load(); });
+  EXPECT_TRUE(ended);
+  if (!ended) PostDialogInput(shown.load(), DialogInput{DialogInput::Kind::kEscape, 0, {}, 0});  // not left hanging
+  worker.join();
+  EXPECT_EQ(result, 77);
 }
 
 TEST_F(UiDialog, ControlMessagesWorkOnTheirState) {
