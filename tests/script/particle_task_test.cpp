@@ -266,6 +266,36 @@ TEST_F(ParticleTaskTest, CountsAboveTheCapAndMissingScriptsLeaveTheTaskEmpty) {
   EXPECT_EQ(task->machine(), nullptr);
 }
 
+TEST_F(ParticleTaskTest, ScriptsOfTheFirstVersionFindOnlyTheSmallerTable) {
+  // Natives 44 and 50 lie past the 44 entries: the calls do nothing and the
+  // script goes on.
+  constexpr const char* kFirstVersion = R"(
+.version 1 0
+.globals 16
+.stack 64
+  native 45 0
+  push 3
+  native 50 4
+  set G4 1
+  end
+)";
+  WriteGameFile("old.qns", qvrtest::AssembleQns(kFirstVersion));
+  WriteGameFile("new.qns", qvrtest::AssembleQns(std::string(kFirstVersion).replace(1, 12, ".version 2 0")));
+  struct Case {
+    const char* script;
+    uint32_t version, blend;
+  } cases[] = {{"old.qns", 0x10000, 0}, {"new.qns", 0x20000, 3}};
+  for (const Case& c : cases) {
+    qnTaskParticle* task = Make(1, c.script);
+    ASSERT_NE(task->machine(), nullptr) << c.script;
+    EXPECT_EQ(task->script_version(), c.version);
+    Msg(id_, 266);
+    Tick(1);
+    EXPECT_EQ(Global(task, 4), 1u) << c.script;
+    EXPECT_EQ(task->blend_preset(), c.blend) << c.script;
+  }
+}
+
 // ---- natives, called one by one on a loaded task
 
 class ParticleNativeTest : public ParticleTaskTest {
