@@ -41,7 +41,8 @@ qnFEScriptObjBase* qnFEScriptObjTable::NewObject(int32_t type, qnFEScriptObjBase
   return object;
 }
 
-int qnFEScriptObjTable::Create(const char* name, int32_t type, int32_t count, qnFEScriptObjBase* parent) {
+int qnFEScriptObjTable::Create(const char* name, int32_t type, int32_t count, qnFEScriptObjBase* parent,
+                               std::vector<int32_t>* made) {
   Key key;
   if (!MakeKey(name, 0, &key)) return 0;
   if (type < kFEObjBase || type >= kFEObjTypeEnd) return 0;
@@ -63,6 +64,7 @@ int qnFEScriptObjTable::Create(const char* name, int32_t type, int32_t count, qn
     by_value_.emplace(last_value_, object);
     objects_.emplace(key, object);
     keys_.emplace(object, key);
+    if (made) made->push_back(i);
   }
   counts_.emplace(name, count);
   return 1;

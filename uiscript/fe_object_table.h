@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "uiscript/fe_fixed_text.h"
 #include "uiscript/fe_object_base.h"
@@ -36,8 +37,10 @@ class qnFEScriptObjTable {
   // keeps its objects and its first count; only elements it did not have are
   // made. 0 (nothing made) for a type outside the table, a name that does
   // not fit a key, a count below 0 or above the per-name limit, or a table
-  // that would grow past its limit.
-  int Create(const char* name, int32_t type, int32_t count, qnFEScriptObjBase* parent);
+  // that would grow past its limit. The indexes of the elements made now
+  // are appended to `made` when it is given.
+  int Create(const char* name, int32_t type, int32_t count, qnFEScriptObjBase* parent,
+             std::vector<int32_t>* made = nullptr);
   // The object of (name, index), or null.
   qnFEScriptObjBase* Find(const char* name, int32_t index) const;
   // The object scripts hold as this value, or null.

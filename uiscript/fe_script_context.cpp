@@ -81,15 +81,12 @@ int qnFEScriptContext::DefineAndName(const char* name, int32_t type, int32_t cou
   // A name defined again keeps the elements it has; only the elements made
   // now await their engine side, since a second one for an object already
   // shown would show it twice.
-  if (count < 0 || count > qn::kFEMaxElementsPerName) return 0;
-  std::vector<const qnFEScriptObjBase*> before(static_cast<size_t>(count));
-  for (int32_t j = 0; j < count; ++j) before[static_cast<size_t>(j)] = objects_.Find(name, j);
-  if (!objects_.Create(name, type, count, parent)) return 0;
-  for (int32_t j = 0; j < count; ++j) {
-    const qnFEScriptObjBase* object = objects_.Find(name, j);
-    if (!object || object == before[static_cast<size_t>(j)]) continue;
+  std::vector<int32_t> made;
+  if (!objects_.Create(name, type, count, parent, &made)) return 0;
+  for (const int32_t j : made) {
     awaiting_.push_back({name, j});
-    if (expr_) expr_->SetObjectName(name, j, object->value());
+    const qnFEScriptObjBase* object = objects_.Find(name, j);
+    if (expr_ && object) expr_->SetObjectName(name, j, object->value());
   }
   return 1;
 }
