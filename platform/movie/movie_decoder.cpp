@@ -124,7 +124,9 @@ struct MovieDecoder::State {
   int audio_index = -1;
   CodecContextPtr video;
   CodecContextPtr audio;
-  SwsContext* scaler = nullptr;
+  SwsContext* scaler = nullptr;     // the decoded picture to the target size, still in planes
+  SwsContext* converter = nullptr;  // planes at the target size to B, G, R, X
+  AVFrame* scaled = nullptr;
   SwrContext* resampler = nullptr;
   int in_rate = 0, in_format = -1, in_channels = 0;  // what the resampler takes
   AVPacket* packet = nullptr;
@@ -142,6 +144,8 @@ struct MovieDecoder::State {
 
   ~State() {
     sws_freeContext(scaler);
+    sws_freeContext(converter);
+    av_frame_free(&scaled);
     swr_free(&resampler);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -167,15 +171,38 @@ struct MovieDecoder::State {
       if (out) out(frame->data[0], frame->width, frame->height, frame->linesize[0], pts_us);
       return true;
     }
-    scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                  target_width, target_height, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr,
-                                  nullptr);
-    if (!scaler) return false;
+    // Scaling the planes of the decoded picture first and converting at the
+    // target size afterwards costs far less than converting while scaling:
+    // the conversion then runs on whole rows of the target's own size.
+    const AVFrame* source = frame;
+    if (frame->width != target_width || frame->height != target_height || frame->format != AV_PIX_FMT_YUV420P) {
+      if (!scaled || scaled->width != target_width || scaled->height != target_height) {
+        av_frame_free(&scaled);
+        scaled = av_frame_alloc();
+        if (!scaled) return false;
+        scaled->format = AV_PIX_FMT_YUV420P;
+        scaled->width = target_width;
+        scaled->height = target_height;
+        if (av_frame_get_buffer(scaled, 0) < 0) return false;
+      }
+      scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                    target_width, target_height, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr,
+                                    nullptr, nullptr);
+      if (!scaler) return false;
+      if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, scaled->data, scaled->linesize) !=
+          target_height) {
+        return false;
+      }
+      source = scaled;
+    }
+    converter = sws_getCachedContext(converter, target_width, target_height, AV_PIX_FMT_YUV420P, target_width,
+                                     target_height, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!converter) return false;
     const int pitch = target_width * 4;
     picture.resize(static_cast<size_t>(pitch) * target_height);
     uint8_t* planes[4] = {picture.data(), nullptr, nullptr, nullptr};
     int pitches[4] = {pitch, 0, 0, 0};
-    if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches) != target_height) {
+    if (sws_scale(converter, source->data, source->linesize, 0, target_height, planes, pitches) != target_height) {
       return false;
     }
     if (out) out(picture.data(), target_width, target_height, pitch, pts_us);
@@ -197,9 +224,9 @@ struct MovieDecoder::State {
     if (room == 0) return true;
     sound.resize(static_cast<size_t>(room) * 2);
     uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(sound.data())};
-    const int made = flush ? swr_convert(resampler, planes, room, nullptr, 0)
-                           : swr_convert(resampler, planes, room, const_cast<const uint8_t**>(frame->extended_data),
-                                         in_samples);
+    const int made =
+        flush ? swr_convert(resampler, planes, room, nullptr, 0)
+              : swr_convert(resampler, planes, room, const_cast<const uint8_t**>(frame->extended_data), in_samples);
     if (made < 0) return false;
     if (made > 0 && out) out(sound.data(), static_cast<size_t>(made));
     return true;
@@ -213,8 +240,8 @@ struct MovieDecoder::State {
   // a format no resampler takes.
   bool OpenResampler(const AVChannelLayout& layout, int format, int rate) {
     swr_free(&resampler);
-    if (rate <= 0 || rate > kMaxRate || layout.nb_channels <= 0 || layout.nb_channels > kMaxChannels ||
-        format < 0 || format >= AV_SAMPLE_FMT_NB) {
+    if (rate <= 0 || rate > kMaxRate || layout.nb_channels <= 0 || layout.nb_channels > kMaxChannels || format < 0 ||
+        format >= AV_SAMPLE_FMT_NB) {
       return false;
     }
     AVChannelLayout in_layout{};
@@ -315,8 +342,8 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(MovieSource* source, MovieConta
     state->audio_index = av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (state->audio_index >= 0) {
       state->audio = OpenDecoder(state->format->streams[state->audio_index]);
-      if (!state->audio || !state->OpenResampler(state->audio->ch_layout, state->audio->sample_fmt,
-                                                  state->audio->sample_rate)) {
+      if (!state->audio ||
+          !state->OpenResampler(state->audio->ch_layout, state->audio->sample_fmt, state->audio->sample_rate)) {
         state->audio.reset();
         swr_free(&state->resampler);
         state->audio_index = -1;
