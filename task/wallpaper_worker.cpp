@@ -1,5 +1,6 @@
 #include "task/wallpaper_worker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
