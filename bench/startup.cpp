@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +69,7 @@ class GameCopy {
   std::string game() const { return (root_ / "game").string(); }
   std::string home() const { return (root_ / "home").string(); }
   std::string frames() const { return (root_ / "frames").string(); }
+  std::string peak_file() const { return (root_ / "peak.txt").string(); }
 
  private:
   fs::path root_;
@@ -80,12 +80,17 @@ struct RunResult {
   bool ok = false;
   double seconds = 0;
   timespec spawned{};  // wall clock at the spawn, to set beside file times
-  long peak_kb = 0;    // the child's largest resident set
+  long peak_kb = 0;    // the program's largest resident set
 };
 
 // Runs a program to its end in `dir` with the environment's variables and
-// `extra` on top; output goes to /dev/null.
-RunResult Run(const char* program, const std::string& dir, const std::vector<std::string>& extra) {
+// `extra` on top; output goes to /dev/null. The program is started by the
+// time program, which reports its largest resident set into `peak_file`: a
+// child spawned straight from here would report this process's own resident
+// set as its peak when that is larger (the kernel keeps the larger of the two
+// across the exec of a child that shared this process's memory).
+RunResult Run(const char* program, const std::string& dir, const std::vector<std::string>& extra,
+              const std::string& peak_file) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
@@ -97,8 +102,9 @@ RunResult Run(const char* program, const std::string& dir, const std::vector<std
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string path(program);
-  char* argv[] = {path.data(), nullptr};
+  std::string launcher = "/usr/bin/time", format = "-f", peak_format = "%M", output = "-o", peak = peak_file,
+              path(program);
+  char* argv[] = {launcher.data(), format.data(), peak_format.data(), output.data(), peak.data(), path.data(), nullptr};
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -110,15 +116,16 @@ RunResult Run(const char* program, const std::string& dir, const std::vector<std
   clock_gettime(CLOCK_REALTIME, &result.spawned);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&pid, launcher.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return result;
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return result;
+  if (waitpid(pid, &status, 0) != pid) return result;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.peak_kb = usage.ru_maxrss;
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // A failed program makes the time program write a line before the figure.
+  std::ifstream report(peak_file);
+  for (std::string line; std::getline(report, line);) result.peak_kb = std::atol(line.c_str());
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && result.peak_kb > 0;
   return result;
 }
 
@@ -155,7 +162,7 @@ void BM_BareWindowFirstFrame(benchmark::State& state) {
   if (!copy.ready()) return state.SkipWithError("the demo game could not be copied");
   long peak_kb = 0;
   for (auto _ : state) {
-    const RunResult run = Run(QVR_BENCH_BARE_WINDOW_PATH, copy.game(), HeadlessEnv(copy));
+    const RunResult run = Run(QVR_BENCH_BARE_WINDOW_PATH, copy.game(), HeadlessEnv(copy), copy.peak_file());
     if (!run.ok) return state.SkipWithError("the bare window program failed");
     state.SetIterationTime(run.seconds);
     peak_kb = std::max(peak_kb, run.peak_kb);
@@ -178,7 +185,7 @@ void BM_QvrFirstFrame(benchmark::State& state) {
     std::error_code error;
     fs::remove_all(copy.frames(), error);
     fs::create_directories(copy.frames(), error);
-    const RunResult run = Run(QVR_BENCH_QVR_PATH, copy.game(), env);
+    const RunResult run = Run(QVR_BENCH_QVR_PATH, copy.game(), env, copy.peak_file());
     struct stat frame{};
     if (!run.ok || stat(first_frame.c_str(), &frame) != 0) {
       return state.SkipWithError("qvr did not present a frame and end cleanly");
@@ -205,7 +212,7 @@ void BM_QvrWholePlayPeakMemory(benchmark::State& state) {
   env.push_back("QVR_QUIT_AFTER_FRAMES=5000");
   long peak_kb = 0;
   for (auto _ : state) {
-    const RunResult run = Run(QVR_BENCH_QVR_PATH, copy.game(), env);
+    const RunResult run = Run(QVR_BENCH_QVR_PATH, copy.game(), env, copy.peak_file());
     if (!run.ok) return state.SkipWithError("qvr did not end the demo cleanly");
     state.SetIterationTime(run.seconds);
     peak_kb = std::max(peak_kb, run.peak_kb);
