@@ -20,7 +20,7 @@ PACKAGES=(
   # tests and benchmarks (the benchmark references included)
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libpng-dev liblua5.4-dev
-  time  # scripts/measure-demo.sh: CPU time and peak memory of the demo
+  time  # scripts/measure-demo.sh and bench_startup: CPU time and peak memory of the demo
   # the real-display test: a private X server, and xwd to read windows back
   xvfb x11-apps
 )
