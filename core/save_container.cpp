@@ -96,6 +96,17 @@ const uint8_t* qnSaveContainer::FindChunk(uint32_t tag, uint32_t* out_size) cons
   return nullptr;
 }
 
+bool qnSaveContainer::ChunksAreWhole() const {
+  if (!area_) return false;
+  uint64_t offset = 0;
+  while (offset + 8 <= area_->used) {
+    const uint32_t n = LoadLe32(area_->data + offset + 4);
+    if (n > area_->used - offset - 8) return false;
+    offset += 8 + static_cast<uint64_t>(n);
+  }
+  return offset == area_->used;
+}
+
 void qnSaveContainer::RemoveChunk(uint32_t tag) {
   if (!area_) return;
   uint64_t offset = 0;

@@ -44,6 +44,9 @@ class qnSaveContainer {
   // The data of the first chunk with that tag and its size; null when there
   // is none before a chunk whose recorded size runs past the used bytes.
   const uint8_t* FindChunk(uint32_t tag, uint32_t* out_size) const;
+  // True when the used bytes are whole chunks, each inside the area: what a
+  // save written by AppendChunk always holds.
+  bool ChunksAreWhole() const;
   // Removes the first chunk with that tag; later chunks move down.
   void RemoveChunk(uint32_t tag);
 

@@ -18,6 +18,12 @@ void WalkChunks(qnSaveContainer& c) {
     const uint8_t* p = c.FindChunk(tag, &n);
     if (p && (p < area->data || p + n > area->data + area->used)) std::abort();
   }
+  // Whole chunks: the first chunk of the first tag fits, at the area's start.
+  if (c.ChunksAreWhole() && area->used >= 8) {
+    uint32_t tag = 0, n = 0;
+    std::memcpy(&tag, area->data, 4);
+    if (c.FindChunk(tag, &n) != area->data + 8) std::abort();
+  }
   c.RemoveChunk(1);
 }
 

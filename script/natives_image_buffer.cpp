@@ -25,8 +25,8 @@ void ReleaseImageId(void* held) {
   qnImageHandle::ReleaseIfSet(static_cast<qnImageHandle*>(HandleTable::Global().Remove(id, HandleType::kImage)));
 }
 
-// Gives the script an id for a new picture (the script takes its one use)
-// and holds it; the id, or 0 when there is no picture or no free id.
+}  // namespace
+
 uint32_t HoldNewImage(void* host, qnImageHandle* handle) {
   if (!handle) return 0;
   const uint32_t id = HandleTable::Global().Add(HandleType::kImage, handle);
@@ -37,6 +37,8 @@ uint32_t HoldNewImage(void* host, qnImageHandle* handle) {
   ScriptHost(host)->HoldImage(reinterpret_cast<void*>(uintptr_t{id}), ReleaseImageId);
   return id;
 }
+
+namespace {
 
 qnImage* PictureOf(uint32_t id) {
   qnImageHandle* handle = ScriptImageHandle(id);

@@ -27,6 +27,11 @@ inline qnImageHandle* ScriptImageHandle(uint32_t id) {
   return id ? HandleTable::Global().Get<qnImageHandle>(id, HandleType::kImage) : nullptr;
 }
 
+// Gives the script an id for a new picture (the script takes its one use)
+// and holds it on the script task; the id, or 0 when there is no picture or
+// no free id.
+uint32_t HoldNewImage(void* host, qnImageHandle* handle);
+
 // Sends from the host to the task whose id is argument word 0 and answers
 // the out word, which starts at `initial` (the answer when nothing handles it).
 inline intptr_t ToTask(void* host, const uint32_t* args, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0,

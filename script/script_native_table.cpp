@@ -70,6 +70,7 @@ NativeArray BuildTable() {
   RegisterSceneHistoryNatives(table.data());
   RegisterMotionNatives(table.data());
   RegisterParticleNatives(table.data());
+  RegisterSaveDataNatives(table.data());
   RegisterTextPlaneNatives(table.data());
   RegisterMessageWindowNatives(table.data());
   RegisterPlaneNatives(table.data());

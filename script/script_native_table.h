@@ -112,5 +112,7 @@ void RegisterSceneHistoryNatives(qnScriptNative* table);
 void RegisterMotionNatives(qnScriptNative* table);
 // The particle task's set-up, start, stop, query, words, alpha and target.
 void RegisterParticleNatives(qnScriptNative* table);
+// Save containers and save files, one chunk per kind of game state.
+void RegisterSaveDataNatives(qnScriptNative* table);
 
 }  // namespace qn

@@ -177,6 +177,11 @@ enum qnTaskMessageType : int32_t {
   kTaskMsgRenderLast = 313,
   kTaskMsgUnclaimedRender = 314,  // a render native sends it; no render task answers
   kTaskMsg3DFirst = 315,
+  // The 3D view's scene state for save data: p2 -> a record of
+  // kTask3DSceneStateSize bytes (its first word the size); out = 1 when the
+  // view took (341) or filled (342) it.
+  kTaskMsg3DRestoreSceneState = 341,
+  kTaskMsg3DWriteSceneState = 342,
   kTaskMsg3DLast = 342,
   kTaskMsgMesListFirst = 343,
   kTaskMsgMesListShow = 344,
@@ -187,6 +192,9 @@ enum qnTaskMessageType : int32_t {
   kTaskMsgStringPlane2First = 350,
   kTaskMsgStringPlane2Last = 360,
 };
+
+// The bytes of the 3D view's scene-state record (messages 341 and 342).
+inline constexpr uint32_t kTask3DSceneStateSize = 2084;
 
 // The setup message of an effect task type (17 to 31), the first one where a
 // class takes two; 0 for other types. Scripts ask a task its type with
