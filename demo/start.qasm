@@ -6,6 +6,12 @@
 ; Music plays from the start; the heroine speaks each message; the music
 ; fades out before the end.
 ;
+; Saving: when the second message appears the game saves its place in the
+; story to save0001.dat (user value 1: a story under way); a game started
+; again with that save skips the night, the shimmer and the fade and goes
+; on from that message. The end of the story writes the save with user
+; value 0, so the next game starts from the beginning.
+;
 ; Data:  G0 background, G4 character (image ids), G8 the image plane,
 ;        G12 the message window, G16-G28 the event record {sender, code,
 ;        button, pressed}, G32 the character's alpha, G36 the composed
@@ -16,7 +22,10 @@
 ;        block, 2112 the raster's 20-byte block; G68 a load's answer, G72
 ;        the name of the message's voice; 384 the story's scene file, 400
 ;        the music, 416-448 the voices; G88 the scene count, G92 the scene,
-;        G96 its line count, G100 the line, G104 the line's kind.
+;        G96 its line count, G100 the line, G104 the line's kind; G76 a
+;        save container, G80 1 when the game goes on from a save; 464 the
+;        save file's name. A save holds the message number (tag 1), the
+;        scene (tag 2) and its line (tag 3).
 .globals 4096
 .stack 1024
 .string 256 "bg"
@@ -32,6 +41,7 @@
 .string 416 "v_001"
 .string 432 "v_002"
 .string 448 "v_003"
+.string 464 "save0001.dat"
 
 ; The music from the first frame: streamed on channel 0, looping, at the
 ; volume the player set for music.
@@ -75,6 +85,25 @@
   push 336
   native 111 4
   popto G56
+
+; A save of a story under way: the pictures go straight to the tiles.
+  set G80 0
+  drop
+  push 464
+  native 247 4          ; read the save file
+  popto G76
+  push G76
+  native 248 4          ; its user value
+  eq pop 1
+  popto G80
+  push G80
+  jz @no_save
+  set G32 240           ; the fade's last step only
+  drop
+  jmp @background
+no_save:
+  push G76
+  native 246 4          ; no save, or one of a finished story
 
 ; The night gives way to the evening over 90 sixtieths, through the rule
 ; picture: its top-left corner first.
@@ -137,6 +166,7 @@ shimmer:
   native 67 4
 
 ; The background into the tiles.
+background:
   push 0
   push 0
   push 0
@@ -151,6 +181,8 @@ shimmer:
 
 ; The character fades in over 17 frames: each frame the background with the
 ; character at a higher alpha goes to the tiles.
+  push G80
+  jnz @fade
   set G32 0
 fade:
   addset G32 15
@@ -240,6 +272,48 @@ fade:
   popto G88             ; the scene count
   set G92 0
   drop
+  push G80
+  jz @next_scene
+; Going on from the save: its message number and its place in the story.
+  push G76
+  push 1
+  push 48
+  push 4
+  native 254 16
+  drop
+  push G76
+  push 2
+  push 92
+  push 4
+  native 254 16
+  drop
+  push G76
+  push 3
+  push 100
+  push 4
+  native 254 16
+  drop
+  push G76
+  native 246 4
+; A place that is not in this story starts it from the beginning.
+  lt G48 0
+  jnz @story_from_start
+  lt G92 0
+  jnz @story_from_start
+  lt G100 0
+  jnz @story_from_start
+  lt G92 G88
+  jz @story_from_start
+  push G92
+  push s:-1
+  native 221 8
+  popto G96             ; the line count of the saved scene
+  jmp @next_line
+story_from_start:
+  set G48 0
+  drop
+  set G92 0
+  drop
 next_scene:
   lt G92 G88
   jz @story_read
@@ -271,6 +345,37 @@ next_line:
   push G12
   push 1
   native 92 8           ; shown: the reveal starts
+; The second message saves the story's place.
+  ne G48 1
+  jnz @saved
+  push 1
+  native 238 4
+  popto G76
+  push G76
+  push 1
+  push 4
+  push 48
+  native 244 16
+  drop
+  push G76
+  push 2
+  push 4
+  push 92
+  native 244 16
+  drop
+  push G76
+  push 3
+  push 4
+  push 100
+  native 244 16
+  drop
+  push G76
+  push 464
+  native 245 8
+  drop
+  push G76
+  native 246 4
+saved:
 ; The message's voice on channel 1, when the player lets her speak.
   mul G48 16
   add pop 416
@@ -324,6 +429,16 @@ scene_read:
   jmp @next_scene
 
 story_read:
+; The story is over: the next game starts from the beginning.
+  push 0
+  native 238 4
+  popto G76
+  push G76
+  push 464
+  native 245 8
+  drop
+  push G76
+  native 246 4
 ; The music fades out over a second and a half; then the game ends.
   push 0
   push 0

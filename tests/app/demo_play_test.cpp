@@ -32,6 +32,7 @@
 
 #include "demo/demo_sounds.h"
 #include "tests/app/demo_play_text_goldens.h"
+#include "tests/support/child_process.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/temp_dir.h"
 
@@ -315,13 +316,12 @@ void ExpectMusicVoicesAndFade(const std::vector<float>& mono) {
   EXPECT_GT(*std::max_element(drone.begin() + long(heard[2]), drone.begin() + long(silent_from)), kHeard);
 }
 
-TEST(DemoPlay, NightWipesToEveningCharacterFadesInThreeMessagesFollowAndTheGameEndsItself) {
-  qvrtest::TempDir dir;
-  const std::string frames_dir = dir.Join("frames"), home = dir.Join("home");
-  std::filesystem::create_directories(frames_dir);
-  std::filesystem::create_directories(home);
-  // A copy of the game the build made, under an instance name of its own: a
-  // demo being played meanwhile would otherwise hold the one instance.
+// A copy of the game the build made in dir/game, under an instance name of
+// its own (a demo being played meanwhile would otherwise hold the one
+// instance), with a clock that moves one frame's time per frame however
+// slowly the machine presents them: the wipe's pictures then do not depend
+// on the load.
+void CopyDemoGame(const qvrtest::TempDir& dir) {
   const std::string game = dir.Join("game");
   std::filesystem::copy(QVR_DEMO_GAME_DIR, game);
   std::string settings = qvrtest::TempDir::ReadFile(game + "/startup.xml");
@@ -329,41 +329,62 @@ TEST(DemoPlay, NightWipesToEveningCharacterFadesInThreeMessagesFollowAndTheGameE
   const size_t at = settings.find(instance);
   ASSERT_NE(at, std::string::npos);
   settings.replace(at, instance.size(), "<mutex>qvr_demo_test_" + std::to_string(getpid()) + "</mutex>");
-  // A clock that moves one frame's time per frame, however slowly the
-  // machine presents them: the wipe's pictures then do not depend on the load.
   const size_t screen = settings.find("<SCREEN>");
   ASSERT_NE(screen, std::string::npos);
   settings.insert(screen + 8, "<no_skip>1</no_skip>");
   dir.WriteFile("game/startup.xml", settings);
-  // A run that hangs is ended: a plain stop signal becomes a close request
-  // that a headless run may refuse, so the kill follows it.
-  const std::string sound = dir.Join("sound.wav");
-  const std::string command = "cd '" + game + "' && HOME='" + home +
-                              "' XDG_CONFIG_HOME= XDG_DATA_HOME= QVR_HEADLESS=1 QVR_CLICK_EVERY=1 QVR_FRAME_EVERY=1 "
-                              "QVR_AUDIO_DUMP='" +
-                              sound +
-                              "' "
-                              "QVR_QUIT_AFTER_FRAMES=5000 QVR_FRAME_DIR='" +
-                              frames_dir + "' timeout -k 5 240 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") +
-                              "' 2>&1";
-  const int status = std::system(command.c_str());
-  ASSERT_NE(status, -1);
-  const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
-  ASSERT_EQ(status & 0x7F, 0) << log;
-  ASSERT_EQ((status >> 8) & 0xFF, 0) << log;
-  // The safety net never fired: the game asked to quit, nobody closed it.
-  EXPECT_EQ(log.find("message box"), std::string::npos) << log;
-  ExpectMusicVoicesAndFade(ReadCaptureMono(sound));
+  std::filesystem::create_directories(dir.Join("home"));
+}
 
+// Plays the copied game to its end, headless, with a click after every
+// presented frame, its frames into frames_dir and its sound into
+// `sound` when given; the log. A run that hangs is ended: a plain stop
+// signal becomes a close request that a headless run may refuse, so the
+// kill follows it.
+std::string PlayToTheEnd(const qvrtest::TempDir& dir, const std::string& frames_dir, const std::string& sound) {
+  std::filesystem::create_directories(frames_dir);
+  const std::string dump = sound.empty() ? std::string() : "QVR_AUDIO_DUMP='" + sound + "' ";
+  const std::string command = "cd '" + dir.Join("game") + "' && HOME='" + dir.Join("home") +
+                              "' XDG_CONFIG_HOME= XDG_DATA_HOME= QVR_HEADLESS=1 QVR_CLICK_EVERY=1 QVR_FRAME_EVERY=1 " +
+                              dump + "QVR_QUIT_AFTER_FRAMES=5000 QVR_FRAME_DIR='" + frames_dir +
+                              "' timeout -k 5 240 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
+  EXPECT_NE(status, -1);
+  EXPECT_EQ(status & 0x7F, 0) << log;
+  EXPECT_EQ((status >> 8) & 0xFF, 0) << log;
+  // The safety net never fired and no save failed: the game asked to quit,
+  // nobody closed it.
+  EXPECT_EQ(log.find("message box"), std::string::npos) << log;
+  return log;
+}
+
+// Every frame dump of the folder in presented order.
+std::vector<Frame> ReadFrames(const std::string& frames_dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(frames_dir)) names.push_back(entry.path().string());
   std::sort(names.begin(), names.end());
   std::vector<Frame> frames;
   for (const std::string& name : names) {
     frames.push_back(ReadFrame(name));
-    ASSERT_EQ(frames.back().cells.size(), size_t(kColumns * kRows)) << name;
-    ASSERT_EQ(frames.back().text.size(), size_t(demo_golden::kTextCellColumns * demo_golden::kTextCellRows)) << name;
+    EXPECT_EQ(frames.back().cells.size(), size_t(kColumns * kRows)) << name;
+    EXPECT_EQ(frames.back().text.size(), size_t(demo_golden::kTextCellColumns * demo_golden::kTextCellRows)) << name;
+    if (frames.back().cells.size() != size_t(kColumns * kRows) ||
+        frames.back().text.size() != size_t(demo_golden::kTextCellColumns * demo_golden::kTextCellRows))
+      return {};
   }
+  return frames;
+}
+
+TEST(DemoPlay, NightWipesToEveningCharacterFadesInThreeMessagesFollowAndTheGameEndsItself) {
+  qvrtest::TempDir dir;
+  CopyDemoGame(dir);
+  const std::string frames_dir = dir.Join("frames"), sound = dir.Join("sound.wav");
+  PlayToTheEnd(dir, frames_dir, sound);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  ExpectMusicVoicesAndFade(ReadCaptureMono(sound));
+
+  std::vector<Frame> frames = ReadFrames(frames_dir);
   ASSERT_GE(frames.size(), 20u);
   ASSERT_LT(frames.size(), 4000u) << "the game did not end by itself";
 
@@ -427,6 +448,71 @@ TEST(DemoPlay, NightWipesToEveningCharacterFadesInThreeMessagesFollowAndTheGameE
   EXPECT_LE(Distance(frames.back().cells, kMessages[2], window), 6) << Dump(frames.back().cells, window, 48);
   EXPECT_LE(TextDistance(frames.back().text, demo_golden::kMessageText[2]), kTextTolerance)
       << DumpText(frames.back().text);
+}
+
+// The save file the game wrote under the player's data folder, or empty.
+std::string FindSave(const std::string& home) {
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(home, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->path().filename() == "save0001.dat") return it->path().string();
+  }
+  return {};
+}
+
+// A save's user value: 1 for a story under way, 0 for a finished one; -1
+// for no save file.
+int64_t SaveUserValue(const std::string& path) {
+  const std::string b = path.empty() ? std::string() : qvrtest::TempDir::ReadFile(path);
+  if (b.size() < 16 || b.compare(0, 4, std::string("QVZ\0", 4)) != 0) return -1;
+  uint32_t value = 0;
+  std::memcpy(&value, b.data() + 12, 4);
+  return value;
+}
+
+// The game saves its place when the second message appears. A player who
+// quits then (here by the stop signal, as soon as the save is on disk) and
+// starts again finds that message on the screen, without the night, the
+// wipe or the first message; the game goes on to its end, which marks the
+// save as a finished story.
+TEST(DemoPlay, TheSaveAtTheSecondMessageResumesThereAfterARestart) {
+  qvrtest::TempDir dir;
+  CopyDemoGame(dir);
+  const std::string home = dir.Join("home");
+  qvrtest::ChildOptions options;
+  options.argv = {QVR_BINARY_PATH};
+  options.working_dir = dir.Join("game");
+  options.output_path = dir.Join("first.txt");
+  options.unset_prefixes = {"QVR_", "XDG_"};
+  options.set = {{"HOME", home}, {"QVR_HEADLESS", "1"}, {"QVR_CLICK_EVERY", "1"}, {"QVR_QUIT_AFTER_FRAMES", "5000"}};
+  qvrtest::ChildProcess first;
+  std::string error;
+  ASSERT_TRUE(first.Start(options, &error)) << error;
+  std::string save;
+  for (int i = 0; i < 24000 && save.empty() && first.Running(); ++i) {
+    usleep(10000);
+    save = FindSave(home);
+  }
+  ASSERT_FALSE(save.empty()) << qvrtest::TempDir::ReadFile(dir.Join("first.txt"));
+  first.Stop(SIGTERM, 10000);
+  const std::string first_log = qvrtest::TempDir::ReadFile(dir.Join("first.txt"));
+  ASSERT_EQ(SaveUserValue(save), 1) << "the player quit with the story under way: " << first_log;
+
+  const std::string frames_dir = dir.Join("frames");
+  PlayToTheEnd(dir, frames_dir, "");
+  const std::vector<Frame> frames = ReadFrames(frames_dir);
+  ASSERT_GE(frames.size(), 2u);
+  std::string nearest;
+  EXPECT_LT(FindMessage(frames, 0, 0, &nearest), 0) << "the first message was shown again";
+  const int second = FindMessage(frames, 0, 1, &nearest);
+  ASSERT_GE(second, 0) << "the saved message never shown whole; nearest " << nearest;
+  EXPECT_GE(FindMessage(frames, size_t(second) + 1, 2, &nearest), 0) << "the story did not go on; nearest " << nearest;
+  for (const Frame& frame : frames) {
+    EXPECT_GT(Distance({frame.cells[kSkyCell]}, {kNightSky}), 3) << frame.name << " shows the night";
+  }
+  // The character stands there in full before the window opens.
+  EXPECT_GE(FindFrame(frames, 0, kCharacterShown, 0, 4, &nearest), 0) << nearest;
+  EXPECT_EQ(SaveUserValue(save), 0) << "the finished story starts from the beginning next time";
 }
 
 }  // namespace

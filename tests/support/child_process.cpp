@@ -32,9 +32,13 @@ bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
   }
   // Everything the child needs is built before the fork: between fork and
   // exec only plain system calls are safe.
+  // A variable the options set replaces the test's own: with both in the
+  // environment the child would read the first, the test's.
+  std::vector<std::string> replaced = options.unset_prefixes;
+  for (const auto& [name, value] : options.set) replaced.push_back(name + "=");
   std::vector<std::string> env_text;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!StartsWithAny(*entry, options.unset_prefixes)) env_text.emplace_back(*entry);
+    if (!StartsWithAny(*entry, replaced)) env_text.emplace_back(*entry);
   }
   for (const auto& [name, value] : options.set) env_text.push_back(name + "=" + value);
   std::vector<char*> envp, argv;

@@ -18,7 +18,8 @@ struct ChildOptions {
   std::string working_dir;        // empty: the test's own
   std::string output_path;        // takes stdout and stderr; empty: /dev/null
   // The environment is the test's own without every variable whose name
-  // starts with one of these, and then with `set` on top.
+  // starts with one of these, and then with `set` on top (replacing the
+  // test's own value of each name it sets).
   std::vector<std::string> unset_prefixes;
   std::vector<std::pair<std::string, std::string>> set;
   int inherit_fd = -1;  // a descriptor the child keeps, under the same number
