@@ -12,6 +12,8 @@
 
 #include "uiscript/fe_object_table.h"
 #include "uiscript/fe_param_record.h"
+#include "uiscript/fe_run_state.h"
+#include "uiscript/fe_script_request.h"
 #include "uiscript/fe_script_source.h"
 #include "uiscript/fe_subcommand.h"
 
@@ -91,6 +93,43 @@ class qnFEScriptContext {
   // Makes this context's object names the current ones.
   void SelectScope() const;
 
+  // --- Running the script (fe_script_run.cpp) ---
+  // One line: of an object (word 0 names one, or is "@" for the object whose
+  // event runs) through ObjectCommand, else through SystemCommand. Without
+  // text the line is line *line of the block. The line result comes back.
+  int32_t ExecuteLine(int32_t* jumped, char* block, int32_t* line, const char* text);
+  // Table A's handler for word 0; a line no row names is an expression.
+  int32_t SystemCommand(int32_t* line, int32_t* jumped, char* block, const char* text);
+  // An object line: word 1 names a named motion, or nothing happens.
+  int32_t ObjectCommand(const char* text, const char* name, int32_t index);
+  // Once per frame (and again after a yield): ends the main run's wait when
+  // it may end and runs the current block on. Always 1.
+  int FrameEvent(int32_t time);
+  // Runs block "name.event" for the object (or the block "event" without a
+  // name) to its end, inside this frame. Always 1.
+  int RunEvent(const char* name, int32_t index, const char* event);
+  // The event blocks of a click, a release, a focus change or a scroll
+  // position: 1 when the object exists, 0 otherwise (and without a name).
+  int RunObjectEvent(const char* name, int32_t index, int32_t type);
+  // An event variable (a name in this context's scope).
+  void SetVariable(const char* name, int32_t value);
+  int32_t GetVariable(const char* name) const;
+  // The block becomes the main run's, from line 1. 0 when there is no such
+  // block or its name does not fit.
+  int JumpToBlock(const char* name);
+  void QueueRequest(qnFEScriptRequest request) { requests_.push_back(std::move(request)); }
+  // The oldest queued request; false when there is none.
+  bool PopRequest(qnFEScriptRequest* request);
+  // Evaluates the text with this context's names, "@" standing for the
+  // current object.
+  int32_t EvaluateText(const char* text);
+  // Reports a fault of the run as one line naming the script.
+  void ReportRunError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  qnFERunState& run() { return run_; }
+  const qnFERunState& run() const { return run_; }
+  void SetScriptName(const char* name) { script_name_ = name ? name : ""; }
+  const std::string& script_name() const { return script_name_; }
+
   qnFEScriptSource& source() { return source_; }
   const qnFEScriptSource& source() const { return source_; }
   qnFEScriptObjTable& objects() { return objects_; }
@@ -119,6 +158,18 @@ class qnFEScriptContext {
   // Counts elements against kFEMaxParseElements; false (nothing counted)
   // when they would pass it.
   bool TakeParseElements(uint64_t elements);
+  // Runs a block from line 1 to its end (and the blocks it calls) as an
+  // event run; a "next" to another block hands that block to the main run.
+  void RunEventBlock(const char* block);
+  // Whether the main run's wait ends now (finishing motions when a click or
+  // the held key skips it).
+  bool WaitEnds(int32_t time);
+  // Whether an element of the wait object still moves.
+  bool WaitObjectBusy() const;
+  // Counts one line against the budget of this frame; false (reported once)
+  // when the budget is spent.
+  bool TakeLine(const char* block);
+  void ResetEventVariables();
 
   qnFEScriptSource source_;
   qnFEScriptObjTable objects_;
@@ -127,6 +178,10 @@ class qnFEScriptContext {
   std::map<std::string, qnFESubcommand, std::less<>> subcommands_;
   qnExprContext* expr_;
   int32_t scope_id_;
+  qnFERunState run_;
+  std::vector<qnFEScriptRequest> requests_;
+  size_t requests_head_ = 0;
+  std::string script_name_;
   // The line (an index into all lines) the block parsers are reading; -1 at
   // run time.
   int32_t reading_line_ = -1;
