@@ -135,28 +135,34 @@ struct MoviePlayer::Impl {
     }
   }
 
+  // Pictures and sound are decoded ahead while there is room, also before
+  // the first run and while held, so a run starts with them at hand; they
+  // are shown and played only while running.
   void Work() {
     std::unique_lock<std::mutex> lock(mutex);
     while (!quit) {
-      if (mode != Mode::kRunning || finished) {
+      if (finished) {
         wake.wait(lock);
         continue;
       }
-      const int64_t now = ClockLocked();
-      while (!pictures.empty() && pictures.front().pts_us <= now) {
-        last = std::move(pictures.front());
-        pictures.pop_front();
-        has_last = true;
-        Show(last);
-        shown.fetch_add(1);
+      const bool running = mode == Mode::kRunning;
+      if (running) {
+        const int64_t now = ClockLocked();
+        while (!pictures.empty() && pictures.front().pts_us <= now) {
+          last = std::move(pictures.front());
+          pictures.pop_front();
+          has_last = true;
+          Show(last);
+          shown.fetch_add(1);
+        }
       }
       FlushPendingSoundLocked();
-      if (decoder_failed) {
+      if (running && decoder_failed) {
         finished = true;
         QueueEventLocked(kMovieEventStreamErrorStopped);
         continue;
       }
-      if (PlayedOutLocked()) {
+      if (running && PlayedOutLocked()) {
         finished = true;
         QueueEventLocked(kMovieEventComplete);
         continue;
@@ -165,9 +171,11 @@ struct MoviePlayer::Impl {
                         (!sound || sound->Room() >= kSoundChunk);
       if (room) {
         DecodeOne(lock);
-        continue;
+      } else if (running) {
+        wake.wait_for(lock, kPollStep);
+      } else {
+        wake.wait(lock);
       }
-      wake.wait_for(lock, kPollStep);
     }
   }
 };

@@ -157,6 +157,19 @@ TEST_F(MovieNatives, StopHoldsTheMovieUntilItPlaysAgain) {
   ASSERT_EQ(Open("op.mpg"), 1u);
   EXPECT_EQ(Call(267), 0u);  // not playing
   ASSERT_EQ(Call(266), 1u);
+  int16_t out[441 * 2];
+  for (int i = 0; i < 300 && sink_.shown().size() < 3; ++i) {
+    mixer_.Render(out, 441);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // With the clock held, 270 shows the current picture once more.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::vector<qvrtest::ShownPicture> before = sink_.shown();
+  ASSERT_FALSE(before.empty());
+  Call(270);
+  const std::vector<qvrtest::ShownPicture> after = sink_.shown();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after.back().centre_bgra, before.back().centre_bgra);
   EXPECT_EQ(Call(267), 1u);
   EXPECT_EQ(Call(269), 0u);
   ASSERT_EQ(Call(266), 1u);

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
+#include "authoring/archive_writer.h"
 #include "platform/audio/mixer_device.h"
 #include "sound/video_source_mem_stream.h"
 #include "tests/platform/movie/movie_test_sources.h"
@@ -181,6 +184,76 @@ TEST_F(MoviePlayerFilesTest, RefusesOtherExtensionsAndMissingFiles) {
   EXPECT_EQ(player.Open(nullptr, 0), 0);
   EXPECT_EQ(player.opened(), 0);
 }
+
+// The pitch of the loud part of the left channel, by its zero crossings.
+double ToneFrequencyOf(const std::vector<int16_t>& stereo) {
+  size_t first = 0, last = 0;
+  bool found = false;
+  for (size_t i = 0; i < stereo.size() / 2; ++i) {
+    if (std::abs(stereo[i * 2]) >= 4000) {
+      if (!found) first = i;
+      found = true;
+      last = i;
+    }
+  }
+  if (!found || last - first < 4410) return 0;
+  int crossings = 0;
+  for (size_t i = first + 1; i <= last; ++i) crossings += (stereo[(i - 1) * 2] < 0) != (stereo[i * 2] < 0);
+  return crossings / 2.0 / (static_cast<double>(last - first) / 44100.0);
+}
+
+// Every kind of movie, as a loose file of the game folder and as an entry of
+// an archive, read through the file manager and the read-ahead stream.
+class MovieFromGameFilesTest : public MoviePlayerFilesTest,
+                               public ::testing::WithParamInterface<std::tuple<MovieFixture, bool>> {};
+
+TEST_P(MovieFromGameFilesTest, ShowsItsPicturesInOrderAndPlaysItsTone) {
+  const auto [kind, archived] = GetParam();
+  const std::vector<uint8_t> movie = WriteMovieFixture(kind);
+  const std::string entry = std::string("CLIP.") + MovieFixtureExtension(kind);
+  std::string name = entry;
+  if (archived) {
+    qvrauthor::ArchiveWriter archive;
+    archive.Add(entry, std::string(movie.begin(), movie.end()));
+    archive.WriteTo(dir_.Join("movie.int"));
+    ASSERT_GE(manager_.Mount("movie.int", MovieFixtureExtension(kind), nullptr, nullptr), 0);
+    name = "movie.int/" + entry;
+  } else {
+    Write(entry, std::string(movie.begin(), movie.end()));
+  }
+  qnMoviePlayer player;
+  ASSERT_EQ(player.Open(name.c_str(), 0), 1) << name;
+  ASSERT_EQ(player.Play(), 1);
+  int16_t out[441 * 2];
+  for (int i = 0; i < 160; ++i) {
+    mixer_.Render(out, 441);
+    clock_.Advance(10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const std::vector<ShownPicture> shown = sink_.shown();
+  if (MovieFixtureHasVideo(kind)) {
+    ASSERT_EQ(shown.size(), static_cast<size_t>(kMovieFixtureRate)) << name;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_TRUE(SameColour(shown[i].centre_bgra, MovieFixtureColour(static_cast<int32_t>(i)))) << name << " " << i;
+    }
+  } else {
+    EXPECT_TRUE(shown.empty()) << name;
+  }
+  if (MovieFixtureHasAudio(kind)) {
+    EXPECT_NEAR(ToneFrequencyOf(mixer_.TakeCaptured()), kMovieFixtureToneHz, kMovieFixtureToneHz * 0.03) << name;
+  }
+  player.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKindFromFolderAndArchive, MovieFromGameFilesTest,
+    ::testing::Combine(::testing::Values(MovieFixture::kMpg, MovieFixture::kMpv, MovieFixture::kMpa, MovieFixture::kAvi,
+                                         MovieFixture::kMov, MovieFixture::kWav, MovieFixture::kDat),
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<MovieFixture, bool>>& info) {
+      return std::string(MovieFixtureExtension(std::get<0>(info.param))) +
+             (std::get<1>(info.param) ? "_archive" : "_folder");
+    });
 
 }  // namespace
 }  // namespace qvrtest
