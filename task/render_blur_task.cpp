@@ -34,26 +34,9 @@ intptr_t qnTaskRenderBlur::HandleMessage(int32_t sender, int32_t type, intptr_t 
 
 int32_t qnTaskRenderBlur::Pass(int pass, qnFramePassInfo* info) {
   if (enabled_ == 0) return 0;
-  qnD3DDevice* d = device();
   switch (pass) {
     case 0: ReportWholeScreenDirty(info); return 1;
-    case 2:
-      switch (info->iteration) {
-        case 0:
-          d->SelectRenderTarget(0);
-          SetRange(info, 0.0f, block_.depth_from);
-          return 1;
-        case 1:
-          d->SelectRenderTarget(turn_ + 1);
-          d->ClearTarget(0);
-          SetRange(info, block_.depth_from, block_.depth_to);
-          return 1;
-        default:
-          d->SelectRenderTarget(0);
-          d->ClearDepth();
-          SetRange(info, block_.depth_to, qn::kRenderDepthEnd);
-          return 0;
-      }
+    case 2: return DrawAroundBand(info, turn_ + 1, 0, block_.depth_from, block_.depth_to);
     case 3:
       if (info->iteration == 1) Composite();
       return 0;

@@ -98,3 +98,24 @@ void qnTaskRenderEffect::DrawQuad(const qn::RenderQuad& quad, pf::Texture8* text
   d->SetRenderPreset(blend, render, 0);
   d->DrawPrimitiveUser(pf::Prim::TriangleStrip, quad.v, 2);
 }
+
+int32_t qnTaskRenderEffect::DrawAroundBand(qnFramePassInfo* info, int band_target, uint32_t band_clear, float from,
+                                           float to) {
+  qnD3DDevice* d = device();
+  switch (info->iteration) {
+    case 0:
+      d->SelectRenderTarget(0);
+      SetRange(info, 0.0f, from);
+      return 1;
+    case 1:
+      d->SelectRenderTarget(band_target);
+      d->ClearTarget(band_clear);
+      SetRange(info, from, to);
+      return 1;
+    default:
+      d->SelectRenderTarget(0);
+      d->ClearDepth();
+      SetRange(info, to, qn::kRenderDepthEnd);
+      return 0;
+  }
+}

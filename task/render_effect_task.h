@@ -83,6 +83,11 @@ class qnTaskRenderEffect : public qnTaskBase {
     info->lower = lower;
     info->upper = upper;
   }
+  // Pass 2 of an effect on the depth band [from, to): iteration 0 draws the
+  // planes in front of it to the screen, 1 the band itself into pool texture
+  // `band_target` cleared to `band_clear`, and the last one the planes behind
+  // it to the screen over a cleared depth. Answers whether another follows.
+  int32_t DrawAroundBand(qnFramePassInfo* info, int band_target, uint32_t band_clear, float from, float to);
   // Binds the texture (by pool code, or the given one), sets the vertex format
   // and the presets, and draws the quad as a strip.
   void DrawQuad(const qn::RenderQuad& quad, int texture_code, uint32_t blend, uint32_t render, int force);

@@ -43,7 +43,6 @@ intptr_t qnTaskRenderMosaic::HandleMessage(int32_t sender, int32_t type, intptr_
 
 int32_t qnTaskRenderMosaic::Pass(int pass, qnFramePassInfo* info) {
   if (enabled_ == 0 || !quad_built_) return 0;
-  qnD3DDevice* d = device();
   switch (pass) {
     case 0:
       // Nothing redrawn on the mosaic's account while neither it nor the
@@ -51,23 +50,7 @@ int32_t qnTaskRenderMosaic::Pass(int pass, qnFramePassInfo* info) {
       if (std::memcmp(&block_, &applied_, sizeof block_) == 0 && !RendererReportsDirty(*info)) return 0;
       ReportWholeScreenDirty(info);
       return 1;
-    case 2:
-      switch (info->iteration) {
-        case 0:
-          d->SelectRenderTarget(0);
-          SetRange(info, 0.0f, block_.depth_from);
-          return 1;
-        case 1:
-          d->SelectRenderTarget(1);
-          d->ClearTarget(0);
-          SetRange(info, block_.depth_from, block_.depth_to);
-          return 1;
-        default:
-          d->SelectRenderTarget(0);
-          d->ClearDepth();
-          SetRange(info, block_.depth_to, qn::kRenderDepthEnd);
-          return 0;
-      }
+    case 2: return DrawAroundBand(info, 1, 0, block_.depth_from, block_.depth_to);
     case 3:
       if (info->iteration == 1) Composite();
       return 0;

@@ -85,23 +85,7 @@ int32_t qnTaskRenderShade::Pass(int pass, qnFramePassInfo* info) {
       ReportWholeScreenDirty(info);
       return 1;
     }
-    case 2:
-      switch (info->iteration) {
-        case 0:
-          d->SelectRenderTarget(0);
-          SetRange(info, 0.0f, block_.depth_from);
-          return 1;
-        case 1:
-          d->SelectRenderTarget(1);
-          d->ClearTarget(0xFF000000u);
-          SetRange(info, block_.depth_from, block_.depth_to);
-          return 1;
-        default:
-          d->SelectRenderTarget(0);
-          d->ClearDepth();
-          SetRange(info, block_.depth_to, qn::kRenderDepthEnd);
-          return 0;
-      }
+    case 2: return DrawAroundBand(info, 1, 0xFF000000u, block_.depth_from, block_.depth_to);
     case 3:
       if (info->iteration == 1) {
         d->SelectRenderTarget(0);
