@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "uiscript/fe_motion_channels.h"
 #include "uiscript/fe_object_types.h"
 
 class qnScriptObjectSet;
@@ -35,6 +36,10 @@ class qnFEScriptObjBase {
   // Objects outside the image, plane and sound families show nothing that
   // moves.
   virtual void WriteMotionState() {}
+  // The values a named motion's channels start from (and the colour its
+  // colour keys read); objects that show nothing that moves read as the
+  // record's defaults.
+  virtual qnFEChannelState ChannelState() const { return {}; }
 
   // Runs the motions of the object's subtree for one frame, every child's
   // before its parent's, so an object applies its own result after its

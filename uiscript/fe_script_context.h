@@ -102,6 +102,13 @@ class qnFEScriptContext {
   int32_t SystemCommand(int32_t* line, int32_t* jumped, char* block, const char* text);
   // An object line: word 1 names a named motion, or nothing happens.
   int32_t ObjectCommand(const char* text, const char* name, int32_t index);
+  // Starts the named motion on the element (every element for -1), its
+  // values taken from the line's words from word 2 on.
+  void ApplySubcommand(const qnFESubcommand& record, const char* text, const char* name, int32_t index);
+  // The numbers the motion is given for the line on the object; the count
+  // is the record's value count.
+  void ComputeSubcommandValues(const qnFESubcommand& record, const char* text, const qnFEScriptObjBase& object,
+                               float* values);
   // Once per frame (and again after a yield): ends the main run's wait when
   // it may end and runs the current block on. Always 1.
   int FrameEvent(int32_t time);

@@ -1,6 +1,7 @@
 // Running a UI script: the main run that continues over frames and waits,
 // the short event runs a click or a key starts, and the line executor both
 // share.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "script/expr_engine.h"
 #include "uiscript/fe_format.h"
+#include "uiscript/fe_motion_channels.h"
 #include "uiscript/fe_object_reference.h"
 #include "uiscript/fe_object_types.h"
 #include "uiscript/fe_script_context.h"
@@ -135,12 +137,57 @@ int32_t qnFEScriptContext::SystemCommand(int32_t* line, int32_t* jumped, char* b
 }
 
 int32_t qnFEScriptContext::ObjectCommand(const char* text, const char* name, int32_t index) {
-  (void)text;
-  (void)name;
-  (void)index;
-  // The object commands and named motions come with the object layer; until
-  // then an object line changes nothing.
+  char word[qn::kFEWordSize];
+  if (!source_.GetWordExpanded(text, 1, word, sizeof word)) return 0;
+  if (const qnFESubcommand* record = FindSubcommand(word)) ApplySubcommand(*record, text, name, index);
   return 0;
+}
+
+void qnFEScriptContext::ComputeSubcommandValues(const qnFESubcommand& record, const char* text,
+                                                const qnFEScriptObjBase& object, float* values) {
+  const qnFEChannelState state = object.ChannelState();
+  int32_t cursor = 2;
+  const int32_t count = std::clamp(record.value_count, 0, qn::kFEMaxSubcommandSlots);
+  for (int32_t j = 0; j < count; ++j) {
+    const int32_t number = record.value_numbers[j];
+    switch (record.value_kinds[j]) {
+      case kFEValueArgument: {
+        char word[qn::kFEWordSize];
+        const bool given = source_.GetWordExpanded(text, cursor++, word, sizeof word) != 0;
+        // A value naming a slot the record does not have gives nothing.
+        if (number < 0 || number >= std::min(record.channel_count, qn::kFEMaxSubcommandSlots)) {
+          values[j] = 0.0f;
+          break;
+        }
+        const char* value_text = given ? word : record.default_texts[number].c_str();
+        values[j] = qn::fe::ComputeChannelValue(expr_, state, record.channel_ids[number], value_text);
+        break;
+      }
+      case kFEValueAlpha:
+      case kFEValueAlphaKey: values[j] = static_cast<float>((state.colour >> 24) & 0xff); break;
+      case kFEValueRed: values[j] = static_cast<float>((state.colour >> 16) & 0xff); break;
+      case kFEValueGreen: values[j] = static_cast<float>((state.colour >> 8) & 0xff); break;
+      case kFEValueBlue: values[j] = static_cast<float>(state.colour & 0xff); break;
+      case kFEValueLiteral: values[j] = static_cast<float>(number); break;
+      default: values[j] = 0.0f; break;
+    }
+  }
+}
+
+void qnFEScriptContext::ApplySubcommand(const qnFESubcommand& record, const char* text, const char* name,
+                                        int32_t index) {
+  const int32_t first = index == -1 ? 0 : index;
+  const int32_t last = index == -1 ? objects_.CountOf(name) - 1 : index;
+  for (int32_t element = first; element <= last; ++element) {
+    qnFEScriptObjBase* object = objects_.Find(name, element);
+    if (!object) continue;
+    float values[qn::kFEMaxSubcommandSlots] = {};
+    ComputeSubcommandValues(record, text, *object, values);
+    int32_t params[qn::kFEMaxSubcommandSlots];
+    std::memcpy(params, values, sizeof params);
+    object->StartMotion(record.motion_file.c_str(), params,
+                        std::clamp(record.value_count, 0, qn::kFEMaxSubcommandSlots), record.continue_flag);
+  }
 }
 
 void qnFEScriptContext::RunEventBlock(const char* start) {
