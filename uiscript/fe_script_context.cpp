@@ -23,6 +23,8 @@ qnFEScriptContext::qnFEScriptContext(qnExprContext* expr) : expr_(expr), scope_i
   do {
     scope_id_ = g_next_scope.fetch_add(1);
   } while (expr_->AddScope(scope_id_) == 0);
+  SetVariable("_EXITCODE_", -1);
+  for (const char* name : {"_CLICK_L_", "_CLICK_R_", "_SCRL_U_", "_SCRL_D_"}) SetVariable(name, 0);
 }
 
 qnFEScriptContext::~qnFEScriptContext() {

@@ -124,6 +124,10 @@ class qnFEScriptContext {
   // The block becomes the main run's, from line 1. 0 when there is no such
   // block or its name does not fit.
   int JumpToBlock(const char* name);
+  // Deletes the element (every element for -1) with its subtree, and
+  // forgets its name and its wait for tasks.
+  void RemoveObjects(const char* name, int32_t index);
+  void RemoveObject(qnFEScriptObjBase* object);
   void QueueRequest(qnFEScriptRequest request) { requests_.push_back(std::move(request)); }
   // The oldest queued request; false when there is none.
   bool PopRequest(qnFEScriptRequest* request);

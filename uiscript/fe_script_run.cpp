@@ -66,6 +66,25 @@ int32_t qnFEScriptContext::GetVariable(const char* name) const {
   return expr_->FindObject(name, 0);
 }
 
+void qnFEScriptContext::RemoveObjects(const char* name, int32_t index) {
+  SelectScope();
+  const int32_t first = index == -1 ? 0 : index;
+  const int32_t last = index == -1 ? objects_.CountOf(name) - 1 : index;
+  for (int32_t element = first; element <= last; ++element) {
+    qnFEScriptObjBase* object = objects_.Find(name, element);
+    if (!object) continue;
+    objects_.Delete(object);
+    std::erase_if(awaiting_, [&](const qnFEAwaitingObject& a) { return a.index == element && a.name == name; });
+    if (expr_) expr_->RemoveObjectName(name, element);
+  }
+}
+
+void qnFEScriptContext::RemoveObject(qnFEScriptObjBase* object) {
+  std::string name;
+  int32_t index = 0;
+  if (object && objects_.NameOf(object, &name, &index)) RemoveObjects(name.c_str(), index);
+}
+
 bool qnFEScriptContext::PopRequest(qnFEScriptRequest* request) {
   if (requests_head_ >= requests_.size()) return false;
   *request = std::move(requests_[requests_head_++]);

@@ -302,4 +302,33 @@ TEST_F(FeRun, AnEventBlockThatLoopsIsStoppedByTheLineBudget) {
   EXPECT_TRUE(context_.run().call_stack.empty());
 }
 
+TEST_F(FeRun, ANewContextStartsAtStartWithItsEventVariables) {
+  EXPECT_STREQ(context_.run().block, "START");
+  EXPECT_EQ(context_.run().line, 1);
+  EXPECT_TRUE(context_.run().keyskip_on);
+  EXPECT_EQ(context_.GetVariable("_EXITCODE_"), -1);
+  Load({"#START", "$1 = _EXITCODE_", "$2 = _CLICK_L_ + _CLICK_R_ + _SCRL_U_ + _SCRL_D_ + 7", "wait 1000"});
+  context_.FrameEvent(1);
+  EXPECT_EQ(Var(1), -1);
+  EXPECT_EQ(Var(2), 7);
+}
+
+TEST_F(FeRun, RemovingObjectsForgetsTheirNamesAndTheirWaitForTasks) {
+  Load({"#DEFINE", "image pic[3]", "image solo"});
+  context_.RemoveObjects("pic", 1);
+  EXPECT_EQ(context_.objects().Find("pic", 1), nullptr);
+  ASSERT_NE(context_.objects().Find("pic", 2), nullptr);
+  context_.SelectScope();
+  EXPECT_EQ(expr_.FindObject("pic", 1), 0);
+  EXPECT_NE(expr_.FindObject("pic", 2), 0);
+  context_.RemoveObject(context_.objects().Find("solo", 0));
+  context_.RemoveObjects("pic", -1);
+  EXPECT_EQ(context_.objects().Find("pic", 0), nullptr);
+  EXPECT_EQ(context_.objects().Find("pic", 2), nullptr);
+  EXPECT_EQ(expr_.FindObject("solo", 0), 0);
+  EXPECT_TRUE(context_.awaiting().empty());
+  context_.RemoveObjects("nobody", -1);
+  context_.RemoveObject(nullptr);
+}
+
 }  // namespace
