@@ -1,5 +1,6 @@
-// Image-buffer natives that load, make, copy, compose, colour and release
-// pictures (111, 112, 114, 115, 117, 118, 367, 369). A script holds a
+// Image-buffer natives that load, make, copy, compose, colour, query and
+// release pictures (111, 112, 114-119, 121, 362, 363, 367, 369-371,
+// 373, 374, 376, 377). A script holds a
 // picture by an image id of the handle table; every picture these natives
 // make is also held by the script task, so pictures a script forgets are
 // released when the task ends or another script starts. A stale id, or one
@@ -191,6 +192,135 @@ int32_t NativeMultiplyColour(qnScriptVm*, void*, const uint32_t* args, uint32_t*
   return kScriptContinue;
 }
 
+// 116 (destination, x, y, width, height, source, sx, sy, sw, sh): the source
+// rectangle copied without blending onto the destination rectangle,
+// rescaled when the sizes differ. Both rectangles are pixel rectangles of
+// their images; the blitter cuts them to the pixels each image has.
+int32_t NativeCopyRect(qnScriptVm*, void*, const uint32_t* args, uint32_t*) {
+  qnImage* dest = PictureOf(args[0]);
+  qnImage* source = PictureOf(args[5]);
+  if (!dest || !source) return kScriptContinue;
+  qnBlitRequest q;
+  q.dest_bpp = dest->bpp;
+  q.dest_pixels = dest->pixels;
+  q.dest_width = int32_t(dest->width);
+  q.dest_height = int32_t(dest->height);
+  q.dest_stride = dest->stride;
+  q.dest_x = Signed(args[1]);
+  q.dest_y = Signed(args[2]);
+  q.dest_w = Signed(args[3]);
+  q.dest_h = Signed(args[4]);
+  q.source_bpp = source->bpp;
+  q.source_pixels = source->pixels;
+  q.source_width = int32_t(source->width);
+  q.source_height = int32_t(source->height);
+  q.source_stride = source->stride;
+  q.source_x = Signed(args[6]);
+  q.source_y = Signed(args[7]);
+  q.source_w = Signed(args[8]);
+  q.source_h = Signed(args[9]);
+  q.opacity = 255;
+  if (q.dest_w > 0 && q.dest_h > 0 && q.source_w > 0 && q.source_h > 0) BlitCopy(q);
+  return kScriptContinue;
+}
+
+// Writes two words for a query native; a pair that does not fit the
+// script's memory is not written.
+void WritePair(qnScriptVm* vm, uint32_t address_a, int32_t a, uint32_t address_b, int32_t b) {
+  vm->WriteRange(address_a, &a, sizeof a);
+  vm->WriteRange(address_b, &b, sizeof b);
+}
+
+// 119 (image, address w, address h): the pixel size, 0 and 0 without one.
+int32_t NativePixelSize(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
+  const qnImage* image = PictureOf(args[0]);
+  WritePair(vm, args[1], image ? int32_t(image->width) : 0, args[2], image ? int32_t(image->height) : 0);
+  return kScriptContinue;
+}
+
+// 362 (image, address w, address h): the canvas size, the pixel size
+// standing in for a side that is 0.
+int32_t NativeCanvasSize(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
+  const qnImage* image = PictureOf(args[0]);
+  WritePair(vm, args[1], image ? image->EffectiveCanvasWidth() : 0, args[2],
+            image ? image->EffectiveCanvasHeight() : 0);
+  return kScriptContinue;
+}
+
+// 363 (image, address x, address y): where the pixels lie on the canvas.
+int32_t NativeOffset(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
+  const qnImage* image = PictureOf(args[0]);
+  WritePair(vm, args[1], image ? Signed(image->offset_x) : 0, args[2], image ? Signed(image->offset_y) : 0);
+  return kScriptContinue;
+}
+
+// 371 (image, address x, address y): the base point; 1, or 0 without one.
+int32_t NativeBasePoint(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
+  const qnImage* image = PictureOf(args[0]);
+  if (!image) return PushResult(result, 0);
+  WritePair(vm, args[1], image->base_x, args[2], image->base_y);
+  return PushResult(result, 1);
+}
+
+// 373 (image, x, y): moves the pixels on the canvas; 1.
+int32_t NativeSetOffset(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
+  if (qnImage* image = PictureOf(args[0])) {
+    image->offset_x = args[1];
+    image->offset_y = args[2];
+  }
+  return PushResult(result, 1);
+}
+
+// 374 (image, x, y): sets the base point; 1.
+int32_t NativeSetBasePoint(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
+  if (qnImage* image = PictureOf(args[0])) {
+    image->base_x = Signed(args[1]);
+    image->base_y = Signed(args[2]);
+  }
+  return PushResult(result, 1);
+}
+
+// 370 (image, x, y): the alpha at a canvas point; 0 where the image has no
+// pixel. 32-bit pictures give their alpha byte, 16-bit ones the high four
+// bits of the pixel's second byte, other depths are opaque.
+int32_t NativeAlphaAt(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
+  const qnImage* image = PictureOf(args[0]);
+  if (!image) return PushResult(result, 0);
+  const int64_t x = int64_t{Signed(args[1])} - int64_t{Signed(image->offset_x)};
+  const int64_t y = int64_t{Signed(args[2])} - int64_t{Signed(image->offset_y)};
+  if (x < 0 || y < 0 || x >= int64_t{image->width} || y >= int64_t{image->height}) return PushResult(result, 0);
+  const uint8_t* pixel = image->pixels + y * image->stride + x * image->bpp;
+  if (image->bpp == 4) return PushResult(result, pixel[3]);
+  if (image->bpp == 2) return PushResult(result, pixel[1] & 0xF0);
+  return PushResult(result, 255);
+}
+
+// 377 (image): 1 when some pixel is not opaque.
+int32_t NativeHasTransparency(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
+  qnImage* image = PictureOf(args[0]);
+  return PushResult(result, image && image->HasTransparency() ? 1 : 0);
+}
+
+// 121 (image, red %, green %, blue %): each colour channel scaled.
+int32_t NativeScaleChannels(qnScriptVm*, void*, const uint32_t* args, uint32_t*) {
+  qnImage* image = PictureOf(args[0]);
+  if (image && !(args[1] == 100 && args[2] == 100 && args[3] == 100)) image->ScaleChannels(args[1], args[2], args[3]);
+  return kScriptContinue;
+}
+
+// 376 (image, kind): 1 grey, 2 sepia, 3 inverted colours.
+int32_t NativeRecolour(qnScriptVm*, void*, const uint32_t* args, uint32_t*) {
+  qnImage* image = PictureOf(args[0]);
+  if (!image) return kScriptContinue;
+  switch (args[1]) {
+    case 1: image->ToGrayscale(); break;
+    case 2: image->ToSepia(); break;
+    case 3: image->InvertColors(); break;
+    default: break;
+  }
+  return kScriptContinue;
+}
+
 }  // namespace
 
 void RegisterImageBufferNatives(qnScriptNative* table) {
@@ -202,6 +332,17 @@ void RegisterImageBufferNatives(qnScriptNative* table) {
   table[367] = NativeDrawImage<1>;
   table[117] = NativeFillImage;
   table[369] = NativeMultiplyColour;
+  table[116] = NativeCopyRect;
+  table[119] = NativePixelSize;
+  table[362] = NativeCanvasSize;
+  table[363] = NativeOffset;
+  table[370] = NativeAlphaAt;
+  table[371] = NativeBasePoint;
+  table[373] = NativeSetOffset;
+  table[374] = NativeSetBasePoint;
+  table[377] = NativeHasTransparency;
+  table[121] = NativeScaleChannels;
+  table[376] = NativeRecolour;
 }
 
 }  // namespace qn

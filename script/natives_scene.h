@@ -20,6 +20,7 @@ void RegisterButtonNatives(qnScriptNative* table);
 void RegisterScreenTileNatives(qnScriptNative* table);
 void RegisterImageListNatives(qnScriptNative* table);
 void RegisterImageBufferNatives(qnScriptNative* table);
+void RegisterRenderEffectNatives(qnScriptNative* table);
 
 // The picture a script's image handle names (kImage ids hold a
 // qnImageHandle); null for 0 and for stale or foreign ids.

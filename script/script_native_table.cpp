@@ -78,6 +78,7 @@ NativeArray BuildTable() {
   RegisterScreenTileNatives(table.data());
   RegisterImageListNatives(table.data());
   RegisterImageBufferNatives(table.data());
+  RegisterRenderEffectNatives(table.data());
   RegisterLibraryNatives(table.data());
   RegisterTableNatives(table.data());
   RegisterSeenImageNatives(table.data());

@@ -1,6 +1,6 @@
 // Image-buffer natives on a real screen: pictures loaded and composed from
 // several names, blank pictures and copies, blending with canvas offsets cut
-// at both ends, colour scaling with alpha, fills, drawing to and clearing
+// at both ends, clipped copies, queries, colour operations, fills, drawing to and clearing
 // the screen's tiles, and release by id (early, or all with the task).
 #include <gtest/gtest.h>
 
@@ -131,6 +131,93 @@ TEST_F(ImageBufferNatives, ReleaseRetiresTheIdAndTheTaskReleasesTheRest) {
   ASSERT_NE(Picture(b), nullptr);
   tree.reset();
   EXPECT_EQ(handles.Count(), live);
+}
+
+TEST_F(ImageBufferNatives, CopyRectDoesNotBlendAndStaysInsideBothPictures) {
+  const uint32_t bg = Load("bg"), part = Load("part");
+  Call(369, {part, 0x80FFFFFFu});  // half-transparent green
+  // 1:1 copy: the pixels arrive as they are, alpha too.
+  Call(116, {bg, 0, 0, 2, 2, part, 0, 0, 2, 2});
+  EXPECT_EQ(PixelAt(*Picture(bg), 0, 0), 0x8000FF00u);
+  EXPECT_EQ(PixelAt(*Picture(bg), 2, 2), kRed);
+  // Rectangles hanging over every edge, and far outside, write only inside.
+  const uint32_t fresh = Load("bg");
+  struct Case {
+    int32_t x, y, w, h, sx, sy, sw, sh;
+  };
+  const Case cases[] = {{-1, -1, 2, 2, 0, 0, 2, 2},         {3, 3, 2, 2, 0, 0, 2, 2},
+                        {INT_MAX - 1, 0, 2, 2, 0, 0, 2, 2}, {0, 0, 2, 2, -1, -1, 2, 2},
+                        {0, 0, 8, 8, 0, 0, 2, 2},           {-3, -3, 8, 8, 0, 0, 2, 2},
+                        {INT_MIN, INT_MIN, 2, 2, 0, 0, 2, 2}};
+  for (const Case& c : cases)
+    Call(116, {fresh, uint32_t(c.x), uint32_t(c.y), uint32_t(c.w), uint32_t(c.h), part, uint32_t(c.sx),
+               uint32_t(c.sy), uint32_t(c.sw), uint32_t(c.sh)});
+  EXPECT_EQ(PixelAt(*Picture(fresh), 3, 3), 0x8000FF00u);  // the (3, 3) case's one pixel
+  EXPECT_EQ(Picture(fresh)->width, 4u);
+  // Either picture missing: nothing.
+  const uint32_t other = Load("bg");
+  Call(116, {other, 0, 0, 2, 2, 0, 0, 0, 2, 2});
+  Call(116, {0, 0, 0, 2, 2, part, 0, 0, 2, 2});
+  EXPECT_EQ(PixelAt(*Picture(other), 0, 0), kRed);
+}
+
+TEST_F(ImageBufferNatives, QueriesReportSizesOffsetsBasePointAndAlpha) {
+  const uint32_t bg = Load("bg"), part = Load("part");
+  auto pair = [&](uint32_t native, uint32_t id) {
+    vm().WriteRange(64, "\x11\x11\x11\x11\x22\x22\x22\x22", 8);
+    Call(native, {id, 64, 68});
+    int32_t v[2];
+    vm().ReadRange(64, v, sizeof v);
+    return std::pair{v[0], v[1]};
+  };
+  EXPECT_EQ(pair(119, part), std::pair(2, 2));
+  EXPECT_EQ(pair(362, part), std::pair(4, 4));
+  EXPECT_EQ(pair(362, bg), std::pair(4, 4));  // no canvas: the pixel size
+  EXPECT_EQ(pair(363, part), std::pair(1, 1));
+  EXPECT_EQ(Call(373, {part, 2, 0}).result, 1u);
+  EXPECT_EQ(pair(363, part), std::pair(2, 0));
+  EXPECT_EQ(Call(374, {part, uint32_t(-5), 9}).result, 1u);
+  EXPECT_EQ(pair(371, part), std::pair(-5, 9));
+  EXPECT_EQ(Call(371, {part, 64, 68}).result, 1u);
+
+  // Alpha at canvas points: the offset (2, 0) moves the pixels.
+  Call(369, {part, 0x40FFFFFFu});
+  const std::pair<int32_t, int32_t> outside[] = {{1, 0}, {0, 0}, {4, 0}, {2, 2}, {-1, -1}, {INT_MAX, INT_MAX}};
+  for (auto [x, y] : outside) EXPECT_EQ(Call(370, {part, uint32_t(x), uint32_t(y)}).result, 0u) << x << "," << y;
+  EXPECT_EQ(Call(370, {part, 2, 0}).result, 0x40u);
+  EXPECT_EQ(Call(370, {part, 3, 1}).result, 0x40u);
+  EXPECT_EQ(Call(377, {part}).result, 1u);
+  EXPECT_EQ(Call(377, {bg}).result, 0u);
+
+  // A released id is no picture: sizes 0, no base point, no alpha.
+  Call(114, {part});
+  EXPECT_EQ(pair(119, part), std::pair(0, 0));
+  EXPECT_EQ(pair(362, part), std::pair(0, 0));
+  EXPECT_EQ(Call(371, {part, 64, 68}).result, 0u);
+  EXPECT_EQ(Call(370, {part, 3, 1}).result, 0u);
+  EXPECT_EQ(Call(377, {part}).result, 0u);
+}
+
+TEST_F(ImageBufferNatives, ColourOperationsChangeOnlyTheirPicture) {
+  const uint32_t a = Call(112, {2, 1}).result;
+  ASSERT_NE(a, 0u);
+  Call(117, {a, 0, 0, 2, 1, 0xFF804020u});
+  const uint32_t b = Call(118, {a}).result;
+  Call(121, {a, 50, 100, 200});
+  const uint32_t scaled = PixelAt(*Picture(a), 0, 0);
+  EXPECT_EQ(scaled >> 24, 0xFFu);
+  EXPECT_NEAR(int((scaled >> 16) & 0xFF), 0x40, 1);
+  EXPECT_EQ((scaled >> 8) & 0xFF, 0x40u);
+  EXPECT_NEAR(int(scaled & 0xFF), 0x40, 1);
+  EXPECT_EQ(PixelAt(*Picture(b), 0, 0), 0xFF804020u);
+  Call(376, {b, 3});
+  EXPECT_EQ(PixelAt(*Picture(b), 1, 0), 0xFF7FBFDFu);
+  Call(376, {b, 9});  // no such kind
+  EXPECT_EQ(PixelAt(*Picture(b), 1, 0), 0xFF7FBFDFu);
+  Call(376, {b, 1});
+  const uint32_t grey = PixelAt(*Picture(b), 0, 0);
+  EXPECT_EQ((grey >> 16) & 0xFF, grey & 0xFF);
+  EXPECT_EQ((grey >> 8) & 0xFF, grey & 0xFF);
 }
 
 }  // namespace
