@@ -1,0 +1,159 @@
+// Picture composition in the real qvr, headless: the start script loads a red
+// background with a green part laid over its middle (two picture files),
+// inverts the colours of the result, draws it into the screen's tiles and
+// shows them on an image plane. The middle of the last frame must show the
+// inverted green: not the part alone, not the background alone, and not
+// the colours as loaded.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "authoring/archive_writer.h"
+#include "tests/graphics/image_cache_fixture.h"
+#include "tests/support/qns_assemble_checked.h"
+#include "tests/support/settings_xml.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Data: G4 the image plane, G8 the composed picture.
+constexpr const char* kComposeScript = R"(
+.globals 2048
+.stack 256
+.string 32 "PLANE"
+.string 64 "bg part"
+  push 64
+  native 111 4
+  popto G8
+  push G8
+  push 3
+  native 376 8
+  push 0
+  push 0
+  push 0
+  push 320
+  push 240
+  push G8
+  push 0
+  push 0
+  push 320
+  push 240
+  native 115 40
+  push 2
+  push 0
+  push 32
+  native 66 12
+  popto G4
+  push G4
+  push f:320.0
+  push f:240.0
+  native 78 12
+  push G4
+  push 1
+  native 92 8
+  set G12 20
+  drop
+wait:
+  native 65 0
+  predec G12
+  jnz @wait
+  push 0
+  native 9 4
+idle:
+  native 65 0
+  jmp @idle
+)";
+
+// The mean 0xRRGGBB of the middle 32 x 32 pixels of a 24-bit frame dump; -1
+// when the file is not one.
+int64_t CentreCellMean(const std::string& path) {
+  const std::string b = qvrtest::TempDir::ReadFile(path);
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+  };
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (u32(28) & 0xFFFF) != 24) return -1;
+  const uint32_t offset = u32(10), width = u32(18), height = u32(22);
+  const uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
+  if (width < 32 || height < 32 || offset + stride * height > b.size()) return -1;
+  uint64_t sum[3] = {};
+  for (uint32_t y = height / 2 - 16; y < height / 2 + 16; ++y)
+    for (uint32_t x = width / 2 - 16; x < width / 2 + 16; ++x)
+      for (int k = 0; k < 3; ++k) sum[k] += uint8_t(b[offset + stride * (height - 1 - y) + x * 3 + k]);
+  return int64_t(sum[2] / 1024) << 16 | int64_t(sum[1] / 1024) << 8 | int64_t(sum[0] / 1024);
+}
+
+bool NearColour(int64_t rgb, int64_t want) {
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(int(rgb >> (8 * k) & 0xFF) - int(want >> (8 * k) & 0xFF)) > 3) return false;
+  return true;
+}
+
+TEST(ImageBufferRun, ComposedAndInvertedPictureShowsOnThePlane) {
+  qvrtest::TempDir dir;
+  const std::string game = dir.Join("game"), frames = dir.Join("frames"), home = dir.Join("home");
+  std::filesystem::create_directories(frames);
+  std::filesystem::create_directories(home);
+  dir.WriteFile("game/startup.xml", qvrtest::SettingsXml({{"APP/title", "image buffer run"},
+                                                          {"APP/mutex", "qvr_image_run_" + std::to_string(getpid())},
+                                                          {"SCREEN/width", "320"},
+                                                          {"SCREEN/height", "240"},
+                                                          {"SCREEN/v_width", "320"},
+                                                          {"SCREEN/v_height", "240"},
+                                                          {"SCREEN/no_skip", "1"},
+                                                          {"TEXTURE/size/x", "256"},
+                                                          {"TEXTURE/size/y", "256"},
+                                                          {"TEXTURE/vt/x", "2"},
+                                                          {"TEXTURE/vt/y", "1"},
+                                                          {"TEXTURE/area00/sx", "0"},
+                                                          {"TEXTURE/area00/sy", "0"},
+                                                          {"TEXTURE/area00/dx", "2"},
+                                                          {"TEXTURE/area00/dy", "1"},
+                                                          {"TEXTURE/bpp16y", "1000"},
+                                                          {"INT/int00/int", "script.int"},
+                                                          {"INT/int00/ext", "qns"},
+                                                          {"INT/int00/name", "qns"},
+                                                          {"INT/int01/int", "image.int"},
+                                                          {"INT/int01/ext", "hg3"},
+                                                          {"INT/int01/name", "image"},
+                                                          {"SCRIPT/start", "start"}}));
+  qvrauthor::ArchiveWriter scripts;
+  const std::vector<uint8_t> script = qvrtest::AssembleQns(kComposeScript);
+  ASSERT_FALSE(script.empty());
+  scripts.Add("START.QNS", std::string(script.begin(), script.end()));
+  scripts.WriteTo(game + "/script.int");
+  // The part is a 64 x 64 square in the middle of a canvas the size of the screen.
+  qvrauthor::ArchiveWriter images;
+  images.Add("BG.HG3", cache_test::Hg3Picture(320, 240, 0xFFC02020u));
+  images.Add("PART.HG3",
+             cache_test::Hg3Picture(64, 64, 0xFF20C040u, {.offset_x = 128, .offset_y = 88, .canvas_w = 320, .canvas_h = 240}));
+  images.WriteTo(game + "/image.int");
+
+  const std::string command =
+      "cd '" + game + "' && HOME='" + home +
+      "' XDG_CONFIG_HOME= QVR_HEADLESS=1 QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1 QVR_FRAME_DIR='" + frames +
+      "' timeout -k 5 60 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
+  ASSERT_NE(status, -1);
+  ASSERT_EQ(status & 0x7F, 0) << log;
+  ASSERT_EQ((status >> 8) & 0xFF, 0) << log;
+  EXPECT_EQ(log.find("not available yet"), std::string::npos) << log;
+
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(frames)) names.push_back(entry.path().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_FALSE(names.empty()) << log;
+  const int64_t mean = CentreCellMean(names.back());
+  // Green 0x20C040 inverted.
+  EXPECT_TRUE(NearColour(mean, 0xDF3FBF)) << std::hex << mean;
+}
+
+}  // namespace
