@@ -1,6 +1,6 @@
-// Image-buffer natives that load, make, copy, compose, colour, query and
-// release pictures (111, 112, 114-119, 121, 362, 363, 367, 369-371,
-// 373, 374, 376, 377). A script holds a
+// Image-buffer natives that load, make, capture, copy, compose, colour,
+// reshape, query and release pictures (111-119, 121, 122, 362, 363, 367,
+// 369-374, 376-378, 446, 468, 536-538, 558, 564). A script holds a
 // picture by an image id of the handle table; every picture these natives
 // make is also held by the script task, so pictures a script forgets are
 // released when the task ends or another script starts. A stale id, or one
@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/util_rect.h"
 #include "graphics/blit_request.h"
+#include "graphics/image.h"
 #include "graphics/image_handle.h"
 #include "graphics/screen.h"
 #include "script/natives_resource_path.h"
@@ -321,6 +323,97 @@ int32_t NativeRecolour(qnScriptVm*, void*, const uint32_t* args, uint32_t*) {
   return kScriptContinue;
 }
 
+// 113: the screen's current picture, held.
+int32_t NativeCaptureScreen(qnScriptVm*, void* host, const uint32_t*, uint32_t* result) {
+  qnScreen* screen = ScriptHost(host)->screen();
+  return PushResult(result, screen ? Signed(HoldNewImage(host, screen->CaptureImage())) : 0);
+}
+
+// 372 (image, width, height): the canvas size; 0 reads as the pixel size.
+// A size no picture could have is refused (0), since drawing a picture on
+// its canvas makes a block of that size.
+int32_t NativeSetCanvasSize(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
+  qnImage* image = PictureOf(args[0]);
+  const int32_t w = Signed(args[1]), h = Signed(args[2]);
+  if (w < 0 || h < 0 || !ImageSizeAllowed(uint32_t(std::max(w, 1)), uint32_t(std::max(h, 1)), 4))
+    return PushResult(result, 0);
+  if (image) {
+    image->canvas_width = w;
+    image->canvas_height = h;
+  }
+  return PushResult(result, 1);
+}
+
+// 122 (image, width, height): the picture scaled so that its canvas gets
+// that size; sizes past the picture limits leave it as it is.
+int32_t NativeScaleToCanvas(qnScriptVm*, void*, const uint32_t* args, uint32_t*) {
+  qnImage* image = PictureOf(args[0]);
+  const int32_t w = Signed(args[1]), h = Signed(args[2]);
+  if (image && w > 0 && h > 0 && ImageSizeAllowed(uint32_t(w), uint32_t(h), 4)) image->ScaleToCanvasSize(w, h);
+  return kScriptContinue;
+}
+
+// 538 (image, horizontal radius, vertical radius).
+int32_t NativeBlur(qnScriptVm*, void*, const uint32_t* args, uint32_t*) {
+  qnImage* image = PictureOf(args[0]);
+  if (image && image->bpp == 4) image->Blur32(Signed(args[1]), Signed(args[2]));
+  if (image && image->bpp == 3) image->Blur24(Signed(args[1]), Signed(args[2]));
+  return kScriptContinue;
+}
+
+// 468 (image, degrees): 90, 180 or 270.
+int32_t NativeRotate(qnScriptVm*, void*, const uint32_t* args, uint32_t*) {
+  if (qnImage* image = PictureOf(args[0])) image->Rotate(Signed(args[1]));
+  return kScriptContinue;
+}
+
+// 558 (image, flag): left-right when set, else top-bottom.
+int32_t NativeMirror(qnScriptVm*, void*, const uint32_t* args, uint32_t*) {
+  if (qnImage* image = PictureOf(args[0])) image->Mirror(args[1] ? 1 : 0);
+  return kScriptContinue;
+}
+
+// 378 (image, flag): whether the picture is to be treated as transparent.
+int32_t NativeSetTransparency(qnScriptVm*, void*, const uint32_t* args, uint32_t*) {
+  if (qnImage* image = PictureOf(args[0])) image->transparency = args[1] ? kTransparencySome : kTransparencyNone;
+  return kScriptContinue;
+}
+
+// 446 (image, address of {left, top, right, bottom}): the bounds of the
+// pixels that are not wholly transparent; 1, or 0 with the words left.
+int32_t NativeOpaqueBounds(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
+  const qnImage* image = PictureOf(args[0]);
+  qnRect bounds{};
+  // A wholly transparent picture has empty bounds: nothing was found.
+  if (!image || !image->GetOpaqueBounds(&bounds) || bounds.left >= bounds.right || bounds.top >= bounds.bottom)
+    return PushResult(result, 0);
+  return PushResult(result, vm->WriteRange(args[1], &bounds, sizeof bounds) ? 1 : 0);
+}
+
+// 536 (image, number, five addresses): the ats record's five words.
+int32_t NativeAtsRecord(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
+  const qnImage* image = PictureOf(args[0]);
+  qnAtsRecord record;
+  if (!image || args[1] > 0xFFFF || !image->GetAtsRecord(uint16_t(args[1]), &record)) return PushResult(result, 0);
+  for (int i = 0; i < 5; ++i) vm->WriteRange(args[2 + i], &record.v[i], sizeof record.v[i]);
+  return PushResult(result, 1);
+}
+
+// 537 (destination, source): the source's ats records copied over.
+int32_t NativeCopyAtsRecords(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
+  qnImage* dest = PictureOf(args[0]);
+  const qnImage* source = PictureOf(args[1]);
+  if (!dest || !source) return PushResult(result, 0);
+  dest->CopyAtsRecords(*source);
+  return PushResult(result, 1);
+}
+
+// 564 (image, value): the word a script keeps on a picture.
+int32_t NativeSetScriptWord(qnScriptVm*, void*, const uint32_t* args, uint32_t*) {
+  if (qnImage* image = PictureOf(args[0])) image->script_word = args[1];
+  return kScriptContinue;
+}
+
 }  // namespace
 
 void RegisterImageBufferNatives(qnScriptNative* table) {
@@ -343,6 +436,17 @@ void RegisterImageBufferNatives(qnScriptNative* table) {
   table[377] = NativeHasTransparency;
   table[121] = NativeScaleChannels;
   table[376] = NativeRecolour;
+  table[113] = NativeCaptureScreen;
+  table[372] = NativeSetCanvasSize;
+  table[122] = NativeScaleToCanvas;
+  table[538] = NativeBlur;
+  table[468] = NativeRotate;
+  table[558] = NativeMirror;
+  table[378] = NativeSetTransparency;
+  table[446] = NativeOpaqueBounds;
+  table[536] = NativeAtsRecord;
+  table[537] = NativeCopyAtsRecords;
+  table[564] = NativeSetScriptWord;
 }
 
 }  // namespace qn

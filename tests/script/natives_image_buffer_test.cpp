@@ -220,4 +220,83 @@ TEST_F(ImageBufferNatives, ColourOperationsChangeOnlyTheirPicture) {
   EXPECT_EQ((grey >> 8) & 0xFF, grey & 0xFF);
 }
 
+TEST_F(ImageBufferNatives, CanvasSizesPastThePictureLimitsAreRefused) {
+  const uint32_t part = Load("part");
+  auto canvas = [&] {
+    Call(362, {part, 64, 68});
+    return std::pair{int32_t(tree->Word(host, 64)), int32_t(tree->Word(host, 68))};
+  };
+  EXPECT_EQ(Call(372, {part, 8, 6}).result, 1u);
+  EXPECT_EQ(canvas(), std::pair(8, 6));
+  const std::pair<uint32_t, uint32_t> refused[] = {
+      {100000, 100000}, {uint32_t(-1), 4}, {4, uint32_t(INT32_MIN)}, {16384, 16385}, {0x7FFFFFFF, 1}};
+  for (auto [w, h] : refused) {
+    EXPECT_EQ(Call(372, {part, w, h}).result, 0u) << w << "x" << h;
+    EXPECT_EQ(canvas(), std::pair(8, 6)) << w << "x" << h;
+  }
+  // 0 goes back to the pixel size.
+  EXPECT_EQ(Call(372, {part, 0, 0}).result, 1u);
+  EXPECT_EQ(canvas(), std::pair(2, 2));
+  // Scaling to a canvas no picture may have leaves the picture as it is.
+  for (auto [w, h] : refused) Call(122, {part, w, h});
+  EXPECT_EQ(Picture(part)->width, 2u);
+  Call(122, {part, 4, 4});
+  EXPECT_EQ(Picture(part)->width, 4u);
+}
+
+TEST_F(ImageBufferNatives, ShapeOperationsAndPictureWords) {
+  const uint32_t a = Call(112, {3, 1}).result;
+  Call(117, {a, 0, 0, 1, 1, kRed});
+  Call(117, {a, 2, 0, 1, 1, kBlue});
+  Call(558, {a, 1});  // left-right
+  EXPECT_EQ(PixelAt(*Picture(a), 0, 0), kBlue);
+  EXPECT_EQ(PixelAt(*Picture(a), 2, 0), kRed);
+  Call(468, {a, 90});
+  EXPECT_EQ(Picture(a)->width, 1u);
+  EXPECT_EQ(Picture(a)->height, 3u);
+  Call(468, {a, 45});  // not a quarter turn: nothing
+  EXPECT_EQ(Picture(a)->height, 3u);
+
+  // The bounds of the pixels that are not wholly transparent.
+  const uint32_t b = Call(112, {6, 6}).result;
+  vm().WriteRange(64, "\x7F\0\0\0\x7F\0\0\0\x7F\0\0\0\x7F\0\0\0", 16);
+  EXPECT_EQ(Call(446, {b, 64}).result, 0u);
+  EXPECT_EQ(tree->Word(host, 64), 0x7Fu);
+  Call(117, {b, 2, 1, 3, 2, kGreen});
+  EXPECT_EQ(Call(446, {b, 64}).result, 1u);
+  EXPECT_EQ(tree->Word(host, 64), 2u);
+  EXPECT_EQ(tree->Word(host, 68), 1u);
+  EXPECT_EQ(tree->Word(host, 72), 5u);
+  EXPECT_EQ(tree->Word(host, 76), 3u);
+
+  // Transparency word: set by the script, read back by 377.
+  Call(378, {b, 0});
+  EXPECT_EQ(Picture(b)->transparency, uint32_t(kTransparencyNone));
+  Call(378, {b, 7});
+  EXPECT_EQ(Call(377, {b}).result, 1u);
+
+  // Ats records: copied between pictures and read word by word.
+  qnAtsRecord record;
+  for (int i = 0; i < 5; ++i) record.v[i] = 10 * (i + 1);
+  Picture(a)->SetAtsRecord(3, record);
+  EXPECT_EQ(Call(537, {b, a}).result, 1u);
+  EXPECT_EQ(Call(537, {b, 0}).result, 0u);
+  EXPECT_EQ(Call(536, {b, 3, 100, 104, 108, 112, 116}).result, 1u);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(tree->Word(host, 100 + 4 * i), 10 * (i + 1));
+  EXPECT_EQ(Call(536, {b, 4, 100, 104, 108, 112, 116}).result, 0u);
+  EXPECT_EQ(Call(536, {b, 0x10003, 100, 104, 108, 112, 116}).result, 0u);
+
+  Call(564, {b, 0xABCDu});
+  EXPECT_EQ(Picture(b)->script_word, 0xABCDu);
+}
+
+TEST_F(ImageBufferNatives, ScreenCaptureIsAHeldPicture) {
+  const size_t before = Held();
+  const uint32_t shot = Call(113, {}).result;
+  ASSERT_NE(shot, 0u);
+  ASSERT_NE(Picture(shot), nullptr);
+  EXPECT_GT(Picture(shot)->width, 0u);
+  EXPECT_EQ(Held(), before + 1);
+}
+
 }  // namespace
