@@ -21,6 +21,7 @@ void RegisterScreenTileNatives(qnScriptNative* table);
 void RegisterImageListNatives(qnScriptNative* table);
 void RegisterImageBufferNatives(qnScriptNative* table);
 void RegisterRenderEffectNatives(qnScriptNative* table);
+void RegisterImageFileNatives(qnScriptNative* table);
 
 // The picture a script's image handle names (kImage ids hold a
 // qnImageHandle); null for 0 and for stale or foreign ids.

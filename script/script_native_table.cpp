@@ -79,6 +79,7 @@ NativeArray BuildTable() {
   RegisterImageListNatives(table.data());
   RegisterImageBufferNatives(table.data());
   RegisterRenderEffectNatives(table.data());
+  RegisterImageFileNatives(table.data());
   RegisterLibraryNatives(table.data());
   RegisterTableNatives(table.data());
   RegisterSeenImageNatives(table.data());
