@@ -1,5 +1,5 @@
 // Image-buffer natives around encoded picture files kept in memory (364-366,
-// 368, 428, 431), layered pictures (460), picture specs (598) and the
+// 368, 428, 431) or on disk (375), layered pictures (460), picture specs (598) and the
 // composite of a picture list (120).
 //
 // A file read for the script is a file holder: a shared buffer named by a
@@ -115,6 +115,35 @@ int32_t NativeUnionInfo(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* r
   return PushResult(result, WriteFrameInfo(vm, args[1], info, found));
 }
 
+// How much of a picture file 375 reads: its headers lie at the start.
+constexpr uint32_t kFrameHeaderBytes = 1024;
+
+// 375 (name, address): frame 0 described from the start of the resolved
+// picture file, without reading the rest.
+int32_t NativeFileFrameInfo(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
+  char text[kScriptTextBufferSize];
+  char path[kScriptTextBuffer2Size];
+  ExpandScriptText(vm, args[0], text, sizeof text);
+  qnImageFrameInfo info;
+  qnFileManager* files = qnFileManager::Instance();
+  qnFileBase* file = files && ResolveScriptResourcePath(text, "image", path, sizeof path)
+                         ? files->OpenFile(kOpenModeFolderFirst, path)
+                         : nullptr;
+  if (!file) return PushResult(result, WriteFrameInfo(vm, args[1], info, false));
+  uint8_t head[kFrameHeaderBytes];
+  uint32_t got = 0;
+  while (got < sizeof head) {
+    const int32_t n = file->Read(head + got, uint32_t(sizeof head - got));
+    if (n <= 0) break;
+    got += uint32_t(n);
+  }
+  delete file;
+  qnSharedBufferRef start;
+  start.Borrow(head, got);
+  const bool found = got > 0 && QueryImageFrameInfo(&info, start, 0) != 0;
+  return PushResult(result, WriteFrameInfo(vm, args[1], info, found));
+}
+
 // 460 (spec): the layered picture of "name,code,..."; not held, so the
 // script releases it with 114 itself.
 int32_t NativeLayeredImage(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t* result) {
@@ -202,6 +231,7 @@ void RegisterImageFileNatives(qnScriptNative* table) {
   table[428] = NativeDecodeFrameByIndex;
   table[368] = NativeFrameInfo;
   table[431] = NativeUnionInfo;
+  table[375] = NativeFileFrameInfo;
   table[460] = NativeLayeredImage;
   table[598] = NativeSpecName;
   table[120] = NativeComposite;

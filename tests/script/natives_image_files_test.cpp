@@ -80,6 +80,20 @@ TEST_F(ImageFileNatives, FileHoldersDecodeDescribeAndDrop) {
   EXPECT_EQ(Call(364, {by_id, 0}).result, 0u);
 }
 
+TEST_F(ImageFileNatives, FileFrameInfoComesFromTheStartOfTheFile) {
+  // A picture whose file is far longer than the part that is read.
+  dir_.WriteFile("big.hg3", Hg3Picture(64, 48, kBlue, {.offset_x = 3}, true));
+  qnImageFrameInfo info;
+  EXPECT_EQ(Call(375, {Text("big"), 128}).result, 1u);
+  vm().ReadRange(128, &info, sizeof info);
+  EXPECT_EQ(info.width, 64);
+  EXPECT_EQ(info.height, 48);
+  EXPECT_EQ(info.offset_x, 3);
+  EXPECT_EQ(Call(375, {Text("missing"), 128}).result, 0u);
+  vm().ReadRange(128, &info, sizeof info);
+  EXPECT_EQ(info.width, 0);
+}
+
 TEST_F(ImageFileNatives, SpecNameIsCopiedOut) {
   EXPECT_EQ(Call(598, {Text("face,1,2"), 256}).result, 1u);
   char name[8] = {};
