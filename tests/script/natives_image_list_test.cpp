@@ -236,7 +236,7 @@ TEST_F(ImageListNatives, CanvasComesBackAsAHeldImageIdThatReleasesItsUse) {
   EXPECT_EQ(tree.Call(host, 261, {uint32_t(list)}).result, 0u);
 }
 
-int32_t ResolveAsPicture(const char* name, const char* category, char* destination, size_t capacity) {
+int32_t ResolveAnimationPictureName(const char* name, const char* category, char* destination, size_t capacity) {
   const std::string path = std::string(category) + "/" + name + ".hg3";
   if (!*name || path.size() + 1 > capacity) return 0;
   std::memcpy(destination, path.c_str(), path.size() + 1);
@@ -244,7 +244,7 @@ int32_t ResolveAsPicture(const char* name, const char* category, char* destinati
 }
 
 TEST_F(ImageListNatives, AnimationFileIsThePictureNameWithItsOwnExtension) {
-  qn::SetScriptResourceResolver(ResolveAsPicture);
+  qn::SetScriptResourceResolver(ResolveAnimationPictureName);
   tree.Vm(host).WriteText(512, "face01");
   const auto m = tree.CallOne(host, 624, {uint32_t(list), 2, 512});
   EXPECT_EQ(m.type, kImageListMsgLoadAnm);

@@ -11,7 +11,7 @@
 #include "task/task_numbers.h"
 #include "tests/support/scene_task_fakes.h"
 
-namespace {
+namespace render_effect_natives_test {
 
 using qvrtest::SceneTaskTree;
 
@@ -122,4 +122,4 @@ TEST_F(RenderEffectNatives, WipeWithoutRulePictureSendsNothing) {
   EXPECT_TRUE(tree.seen.empty());
 }
 
-}  // namespace
+}  // namespace render_effect_natives_test
