@@ -11,12 +11,13 @@
 #include "sound/sound_layer.h"
 #include "task/engine_task_manager.h"
 #include "task/task_factory.h"
+#include "tools/settings_sheet_dialog.h"
 
 namespace {
 
 // The core reaches the layers above it only through what is registered here:
-// the task classes, the sound device, the task manager the game loop builds, and the entries
-// through which the start-up stages create and run the start script.
+// the task classes, the sound device, the task manager the game loop builds, the entries
+// through which the start-up stages create and run the start script, and the player's dialogs.
 void RegisterEngineLayers() {
   RegisterTaskSystemTypes(EngineTaskFactory());
   qn::RegisterScriptTaskTypes(EngineTaskFactory());
@@ -28,6 +29,8 @@ void RegisterEngineLayers() {
   // time, before the first script runs; its natives go into the table.
   qn::ProcessMahjongGame();
   qn::RegisterMahjongNatives();
+  // The settings sheet and the information dialogs the menu opens.
+  qn::RegisterSettingsDialogs();
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// The settings sheet through the real core: the menu opens it, the player
+// changes the music volume on the sound page and presses OK; the sheet's
+// apply takes effect at once and setup.xml is written after it closes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/application.h"
+#include "core/dialog_services.h"
+#include "core/display_mode.h"
+#include "core/hook_registry.h"
+#include "core/main_menu.h"
+#include "core/main_window_handler.h"
+#include "core/menu_commands.h"
+#include "core/private_messages.h"
+#include "core/system_config.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/fake_window_server.h"
+#include "platform/ui/message.h"
+#include "platform/ui/property_sheet.h"
+#include "platform/ui/window.h"
+#include "tests/support/config_env.h"
+#include "tests/support/game_task_manager_fake.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "tools/settings_sheet_dialog.h"
+#include "tools/settings_tooltips.h"
+
+namespace {
+
+using K = pf::DialogInput::Kind;
+
+class SettingsSheetEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvrtest::StubXdgEnvironment(env_, dir_.path());
+    CreateSystemConfig(qvrtest::ConfigEnvironmentIn(dir_, dir_.path()));
+    ASSERT_NE(g_settings, nullptr);
+    g_settings->config_b_mode = 1;
+    g_settings->config_type = 0;
+    g_settings->config_b_key = g_settings->config_b_snd = g_settings->svoice_page = 1;
+    g_settings->sound.vol_master = 50;
+    g_settings->sound.vol_bgm = 80;
+    g_settings->sound.vol_play = 70;
+    TheApplication() = qnApplication{};
+    server_.SetScreen(1920, 1080, 32);
+    ASSERT_NE(window_class_.Register(0), 0);
+    qnHookRegistry::CreateInstance();
+    qnApplication& app = TheApplication();
+    app.menu = new MainWndMenu(&app);
+    app.main_window = new qnAppWindow;
+    hwnd_ = app.main_window->Create(pf::RECT{0, 0, 640, 480}, &window_class_, app.menu);
+    app.input_devices = app.main_window->CreateInputDevices();
+    app.main_window->input_devices_copy = &app.input_devices;
+    qnHookRegistry::AddHook(hwnd_, &app, MainWindowHandler);
+    app.display_mode =
+        qnOwnedObject(new qnDisplayMode(640, 480, -1), [](void* p) { delete static_cast<qnDisplayMode*>(p); });
+    qnSetTaskManagerFactory(&qvrtest::IdleGameTaskManager::Make);
+    app.game_loop = new qnGameLoop(hwnd_, 60);
+    app.game_loop->Start();
+    app.task_manager = app.game_loop->task_manager();
+    qn::RegisterSettingsDialogs();
+    std::filesystem::remove(g_system_config->SetupFilePath());
+  }
+  void TearDown() override {
+    pf::SetDialogAnswerer(nullptr);
+    qn::SetDialogServices(nullptr);
+    qnApplication& app = TheApplication();
+    ReleaseApplicationObjects();
+    delete app.main_window;
+    app.main_window = nullptr;
+    delete app.menu;
+    app.menu = nullptr;
+    pf::MSG msg;
+    for (int i = 0; i < 50 && pf::PeekMessage(msg, pf::PM_REMOVE); ++i) pf::DispatchMessage(msg);
+    qnSetTaskManagerFactory(nullptr);
+    qnHookRegistry::DestroyInstance();
+    window_class_.Unregister();
+  }
+  pf::LRESULT Command(uint16_t command) { return TheApplication().menu->OnMessage(hwnd_, pf::WM_COMMAND, command, 0); }
+  std::string SetupXml() {
+    std::ifstream in(g_system_config->SetupFilePath(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  qvrtest::TempDir dir_;
+  qvrtest::ScopedEnv env_;
+  pf::FakeWindowServer server_;
+  qnWindowClassRecord window_class_;
+  pf::HWND hwnd_ = 0;
+};
+
+TEST_F(SettingsSheetEngine, MusicVolumeSetOnTheSoundPageIsAppliedAndSaved) {
+  std::vector<std::string> seen;
+  pf::SetDialogAnswerer([&](pf::HWND sheet, int32_t id) {
+    seen.push_back("sheet " + std::to_string(id));
+    // The simple set: the mode page, then the sound page.
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kSelect, pf::kPropertySheetTabId, {}, 1}));
+    const pf::HWND page = static_cast<pf::HWND>(pf::SendMessage(sheet, pf::PSM_GETCURRENTPAGEHWND, 0, 0));
+    EXPECT_EQ(pf::DialogTemplateId(page), 1054);
+    EXPECT_EQ(pf::GetDlgItemText(page, 1078), "80");
+    // The tip of the master volume's edit is the shared text of id 1086.
+    pf::DialogSnapshot snapshot;
+    ASSERT_TRUE(pf::SnapshotDialog(page, snapshot));
+    std::string tip;
+    ASSERT_TRUE(qn::FindControlTooltip(1086, tip));
+    bool tip_found = false;
+    for (const auto& c : snapshot.controls)
+      if (c.id == 1086) tip_found = c.tip_utf8 == tip;
+    EXPECT_TRUE(tip_found);
+    // The music goes down under the music during a voice, which follows it.
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kType, 1078, "40", 0}));
+    EXPECT_EQ(pf::GetDlgItemText(page, 1095), "40");
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, pf::IDOK, {}, 0}));
+  });
+  g_settings->window_setmode = 0;
+  g_system_config->ClearSettingsChanged();
+  EXPECT_EQ(Command(kCmdSettingsSheet), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"sheet 1053"}));
+  EXPECT_EQ(g_settings->sound.vol_bgm, 40);
+  EXPECT_EQ(g_settings->sound.vol_play, 40);
+  EXPECT_EQ(g_settings->sound.vol_eff_bgm, 50 * 40 / 100);
+  EXPECT_EQ(g_settings->sound.vol_eff_play, 50 * 40 / 100);
+  EXPECT_EQ(g_settings->window_setmode, 1);
+  EXPECT_TRUE(g_system_config->IsSettingsChanged());
+  const std::string xml = SetupXml();
+  EXPECT_NE(xml.find("40"), std::string::npos);
+  EXPECT_NE(xml.find("vol_bgm"), std::string::npos);
+}
+
+TEST_F(SettingsSheetEngine, OkWithoutAChangeWritesNothingAndMessage1125OpensTheSheet) {
+  int opened = 0;
+  pf::SetDialogAnswerer([&](pf::HWND sheet, int32_t) {
+    ++opened;
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kSelect, pf::kPropertySheetTabId, {}, 1}));
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, pf::IDOK, {}, 0}));
+  });
+  g_system_config->ClearSettingsChanged();
+  pf::SendMessage(hwnd_, kMsgOpenSettingsSheet, 0, 0);
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(std::filesystem::exists(g_system_config->SetupFilePath()));
+  EXPECT_FALSE(g_system_config->IsSettingsChanged());
+  EXPECT_EQ(g_settings->sound.vol_bgm, 80);
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+#include "tools/settings_sheet_dialog.h"
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/dialog_services.h"
+#include "core/system_config.h"
+#include "core/text_field.h"
+#include "platform/os/text_codec.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message.h"
+#include "platform/ui/property_sheet.h"
+#include "platform/ui/shell_open.h"
+#include "platform/ui/tab_control.h"
+#include "platform/ui/tooltip.h"
+#include "platform/ui/up_down.h"
+#include "platform/ui/window.h"
+#include "tools/settings_first_page.h"
+#include "tools/settings_page_set.h"
+#include "tools/settings_pages.h"
+#include "tools/settings_sound_page.h"
+#include "tools/settings_tooltips.h"
+
+namespace qn {
+namespace {
+
+using namespace pf;
+
+// Redraws a page's controls from its model (also the page's own message).
+inline constexpr UINT kMsgRedrawPage = 1025;
+
+// One sheet at a time, on the user-interface thread.
+struct SheetContext {
+  qnSettingsPageSources sources;
+  std::map<HWND, std::unique_ptr<qnSettingsPage>> pages;
+  bool changed = false;
+  bool redrawing = false;  // the page writes its own controls: no edit of the player's
+};
+SheetContext* g_sheet = nullptr;
+
+qnSettings& Working() { return DialogState().working; }
+
+const qnSettings& Loaded() {
+  static const qnSettings kNone{};
+  return g_loaded_settings ? *g_loaded_settings : kNone;
+}
+
+INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+HPROPSHEETPAGE MakePage(int32_t id) {
+  PROPSHEETPAGE p;
+  p.template_id = id;
+  p.pfnDlgProc = PageProc;
+  p.lParam = id;
+  return CreatePropertySheetPage(p);
+}
+
+// Every page after the first goes; those of the current type and switches come back.
+void BuildPageSet(HWND sheet) {
+  const HWND tabs = static_cast<HWND>(SendMessage(sheet, PSM_GETTABCONTROL, 0, 0));
+  // A sheet holds one page per tab: as many removals as tabs beyond the first.
+  for (LRESULT count = SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0); count > 1; --count)
+    SendMessage(sheet, PSM_REMOVEPAGE, 1, 0);
+  const std::vector<int32_t> set = SettingsPageSet(Working());
+  for (size_t i = 1; i < set.size(); ++i)
+    if (HPROPSHEETPAGE p = MakePage(set[i])) SendMessage(sheet, PSM_ADDPAGE, 0, reinterpret_cast<LPARAM>(p));
+}
+
+void AddTooltips(HWND page) {
+  const HWND tip = CreateToolTip(page, TTS_NOPREFIX);
+  SendMessage(tip, TTM_SETMAXTIPWIDTH, 0, kTooltipMaxWidth);
+  DialogSnapshot snapshot;
+  if (!SnapshotDialog(page, snapshot)) return;
+  for (const ControlSnapshot& c : snapshot.controls) {
+    std::string utf8;
+    if (c.id < 0 || !FindControlTooltip(c.id, utf8)) continue;
+    const std::string text = Utf8ToSjisLossy(utf8);
+    TOOLINFO info;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = page;
+    info.uId = GetDlgItem(page, c.id);
+    info.lpszText = text.c_str();
+    SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
+  }
+}
+
+void FillInfoList(HWND page, const qnFirstPageModel& model) {
+  const bool wide = model.has_type_choice();
+  const char* labels[] = {"項目", "内容"};
+  const int widths[] = {140, wide ? 220 : 180};
+  for (int i = 0; i < 2; ++i) {
+    std::string text = Utf8ToSjisLossy(labels[i]);
+    LVCOLUMN column;
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.cx = widths[i];
+    column.pszText = text.data();
+    SendDlgItemMessage(page, kIdInfoList, LVM_INSERTCOLUMN, i, reinterpret_cast<LPARAM>(&column));
+  }
+  int row = 0;
+  for (const qnSystemInfoRow& r : model.rows()) {
+    std::string label = Utf8ToSjisLossy(r.label_utf8);
+    std::string value = Utf8ToSjisLossy(r.value_utf8);
+    LVITEM item;
+    item.mask = LVIF_TEXT;
+    item.iItem = row;
+    item.pszText = label.data();
+    SendDlgItemMessage(page, kIdInfoList, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    item.iSubItem = 1;
+    item.pszText = value.data();
+    SendDlgItemMessage(page, kIdInfoList, LVM_SETITEMTEXT, row, reinterpret_cast<LPARAM>(&item));
+    ++row;
+  }
+}
+
+void RedrawSound(HWND page, const qnSoundPageModel& m) {
+  for (int i = 0; i < kVolumes; ++i) {
+    const auto v = static_cast<qnVolume>(i);
+    SetDlgItemText(page, kIdVolumeEdit[i], m.edit_text(v));
+    SendDlgItemMessage(page, kIdVolumeUpDown[i], UDM_SETPOS32, 0, m.volume(v));
+    SendDlgItemMessage(page, kIdVolumeTrack[i], TBM_SETPOS, 1, m.track_position(v));
+  }
+  CheckDlgButton(page, kIdKeepVoice, m.keep_voice() ? 1 : 0);
+}
+
+void Redraw(HWND page, qnSettingsPage& model) {
+  g_sheet->redrawing = true;
+  if (auto* first = dynamic_cast<qnFirstPageModel*>(&model)) {
+    if (first->has_type_choice())
+      CheckRadioButton(page, kIdTypeSimple, kIdTypeDetailed,
+                       Working().config_type == 1 ? kIdTypeDetailed : kIdTypeSimple);
+  } else if (auto* sound = dynamic_cast<qnSoundPageModel*>(&model)) {
+    RedrawSound(page, *sound);
+  }
+  g_sheet->redrawing = false;
+}
+
+void InitControls(HWND page, qnSettingsPage& model) {
+  if (auto* first = dynamic_cast<qnFirstPageModel*>(&model)) FillInfoList(page, *first);
+  if (dynamic_cast<qnSoundPageModel*>(&model)) {
+    for (int i = 0; i < kVolumes; ++i) {
+      SendDlgItemMessage(page, kIdVolumeUpDown[i], UDM_SETRANGE32, 0, 100);
+      SendDlgItemMessage(page, kIdVolumeTrack[i], TBM_SETRANGE, 1, MAKELPARAM(0, 100));
+      SendDlgItemMessage(page, kIdVolumeTrack[i], TBM_SETTICFREQ, 10, 0);
+    }
+  }
+}
+
+// A control of the page changed; true when the settings did.
+bool Handle(HWND page, qnSettingsPage& model, int32_t id, UINT code, HWND control) {
+  if (auto* first = dynamic_cast<qnFirstPageModel*>(&model)) {
+    if (code != BN_CLICKED || (id != kIdTypeSimple && id != kIdTypeDetailed)) return false;
+    const int type = id == kIdTypeDetailed ? 1 : 0;
+    if (Working().config_type == type) return false;
+    Working().config_type = type;
+    first->set_type(type);
+    BuildPageSet(GetWindowOwner(page));
+    return true;
+  }
+  if (auto* sound = dynamic_cast<qnSoundPageModel*>(&model)) {
+    if (id == kIdKeepVoice && code == BN_CLICKED) {
+      sound->SetKeepVoice(IsDlgButtonChecked(page, id) != 0);
+      return true;
+    }
+    for (int i = 0; i < kVolumes; ++i) {
+      const auto v = static_cast<qnVolume>(i);
+      if (id == kIdVolumeEdit[i] && code == EN_CHANGE) {
+        const std::string text = GetDlgItemText(page, id);
+        sound->TypeVolume(v, text);
+        const long typed = std::strtol(text.c_str(), nullptr, 10);
+        // Out of range shows the end it was held to; a number on its way stays as typed.
+        if (typed < 0 || typed > 100)
+          Redraw(page, model);
+        else {
+          g_sheet->redrawing = true;
+          RedrawSound(page, *sound);
+          SetDlgItemText(page, id, text);
+          g_sheet->redrawing = false;
+        }
+        return true;
+      }
+      if (control != 0 && control == GetDlgItem(page, kIdVolumeTrack[i])) {
+        sound->MoveTrack(v, static_cast<int>(SendMessage(control, TBM_GETPOS, 0, 0)));
+        Redraw(page, model);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void Changed(HWND page) {
+  g_sheet->changed = true;
+  SendMessage(GetWindowOwner(page), PSM_CHANGED, page, 0);
+}
+
+LRESULT Notify(qnSettingsPage& model, UINT code) {
+  switch (code) {
+    case PSN_KILLACTIVE: model.Store(Working()); return PSNRET_NOERROR;
+    case PSN_APPLY:
+      if (g_sheet->changed) {
+        ApplyDialogSettings();
+        g_sheet->changed = false;
+      }
+      return PSNRET_NOERROR;
+    case PSN_HELP: ShellOpen(SjisToUtf8Lossy(std::string(FieldText(Working().manual_path)))); return 0;
+    default: return 0;
+  }
+}
+
+INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!g_sheet) return 0;
+  const auto found = g_sheet->pages.find(page);
+  qnSettingsPage* model = found == g_sheet->pages.end() ? nullptr : found->second.get();
+  switch (message) {
+    case WM_INITDIALOG: {
+      const auto* record = reinterpret_cast<const PROPSHEETPAGE*>(lParam);
+      auto made = MakeSettingsPage(static_cast<int32_t>(record->lParam), g_sheet->sources);
+      if (!made) return 1;
+      made->Load(Working());
+      model = made.get();
+      g_sheet->pages[page] = std::move(made);
+      InitControls(page, *model);
+      Redraw(page, *model);
+      AddTooltips(page);
+      if (dynamic_cast<qnFirstPageModel*>(model)) BuildPageSet(GetWindowOwner(page));
+      return 1;
+    }
+    case WM_DESTROY: g_sheet->pages.erase(page); return 0;
+    case kMsgRedrawPage:
+      if (model) Redraw(page, *model);
+      return 1;
+    case WM_NOTIFY: {
+      if (!model) return 0;
+      const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+      if (header.code == UDN_DELTAPOS) return 0;  // the buddy's EN_CHANGE follows
+      SetWindowLongPtr(page, DWLP_MSGRESULT, Notify(*model, header.code));
+      return 1;
+    }
+    case WM_COMMAND: {
+      if (!model || g_sheet->redrawing) return 0;
+      const int32_t id = LOWORD(wParam);
+      const UINT code = HIWORD(wParam);
+      if (id == kIdResetPage && code == BN_CLICKED) {
+        model->Reset(Loaded());
+        Redraw(page, *model);
+        Changed(page);
+        return 1;
+      }
+      if (Handle(page, *model, id, code, 0)) Changed(page);
+      return 1;
+    }
+    case WM_HSCROLL:
+      if (!model || g_sheet->redrawing) return 0;
+      if (LOWORD(wParam) == TB_ENDTRACK && Handle(page, *model, -1, 0, static_cast<HWND>(lParam))) Changed(page);
+      return 1;
+    default: return 0;
+  }
+}
+
+int SheetCallback(HWND, UINT message, LPARAM) {
+  if (message == PSCB_PRECREATE && g_sheet) g_sheet->changed = false;
+  return 0;
+}
+
+}  // namespace
+
+void RunSettingsSheet(qnApplication*, HWND owner) {
+  SheetContext context;
+  context.sources.faces = InstalledFontFaces;
+  context.sources.info_rows = SystemInfoRows(GatherSystemInfoFacts());
+  g_sheet = &context;
+  PROPSHEETHEADER header;
+  header.dwFlags = PSH_USECALLBACK | (Working().manual_found != 0 ? PSH_HASHELP : 0);
+  header.hwndParent = owner;
+  header.caption_cp932 = Utf8ToSjisLossy("ゲーム環境設定");
+  header.pfnCallback = SheetCallback;
+  header.answer_id = FirstSettingsPage(Working());
+  PROPSHEETPAGE first;
+  first.template_id = FirstSettingsPage(Working());
+  first.pfnDlgProc = PageProc;
+  first.lParam = first.template_id;
+  header.pages.push_back(first);
+  PropertySheet(header);
+  g_sheet = nullptr;
+}
+
+void RegisterSettingsDialogs() {
+  qnDialogServices services = GetDialogServices();
+  services.run_settings_sheet = RunSettingsSheet;
+  SetDialogServices(&services);
+}
+
+}  // namespace qn
