@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/boot_checks.h"
 #include "core/dialog_services.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
@@ -19,6 +20,8 @@
 #include "platform/ui/tooltip.h"
 #include "platform/ui/up_down.h"
 #include "platform/ui/window.h"
+#include "tools/info_dialogs.h"
+#include "tools/info_list.h"
 #include "tools/settings_first_page.h"
 #include "tools/settings_page_set.h"
 #include "tools/settings_pages.h"
@@ -88,34 +91,6 @@ void AddTooltips(HWND page) {
   }
 }
 
-void FillInfoList(HWND page, const qnFirstPageModel& model) {
-  const bool wide = model.has_type_choice();
-  const char* labels[] = {"項目", "内容"};
-  const int widths[] = {140, wide ? 220 : 180};
-  for (int i = 0; i < 2; ++i) {
-    std::string text = Utf8ToSjisLossy(labels[i]);
-    LVCOLUMN column;
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.cx = widths[i];
-    column.pszText = text.data();
-    SendDlgItemMessage(page, kIdInfoList, LVM_INSERTCOLUMN, i, reinterpret_cast<LPARAM>(&column));
-  }
-  int row = 0;
-  for (const qnSystemInfoRow& r : model.rows()) {
-    std::string label = Utf8ToSjisLossy(r.label_utf8);
-    std::string value = Utf8ToSjisLossy(r.value_utf8);
-    LVITEM item;
-    item.mask = LVIF_TEXT;
-    item.iItem = row;
-    item.pszText = label.data();
-    SendDlgItemMessage(page, kIdInfoList, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
-    item.iSubItem = 1;
-    item.pszText = value.data();
-    SendDlgItemMessage(page, kIdInfoList, LVM_SETITEMTEXT, row, reinterpret_cast<LPARAM>(&item));
-    ++row;
-  }
-}
-
 void RedrawSound(HWND page, const qnSoundPageModel& m) {
   for (int i = 0; i < kVolumes; ++i) {
     const auto v = static_cast<qnVolume>(i);
@@ -139,7 +114,8 @@ void Redraw(HWND page, qnSettingsPage& model) {
 }
 
 void InitControls(HWND page, qnSettingsPage& model) {
-  if (auto* first = dynamic_cast<qnFirstPageModel*>(&model)) FillInfoList(page, *first);
+  if (auto* first = dynamic_cast<qnFirstPageModel*>(&model))
+    FillInfoList(page, kIdInfoList, first->has_type_choice() ? 220 : 180, first->rows());
   if (dynamic_cast<qnSoundPageModel*>(&model)) {
     for (int i = 0; i < kVolumes; ++i) {
       SendDlgItemMessage(page, kIdVolumeUpDown[i], UDM_SETRANGE32, 0, 100);
@@ -291,7 +267,10 @@ void RunSettingsSheet(qnApplication*, HWND owner) {
 void RegisterSettingsDialogs() {
   qnDialogServices services = GetDialogServices();
   services.run_settings_sheet = RunSettingsSheet;
+  services.show_version = ShowVersionDialog;
+  services.show_system_info = ShowSystemInfoDialog;
   SetDialogServices(&services);
+  SetScreenModeDialog(ShowScreenModeDialog);
 }
 
 }  // namespace qn

@@ -1,0 +1,125 @@
+#include "tools/info_dialogs.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/boot_checks.h"
+#include "core/private_messages.h"
+#include "core/sys_info.h"
+#include "core/system_config.h"
+#include "core/text_field.h"
+#include "core/util_version.h"
+#include "platform/os/fs_info.h"
+#include "platform/os/text_codec.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/headless_options.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
+#include "tools/info_list.h"
+#include "tools/system_info_rows.h"
+
+namespace qn {
+namespace {
+
+using namespace pf;
+
+inline constexpr int32_t kIdTitle = 1001;
+inline constexpr int32_t kIdSystemVersion = 1002;
+inline constexpr int32_t kIdBanner = 1004;
+inline constexpr int32_t kIdWebAddress = 1005;
+inline constexpr int32_t kIdLegal = 1006;
+inline constexpr int32_t kIdDirectX = 1007;
+inline constexpr int32_t kIdVideoName = 1038;
+inline constexpr int32_t kIdDriverVersion = 1039;
+inline constexpr int32_t kIdInfoList = 1133;
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char text[600];
+  std::snprintf(text, sizeof(text), format, args...);
+  return text;
+}
+
+void FillVersion(HWND dialog) {
+  if (const qnSettings* s = g_settings)
+    SetDlgItemText(
+        dialog, kIdTitle,
+        Format("%s   Ver %d.%d", std::string(FieldText(s->app_title)).c_str(), s->version_major, s->version_minor));
+  qnVersionInfo version;
+  ReadFileVersionInfo(Utf8ToSjisLossy(GetProgramPath()).c_str(), &version);
+  SetDlgItemText(
+      dialog, kIdSystemVersion,
+      Format("%s version %s", std::string(FieldText(version.texts[qnVersionInfo::kOriginalFilename])).c_str(),
+             std::string(FieldText(version.texts[qnVersionInfo::kFileVersion])).c_str()));
+  SetDlgItemText(dialog, kIdLegal, std::string(FieldText(version.texts[qnVersionInfo::kLegalCopyright])));
+  char dx[128] = {};
+  const uint32_t dx_version = qnSysInfo::Instance() ? qnSysInfo::Instance()->GetDirectXVersion(dx) : 0;
+  SetDlgItemText(dialog, kIdDirectX,
+                 dx_version != 0 ? Format("DirectX %s Installed", std::string(FieldText(dx)).c_str())
+                                 : std::string("DirectX Not Installed"));
+  if (const qnDXCaps* caps = qnDXCaps::Instance()) {
+    const qnD3DAdapterIdentifier8 id = caps->identifier();
+    SetDlgItemText(
+        dialog, kIdVideoName,
+        Format("%s  %s", std::string(FieldText(id.Driver)).c_str(), std::string(FieldText(id.Description)).c_str()));
+    SetDlgItemText(dialog, kIdDriverVersion,
+                   Utf8ToSjisLossy(DriverVersionText(id.DriverVersionHighPart, id.DriverVersionLowPart)));
+  }
+  if (const qnSettings* s = g_settings) SetDlgItemText(dialog, kIdWebAddress, std::string(FieldText(s->web_url)));
+}
+
+INT_PTR VersionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: FillVersion(dialog); return 1;
+    case kMsgOpenWebPage:
+      // The banner was clicked: the owner opens the page.
+      PostMessage(GetWindowOwner(dialog), kMsgOpenWebPage, 0, 0);
+      EndDialog(dialog, IDOK);
+      return 1;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kIdBanner) {
+        PostMessage(dialog, kMsgOpenWebPage, 0, 0);
+      } else if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, LOWORD(wParam));
+      }
+      return 1;
+    default: return 0;
+  }
+}
+
+INT_PTR SystemInfoProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: FillInfoList(dialog, kIdInfoList, 180, SystemInfoRows(GatherSystemInfoFacts())); return 1;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+      return 1;
+    default: return 0;
+  }
+}
+
+INT_PTR ScreenModeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return 1;
+  if (message != WM_COMMAND) return 0;
+  const int32_t id = LOWORD(wParam);
+  if (id == kScreenModeFullScreen || id == kScreenModeWindow || id == IDCANCEL) EndDialog(dialog, id);
+  return 1;
+}
+
+}  // namespace
+
+void ShowVersionDialog(qnApplication*, HWND owner) { DialogBoxParam(kDialogVersion, owner, VersionProc, 0); }
+
+void ShowSystemInfoDialog(qnApplication*, HWND owner) { DialogBoxParam(kDialogSystemInfo, owner, SystemInfoProc, 0); }
+
+int ShowScreenModeDialog() { return ShowScreenModeDialog(ProcessHeadlessOptions().headless); }
+
+int ShowScreenModeDialog(bool headless) {
+  if (headless) {
+    std::fprintf(stderr, "qvr: dialog %d \"画面モードを選択してください\" -> %d\n", kDialogScreenMode,
+                 kScreenModeWindow);
+    return kScreenModeWindow;
+  }
+  return static_cast<int>(DialogBoxParam(kDialogScreenMode, 0, ScreenModeProc, 0));
+}
+
+}  // namespace qn
