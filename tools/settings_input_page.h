@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "tools/settings_key_names.h"
@@ -26,6 +28,7 @@ class qnInputPageModel : public qnSettingsPage {
   // The defined buttons (a name whose first byte is not 0), in number order.
   const std::vector<int>& listed() const { return listed_; }
   int selected() const { return selected_; }
+  std::string name(int button) const { return std::string(names_[button], strnlen(names_[button], 32)); }
   // Shows another button: the controls go into the button shown so far first.
   void Select(int button);
 

@@ -23,6 +23,7 @@
 #include "tools/info_dialogs.h"
 #include "tools/info_list.h"
 #include "tools/settings_first_page.h"
+#include "tools/settings_page_controls.h"
 #include "tools/settings_page_set.h"
 #include "tools/settings_pages.h"
 #include "tools/settings_sound_page.h"
@@ -91,38 +92,31 @@ void AddTooltips(HWND page) {
   }
 }
 
-void RedrawSound(HWND page, const qnSoundPageModel& m) {
-  for (int i = 0; i < kVolumes; ++i) {
-    const auto v = static_cast<qnVolume>(i);
-    SetDlgItemText(page, kIdVolumeEdit[i], m.edit_text(v));
-    SendDlgItemMessage(page, kIdVolumeUpDown[i], UDM_SETPOS32, 0, m.volume(v));
-    SendDlgItemMessage(page, kIdVolumeTrack[i], TBM_SETPOS, 1, m.track_position(v));
-  }
-  CheckDlgButton(page, kIdKeepVoice, m.keep_voice() ? 1 : 0);
-}
+// While the page sets its own controls, their notifications are not the player's.
+class OwnChanges {
+ public:
+  OwnChanges() : was_(g_sheet->redrawing) { g_sheet->redrawing = true; }
+  ~OwnChanges() { g_sheet->redrawing = was_; }
+
+ private:
+  bool was_;
+};
 
 void Redraw(HWND page, qnSettingsPage& model) {
-  g_sheet->redrawing = true;
+  OwnChanges own;
   if (auto* first = dynamic_cast<qnFirstPageModel*>(&model)) {
     if (first->has_type_choice())
       CheckRadioButton(page, kIdTypeSimple, kIdTypeDetailed,
                        Working().config_type == 1 ? kIdTypeDetailed : kIdTypeSimple);
-  } else if (auto* sound = dynamic_cast<qnSoundPageModel*>(&model)) {
-    RedrawSound(page, *sound);
+  } else {
+    RedrawPageControls(page, model);
   }
-  g_sheet->redrawing = false;
 }
 
 void InitControls(HWND page, qnSettingsPage& model) {
   if (auto* first = dynamic_cast<qnFirstPageModel*>(&model))
     FillInfoList(page, kIdInfoList, first->has_type_choice() ? 220 : 180, first->rows());
-  if (dynamic_cast<qnSoundPageModel*>(&model)) {
-    for (int i = 0; i < kVolumes; ++i) {
-      SendDlgItemMessage(page, kIdVolumeUpDown[i], UDM_SETRANGE32, 0, 100);
-      SendDlgItemMessage(page, kIdVolumeTrack[i], TBM_SETRANGE, 1, MAKELPARAM(0, 100));
-      SendDlgItemMessage(page, kIdVolumeTrack[i], TBM_SETTICFREQ, 10, 0);
-    }
-  }
+  InitPageControls(page, model);
 }
 
 // A control of the page changed; true when the settings did.
@@ -136,36 +130,7 @@ bool Handle(HWND page, qnSettingsPage& model, int32_t id, UINT code, HWND contro
     BuildPageSet(GetWindowOwner(page));
     return true;
   }
-  if (auto* sound = dynamic_cast<qnSoundPageModel*>(&model)) {
-    if (id == kIdKeepVoice && code == BN_CLICKED) {
-      sound->SetKeepVoice(IsDlgButtonChecked(page, id) != 0);
-      return true;
-    }
-    for (int i = 0; i < kVolumes; ++i) {
-      const auto v = static_cast<qnVolume>(i);
-      if (id == kIdVolumeEdit[i] && code == EN_CHANGE) {
-        const std::string text = GetDlgItemText(page, id);
-        sound->TypeVolume(v, text);
-        const long typed = std::strtol(text.c_str(), nullptr, 10);
-        // Out of range shows the end it was held to; a number on its way stays as typed.
-        if (typed < 0 || typed > 100)
-          Redraw(page, model);
-        else {
-          g_sheet->redrawing = true;
-          RedrawSound(page, *sound);
-          SetDlgItemText(page, id, text);
-          g_sheet->redrawing = false;
-        }
-        return true;
-      }
-      if (control != 0 && control == GetDlgItem(page, kIdVolumeTrack[i])) {
-        sound->MoveTrack(v, static_cast<int>(SendMessage(control, TBM_GETPOS, 0, 0)));
-        Redraw(page, model);
-        return true;
-      }
-    }
-  }
-  return false;
+  return HandlePageControl(page, model, id, code, control);
 }
 
 void Changed(HWND page) {
@@ -226,12 +191,24 @@ INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         Changed(page);
         return 1;
       }
-      if (Handle(page, *model, id, code, 0)) Changed(page);
+      bool changed = false;
+      {
+        OwnChanges own;
+        changed = Handle(page, *model, id, code, 0);
+      }
+      if (changed) Changed(page);
       return 1;
     }
     case WM_HSCROLL:
       if (!model || g_sheet->redrawing) return 0;
-      if (LOWORD(wParam) == TB_ENDTRACK && Handle(page, *model, -1, 0, static_cast<HWND>(lParam))) Changed(page);
+      if (LOWORD(wParam) == TB_ENDTRACK) {
+        bool changed = false;
+        {
+          OwnChanges own;
+          changed = Handle(page, *model, -1, 0, static_cast<HWND>(lParam));
+        }
+        if (changed) Changed(page);
+      }
       return 1;
     default: return 0;
   }

@@ -19,6 +19,7 @@
 #include "core/menu_commands.h"
 #include "core/private_messages.h"
 #include "core/system_config.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/message.h"
@@ -148,6 +149,29 @@ TEST_F(SettingsSheetEngine, OkWithoutAChangeWritesNothingAndMessage1125OpensTheS
   EXPECT_FALSE(std::filesystem::exists(g_system_config->SetupFilePath()));
   EXPECT_FALSE(g_system_config->IsSettingsChanged());
   EXPECT_EQ(g_settings->sound.vol_bgm, 80);
+}
+
+TEST_F(SettingsSheetEngine, TheInputPageKeepsACodeItsDropDownCannotShow) {
+  g_settings->config_type = 1;
+  std::memset(g_settings->key_names, 0, sizeof(g_settings->key_names));
+  std::strcpy(g_settings->key_names[0], "OK");
+  std::strcpy(g_settings->key_names[2], "Skip");
+  g_settings->keys[0].keyboard1 = 13;
+  g_settings->keys[2].keyboard1 = 108;  // a hand-edited setup.xml
+  pf::SetDialogAnswerer([&](pf::HWND sheet, int32_t) {
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kSelect, pf::kPropertySheetTabId, {}, 1}));
+    const pf::HWND page = static_cast<pf::HWND>(pf::SendMessage(sheet, pf::PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_EQ(pf::DialogTemplateId(page), 1047);
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kSelect, 1063, {}, 1}));  // "Skip"
+    EXPECT_EQ(pf::SendDlgItemMessage(page, 1064, pf::CB_GETCURSEL, 0, 0), -1);
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kSelect, 1063, {}, 0}));  // back to "OK"
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, 1065, {}, 0}));  // its repeat
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, pf::IDOK, {}, 0}));
+  });
+  EXPECT_EQ(Command(kCmdSettingsSheet), 0);
+  EXPECT_EQ(g_settings->keys[0].rep_keyboard1, 1);
+  EXPECT_EQ(g_settings->keys[2].keyboard1, 108);
+  EXPECT_TRUE(std::filesystem::exists(g_system_config->SetupFilePath()));
 }
 
 }  // namespace
