@@ -212,7 +212,8 @@ TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
                                         std::to_string(c.height) + "</height>"));
   }
   dir.WriteFile("game/startup.xml", settings);
-  // A first start goes full screen; the player's settings ask for a window.
+  // At a first start the player answers the screen-mode question with full
+  // screen; the player's settings ask for a window.
   if (!c.full_screen)
     dir.WriteFile("save/setup.xml", qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}));
 
@@ -231,6 +232,7 @@ TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
                  {"XDG_RUNTIME_DIR", dir.Join("run")},
                  {"SDL_AUDIODRIVER", "dummy"},
                  {"QVR_FRAME_DIR", frames}};
+  if (c.full_screen) options.set.push_back({"QVR_DIALOG_ANSWER", "127:1042"});
   qvrtest::ChildProcess qvr;
   std::string error;
   ASSERT_TRUE(qvr.Start(options, &error)) << error;

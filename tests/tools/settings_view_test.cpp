@@ -51,9 +51,11 @@ class SettingsView : public ::testing::Test {
   qvrtest::ScopedEnv env_;
 };
 
-TEST_F(SettingsView, EveryPageOfTheSheetIsDrawn) {
+class SettingsViewOfType : public SettingsView, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SettingsViewOfType, EveryPageOfTheSheetIsDrawn) {
   g_settings->config_b_mode = 1;
-  g_settings->config_type = 0;
+  g_settings->config_type = GetParam();
   qn::CopySettingsForDialogs(nullptr);
   std::vector<int32_t> drawn;
   pf::SetDialogAnswerer([&](pf::HWND sheet, int32_t) {
@@ -77,8 +79,12 @@ TEST_F(SettingsView, EveryPageOfTheSheetIsDrawn) {
   qn::RunSettingsSheet(nullptr, 0);
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(drawn.front(), 1053);
-  EXPECT_NE(std::find(drawn.begin(), drawn.end(), 1054), drawn.end());
+  const std::vector<int32_t> expected = GetParam() == 1 ? std::vector<int32_t>{1053, 1047, 1048, 1049, 1050, 1051, 1052}
+                                                        : std::vector<int32_t>{1053, 1054, 1055, 1056, 1057, 1058};
+  EXPECT_EQ(drawn, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(SimpleAndDetailed, SettingsViewOfType, ::testing::Values(0, 1));
 
 TEST_F(SettingsView, TheInformationDialogsAreDrawn) {
   for (int32_t id : {kDialogVersion, kDialogScreenMode, kDialogSystemInfo}) {
