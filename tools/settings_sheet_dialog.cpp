@@ -8,7 +8,9 @@
 #include "core/boot_checks.h"
 #include "core/dialog_services.h"
 #include "core/system_config.h"
+#include "core/system_report.h"
 #include "core/text_field.h"
+#include "core/util_window.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -119,9 +121,29 @@ void InitControls(HWND page, qnSettingsPage& model) {
   InitPageControls(page, model);
 }
 
+// "システム情報を info.txt に保存する": the report goes where the player says.
+void SaveInfoFile(HWND page) {
+  static const std::string filter = [] {
+    std::string f = Utf8ToSjisLossy("テキストファイル(*.txt)");
+    f += '\0';
+    f += "*.txt";
+    f += '\0';
+    f += '\0';
+    return f;
+  }();
+  char path[260] = "info.txt";
+  if (ChooseSaveFileName(GetWindowOwner(page), filter.c_str(), Utf8ToSjisLossy("環境情報の保存先").c_str(), "txt",
+                         path))
+    WriteSystemInfoFile(path);
+}
+
 // A control of the page changed; true when the settings did.
 bool Handle(HWND page, qnSettingsPage& model, int32_t id, UINT code, HWND control) {
   if (auto* first = dynamic_cast<qnFirstPageModel*>(&model)) {
+    if (code == BN_CLICKED && id == kIdSaveInfo) {
+      SaveInfoFile(page);
+      return false;
+    }
     if (code != BN_CLICKED || (id != kIdTypeSimple && id != kIdTypeDetailed)) return false;
     const int type = id == kIdTypeDetailed ? 1 : 0;
     if (Working().config_type == type) return false;

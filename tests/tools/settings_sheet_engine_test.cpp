@@ -18,6 +18,7 @@
 #include "core/main_window_handler.h"
 #include "core/menu_commands.h"
 #include "core/private_messages.h"
+#include "core/sys_info.h"
 #include "core/system_config.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -28,6 +29,7 @@
 #include "tests/support/config_env.h"
 #include "tests/support/game_task_manager_fake.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/sys_info_fakes.h"
 #include "tests/support/temp_dir.h"
 #include "tools/settings_sheet_dialog.h"
 #include "tools/settings_tooltips.h"
@@ -151,6 +153,27 @@ TEST_F(SettingsSheetEngine, OkWithoutAChangeWritesNothingAndMessage1125OpensTheS
   EXPECT_EQ(g_settings->sound.vol_bgm, 80);
 }
 
+TEST_F(SettingsSheetEngine, TheFirstPageSavesTheSystemInformationWhereThePlayerSays) {
+  const std::string report = dir_.path() + "/report.txt";
+  qnDXCaps device{std::unique_ptr<qnDeviceProbe>(qvrtest::FakeDeviceProbe::Typical())};
+  std::vector<int32_t> dialogs;
+  pf::SetDialogAnswerer([&](pf::HWND dialog, int32_t id) {
+    dialogs.push_back(id);
+    if (id == 30002) {  // the save-file prompt
+      EXPECT_TRUE(pf::ApplyDialogInput(dialog, pf::DialogInput{K::kType, 102, report, 0}));
+      EXPECT_TRUE(pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, pf::IDOK, {}, 0}));
+      return;
+    }
+    EXPECT_TRUE(pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, 1137, {}, 0}));
+    EXPECT_TRUE(pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, pf::IDCANCEL, {}, 0}));
+  });
+  EXPECT_EQ(Command(kCmdSettingsSheet), 0);
+  EXPECT_EQ(dialogs, (std::vector<int32_t>{1053, 30002}));
+  ASSERT_TRUE(std::filesystem::exists(report));
+  EXPECT_GT(std::filesystem::file_size(report), 100u);
+  EXPECT_FALSE(std::filesystem::exists(g_system_config->SetupFilePath()));
+}
+
 TEST_F(SettingsSheetEngine, TheInputPageKeepsACodeItsDropDownCannotShow) {
   g_settings->config_type = 1;
   std::memset(g_settings->key_names, 0, sizeof(g_settings->key_names));
@@ -165,7 +188,7 @@ TEST_F(SettingsSheetEngine, TheInputPageKeepsACodeItsDropDownCannotShow) {
     EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kSelect, 1063, {}, 1}));  // "Skip"
     EXPECT_EQ(pf::SendDlgItemMessage(page, 1064, pf::CB_GETCURSEL, 0, 0), -1);
     EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kSelect, 1063, {}, 0}));  // back to "OK"
-    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, 1065, {}, 0}));  // its repeat
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, 1065, {}, 0}));   // its repeat
     EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, pf::IDOK, {}, 0}));
   });
   EXPECT_EQ(Command(kCmdSettingsSheet), 0);
