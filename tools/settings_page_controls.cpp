@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/os/text_codec.h"
 #include "platform/ui/controls.h"
@@ -31,6 +32,35 @@ void TrackRange(HWND page, int32_t id, int low, int high, int tick) {
 void Enable(HWND page, int32_t id, bool on) { EnableWindow(GetDlgItem(page, id), on); }
 bool Is(HWND page, int32_t id, HWND control) { return control != 0 && control == GetDlgItem(page, id); }
 
+// The multiple-selection lists of voices: one line per name.
+void FillLines(HWND page, int32_t list, const std::vector<qnPlayLine>& lines) {
+  for (const qnPlayLine& line : lines)
+    SendDlgItemMessage(page, list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.name.c_str()));
+}
+
+void RedrawLines(HWND page, int32_t list, const std::vector<qnPlayLine>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    SendDlgItemMessage(page, list, LB_SETSEL, lines[i].selected ? 1 : 0, static_cast<LPARAM>(i));
+}
+
+// The list, "全てON" and "全てOFF" of a page of voices.
+template <typename Model>
+bool HandleLines(HWND page, Model& m, int32_t list, int32_t id, UINT code) {
+  if (id == list && code == LBN_SELCHANGE) {
+    for (size_t i = 0; i < m.lines().size(); ++i) m.SelectLine(i, SendDlgItemMessage(page, list, LB_GETSEL, i, 0) > 0);
+    return true;
+  }
+  if ((id == kIdAllOn || id == kIdAllOff) && code == BN_CLICKED) {
+    if (id == kIdAllOn)
+      m.AllOn();
+    else
+      m.AllOff();
+    RedrawLines(page, list, m.lines());
+    return true;
+  }
+  return false;
+}
+
 // Sound.
 void RedrawSound(HWND page, const qnSoundPageModel& m) {
   for (int i = 0; i < kVolumes; ++i) {
@@ -40,9 +70,11 @@ void RedrawSound(HWND page, const qnSoundPageModel& m) {
     Track(page, kIdVolumeTrack[i], m.track_position(v));
   }
   Check(page, kIdKeepVoice, m.keep_voice());
+  RedrawLines(page, kIdVoiceGroups, m.lines());
 }
 
 bool HandleSound(HWND page, qnSoundPageModel& m, int32_t id, UINT code, HWND control) {
+  if (HandleLines(page, m, kIdVoiceGroups, id, code)) return true;
   if (id == kIdKeepVoice && code == BN_CLICKED) {
     m.SetKeepVoice(Checked(page, id));
     return true;
@@ -261,11 +293,14 @@ bool HandleWindow(HWND page, qnWindowPageModel& m, int32_t id, UINT code, HWND c
 }  // namespace
 
 void InitPageControls(HWND page, qnSettingsPage& model) {
-  if (dynamic_cast<qnSoundPageModel*>(&model)) {
+  if (auto* sound = dynamic_cast<qnSoundPageModel*>(&model)) {
+    FillLines(page, kIdVoiceGroups, sound->lines());
     for (int i = 0; i < kVolumes; ++i) {
       SendDlgItemMessage(page, kIdVolumeUpDown[i], UDM_SETRANGE32, 0, 100);
       TrackRange(page, kIdVolumeTrack[i], 0, 100, 10);
     }
+  } else if (auto* voices = dynamic_cast<qnSystemVoicePageModel*>(&model)) {
+    FillLines(page, kIdSystemVoices, voices->lines());
   } else if (auto* input = dynamic_cast<qnInputPageModel*>(&model)) {
     InitInput(page, *input);
   } else if (dynamic_cast<qnMessagePageModel*>(&model)) {
@@ -283,6 +318,7 @@ void InitPageControls(HWND page, qnSettingsPage& model) {
 
 void RedrawPageControls(HWND page, qnSettingsPage& model) {
   if (auto* sound = dynamic_cast<qnSoundPageModel*>(&model)) RedrawSound(page, *sound);
+  if (auto* voices = dynamic_cast<qnSystemVoicePageModel*>(&model)) RedrawLines(page, kIdSystemVoices, voices->lines());
   if (auto* input = dynamic_cast<qnInputPageModel*>(&model)) RedrawInput(page, *input);
   if (auto* message = dynamic_cast<qnMessagePageModel*>(&model)) RedrawMessage(page, *message);
   if (auto* effect = dynamic_cast<qnEffectPageModel*>(&model)) RedrawEffect(page, *effect);
@@ -292,6 +328,8 @@ void RedrawPageControls(HWND page, qnSettingsPage& model) {
 
 bool HandlePageControl(HWND page, qnSettingsPage& model, int32_t id, UINT code, HWND control) {
   if (auto* sound = dynamic_cast<qnSoundPageModel*>(&model)) return HandleSound(page, *sound, id, code, control);
+  if (auto* voices = dynamic_cast<qnSystemVoicePageModel*>(&model))
+    return HandleLines(page, *voices, kIdSystemVoices, id, code);
   if (auto* input = dynamic_cast<qnInputPageModel*>(&model)) return HandleInput(page, *input, id, code);
   if (auto* message = dynamic_cast<qnMessagePageModel*>(&model))
     return HandleMessage(page, *message, id, code, control);

@@ -42,6 +42,11 @@ inline constexpr UINT LB_GETTEXT = 0x0189;
 inline constexpr UINT LB_GETTEXTLEN = 0x018A;
 inline constexpr UINT LB_GETCOUNT = 0x018B;
 inline constexpr UINT LB_GETITEMDATA = 0x0199;
+// Lists of multiple selection ("multiple" in a template): LB_SETSEL wParam
+// TRUE or FALSE, lParam the item or -1 for all; LB_GETSEL wParam the item.
+inline constexpr UINT LB_SETSEL = 0x0185;
+inline constexpr UINT LB_GETSEL = 0x0187;
+inline constexpr UINT LB_GETSELCOUNT = 0x0190;
 inline constexpr UINT LB_SETITEMDATA = 0x019A;
 inline constexpr UINT LBN_SELCHANGE = 1;
 inline constexpr UINT LBN_DBLCLK = 2;

@@ -280,6 +280,7 @@ HWND MakeDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM p
     c.sorted = ct.sorted;
     c.limit = ct.limit;
     c.single_selection = ct.single_selection;
+    c.multiple = ct.multiple;
     if (c.kind == ControlKind::kUpDown) {
       // An up-down steps the edit field before it.
       auto p = Dialogs().controls.find(previous);
@@ -553,7 +554,11 @@ bool ApplyDialogInput(HWND dialog, const DialogInput& input) {
       const bool list = before.kind == ControlKind::kListBox;
       if (!list && (before.kind != ControlKind::kComboBox || input.kind == Kind::kDoubleClick)) return false;
       if (input.value < 0 || static_cast<size_t>(input.value) >= before.items.size()) return false;
-      WithControl(control, [&](ControlState& c) { c.selection = input.value; });
+      WithControl(control, [&](ControlState& c) {
+        c.selection = input.value;
+        // A click in a list of multiple selection turns that item over.
+        if (c.multiple) c.items[static_cast<size_t>(input.value)].selected ^= true;
+      });
       if (list) {
         Notify(dialog, before.id, LBN_SELCHANGE, control);
         if (input.kind == Kind::kDoubleClick) Notify(dialog, before.id, LBN_DBLCLK, control);
@@ -605,6 +610,8 @@ ControlSnapshot SnapshotControl(const ControlState& s, POINT origin) {
   v.multiline = s.multiline;
   v.limit = s.limit;
   for (const auto& item : s.items) v.items_utf8.push_back(item.utf8);
+  if (s.multiple)
+    for (const auto& item : s.items) v.items_selected.push_back(item.selected);
   v.selection = s.selection;
   v.range_min = s.range_min;
   v.range_max = s.range_max;

@@ -130,6 +130,7 @@ struct ControlSnapshot {
   bool multiline = false;
   uint32_t limit = 0;
   std::vector<std::string> items_utf8;
+  std::vector<bool> items_selected;  // a list box of multiple selection: each item's state
   int32_t selection = -1;
   int32_t range_min = 0;
   int32_t range_max = 100;

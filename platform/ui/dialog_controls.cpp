@@ -82,6 +82,18 @@ LRESULT ListMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam,
     return 0;
   }
   if (is(LB_GETCOUNT, CB_GETCOUNT)) return static_cast<LRESULT>(count);
+  if (!combo && c.multiple) {
+    if (message == LB_SETSEL) {
+      const int64_t item = static_cast<int64_t>(lParam);
+      if (item != -1 && (item < 0 || item >= count)) return LB_ERR;
+      for (int64_t i = 0; i < count; ++i)
+        if (item == -1 || i == item) c.items[static_cast<size_t>(i)].selected = wParam != 0;
+      return 0;
+    }
+    if (message == LB_GETSEL) return valid ? (c.items[static_cast<size_t>(index)].selected ? 1 : 0) : LB_ERR;
+    if (message == LB_GETSELCOUNT)
+      return std::count_if(c.items.begin(), c.items.end(), [](const ControlItem& item) { return item.selected; });
+  }
   if (is(LB_GETCURSEL, CB_GETCURSEL)) return c.selection;
   if (is(LB_SETCURSEL, CB_SETCURSEL)) {
     if (!valid) {

@@ -20,6 +20,7 @@ struct ControlItem {
   std::string cp932;
   std::string utf8;
   LPARAM data = 0;
+  bool selected = false;  // in a list box of multiple selection
 };
 
 struct ListViewColumn {
@@ -59,6 +60,7 @@ struct ControlState {
   bool multiline = false;
   bool new_group = false;
   bool sorted = false;
+  bool multiple = false;  // list box: items are selected one by one, not by `selection`
   uint32_t limit = 0;
   std::vector<ControlItem> items;
   int32_t selection = -1;

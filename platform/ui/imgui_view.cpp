@@ -434,7 +434,8 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
         if (ImGui::BeginListBox("##list", size)) {
           for (size_t k = 0; k < c.items_utf8.size(); ++k) {
             ImGui::PushID(static_cast<int>(k));
-            const bool selected = static_cast<int32_t>(k) == c.selection;
+            const bool selected =
+                c.items_selected.empty() ? static_cast<int32_t>(k) == c.selection : c.items_selected[k];
             if (ImGui::Selectable(c.items_utf8[k].c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
               const bool twice = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
               input(twice ? DialogInput::Kind::kDoubleClick : DialogInput::Kind::kSelect, static_cast<int32_t>(k));

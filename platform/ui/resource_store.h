@@ -56,6 +56,7 @@ struct ControlTemplate {
   bool sorted = false;            // a list that keeps its items in order
   uint32_t limit = 0;             // edit: the most characters typed (0 = no limit)
   bool single_selection = false;  // list view: one row selected at most
+  bool multiple = false;          // list box: each item is selected on its own
 };
 
 struct DialogTemplate {

@@ -174,6 +174,28 @@ TEST_F(SettingsSheetEngine, TheFirstPageSavesTheSystemInformationWhereThePlayerS
   EXPECT_FALSE(std::filesystem::exists(g_system_config->SetupFilePath()));
 }
 
+TEST_F(SettingsSheetEngine, VoiceGroupsOfOneNameAreOneLineOfTheMultipleSelectionList) {
+  std::strcpy(g_settings->sound.voices[0].voice, "Aoi");
+  std::strcpy(g_settings->sound.voices[1].voice, "Ren");
+  std::strcpy(g_settings->sound.voices[4].voice, "Aoi");
+  for (int i : {0, 1, 4}) g_settings->sound.voices[i].play = 1;
+  pf::SetDialogAnswerer([&](pf::HWND sheet, int32_t) {
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kSelect, pf::kPropertySheetTabId, {}, 1}));
+    const pf::HWND page = static_cast<pf::HWND>(pf::SendMessage(sheet, pf::PSM_GETCURRENTPAGEHWND, 0, 0));
+    EXPECT_EQ(pf::SendDlgItemMessage(page, 1101, pf::LB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(pf::SendDlgItemMessage(page, 1101, pf::LB_GETSELCOUNT, 0, 0), 2);
+    // A click turns "Aoi" off and leaves "Ren" selected.
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kSelect, 1101, {}, 0}));
+    EXPECT_EQ(pf::SendDlgItemMessage(page, 1101, pf::LB_GETSEL, 0, 0), 0);
+    EXPECT_EQ(pf::SendDlgItemMessage(page, 1101, pf::LB_GETSEL, 1, 0), 1);
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, pf::IDOK, {}, 0}));
+  });
+  EXPECT_EQ(Command(kCmdSettingsSheet), 0);
+  EXPECT_EQ(g_settings->sound.voices[0].play, 0);
+  EXPECT_EQ(g_settings->sound.voices[4].play, 0);
+  EXPECT_EQ(g_settings->sound.voices[1].play, 1);
+}
+
 TEST_F(SettingsSheetEngine, TheInputPageKeepsACodeItsDropDownCannotShow) {
   g_settings->config_type = 1;
   std::memset(g_settings->key_names, 0, sizeof(g_settings->key_names));

@@ -79,8 +79,9 @@ TEST_P(SettingsViewOfType, EveryPageOfTheSheetIsDrawn) {
   qn::RunSettingsSheet(nullptr, 0);
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(drawn.front(), 1053);
-  const std::vector<int32_t> expected = GetParam() == 1 ? std::vector<int32_t>{1053, 1047, 1048, 1049, 1050, 1051, 1052}
-                                                        : std::vector<int32_t>{1053, 1054, 1055, 1056, 1057, 1058};
+  const std::vector<int32_t> expected = GetParam() == 1
+                                            ? std::vector<int32_t>{1053, 1047, 1048, 1062, 1049, 1050, 1051, 1052}
+                                            : std::vector<int32_t>{1053, 1054, 1063, 1055, 1056, 1057, 1058};
   EXPECT_EQ(drawn, expected);
 }
 
