@@ -702,6 +702,10 @@ bool ParseDialogAnswers(std::string_view text, std::vector<DialogAnswer>& out) {
         input.kind = DialogInput::Kind::kType;
         input.text_utf8 = std::string(action.substr(eq + 1));
         if (!parse_int(action.substr(0, eq), input.control)) return false;
+      } else if (const size_t hash = action.find('#'); hash != std::string_view::npos) {
+        input.kind = DialogInput::Kind::kSelect;
+        if (!parse_int(action.substr(0, hash), input.control) || !parse_int(action.substr(hash + 1), input.value))
+          return false;
       } else {
         input.kind = DialogInput::Kind::kClick;
         if (!parse_int(action, input.control)) return false;

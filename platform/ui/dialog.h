@@ -161,8 +161,10 @@ using DialogAnswerer = std::function<void(HWND dialog, int32_t template_id)>;
 void SetDialogAnswerer(DialogAnswerer answerer);
 
 // QVR_DIALOG_ANSWER: "<dialog>:<action>,<action>;<dialog>:..." where an
-// action is "<control>" (click), "<control>=<text>" (type), "enter" or
-// "escape". False for a malformed text.
+// action is "<control>" (click), "<control>=<text>" (type), "<control>#<n>"
+// (picks item n of a list, drop-down, list view or tab bar; a property
+// sheet's tab bar is control 12320), "enter" or "escape". False for a
+// malformed text.
 struct DialogAnswer {
   int32_t dialog = 0;
   std::vector<DialogInput> inputs;

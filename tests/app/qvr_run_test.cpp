@@ -189,6 +189,23 @@ TEST(QvrRun, MenuCommandsSwitchTheDisplayAndQuit) {
   }
 }
 
+// The settings sheet from the Settings menu: the player turns to the sound
+// page, types a music volume and presses OK; the player's settings hold it.
+TEST(QvrRun, TheSettingsSheetSavesTheVolumeThePlayerTyped) {
+  qvrtest::TempDir dir;
+  const RunResult run = RunGame(dir, {{"START.QNS", kIdleStartScript}}, {},
+                                "QVR_MENU_PICK=1:40027,2:40002 QVR_MSGBOX_ANSWER=yes "
+                                "QVR_DIALOG_ANSWER=1053:12320#1,1078=40,1");
+  ExpectCleanExit(run);
+  EXPECT_NE(run.log.find("dialog 1053"), std::string::npos) << run.log;
+  std::string setup;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Join("home"))) {
+    if (entry.path().filename() == "setup.xml") setup = qvrtest::TempDir::ReadFile(entry.path().string());
+  }
+  ASSERT_FALSE(setup.empty()) << run.log;
+  EXPECT_NE(setup.find("<vol_bgm>40</vol_bgm>"), std::string::npos) << setup;
+}
+
 // A greyed command cannot be chosen: the save-folder setting of the debug
 // menu is not in the normal menu at all, and the run goes on to the quit.
 TEST(QvrRun, ACommandOutsideTheMenuIsNotCarriedOut) {

@@ -12,6 +12,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message.h"
+#include "platform/ui/property_sheet.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -344,7 +345,13 @@ TEST_F(UiDialog, DialogAnswerTextsParse) {
   EXPECT_EQ(answers[0].inputs[1].control, 1);
   EXPECT_EQ(answers[1].inputs[0].kind, DialogInput::Kind::kEscape);
   EXPECT_EQ(answers[2].inputs[0].kind, DialogInput::Kind::kEnter);
-  for (const char* bad : {"139", "x:1", "139:abc", "139:=t"}) {
+  // A pick: the second tab of a property sheet, then OK.
+  ASSERT_TRUE(ParseDialogAnswers("1053:12320#1,1", answers));
+  ASSERT_EQ(answers[0].inputs.size(), 2u);
+  EXPECT_EQ(answers[0].inputs[0].kind, DialogInput::Kind::kSelect);
+  EXPECT_EQ(answers[0].inputs[0].control, kPropertySheetTabId);
+  EXPECT_EQ(answers[0].inputs[0].value, 1);
+  for (const char* bad : {"139", "x:1", "139:abc", "139:=t", "139:12#", "139:#1", "139:12#x"}) {
     EXPECT_FALSE(ParseDialogAnswers(bad, answers)) << bad;
   }
   EXPECT_TRUE(ParseDialogAnswers("", answers));
