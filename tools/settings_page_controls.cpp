@@ -1,6 +1,7 @@
 #include "tools/settings_page_controls.h"
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/message.h"
 #include "platform/ui/up_down.h"
+#include "tools/sample_text.h"
 #include "tools/settings_effect_page.h"
 #include "tools/settings_font_page.h"
 #include "tools/settings_input_page.h"
@@ -149,7 +151,27 @@ bool HandleInput(HWND page, qnInputPageModel& m, int32_t id, UINT code) {
   return false;
 }
 
-// Message.
+// Message: the sample is typed out on a timer of the page.
+inline constexpr uintptr_t kSampleTimer = 1;
+std::map<HWND, qnSampleText>& Samples() {
+  static std::map<HWND, qnSampleText> samples;
+  return samples;
+}
+
+void StartSample(HWND page, const qnMessagePageModel& m) {
+  KillTimer(page, kSampleTimer);
+  auto& samples = Samples();
+  samples.erase(page);
+  qnSampleText& sample =
+      samples.emplace(page, qnSampleText(Utf8ToSjisLossy("文章はこのスピードで表示されます。"))).first->second;
+  if (m.sample_tick_ms() > 0) {
+    SetTimer(page, kSampleTimer, static_cast<uint32_t>(m.sample_tick_ms()));
+  } else {
+    sample.ShowWhole();
+  }
+  SetDlgItemText(page, kIdSampleText, sample.shown());
+}
+
 void RedrawMessage(HWND page, const qnMessagePageModel& m) {
   Track(page, kIdDisplaySpeed, m.display_track());
   Track(page, m.detailed_page() ? kIdAutoSpeed : kIdAutoSpeedSimple, m.auto_track());
@@ -168,6 +190,7 @@ void RedrawMessage(HWND page, const qnMessagePageModel& m) {
 bool HandleMessage(HWND page, qnMessagePageModel& m, int32_t id, UINT code, HWND control) {
   if (Is(page, kIdDisplaySpeed, control)) {
     m.MoveDisplayTrack(TrackOf(control));
+    StartSample(page, m);
     return true;
   }
   if (Is(page, kIdAutoSpeed, control) || Is(page, kIdAutoSpeedSimple, control)) {
@@ -303,7 +326,8 @@ void InitPageControls(HWND page, qnSettingsPage& model) {
     FillLines(page, kIdSystemVoices, voices->lines());
   } else if (auto* input = dynamic_cast<qnInputPageModel*>(&model)) {
     InitInput(page, *input);
-  } else if (dynamic_cast<qnMessagePageModel*>(&model)) {
+  } else if (auto* message = dynamic_cast<qnMessagePageModel*>(&model)) {
+    StartSample(page, *message);
     for (int32_t id : {kIdDisplaySpeed, kIdAutoSpeed, kIdAutoSpeedSimple}) TrackRange(page, id, 0, 4, 1);
     SendDlgItemMessage(page, kIdBaseWaitUpDown, UDM_SETRANGE32, 0, 100);
     SendDlgItemMessage(page, kIdCharWaitUpDown, UDM_SETRANGE32, 0, 100);
@@ -337,6 +361,18 @@ bool HandlePageControl(HWND page, qnSettingsPage& model, int32_t id, UINT code, 
   if (auto* font = dynamic_cast<qnFontPageModel*>(&model)) return HandleFont(page, *font, id, code);
   if (auto* window = dynamic_cast<qnWindowPageModel*>(&model)) return HandleWindow(page, *window, id, code, control);
   return false;
+}
+
+void TickPageTimer(HWND page, uintptr_t timer) {
+  auto found = Samples().find(page);
+  if (timer != kSampleTimer || found == Samples().end()) return;
+  found->second.Tick();
+  SetDlgItemText(page, kIdSampleText, found->second.shown());
+}
+
+void ForgetPageControls(HWND page) {
+  KillTimer(page, kSampleTimer);
+  Samples().erase(page);
 }
 
 }  // namespace qn

@@ -15,4 +15,8 @@ void RedrawPageControls(pf::HWND page, qnSettingsPage& model);
 // A control told of a change (WM_COMMAND id and code, or the track bar of a
 // WM_HSCROLL with id -1); true when the model changed.
 bool HandlePageControl(pf::HWND page, qnSettingsPage& model, int32_t id, pf::UINT code, pf::HWND control);
+// A timer of the page ran out (the message page's sample types on).
+void TickPageTimer(pf::HWND page, uintptr_t timer);
+// The page is destroyed.
+void ForgetPageControls(pf::HWND page);
 }  // namespace qn

@@ -192,7 +192,15 @@ INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       if (dynamic_cast<qnFirstPageModel*>(model)) BuildPageSet(GetWindowOwner(page));
       return 1;
     }
-    case WM_DESTROY: g_sheet->pages.erase(page); return 0;
+    case WM_DESTROY:
+      ForgetPageControls(page);
+      g_sheet->pages.erase(page);
+      return 0;
+    case WM_TIMER: {
+      OwnChanges own;
+      TickPageTimer(page, static_cast<uintptr_t>(wParam));
+      return 1;
+    }
     case kMsgRedrawPage:
       if (model) Redraw(page, *model);
       return 1;

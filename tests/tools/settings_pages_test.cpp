@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "tools/sample_text.h"
 #include "tools/settings_effect_page.h"
 #include "tools/settings_font_page.h"
 #include "tools/settings_input_page.h"
@@ -314,6 +315,28 @@ TEST(KeyNames, TablesStartWithNothingBoundAndLackCode108) {
   EXPECT_EQ(qn::FindKeyRow(qn::KeyboardKeyNames(), 108), -1);
   EXPECT_EQ(qn::FindKeyRow(qn::KeyboardKeyNames(), 226), 105);
   EXPECT_EQ(qn::FindKeyRow(qn::MouseKeyNames(), 8), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SampleText, TypesOneCharacterPerTickAndStartsAgain) {
+  // "あA" then a cut-off lead byte at the end.
+  qnSampleText sample(std::string("\x82\xa0") + "A" + "\x82");
+  EXPECT_EQ(sample.shown(), "");
+  sample.Tick();
+  EXPECT_EQ(sample.shown(), "\x82\xa0");
+  sample.Tick();
+  EXPECT_EQ(sample.shown(),
+            "\x82\xa0"
+            "A");
+  sample.Tick();  // a lead byte without its trail is one character
+  EXPECT_EQ(sample.shown().size(), 4u);
+  sample.Tick();
+  EXPECT_EQ(sample.shown(), "");
+  sample.ShowWhole();
+  EXPECT_EQ(sample.shown().size(), 4u);
 }
 
 }  // namespace

@@ -196,6 +196,23 @@ TEST_F(SettingsSheetEngine, VoiceGroupsOfOneNameAreOneLineOfTheMultipleSelection
   EXPECT_EQ(g_settings->sound.voices[1].play, 1);
 }
 
+TEST_F(SettingsSheetEngine, TheSampleIsWholeAtSpeedZeroAndTypedOutOtherwise) {
+  for (int speed : {0, 2}) {
+    g_settings->message.speed = speed;
+    std::string sample = "unset";
+    pf::SetDialogAnswerer([&](pf::HWND sheet, int32_t) {
+      // The simple set: mode, sound, system voice, message.
+      EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kSelect, pf::kPropertySheetTabId, {}, 3}));
+      const pf::HWND page = static_cast<pf::HWND>(pf::SendMessage(sheet, pf::PSM_GETCURRENTPAGEHWND, 0, 0));
+      EXPECT_EQ(pf::DialogTemplateId(page), 1055);
+      sample = pf::GetDlgItemText(page, 1128);
+      EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, pf::IDCANCEL, {}, 0}));
+    });
+    EXPECT_EQ(Command(kCmdSettingsSheet), 0);
+    EXPECT_EQ(sample.empty(), speed != 0) << speed;
+  }
+}
+
 TEST_F(SettingsSheetEngine, TheInputPageKeepsACodeItsDropDownCannotShow) {
   g_settings->config_type = 1;
   std::memset(g_settings->key_names, 0, sizeof(g_settings->key_names));
