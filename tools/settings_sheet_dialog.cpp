@@ -11,6 +11,7 @@
 #include "core/system_report.h"
 #include "core/text_field.h"
 #include "core/util_window.h"
+#include "platform/os/fs_path.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -160,6 +161,14 @@ void Changed(HWND page) {
   SendMessage(GetWindowOwner(page), PSM_CHANGED, page, 0);
 }
 
+// The manual is a game path, as the menu's "オンラインマニュアル" opens it.
+void OpenManual() {
+  const std::string manual(FieldText(Working().manual_path));
+  std::string host;
+  if (manual.empty() || !ResolveGamePath(manual, host)) host = SjisToUtf8Lossy(manual);
+  ShellOpen(host);
+}
+
 LRESULT Notify(qnSettingsPage& model, UINT code) {
   switch (code) {
     case PSN_KILLACTIVE: model.Store(Working()); return PSNRET_NOERROR;
@@ -169,7 +178,7 @@ LRESULT Notify(qnSettingsPage& model, UINT code) {
         g_sheet->changed = false;
       }
       return PSNRET_NOERROR;
-    case PSN_HELP: ShellOpen(SjisToUtf8Lossy(std::string(FieldText(Working().manual_path)))); return 0;
+    case PSN_HELP: OpenManual(); return 0;
     default: return 0;
   }
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/message.h"
 #include "platform/ui/property_sheet.h"
+#include "platform/ui/shell_open.h"
 #include "platform/ui/window.h"
 #include "tests/support/config_env.h"
 #include "tests/support/game_task_manager_fake.h"
@@ -211,6 +212,25 @@ TEST_F(SettingsSheetEngine, TheSampleIsWholeAtSpeedZeroAndTypedOutOtherwise) {
     EXPECT_EQ(Command(kCmdSettingsSheet), 0);
     EXPECT_EQ(sample.empty(), speed != 0) << speed;
   }
+}
+
+TEST_F(SettingsSheetEngine, HelpOpensTheManual) {
+  g_settings->manual_found = 1;
+  std::strcpy(g_settings->manual_path, "manual.html");
+  std::vector<std::string> opened;
+  pf::SetShellOpenerForTesting([&](const std::string& path) {
+    opened.push_back(path);
+    return pf::kShellOpened;
+  });
+  pf::SetDialogAnswerer([&](pf::HWND sheet, int32_t) {
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, pf::IDHELP, {}, 0}));
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, pf::IDCANCEL, {}, 0}));
+  });
+  EXPECT_EQ(Command(kCmdSettingsSheet), 0);
+  pf::SetShellOpenerForTesting(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find("manual.html"), std::string::npos);
+  EXPECT_EQ(opened[0].find('\\'), std::string::npos);
 }
 
 TEST_F(SettingsSheetEngine, TheInputPageKeepsACodeItsDropDownCannotShow) {
