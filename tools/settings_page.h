@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/settings.h"
+#include "platform/ui/ui_types.h"
 
 // The sheet's pages, by dialog number.
 inline constexpr int32_t kPageModeChoice = 1053;  // "モード変更"
@@ -23,6 +24,9 @@ inline constexpr int32_t kPageEffectSimple = 1056;
 inline constexpr int32_t kPageFontSimple = 1057;
 inline constexpr int32_t kPageWindowSimple = 1058;
 inline constexpr int32_t kPageSystemVoiceSimple = 1063;
+
+// The page's own window message: redraw the controls from the model.
+inline constexpr pf::UINT kMsgRedrawPage = 1025;
 
 // Control ids the pages share.
 inline constexpr int32_t kIdResetPage = 1131;  // "初期値に戻す"

@@ -37,8 +37,6 @@ namespace {
 
 using namespace pf;
 
-// Redraws a page's controls from its model (also the page's own message).
-inline constexpr UINT kMsgRedrawPage = 1025;
 
 // One sheet at a time, on the user-interface thread.
 struct SheetContext {
