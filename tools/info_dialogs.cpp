@@ -34,7 +34,7 @@ inline constexpr int32_t kIdDriverVersion = 1039;
 inline constexpr int32_t kIdInfoList = 1133;
 
 template <typename... Args>
-std::string Format(const char* format, Args... args) {
+std::string FormatDialogText(const char* format, Args... args) {
   char text[600];
   std::snprintf(text, sizeof(text), format, args...);
   return text;
@@ -42,26 +42,26 @@ std::string Format(const char* format, Args... args) {
 
 void FillVersion(HWND dialog) {
   if (const qnSettings* s = g_settings)
-    SetDlgItemText(
-        dialog, kIdTitle,
-        Format("%s   Ver %d.%d", std::string(FieldText(s->app_title)).c_str(), s->version_major, s->version_minor));
+    SetDlgItemText(dialog, kIdTitle,
+                   FormatDialogText("%s   Ver %d.%d", std::string(FieldText(s->app_title)).c_str(), s->version_major,
+                                    s->version_minor));
   qnVersionInfo version;
   ReadFileVersionInfo(Utf8ToSjisLossy(GetProgramPath()).c_str(), &version);
   SetDlgItemText(
       dialog, kIdSystemVersion,
-      Format("%s version %s", std::string(FieldText(version.texts[qnVersionInfo::kOriginalFilename])).c_str(),
-             std::string(FieldText(version.texts[qnVersionInfo::kFileVersion])).c_str()));
+      FormatDialogText("%s version %s", std::string(FieldText(version.texts[qnVersionInfo::kOriginalFilename])).c_str(),
+                       std::string(FieldText(version.texts[qnVersionInfo::kFileVersion])).c_str()));
   SetDlgItemText(dialog, kIdLegal, std::string(FieldText(version.texts[qnVersionInfo::kLegalCopyright])));
   char dx[128] = {};
   const uint32_t dx_version = qnSysInfo::Instance() ? qnSysInfo::Instance()->GetDirectXVersion(dx) : 0;
   SetDlgItemText(dialog, kIdDirectX,
-                 dx_version != 0 ? Format("DirectX %s Installed", std::string(FieldText(dx)).c_str())
+                 dx_version != 0 ? FormatDialogText("DirectX %s Installed", std::string(FieldText(dx)).c_str())
                                  : std::string("DirectX Not Installed"));
   if (const qnDXCaps* caps = qnDXCaps::Instance()) {
     const qnD3DAdapterIdentifier8 id = caps->identifier();
-    SetDlgItemText(
-        dialog, kIdVideoName,
-        Format("%s  %s", std::string(FieldText(id.Driver)).c_str(), std::string(FieldText(id.Description)).c_str()));
+    SetDlgItemText(dialog, kIdVideoName,
+                   FormatDialogText("%s  %s", std::string(FieldText(id.Driver)).c_str(),
+                                    std::string(FieldText(id.Description)).c_str()));
     SetDlgItemText(dialog, kIdDriverVersion,
                    Utf8ToSjisLossy(DriverVersionText(id.DriverVersionHighPart, id.DriverVersionLowPart)));
   }

@@ -6,7 +6,7 @@ namespace qn {
 namespace {
 
 template <typename... Args>
-std::string Format(const char* format, Args... args) {
+std::string FormatRowText(const char* format, Args... args) {
   char text[256];
   std::snprintf(text, sizeof(text), format, args...);
   return text;
@@ -23,7 +23,7 @@ std::string CpuVendorText(const std::string& vendor, const std::string& brand) {
 std::string CpuClockText(uint32_t mhz) {
   // Rounded to the nearest tenth of a GHz.
   const uint32_t rounded = mhz + 50;
-  return Format("%uMHz (%u.%uGHz)", mhz, rounded / 1000, (rounded % 1000) / 100);
+  return FormatRowText("%uMHz (%u.%uGHz)", mhz, rounded / 1000, (rounded % 1000) / 100);
 }
 
 std::string ColourDepthText(int bits) {
@@ -37,24 +37,24 @@ std::string ColourDepthText(int bits) {
 }
 
 std::string DriverVersionText(uint32_t high, uint32_t low) {
-  return Format("%u.%u.%u.%u", high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF);
+  return FormatRowText("%u.%u.%u.%u", high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF);
 }
 
 std::vector<qnSystemInfoRow> SystemInfoRows(const qnSystemInfoFacts& f) {
   return {
       {"ゲームタイトル", f.game_title},
-      {"ゲームバージョン", Format("%d.%d", f.game_major, f.game_minor)},
+      {"ゲームバージョン", FormatRowText("%d.%d", f.game_major, f.game_minor)},
       {"システムバージョン", f.system_version},
       {"ＰＣメーカー名", f.pc_maker},
       {"ＰＣモデル名", f.pc_model},
       {"ＯＳ", f.os_name + " " + f.os_version},
       {"ＣＰＵメーカー", CpuVendorText(f.cpu_vendor, f.cpu_brand)},
       {"ＣＰＵクロック(測定値)", CpuClockText(f.cpu_mhz)},
-      {"空きメモリ／全メモリ",
-       Format("%uMB / %uMB", f.memory_available_bytes / (1024u * 1024u), f.memory_total_bytes / (1024u * 1024u))},
+      {"空きメモリ／全メモリ", FormatRowText("%uMB / %uMB", f.memory_available_bytes / (1024u * 1024u),
+                                             f.memory_total_bytes / (1024u * 1024u))},
       {"ビデオカード", f.video_card},
       {"ビデオドライババージョン", DriverVersionText(f.driver_high, f.driver_low)},
-      {"画面解像度", Format("%d x %d (%dHz)", f.screen_width, f.screen_height, f.screen_hz)},
+      {"画面解像度", FormatRowText("%d x %d (%dHz)", f.screen_width, f.screen_height, f.screen_hz)},
       {"画面色数", ColourDepthText(f.screen_bits)},
       {"DirectX バージョン", f.directx_text},
   };
