@@ -159,7 +159,8 @@ int32_t NativeLayeredImage(qnScriptVm* vm, void* host, const uint32_t* args, uin
   return PushResult(result, Signed(id));
 }
 
-// 598 (spec, destination): the spec's picture name; 1 when it has one.
+// 598 (layered picture name, destination): the base picture's name in a
+// layered picture's name (the part before its codes); 1 when it has one.
 int32_t NativeSpecName(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
   char text[kScriptTextBufferSize];
   ExpandScriptText(vm, args[0], text, sizeof text);
