@@ -451,6 +451,14 @@ fade_out:
   jnz @fade_out
   push 0
   native 159 4
+; A quarter second of silence before the end: the stop is heard whole
+; rather than cut off by the program's exit.
+  set G64 0
+hush:
+  native 65 0
+  addset G64 1
+  lt G64 15
+  jnz @hush
 
   push 0
   native 9 4
