@@ -5,6 +5,13 @@
 #include <vector>
 
 #include "core/util_text.h"
+#include "uiscript/fe_button_object.h"
+#include "uiscript/fe_control_objects.h"
+#include "uiscript/fe_image_objects.h"
+#include "uiscript/fe_plane_objects.h"
+#include "uiscript/fe_sound_objects.h"
+#include "uiscript/fe_table_objects.h"
+#include "uiscript/fe_transition_objects.h"
 
 namespace {
 
@@ -33,10 +40,32 @@ qnFEScriptObjTable::qnFEScriptObjTable() {
 qnFEScriptObjTable::~qnFEScriptObjTable() { Destroy(); }
 
 qnFEScriptObjBase* qnFEScriptObjTable::NewObject(int32_t type, qnFEScriptObjBase* parent) const {
-  if (type < kFEObjBase || type >= kFEObjTypeEnd) return nullptr;
-  // Each class of object adds its own case here; a type without a class of
-  // its own is a plain object carrying its type.
-  auto* object = new qnFEScriptObjBase(parent);
+  qnFEScriptObjBase* object = nullptr;
+  switch (type) {
+    case kFEObjCImage: return new qnFEScriptObjCImage(parent);
+    case kFEObjImage: return new qnFEScriptObjImage(parent);
+    case kFEObjCPlane: return new qnFEScriptObjCPlane(parent);
+    case kFEObjPlane: return new qnFEScriptObjPlane(parent);
+    case kFEObjButton: return new qnFEScriptObjButton(parent);
+    case kFEObjDraw: return new qnFEScriptObjDraw(parent);
+    case kFEObjWipe: return new qnFEScriptObjWipe(parent);
+    case kFEObjSound: return new qnFEScriptObjSound(parent);
+    case kFEObjSndTable: return new qnFEScriptObjSndTable(parent);
+    case kFEObjScroll: return new qnFEScriptObjScroll(parent);
+    case kFEObjSlider: return new qnFEScriptObjSlider(parent);
+    case kFEObjBgTable: return new qnFEScriptObjBgTable(parent);
+    case kFEObjBgTable2: return new qnFEScriptObjBgTable2(parent);
+    case kFEObjChTable: return new qnFEScriptObjChTable(parent);
+    case kFEObjChTable2: return new qnFEScriptObjChTable2(parent);
+    // Panels are images that compose their picture from items; until they
+    // compose, they show and move as the image they are.
+    case kFEObjPanel:
+    case kFEObjSavePanel: object = new qnFEScriptObjImage(parent); break;
+    // BASE and VIEW are plain objects that group others.
+    case kFEObjBase:
+    case kFEObjView: object = new qnFEScriptObjBase(parent); break;
+    default: return nullptr;
+  }
   object->SetType(type);
   return object;
 }

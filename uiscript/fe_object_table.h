@@ -55,6 +55,13 @@ class qnFEScriptObjTable {
   // index). Deleting objects between the calls is safe.
   qnFEScriptObjBase* First();
   qnFEScriptObjBase* Next();
+  // Calls visit (name, index, object) for every object in key order,
+  // leaving the First/Next cursor where it is. The objects must not be
+  // deleted meanwhile.
+  template <typename Visit>
+  void ForEach(Visit&& visit) const {
+    for (const auto& [key, object] : objects_) visit(key.name.c_str(), key.index, object);
+  }
   // Deletes the root (so every object) and forgets every name.
   void Destroy();
 

@@ -18,6 +18,10 @@
 #include "uiscript/fe_subcommand.h"
 
 class qnExprContext;
+class qnFEScriptObjButton;
+
+// The two events of a sound object's blocks.
+enum class qnFESoundEvent { kPlay, kStop };
 
 namespace qn {
 
@@ -93,6 +97,23 @@ class qnFEScriptContext {
   // Makes this context's object names the current ones.
   void SelectScope() const;
 
+  // --- Key navigation (fe_key_navigation.cpp) ---
+  // Moves the focus (a BUTTON element) one step in the direction (up, down,
+  // left, right: 0-3) across the key grids: 1 and the new focus, or 0 (the
+  // focus stays; an attached scroll bar or slider may have stepped instead).
+  int NavigateKey(int32_t direction, const char* name, int32_t index, std::string* new_name, int32_t* new_index);
+  // The first BUTTON of the table at that cell of that grid, enabled or not.
+  qnFEScriptObjButton* FindKeyButton(int32_t grid, int32_t column, int32_t row) const;
+  // The enabled BUTTON of the grid nearest to the from-button (squared
+  // distance of their absolute positions below 100,000,000; the first in
+  // table order of equal ones), or null.
+  qnFEScriptObjButton* FindNearestButton(int32_t grid, const qnFEScriptObjButton& from) const;
+  // Follows the grid's link in the direction, and the links of grids
+  // without an enabled button on from there, each grid once: the button
+  // found and its grid, or null (grid -1) when the links end or go round.
+  qnFEScriptObjButton* FollowKeyLink(const qnFEScriptObjButton& from, int32_t grid, int32_t direction,
+                                     int32_t* found_grid) const;
+
   // --- Running the script (fe_script_run.cpp) ---
   // One line: of an object (word 0 names one, or is "@" for the object whose
   // event runs) through ObjectCommand, else through SystemCommand. Without
@@ -118,6 +139,13 @@ class qnFEScriptContext {
   // The event blocks of a click, a release, a focus change or a scroll
   // position: 1 when the object exists, 0 otherwise (and without a name).
   int RunObjectEvent(const char* name, int32_t index, int32_t type);
+  // The PLAY or STOP block of a SOUND or SNDTABLE element, "name.PLAY" or
+  // "name.STOP", as an event run: 1 when the element exists and is a sound.
+  int RunSoundEvent(int32_t index, const char* name, qnFESoundEvent event);
+  // A sound the task started: its PLAY block runs.
+  int OnSoundStarted(const qnFEScriptObjBase* object);
+  // 1 when the element is an enabled BUTTON.
+  int IsEnabledButton(const char* name, int32_t index) const;
   // An event variable (a name in this context's scope).
   void SetVariable(const char* name, int32_t value);
   int32_t GetVariable(const char* name) const;
@@ -175,8 +203,16 @@ class qnFEScriptContext {
   // Whether the main run's wait ends now (finishing motions when a click or
   // the held key skips it).
   bool WaitEnds(int32_t time);
-  // Whether an element of the wait object still moves.
+  // Whether an element of the wait object is busy: a sound while it plays,
+  // any other object while something in its subtree moves.
   bool WaitObjectBusy() const;
+  // Steps the scroll bar or slider attached to the focus button by one in
+  // the direction when it takes that direction and stays in its range.
+  bool StepAttachedObject(const qnFEScriptObjButton& focus, int32_t direction);
+  // The first enabled button from the cell on, line by line in the
+  // direction to the grid's edge, nearest column (or row) first. The grid
+  // must be one of the script's.
+  qnFEScriptObjButton* SearchKeyGrid(int32_t grid, int32_t column, int32_t row, int32_t direction) const;
   // Counts one line against the budget of this frame; false (reported once)
   // when the budget is spent.
   bool TakeLine(const char* block);

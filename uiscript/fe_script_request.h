@@ -11,6 +11,7 @@ namespace qn {
 inline constexpr int32_t kFERequestExecFes = 2;  // text: the child UI script to start
 inline constexpr int32_t kFERequestExecQns = 4;  // text: the child compiled script to start
 inline constexpr int32_t kFERequestExit = 6;     // value: the exit code
+inline constexpr int32_t kFERequestComposing = 13;  // value: the image list's composing flag
 // A child script's name fits 259 bytes and a NUL.
 inline constexpr size_t kFERequestNameSize = 260;
 

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "script/expr_engine.h"
+#include "uiscript/fe_button_object.h"
 #include "uiscript/fe_format.h"
 #include "uiscript/fe_motion_channels.h"
 #include "uiscript/fe_object_reference.h"
 #include "uiscript/fe_object_types.h"
 #include "uiscript/fe_script_context.h"
+#include "uiscript/fe_sound_objects.h"
 #include "uiscript/fe_system_commands.h"
 
 namespace {
@@ -281,9 +283,33 @@ int qnFEScriptContext::RunObjectEvent(const char* name, int32_t index, int32_t t
   run_.current_name.Assign(name);
   run_.current_element = index;
   char block[qn::kFEEventBlockSize];
+  // A button's event alias (its DEFAULT name) shares its blocks with other
+  // buttons: the alias's block runs first, then the button's own.
+  if (const qnFEScriptObjButton* button = qn::fe::AsButton(object); button && *button->default_name()) {
+    if (std::snprintf(block, sizeof block, row->block_format, button->default_name()) < static_cast<int>(sizeof block))
+      RunEventBlock(block);
+  }
   if (std::snprintf(block, sizeof block, row->block_format, name) < static_cast<int>(sizeof block))
     RunEventBlock(block);
   return 1;
+}
+
+int qnFEScriptContext::RunSoundEvent(int32_t index, const char* name, qnFESoundEvent event) {
+  SelectScope();
+  if (!name || !qn::fe::AsSound(objects_.Find(name, index))) return 0;
+  run_.current_name.Assign(name);
+  run_.current_element = index;
+  char block[qn::kFEEventBlockSize];
+  const char* format = event == qnFESoundEvent::kPlay ? "%s.PLAY" : "%s.STOP";
+  if (std::snprintf(block, sizeof block, format, name) < static_cast<int>(sizeof block)) RunEventBlock(block);
+  return 1;
+}
+
+int qnFEScriptContext::OnSoundStarted(const qnFEScriptObjBase* object) {
+  std::string name;
+  int32_t index = 0;
+  if (!object || !objects_.NameOf(object, &name, &index)) return 0;
+  return RunSoundEvent(index, name.c_str(), qnFESoundEvent::kPlay);
 }
 
 bool qnFEScriptContext::WaitObjectBusy() const {
@@ -292,7 +318,12 @@ bool qnFEScriptContext::WaitObjectBusy() const {
   for (int32_t j = 0; j < count; ++j) {
     if (run_.wait_element != -1 && j != run_.wait_element) continue;
     const qnFEScriptObjBase* object = objects_.Find(name, j);
-    if (object && object->IsMotionActive()) return true;
+    if (!object) continue;
+    if (const qnFEScriptObjSound* sound = qn::fe::AsSound(object)) {
+      if (sound->playing()) return true;
+    } else if (object->IsMotionActive()) {
+      return true;
+    }
   }
   return false;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool ReadMotion(const char* name, std::vector<uint8_t>* out) {
+bool ReadStepMotion(const char* name, std::vector<uint8_t>* out) {
   if (std::string(name) != "mot/step.mot") return false;
   qvrauthor::QnsBuilder builder;
   // Adds 1 to position x at each run.
@@ -45,7 +45,7 @@ class Probe : public qnFEScriptObjBase {
 
 class FeObjectMotion : public ::testing::Test {
  protected:
-  void SetUp() override { qn::SetScriptFileReader(ReadMotion); }
+  void SetUp() override { qn::SetScriptFileReader(ReadStepMotion); }
   void TearDown() override { qn::SetScriptFileReader(nullptr); }
 
   std::vector<std::string> log_;

@@ -19,7 +19,7 @@ namespace {
 using qvrtest::FeErrors;
 using qvrtest::FeFiles;
 
-bool ReadMotion(const char* name, std::vector<uint8_t>* out) {
+bool ReadSubcommandMotion(const char* name, std::vector<uint8_t>* out) {
   if (std::string(name) != "mot/params.mot") return false;
   qvrauthor::QnsBuilder builder;
   // Position x = parameter 0 (its raw word).
@@ -28,7 +28,7 @@ bool ReadMotion(const char* name, std::vector<uint8_t>* out) {
   return true;
 }
 
-int32_t ResolveMotions(const char* name, const char* category, char* destination, size_t capacity) {
+int32_t ResolveSubcommandMotions(const char* name, const char* category, char* destination, size_t capacity) {
   const std::string path = std::string(category) + "/" + name + "." + category;
   if (path.size() >= capacity) return 0;
   std::memcpy(destination, path.c_str(), path.size() + 1);
@@ -48,8 +48,8 @@ class Moving : public qnFEScriptObjBase {
 class FeSubcommandRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    qn::SetScriptResourceResolver(ResolveMotions);
-    qn::SetScriptFileReader(ReadMotion);
+    qn::SetScriptResourceResolver(ResolveSubcommandMotions);
+    qn::SetScriptFileReader(ReadSubcommandMotion);
     context_.SetReadCallback(FeFiles::Read, &files_);
     context_.SetErrorCallback(FeErrors::Capture, &errors_);
   }
