@@ -107,6 +107,8 @@ LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     Dialogs().disabled.erase(hwnd);
     return 0;
   }
+  // Owner-drawn controls are painted after their dialog, as children are.
+  if (message == WM_PAINT) ui_detail::InvalidateOwnerDrawn(hwnd);
   if (procedure) {
     // A notification's answer is what the procedure leaves in DWLP_MSGRESULT.
     if (message == WM_NOTIFY) SetWindowLongPtr(hwnd, DWLP_MSGRESULT, 0);
@@ -187,6 +189,21 @@ bool Ended(HWND dialog) {
 // then the close box, then an end with Cancel for a dialog that refuses both.
 void AnswerHeadless(HWND dialog, int32_t template_id, const DialogAnswerer& answerer) {
   answerer(dialog, template_id);
+  // What the answers posted (a picture's click posts its dialog a message)
+  // has its turn first, as the dialog's loop would give it; the bound keeps
+  // a dialog that posts without end from holding the run.
+  constexpr int kPostedTurns = 64;
+  MSG msg;
+  for (int i = 0; i < kPostedTurns && !Ended(dialog) && PeekMessage(msg, PM_REMOVE); ++i) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (!IsDialogMessage(dialog, msg)) {
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
+  }
   if (Ended(dialog)) return;
   ApplyDialogInput(dialog, DialogInput{DialogInput::Kind::kEscape, 0, {}, 0});
   if (Ended(dialog)) return;
@@ -532,6 +549,15 @@ bool ApplyDialogInput(HWND dialog, const DialogInput& input) {
   }
   switch (input.kind) {
     case Kind::kClick:
+      if (before.kind == ControlKind::kOwnerDrawn) {
+        // A picture has no notification of its own: its window procedure
+        // sees the button go down and up in its middle, and a dialog that
+        // wants clicks puts a procedure of its own there.
+        const LPARAM middle = MAKELPARAM(before.rect.width() / 2, before.rect.height() / 2);
+        SendMessage(control, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+        if (IsWindow(control)) SendMessage(control, WM_LBUTTONUP, 0, middle);
+        return true;
+      }
       if (before.kind == ControlKind::kCheckBox) {
         WithControl(control, [](ControlState& c) { c.checked = !c.checked; });
       } else if (before.kind == ControlKind::kRadioButton) {
@@ -633,6 +659,8 @@ ControlSnapshot SnapshotControl(const ControlState& s, POINT origin) {
   for (int i = 0; i < 4; ++i) v.fields[i] = s.fields[i];
   v.tip_utf8 = s.tip_utf8;
   v.tip_width = s.tip_width;
+  v.drawing = s.drawing;
+  v.pointer = s.pointer;
   return v;
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/owner_draw.h"
 #include "platform/ui/resource_store.h"
 #include "platform/ui/ui_types.h"
 
@@ -72,7 +73,7 @@ bool IsWindowEnabled(HWND hwnd);
 // What a player does to a dialog.
 struct DialogInput {
   enum class Kind : uint8_t {
-    kClick,        // a button, check box or radio button
+    kClick,        // a button, check box, radio button or owner-drawn control
     kType,         // replaces an edit field's text (text_utf8), as typing does; an
                    // IP address control takes "a.b.c.d", each field typed in turn
     kSelect,       // picks item `value` of a list, drop-down list, list view row,
@@ -135,12 +136,14 @@ struct ControlSnapshot {
   int32_t range_min = 0;
   int32_t range_max = 100;
   int32_t position = 0;
-  std::vector<ColumnSnapshot> columns;   // list view
-  std::vector<RowSnapshot> rows;         // list view, tree
-  int32_t top_row = 0;                   // list view: the first row shown
-  int32_t fields[4] = {-1, -1, -1, -1};  // IP address: -1 for blank
-  std::string tip_utf8;                  // the tooltip's text (empty: none)
-  int32_t tip_width = 0;                 // the tooltip's widest line in pixels (0: any)
+  std::vector<ColumnSnapshot> columns;    // list view
+  std::vector<RowSnapshot> rows;          // list view, tree
+  int32_t top_row = 0;                    // list view: the first row shown
+  int32_t fields[4] = {-1, -1, -1, -1};   // IP address: -1 for blank
+  std::string tip_utf8;                   // the tooltip's text (empty: none)
+  int32_t tip_width = 0;                  // the tooltip's widest line in pixels (0: any)
+  std::vector<OwnerDrawCommand> drawing;  // owner-drawn: what its procedure drew
+  PointerShape pointer = PointerShape::kArrow;
 };
 struct DialogSnapshot {
   HWND hwnd = 0;

@@ -221,6 +221,13 @@ void SetControlText(ControlState& c, std::string_view cp932) {
 }
 
 LRESULT ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    // Only owner-drawn controls have a look of their own to ask for; the
+    // view draws the others from their state.
+    ValidateRect(hwnd);
+    PaintOwnerDrawn(hwnd);
+    return 0;
+  }
   DialogTable& t = Dialogs();
   bool notify_change = false;
   std::string buddy_text;
@@ -263,8 +270,8 @@ const char* ControlClassName(ControlKind kind) {
   // In the order of ControlKind.
   static const char* const kNames[] = {"#static", "#group",     "#button", "#default", "#check",    "#radio",
                                        "#edit",   "#list",      "#combo",  "#slider",  "#progress", "#listview",
-                                       "#updown", "#ipaddress", "#tree",   "#tab"};
-  static_assert(std::size(kNames) == static_cast<size_t>(ControlKind::kTab) + 1);
+                                       "#updown", "#ipaddress", "#tree",   "#tab",     "#owner"};
+  static_assert(std::size(kNames) == static_cast<size_t>(ControlKind::kOwnerDrawn) + 1);
   static std::once_flag once;
   std::call_once(once, [] {
     for (const char* name : kNames) {

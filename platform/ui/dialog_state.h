@@ -13,6 +13,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/owner_draw.h"
 
 namespace pf::ui_detail {
 
@@ -88,6 +89,9 @@ struct ControlState {
   std::string tip_cp932;
   std::string tip_utf8;
   int32_t tip_width = 0;
+  // Owner-drawn: what its dialog's procedure drew at the last paint.
+  std::vector<OwnerDrawCommand> drawing;
+  PointerShape pointer = PointerShape::kArrow;
 };
 
 struct DialogState {
@@ -176,6 +180,12 @@ bool WithControlState(HWND control, F&& f) {
   f(it->second);
   return true;
 }
+
+// Owner-drawn controls: the control's paint asks its dialog's procedure for
+// the drawing (WM_DRAWITEM); a dialog that is painted has its owner-drawn
+// controls painted after it.
+void PaintOwnerDrawn(HWND control);
+void InvalidateOwnerDrawn(HWND dialog);
 
 // The window procedure of every control class.
 LRESULT ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

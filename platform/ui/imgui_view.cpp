@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -95,6 +96,40 @@ struct ImGuiView::State {
   SDL_Texture* font = nullptr;
   uint64_t last_ticks = 0;
   ImVec2 pointer{-FLT_MAX, -FLT_MAX};  // a windowless view's pointer
+  bool hand = false;                   // the last frame asked for the hand pointer
+  // Owner-drawn pictures as textures of this renderer, by picture serial,
+  // with the frame that last used them: a picture no frame uses goes.
+  struct PictureTexture {
+    SDL_Texture* texture = nullptr;
+    uint64_t used = 0;
+  };
+  std::map<uint64_t, PictureTexture> pictures;
+  uint64_t frame = 0;
+
+  SDL_Texture* TextureOf(const OwnerPicture& picture) {
+    PictureTexture& entry = pictures[picture.serial];
+    entry.used = frame;
+    if (!entry.texture) {
+      entry.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, picture.width,
+                                        picture.height);
+      if (entry.texture) {
+        SDL_UpdateTexture(entry.texture, nullptr, picture.bgra.data(), picture.width * 4);
+        SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+      }
+    }
+    return entry.texture;
+  }
+
+  void DropUnusedPictures() {
+    for (auto it = pictures.begin(); it != pictures.end();) {
+      if (it->second.used == frame) {
+        ++it;
+        continue;
+      }
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = pictures.erase(it);
+    }
+  }
 
   void Begin(int32_t width, int32_t height) {
     ImGui::SetCurrentContext(context);
@@ -110,10 +145,12 @@ struct ImGuiView::State {
     }
     io.DisplaySize = ImVec2(static_cast<float>(std::max(1, width)), static_cast<float>(std::max(1, height)));
     ImGui::NewFrame();
+    ++frame;
   }
 
   // Draws what ImGui made of the frame.
   void End() {
+    hand = ImGui::GetMouseCursor() == ImGuiMouseCursor_Hand;
     ImGui::Render();
     const ImDrawData* data = ImGui::GetDrawData();
     SDL_Rect old_clip;
@@ -131,13 +168,17 @@ struct ImGuiView::State {
         if (clip.w <= 0 || clip.h <= 0) continue;
         SDL_RenderSetClipRect(renderer, &clip);
         const ImDrawVert* first = vertices + cmd.VtxOffset;
-        SDL_RenderGeometryRaw(renderer, font, &first->pos.x, sizeof(ImDrawVert),
+        // The atlas has no id of its own (every view shares it); pictures
+        // carry their texture.
+        SDL_Texture* texture = cmd.GetTexID() ? static_cast<SDL_Texture*>(cmd.GetTexID()) : font;
+        SDL_RenderGeometryRaw(renderer, texture, &first->pos.x, sizeof(ImDrawVert),
                               reinterpret_cast<const SDL_Color*>(&first->col), sizeof(ImDrawVert), &first->uv.x,
                               sizeof(ImDrawVert), list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset),
                               indices + cmd.IdxOffset, static_cast<int>(cmd.ElemCount), sizeof(ImDrawIdx));
       }
     }
     SDL_RenderSetClipRect(renderer, had_clip ? &old_clip : nullptr);
+    DropUnusedPictures();
   }
 };
 
@@ -169,6 +210,8 @@ ImGuiView::~ImGuiView() {
   if (state_->window) ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(state_->context);
   if (state_->font) SDL_DestroyTexture(state_->font);
+  for (auto& [serial, entry] : state_->pictures)
+    if (entry.texture) SDL_DestroyTexture(entry.texture);
 }
 
 bool ImGuiView::HandleEvent(const SDL_Event& event) {
@@ -180,6 +223,11 @@ bool ImGuiView::HandleEvent(const SDL_Event& event) {
   const bool mouse = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
                      event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;
   return mouse ? io.WantCaptureMouse : io.WantCaptureKeyboard;
+}
+
+bool ImGuiView::hand_pointer() const {
+  std::lock_guard<std::mutex> lock(g_imgui_mutex);
+  return state_->hand;
 }
 
 void ImGuiView::SetPointer(int32_t x, int32_t y) {
@@ -362,7 +410,38 @@ void DrawTabs(const ControlSnapshot& c, ImVec2 size, std::vector<DialogInput>& i
   ImGui::SetCursorScreenPos(origin);
 }
 
+ImU32 ColourOf(uint32_t argb) {
+  return IM_COL32((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, (argb >> 24) & 0xFF);
+}
+
 }  // namespace
+
+// What the dialog's procedure drew, in the control's rectangle.
+void ImGuiView::DrawOwnerDrawn(const ControlSnapshot& c, std::vector<DialogInput>& inputs) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImVec2 size(static_cast<float>(c.rect.width()), static_cast<float>(c.rect.height()));
+  draw->PushClipRect(origin, ImVec2(origin.x + size.x, origin.y + size.y), true);
+  for (const OwnerDrawCommand& command : c.drawing) {
+    const ImVec2 min(origin.x + static_cast<float>(command.rect.left), origin.y + static_cast<float>(command.rect.top));
+    const ImVec2 max(origin.x + static_cast<float>(command.rect.right),
+                     origin.y + static_cast<float>(command.rect.bottom));
+    switch (command.kind) {
+      case OwnerDrawCommand::Kind::kFill: draw->AddRectFilled(min, max, ColourOf(command.argb)); break;
+      case OwnerDrawCommand::Kind::kFrame: draw->AddRect(min, max, ColourOf(command.argb)); break;
+      case OwnerDrawCommand::Kind::kPicture:
+        if (command.picture) {
+          if (SDL_Texture* texture = state_->TextureOf(*command.picture)) draw->AddImage(texture, min, max);
+        }
+        break;
+    }
+  }
+  draw->PopClipRect();
+  if (ImGui::InvisibleButton("##owner", ImVec2(std::max(1.0f, size.x), std::max(1.0f, size.y)))) {
+    inputs.push_back(DialogInput{DialogInput::Kind::kClick, c.id, {}, 0});
+  }
+  if (c.pointer == PointerShape::kHand && ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+}
 
 void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& inputs) {
   std::lock_guard<std::mutex> lock(g_imgui_mutex);
@@ -478,6 +557,7 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
       case ControlKind::kIpAddress: DrawIpAddress(c, size, inputs); break;
       case ControlKind::kTreeView: DrawTree(c, size, inputs); break;
       case ControlKind::kTab: DrawTabs(c, size, inputs); break;
+      case ControlKind::kOwnerDrawn: DrawOwnerDrawn(c, inputs); break;
     }
     // A control's tip shows while the pointer rests on it.
     if (!c.tip_utf8.empty() && ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
@@ -573,6 +653,8 @@ OffscreenDialogView::~OffscreenDialogView() {
 }
 
 bool OffscreenDialogView::ok() const { return state_->view != nullptr; }
+
+bool OffscreenDialogView::hand_pointer() const { return ok() && state_->view->hand_pointer(); }
 
 void OffscreenDialogView::SetPointer(int32_t x, int32_t y) {
   if (ok()) state_->view->SetPointer(x, y);

@@ -40,9 +40,12 @@ class ImGuiView {
   // Where the pointer stands, for a view without a desktop window (which
   // has no pointer of its own): what it hovers over shows as hovered.
   void SetPointer(int32_t x, int32_t y);
+  // Whether the last frame showed the hand over a control that asks for it.
+  bool hand_pointer() const;
 
  private:
   struct State;
+  void DrawOwnerDrawn(const ControlSnapshot& c, std::vector<DialogInput>& inputs);
   std::unique_ptr<State> state_;
 };
 
@@ -62,6 +65,8 @@ class OffscreenDialogView {
   bool Draw(HWND dialog);
   // The pointer for the frames drawn after (a tooltip shows where it rests).
   void SetPointer(int32_t x, int32_t y);
+  // Whether the last frame drawn showed the hand pointer.
+  bool hand_pointer() const;
   bool DrawEmpty();
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   int32_t width() const { return width_; }

@@ -152,6 +152,7 @@ bool ControlKindOf(std::string_view word, ControlKind& out) {
       {"progress", ControlKind::kProgress}, {"listview", ControlKind::kListView},
       {"updown", ControlKind::kUpDown},     {"ipaddress", ControlKind::kIpAddress},
       {"tree", ControlKind::kTreeView},     {"tab", ControlKind::kTab},
+      {"owner", ControlKind::kOwnerDrawn},
   };
   for (const auto& [name, kind] : kKinds) {
     if (word == name) {

@@ -40,7 +40,8 @@ enum class ControlKind : uint8_t {
   kUpDown,     // two arrows that step a number (and its buddy edit field)
   kIpAddress,  // four numbers 0-255
   kTreeView,
-  kTab,  // a row of tabs
+  kTab,         // a row of tabs
+  kOwnerDrawn,  // drawn by the dialog's procedure (owner_draw.h)
 };
 
 struct ControlTemplate {
