@@ -14,7 +14,10 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/headless_options.h"
 #include "platform/ui/message.h"
+#include "platform/ui/owner_draw.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_placement.h"
+#include "tools/banner_picture.h"
 #include "tools/info_list.h"
 #include "tools/system_info_rows.h"
 
@@ -68,18 +71,63 @@ void FillVersion(HWND dialog) {
   if (const qnSettings* s = g_settings) SetDlgItemText(dialog, kIdWebAddress, std::string(FieldText(s->web_url)));
 }
 
-INT_PTR VersionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+// The version dialog is modal and one at a time: its banner and the banner's
+// own window procedure, which a click passes over.
+struct VersionBanner {
+  qnBannerPicture picture;
+  WNDPROC control_procedure = nullptr;
+  HWND control = 0;
+};
+VersionBanner g_banner;
+
+LRESULT BannerProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN) {
+    PostMessage(GetWindowOwner(control), kMsgOpenWebPage, 0, 0);
+    return 0;
+  }
+  return CallWindowProc(g_banner.control_procedure, control, message, wParam, lParam);
+}
+
+void TakeBanner(HWND dialog) {
+  g_banner = VersionBanner{};
+  if (const qnSettings* s = g_settings) LoadBannerPicture(FieldText(s->app_banner), g_banner.picture);
+  g_banner.control = GetDlgItem(dialog, kIdBanner);
+  if (g_banner.control == 0) return;
+  g_banner.control_procedure = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(g_banner.control, GWLP_WNDPROC, reinterpret_cast<LPARAM>(&BannerProc)));
+  SetControlPointer(g_banner.control, PointerShape::kHand);
+}
+
+// The banner's own procedure comes back and the picture goes.
+void ReleaseBanner() {
+  if (g_banner.control_procedure && IsWindow(g_banner.control))
+    SetWindowLongPtr(g_banner.control, GWLP_WNDPROC, reinterpret_cast<LPARAM>(g_banner.control_procedure));
+  g_banner = VersionBanner{};
+}
+
+INT_PTR VersionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG: FillVersion(dialog); return 1;
+    case WM_INITDIALOG:
+      FillVersion(dialog);
+      TakeBanner(dialog);
+      return 1;
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (static_cast<int32_t>(item.CtlID) != kIdBanner || g_banner.picture.width == 0) return 0;
+      // At its own size from the corner, as a picture control shows a bitmap.
+      item.drawing->Picture(RECT{0, 0, g_banner.picture.width, g_banner.picture.height}, g_banner.picture.width,
+                            g_banner.picture.height, g_banner.picture.bgra);
+      return 1;
+    }
     case kMsgOpenWebPage:
       // The banner was clicked: the owner opens the page.
+      ReleaseBanner();
       PostMessage(GetWindowOwner(dialog), kMsgOpenWebPage, 0, 0);
       EndDialog(dialog, IDOK);
       return 1;
     case WM_COMMAND:
-      if (LOWORD(wParam) == kIdBanner) {
-        PostMessage(dialog, kMsgOpenWebPage, 0, 0);
-      } else if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        ReleaseBanner();
         EndDialog(dialog, LOWORD(wParam));
       }
       return 1;
@@ -98,7 +146,11 @@ INT_PTR SystemInfoProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 INT_PTR ScreenModeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) return 1;
+  if (message == WM_INITDIALOG) {
+    // Asked before the game's window exists: it stands in the middle of the desktop.
+    CentreOnDesktop(dialog);
+    return 1;
+  }
   if (message != WM_COMMAND) return 0;
   const int32_t id = LOWORD(wParam);
   if (id == kScreenModeFullScreen || id == kScreenModeWindow || id == IDCANCEL) EndDialog(dialog, id);

@@ -10,6 +10,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/message.h"
 #include "platform/ui/up_down.h"
+#include "platform/ui/window.h"
 #include "tools/sample_text.h"
 #include "tools/settings_effect_page.h"
 #include "tools/settings_font_page.h"
@@ -170,6 +171,7 @@ void StartSample(HWND page, const qnMessagePageModel& m) {
     sample.ShowWhole();
   }
   SetDlgItemText(page, kIdSampleText, sample.shown());
+  InvalidateRect(GetDlgItem(page, kIdSampleText));
 }
 
 void RedrawMessage(HWND page, const qnMessagePageModel& m) {
@@ -266,11 +268,13 @@ void RedrawFont(HWND page, const qnFontPageModel& m) {
   Enable(page, kIdVariableSpacing, m.variable_spacing_enabled());
   Check(page, kIdShadow, m.shadow());
   Check(page, kIdOutline, m.outline());
+  InvalidateRect(GetDlgItem(page, kIdFacePreview));
 }
 
 bool HandleFont(HWND page, qnFontPageModel& m, int32_t id, UINT code) {
   if (id == kIdFaceList && code == CBN_SELENDOK) {
     m.ChooseFace(static_cast<int>(SendDlgItemMessage(page, id, CB_GETCURSEL, 0, 0)));
+    InvalidateRect(GetDlgItem(page, kIdFacePreview));
     return true;
   }
   if (code == BN_CLICKED &&
@@ -292,6 +296,7 @@ void RedrawWindow(HWND page, const qnWindowPageModel& m) {
   Check(page, kIdWindowDrag, m.drag());
   Enable(page, kIdWindowDrag, m.drag_enabled());
   Check(page, kIdWindowFrame, m.frame());
+  InvalidateRect(GetDlgItem(page, kIdColourPreview));
 }
 
 bool HandleWindow(HWND page, qnWindowPageModel& m, int32_t id, UINT code, HWND control) {
@@ -368,6 +373,7 @@ void TickPageTimer(HWND page, uintptr_t timer) {
   if (timer != kSampleTimer || found == Samples().end()) return;
   found->second.Tick();
   SetDlgItemText(page, kIdSampleText, found->second.shown());
+  InvalidateRect(GetDlgItem(page, kIdSampleText));
 }
 
 void ForgetPageControls(HWND page) {

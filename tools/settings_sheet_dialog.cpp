@@ -17,16 +17,19 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message.h"
+#include "platform/ui/owner_draw.h"
 #include "platform/ui/property_sheet.h"
 #include "platform/ui/shell_open.h"
 #include "platform/ui/tab_control.h"
 #include "platform/ui/tooltip.h"
 #include "platform/ui/up_down.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_placement.h"
 #include "tools/info_dialogs.h"
 #include "tools/info_list.h"
 #include "tools/settings_first_page.h"
 #include "tools/settings_page_controls.h"
+#include "tools/settings_page_previews.h"
 #include "tools/settings_page_set.h"
 #include "tools/settings_pages.h"
 #include "tools/settings_sound_page.h"
@@ -36,7 +39,6 @@ namespace qn {
 namespace {
 
 using namespace pf;
-
 
 // One sheet at a time, on the user-interface thread.
 struct SheetContext {
@@ -196,11 +198,17 @@ INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       InitControls(page, *model);
       Redraw(page, *model);
       AddTooltips(page);
-      if (dynamic_cast<qnFirstPageModel*>(model)) BuildPageSet(GetWindowOwner(page));
+      if (dynamic_cast<qnFirstPageModel*>(model)) {
+        // The sheet stands in the middle of the desktop, wherever the game's
+        // window is.
+        CentreOnDesktop(GetWindowOwner(page));
+        BuildPageSet(GetWindowOwner(page));
+      }
       return 1;
     }
     case WM_DESTROY:
       ForgetPageControls(page);
+      ForgetPagePreviews(page);
       g_sheet->pages.erase(page);
       return 0;
     case WM_TIMER: {
@@ -211,6 +219,9 @@ INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgRedrawPage:
       if (model) Redraw(page, *model);
       return 1;
+    case WM_DRAWITEM:
+      return model && DrawPagePreview(page, *model, Working(), *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) ? 1
+                                                                                                                 : 0;
     case WM_NOTIFY: {
       if (!model) return 0;
       const auto& header = *reinterpret_cast<const NMHDR*>(lParam);

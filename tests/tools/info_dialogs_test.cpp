@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/boot_checks.h"
 #include "core/private_messages.h"
@@ -13,9 +15,13 @@
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message.h"
+#include "platform/ui/owner_draw.h"
+#include "platform/ui/window.h"
+#include "tests/support/bmp_psd_writer.h"
 #include "tests/support/config_env.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui_windows.h"
 #include "tools/info_dialogs.h"
 
 namespace {
@@ -86,6 +92,96 @@ TEST_F(InfoDialogs, SystemInformationListsFourteenRows) {
   qn::ShowSystemInfoDialog(nullptr, 0);
   EXPECT_EQ(rows, 14);
   EXPECT_EQ(first_label, "ゲームタイトル");
+}
+
+TEST_F(InfoDialogs, TheScreenModeQuestionStandsInTheMiddleOfTheDesktop) {
+  for (auto [w, h] : {std::pair{1920, 1080}, std::pair{800, 600}}) {
+    server_.SetScreen(w, h, 32);
+    pf::RECT placed;
+    pf::SetDialogAnswerer([&](pf::HWND dialog, int32_t) {
+      ASSERT_TRUE(pf::GetWindowRect(dialog, placed));
+      EXPECT_TRUE(pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, kScreenModeWindow, {}, 0}));
+    });
+    EXPECT_EQ(qn::ShowScreenModeDialog(false), kScreenModeWindow);
+    EXPECT_GT(placed.width(), 100);
+    EXPECT_EQ(placed.left, (w - placed.width()) / 2) << w;
+    EXPECT_EQ(placed.top, (h - placed.height()) / 2) << w;
+  }
+}
+
+int g_web_page_requests = 0;
+
+pf::LRESULT VersionOwnerProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+  if (message == kMsgOpenWebPage) ++g_web_page_requests;
+  return pf::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void PumpVersionDialogMessages() {
+  pf::MSG msg;
+  for (int i = 0; i < 100 && pf::PeekMessage(msg, pf::PM_REMOVE); ++i) pf::DispatchMessage(msg);
+}
+
+// The banner is the game folder's bitmap at its own size, opaque, with the
+// hand over it; a click goes to the dialog, which has its owner open the web
+// page and ends. A banner that cannot be read leaves the place empty and the
+// click still works.
+TEST_F(InfoDialogs, TheBannerIsShownAndItsClickHasTheOwnerOpenTheWebPage) {
+  // Red, with the fourth byte 0 as bitmaps usually have it.
+  std::vector<uint8_t> red;
+  for (int i = 0; i < 6 * 3; ++i) red.insert(red.end(), {0, 0, 255, 0});
+  const std::vector<uint8_t> bmp = qvrtest::WriteBmp(red, 6, 3, 32);
+  dir_.WriteFile("game/banner.bmp", std::string(bmp.begin(), bmp.end()));
+  dir_.WriteFile("outside.bmp", std::string(bmp.begin(), bmp.end()));
+  dir_.WriteFile("game/text.bmp", "not a picture");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Join("game"));
+  const pf::HWND owner = qvrtest::MakeTestWindow("version dialog owner", VersionOwnerProc);
+  ASSERT_NE(owner, 0u);
+  struct Case {
+    const char* banner;
+    bool shown;
+  };
+  const Case cases[] = {{"banner.bmp", true},      {"BANNER.BMP", true}, {"", false},
+                        {"../outside.bmp", false}, {"text.bmp", false},  {"missing.bmp", false}};
+  for (const Case& c : cases) {
+    std::strcpy(g_settings->app_banner, c.banner);
+    g_web_page_requests = 0;
+    std::vector<pf::OwnerDrawCommand> drawing;
+    pf::PointerShape pointer = pf::PointerShape::kArrow;
+    pf::SetDialogAnswerer([&](pf::HWND dialog, int32_t) {
+      PumpVersionDialogMessages();  // the dialog appears and is painted
+      drawing = pf::ControlDrawing(pf::GetDlgItem(dialog, 1004));
+      pf::DialogSnapshot snapshot;
+      ASSERT_TRUE(pf::SnapshotDialog(dialog, snapshot));
+      for (const auto& control : snapshot.controls)
+        if (control.id == 1004) pointer = control.pointer;
+      EXPECT_TRUE(pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, 1004, {}, 0}));
+    });
+    testing::internal::CaptureStderr();
+    qn::ShowVersionDialog(nullptr, owner);
+    const std::string said = testing::internal::GetCapturedStderr();
+    // Ended by the click (OK), not by the Escape a headless answer ends with.
+    EXPECT_NE(said.find("dialog 9 \"バージョン情報\" -> 1\n"), std::string::npos) << c.banner << said;
+    EXPECT_EQ(g_web_page_requests, 0);  // posted: the owner hears it in its turn
+    PumpVersionDialogMessages();
+    EXPECT_EQ(g_web_page_requests, 1) << c.banner;
+    EXPECT_EQ(pointer, pf::PointerShape::kHand);
+    if (!c.shown) {
+      EXPECT_TRUE(drawing.empty()) << c.banner;
+      continue;
+    }
+    ASSERT_EQ(drawing.size(), 1u) << c.banner;
+    ASSERT_EQ(drawing[0].kind, pf::OwnerDrawCommand::Kind::kPicture);
+    EXPECT_EQ(drawing[0].rect.right, 6);
+    EXPECT_EQ(drawing[0].rect.bottom, 3);
+    ASSERT_NE(drawing[0].picture, nullptr);
+    EXPECT_EQ(drawing[0].picture->width, 6);
+    std::vector<uint8_t> opaque_red;
+    for (int i = 0; i < 6 * 3; ++i) opaque_red.insert(opaque_red.end(), {0, 0, 255, 255});
+    EXPECT_EQ(drawing[0].picture->bgra, opaque_red);
+  }
+  pf::DestroyWindow(owner);
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace
