@@ -36,7 +36,8 @@ std::string LayerOf(const std::string& path) {
 // play through sound/). Those uses never form a circle.
 const std::map<std::string, std::set<std::string>>& AllowedUses() {
   static const std::set<std::string> kPlatform = {"platform/os",    "platform/ui",    "platform/gfx",  "platform/font",
-                                                  "platform/audio", "platform/movie", "platform/peer", "platform/dde"};
+                                                  "platform/audio", "platform/movie", "platform/peer", "platform/dde",
+                                                  "platform/collada"};
   static const std::map<std::string, std::set<std::string>> kUses = [] {
     std::map<std::string, std::set<std::string>> uses = {
         {"platform/os", {}},
@@ -50,6 +51,7 @@ const std::map<std::string, std::set<std::string>>& AllowedUses() {
         {"platform/movie", {"platform/os", "platform/ui", "platform/audio"}},
         {"platform/peer", {"platform/os"}},
         {"platform/dde", {"platform/os"}},
+        {"platform/collada", {}},
     };
     const std::vector<std::string> spine = {"core", "graphics", "task", "script"};
     std::set<std::string> below = kPlatform;

@@ -1,0 +1,68 @@
+#include "model3d/model_file.h"
+
+#include <cstring>
+
+#include "core/file_manager.h"
+#include "core/util_path.h"
+#include "core/zlib_buffer.h"
+
+namespace {
+
+uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// The zero bytes behind the text terminate it.
+constexpr size_t kTextPadding = 8;
+
+}  // namespace
+
+bool ModelTextFromBytes(const uint8_t* bytes, size_t size, std::vector<char>* text, bool* packed) {
+  *packed = size >= sizeof kPackedModelMagic && std::memcmp(bytes, kPackedModelMagic, sizeof kPackedModelMagic) == 0;
+  if (!*packed) {
+    if (size > kMaxModelTextSize) return false;
+    text->assign(size + kTextPadding, '\0');
+    std::memcpy(text->data(), bytes, size);
+    return true;
+  }
+  if (size < kPackedModelHeaderSize) return false;
+  const uint64_t unpacked_size = ReadU32(bytes + kPackedModelUnpackedSizeOffset);
+  const uint64_t packed_size = ReadU32(bytes + kPackedModelPackedSizeOffset);
+  // The stream must lie inside the file and the text fit the cap, so that
+  // neither the read nor the allocation can go wrong on a damaged header.
+  if (kPackedModelHeaderSize + packed_size > size || unpacked_size > kMaxModelTextSize) return false;
+  text->assign(unpacked_size + kTextPadding, '\0');
+  InflateBuffer(text->data(), uint32_t(unpacked_size), bytes + kPackedModelHeaderSize, uint32_t(packed_size));
+  return true;
+}
+
+bool ReadModelText(char* path, std::vector<char>* text) {
+  const int32_t size = ReadWholeFile(3, path, nullptr, 0);
+  if (size <= 0 || uint64_t(size) > kMaxModelTextSize) return false;
+  std::vector<uint8_t> bytes(size_t(size) + kTextPadding, 0);
+  if (ReadWholeFile(3, path, bytes.data(), uint32_t(size)) != size) return false;
+  bool packed = false;
+  if (!ModelTextFromBytes(bytes.data(), size_t(size), text, &packed)) return false;
+  if (packed) qn::ChangeExtension("dae", path, kModelPathSize);
+  return true;
+}
+
+std::string MakeFileUri(const char* path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  if (!path) return uri;
+  if (path[0] != '/' && path[0] != '\\') uri += '/';
+  bool trail_byte = false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p; ++p) {
+    // The second byte of a double-byte character may be 0x5C: it is part of
+    // the character, not a folder separator.
+    const unsigned char c = *p == '\\' && !trail_byte ? '/' : *p;
+    trail_byte = !trail_byte && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC));
+    if (c <= 0x20 || c >= 0x7F || c == '%' || c == '#' || c == '?' || c == '"' || c == '<' || c == '>' || c == '\\') {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    } else {
+      uri += char(c);
+    }
+  }
+  return uri;
+}
