@@ -9,7 +9,7 @@
 
 #include "bench/bench_scale.h"
 #include "platform/movie/movie_decoder.h"
-#include "platform/movie/movie_encoder.h"
+#include "platform/movie/ffmpeg/movie_encoder.h"
 #include "tests/platform/movie/movie_test_sources.h"
 
 namespace {

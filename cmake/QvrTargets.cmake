@@ -28,13 +28,18 @@ function(qvr_unity_build target)
   endif()
 endfunction()
 
-# qvr_add_library(NAME DIRS dir... [DEPS target...])
+# qvr_add_library(NAME DIRS dir... [EXCLUDE dir...] [DEPS target...])
 # A static library of every .cpp below the given folders (relative to the
-# calling CMakeLists.txt). The repository root is the include root, so headers
-# are included as "core/shared_buffer.h".
+# calling CMakeLists.txt), less those below the EXCLUDE folders (which build
+# something else). The repository root is the include root, so headers are
+# included as "core/shared_buffer.h".
 function(qvr_add_library name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
   qvr_glob_sources(sources ${A_DIRS})
+  foreach(dir IN LISTS A_EXCLUDE)
+    # Globbing "." gives paths through "/./".
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/(\\./)?${dir}/")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,7 +1,8 @@
 # Installs the build into a fresh prefix and checks what a desktop finds
-# there: qvr, the demo game folder and the menu entry that starts qvr in it.
-# Then plays a few frames of the installed game with the installed qvr.
-#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -P install_check.cmake
+# there: qvr with its movie decoder beside it, the demo game folder and the
+# menu entry that starts qvr in it. Then plays a few frames of the installed
+# game with the installed qvr.
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DMOVIE_DECODER=<module file name> -P install_check.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -19,6 +20,11 @@ string(REPLACE "Exec=" "" exec "${exec}")
 string(REPLACE "Path=" "" path "${path}")
 if(NOT exec STREQUAL "${PREFIX}/bin/qvr" OR NOT EXISTS "${exec}")
   message(FATAL_ERROR "the entry starts '${exec}', not the installed qvr")
+endif()
+# qvr loads the movie decoder from its own folder when a movie opens.
+get_filename_component(bin "${exec}" DIRECTORY)
+if(NOT MOVIE_DECODER OR NOT EXISTS "${bin}/${MOVIE_DECODER}")
+  message(FATAL_ERROR "no movie decoder '${MOVIE_DECODER}' beside the installed qvr in ${bin}")
 endif()
 foreach(file startup.xml script.int image.int sound.int scene.int)
   if(NOT EXISTS "${path}/${file}")

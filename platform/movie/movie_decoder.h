@@ -3,6 +3,11 @@
 // turns sound into 44.1 kHz 16-bit stereo. The player's worker steps it; the
 // fuzz target and the benchmark step it on their own thread.
 //
+// The decoding library and everything it depends on would more than double
+// the shared libraries the program maps at every start, for movies that many
+// games never play: the decoder lives in a module of its own
+// (movie_decoder_module.h), loaded when the first movie opens.
+//
 // Everything read comes from game files: the stream adapter never asks the
 // source for more than its buffer, probing reads a bounded prefix, and each
 // step reads at most one packet.
@@ -30,32 +35,29 @@ class MovieDecoder {
 
   // Opens the container (its demuxer forced, never guessed) and the
   // decoders of its best picture and sound streams; `want_audio` false
-  // leaves the sound undecoded. Null, with a reason, when the container does
-  // not open or holds neither stream.
+  // leaves the sound undecoded. Null, with a reason, when the decoder
+  // module cannot be loaded, the container does not open or it holds
+  // neither stream.
   static std::unique_ptr<MovieDecoder> Open(MovieSource* source, MovieContainer container, bool want_audio,
                                             std::string* error);
-  ~MovieDecoder();
+  MovieDecoder() = default;
+  virtual ~MovieDecoder() = default;
   MovieDecoder(const MovieDecoder&) = delete;
   MovieDecoder& operator=(const MovieDecoder&) = delete;
 
-  bool has_video() const;
-  bool has_audio() const;
-  int32_t video_width() const;
-  int32_t video_height() const;
+  virtual bool has_video() const = 0;
+  virtual bool has_audio() const = 0;
+  virtual int32_t video_width() const = 0;
+  virtual int32_t video_height() const = 0;
 
   // The size pictures are scaled to; 0 x 0 decodes without converting (the
   // benchmark's reference).
-  void SetVideoTarget(int32_t width, int32_t height);
+  virtual void SetVideoTarget(int32_t width, int32_t height) = 0;
 
   // Reads and decodes one packet, handing what it gives to the outputs;
   // after the last packet the decoders are drained and kEnd is answered
   // from then on. kError on any read, demux or decode failure.
-  Step Next(const VideoOut& video, const AudioOut& audio);
-
- private:
-  struct State;
-  explicit MovieDecoder(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  virtual Step Next(const VideoOut& video, const AudioOut& audio) = 0;
 };
 
 }  // namespace pf

@@ -50,8 +50,8 @@ bool IsMovieColour(uint32_t rgb) {
   return false;
 }
 
-TEST(MovieRun, AScriptPlaysAMovieOverTheWindowAndTheGameComesBack) {
-  qvrtest::TempDir dir;
+// The game, with empty folders for the frames and a home, in `dir`.
+void WriteMovieGame(const qvrtest::TempDir& dir) {
   const std::string game = dir.Join("game");
   std::filesystem::create_directories(dir.Join("frames"));
   std::filesystem::create_directories(dir.Join("home"));
@@ -74,21 +74,40 @@ TEST(MovieRun, AScriptPlaysAMovieOverTheWindowAndTheGameComesBack) {
   const std::vector<uint8_t> movie = qvrtest::WriteMovieFixture(qvrtest::MovieFixture::kMpg);
   movies.Add("OP.MPG", std::string(movie.begin(), movie.end()));
   movies.WriteTo(game + "/movie.int");
+}
 
-  const std::string command = "cd '" + game + "' && HOME='" + dir.Join("home") +
-                              "' XDG_CONFIG_HOME= QVR_HEADLESS=1 QVR_QUIT_AFTER_FRAMES=240 QVR_FRAME_DIR='" +
-                              dir.Join("frames") + "' timeout -k 5 60 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") +
+// Runs `binary` headless in the game of `dir` for 480 game frames, dumping
+// the presented ones; the exit status of the shell, with the program's
+// output in log.txt. The game's frames go on while the movie decoder and its
+// libraries load at the first open: a loaded machine needs the room.
+int RunQvr(const std::string& binary, const qvrtest::TempDir& dir) {
+  const std::string command = "cd '" + dir.Join("game") + "' && HOME='" + dir.Join("home") +
+                              "' XDG_CONFIG_HOME= QVR_HEADLESS=1 QVR_QUIT_AFTER_FRAMES=480 QVR_FRAME_DIR='" +
+                              dir.Join("frames") + "' timeout -k 5 60 '" + binary + "' > '" + dir.Join("log.txt") +
                               "' 2>&1";
-  const int status = std::system(command.c_str());
-  const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
-  ASSERT_EQ(status & 0x7F, 0) << log;
-  EXPECT_EQ((status >> 8) & 0xFF, 0) << log;
+  return std::system(command.c_str());
+}
 
+// The dumped frames in order.
+std::vector<std::string> FrameNames(const qvrtest::TempDir& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Join("frames"))) {
     names.push_back(entry.path().string());
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(MovieRun, AScriptPlaysAMovieOverTheWindowAndTheGameComesBack) {
+  qvrtest::TempDir dir;
+  WriteMovieGame(dir);
+  if (HasFatalFailure()) return;
+  const int status = RunQvr(QVR_BINARY_PATH, dir);
+  const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
+  ASSERT_EQ(status & 0x7F, 0) << log;
+  EXPECT_EQ((status >> 8) & 0xFF, 0) << log;
+
+  const std::vector<std::string> names = FrameNames(dir);
   std::vector<int> colours;  // the fixture colour index of each movie frame
   bool game_after_movie = false;
   for (const std::string& name : names) {
@@ -114,6 +133,39 @@ TEST(MovieRun, AScriptPlaysAMovieOverTheWindowAndTheGameComesBack) {
   }
   EXPECT_EQ(colours.size(), static_cast<size_t>(qvrtest::kMovieFixtureRate)) << log;
   EXPECT_TRUE(game_after_movie) << log;
+}
+
+// A qvr away from the build tree, as installed, loads the movie decoder from
+// its own folder only. Without the decoder there the movie does not open,
+// the player is told why on stderr, and the game goes on.
+TEST(MovieRun, AQvrAwayFromTheBuildPlaysMoviesOnlyWithTheDecoderBesideIt) {
+  const std::filesystem::path decoder(QVR_MOVIE_DECODER_PATH);
+  for (const bool with_decoder : {true, false}) {
+    SCOPED_TRACE(with_decoder ? "the decoder beside qvr" : "no decoder beside qvr");
+    qvrtest::TempDir dir;
+    WriteMovieGame(dir);
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directories(dir.Join("bin"));
+    std::filesystem::copy_file(QVR_BINARY_PATH, dir.Join("bin/qvr"));
+    if (with_decoder) std::filesystem::copy_file(decoder, dir.Join("bin") / decoder.filename());
+
+    const int status = RunQvr(dir.Join("bin/qvr"), dir);
+    const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
+    ASSERT_EQ(status & 0x7F, 0) << log;
+    EXPECT_EQ((status >> 8) & 0xFF, 0) << log;
+    const bool reported = log.find("movies cannot be played") != std::string::npos &&
+                          log.find(decoder.filename().string() + " is missing") != std::string::npos;
+    EXPECT_EQ(reported, !with_decoder) << log;
+
+    size_t movie_frames = 0, game_frames = 0;
+    for (const std::string& name : FrameNames(dir)) {
+      qvrtest::RgbPicture frame;
+      ASSERT_TRUE(qvrtest::ReadFrameBmp(qvrtest::TempDir::ReadFile(name), frame)) << name;
+      ++(IsMovieColour(frame.At(frame.width / 2, frame.height / 2)) ? movie_frames : game_frames);
+    }
+    EXPECT_EQ(movie_frames, with_decoder ? static_cast<size_t>(qvrtest::kMovieFixtureRate) : 0u) << log;
+    EXPECT_GT(game_frames, 0u) << log;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/movie/movie_encoder.h"
+#include "platform/movie/ffmpeg/movie_encoder.h"
 
 namespace qvrtest {
 namespace {

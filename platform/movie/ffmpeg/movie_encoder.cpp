@@ -1,4 +1,4 @@
-#include "platform/movie/movie_encoder.h"
+#include "platform/movie/ffmpeg/movie_encoder.h"
 
 #include <algorithm>
 #include <cmath>

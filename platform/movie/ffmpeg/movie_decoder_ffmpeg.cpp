@@ -1,8 +1,12 @@
 #include "platform/movie/movie_decoder.h"
+#include "platform/movie/movie_decoder_module.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 extern "C" {
@@ -114,9 +118,25 @@ void QuietenLibraryLog() {
   std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
 }
 
-}  // namespace
+// The decoder on FFmpeg; only this module links the library.
+class FfmpegMovieDecoder final : public MovieDecoder {
+ public:
+  struct State;
+  explicit FfmpegMovieDecoder(std::unique_ptr<State> state);
+  ~FfmpegMovieDecoder() override;
 
-struct MovieDecoder::State {
+  bool has_video() const override;
+  bool has_audio() const override;
+  int32_t video_width() const override;
+  int32_t video_height() const override;
+  void SetVideoTarget(int32_t width, int32_t height) override;
+  Step Next(const VideoOut& video, const AudioOut& audio) override;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+struct FfmpegMovieDecoder::State {
   StreamAdapter adapter;
   AVIOContext* io = nullptr;
   AVFormatContext* format = nullptr;
@@ -289,11 +309,12 @@ struct MovieDecoder::State {
   }
 };
 
-MovieDecoder::MovieDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
-MovieDecoder::~MovieDecoder() = default;
+FfmpegMovieDecoder::FfmpegMovieDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+FfmpegMovieDecoder::~FfmpegMovieDecoder() = default;
 
-std::unique_ptr<MovieDecoder> MovieDecoder::Open(MovieSource* source, MovieContainer container, bool want_audio,
-                                                 std::string* error) {
+std::unique_ptr<MovieDecoder> OpenFfmpegMovieDecoder(MovieSource* source, MovieContainer container, bool want_audio,
+                                                     std::string* error) {
+  using State = FfmpegMovieDecoder::State;
   auto fail = [error](const char* why) -> std::unique_ptr<MovieDecoder> {
     if (error) *error = why;
     return nullptr;
@@ -367,21 +388,21 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(MovieSource* source, MovieConta
   state->packet = av_packet_alloc();
   state->frame = av_frame_alloc();
   if (!state->packet || !state->frame) return fail("out of memory");
-  return std::unique_ptr<MovieDecoder>(new MovieDecoder(std::move(state)));
+  return std::make_unique<FfmpegMovieDecoder>(std::move(state));
 }
 
-bool MovieDecoder::has_video() const { return state_->video != nullptr; }
-bool MovieDecoder::has_audio() const { return state_->audio != nullptr; }
-int32_t MovieDecoder::video_width() const { return state_->video ? state_->video->width : 0; }
-int32_t MovieDecoder::video_height() const { return state_->video ? state_->video->height : 0; }
+bool FfmpegMovieDecoder::has_video() const { return state_->video != nullptr; }
+bool FfmpegMovieDecoder::has_audio() const { return state_->audio != nullptr; }
+int32_t FfmpegMovieDecoder::video_width() const { return state_->video ? state_->video->width : 0; }
+int32_t FfmpegMovieDecoder::video_height() const { return state_->video ? state_->video->height : 0; }
 
-void MovieDecoder::SetVideoTarget(int32_t width, int32_t height) {
+void FfmpegMovieDecoder::SetVideoTarget(int32_t width, int32_t height) {
   const bool usable = width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
   state_->target_width = usable ? width : 0;
   state_->target_height = usable ? height : 0;
 }
 
-MovieDecoder::Step MovieDecoder::Next(const VideoOut& video, const AudioOut& audio) {
+MovieDecoder::Step FfmpegMovieDecoder::Next(const VideoOut& video, const AudioOut& audio) {
   State& s = *state_;
   if (s.failed) return Step::kError;
   if (s.drained) return Step::kEnd;
@@ -428,4 +449,15 @@ MovieDecoder::Step MovieDecoder::Next(const VideoOut& video, const AudioOut& aud
   return Step::kMore;
 }
 
+}  // namespace
 }  // namespace pf
+
+// The module's entry point (movie_decoder_module.h); its type is checked
+// against the one the loader calls through.
+extern "C" __attribute__((visibility("default"))) pf::MovieDecoder* qvr_movie_decoder_open(pf::MovieSource* source,
+                                                                                           pf::MovieContainer container,
+                                                                                           bool want_audio,
+                                                                                           std::string* error) {
+  static_assert(std::is_same_v<decltype(&qvr_movie_decoder_open), pf::MovieDecoderEntry>);
+  return pf::OpenFfmpegMovieDecoder(source, container, want_audio, error).release();
+}
