@@ -115,6 +115,20 @@ uint8_t* qnImageHandle::CopyFrom(const qnImageHandle& other) {
   return image->pixels;
 }
 
+uint8_t* qnImageHandle::ShareFrom(const qnImageHandle& other) {
+  if (&other == this) return GetPixels();
+  const qnImage* from = other.image;
+  if (!from || !from->pixels) return nullptr;
+  auto* shared = new qnImage();
+  shared->SharePixelsOf(*from);
+  shared->base_x = from->base_x;
+  shared->base_y = from->base_y;
+  shared->cptype = from->cptype;
+  shared->CopyAtsRecords(*from);
+  Attach(shared, kCodecBlank);
+  return image->pixels;
+}
+
 uint8_t* qnImageHandle::CopyRegionFrom(const qnImageHandle& other, int32_t x, int32_t y, int32_t w, int32_t h) {
   const qnImage* from = other.image;
   if (&other == this || !from || !from->pixels) return nullptr;

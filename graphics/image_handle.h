@@ -48,6 +48,11 @@ struct qnImageHandle {
   uint8_t* CreateBlank(uint32_t w, uint32_t h, uint32_t bytes_per_pixel);
   int ResetEmpty();
   uint8_t* CopyFrom(const qnImageHandle& other);
+  // Holds a new picture object that shares the other's pixel block (one
+  // more use of it) with its geometry, base point, type and ats records: no
+  // pixels are copied, and a write through either shows in both. The
+  // picture cache hands blocks out this way.
+  uint8_t* ShareFrom(const qnImageHandle& other);
   uint8_t* CopyRegionFrom(const qnImageHandle& other, int32_t x, int32_t y, int32_t w, int32_t h);
   // Replaces the held picture by one laid on its canvas; 1/0 (nothing changes on 0).
   int ExpandToCanvas();

@@ -69,7 +69,9 @@ TEST_F(ImageCacheTest, EveryLoadIsAPrivateCopy) {
   qnImageHandle* own = nullptr;
   ASSERT_EQ(cache.PeekCachedImage(&own, "PIC.hg3"), 1);
   EXPECT_NE(a->image, own->image);
-  EXPECT_NE(a->GetPixels(), own->GetPixels());
+  // The picture is held once: the loader's picture and the cache's share
+  // one block until it changes.
+  EXPECT_EQ(a->GetPixels(), own->GetPixels());
   std::memset(a->GetPixels(), 0, a->image->byte_size);
   a->image->base_x = 99;
 
@@ -84,6 +86,52 @@ TEST_F(ImageCacheTest, EveryLoadIsAPrivateCopy) {
   EXPECT_EQ(b->image->base_y, 4);
   qnImageHandle::Release(a);
   qnImageHandle::Release(b);
+}
+
+// The cache shares its block with one holder at a time; every other load is
+// a copy, and a change made through the sharing holder drops the entry, so
+// the next load decodes the file again.
+TEST_F(ImageCacheTest, APictureInUseIsHeldOnceAndItsChangesReachNoOtherLoad) {
+  dir_.WriteFile("pic.hg3", Hg3Picture(4, 4, 0xFF0000FF));
+  qnImageCache cache(kMegabyte);
+  qnImageHandle* own = nullptr;
+  qnImageHandle* first = cache.LoadImageCached("pic.hg3");
+  ASSERT_NE(first, nullptr);
+  qnImageHandle* second = cache.LoadImageCached("pic.hg3");
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(cache.PeekCachedImage(&own, "pic.hg3"), 1);
+  EXPECT_EQ(first->GetPixels(), own->GetPixels());
+  EXPECT_NE(second->GetPixels(), own->GetPixels()) << "the first holder still shares the block";
+  // A copy's change stays its own.
+  std::memset(second->GetPixels(), 0, second->image->byte_size);
+  ASSERT_EQ(cache.PeekCachedImage(&own, "pic.hg3"), 1);
+  EXPECT_EQ(PixelAt(*own->image, 3, 3), 0xFF0000FFu);
+
+  // With the first holder gone, the next load shares the block again.
+  qnImageHandle::Release(first);
+  qnImageHandle* third = cache.LoadImageCached("PIC.hg3");
+  ASSERT_NE(third, nullptr);
+  ASSERT_EQ(cache.PeekCachedImage(&own, "pic.hg3"), 1);
+  EXPECT_EQ(third->GetPixels(), own->GetPixels());
+
+  // Its change drops the entry: neither a peek nor a find answers with the
+  // changed picture, and the next load is decoded from the file.
+  third->image->pixels[5] ^= 0x40;
+  EXPECT_EQ(cache.PeekCachedImage(&own, "pic.hg3"), 0);
+  EXPECT_EQ(cache.Count(), 0u);
+  EXPECT_EQ(cache.BytesInUse(), 0u);
+  qnImageHandle* fourth = cache.LoadImageCached("pic.hg3");
+  ASSERT_NE(fourth, nullptr);
+  EXPECT_EQ(PixelAt(*fourth->image, 1, 0), 0xFF0000FFu);
+  fourth->image->pixels[0] ^= 1;
+  qnImageHandle found;
+  EXPECT_EQ(cache.FindCachedImage("pic.hg3", &found), 0);
+  EXPECT_EQ(cache.Count(), 0u);
+  // The holder keeps its changed picture.
+  EXPECT_EQ(PixelAt(*third->image, 1, 0), 0xFF0040FFu);
+  qnImageHandle::Release(second);
+  qnImageHandle::Release(third);
+  qnImageHandle::Release(fourth);
 }
 
 TEST_F(ImageCacheTest, FilesThatCannotBeLoadedGiveNullAndAreNotCached) {
