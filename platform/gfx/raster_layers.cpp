@@ -19,6 +19,11 @@ struct RowWork {
   uint32_t* dst;
   uint16_t* zrow;  // null when no layer tests depth and the clear has none
   uint32_t dst_or;
+  // The layer is blended onto the clear colour instead of the row, which
+  // is not read: its pixels that do not pass get the clear colour. The
+  // clear is thus written once, with the first layer, not filled first.
+  bool onto_clear;
+  uint32_t clear_argb;
 };
 
 // Pixels [x0, x1) of the row under one layer, one at a time: the rule of the
@@ -31,8 +36,11 @@ void BlendPixels(const RowWork& w, const OverLayer& l, const uint32_t* texels, i
       pass = pass && l.z <= w.zrow[x];
       if (pass && l.z_write) w.zrow[x] = l.z;
     }
-    if (!pass) continue;
-    const uint32_t a = s >> 24, d = w.dst[x] | w.dst_or;
+    if (!pass) {
+      if (w.onto_clear) w.dst[x] = w.clear_argb;
+      continue;
+    }
+    const uint32_t a = s >> 24, d = (w.onto_clear ? w.clear_argb : w.dst[x]) | w.dst_or;
     uint32_t out = 0;
     for (int sh = 0; sh < 32; sh += 8) out |= Div255(((s >> sh) & 0xFF) * a + ((d >> sh) & 0xFF) * (255 - a)) << sh;
     w.dst[x] = out | w.dst_or;
@@ -43,12 +51,12 @@ void BlendPixels(const RowWork& w, const OverLayer& l, const uint32_t* texels, i
 // The same eight pixels at a time (the rest one at a time).
 __attribute__((target("avx2"))) void BlendRowAvx2(const RowWork& w, const OverLayer& l, const uint32_t* texels) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i c255 = _mm256_set1_epi16(255);
   const __m256i r128 = _mm256_set1_epi16(128);
   const __m256i m257 = _mm256_set1_epi16(257);
   const __m256i dor = _mm256_set1_epi32(static_cast<int>(w.dst_or));
   const __m256i amin = _mm256_set1_epi32(static_cast<int>(l.alpha_min) - 1);
   const __m128i q = _mm_set1_epi16(static_cast<short>(l.z));
+  const __m256i under = _mm256_set1_epi32(static_cast<int>(w.clear_argb));
   const __m256i alpha_lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1,
                                             3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
   const __m256i alpha_hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11,
@@ -69,22 +77,26 @@ __attribute__((target("avx2"))) void BlendRowAvx2(const RowWork& w, const OverLa
         _mm_storeu_si128(zq, _mm_blendv_epi8(z, q, pass16));
       }
     }
-    if (_mm256_testz_si256(pass, pass)) continue;
     __m256i* dq = reinterpret_cast<__m256i*>(w.dst + x);
-    const __m256i d0 = _mm256_loadu_si256(dq);
+    if (_mm256_testz_si256(pass, pass)) {
+      if (w.onto_clear) _mm256_storeu_si256(dq, under);
+      continue;
+    }
+    const __m256i d0 = w.onto_clear ? under : _mm256_loadu_si256(dq);
     const __m256i d = _mm256_or_si256(d0, dor);
     const __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
     const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
     const __m256i alo = _mm256_shuffle_epi8(s, alpha_lo), ahi = _mm256_shuffle_epi8(s, alpha_hi);
-    // round((s * a + d * (255 - a)) / 255) as ((x + 128) * 257) >> 16.
-    const __m256i lo = _mm256_mulhi_epu16(
-        _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(slo, alo), _mm256_mullo_epi16(dlo, _mm256_sub_epi16(c255, alo))), r128),
-        m257);
-    const __m256i hi = _mm256_mulhi_epu16(
-        _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(shi, ahi), _mm256_mullo_epi16(dhi, _mm256_sub_epi16(c255, ahi))), r128),
-        m257);
+    // round((s * a + d * (255 - a)) / 255) as ((x + 128) * 257) >> 16, with
+    // x = (s - d) * a + 256 * d - d: one multiply instead of two. The terms
+    // wrap in 16 bits, but x itself lies in [0, 65025], so the wrapped sum
+    // is x exactly.
+    const __m256i xlo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(slo, dlo), alo),
+                                         _mm256_sub_epi16(_mm256_slli_epi16(dlo, 8), dlo));
+    const __m256i xhi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(shi, dhi), ahi),
+                                         _mm256_sub_epi16(_mm256_slli_epi16(dhi, 8), dhi));
+    const __m256i lo = _mm256_mulhi_epu16(_mm256_add_epi16(xlo, r128), m257);
+    const __m256i hi = _mm256_mulhi_epu16(_mm256_add_epi16(xhi, r128), m257);
     const __m256i out = _mm256_or_si256(_mm256_packus_epi16(lo, hi), dor);
     _mm256_storeu_si256(dq, _mm256_blendv_epi8(d0, out, pass));
   }
@@ -110,21 +122,32 @@ void BlendOverLayers(const RasterTarget& target, const OverClear* clear, const O
     w.zrow =
         uses_depth ? reinterpret_cast<uint16_t*>(target.depth + static_cast<size_t>(y) * target.depth_pitch) : nullptr;
     w.dst_or = dst_or;
+    w.onto_clear = false;
+    w.clear_argb = 0;
+    const auto in_row = [y](const OverLayer& l) { return !l.Empty() && y >= l.y_begin && y < l.y_end; };
     if (clear && y >= clear->y_begin && y < clear->y_end && clear->x_begin < clear->x_end) {
-      if (clear->color) std::fill(w.dst + clear->x_begin, w.dst + clear->x_end, clear->argb);
+      // The first layer of the row over exactly the cleared span (a
+      // background over a whole-screen clear) is blended onto the colour.
+      const OverLayer* first = std::find_if(layers, layers + count, in_row);
+      w.onto_clear =
+          clear->color && first != layers + count && first->x_begin == clear->x_begin && first->x_end == clear->x_end;
+      w.clear_argb = clear->argb;
+      if (clear->color && !w.onto_clear) std::fill(w.dst + clear->x_begin, w.dst + clear->x_end, clear->argb);
       if (clear->depth && w.zrow) std::fill(w.zrow + clear->x_begin, w.zrow + clear->x_end, clear->z);
     }
     for (int k = 0; k < count; ++k) {
       const OverLayer& l = layers[k];
-      if (l.Empty() || y < l.y_begin || y >= l.y_end) continue;
+      if (!in_row(l)) continue;
       const uint32_t* texels = l.texels + static_cast<size_t>(y - l.y_begin) * l.texel_pitch;
 #if defined(__x86_64__)
       if (raster::Avx2Kernels()) {
         BlendRowAvx2(w, l, texels);
+        w.onto_clear = false;
         continue;
       }
 #endif
       BlendPixels(w, l, texels, l.x_begin, l.x_end);
+      w.onto_clear = false;
     }
   }
   if (counters) {

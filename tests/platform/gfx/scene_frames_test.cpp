@@ -83,6 +83,18 @@ TEST_F(SceneFrames, AFrameInAScenePaintsWhatItsCallsPaintOneByOne) {
          dev->Clear(1, &r, pf::Clear::Target, 0x80FF0000, 1.0f, 0);
          Layer(1, 5, 5, 190, 140);
        }},
+      {"a layer over exactly a cleared rectangle, partly failing the depth test, and one past its rows",
+       [&] {
+         clear_all();
+         Layer(0, 0, 0, kSceneW, kSceneH);
+         const pf::ClearRect r{17, 30, 120, 101};
+         dev->Clear(1, &r, pf::Clear::Target | pf::Clear::ZBuffer, 0x80FF0000, 0.4f, 0);
+         dev->SetRenderState(pf::Rs::ZEnable, 1);
+         Layer(1, 17, 30, 120, 101, 0.3f);
+         Layer(0, 17, 20, 120, 110, 0.5f);
+         dev->Clear(1, &r, pf::Clear::Target | pf::Clear::ZBuffer, 0xFF00FF00, 0.2f, 0);
+         Layer(1, 17, 30, 120, 101, 0.3f);  // behind the cleared depth: only the clear shows
+       }},
       {"depth: layers in front and behind, with and without writes",
        [&] {
          clear_all();
