@@ -96,22 +96,35 @@ class MovieRun {
 };
 
 // The pitch of the loud part of the left channel, by its zero crossings.
+// The test takes sound faster than real time, so on a loaded machine the
+// ring may run dry for a moment and the mixer fills the gap with silence:
+// the pitch is taken over the longest loud stretch without such a gap (a
+// tone never holds exact zero for a millisecond).
 double TonePitch(const std::vector<int16_t>& stereo, int16_t loud = 4000) {
-  size_t first = 0, last = 0;
-  bool found = false;
-  for (size_t i = 0; i < stereo.size() / 2; ++i) {
-    if (std::abs(stereo[i * 2]) >= loud) {
-      if (!found) first = i;
-      found = true;
-      last = i;
+  constexpr size_t kGap = 44;
+  const size_t frames = stereo.size() / 2;
+  size_t best_first = 0, best_last = 0;
+  for (size_t i = 0; i < frames;) {
+    // One stretch: from a loud sample to the last loud one before a gap.
+    while (i < frames && std::abs(stereo[i * 2]) < loud) ++i;
+    if (i == frames) break;
+    const size_t first = i;
+    size_t last = i, zeros = 0;
+    for (; i < frames && zeros < kGap; ++i) {
+      zeros = stereo[i * 2] == 0 ? zeros + 1 : 0;
+      if (std::abs(stereo[i * 2]) >= loud) last = i;
+    }
+    if (last - first > best_last - best_first) {
+      best_first = first;
+      best_last = last;
     }
   }
-  if (!found || last - first < 4410) return 0;
+  if (best_last - best_first < 4410) return 0;
   int crossings = 0;
-  for (size_t i = first + 1; i <= last; ++i) {
+  for (size_t i = best_first + 1; i <= best_last; ++i) {
     if ((stereo[(i - 1) * 2] < 0) != (stereo[i * 2] < 0)) ++crossings;
   }
-  return crossings / 2.0 / (static_cast<double>(last - first) / 44100.0);
+  return crossings / 2.0 / (static_cast<double>(best_last - best_first) / 44100.0);
 }
 
 int16_t Peak(const std::vector<int16_t>& samples) {
