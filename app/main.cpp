@@ -4,6 +4,7 @@
 #include "core/application.h"
 #include "mahjong/mahjong_game_instance.h"
 #include "mahjong/mahjong_natives.h"
+#include "net/network_task.h"
 #include "platform/ui/run_window_server.h"
 #include "script/script_start_hooks.h"
 #include "script/script_task.h"
@@ -22,6 +23,7 @@ void RegisterEngineLayers() {
   RegisterTaskSystemTypes(EngineTaskFactory());
   qn::RegisterScriptTaskTypes(EngineTaskFactory());
   qn::RegisterSoundLayer(EngineTaskFactory());
+  qn::RegisterNetworkTaskType(EngineTaskFactory());
   qn::RegisterMovieNatives();
   qn::InstallEngineTaskManager();
   qn::RegisterStartScriptHooks();

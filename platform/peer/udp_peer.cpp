@@ -6,6 +6,9 @@
 // read the roster (ids and addresses) under the peer's mutex, which the
 // service thread never holds while it calls the handler.
 #include <enet/enet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,9 +33,10 @@ constexpr size_t kChannels = 2;
 constexpr size_t kMaxLinks = kPeerMaxPlayers + 8;
 // Datagrams posted by callers and not yet handed to ENet.
 constexpr size_t kMaxPostedBytes = 64u << 20;
-// How long the service thread waits on its socket before it looks at the
-// posted commands again.
-constexpr uint32_t kServiceWaitMs = 1;
+// The longest the service thread sleeps: the transport's own timers (pings,
+// resends, time-outs) run at least this often. A posted command or a
+// datagram wakes it at once.
+constexpr int kServiceWaitMs = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -95,7 +99,10 @@ class UdpPeer final : public Peer {
  public:
   explicit UdpPeer(const PeerOptions& options) : options_(options) { InitializeEnetOnce(); }
   // Leaves politely but raises nothing: whoever owned the handler is going.
-  ~UdpPeer() override { Stop(true, false); }
+  ~UdpPeer() override {
+    Stop(true, false);
+    if (wake_fd_ >= 0) close(wake_fd_);
+  }
 
   bool Initialize(PeerHandler handler) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -146,6 +153,7 @@ class UdpPeer final : public Peer {
     post.desc = desc;
     post.device = device;
     commands_.push_back(std::move(post));
+    Wake();
     return true;
   }
 
@@ -164,6 +172,7 @@ class UdpPeer final : public Peer {
     post.desc = desc;
     post.targets.push_back(MakeAddress(ipv4, port));
     commands_.push_back(std::move(post));
+    Wake();
     return true;
   }
 
@@ -177,6 +186,7 @@ class UdpPeer final : public Peer {
     post.bytes.assign(data, data + size);
     posted_bytes_ += size;
     commands_.push_back(std::move(post));
+    Wake();
     return true;
   }
 
@@ -269,7 +279,25 @@ class UdpPeer final : public Peer {
   }
 
   void StartService() {
-    if (!thread_.joinable()) thread_ = std::thread([this] { Serve(); });
+    if (thread_.joinable()) return;
+    if (wake_fd_ < 0) wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    thread_ = std::thread([this] { Serve(); });
+  }
+
+  void Wake() {
+    const uint64_t one = 1;
+    if (wake_fd_ >= 0 && write(wake_fd_, &one, sizeof one) < 0) {
+      // The counter is full: the thread has wake-ups enough waiting.
+    }
+  }
+
+  // Sleeps until a datagram or a posted command arrives, or the timers are due.
+  void WaitForWork() {
+    pollfd fds[2] = {{host_->socket, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    if (poll(fds, wake_fd_ >= 0 ? 2 : 1, kServiceWaitMs) > 0 && (fds[1].revents & POLLIN)) {
+      uint64_t count = 0;
+      if (read(wake_fd_, &count, sizeof count) < 0) count = 0;
+    }
   }
 
   bool LocalAddress(PeerAddress& address) const {
@@ -285,9 +313,10 @@ class UdpPeer final : public Peer {
   void Serve() {
     t_serving = this;
     while (!stop_.load()) {
+      WaitForWork();
       RunPosted();
       ENetEvent event;
-      int got = enet_host_service(host_, &event, kServiceWaitMs);
+      int got = enet_host_service(host_, &event, 0);
       while (got > 0) {
         OnEnetEvent(event);
         got = enet_host_check_events(host_, &event);
@@ -541,6 +570,9 @@ class UdpPeer final : public Peer {
   }
 
   void OnLinkUp(ENetPeer* link) {
+    // The transport would otherwise thin out unguaranteed datagrams when
+    // round trips vary; what rides on them resends only after seconds.
+    enet_peer_throttle_configure(link, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
     auto it = links_.find(link);
     if (it == links_.end()) {
       ConfigureLink(link);
@@ -644,6 +676,7 @@ class UdpPeer final : public Peer {
       polite_ = tell_links;
     }
     stop_.store(true);
+    Wake();
     if (thread_.joinable()) thread_.join();
     std::vector<uint32_t> remote;
     uint32_t own = 0;
@@ -688,6 +721,7 @@ class UdpPeer final : public Peer {
   ENetHost* host_ = nullptr;
 
   std::thread thread_;
+  int wake_fd_ = -1;  // an eventfd: posted work for the service thread
   std::atomic<bool> stop_{false};
   bool polite_ = true;
 

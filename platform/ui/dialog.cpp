@@ -696,6 +696,13 @@ bool SnapshotDialog(HWND dialog, DialogSnapshot& out) {
   return true;
 }
 
+bool AnswerModelessDialog(HWND dialog) {
+  const DialogAnswerer answerer = CurrentAnswerer();
+  if (!answerer || !IsDialog(dialog)) return false;
+  answerer(dialog, DialogTemplateId(dialog));
+  return true;
+}
+
 void SetDialogAnswerer(DialogAnswerer answerer) {
   std::lock_guard<std::mutex> lock(Dialogs().mutex);
   Dialogs().answerer = std::move(answerer);

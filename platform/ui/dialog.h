@@ -162,6 +162,10 @@ bool SnapshotDialog(HWND dialog, DialogSnapshot& out);
 // runs; tests install their own.
 using DialogAnswerer = std::function<void(HWND dialog, int32_t template_id)>;
 void SetDialogAnswerer(DialogAnswerer answerer);
+// Gives a modeless dialog that was just shown to the installed answerer, on
+// the dialog's thread; it stays open whatever the answers leave. False when
+// no answerer is installed.
+bool AnswerModelessDialog(HWND dialog);
 
 // QVR_DIALOG_ANSWER: "<dialog>:<action>,<action>;<dialog>:..." where an
 // action is "<control>" (click), "<control>=<text>" (type), "<control>#<n>"

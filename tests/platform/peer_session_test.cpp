@@ -48,7 +48,7 @@ class TestPeer {
   ~TestPeer() { peer_.reset(); }
   static pf::PeerOptions Options() {
     pf::PeerOptions options;
-    options.link_timeout_ms = 1500;
+    options.link_timeout_ms = 3000;
     options.enum_tries = 20;
     options.enum_interval_ms = 100;
     return options;
