@@ -8,9 +8,7 @@ namespace {
 // The full-width space that indents a message's lines (Shift-JIS).
 constexpr char kIndent[] = "\x81\x40\x81\x40";
 
-std::string Field(const char* field) {
-  return std::string(field, strnlen(field, qnNetChatRecord::kFieldSize - 1));
-}
+std::string Field(const char* field) { return std::string(field, strnlen(field, qnNetChatRecord::kFieldSize - 1)); }
 
 }  // namespace
 

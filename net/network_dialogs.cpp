@@ -49,8 +49,8 @@ void qnNetworkDialogs::StartAddressDialog() {
 void qnNetworkDialogs::RunAddressDialog() {
   address_thread_id_.store(pf::CurrentThreadId());
   if (!closing_.load()) {
-    const intptr_t result = pf::DialogBoxParam(kAddressDialogId, owner_, AddressDialogProc,
-                                               reinterpret_cast<pf::LPARAM>(this));
+    const intptr_t result =
+        pf::DialogBoxParam(kAddressDialogId, owner_, AddressDialogProc, reinterpret_cast<pf::LPARAM>(this));
     // A dialog that could not open counts as cancelled, so a script waiting
     // for the answer goes on.
     if (result != pf::IDOK) address_result_.store(2);
@@ -73,7 +73,8 @@ intptr_t qnNetworkDialogs::AddressDialogProc(pf::HWND dialog, pf::UINT message, 
       qnNetworkDialogs* self = DialogsOf(dialog);
       if (pf::LOWORD(wParam) == pf::IDOK) {
         uint32_t address = 0;
-        pf::SendDlgItemMessage(dialog, kAddressControlId, pf::IPM_GETADDRESS, 0, reinterpret_cast<pf::LPARAM>(&address));
+        pf::SendDlgItemMessage(dialog, kAddressControlId, pf::IPM_GETADDRESS, 0,
+                               reinterpret_cast<pf::LPARAM>(&address));
         self->address_.store(address);
         self->address_result_.store(1);
         pf::EndDialog(dialog, pf::IDOK);

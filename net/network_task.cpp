@@ -10,9 +10,7 @@
 namespace qn {
 namespace {
 
-pf::HWND WindowOf(qnWindowHandle window) {
-  return static_cast<pf::HWND>(reinterpret_cast<uintptr_t>(window));
-}
+pf::HWND WindowOf(qnWindowHandle window) { return static_cast<pf::HWND>(reinterpret_cast<uintptr_t>(window)); }
 
 // The label a session event is reported under; 0 for packets (and the host
 // found by an enumeration), which keep their type.
@@ -81,7 +79,7 @@ int qnTaskNetwork::Poll(qnNetEventRecord* record) {
   std::lock_guard<std::mutex> lock(event_lock_);
   if (events_.empty()) return 0;
   const Event& event = events_.front();
-  qnNetEventRecord out{static_cast<intptr_t>(event.value), static_cast<int32_t>(event.code), nullptr, 0};
+  qnNetEventRecord out{static_cast<intptr_t>(event.value), static_cast<int32_t>(event.code), nullptr, 0, 0};
   const int32_t label = event.value == 0 || event.code == kNetPacketChat ? LabelOf(event.code) : 0;
   if (label == 0) {
     // Packets, and the host found, wait until nothing of ours is unacknowledged.
@@ -97,7 +95,7 @@ int qnTaskNetwork::Poll(qnNetEventRecord* record) {
     case kNetLabelPlayerLeft: {
       uint32_t player = 0;
       if (event.data.size() >= 4) std::memcpy(&player, event.data.data(), 4);
-      out.word = static_cast<intptr_t>(player);
+      out.data_word = player;
       break;
     }
     case kNetLabelHostMigrated: session_flag_ = true; break;

@@ -63,6 +63,7 @@ NativeArray BuildTable() {
   RegisterPreloadNatives(table.data());
   RegisterSettingsNatives(table.data());
   RegisterRegistryNatives(table.data());
+  RegisterNetworkNatives(table.data());
   RegisterRectTaskVarNatives(table.data());
   RegisterStringVarNatives(table.data());
   RegisterSceneDataNatives(table.data());

@@ -100,6 +100,8 @@ void RegisterPreloadNatives(qnScriptNative* table);
 void RegisterSettingsNatives(qnScriptNative* table);
 // Values kept in the user's registry.
 void RegisterRegistryNatives(qnScriptNative* table);
+// The script side of the network task.
+void RegisterNetworkNatives(qnScriptNative* table);
 // Rectangles, task variables, matrices and effect control.
 void RegisterRectTaskVarNatives(qnScriptNative* table);
 // String variables; also gives every new script task its own table.

@@ -6,29 +6,29 @@
 #include <cstdint>
 
 enum qnNetworkMessage : int32_t {
-  kNetMsgSetProvider = 186,        // p2 = 0 TCP/IP, 1 IPX, 2 modem, 3 serial; out = 1/0
-  kNetMsgSetHostName = 187,        // p2 = text "a.b.c.d[:port]"; out = 1
-  kNetMsgHost = 188,               // p2 -> qnNetHostRecord; out = 1/0
-  kNetMsgAddress = 189,            // p1 = player (0: own), p2 -> qnNetAddressRecord; out = 1/0
-  kNetMsgConnect = 190,            // out = 1/0
-  kNetMsgSend = 191,               // p2 -> qnNetSendRecord; out = 1/0
-  kNetMsgClose = 192,              // out = 1
-  kNetMsgEnumerate = 193,          // out = 1/0
-  kNetMsgHasHost = 194,            // out = 1 when an enumeration found a host
-  kNetMsgStoreValue = 195,         // p2 = value
-  kNetMsgOwnId = 196,              // out = the own player id
-  kNetMsgAddressDialog = 197,      // opens the address dialog on a thread of its own
-  kNetMsgAddressResult = 198,      // out = 0 open, 1 OK, 2 cancelled
-  kNetMsgAddressText = 199,        // p2 -> kNetAddressTextSize bytes: "a.b.c.d"
-  kNetMsgIsSignalled = 200,        // p2 = player; out = 1/0
+  kNetMsgSetProvider = 186,    // p2 = 0 TCP/IP, 1 IPX, 2 modem, 3 serial; out = 1/0
+  kNetMsgSetHostName = 187,    // p2 = text "a.b.c.d[:port]"; out = 1
+  kNetMsgHost = 188,           // p2 -> qnNetHostRecord; out = 1/0
+  kNetMsgAddress = 189,        // p1 = player (0: own), p2 -> qnNetAddressRecord; out = 1/0
+  kNetMsgConnect = 190,        // out = 1/0
+  kNetMsgSend = 191,           // p2 -> qnNetSendRecord; out = 1/0
+  kNetMsgClose = 192,          // out = 1
+  kNetMsgEnumerate = 193,      // out = 1/0
+  kNetMsgHasHost = 194,        // out = 1 when an enumeration found a host
+  kNetMsgStoreValue = 195,     // p2 = value
+  kNetMsgOwnId = 196,          // out = the own player id
+  kNetMsgAddressDialog = 197,  // opens the address dialog on a thread of its own
+  kNetMsgAddressResult = 198,  // out = 0 open, 1 OK, 2 cancelled
+  kNetMsgAddressText = 199,    // p2 -> kNetAddressTextSize bytes: "a.b.c.d"
+  kNetMsgIsSignalled = 200,    // p2 = player; out = 1/0
   kNetMsgClearSignals = 201,
   kNetMsgSignalAll = 202,
-  kNetMsgPoll = 203,               // p2 -> qnNetEventRecord; out = 1 when an event was there
-  kNetMsgDrop = 204,               // the oldest event goes
-  kNetMsgStartChat = 205,          // opens the two chat dialogs on a thread of their own
-  kNetMsgShowChatMessage = 206,    // p1 = show (nonzero) or hide
-  kNetMsgShowChatLog = 207,        // p1 = show or hide
-  kNetMsgAppendChatLog = 208,      // p2 -> qnNetChatRecord, added before the answer
+  kNetMsgPoll = 203,             // p2 -> qnNetEventRecord; out = 1 when an event was there
+  kNetMsgDrop = 204,             // the oldest event goes
+  kNetMsgStartChat = 205,        // opens the two chat dialogs on a thread of their own
+  kNetMsgShowChatMessage = 206,  // p1 = show (nonzero) or hide
+  kNetMsgShowChatLog = 207,      // p1 = show or hide
+  kNetMsgAppendChatLog = 208,    // p2 -> qnNetChatRecord, added before the answer
 };
 
 // 188: the session's name, reserved data for it and the most players.
@@ -60,10 +60,11 @@ inline constexpr uint32_t kNetAddressTextSize = 16;
 // 203: the oldest event. The data stays the task's until message 204 drops
 // the event; a reader copies it out first.
 struct qnNetEventRecord {
-  intptr_t word;  // a packet's sender, a player id, or the data word
+  intptr_t word;  // a packet's or a chat line's sender; 0 for session events
   int32_t label;  // a qnNetEventLabel, or a packet's type
   const uint8_t* data;
   uint32_t size;
+  uint32_t data_word;  // without data (size 0): a player event's player id, else 0
 };
 
 // The labels of session events (203). A packet keeps its own type, and so
@@ -72,7 +73,7 @@ enum qnNetEventLabel : int32_t {
   kNetLabelConnected = 209,
   kNetLabelConnectFailed = 210,
   kNetLabelJoinRequest = 211,
-  kNetLabelOwnPlayerCreated = 212,  // word: the player id
+  kNetLabelOwnPlayerCreated = 212,  // data word: the player id
   kNetLabelPlayerJoined = 213,
   kNetLabelOwnPlayerDestroyed = 214,
   kNetLabelPlayerLeft = 215,

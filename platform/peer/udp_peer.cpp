@@ -82,8 +82,8 @@ struct Posted {
   uint32_t player = 0;
   std::vector<uint8_t> bytes;
   std::vector<ENetAddress> targets;
-  PeerAppDesc desc;      // connect, enumerate
-  PeerAddress device;    // enumerate
+  PeerAppDesc desc;    // connect, enumerate
+  PeerAddress device;  // enumerate
 };
 
 struct RosterEntry {
@@ -164,7 +164,8 @@ class UdpPeer final : public Peer {
     uint32_t ipv4 = 0;
     uint16_t port = kPeerFirstPort;
     bool has_port = false;
-    if (!host.GetComponent(kPeerHostNameComponent, text) || !ParsePeerHostText(text, ipv4, port, has_port)) return false;
+    if (!host.GetComponent(kPeerHostNameComponent, text) || !ParsePeerHostText(text, ipv4, port, has_port))
+      return false;
     if (!has_port && !PeerAddressPort(host, port)) port = kPeerFirstPort;
     if (!EnsureHost(device)) return false;
     Posted post;

@@ -97,7 +97,10 @@ TEST_F(NetworkDialogs, DestroyingTheTaskClosesOpenDialogsAndWaitsForTheirThreads
   Ask(*task, kNetMsgShowChatMessage, 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(Ask(*task, kNetMsgAddressResult), 0);
-  task.reset();  // returns only once both threads are gone; the sanitizer sees any late touch
+  task.reset();  // returns only once both threads are gone
+  // A dialog thread left running would touch the freed task about now,
+  // which the sanitizer reports.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 }  // namespace

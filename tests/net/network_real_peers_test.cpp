@@ -25,12 +25,14 @@ constexpr auto kDeadline = std::chrono::seconds(20);
 // A task whose peers the test can reach, to make one die silently.
 struct Copy {
   explicit Copy(int32_t id)
-      : task(60, id, "NET", nullptr, qn::qnPeerSession::Environment{[this] { return MakePeer(); }, [] {
-                                                                        return static_cast<uint32_t>(
-                                                                            std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                                std::chrono::steady_clock::now().time_since_epoch())
-                                                                                .count());
-                                                                      }}) {}
+      : task(60, id, "NET", nullptr,
+             qn::qnPeerSession::Environment{[this] { return MakePeer(); },
+                                            [] {
+                                              return static_cast<uint32_t>(
+                                                  std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      std::chrono::steady_clock::now().time_since_epoch())
+                                                      .count());
+                                            }}) {}
   std::unique_ptr<pf::Peer> MakePeer() {
     pf::PeerOptions options;
     options.link_timeout_ms = 3000;

@@ -85,8 +85,9 @@ TEST_F(NetworkTask, SessionEventsAreLabelledAndEachIsPolledUntilDropped) {
   const int32_t first = record.label;
   ASSERT_EQ(Poll(guest_, record), 1);
   EXPECT_EQ(record.label, first);
-  EXPECT_EQ(Drain(guest_), (std::vector<int32_t>{static_cast<int32_t>(qn::kNetEventHostFound), kNetLabelOwnPlayerCreated,
-                                                 kNetLabelPlayerJoined, kNetLabelConnected}));
+  EXPECT_EQ(Drain(guest_),
+            (std::vector<int32_t>{static_cast<int32_t>(qn::kNetEventHostFound), kNetLabelOwnPlayerCreated,
+                                  kNetLabelPlayerJoined, kNetLabelConnected}));
   EXPECT_EQ(guest_.event_count(), 0u);
   // The player events carry the id as their word and no data.
   const uint32_t guest_id = guest_.session().GetOwnPlayerId();
@@ -94,7 +95,8 @@ TEST_F(NetworkTask, SessionEventsAreLabelledAndEachIsPolledUntilDropped) {
   hub_.Deliver();
   while (Poll(host_, record) && record.label != kNetLabelPlayerLeft) Ask(host_, kNetMsgDrop);
   EXPECT_EQ(record.label, kNetLabelPlayerLeft);
-  EXPECT_EQ(record.word, static_cast<intptr_t>(guest_id));
+  EXPECT_EQ(record.data_word, guest_id);
+  EXPECT_EQ(record.word, 0);
   EXPECT_EQ(record.data, nullptr);
   EXPECT_EQ(record.size, 0u);
 }
@@ -122,7 +124,8 @@ TEST_F(NetworkTask, TheLabelsOfEverySessionEvent) {
     qnNetEventRecord record;
     ASSERT_EQ(Poll(host_, record), 1);
     EXPECT_EQ(record.label, c.label) << std::hex << c.code;
-    EXPECT_EQ(record.word, c.word) << std::hex << c.code;
+    EXPECT_EQ(record.data_word, static_cast<uint32_t>(c.word)) << std::hex << c.code;
+    EXPECT_EQ(record.word, 0) << std::hex << c.code;
     EXPECT_EQ(record.size, 0u);
     Ask(host_, kNetMsgDrop);
   }
@@ -134,7 +137,7 @@ TEST_F(NetworkTask, APlayerIdIsReadOnlyFromFourBytesAndChatLinesAreCutAndEnded) 
   ASSERT_TRUE(host_.OnSessionEvent(0, qn::kNetEventPlayerJoined, two, 2));
   qnNetEventRecord record;
   ASSERT_EQ(Poll(host_, record), 1);
-  EXPECT_EQ(record.word, 0);
+  EXPECT_EQ(record.data_word, 0u);
   Ask(host_, kNetMsgDrop);
 
   const std::string long_line(300, 'x');

@@ -46,7 +46,7 @@ TEST(PeerControl, EveryMessageReadsBackAsWritten) {
   }
   // The welcome's layout, byte for byte: type, three ids, count, members.
   const std::vector<uint8_t> bytes = pf::EncodePeerControl(Welcome(1));
-  EXPECT_EQ(bytes, (std::vector<uint8_t>{2, 7, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 1,  //
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{2, 7, 0, 0, 0, 1, 0, 0,    0,    7,   0, 0, 0, 1,  //
                                          2, 0, 0, 0, 1, 0, 0, 0x7F, 0xFE, 0x08}));
 }
 

@@ -168,8 +168,8 @@ TEST(PeerSession, ThreePeersJoinInTheDocumentedOrderExchangeDataAndLeave) {
 
   // The joiner: its own player, every member by id, then the completion.
   std::vector<Seen> joined = third.Events();
-  joined.erase(joined.begin(), std::find_if(joined.begin(), joined.end(),
-                                            [](const Seen& s) { return s.kind == Kind::kCreatePlayer; }));
+  joined.erase(joined.begin(),
+               std::find_if(joined.begin(), joined.end(), [](const Seen& s) { return s.kind == Kind::kCreatePlayer; }));
   ASSERT_EQ(KindsOf(joined),
             (std::vector<Kind>{Kind::kCreatePlayer, Kind::kCreatePlayer, Kind::kCreatePlayer, Kind::kConnectComplete}));
   EXPECT_EQ(joined[0].player, third_id);
@@ -178,9 +178,8 @@ TEST(PeerSession, ThreePeersJoinInTheDocumentedOrderExchangeDataAndLeave) {
   EXPECT_EQ(joined[2].player, second_id);
   // The host hears the request before the player.
   const std::vector<Seen> at_host = host.Events();
-  const auto indicate = std::find_if(at_host.begin(), at_host.end(), [](const Seen& s) {
-    return s.kind == Kind::kIndicateConnect;
-  });
+  const auto indicate =
+      std::find_if(at_host.begin(), at_host.end(), [](const Seen& s) { return s.kind == Kind::kIndicateConnect; });
   const auto created = std::find_if(at_host.begin(), at_host.end(), [&](const Seen& s) {
     return s.kind == Kind::kCreatePlayer && s.player == second_id;
   });

@@ -109,7 +109,7 @@ TEST(NativeTable, TheTableEndsWithItsEmptyEntry) {
   EXPECT_EQ(natives.entries[589], nullptr);
   for (uint32_t n : {4u, 5u, 7u, 13u, 65u, 66u, 71u, 77u, 140u, 143u, 404u})
     EXPECT_FALSE(qn::IsScriptNativeStub(n)) << n;
-  for (uint32_t n : {269u, 169u, 630u, 470u}) EXPECT_TRUE(qn::IsScriptNativeStub(n)) << n;
+  for (uint32_t n : {269u, 630u, 470u}) EXPECT_TRUE(qn::IsScriptNativeStub(n)) << n;
   // A number without a row cannot be given a native.
   qn::SetScriptTaskNative(589, natives.entries[4]);
   EXPECT_EQ(natives.entries[589], nullptr);
@@ -170,9 +170,10 @@ TEST_F(NativeCalls, SharedNoOpsContinueAndZeroNativesPushZero) {
 }
 
 TEST_F(NativeCalls, StubsYieldEveryCallAndKeepTheStackBalanced) {
-  // A polling loop on a native with a result (183, a network query) and a
-  // call of one without (182, a network request): each call costs one frame,
-  // the polled value is 0, and the stack does not grow.
+  // A polling loop on a native with a result (473, a mahjong query) and a
+  // call of one without (474, a mahjong request), both stubs in this
+  // program (the engine's program registers them): each call costs one
+  // frame, the polled value is 0, and the stack does not grow.
   const uint64_t before = qn::ScriptNativeStubCalls();
   ::testing::internal::CaptureStderr();
   RunOneFrame(R"(
@@ -181,10 +182,9 @@ TEST_F(NativeCalls, StubsYieldEveryCallAndKeepTheStackBalanced) {
       eos
       push 3
       push 0
-      native 182 8
+      native 474 8
       push 3
-      push 0
-      native 183 8
+      native 473 4
       popto G4
       jmp @top
   )");
@@ -194,7 +194,7 @@ TEST_F(NativeCalls, StubsYieldEveryCallAndKeepTheStackBalanced) {
   tree.Frame();
   tree.Frame();
   const std::string log = ::testing::internal::GetCapturedStderr();
-  // Frames: [.. 182] [183 pushes 0] [store, loop, 182] [183 pushes 0] [store, loop, 182]
+  // Frames: [.. 474] [473 pushes 0] [store, loop, 474] [473 pushes 0] [store, loop, 474]
   EXPECT_EQ(tree.Word(id, 0), 2u);
   EXPECT_EQ(vm->sp(), 68u);  // the pushed 0 waits for its store
   EXPECT_EQ(qn::ScriptNativeStubCalls() - before, 4u);
@@ -208,8 +208,8 @@ TEST_F(NativeCalls, StubsYieldEveryCallAndKeepTheStackBalanced) {
     for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count("native 182 "), 1u);
-  EXPECT_EQ(count("native 183 "), 1u);
+  EXPECT_EQ(count("native 474 "), 1u);
+  EXPECT_EQ(count("native 473 "), 1u);
 }
 
 }  // namespace

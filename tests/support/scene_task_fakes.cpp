@@ -66,7 +66,7 @@ SceneTaskTree::SceneTaskTree() {
   qn::SetScriptResourceResolver(ResolveModels);
   manager.reset();
   for (int32_t type : {kTaskTypeSimplePlane, kTaskTypeButton, kTaskTypeStringPlane, kTaskTypeInput, kTaskTypeSound,
-                       kTaskTypeChangeWP, kTaskTypeStringPlane2, kTaskTypeImageList, kTaskTypeRenderBlur,
+                       kTaskTypeNetwork, kTaskTypeChangeWP, kTaskTypeStringPlane2, kTaskTypeImageList, kTaskTypeRenderBlur,
                        kTaskTypeRenderMosaic, kTaskTypeRenderShade, kTaskTypeRenderDraw, kTaskTypeRenderWipe})
     factory.Register(type, MakeFake);
   manager = std::make_unique<qnTaskManager>(60, nullptr, std::make_unique<FakeScreenPort>(), &factory, &settings);
