@@ -18,6 +18,11 @@ int32_t FETruncate(float value) {
   return static_cast<int32_t>(value);
 }
 
+int32_t FEAddHeld(int32_t a, int32_t b) {
+  const int64_t sum = int64_t{a} + b;
+  return static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
+}
+
 }  // namespace qn
 
 namespace {

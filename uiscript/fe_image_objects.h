@@ -44,6 +44,8 @@ inline constexpr int32_t kFECellTableSize = 32;
 // A float truncated towards zero into an int32, held at the type's ends
 // (NaN gives 0): motions may write any float into a field read as integer.
 int32_t FETruncate(float value);
+// a + b held at the ends of int32.
+int32_t FEAddHeld(int32_t a, int32_t b);
 
 }  // namespace qn
 

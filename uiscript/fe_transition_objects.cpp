@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "graphics/image.h"
+#include "graphics/image_handle.h"
 #include "script/natives_resource_path.h"
 #include "uiscript/fe_plane_objects.h"
 #include "uiscript/fe_script_context.h"
@@ -11,10 +11,10 @@
 
 qnFEScriptObjTransition::~qnFEScriptObjTransition() { Hold(&snapshot_, nullptr); }
 
-void qnFEScriptObjTransition::Hold(qnImage** field, qnImage* picture) {
+void qnFEScriptObjTransition::Hold(qnImageHandle** field, qnImageHandle* picture) {
   if (*field == picture) return;
   if (picture) picture->AddRef();
-  if (*field) (*field)->Release();
+  qnImageHandle::ReleaseIfSet(*field);
   *field = picture;
 }
 

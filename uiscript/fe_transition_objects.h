@@ -14,7 +14,7 @@
 #include "uiscript/fe_object_base.h"
 
 class qnFEScriptContext;
-class qnImage;
+struct qnImageHandle;
 
 namespace qn {
 
@@ -40,7 +40,7 @@ class qnFEScriptObjTransition : public qnFEScriptObjBase {
   // A copy of size bytes of the block (none given, or size 0, clears it).
   void SetEffectBlock(const void* block, size_t size);
   // Keeps a reference to the picture (null releases the present one).
-  void SetSnapshot(qnImage* picture) { Hold(&snapshot_, picture); }
+  void SetSnapshot(qnImageHandle* picture) { Hold(&snapshot_, picture); }
 
   void SetFrames(int32_t frames) { frames_ = frames; }
   void SetEffectTask(int32_t id) { effect_task_ = id; }
@@ -48,17 +48,17 @@ class qnFEScriptObjTransition : public qnFEScriptObjBase {
   int32_t frames() const { return frames_; }
   int32_t effect_task() const { return effect_task_; }
   int32_t state() const { return state_; }
-  qnImage* snapshot() const { return snapshot_; }
+  qnImageHandle* snapshot() const { return snapshot_; }
   const std::vector<uint8_t>& effect_block() const { return effect_block_; }
 
  protected:
-  static void Hold(qnImage** field, qnImage* picture);
+  static void Hold(qnImageHandle** field, qnImageHandle* picture);
 
  private:
   int32_t frames_ = qn::kFEDefaultTransitionFrames;
   int32_t effect_task_ = 0;
   int32_t state_ = 0;  // the task sets it when it makes the effect task
-  qnImage* snapshot_ = nullptr;
+  qnImageHandle* snapshot_ = nullptr;
   std::vector<uint8_t> effect_block_;
 };
 
@@ -81,14 +81,14 @@ class qnFEScriptObjWipe : public qnFEScriptObjTransition {
 
   // false (nothing changed) for a name of 64 bytes or more.
   bool SetPatternFile(const char* name) { return pattern_file_.Assign(name ? name : ""); }
-  void SetPattern(qnImage* picture) { Hold(&pattern_, picture); }
+  void SetPattern(qnImageHandle* picture) { Hold(&pattern_, picture); }
   void SetEffectKind(int32_t kind) { effect_kind_ = kind; }
   const char* pattern_file() const { return pattern_file_.c_str(); }
-  qnImage* pattern() const { return pattern_; }
+  qnImageHandle* pattern() const { return pattern_; }
   int32_t effect_kind() const { return effect_kind_; }
 
  private:
-  qnImage* pattern_ = nullptr;
+  qnImageHandle* pattern_ = nullptr;
   qnFEFixedText<64> pattern_file_;
   int32_t effect_kind_ = 0;
 };
