@@ -202,6 +202,19 @@ const qnFERealisedObject* qnFERealiser::FindButtonByTask(int32_t task) const {
   return nullptr;
 }
 
+const qnFERealisedObject* qnFERealiser::FindButtonAt(int32_t x, int32_t y) const {
+  for (const qnFERealisedObject& record : records_) {
+    if (record.type != kFEObjButton) continue;
+    const qnFEScriptObjButton* button =
+        qn::fe::AsButton(context_.objects().Find(record.name.c_str(), record.index));
+    if (!button) continue;
+    const int64_t left = qn::FETruncate(button->position_x());
+    const int64_t top = qn::FETruncate(button->position_y());
+    if (x >= left && y >= top && x < left + button->width() && y < top + button->height()) return &record;
+  }
+  return nullptr;
+}
+
 bool qnFERealiser::CellOffset(const char* file, int32_t cell, int32_t* x, int32_t* y) {
   return pictures_ && pictures_->GetPictureOffset(file, cell, x, y);
 }

@@ -100,6 +100,9 @@ class qnFERealiser {
   const std::vector<qnFERealisedObject>& records() const { return records_; }
   // The realised BUTTON of that button task, or null.
   const qnFERealisedObject* FindButtonByTask(int32_t task) const;
+  // The first realised BUTTON whose rectangle (its position and size) holds
+  // the point, or null.
+  const qnFERealisedObject* FindButtonAt(int32_t x, int32_t y) const;
 
  private:
   // Makes the engine side of one new object; false when it gets no record.

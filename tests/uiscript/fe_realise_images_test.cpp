@@ -241,11 +241,33 @@ TEST_F(FeRealiseImages, ButtonsRegisterTheirHitRectangles) {
   EXPECT_EQ(input[0].type, kInputMsgReceiverPriority);
   EXPECT_EQ(input[0].p2, 127);
 
+  // The button under a point, by its position and size.
+  btn->SetPosition(100.0f, 50.0f);
+  EXPECT_EQ(realiser_.FindButtonAt(100, 50), Record("btn"));
+  EXPECT_EQ(realiser_.FindButtonAt(107, 55), Record("btn"));
+  EXPECT_EQ(realiser_.FindButtonAt(108, 55), nullptr);
+  EXPECT_EQ(realiser_.FindButtonAt(99, 50), nullptr);
+  EXPECT_EQ(realiser_.FindButtonByTask(task), Record("btn"));
+  EXPECT_EQ(realiser_.FindButtonByTask(0), nullptr);
+
   link_.messages.clear();
   context_.RemoveObjects("btn", -1);
   Update();
   EXPECT_EQ(To(task).size(), 1u);
   EXPECT_EQ(To(task)[0].type, kTaskMsgDelete);
+}
+
+TEST_F(FeRealiseImages, ARectangleTakesItsSizeFromASize2Cell) {
+  Load({"#DEFINE", "CIMAGE rect", "#OBJECT SIZE2 COLOR PRI", "rect pic.hg3:0 0xff00ff00 1"});
+  Update();
+  const qnFEScriptObjCImage* rect = qn::fe::AsCImage(Find("rect"));
+  EXPECT_EQ(rect->width(), 8);
+  EXPECT_EQ(rect->height(), 6);
+  uint32_t width = 0;
+  uint32_t height = 0;
+  Record("rect")->picture->GetSize(&width, &height);
+  EXPECT_EQ(width, 8u);
+  EXPECT_EQ(height, 6u);
 }
 
 }  // namespace
