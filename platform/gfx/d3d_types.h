@@ -253,6 +253,17 @@ enum : uint32_t {
   BlendFactorAlpha = 14,
   BlendTextureAlphaPm = 15,
   BlendCurrentAlpha = 16,
+  // Not advertised by the software device (a stage given one selects its first argument).
+  PreModulate = 17,
+  ModulateAlphaAddColor = 18,
+  ModulateColorAddAlpha = 19,
+  ModulateInvAlphaAddColor = 20,
+  ModulateInvColorAddAlpha = 21,
+  BumpEnvMap = 22,
+  BumpEnvMapLuminance = 23,
+  DotProduct3 = 24,
+  MultiplyAdd = 25,
+  Lerp = 26,
 };
 }
 
@@ -275,7 +286,7 @@ enum : uint32_t { Wrap = 1, Mirror = 2, Clamp = 3, Border = 4, MirrorOnce = 5 };
 }
 
 namespace Filter {
-enum : uint32_t { None = 0, Point = 1, Linear = 2, Anisotropic = 3 };
+enum : uint32_t { None = 0, Point = 1, Linear = 2, Anisotropic = 3, FlatCubic = 4, GaussianCubic = 5 };
 }
 
 namespace Blend {
@@ -322,7 +333,16 @@ enum : uint32_t { Point = 1, Wireframe = 2, Solid = 3 };
 }
 
 namespace ShadeMode {
-enum : uint32_t { Flat = 1, Gouraud = 2 };
+enum : uint32_t { Flat = 1, Gouraud = 2, Phong = 3 };
+}
+
+namespace FogMode {
+enum : uint32_t { None = 0, Exp = 1, Exp2 = 2, Linear = 3 };
+}
+
+// Values of the depth-buffer state.
+namespace ZBuffer {
+enum : uint32_t { Off = 0, On = 1, UseW = 2 };
 }
 
 namespace MaterialSource {

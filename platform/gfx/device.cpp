@@ -9,12 +9,12 @@
 #include "platform/gfx/fvf.h"
 #include "platform/gfx/pixel_format.h"
 #include "platform/gfx/present_window.h"
+#include "platform/gfx/vs_tokens.h"
 
 namespace pf {
 
 namespace {
 
-constexpr uint32_t kMaxShaderConstants = 256;
 // Draws covering fewer pixels than this stay on the caller's thread.
 constexpr int64_t kBandMinPixels = 128 * 1024;
 // Rows of a target that pending draws run through together: with the layers'
@@ -37,7 +37,7 @@ bool ValidPool(uint32_t pool) { return pool <= Pool::SystemMem; }
 Device8::Device8(Direct3D8* owner, PresentWindow* window, uint32_t behavior)
     : owner_(owner), window_(window), behavior_(behavior), ledger_(std::make_shared<ResourceLedger>()) {
   owner_->AddRef();
-  shader_constants_.assign(kMaxShaderConstants * 4, 0.0f);
+  shader_constants_.assign(kMaxShaderConstantCount * 4, 0.0f);
 }
 
 Device8::~Device8() {
@@ -567,7 +567,13 @@ HResult Device8::GetTexture(uint32_t stage, Texture8** out) {
 
 HResult Device8::SetVertexShader(uint32_t fvf_or_handle) {
   std::lock_guard lock(mutex_);
-  if ((fvf_or_handle & 1) && !vertex_shaders_.count(fvf_or_handle)) return Hr::InvalidCall;
+  if (fvf_or_handle & 1) {
+    auto it = vertex_shaders_.find(fvf_or_handle);
+    if (it == vertex_shaders_.end()) return Hr::InvalidCall;
+    // Constants of the declaration are loaded whenever the shader is made current.
+    for (const VsDeclaration::Constant& c : it->second.inputs.constants)
+      std::memcpy(&shader_constants_[static_cast<size_t>(c.first) * 4], c.values.data(), c.values.size() * 4);
+  }
   vertex_shader_ = fvf_or_handle;
   return Hr::Ok;
 }
@@ -583,19 +589,23 @@ HResult Device8::CreateVertexShader(const uint32_t* declaration, const uint32_t*
                                     uint32_t usage) {
   std::lock_guard lock(mutex_);
   if (!declaration || !handle) return Hr::InvalidCall;
-  // Token streams end with 0xFFFFFFFF; a stream without an end within a
-  // sane length is refused rather than read on.
+  // A declaration ends with 0xFFFFFFFF, a program with its end token; a
+  // stream without its end within a sane length is refused rather than read on.
   constexpr size_t kMaxTokens = 1 << 16;
-  auto copy = [&](const uint32_t* tokens, std::vector<uint32_t>& out) {
-    for (size_t i = 0; i < kMaxTokens; ++i) {
-      out.push_back(tokens[i]);
-      if (tokens[i] == 0xFFFFFFFFu) return true;
-    }
-    return false;
-  };
   VertexShader vs;
   vs.usage = usage;
-  if (!copy(declaration, vs.declaration) || (function && !copy(function, vs.function))) return Hr::InvalidCall;
+  for (size_t i = 0;; ++i) {
+    if (i == kMaxTokens) return Hr::InvalidCall;
+    vs.declaration.push_back(declaration[i]);
+    if (declaration[i] == vs::kDeclEnd) break;
+  }
+  if (function) {
+    size_t n = VsFunctionLength(function, kMaxTokens);
+    if (n == 0) return Hr::InvalidCall;
+    vs.function.assign(function, function + n);
+  }
+  if (!ParseVsDeclaration(vs.declaration.data(), vs.declaration.size(), &vs.inputs)) return Hr::InvalidCall;
+  if (function && !vs.program.Decode(vs.function.data(), vs.function.size())) return Hr::InvalidCall;
   // Handles are odd, so they never look like an FVF code.
   uint32_t h = next_shader_handle_ * 2 + 1;
   ++next_shader_handle_;
@@ -613,14 +623,14 @@ HResult Device8::DeleteVertexShader(uint32_t handle) {
 
 HResult Device8::SetVertexShaderConstant(uint32_t first, const void* data, uint32_t count) {
   std::lock_guard lock(mutex_);
-  if (!data || first >= kMaxShaderConstants || count > kMaxShaderConstants - first) return Hr::InvalidCall;
+  if (!data || first >= kMaxShaderConstantCount || count > kMaxShaderConstantCount - first) return Hr::InvalidCall;
   std::memcpy(&shader_constants_[static_cast<size_t>(first) * 4], data, static_cast<size_t>(count) * 16);
   return Hr::Ok;
 }
 
 HResult Device8::GetVertexShaderConstant(uint32_t first, void* data, uint32_t count) {
   std::lock_guard lock(mutex_);
-  if (!data || first >= kMaxShaderConstants || count > kMaxShaderConstants - first) return Hr::InvalidCall;
+  if (!data || first >= kMaxShaderConstantCount || count > kMaxShaderConstantCount - first) return Hr::InvalidCall;
   std::memcpy(data, &shader_constants_[static_cast<size_t>(first) * 4], static_cast<size_t>(count) * 16);
   return Hr::Ok;
 }
@@ -926,13 +936,6 @@ void Device8::RunPendingDraws() {
     if (op.texture) op.texture->Release();
   pending_.clear();
   pending_vertices_.clear();
-}
-
-HResult Device8::DrawIndexedPrimitive(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
-  std::lock_guard lock(mutex_);
-  if (!stream_ || !indices_) return Hr::InvalidCall;
-  // Indexed drawing runs vertices through vertex processing: the 3D pipeline.
-  return Hr::NotAvailable;
 }
 
 // ---- cursor

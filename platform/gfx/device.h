@@ -6,10 +6,11 @@
 // its own (only Reset returns every state to its default), because the engine
 // re-sends a state only when it changes.
 //
-// Vertex shaders, index buffers and untransformed vertices belong to the 3D
-// pipeline: the device stores shaders, constants and buffers already, and a
-// draw that needs vertex processing answers NotAvailable until that pipeline
-// is in place.
+// Indexed triangle lists run through the 3D pipeline: the current vertex
+// shader (a program and its declaration; there is no fixed-function
+// transform), clipping, the viewport and the texture-stage cascade over all
+// 8 stages. Untransformed vertices without a vertex program answer
+// NotAvailable.
 #pragma once
 
 #include <array>
@@ -20,8 +21,12 @@
 
 #include "platform/gfx/d3d_types.h"
 #include "platform/gfx/raster.h"
+#include "platform/gfx/raster3d.h"
 #include "platform/gfx/resource.h"
 #include "platform/gfx/row_bands.h"
+#include "platform/gfx/vs_declaration.h"
+#include "platform/gfx/vs_interpreter.h"
+#include "platform/gfx/vs_tokens.h"
 
 namespace pf {
 
@@ -92,6 +97,10 @@ class Device8 : public Unknown, public PendingDraws {
   HResult SetStreamSource(uint32_t stream, VertexBuffer8* buffer, uint32_t stride);
   HResult SetIndices(IndexBuffer8* buffer, uint32_t base_vertex);
   HResult DrawPrimitiveUP(uint32_t type, uint32_t primitive_count, const void* data, uint32_t stride);
+  // Triangle lists only (the engine draws nothing else indexed), with a
+  // vertex program current. Every index (plus the base vertex) must name a
+  // vertex inside the stream and the stream's stride must hold what the
+  // declaration reads: otherwise nothing is drawn and InvalidCall returned.
   HResult DrawIndexedPrimitive(uint32_t type, uint32_t min_index, uint32_t vertex_count, uint32_t start_index,
                                uint32_t primitive_count);
 
@@ -152,6 +161,8 @@ class Device8 : public Unknown, public PendingDraws {
   void ReleaseTargets();
   void DefaultStates();
   bool GatherRasterState(RasterState* out);
+  // The states of a 3D draw: output states, the stage cascade and fog.
+  bool Gather3dState(Raster3dState* out);
   RECT Scissor() const;
   void RunBands(const RECT& area, const std::function<void(int32_t, int32_t, RasterCounters*)>& fn);
   void Fetch(const uint8_t* data, uint32_t stride, uint32_t index, RasterVertex* out) const;
@@ -205,9 +216,14 @@ class Device8 : public Unknown, public PendingDraws {
     std::vector<uint32_t> declaration;
     std::vector<uint32_t> function;
     uint32_t usage;
+    VsDeclaration inputs;
+    VsProgram program;  // empty: a declaration without a program
   };
   std::map<uint32_t, VertexShader> vertex_shaders_;
   uint32_t next_shader_handle_ = 1;
+  // The constant file of vertex programs of version 1.1 (the capability
+  // record says so too); registers outside it are refused, never written.
+  static constexpr uint32_t kMaxShaderConstantCount = vs::kConstCount;
   std::vector<float> shader_constants_;
   VertexBuffer8* stream_ = nullptr;
   uint32_t stream_stride_ = 0;
@@ -223,6 +239,8 @@ class Device8 : public Unknown, public PendingDraws {
   bool record_calls_ = false;
   std::vector<CallRecord> call_records_;
   std::vector<RasterVertex> scratch_;
+  std::vector<VsOutput> shaded_;
+  std::vector<Raster3dVertex> screen_;
   std::vector<PendingOp> pending_;
   std::vector<RasterVertex> pending_vertices_;
 };

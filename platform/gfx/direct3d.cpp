@@ -55,8 +55,8 @@ AdapterConfig SoftwareAdapter() {
   c.GuardBandBottom = 8192.0f;
   c.FVFCaps = 8;
   c.TextureOpCaps = 0xFFFF;  // disable .. blend current alpha
-  c.MaxTextureBlendStages = 1;
-  c.MaxSimultaneousTextures = 1;
+  c.MaxTextureBlendStages = 8;
+  c.MaxSimultaneousTextures = 8;
   c.MaxPointSize = 1.0f;
   c.MaxPrimitiveCount = 0xFFFFF;
   c.MaxVertexIndex = 0xFFFFF;

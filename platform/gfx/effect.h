@@ -1,9 +1,8 @@
 // Compiled effects: the interface the engine calls, and the entry point that
-// compiles effect text for a device.
+// compiles effect text for a device (the language: effect_parser.h).
 //
-// The effect language belongs to the 3D pipeline; until its compiler is in
-// place CreateEffect answers NotAvailable, unless the adapter description
-// supplies a compiler (tests do).
+// The adapter description may supply a compiler of its own in place of ours
+// (tests do). A text that does not compile gives no effect and InvalidCall.
 #pragma once
 
 #include <cstdint>
