@@ -136,7 +136,8 @@ class Device8 : public Unknown, public PendingDraws {
   // The records so far; the list starts again empty.
   std::vector<DrawRecord> TakeDrawRecords();
   // A second test aid for effects that move between targets: while on, every
-  // accepted target change, clear and DrawPrimitiveUP call is noted in order.
+  // accepted target change, clear, DrawPrimitiveUP and DrawIndexedPrimitive
+  // call is noted in order.
   struct CallRecord {
     enum Kind : char { kTarget = 'T', kClear = 'C', kDraw = 'D' };
     Kind kind;

@@ -90,6 +90,7 @@ HResult Device8::DrawIndexedPrimitive(uint32_t type, uint32_t, uint32_t, uint32_
     hi = std::max(hi, v);
   }
 
+  if (record_calls_) call_records_.push_back({CallRecord::kDraw, target_, 0, 0, type, primitive_count, textures_[0]});
   RunPendingDraws();  // what came before is drawn first
   Raster3dState st;
   if (!Gather3dState(&st)) return Hr::InvalidCall;
