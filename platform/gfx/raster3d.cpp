@@ -52,8 +52,46 @@ struct Edge {
   int64_t bias;  // 0 on a top or left edge (centres on it are inside), else 1
 };
 
+// What every triangle of a draw shares: whether the cascade is one plain
+// stage the 2D combine does as well (and faster), in that combine's form.
+struct Shared {
+  bool single_stage = false;
+  RasterState stage0;
+};
+
+bool PlainArg(uint32_t arg) {
+  const uint32_t a = arg & TexArg::SelectMask;
+  return a != TexArg::Specular && a != TexArg::Temp;
+}
+
+Shared ShareOf(const Raster3dState& st) {
+  Shared sh;
+  if (st.stage_count == 0) {
+    sh.single_stage = true;
+    sh.stage0.color_op = TexOp::Disable;
+    return sh;
+  }
+  const Raster3dStage& g = st.stages[0];
+  sh.single_stage = st.stage_count == 1 && (g.result_arg & TexArg::SelectMask) != TexArg::Temp &&
+                    g.color_op <= TexOp::BlendCurrentAlpha && g.alpha_op <= TexOp::BlendCurrentAlpha &&
+                    PlainArg(g.color_arg1) && PlainArg(g.color_arg2) && PlainArg(g.alpha_arg1) &&
+                    PlainArg(g.alpha_arg2);
+  sh.stage0.color_op = g.color_op;
+  sh.stage0.color_arg1 = g.color_arg1;
+  sh.stage0.color_arg2 = g.color_arg2;
+  sh.stage0.alpha_op = g.alpha_op;
+  sh.stage0.alpha_arg1 = g.alpha_arg1;
+  sh.stage0.alpha_arg2 = g.alpha_arg2;
+  sh.stage0.texture_factor = st.output.texture_factor;
+  return sh;
+}
+
+uint32_t PackColor(const float* c) { return ToByte(c[2]) | ToByte(c[1]) << 8 | ToByte(c[0]) << 16 | ToByte(c[3]) << 24; }
+
 struct Setup {
   const Raster3dState* st;
+  const Shared* shared;
+  uint32_t const_diffuse = 0;  // when the three vertices share one colour (diffuse = -1)
   Plane z, q;
   Plane attr[kMaxAttributes];
   int diffuse = -1, specular = -1, fog = -1;
@@ -81,13 +119,16 @@ void ShadeRun(const Setup& su, int32_t y, int32_t x0, int32_t x1) {
       double q0 = su.q.At(cx, yd);
       for (int i = 0; i < n; ++i) wbuf[i] = static_cast<float>(1.0 / (q0 + su.q.bx * i));
     }
-    auto value = [&](int a, int i) {
-      const Plane& p = su.attr[a];
-      return static_cast<float>((p.At(cx, yd) + p.bx * i) * wbuf[i]);
-    };
-    for (int i = 0; i < n; ++i)
-      difbuf[i] = ToByte(value(su.diffuse + 2, i)) | ToByte(value(su.diffuse + 1, i)) << 8 |
-                  ToByte(value(su.diffuse, i)) << 16 | ToByte(value(su.diffuse + 3, i)) << 24;
+    double base[kMaxAttributes];
+    for (int a = 0; a < su.attributes; ++a) base[a] = su.attr[a].At(cx, yd);
+    auto value = [&](int a, int i) { return static_cast<float>((base[a] + su.attr[a].bx * i) * wbuf[i]); };
+    const uint32_t* diffuse = nullptr;
+    if (su.diffuse >= 0) {
+      for (int i = 0; i < n; ++i)
+        difbuf[i] = ToByte(value(su.diffuse + 2, i)) | ToByte(value(su.diffuse + 1, i)) << 8 |
+                    ToByte(value(su.diffuse, i)) << 16 | ToByte(value(su.diffuse + 3, i)) << 24;
+      diffuse = difbuf;
+    }
     if (su.specular >= 0) {
       for (int i = 0; i < n; ++i)
         specbuf[i] = ToByte(value(su.specular + 2, i)) | ToByte(value(su.specular + 1, i)) << 8 |
@@ -104,7 +145,12 @@ void ShadeRun(const Setup& su, int32_t y, int32_t x0, int32_t x1) {
       raster::SampleSpan(st.stages[s].sampler, su.linear[s], sbuf, tbuf, texbuf[s], n);
       texels[s] = texbuf[s];
     }
-    raster::StageCascade(st, difbuf, su.specular >= 0 ? specbuf : nullptr, texels, srcbuf, n);
+    if (su.shared->single_stage) {
+      raster::CombineStage0(su.shared->stage0, texels[0], diffuse, su.const_diffuse, srcbuf, n);
+    } else {
+      if (!diffuse) std::fill(difbuf, difbuf + n, su.const_diffuse);
+      raster::StageCascade(st, difbuf, su.specular >= 0 ? specbuf : nullptr, texels, srcbuf, n);
+    }
     if (st.specular_add) {
       for (int i = 0; i < n; ++i) {
         uint32_t c = srcbuf[i], s = specbuf[i], r = c & 0xFF000000u;
@@ -125,7 +171,8 @@ void ShadeRun(const Setup& su, int32_t y, int32_t x0, int32_t x1) {
   }
 }
 
-void DrawTriangle(const Raster3dState& st, const Raster3dVertex* in, int32_t row_begin, int32_t row_end) {
+void DrawTriangle(const Raster3dState& st, const Shared& shared, const Raster3dVertex* in, int32_t row_begin,
+                  int32_t row_end) {
   const Raster3dVertex* v[3] = {&in[0], &in[1], &in[2]};
   if (!Usable(*v[0]) || !Usable(*v[1]) || !Usable(*v[2])) return;
   int64_t fx[3], fy[3];
@@ -165,6 +212,7 @@ void DrawTriangle(const Raster3dState& st, const Raster3dVertex* in, int32_t row
   // Planes over the snapped positions, in pixels.
   Setup su;
   su.st = &st;
+  su.shared = &shared;
   double x[3], y[3];
   for (int i = 0; i < 3; ++i) {
     x[i] = static_cast<double>(fx[i]) / kSub;
@@ -185,8 +233,14 @@ void DrawTriangle(const Raster3dState& st, const Raster3dVertex* in, int32_t row
     su.attr[su.attributes] = plane(get(*v[0]) * v[0]->rhw, get(*v[1]) * v[1]->rhw, get(*v[2]) * v[2]->rhw);
     return su.attributes++;
   };
-  su.diffuse = su.attributes;
-  for (int k = 0; k < 4; ++k) add([k](const Raster3dVertex& p) { return p.diffuse[k]; });
+  // One colour at every corner is that colour everywhere, whatever the depths.
+  const uint32_t corner = PackColor(v[0]->diffuse);
+  if (corner == PackColor(v[1]->diffuse) && corner == PackColor(v[2]->diffuse)) {
+    su.const_diffuse = corner;
+  } else {
+    su.diffuse = su.attributes;
+    for (int k = 0; k < 4; ++k) add([k](const Raster3dVertex& p) { return p.diffuse[k]; });
+  }
   bool wants_specular = st.specular_add;
   for (int s = 0; s < st.stage_count; ++s) {
     const Raster3dStage& g = st.stages[s];
@@ -240,7 +294,8 @@ void DrawTriangle(const Raster3dState& st, const Raster3dVertex* in, int32_t row
 void RasterTriangles3d(const Raster3dState& state, const Raster3dVertex* vertices, size_t count, int32_t row_begin,
                        int32_t row_end) {
   if (state.output.scissor.left >= state.output.scissor.right) return;
-  for (size_t i = 0; i + 3 <= count; i += 3) DrawTriangle(state, vertices + i, row_begin, row_end);
+  const Shared shared = ShareOf(state);
+  for (size_t i = 0; i + 3 <= count; i += 3) DrawTriangle(state, shared, vertices + i, row_begin, row_end);
 }
 
 }  // namespace pf

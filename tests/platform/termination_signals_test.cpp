@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Seen {
+struct SignalsSeen {
   std::mutex mutex;
   std::vector<int> signals;
   std::vector<std::thread::id> threads;
@@ -22,7 +22,7 @@ struct Seen {
   }
 };
 
-bool WaitForCount(Seen& seen, size_t count) {
+bool WaitForCount(SignalsSeen& seen, size_t count) {
   for (int i = 0; i < 5000 && seen.Count() < count; ++i) pf::SleepMs(1);
   return seen.Count() >= count;
 }
@@ -36,7 +36,7 @@ void (*CurrentHandler(int signal_number))(int) {
 TEST(TerminationSignalWatch, EachSignalReachesTheFunctionOnTheWatchersThread) {
   void (*const before_term)(int) = CurrentHandler(SIGTERM);
   void (*const before_int)(int) = CurrentHandler(SIGINT);
-  Seen seen;
+  SignalsSeen seen;
   {
     pf::TerminationSignalWatch watch([&](int number) {
       std::lock_guard<std::mutex> hold(seen.mutex);
@@ -66,7 +66,7 @@ TEST(TerminationSignalWatch, EachSignalReachesTheFunctionOnTheWatchersThread) {
   EXPECT_EQ(CurrentHandler(SIGINT), before_int);
 
   // A later watch works again and sees nothing of the earlier signals.
-  Seen later;
+  SignalsSeen later;
   pf::TerminationSignalWatch again([&](int number) {
     std::lock_guard<std::mutex> hold(later.mutex);
     later.signals.push_back(number);
