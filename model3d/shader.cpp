@@ -9,7 +9,7 @@
 namespace {
 
 // Effect parameter names are four characters at most.
-std::string FourCharacters(const char* name) {
+std::string EffectParameterName(const char* name) {
   std::string s = name ? name : "";
   return s.substr(0, 4);
 }
@@ -105,11 +105,11 @@ void qn3D_Shader::End() {
 void qn3D_Shader::SetTexture(const char* name, pf::Texture8* texture) {
   qnD3DDevice* device = qnD3DDevice::Instance();
   if (pf::Effect* e = device ? device->GetEffect(effect_id_) : nullptr)
-    e->SetTexture(FourCharacters(name).c_str(), texture);
+    e->SetTexture(EffectParameterName(name).c_str(), texture);
 }
 
 void qn3D_Shader::SetColorDword(const char* name, uint32_t value) {
   qnD3DDevice* device = qnD3DDevice::Instance();
   if (pf::Effect* e = device ? device->GetEffect(effect_id_) : nullptr)
-    e->SetDword(FourCharacters(name).c_str(), value);
+    e->SetDword(EffectParameterName(name).c_str(), value);
 }

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+// Helpers (a named namespace, so the one-file build of the library sees
+// them nowhere else).
+namespace shader_constant_math {
 
 void PutMatrix(const pf::Matrix& m, float* out) {
   pf::Matrix t;
@@ -24,9 +26,10 @@ pf::Matrix Product(const pf::Matrix& a, const pf::Matrix& b) {
   return m;
 }
 
-}  // namespace
+}  // namespace shader_constant_math
 
 void ComputeShaderConstants(const qnShaderConstantInputs& in, qnShaderConstantValues* out) {
+  using namespace shader_constant_math;
   float(*v)[16] = out->value;
   const pf::Matrix view_proj = Product(in.view, in.proj);
   PutMatrix(Product(in.world, view_proj), v[kShaderConstWorldViewProj]);

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr const char* kNames[kShaderConstCount] = {
+constexpr const char* kShaderConstantNames[kShaderConstCount] = {
     "M_WORLDVIEWPROJ", "M_WORLD",       "M_VIEW",           "M_PROJ",           "M_WVP_BILL_Y",
     "M_WVP_BILL_XYZ",  "M_LT_SPOT_0",   "M_WORLDVIEW",      "V_AMBIENT",        "V_DIFFUSE",
     "V_AMBDIF",        "V_SPECULAR",    "V_TRANS_WORLD",    "V_AMBDIFPOW",      "V_VIEW",
@@ -14,6 +14,6 @@ constexpr const char* kNames[kShaderConstCount] = {
 
 int32_t ShaderConstantCode(std::string_view name) {
   for (int32_t i = 0; i < kShaderConstCount; ++i)
-    if (name == kNames[i]) return i;
+    if (name == kShaderConstantNames[i]) return i;
   return -1;
 }

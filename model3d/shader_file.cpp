@@ -10,7 +10,9 @@
 #include "model3d/shader_constants.h"
 #include "platform/gfx/d3d_types.h"
 
-namespace {
+// The reader's helpers (a named namespace, so the one-file build of the
+// library sees them nowhere else).
+namespace shd_reading {
 
 // Shader definition files are a few kilobytes; a larger one is not one.
 constexpr uint64_t kMaxFileBytes = 16u << 20;
@@ -130,7 +132,7 @@ class Reader {
   std::map<uint32_t, qn3D_ShaderBindings>* bindings_;
 };
 
-}  // namespace
+}  // namespace shd_reading
 
 uint32_t ShaderVariantKey(const qn3D_ShaderRequest& r) {
   const uint32_t coords = (r.fvf & pf::Fvf::TexCountMask) >> pf::Fvf::TexCountShift;
@@ -143,6 +145,7 @@ qn3D_ShaderFile::qn3D_ShaderFile() = default;
 qn3D_ShaderFile::~qn3D_ShaderFile() = default;
 
 bool qn3D_ShaderFile::Parse(const uint8_t* data, size_t size) {
+  using namespace shd_reading;
   groups_.clear();
   bindings_.clear();
   if (!data || size < kShdHeaderSize || std::memcmp(data, kShdMagic, 4) != 0) return false;
@@ -174,7 +177,7 @@ bool qn3D_ShaderFile::Parse(const uint8_t* data, size_t size) {
 
 bool qn3D_ShaderFile::Load(const char* path) {
   qnSharedBufferRef block;
-  if (!path || !ReadWholeFileInto(3, path, kMaxFileBytes, block)) return false;
+  if (!path || !ReadWholeFileInto(3, path, shd_reading::kMaxFileBytes, block)) return false;
   const bool ok = Parse(block.data, block.size);
   block.Reset();
   if (!ok) return false;

@@ -4,7 +4,9 @@
 
 namespace pf {
 
-namespace {
+// Helpers of the clipper (a named namespace, so the one-file build of the
+// library sees them nowhere else).
+namespace clip3d {
 
 // The outputs are all floats, so a clipped vertex is a blend of the float arrays.
 constexpr int kFloats = sizeof(VsOutput) / sizeof(float);
@@ -47,10 +49,11 @@ Raster3dVertex Project(const VsOutput& v, const Viewport8& vp) {
   return r;
 }
 
-}  // namespace
+}  // namespace clip3d
 
 void ClipAndProject(const VsOutput& a, const VsOutput& b, const VsOutput& c, const Viewport8& viewport,
                     std::vector<Raster3dVertex>* out) {
+  using namespace clip3d;
   const VsOutput* tri[3] = {&a, &b, &c};
   unsigned outside_all = 0x3F, outside_any = 0;
   for (const VsOutput* v : tri) {

@@ -11,10 +11,12 @@
 
 namespace pf {
 
-namespace {
+// The parser's helpers (a named namespace, so the one-file build of the
+// library sees them nowhere else).
+namespace effect_text {
 
 // Effect texts come from game files: anything longer is not one of ours.
-constexpr size_t kMaxTextBytes = 1 << 20;
+constexpr size_t kMaxEffectTextBytes = 1 << 20;
 
 struct Token {
   enum Kind { End, Ident, Number, String, Punct, Block } kind = End;
@@ -378,18 +380,18 @@ class Parser {
   Token tok_;
 };
 
-}  // namespace
+}  // namespace effect_text
 
 bool SameParameterName(std::string_view a, std::string_view b) { return a.substr(0, 4) == b.substr(0, 4); }
 
 bool ParseEffect(std::string_view text, EffectDesc* out, std::string* error) {
   *out = EffectDesc{};
-  if (text.size() > kMaxTextBytes) {
+  if (text.size() > effect_text::kMaxEffectTextBytes) {
     if (error) *error = "the effect text is too long";
     return false;
   }
   if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-  Parser p(text, out);
+  effect_text::Parser p(text, out);
   if (!p.Run(error)) {
     *out = EffectDesc{};
     return false;

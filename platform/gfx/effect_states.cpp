@@ -10,12 +10,12 @@ namespace pf::effect {
 
 namespace {
 
-bool Same(std::string_view a, const char* b) {
+bool SameStateName(std::string_view a, const char* b) {
   std::string s(a);
   return strcasecmp(s.c_str(), b) == 0;
 }
 
-constexpr StateName kStates[] = {
+constexpr StateName kStateNames[] = {
     {"ZEnable", false, Rs::ZEnable, ValueKind::ZBuffer},
     {"FillMode", false, Rs::FillMode, ValueKind::Fill},
     {"ShadeMode", false, Rs::ShadeMode, ValueKind::Shade},
@@ -97,7 +97,7 @@ struct EnumName {
   uint32_t value;
 };
 
-constexpr EnumName kEnums[] = {
+constexpr EnumName kEnumNames[] = {
     {ValueKind::Bool, "True", 1}, {ValueKind::Bool, "False", 0},
     {ValueKind::ZBuffer, "True", ZBuffer::On}, {ValueKind::ZBuffer, "False", ZBuffer::Off},
     {ValueKind::ZBuffer, "UseW", ZBuffer::UseW},
@@ -161,14 +161,14 @@ constexpr EnumName kEnums[] = {
 }  // namespace
 
 const StateName* FindState(std::string_view name) {
-  for (const StateName& s : kStates)
-    if (Same(name, s.name)) return &s;
+  for (const StateName& s : kStateNames)
+    if (SameStateName(name, s.name)) return &s;
   return nullptr;
 }
 
 bool FindEnumValue(ValueKind kind, std::string_view name, uint32_t* value) {
-  for (const EnumName& e : kEnums) {
-    if (e.kind == kind && Same(name, e.name)) {
+  for (const EnumName& e : kEnumNames) {
+    if (e.kind == kind && SameStateName(name, e.name)) {
       *value = e.value;
       return true;
     }

@@ -8,7 +8,9 @@
 
 namespace pf {
 
-namespace {
+// The assembler's helpers, with the token names in reach (a named
+// namespace, so the one-file build of the library sees them nowhere else).
+namespace vs_text_assembly {
 
 using namespace vs;
 
@@ -289,10 +291,11 @@ class Assembler {
   std::string error_;
 };
 
-}  // namespace
+}  // namespace vs_text_assembly
 
 HResult AssembleVertexShader(std::string_view text, std::vector<uint32_t>* tokens, std::string* errors,
                              std::vector<DefinedConstant>* defined_constants) {
+  using namespace vs_text_assembly;
   if (!tokens) return Hr::InvalidCall;
   tokens->clear();
   if (defined_constants) defined_constants->clear();

@@ -6,15 +6,15 @@
 
 namespace pf {
 
-namespace {
+namespace vs {
 
-using namespace vs;
+// Bytes of each declaration type.
+constexpr uint32_t kDeclTypeBytes[] = {4, 8, 12, 16, 4, 4, 4, 8};
 
-constexpr uint32_t kTypeBytes[] = {4, 8, 12, 16, 4, 4, 4, 8};
-
-}  // namespace
+}  // namespace vs
 
 bool ParseVsDeclaration(const uint32_t* tokens, size_t count, VsDeclaration* out) {
+  using namespace vs;
   *out = VsDeclaration{};
   if (!tokens) return false;
   uint32_t offset = 0;
@@ -46,7 +46,7 @@ bool ParseVsDeclaration(const uint32_t* tokens, size_t count, VsDeclaration* out
         if (reg >= kInputCount || type > DeclType::Short4 || (declared & (1u << reg))) return false;
         declared |= 1u << reg;
         out->elements.push_back({reg, type, offset});
-        offset += kTypeBytes[type];
+        offset += kDeclTypeBytes[type];
         break;
       }
       case DeclToken::Constant: {
@@ -66,6 +66,7 @@ bool ParseVsDeclaration(const uint32_t* tokens, size_t count, VsDeclaration* out
 }
 
 void FetchVsInputs(const VsDeclaration& decl, const uint8_t* vertex, float (*inputs)[4]) {
+  using namespace vs;
   for (uint32_t r = 0; r < kInputCount; ++r) {
     inputs[r][0] = inputs[r][1] = inputs[r][2] = 0.0f;
     inputs[r][3] = 1.0f;

@@ -14,7 +14,7 @@
 #include "platform/gfx/vs_assembler.h"
 #include "platform/gfx/vs_tokens.h"
 
-namespace {
+namespace draw_chunks_test {
 
 TEST(DrawChunks, PiecesOfTheDevicesLimitAndAnEnd) {
   struct ChunkCase {
@@ -68,4 +68,4 @@ TEST(DrawChunks, PiecesOfTheDevicesLimitAndAnEnd) {
   }
 }
 
-}  // namespace
+}  // namespace draw_chunks_test

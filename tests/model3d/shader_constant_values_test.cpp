@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace shader_constant_values_test {
 
 constexpr float kC = 0.70710677f;
 
@@ -113,4 +113,4 @@ TEST(ShaderConstantValues, FogRangeOfNoLengthIsNoFog) {
   for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(v.value[kShaderConstFogCoef][k]));
 }
 
-}  // namespace
+}  // namespace shader_constant_values_test

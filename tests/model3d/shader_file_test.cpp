@@ -13,7 +13,7 @@
 #include "platform/gfx/d3d_types.h"
 #include "tests/support/shd_writer.h"
 
-namespace {
+namespace shader_file_test {
 
 using qvrtest::MakeShd;
 using qvrtest::ShdBlock;
@@ -182,4 +182,4 @@ TEST(ShaderVariant, SelectionOrder) {
   }
 }
 
-}  // namespace
+}  // namespace shader_file_test

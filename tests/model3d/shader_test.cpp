@@ -17,7 +17,7 @@
 #include "tests/support/shd_writer.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace shader_test {
 
 using namespace pf::vs;
 
@@ -187,4 +187,4 @@ TEST(ShaderLibrary, FindsFilesByNameAndRetriesMissingOnes) {
   std::filesystem::current_path(previous);
 }
 
-}  // namespace
+}  // namespace shader_test

@@ -5,7 +5,7 @@
 
 #include "draw3d_fixture.h"
 
-namespace {
+namespace draw3d_test {
 
 using gfxtest::ClipVertex;
 using gfxtest::Draw3dTest;
@@ -262,4 +262,4 @@ TEST_F(Draw3dTest, ConstantsOutsideTheFileAreRefused) {
   EXPECT_EQ(back[3], 4.0f);
 }
 
-}  // namespace
+}  // namespace draw3d_test

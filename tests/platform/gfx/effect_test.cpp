@@ -10,7 +10,7 @@
 #include "platform/gfx/effect_object.h"
 #include "platform/gfx/effect_parser.h"
 
-namespace {
+namespace effect_test {
 
 using gfxtest::DeviceTest;
 using gfxtest::Ref;
@@ -204,4 +204,4 @@ TEST_F(EffectTest, ValuesOfEachKind) {
   }
 }
 
-}  // namespace
+}  // namespace effect_test

@@ -7,7 +7,7 @@
 
 #include "platform/gfx/vs_tokens.h"
 
-namespace {
+namespace vs_assembler_test {
 
 using namespace pf::vs;
 
@@ -156,4 +156,4 @@ TEST(VsAssembler, ErrorsNameTheLine) {
   EXPECT_EQ(err.rfind("line 3:", 0), 0u) << err;
 }
 
-}  // namespace
+}  // namespace vs_assembler_test

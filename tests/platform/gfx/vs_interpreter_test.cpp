@@ -11,7 +11,7 @@
 #include "platform/gfx/vs_assembler.h"
 #include "platform/gfx/vs_tokens.h"
 
-namespace {
+namespace vs_interpreter_test {
 
 // Runs `body` (after "vs.1.1") on one vertex and gives the outputs.
 struct VsRun {
@@ -185,4 +185,4 @@ TEST(VsInterpreter, DecodeRefusesMalformedStreams) {
   EXPECT_EQ(pf::VsFunctionLength(good.data(), good.size()), good.size());
 }
 
-}  // namespace
+}  // namespace vs_interpreter_test
