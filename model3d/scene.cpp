@@ -39,7 +39,9 @@ std::string ModelFileName(const char* path) {
 }
 
 qn3D_Scene::qn3D_Scene(const char* folder, const char* extension)
-    : shader_folder(folder ? folder : ""), shader_extension(extension ? extension : "") {}
+    : shader_folder(folder ? folder : ""),
+      shader_extension(extension ? extension : ""),
+      shader_library(shader_folder.c_str(), shader_extension.c_str()) {}
 
 qn3D_Scene::~qn3D_Scene() {
   // The tree first: its instances release the geometry, lights, cameras and

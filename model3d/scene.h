@@ -13,7 +13,9 @@
 #include "model3d/anm.h"
 #include "model3d/library_objects.h"
 #include "model3d/obj_node.h"
+#include "model3d/render_context.h"
 #include "model3d/scene_state.h"
+#include "model3d/shader_library.h"
 #include "model3d/texture_cache.h"
 
 class qn3D_Scene {
@@ -49,6 +51,8 @@ class qn3D_Scene {
   int SeekAnimation(const char* model, const char* node, uint32_t time, int32_t position);
   int32_t GetAnimationPosition(const char* model, const char* node, uint32_t time);
   void UpdateNow(uint32_t time);
+  // Draws the tree at `time` in two passes (scene_render.cpp).
+  void Render(uint32_t time);
   int NeedsRedraw() const;
 
   int WriteState(qn3D_SceneState* record) const;
@@ -73,6 +77,8 @@ class qn3D_Scene {
   // Where the shader library finds the shader definition files.
   std::string shader_folder;
   std::string shader_extension;
+  qn3D_ShaderLibrary shader_library;
+  qn3D_RenderContextStack render_contexts;
   int changed = 1;
   std::map<uint32_t, std::string> texture_slots;
   std::map<std::string, std::string> parameters;

@@ -1,5 +1,6 @@
 #include "model3d/shader.h"
 
+#include <cstdio>
 #include <string>
 
 #include "graphics/d3d_device.h"
@@ -112,4 +113,10 @@ void qn3D_Shader::SetColorDword(const char* name, uint32_t value) {
   qnD3DDevice* device = qnD3DDevice::Instance();
   if (pf::Effect* e = device ? device->GetEffect(effect_id_) : nullptr)
     e->SetDword(EffectParameterName(name).c_str(), value);
+}
+
+void qn3D_Shader::ReportNoVertexShader(uint32_t fvf) {
+  if (!reported_.insert(fvf).second) return;
+  std::fprintf(stderr, "qvr: 3D: a shader group without a vertex shader for vertex format 0x%X draws nothing (%s)\n",
+               fvf, code_.empty() ? "its program did not assemble" : "the device refused it");
 }

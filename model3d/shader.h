@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "model3d/shader_constants.h"
@@ -62,6 +63,10 @@ class qn3D_Shader {
   void SetTexture(const char* name, pf::Texture8* texture);
   void SetColorDword(const char* name, uint32_t value);
 
+  // Says once per vertex format that groups of it are not drawn: there is no
+  // vertex shader for it (no assembled code, or the device refused it).
+  void ReportNoVertexShader(uint32_t fvf);
+
   bool HasCode() const { return !code_.empty(); }
   const std::vector<uint32_t>& code() const { return code_; }
   uint32_t effect_id() const { return effect_id_; }
@@ -77,4 +82,5 @@ class qn3D_Shader {
   uint32_t effect_id_ = 0;
   std::map<uint32_t, uint32_t> vertex_shaders_;  // FVF -> handle
   qnShaderMaterialBlock material_;
+  std::set<uint32_t> reported_;
 };

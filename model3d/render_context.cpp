@@ -1,0 +1,15 @@
+#include "model3d/render_context.h"
+
+namespace {
+
+uint32_t ToByte255(float v) {
+  const float x = v * 255.0f;
+  if (!(x > 0.0f)) return 0;
+  return x >= 255.0f ? 255u : static_cast<uint32_t>(x);
+}
+
+}  // namespace
+
+uint32_t PackFogColour(const float colour[4]) {
+  return ToByte255(colour[0]) | ToByte255(colour[1]) << 8 | ToByte255(colour[2]) << 16 | ToByte255(colour[3]) << 24;
+}
