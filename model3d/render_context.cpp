@@ -2,7 +2,7 @@
 
 namespace {
 
-uint32_t ToByte255(float v) {
+uint32_t FogByte(float v) {
   const float x = v * 255.0f;
   if (!(x > 0.0f)) return 0;
   return x >= 255.0f ? 255u : static_cast<uint32_t>(x);
@@ -11,5 +11,5 @@ uint32_t ToByte255(float v) {
 }  // namespace
 
 uint32_t PackFogColour(const float colour[4]) {
-  return ToByte255(colour[0]) | ToByte255(colour[1]) << 8 | ToByte255(colour[2]) << 16 | ToByte255(colour[3]) << 24;
+  return FogByte(colour[0]) | FogByte(colour[1]) << 8 | FogByte(colour[2]) << 16 | FogByte(colour[3]) << 24;
 }

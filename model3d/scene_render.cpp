@@ -16,7 +16,9 @@
 #include "model3d/shader_constant_values.h"
 #include "platform/gfx/d3dx_quaternion.h"
 
-namespace {
+// The draw path's steps (a named namespace, so the one-file build of the
+// library sees them nowhere else).
+namespace scene_drawing {
 
 // The farthest a spot light's projection reaches.
 constexpr float kSpotFarLimit = 10000.0f;
@@ -223,7 +225,7 @@ void DrawPass(qn3D_ObjNode* first, qn3D_RenderContextStack& stack) {
   }
 }
 
-}  // namespace
+}  // namespace scene_drawing
 
 void qn3D_Scene::Render(uint32_t time) {
   if (!root) return;
@@ -244,8 +246,8 @@ void qn3D_Scene::Render(uint32_t time) {
     context.fog_colour = fog;
     std::copy(fog_colour, fog_colour + 4, context.fog_colour_floats);
     render_contexts.SetTop(context);
-    LightPass(root, render_contexts.Top());
-    DrawPass(root, render_contexts);
+    scene_drawing::LightPass(root, render_contexts.Top());
+    scene_drawing::DrawPass(root, render_contexts);
   }
   changed = 0;
 }

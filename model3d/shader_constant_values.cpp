@@ -29,7 +29,9 @@ pf::Matrix Product(const pf::Matrix& a, const pf::Matrix& b) {
 }  // namespace shader_constant_math
 
 void ComputeShaderConstants(const qnShaderConstantInputs& in, qnShaderConstantValues* out) {
-  using namespace shader_constant_math;
+  using shader_constant_math::Product;
+  using shader_constant_math::PutMatrix;
+  using shader_constant_math::PutVector;
   float(*v)[16] = out->value;
   const pf::Matrix view_proj = Product(in.view, in.proj);
   PutMatrix(Product(in.world, view_proj), v[kShaderConstWorldViewProj]);

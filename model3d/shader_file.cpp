@@ -15,21 +15,21 @@
 namespace shd_reading {
 
 // Shader definition files are a few kilobytes; a larger one is not one.
-constexpr uint64_t kMaxFileBytes = 16u << 20;
+constexpr uint64_t kMaxShdFileBytes = 16u << 20;
 
-uint32_t ReadU32(const uint8_t* p) {
+uint32_t ReadShdU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-struct Block {
+struct ShdTextBlock {
   std::string name;
   std::vector<std::string_view> lines;
 };
 
 // An integer written in decimal (with an optional sign) or as 0x hexadecimal,
 // nothing else on the line.
-bool ParseInteger(std::string_view s, int64_t* out) {
+bool ParseShdInteger(std::string_view s, int64_t* out) {
   if (s.empty()) return false;
   std::string text(s);
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -44,7 +44,7 @@ bool ParseInteger(std::string_view s, int64_t* out) {
 
 // Spaces removed, split at the first '='; false for a line without one or
 // with a side longer than the reader keeps.
-bool SplitLine(std::string_view line, std::string* key, std::string* value) {
+bool SplitShdLine(std::string_view line, std::string* key, std::string* value) {
   std::string compact;
   for (char c : line)
     if (c != ' ') compact.push_back(c);
@@ -55,14 +55,14 @@ bool SplitLine(std::string_view line, std::string* key, std::string* value) {
   return key->size() <= kShdMaxKeyOrValue && value->size() <= kShdMaxKeyOrValue;
 }
 
-class Reader {
+class ShdGroupReader {
  public:
-  Reader(std::vector<Block> blocks, std::map<uint32_t, qn3D_ShaderGroup>* groups,
+  ShdGroupReader(std::vector<ShdTextBlock> blocks, std::map<uint32_t, qn3D_ShaderGroup>* groups,
          std::map<uint32_t, qn3D_ShaderBindings>* bindings)
       : blocks_(std::move(blocks)), groups_(groups), bindings_(bindings) {}
 
   void Run() {
-    for (const Block& b : blocks_)
+    for (const ShdTextBlock& b : blocks_)
       if (b.name == "SHADER") ShaderBlock(b);
   }
 
@@ -73,20 +73,20 @@ class Reader {
     std::string input, vs, ps, effect;
   };
 
-  void ShaderBlock(const Block& block) {
+  void ShaderBlock(const ShdTextBlock& block) {
     Record rec;
     bool current = false;
     for (std::string_view line : block.lines) {
       std::string key, value;
-      if (!SplitLine(line, &key, &value)) continue;
+      if (!SplitShdLine(line, &key, &value)) continue;
       int64_t n = 0;
       if (key == "GROUP") {
         if (current) Finish(rec);
         // An unreadable number keeps the last one.
-        if (ParseInteger(value, &n)) rec.group = static_cast<uint32_t>(n);
+        if (ParseShdInteger(value, &n)) rec.group = static_cast<uint32_t>(n);
         current = true;
       } else if (key == "TYPE") {
-        rec.type = ParseInteger(value, &n) ? static_cast<int32_t>(n) : 0;
+        rec.type = ParseShdInteger(value, &n) ? static_cast<int32_t>(n) : 0;
       } else if (key == "INPUT" || key == "VS" || key == "PS" || key == "EFFECT") {
         if (value.size() > kShdMaxBlockName) continue;
         std::string& slot = key == "INPUT" ? rec.input : key == "VS" ? rec.vs : key == "PS" ? rec.ps : rec.effect;
@@ -99,7 +99,7 @@ class Reader {
   qnShaderText Text(const std::string& name) const {
     if (name.empty()) return nullptr;
     std::string text;
-    for (const Block& b : blocks_) {
+    for (const ShdTextBlock& b : blocks_) {
       if (b.name != name) continue;
       for (std::string_view line : b.lines) {
         text.append(line);
@@ -111,14 +111,14 @@ class Reader {
 
   void Finish(const Record& rec) {
     qn3D_ShaderBindings bind{rec.group, {}, {}};
-    for (const Block& b : blocks_) {
+    for (const ShdTextBlock& b : blocks_) {
       if (rec.input.empty() || b.name != rec.input) continue;
       for (std::string_view line : b.lines) {
         std::string key, value;
         int64_t reg = 0;
-        if (!SplitLine(line, &key, &value)) continue;
+        if (!SplitShdLine(line, &key, &value)) continue;
         const int32_t code = ShaderConstantCode(key);
-        if (code < 0 || !ParseInteger(value, &reg)) continue;
+        if (code < 0 || !ParseShdInteger(value, &reg)) continue;
         bind.registers.push_back(static_cast<int32_t>(reg));
         bind.codes.push_back(code);
       }
@@ -127,7 +127,7 @@ class Reader {
     groups_->emplace(rec.group, qn3D_ShaderGroup{rec.group, rec.type, Text(rec.vs), Text(rec.ps), Text(rec.effect)});
   }
 
-  std::vector<Block> blocks_;
+  std::vector<ShdTextBlock> blocks_;
   std::map<uint32_t, qn3D_ShaderGroup>* groups_;
   std::map<uint32_t, qn3D_ShaderBindings>* bindings_;
 };
@@ -145,21 +145,23 @@ qn3D_ShaderFile::qn3D_ShaderFile() = default;
 qn3D_ShaderFile::~qn3D_ShaderFile() = default;
 
 bool qn3D_ShaderFile::Parse(const uint8_t* data, size_t size) {
-  using namespace shd_reading;
+  using shd_reading::ReadShdU32;
+  using shd_reading::ShdGroupReader;
+  using shd_reading::ShdTextBlock;
   groups_.clear();
   bindings_.clear();
   if (!data || size < kShdHeaderSize || std::memcmp(data, kShdMagic, 4) != 0) return false;
-  const uint64_t count = ReadU32(data + 4);
+  const uint64_t count = ReadShdU32(data + 4);
   if (kShdHeaderSize + count * kShdRecordSize > size) return false;
-  std::vector<Block> blocks;
+  std::vector<ShdTextBlock> blocks;
   blocks.reserve(static_cast<size_t>(count));
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* rec = data + kShdHeaderSize + i * kShdRecordSize;
     const void* nul = std::memchr(rec, '\0', kShdNameSize);
     if (!nul) return false;  // a name must end inside its record
-    Block b;
+    ShdTextBlock b;
     b.name.assign(reinterpret_cast<const char*>(rec), static_cast<const uint8_t*>(nul) - rec);
-    const uint64_t lines = ReadU32(rec + 16), offset = ReadU32(rec + 20);
+    const uint64_t lines = ReadShdU32(rec + 16), offset = ReadShdU32(rec + 20);
     if (offset > size || lines > size - offset) return false;  // every line takes at least its NUL
     size_t at = static_cast<size_t>(offset);
     for (uint64_t l = 0; l < lines; ++l) {
@@ -171,13 +173,13 @@ bool qn3D_ShaderFile::Parse(const uint8_t* data, size_t size) {
     }
     blocks.push_back(std::move(b));
   }
-  Reader(std::move(blocks), &groups_, &bindings_).Run();
+  ShdGroupReader(std::move(blocks), &groups_, &bindings_).Run();
   return true;
 }
 
 bool qn3D_ShaderFile::Load(const char* path) {
   qnSharedBufferRef block;
-  if (!path || !ReadWholeFileInto(3, path, shd_reading::kMaxFileBytes, block)) return false;
+  if (!path || !ReadWholeFileInto(3, path, shd_reading::kMaxShdFileBytes, block)) return false;
   const bool ok = Parse(block.data, block.size);
   block.Reset();
   if (!ok) return false;

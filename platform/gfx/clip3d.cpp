@@ -53,7 +53,9 @@ Raster3dVertex Project(const VsOutput& v, const Viewport8& vp) {
 
 void ClipAndProject(const VsOutput& a, const VsOutput& b, const VsOutput& c, const Viewport8& viewport,
                     std::vector<Raster3dVertex>* out) {
-  using namespace clip3d;
+  using clip3d::Distance;
+  using clip3d::Lerp;
+  using clip3d::Project;
   const VsOutput* tri[3] = {&a, &b, &c};
   unsigned outside_all = 0x3F, outside_any = 0;
   for (const VsOutput* v : tri) {

@@ -295,7 +295,6 @@ class Assembler {
 
 HResult AssembleVertexShader(std::string_view text, std::vector<uint32_t>* tokens, std::string* errors,
                              std::vector<DefinedConstant>* defined_constants) {
-  using namespace vs_text_assembly;
   if (!tokens) return Hr::InvalidCall;
   tokens->clear();
   if (defined_constants) defined_constants->clear();
@@ -305,11 +304,11 @@ HResult AssembleVertexShader(std::string_view text, std::vector<uint32_t>* token
     if (errors) *errors = why;
     return Hr::InvalidCall;
   };
-  if (text.size() > kMaxTextBytes) return fail("the program text is too long");
+  if (text.size() > vs_text_assembly::kMaxTextBytes) return fail("the program text is too long");
   // Texts handed over with their terminating zero end there.
   if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-  std::string clean = StripComments(text);
-  Assembler a;
+  std::string clean = vs_text_assembly::StripComments(text);
+  vs_text_assembly::Assembler a;
   size_t start = 0;
   int line = 1;
   while (start <= clean.size()) {
@@ -320,7 +319,7 @@ HResult AssembleVertexShader(std::string_view text, std::vector<uint32_t>* token
     start = end + 1;
   }
   if (!a.HasVersion()) return fail("the program has no version line");
-  tokens->push_back(kEndToken);
+  tokens->push_back(vs::kEndToken);
   if (errors) errors->clear();
   return Hr::Ok;
 }

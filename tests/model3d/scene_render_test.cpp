@@ -14,7 +14,7 @@
 #include "tests/support/shd_writer.h"
 
 namespace modeltest {
-namespace {
+namespace scene_render_test {
 
 namespace cw = qvrtest::collada;
 
@@ -225,5 +225,5 @@ TEST_F(SceneRenderTest, FogColourPacksItsComponentsInOrder) {
   EXPECT_EQ(PackFogColour(fog), 0xFF007FFFu);
 }
 
-}  // namespace
+}  // namespace scene_render_test
 }  // namespace modeltest
