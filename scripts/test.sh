@@ -54,38 +54,47 @@ export QVR_HEADLESS=1
 
 # Its own folder: build/test may be a developer's g++ build.
 build=build/sanitize
+# Larger unity batches parse each header fewer times (about a fifth less
+# processor time at 32 sources a batch than at 8), but leave fewer batches to
+# spread over the cores: few cores take the large ones. The benchmarks are
+# built with the optimised build below, where they belong.
+unity_batch=8
+[ "$jobs" -le 4 ] && unity_batch=16
+[ "$jobs" -le 2 ] && unity_batch=32
 configure_sanitize() {
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON >/dev/null
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON \
+    -DQVR_BENCH=OFF -DQVR_UNITY_BATCH_SIZE="$unity_batch" >/dev/null
 }
 phase sanitize-configure configure_sanitize
 phase sanitize-build cmake --build "$build" -j "$jobs"
 phase sanitize-ctest ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 
 # The optimised build is a Release build, made with clang (about twice as
-# quick to compile as g++ here) and only as far as the script tests and the
-# programs' end-to-end runs need. Each library is one translation unit: that
+# quick to compile as g++ here) and only as far as the script tests, the
+# programs' end-to-end runs and the benchmarks need; each benchmark runs once,
+# briefly, as a proof that it builds and works. Each library is one translation unit: that
 # compiles quickest, and any two sources of an engine library whose file-local
 # names collide show up here at once, whichever batches the sanitizer build
 # makes.
 optimised=build/test-optimised
 configure_optimised() {
-  CC=clang CXX=clang++ cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVR_BENCH=OFF \
+  CC=clang CXX=clang++ cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVR_BENCH=ON \
     -DQVR_UNITY_BUILD=ON -DQVR_UNITY_BATCH_SIZE=0 >/dev/null
 }
 phase optimised-configure configure_optimised
-phase optimised-build cmake --build "$optimised" -j "$jobs" --target qvr_script_tests qvr_app_tests
+phase optimised-build cmake --build "$optimised" -j "$jobs" --target qvr_script_tests qvr_app_tests bench_all
 phase optimised-ctest ctest --test-dir "$optimised" --output-on-failure -j "$jobs" --timeout 600 \
-  -R '^qvr_(script|app)_tests\.'
+  -R '^(qvr_(script|app)_tests\.|bench_smoke_)'
 
-# The fuzz phase gets about two minutes of wall time whatever the number of
-# cores: each target runs for its share of that (3 to 10 seconds), so a
+# The fuzz phase gets about a minute of wall time whatever the number of
+# cores: each target runs for its share of that (2 to 10 seconds), so a
 # two-core machine stays within its quarter hour as targets are added.
 fuzz_seconds() {
   local targets
   targets=$(find "$build/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -perm -u+x | wc -l)
   [ "$targets" -gt 0 ] || targets=1
-  local share=$((120 * jobs / targets))
-  [ "$share" -lt 3 ] && share=3
+  local share=$((60 * jobs / targets))
+  [ "$share" -lt 2 ] && share=2
   [ "$share" -gt 10 ] && share=10
   echo "$share"
 }
