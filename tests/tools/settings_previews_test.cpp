@@ -198,7 +198,7 @@ TEST_F(SettingsPreviews, TheSampleIsDrawnInTheSettingsFont) {
   EXPECT_GT(inked, 200);
 }
 
-TEST(FontPreview, NothingIsInkedWithoutAFontAndTheTextIsCutAtTheEdge) {
+TEST(FontPreview, TheTextIsCutAtTheRightEdgeAndBlanksInkNothing) {
   qnFontHolder holder;
   holder.SetHeight(24);
   holder.SetFaceName(pf::Utf8ToSjisLossy("IPAGothic").c_str());
