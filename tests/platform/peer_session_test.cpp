@@ -287,6 +287,13 @@ TEST(PeerSession, JoinsAreRefusedForAnotherApplicationAndBeyondTheMaximum) {
   ASSERT_TRUE(stranger.WaitFor([&] { return stranger.Count(Kind::kConnectComplete) == 1; }));
   EXPECT_FALSE(stranger.Last(Kind::kConnectComplete).ok);
 
+  // A member that is not the host admits nobody.
+  TestPeer sideways;
+  ASSERT_TRUE(sideways.peer().Connect(TestPeer::Desc(), TestPeer::At(second.Port()), TestPeer::Device()));
+  ASSERT_TRUE(sideways.WaitFor([&] { return sideways.Count(Kind::kConnectComplete) == 1; }));
+  EXPECT_FALSE(sideways.Last(Kind::kConnectComplete).ok);
+  EXPECT_EQ(second.Count(Kind::kCreatePlayer), 2u);
+
   const std::vector<Seen> at_host = host.Events();
   EXPECT_EQ(std::count_if(at_host.begin(), at_host.end(), [](const Seen& s) { return s.kind == Kind::kCreatePlayer; }),
             2);
