@@ -8,6 +8,7 @@
 #include "uiscript/fe_button_object.h"
 #include "uiscript/fe_control_objects.h"
 #include "uiscript/fe_image_objects.h"
+#include "uiscript/fe_panel_objects.h"
 #include "uiscript/fe_plane_objects.h"
 #include "uiscript/fe_sound_objects.h"
 #include "uiscript/fe_table_objects.h"
@@ -57,10 +58,8 @@ qnFEScriptObjBase* qnFEScriptObjTable::NewObject(int32_t type, qnFEScriptObjBase
     case kFEObjBgTable2: return new qnFEScriptObjBgTable2(parent);
     case kFEObjChTable: return new qnFEScriptObjChTable(parent);
     case kFEObjChTable2: return new qnFEScriptObjChTable2(parent);
-    // Panels are images that compose their picture from items; until they
-    // compose, they show and move as the image they are.
-    case kFEObjPanel:
-    case kFEObjSavePanel: object = new qnFEScriptObjImage(parent); break;
+    case kFEObjPanel: return new qnFEScriptObjPanel(parent);
+    case kFEObjSavePanel: return new qnFEScriptObjSavePanel(parent, save_folder_.c_str());
     // BASE and VIEW are plain objects that group others.
     case kFEObjBase:
     case kFEObjView: object = new qnFEScriptObjBase(parent); break;

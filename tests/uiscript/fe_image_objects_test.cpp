@@ -43,8 +43,9 @@ TEST_F(FeImageObjects, ObjectLinesSetWhatEachClassTakes) {
       // A missing coordinate keeps its value; SIZE and COLOR are not an IMAGE's.
       {"pic", kFEObjImage, "b.hg3", 30, 0, -1, -1, 0, 0, 0xFFFFFFFFu, 0, 4},
       {"btn", kFEObjButton, "c.hg3", 30, 0, 64, 32, 48, 24, 0xFFFFFFFFu, 1, 4},
-      // A cell reference without ':' names cell 0.
-      {"pan", kFEObjPanel, "d.hg3", 30, 0, -1, -1, 0, 0, 0xFFFFFFFFu, 0, 0},
+      // A cell reference without ':' names cell 0; a panel's layout file
+      // rebuilds its composed picture.
+      {"pan", kFEObjPanel, "d.hg3", 30, 0, -1, -1, 0, 0, 0xFFFFFFFFu, 1, 0},
   };
   for (const Expect& e : cases) {
     SCOPED_TRACE(e.name);
