@@ -71,6 +71,11 @@ TEST_F(ModelFolderTest, OneMaterialBoundUnderTwoSymbols) {
   const qn3D_ObjNode* lid = scene_->FindNode("box.dae", "lid");
   ASSERT_NE(lid, nullptr);
   EXPECT_EQ(lid->instances[0]->object->use_count, 2);
+  // Removing one instance's node leaves the geometry to the other.
+  const qn3D_DataBase* geometry = lid->instances[0]->object;
+  EXPECT_EQ(scene_->RemoveNode("box.dae", "box"), 1);
+  EXPECT_EQ(geometry->use_count, 1);
+  EXPECT_EQ(GroupOf(*scene_, "box.dae", "lid")->index_buffer->index_count, 6u);
 }
 
 TEST_F(ModelFolderTest, NodeAlsoReachedByInstanceNodeIsReadOnce) {
@@ -301,6 +306,8 @@ TEST_F(ModelFolderTest, CameraWithoutYFieldOfViewLooksTheRightWayUp) {
   scene_->current_camera->PrepareView(0, &view, &projection);
   // A positive y scale keeps the picture upright: 1 / tan(18 degrees).
   EXPECT_NEAR(projection.m[1][1], 1.0f / std::tan(18.0f * 3.1415927f / 180.0f), 1e-4f);
+  // No device, so no viewport: the aspect is taken as 1 rather than 0 / 0.
+  EXPECT_FLOAT_EQ(projection.m[0][0], projection.m[1][1]);
 }
 
 TEST_F(ModelFolderTest, LightsBecomeDirect3DRecords) {
