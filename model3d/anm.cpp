@@ -7,17 +7,17 @@ namespace {
 
 constexpr float kAnimationDegreesToRadians = 3.1415927f / 180.0f;
 
-enum class Curve { kLinear, kBezier, kHermite, kOther };
+enum class KeyCurve { kLinear, kBezier, kHermite, kOther };
 
-Curve CurveNamed(const std::string& name) {
-  if (name == "LINEAR") return Curve::kLinear;
-  if (name == "BEZIER") return Curve::kBezier;
-  if (name == "HERMITE") return Curve::kHermite;
-  return Curve::kOther;
+KeyCurve KeyCurveNamed(const std::string& name) {
+  if (name == "LINEAR") return KeyCurve::kLinear;
+  if (name == "BEZIER") return KeyCurve::kBezier;
+  if (name == "HERMITE") return KeyCurve::kHermite;
+  return KeyCurve::kOther;
 }
 
 // The value at `index` of a float list, or nothing when it is too short.
-bool At(const std::vector<float>* list, uint64_t index, float* out) {
+bool FloatAt(const std::vector<float>* list, uint64_t index, float* out) {
   if (!list || index >= list->size()) return false;
   *out = (*list)[index];
   return true;
@@ -40,11 +40,11 @@ float qn3D_AnmSampler::Sample(float u, int components, int j) const {
   const float t = times->back() * u;
   float result = 0.0f;
   if (t <= times->front()) {
-    At(values, jj, &result);
+    FloatAt(values, jj, &result);
     return result;
   }
   if (t >= times->back()) {
-    At(values, (keys - 1) * c + jj, &result);
+    FloatAt(values, (keys - 1) * c + jj, &result);
     return result;
   }
   uint64_t k = 1;
@@ -55,35 +55,35 @@ float qn3D_AnmSampler::Sample(float u, int components, int j) const {
   if (!(t1 > t0)) return 0.0f;  // keys out of order
   const float s = (t - t0) / (t1 - t0);
   float y0 = 0.0f, y1 = 0.0f;
-  if (!At(values, i * c + jj, &y0) || !At(values, k * c + jj, &y1)) return 0.0f;
+  if (!FloatAt(values, i * c + jj, &y0) || !FloatAt(values, k * c + jj, &y1)) return 0.0f;
   // A key without a usable interpolation name is taken as linear, the
   // interpolation a curve without tangents can mean.
-  Curve curve = Curve::kLinear;
+  KeyCurve curve = KeyCurve::kLinear;
   auto names = inputs.find("INTERPOLATION");
   if (names != inputs.end() && names->second && names->second->kind == qn3D_AnmArray::kName) {
     const auto& list = static_cast<const qn3D_AnmArray_name*>(names->second)->names;
-    if (i < list.size()) curve = CurveNamed(list[i]);
+    if (i < list.size()) curve = KeyCurveNamed(list[i]);
   }
   switch (curve) {
-    case Curve::kLinear:
+    case KeyCurve::kLinear:
       return y0 + s * (y1 - y0);
-    case Curve::kBezier:
-    case Curve::kHermite: {
+    case KeyCurve::kBezier:
+    case KeyCurve::kHermite: {
       // The value halves of the (time, value) tangent pairs: the out-tangent
       // of key i and the in-tangent of key i + 1.
       float out_tangent = 0.0f, in_tangent = 0.0f;
-      if (!At(Floats("OUT_TANGENT"), 2 * c * i + 2 * jj + 1, &out_tangent) ||
-          !At(Floats("IN_TANGENT"), 2 * c * k + 2 * jj + 1, &in_tangent)) {
+      if (!FloatAt(Floats("OUT_TANGENT"), 2 * c * i + 2 * jj + 1, &out_tangent) ||
+          !FloatAt(Floats("IN_TANGENT"), 2 * c * k + 2 * jj + 1, &in_tangent)) {
         return 0.0f;
       }
       const float r = 1.0f - s, s2 = s * s, s3 = s2 * s;
-      if (curve == Curve::kBezier) {
+      if (curve == KeyCurve::kBezier) {
         return r * r * r * y0 + 3.0f * s * r * r * out_tangent + 3.0f * s2 * r * in_tangent + s3 * y1;
       }
       return (2 * s3 - 3 * s2 + 1) * y0 + (-2 * s3 + 3 * s2) * y1 + (s3 - 2 * s2 + s) * out_tangent +
              (s3 - s2) * in_tangent;
     }
-    case Curve::kOther:
+    case KeyCurve::kOther:
       break;
   }
   return 0.0f;

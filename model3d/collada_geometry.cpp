@@ -17,15 +17,15 @@ namespace {
 // stretch the stride past any index list.
 constexpr int64_t kMaxInputOffset = 1024;
 
-struct Corner {
+struct MeshCorner {
   uint32_t position, normal, texcoord;
-  bool operator==(const Corner& other) const {
+  bool operator==(const MeshCorner& other) const {
     return position == other.position && normal == other.normal && texcoord == other.texcoord;
   }
 };
 
-struct CornerHash {
-  size_t operator()(const Corner& c) const {
+struct MeshCornerHash {
+  size_t operator()(const MeshCorner& c) const {
     return (size_t(c.position) * 0x9E3779B97F4A7C15ull) ^ (size_t(c.normal) * 0xC2B2AE3D27D4EB4Full) ^
            (size_t(c.texcoord) * 0x165667B19E3779F9ull);
   }
@@ -39,21 +39,21 @@ struct MeshSources {
 };
 
 // How one primitive element indexes its sources.
-struct Layout {
+struct PrimitiveLayout {
   uint64_t stride = 1;
   int64_t position = -1, normal = -1, texcoord = -1;
   bool has_position = false, has_normal = false, has_texcoord = false;
 };
 
-class CornerList {
+class MeshCornerList {
  public:
-  CornerList(const Layout& layout, const MeshSources& sources, const std::vector<int64_t>& p)
+  MeshCornerList(const PrimitiveLayout& layout, const MeshSources& sources, const std::vector<int64_t>& p)
       : layout_(layout), sources_(sources), p_(p) {}
 
   // Adds the triangle of the corners at these p positions, or drops it when
   // one of its indices lies outside its source.
   void AddTriangle(uint64_t a, uint64_t b, uint64_t c) {
-    Corner corners[3];
+    MeshCorner corners[3];
     const uint64_t at[3] = {a, b, c};
     for (int i = 0; i < 3; ++i) {
       if (!Read(at[i], &corners[i])) return;
@@ -61,10 +61,10 @@ class CornerList {
     list.insert(list.end(), corners, corners + 3);
   }
 
-  std::vector<Corner> list;
+  std::vector<MeshCorner> list;
 
  private:
-  bool Read(uint64_t base, Corner* corner) const {
+  bool Read(uint64_t base, MeshCorner* corner) const {
     const auto index = [&](int64_t offset) { return uint32_t(uint64_t(p_[base + uint64_t(offset)])); };
     corner->position = index(layout_.position);
     corner->normal = layout_.normal >= 0 ? index(layout_.normal) : sources_.normal_from_vertex ? corner->position : 0;
@@ -76,13 +76,13 @@ class CornerList {
     return true;
   }
 
-  const Layout& layout_;
+  const PrimitiveLayout& layout_;
   const MeshSources& sources_;
   const std::vector<int64_t>& p_;
 };
 
-Layout LayoutOf(const Element& primitive, const MeshSources& sources) {
-  Layout layout;
+PrimitiveLayout LayoutOf(const Element& primitive, const MeshSources& sources) {
+  PrimitiveLayout layout;
   int64_t largest = 0;
   for (const auto& input : primitive.children) {
     if (input->name != "input") continue;
@@ -122,7 +122,7 @@ void FillDeviceBuffers(qn3D_VertexBuffer& vertices, qn3D_IndexBuffer& indices) {
   }
 }
 
-void AddGroups(qn3D_Geometry& geometry, const std::vector<Corner>& corners, const Layout& layout,
+void AddGroups(qn3D_Geometry& geometry, const std::vector<MeshCorner>& corners, const PrimitiveLayout& layout,
                const MeshSources& sources, const std::string& symbol) {
   uint32_t fvf = 0, floats_per_vertex = 0;
   if (layout.has_position) fvf |= pf::Fvf::Xyz, floats_per_vertex += 3;
@@ -134,10 +134,10 @@ void AddGroups(qn3D_Geometry& geometry, const std::vector<Corner>& corners, cons
     auto indices = std::make_unique<qn3D_IndexBuffer>();
     vertices->fvf = fvf;
     vertices->stride = floats_per_vertex * uint32_t(sizeof(float));
-    std::unordered_map<Corner, uint16_t, CornerHash> numbers;
+    std::unordered_map<MeshCorner, uint16_t, MeshCornerHash> numbers;
     indices->indices.reserve(count);
     for (size_t i = first; i < first + count; ++i) {
-      const Corner& c = corners[i];
+      const MeshCorner& c = corners[i];
       auto [it, fresh] = numbers.try_emplace(c, uint16_t(numbers.size()));
       if (fresh) {
         auto& out = vertices->vertices;
@@ -201,10 +201,10 @@ qn3D_Geometry* qn3D_ColladaReader::ReadGeometry(const Element& element, qn3D_Con
   for (const char* kind : {"polylist", "triangles"}) {
     for (const auto& primitive : mesh->children) {
       if (primitive->name != kind) continue;
-      const Layout layout = LayoutOf(*primitive, sources);
+      const PrimitiveLayout layout = LayoutOf(*primitive, sources);
       const std::vector<int64_t>* p = IntegerList(primitive->Child("p"));
       if (!p || layout.position < 0) continue;
-      CornerList corners(layout, sources, *p);
+      MeshCornerList corners(layout, sources, *p);
       const uint64_t stride = layout.stride;
       if (primitive->name == "triangles") {
         // A trailing partial triangle is dropped.

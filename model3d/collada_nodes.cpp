@@ -13,11 +13,11 @@ namespace {
 
 constexpr float kNodeDegreesToRadians = 3.1415927f / 180.0f;
 
-void CopyReals(const Element& element, float* out, size_t count) {
+void CopyElementReals(const Element& element, float* out, size_t count) {
   for (size_t i = 0; i < count; ++i) out[i] = i < element.reals.size() ? float(element.reals[i]) : 0.0f;
 }
 
-int IntegerText(const std::string& text) { return int(std::strtol(text.c_str(), nullptr, 10)); }
+int IntegerOfText(const std::string& text) { return int(std::strtol(text.c_str(), nullptr, 10)); }
 
 }  // namespace
 
@@ -83,15 +83,15 @@ void qn3D_ColladaReader::ReadTransforms(const Element& element, qn3D_ObjNode* no
     const std::string& kind = child->name;
     if (kind == "rotate") {
       transform->kind = kTransformRotate;
-      CopyReals(*child, transform->data, 4);
+      CopyElementReals(*child, transform->data, 4);
       transform->data[3] *= kNodeDegreesToRadians;
     } else if (kind == "translate" || kind == "scale") {
       transform->kind = kind == "translate" ? kTransformTranslate : kTransformScale;
-      CopyReals(*child, transform->data, 3);
+      CopyElementReals(*child, transform->data, 3);
     } else if (kind == "lookat") {
       transform->kind = kTransformLookAt;
       float values[9];
-      CopyReals(*child, values, 9);
+      CopyElementReals(*child, values, 9);
       for (int a = 0; a < 3; ++a) {
         transform->data[a] = values[a];
         transform->data[4 + a] = values[3 + a];
@@ -101,7 +101,7 @@ void qn3D_ColladaReader::ReadTransforms(const Element& element, qn3D_ObjNode* no
       // The document's matrices act on column vectors.
       transform->kind = kTransformMatrix;
       float values[16];
-      CopyReals(*child, values, 16);
+      CopyElementReals(*child, values, 16);
       for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) transform->data[r * 4 + c] = values[c * 4 + r];
       }
@@ -166,9 +166,9 @@ void qn3D_ColladaReader::ReadNodeExtras(const Element& element, qn3D_ObjNode* no
           if (SameNoCase(value->name, "Shader")) {
             CopyNameField(node->shader_name, sizeof node->shader_name, value->text);
           } else if (SameNoCase(value->name, "Visible")) {
-            node->visible = IntegerText(value->text);
+            node->visible = IntegerOfText(value->text);
           } else if (SameNoCase(value->name, "Alpha")) {
-            node->second_pass = IntegerText(value->text);
+            node->second_pass = IntegerOfText(value->text);
           }
         }
       }
@@ -207,7 +207,7 @@ qn3D_Light* qn3D_ColladaReader::ReadLight(const Element& element) {
     if (!shape) continue;
     light->type = type;
     if (const Element* colour = shape->Child("color")) {
-      CopyReals(*colour, light->colour, 3);
+      CopyElementReals(*colour, light->colour, 3);
       light->colour[3] = 1.0f;
     }
     if (type >= qn3D_Light::kPoint) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t PackedHeaderField(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 // The zero bytes behind the text terminate it.
 constexpr size_t kTextPadding = 8;
@@ -24,8 +24,8 @@ bool ModelTextFromBytes(const uint8_t* bytes, size_t size, std::vector<char>* te
     return true;
   }
   if (size < kPackedModelHeaderSize) return false;
-  const uint64_t unpacked_size = ReadU32(bytes + kPackedModelUnpackedSizeOffset);
-  const uint64_t packed_size = ReadU32(bytes + kPackedModelPackedSizeOffset);
+  const uint64_t unpacked_size = PackedHeaderField(bytes + kPackedModelUnpackedSizeOffset);
+  const uint64_t packed_size = PackedHeaderField(bytes + kPackedModelPackedSizeOffset);
   // The stream must lie inside the file and the text fit the cap, so that
   // neither the read nor the allocation can go wrong on a damaged header.
   if (kPackedModelHeaderSize + packed_size > size || unpacked_size > kMaxModelTextSize) return false;

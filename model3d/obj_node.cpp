@@ -5,16 +5,16 @@
 
 namespace {
 
-bool SameText(const char* a, const char* b) { return strcasecmp(a ? a : "", b ? b : "") == 0; }
+bool SameNameNoCase(const char* a, const char* b) { return strcasecmp(a ? a : "", b ? b : "") == 0; }
 
-pf::Quaternion AxisRotation(int axis, float angle) {
+pf::Quaternion AxisQuaternion(int axis, float angle) {
   pf::Vector3 v{axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f};
   pf::Quaternion q;
   pf::QuaternionRotationAxis(&q, &v, angle);
   return q;
 }
 
-void Rotate(float out[3], const float v[3], const pf::Quaternion& q) {
+void RotateByQuaternion(float out[3], const float v[3], const pf::Quaternion& q) {
   pf::Vector3 in{v[0], v[1], v[2]}, result;
   pf::Vec3Rotate(&result, &in, &q);
   out[0] = result.x, out[1] = result.y, out[2] = result.z;
@@ -68,7 +68,7 @@ bool qn3D_Orient::RebuildIfDirty() {
   }
   pf::QuaternionIdentity(&rotation);
   for (int a = 0; a < 3; ++a) {
-    const pf::Quaternion q = AxisRotation(a, angles[a]);
+    const pf::Quaternion q = AxisQuaternion(a, angles[a]);
     pf::QuaternionMultiply(&rotation, &rotation, &q);
   }
   return true;
@@ -113,7 +113,7 @@ void qn3D_ObjNode::Unlink() {
 
 qn3D_ObjNode* qn3D_ObjNode::Find(const char* node_name, const char* model_name) {
   for (qn3D_ObjNode* node = this; node; node = node->next) {
-    if (SameText(node->name, node_name) && SameText(node->model, model_name)) return node;
+    if (SameNameNoCase(node->name, node_name) && SameNameNoCase(node->model, model_name)) return node;
     if (node->first_child) {
       if (qn3D_ObjNode* found = node->first_child->Find(node_name, model_name)) return found;
     }
@@ -203,7 +203,7 @@ int qn3D_ObjNode::Update(uint32_t time, int force) {
     pf::QuaternionMultiply(&current_rotation, &parent->world_rotation, &current_rotation);
   }
   float moved[3];
-  Rotate(moved, adjust.offset, current_rotation);
+  RotateByQuaternion(moved, adjust.offset, current_rotation);
   for (int a = 0; a < 3; ++a) {
     world_translation[a] = current_translation[a] + moved[a];
     world_scale[a] = adjust.scale[a] * current_scale[a];
@@ -212,9 +212,9 @@ int qn3D_ObjNode::Update(uint32_t time, int force) {
   float local_target[3], local_up[3];
   std::memcpy(local_target, world_look_at, sizeof local_target);
   std::memcpy(local_up, world_up, sizeof local_up);
-  Rotate(moved, local_target, world_rotation);
+  RotateByQuaternion(moved, local_target, world_rotation);
   for (int a = 0; a < 3; ++a) world_look_at[a] = world_translation[a] + moved[a];
-  Rotate(world_up, local_up, world_rotation);
+  RotateByQuaternion(world_up, local_up, world_rotation);
   const pf::Vector3 s{world_scale[0], world_scale[1], world_scale[2]};
   const pf::Vector3 t{world_translation[0], world_translation[1], world_translation[2]};
   pf::MatrixScaleRotateTranslate(&world_matrix, &s, &world_rotation, &t);

@@ -26,7 +26,7 @@ std::string StoredId(const char* id) {
   return field;
 }
 
-std::string FieldString(const char* field, size_t capacity) {
+std::string StateFieldText(const char* field, size_t capacity) {
   return std::string(field, qn::FieldLength(field, capacity));
 }
 
@@ -300,12 +300,12 @@ int qn3D_Scene::RestoreState(const qn3D_SceneState* record) {
   SetTextureSlot(0, nullptr);
   for (const auto& entry : parameters) ClearOverride(entry.first);
   if (!record || record->size != kSceneStateSize) return 0;
-  const std::string path = FieldString(record->texture_path, kSceneStateFieldSize);
+  const std::string path = StateFieldText(record->texture_path, kSceneStateFieldSize);
   if (!path.empty()) SetTextureSlot(0, path.c_str());
   for (const qn3D_SceneStateParameter& entry : record->parameters) {
-    const std::string key = FieldString(entry.key, kSceneStateFieldSize);
+    const std::string key = StateFieldText(entry.key, kSceneStateFieldSize);
     if (key.empty()) continue;
-    const std::string value = FieldString(entry.value, kSceneStateFieldSize);
+    const std::string value = StateFieldText(entry.value, kSceneStateFieldSize);
     const size_t colon = key.find(':');
     const std::string model = key.substr(0, colon);
     const std::string part = colon == std::string::npos ? std::string() : key.substr(colon + 1);

@@ -11,7 +11,7 @@ namespace {
 
 // The decoded picture as a texture: 24-bit pictures become 32-bit first;
 // 16 and 32 bits are taken as they are, other depths fail.
-std::unique_ptr<qnTexture> MakeTexture(qnImage* image, uint32_t* width, uint32_t* height) {
+std::unique_ptr<qnTexture> TextureFromImage(qnImage* image, uint32_t* width, uint32_t* height) {
   if (!image || !image->pixels) return nullptr;
   if (image->bpp == 3 && !image->ConvertTo32()) return nullptr;
   if (image->bpp != 2 && image->bpp != 4) return nullptr;
@@ -74,7 +74,7 @@ int qn3D_TextureCache::Add(const char* path) {
   qn::StrToLowerSjis(lower.data());
   qnImageHandle handle;
   Entry entry;
-  if (handle.LoadFile(lower.data(), 0, 0)) entry.texture = MakeTexture(handle.image, &entry.width, &entry.height);
+  if (handle.LoadFile(lower.data(), 0, 0)) entry.texture = TextureFromImage(handle.image, &entry.width, &entry.height);
   if (!entry.texture) return 0;
   entry.use_count = 1;
   entries_.emplace(key, std::move(entry));
