@@ -199,5 +199,8 @@ namespace qn::fe {
 // The object as its class by its type; null for another type.
 qnFEScriptObjPanel* AsPanel(qnFEScriptObjBase* object);  // PANEL and SAVEPANEL
 qnFEScriptObjSavePanel* AsSavePanel(qnFEScriptObjBase* object);
+// The cell a digit item draws: the value itself for place 0, else the
+// digit (value mod (place x 10)) / place, truncated toward zero.
+int32_t PanelDigitCell(int32_t value, int32_t place);
 
 }  // namespace qn::fe

@@ -165,8 +165,7 @@ bool qnFERealiser::MakePicture(qnFERealisedObject& record, qnFEScriptObjCImage& 
     copy ? object.TakeCopy() : object.TakeReference();
     const qnFEScriptObjBase* source = context_.objects().Find(source_ref.name.c_str(), source_ref.index);
     const int32_t type = source ? source->type() : -1;
-    if (type != kFEObjImage && type != kFEObjButton && type != kFEObjPanel && type != kFEObjSavePanel)
-      return give_up();
+    if (type != kFEObjImage && type != kFEObjButton && type != kFEObjPanel && type != kFEObjSavePanel) return give_up();
     const qnFERealisedObject* source_record = FindRecord(source_ref.name.c_str(), source_ref.index);
     if (!source_record || !HasPicture(source_record->picture) || !holder) {
       give_up();
@@ -274,7 +273,7 @@ const qnFERealisedObject* qnFERealiser::FindRecord(const char* name, int32_t ind
   return nullptr;
 }
 
-void qnFERealiser::PlaceLayer(qnFERealisedObject& record, qnFEScriptObjCImage& image) {
+void qnFERealiser::PlaceLayer(qnFERealisedObject& record, qnFEScriptObjCImage& image, bool clip_layer) {
   qnRect placement{base_rect_.left, base_rect_.top, base_rect_.right, base_rect_.bottom};
   if (const qnFEScriptObjPlane* plane =
           qn::fe::AsPlane(context_.objects().Find(image.plane_name(), image.plane_index()))) {
@@ -297,7 +296,8 @@ void qnFERealiser::PlaceLayer(qnFERealisedObject& record, qnFEScriptObjCImage& i
   if (layer != -1) {
     if (HasPicture(holder)) {
       qnFERect clip;
-      if (image.TakeClip(&clip)) holder->image->SetValidRect({clip.left, clip.top, clip.right, clip.bottom});
+      if (clip_layer && image.TakeClip(&clip))
+        holder->image->SetValidRect({clip.left, clip.top, clip.right, clip.bottom});
       if (image.coordinate_mode()) {
         qnImageListTransformBlock block;
         block.image = holder->image;

@@ -6,6 +6,7 @@
 #include "task/task_numbers.h"
 #include "uiscript/fe_button_object.h"
 #include "uiscript/fe_control_objects.h"
+#include "uiscript/fe_panel_objects.h"
 #include "uiscript/fe_picture_files.h"
 #include "uiscript/fe_plane_objects.h"
 #include "uiscript/fe_script_context.h"
@@ -124,6 +125,8 @@ void qnFERealiser::Realise(qnFERealisedObject& record, qnFEScriptObjBase* object
     case kFEObjScroll: RealiseScroll(record, static_cast<qnFEScriptObjScroll&>(*object)); break;
     case kFEObjSlider: RealiseSlider(record, static_cast<qnFEScriptObjSlider&>(*object)); break;
     case kFEObjButton: RealiseButton(record, static_cast<qnFEScriptObjButton&>(*object)); break;
+    case kFEObjPanel:
+    case kFEObjSavePanel: RealisePanel(record, static_cast<qnFEScriptObjPanel&>(*object)); break;
     default:
       if (qn::fe::IsImageFamily(record.type)) RealiseImage(record, static_cast<qnFEScriptObjCImage&>(*object));
       break;
@@ -205,8 +208,7 @@ const qnFERealisedObject* qnFERealiser::FindButtonByTask(int32_t task) const {
 const qnFERealisedObject* qnFERealiser::FindButtonAt(int32_t x, int32_t y) const {
   for (const qnFERealisedObject& record : records_) {
     if (record.type != kFEObjButton) continue;
-    const qnFEScriptObjButton* button =
-        qn::fe::AsButton(context_.objects().Find(record.name.c_str(), record.index));
+    const qnFEScriptObjButton* button = qn::fe::AsButton(context_.objects().Find(record.name.c_str(), record.index));
     if (!button) continue;
     const int64_t left = qn::FETruncate(button->position_x());
     const int64_t top = qn::FETruncate(button->position_y());

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "graphics/image_handle.h"
-#include "task/task_message.h"
 #include "task/image_list_messages.h"
+#include "task/task_message.h"
 #include "uiscript/fe_fixed_text.h"
 #include "uiscript/fe_image_objects.h"
 
@@ -30,6 +30,7 @@ class qnFEScriptObjWipe;
 class qnFEScriptObjCImage;
 class qnFEScriptObjImage;
 class qnFEScriptObjButton;
+class qnFEScriptObjPanel;
 class qnFEPictureFiles;
 
 // How the realiser reaches the task tree: the UI-script task sends each
@@ -50,9 +51,9 @@ struct qnFERealisedObject {
   qnFEFixedText<32> name;
   int32_t index = 0;
   int32_t type = 0;
-  int32_t plane_task = 0;            // CPLANE, PLANE
-  qnImageHandle* picture = nullptr;  // image family and BUTTON; DRAW and WIPE: the snapshot (owned use)
-  int32_t button_task = 0;           // BUTTON
+  int32_t plane_task = 0;                   // CPLANE, PLANE
+  qnImageHandle* picture = nullptr;         // image family and BUTTON; DRAW and WIPE: the snapshot (owned use)
+  int32_t button_task = 0;                  // BUTTON
   qnImageHandle* second_picture = nullptr;  // WIPE: the pattern (owned use)
   int32_t effect_task = 0;                  // DRAW, WIPE
   int32_t channel = -1;                     // SOUND, SNDTABLE
@@ -129,8 +130,12 @@ class qnFERealiser {
   void RealiseButton(qnFERealisedObject& record, qnFEScriptObjButton& button);
   // The picture stage; false when the realise ends there.
   bool MakePicture(qnFERealisedObject& record, qnFEScriptObjCImage& image);
-  // The layer stage: the layer shows the picture at the object's place.
-  void PlaceLayer(qnFERealisedObject& record, qnFEScriptObjCImage& image);
+  // The layer stage: the layer shows the picture at the object's place,
+  // within the object's clip rectangle when `clip` is set.
+  void PlaceLayer(qnFERealisedObject& record, qnFEScriptObjCImage& image, bool clip = true);
+  // Panels (fe_realise_panels.cpp): the canvas, the composition, the layer.
+  void RealisePanel(qnFERealisedObject& record, qnFEScriptObjPanel& panel);
+  void ComposePanel(qnImageHandle& holder, qnFEScriptObjPanel& panel);
   // The picture's offset becomes the object's origin, and the picture is
   // laid flat (offset 0, canvas its own size).
   static void TakePictureGeometry(qnImageHandle& holder, qnFEScriptObjCImage& image);
