@@ -4,6 +4,7 @@
 #include "core/application.h"
 #include "mahjong/mahjong_game_instance.h"
 #include "mahjong/mahjong_natives.h"
+#include "model3d/task_3d_view.h"
 #include "net/network_task.h"
 #include "platform/ui/run_window_server.h"
 #include "script/script_start_hooks.h"
@@ -24,6 +25,7 @@ void RegisterEngineLayers() {
   qn::RegisterScriptTaskTypes(EngineTaskFactory());
   qn::RegisterSoundLayer(EngineTaskFactory());
   qn::RegisterNetworkTaskType(EngineTaskFactory());
+  Register3DViewTaskType(EngineTaskFactory());
   qn::RegisterMovieNatives();
   qn::InstallEngineTaskManager();
   qn::RegisterStartScriptHooks();
