@@ -38,6 +38,7 @@ enum class HandleType : uint8_t {
   kSceneHistory,     // a qnSceneHistory (natives 379-384)
   kMahjongScript,    // a script's interface to the mahjong game
   kMotionSavedForm,  // a qnMotionSavedForm: a motion set's saved form (natives 315-317)
+  kNameTable,        // a qnNameTable (natives 289-293)
 };
 
 class HandleTable {

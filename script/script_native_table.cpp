@@ -72,6 +72,8 @@ NativeArray BuildTable() {
   RegisterMotionNatives(table.data());
   RegisterParticleNatives(table.data());
   RegisterSaveDataNatives(table.data());
+  RegisterNameTableNatives(table.data());
+  RegisterDebugToolNatives(table.data());
   RegisterTextPlaneNatives(table.data());
   RegisterMessageWindowNatives(table.data());
   RegisterPlaneNatives(table.data());

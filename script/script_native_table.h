@@ -116,5 +116,9 @@ void RegisterMotionNatives(qnScriptNative* table);
 void RegisterParticleNatives(qnScriptNative* table);
 // Save containers and save files, one chunk per kind of game state.
 void RegisterSaveDataNatives(qnScriptNative* table);
+// Name tables by handle.
+void RegisterNameTableNatives(qnScriptNative* table);
+// The debug tools' and the message list's tasks.
+void RegisterDebugToolNatives(qnScriptNative* table);
 
 }  // namespace qn

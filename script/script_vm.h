@@ -188,6 +188,8 @@ class qnScriptVm {
   uint32_t arg_base() const { return arg_base_; }
   uint32_t switch_value() const { return switch_value_; }
   uint32_t data_size() const { return data_size_; }
+  // The globals at the start of the data area; the stack lies above them.
+  uint32_t global_size() const { return static_cast<uint32_t>(image_.header.global_size); }
   uint32_t code_length() const { return code_length_; }
   uint8_t* data() const { return data_; }
   uint8_t* host_block() const { return host_; }

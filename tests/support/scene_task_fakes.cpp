@@ -66,8 +66,9 @@ SceneTaskTree::SceneTaskTree() {
   qn::SetScriptResourceResolver(ResolveModels);
   manager.reset();
   for (int32_t type : {kTaskTypeSimplePlane, kTaskTypeButton, kTaskTypeStringPlane, kTaskTypeInput, kTaskTypeSound,
-                       kTaskTypeNetwork, kTaskTypeChangeWP, kTaskTypeStringPlane2, kTaskTypeImageList, kTaskTypeRenderBlur,
-                       kTaskTypeRenderMosaic, kTaskTypeRenderShade, kTaskTypeRenderDraw, kTaskTypeRenderWipe})
+                       kTaskTypeNetwork, kTaskTypeChangeWP, kTaskTypeStringPlane2, kTaskTypeImageList,
+                       kTaskTypeRenderBlur, kTaskTypeRenderMosaic, kTaskTypeRenderShade, kTaskTypeRenderDraw,
+                       kTaskTypeRenderWipe, kTaskTypeSceneDebug, kTaskTypeSceneList, kTaskTypeMesList})
     factory.Register(type, MakeFake);
   manager = std::make_unique<qnTaskManager>(60, nullptr, std::make_unique<FakeScreenPort>(), &factory, &settings);
 }

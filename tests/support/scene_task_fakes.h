@@ -1,6 +1,7 @@
 // A script task tree whose scene tasks are fakes: the image plane (type 2),
 // button (6), string plane (8), input (11), sound (13), image list (15), wallpaper (43),
-// message window (45) and render effect (35-39) tasks record every message of their protocols
+// message window (45), render effect (35-39) and debug tool (32, 33, 44)
+// tasks record every message of their protocols
 // together with copies of the records it points at, and answer as the test
 // says. Natives are called straight from the script task's table with any
 // argument words.
