@@ -47,7 +47,7 @@ int32_t NativeDeleteNameTable(qnScriptVm*, void* host, const uint32_t* args, uin
 
 // 291 (table, name, first, second): into the first free record; a full
 // table takes nothing.
-int32_t NativeAddName(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
+int32_t NativeAddTableName(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
   if (qnNameTable* table = NameTableOf(args[0]))
     table->Add(ExpandIntoTextBuffer(vm, args[1]), Signed(args[2]), Signed(args[3]));
   return kScriptContinue;
@@ -55,7 +55,7 @@ int32_t NativeAddName(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
 
 // 292 (table, name, first out, second out): 1 and the values when the name
 // is there, else 0; nothing is pushed without a table.
-int32_t NativeFindName(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
+int32_t NativeFindTableName(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
   const qnNameTable* table = NameTableOf(args[0]);
   if (!table) return kScriptContinue;
   const qnNameTableRecord* r = table->FindName(ExpandIntoTextBuffer(vm, args[1]));
@@ -67,7 +67,7 @@ int32_t NativeFindName(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* re
 
 // 293 (table, first, second, name out): 1 and the name of the first record
 // with both values, else 0; nothing is pushed without a table.
-int32_t NativeFindValues(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
+int32_t NativeFindTableValues(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
   const qnNameTable* table = NameTableOf(args[0]);
   if (!table) return kScriptContinue;
   const qnNameTableRecord* r = table->FindValues(Signed(args[1]), Signed(args[2]));
@@ -81,9 +81,9 @@ int32_t NativeFindValues(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* 
 void RegisterNameTableNatives(qnScriptNative* table) {
   table[289] = NativeNewNameTable;
   table[290] = NativeDeleteNameTable;
-  table[291] = NativeAddName;
-  table[292] = NativeFindName;
-  table[293] = NativeFindValues;
+  table[291] = NativeAddTableName;
+  table[292] = NativeFindTableName;
+  table[293] = NativeFindTableValues;
 }
 
 }  // namespace qn
