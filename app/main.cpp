@@ -13,6 +13,7 @@
 #include "sound/sound_layer.h"
 #include "task/engine_task_manager.h"
 #include "task/task_factory.h"
+#include "tools/debug_tools.h"
 #include "tools/settings_sheet_dialog.h"
 
 namespace {
@@ -35,6 +36,8 @@ void RegisterEngineLayers() {
   qn::RegisterMahjongNatives();
   // The settings sheet and the information dialogs the menu opens.
   qn::RegisterSettingsDialogs();
+  // The authors' debug tools, which scripts make as tasks.
+  qn::RegisterDebugToolTaskTypes(EngineTaskFactory());
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ UINT DialogInputMessage() {
   return message;
 }
 
+UINT DialogAnswerMessage() {
+  static const UINT message = RegisterWindowMessage("qvr-dialog-answer");
+  return message;
+}
+
 LRESULT SendNotify(HWND dialog, HWND control, int32_t id, NMHDR& header) {
   header.hwndFrom = control;
   header.idFrom = static_cast<uintptr_t>(id);
@@ -89,9 +94,25 @@ void DrainInputs(HWND dialog) {
   }
 }
 
+DialogAnswerer CurrentAnswerer();
+
+// A modeless dialog, on its own thread, the first time it shows: the
+// answers a headless run gives it, and it stays open (its owner closes it).
+void AnswerModeless(HWND dialog) {
+  const DialogAnswerer answerer = CurrentAnswerer();
+  if (!answerer) return;
+  int32_t template_id = 0;
+  WithDialog(dialog, [&](DialogState& d) { template_id = d.template_id; });
+  answerer(dialog, template_id);
+}
+
 LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == ui_detail::DialogInputMessage()) {
     DrainInputs(hwnd);
+    return 0;
+  }
+  if (message == ui_detail::DialogAnswerMessage()) {
+    AnswerModeless(hwnd);
     return 0;
   }
   DLGPROC procedure = nullptr;
@@ -315,6 +336,16 @@ HWND MakeDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM p
   WithDialog(dialog, [&](DialogState& d) { d.procedure = procedure; });
   SendMessage(dialog, WM_INITDIALOG, static_cast<WPARAM>(first_focus), param);
   return dialog;
+}
+
+void NoteWindowShown(HWND hwnd, bool visible) {
+  if (WithControlState(hwnd, [&](ControlState& c) { c.visible = visible; })) return;
+  bool first_show = false;
+  WithDialog(hwnd, [&](DialogState& d) {
+    first_show = visible && !d.modal && d.embedded_in == 0 && !d.shown_once;
+    if (visible) d.shown_once = true;
+  });
+  if (first_show && CurrentAnswerer()) PostMessage(hwnd, DialogAnswerMessage(), 0, 0);
 }
 
 }  // namespace ui_detail
@@ -737,6 +768,10 @@ bool ParseDialogAnswers(std::string_view text, std::vector<DialogAnswer>& out) {
         input.kind = DialogInput::Kind::kType;
         input.text_utf8 = std::string(action.substr(eq + 1));
         if (!parse_int(action.substr(0, eq), input.control)) return false;
+      } else if (const size_t twice = action.find("##"); twice != std::string_view::npos) {
+        input.kind = DialogInput::Kind::kDoubleClick;
+        if (!parse_int(action.substr(0, twice), input.control) || !parse_int(action.substr(twice + 2), input.value))
+          return false;
       } else if (const size_t hash = action.find('#'); hash != std::string_view::npos) {
         input.kind = DialogInput::Kind::kSelect;
         if (!parse_int(action.substr(0, hash), input.control) || !parse_int(action.substr(hash + 1), input.value))

@@ -158,7 +158,8 @@ bool SnapshotDialog(HWND dialog, DialogSnapshot& out);
 // Answers modal dialogs in place of a player (null removes it): called on the
 // dialog's thread once the dialog is initialised; whatever it leaves open
 // after that is closed with Escape, so a headless run never waits for a
-// player. Installed by the window server for QVR_DIALOG_ANSWER and headless
+// player. A modeless dialog is answered on its thread the first time it is
+// shown, and stays open: its owner closes it. Installed by the window server for QVR_DIALOG_ANSWER and headless
 // runs; tests install their own.
 using DialogAnswerer = std::function<void(HWND dialog, int32_t template_id)>;
 void SetDialogAnswerer(DialogAnswerer answerer);
@@ -170,7 +171,8 @@ bool AnswerModelessDialog(HWND dialog);
 // QVR_DIALOG_ANSWER: "<dialog>:<action>,<action>;<dialog>:..." where an
 // action is "<control>" (click), "<control>=<text>" (type), "<control>#<n>"
 // (picks item n of a list, drop-down, list view or tab bar; a property
-// sheet's tab bar is control 12320), "enter" or "escape". False for a
+// sheet's tab bar is control 12320), "<control>##<n>" (double-clicks item n
+// of a list or list view), "enter" or "escape". False for a
 // malformed text.
 struct DialogAnswer {
   int32_t dialog = 0;

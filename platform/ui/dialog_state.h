@@ -102,6 +102,7 @@ struct DialogState {
   bool close_box = true;
   bool modal = false;
   bool ended = false;
+  bool shown_once = false;  // a modeless dialog: answered when first shown
   INT_PTR result = 0;
   std::vector<HWND> controls;      // in template order
   std::deque<DialogInput> inputs;  // posted by other threads
@@ -131,6 +132,13 @@ DialogTable& Dialogs();
 
 // The registered message that tells a dialog's thread that inputs wait.
 UINT DialogInputMessage();
+// The registered message that has a modeless dialog's thread answer it.
+UINT DialogAnswerMessage();
+
+// ShowWindow on any window: a control is shown or hidden as its dialog draws
+// it and takes input; a modeless dialog shown for the first time is handed
+// to the dialog answerer on its own thread (and left open).
+void NoteWindowShown(HWND hwnd, bool visible);
 
 // Sets a control's text from CP932 (keeping the UTF-8 copy for drawing).
 void SetControlText(ControlState& c, std::string_view cp932);

@@ -283,6 +283,10 @@ bool ListViewInput(HWND dialog, HWND control, const ControlState& before, const 
   click.hdr.code = input.kind == Kind::kDoubleClick ? NM_DBLCLK : NM_CLICK;
   click.iItem = input.value;
   click.lParam = before.rows[chosen].data;
+  // Where on the control the click fell: inside the row, as a procedure that
+  // hit-tests the point finds it.
+  click.ptAction =
+      POINT{2, kListViewHeaderHeight + (input.value - before.top_row) * kListViewRowHeight + kListViewRowHeight / 2};
   SendNotify(dialog, control, before.id, click.hdr);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/text_codec.h"
+#include "platform/ui/dialog_state.h"
 #include "platform/ui/display_modes.h"
 #include "platform/ui/message.h"
 #include "platform/ui/thread_queue.h"
@@ -398,6 +399,9 @@ bool ShowWindow(HWND hwnd, int command) {
     return false;
   }
   Publish(hwnd);
+  // A control's state, which dialogs draw and take input by, follows; a
+  // modeless dialog shown for the first time may have headless answers.
+  ui_detail::NoteWindowShown(hwnd, command != SW_HIDE);
   // A window that appears has its whole client area to paint.
   if (!was_visible && command != SW_HIDE && !now_minimised) InvalidateRect(hwnd);
   if (size_changed) {

@@ -304,6 +304,48 @@ TEST_F(UiDialog, InputsPostedFromAnotherThreadRunOnTheDialogsThread) {
   EXPECT_FALSE(PostDialogInput(dialog, DialogInput{}));
 }
 
+TEST_F(UiDialog, AModelessDialogIsAnsweredWhenFirstShownAndStaysOpen) {
+  std::vector<int32_t> answered;
+  SetDialogAnswerer([&](HWND dialog, int32_t template_id) {
+    answered.push_back(template_id);
+    ApplyDialogInput(dialog, DialogInput{DialogInput::Kind::kClick, 10, {}, 0});
+  });
+  DialogTemplate t = TestTemplate();
+  t.modeless = true;  // made hidden
+  const HWND dialog = CreateDialogIndirectParam(t, 0, RecordingDialogProc, 0);
+  auto pump = [] {
+    MSG msg;
+    while (PeekMessage(msg, PM_REMOVE)) DispatchMessage(msg);
+  };
+  pump();
+  EXPECT_TRUE(answered.empty());  // not while hidden
+  ShowWindow(dialog, SW_SHOW);
+  ShowWindow(dialog, SW_HIDE);
+  ShowWindow(dialog, SW_SHOW);
+  pump();
+  EXPECT_EQ(answered, std::vector<int32_t>{900});  // once
+  EXPECT_EQ(IsDlgButtonChecked(dialog, 10), BST_CHECKED);
+  EXPECT_TRUE(IsWindow(dialog));
+  DestroyWindow(dialog);
+}
+
+TEST_F(UiDialog, AControlShownOrHiddenTakesInputAsItIsSeen) {
+  const HWND dialog = CreateDialogIndirectParam(TestTemplate(), 0, RecordingDialogProc, 0);
+  const DialogInput click{DialogInput::Kind::kClick, 50, {}, 0};
+  ShowWindow(GetDlgItem(dialog, 50), SW_HIDE);
+  EXPECT_FALSE(ApplyDialogInput(dialog, click));
+  DialogSnapshot s;
+  ASSERT_TRUE(SnapshotDialog(dialog, s));
+  for (const ControlSnapshot& c : s.controls) {
+    if (c.id == 50) {
+      EXPECT_FALSE(c.visible);
+    }
+  }
+  ShowWindow(GetDlgItem(dialog, 50), SW_SHOW);
+  EXPECT_TRUE(ApplyDialogInput(dialog, click));
+  DestroyWindow(dialog);
+}
+
 TEST_F(UiDialog, SnapshotsGiveThePixelsAndTextsToDraw) {
   const HWND dialog = CreateDialogParam(139, 0, RecordingDialogProc, 0);
   ASSERT_NE(dialog, 0u);
@@ -351,7 +393,14 @@ TEST_F(UiDialog, DialogAnswerTextsParse) {
   EXPECT_EQ(answers[0].inputs[0].kind, DialogInput::Kind::kSelect);
   EXPECT_EQ(answers[0].inputs[0].control, kPropertySheetTabId);
   EXPECT_EQ(answers[0].inputs[0].value, 1);
-  for (const char* bad : {"139", "x:1", "139:abc", "139:=t", "139:12#", "139:#1", "139:12#x"}) {
+  // A double-click on the second item of a list.
+  ASSERT_TRUE(ParseDialogAnswers("209:1160##1", answers));
+  ASSERT_EQ(answers[0].inputs.size(), 1u);
+  EXPECT_EQ(answers[0].inputs[0].kind, DialogInput::Kind::kDoubleClick);
+  EXPECT_EQ(answers[0].inputs[0].control, 1160);
+  EXPECT_EQ(answers[0].inputs[0].value, 1);
+  for (const char* bad :
+       {"139", "x:1", "139:abc", "139:=t", "139:12#", "139:#1", "139:12#x", "139:12##", "139:12###1"}) {
     EXPECT_FALSE(ParseDialogAnswers(bad, answers)) << bad;
   }
   EXPECT_TRUE(ParseDialogAnswers("", answers));
