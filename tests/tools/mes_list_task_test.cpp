@@ -5,11 +5,15 @@
 // list keeps the scene data alive after the script drops it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "authoring/scene_file_writer.h"
+#include "core/application.h"
+#include "core/game_loop.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/window.h"
@@ -145,6 +149,31 @@ TEST_F(MesListTask, TheListKeepsTheSceneDataItWasGiven) {
   tree.SendFrom(0, list, kTaskMsgDelete);
   Frame();
   EXPECT_TRUE(watch.expired());
+}
+
+// The game thread holds the engine lock through its frames: the list is
+// read only between them, and a list being closed while the game holds the
+// lock gives up its wait instead of holding up the close.
+TEST_F(MesListTask, TheSceneDataIsReadOnlyUnderTheEngineLock) {
+  qnGameLoop loop(0, 60);
+  TheApplication().game_loop = &loop;
+  tree.SendFrom(parent, list, kMesListMsgOpen);
+  Give(Story());
+  loop.Lock();
+  tree.SendFrom(parent, list, kTaskMsgMesListShow, 0, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(Control(qn::kMesListLines).items_utf8.empty());
+  loop.Unlock();
+  EXPECT_EQ(Lines(4).size(), 4u);
+
+  loop.Lock();
+  tree.SendFrom(parent, list, kMesListMsgRebuild);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  tree.SendFrom(0, list, kTaskMsgDelete);
+  Frame();  // the close waits for the dialog's thread, which must not wait for the lock
+  EXPECT_EQ(tree.Find(list), nullptr);
+  loop.Unlock();
+  TheApplication().game_loop = nullptr;
 }
 
 TEST_F(MesListTask, MessagesBeforeTheDialogExistsDoNothing) {

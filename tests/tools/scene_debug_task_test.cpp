@@ -236,6 +236,15 @@ TEST_F(SceneDebugTask, ADoubleClickOutsideTheRowsEditsNothing) {
   for (int32_t i = 1; i < 6; ++i) EXPECT_EQ(variables->GetVariable(i), i * 100) << i;
 }
 
+TEST_F(SceneDebugTask, TheTextureMemoryIsReadAgainOnRefresh) {
+  Open();
+  EXPECT_EQ(Control(qn::kSceneDebugTexture).text_utf8, "起動 : 0MB  現在 : 0MB  (0MB used)");
+  Input(K::kClick, qn::kSceneDebugRefresh);
+  EXPECT_TRUE(Until([&] {
+    return Control(qn::kSceneDebugTexture).text_utf8 == "空きテクスチャメモリ  起動 : 0MB  現在 : 0MB  (0MB used)";
+  }));
+}
+
 TEST_F(SceneDebugTask, MessagesBeforeTheDialogExistsDoNothing) {
   qnGraphicsParamRecord record{};
   tree.SendFrom(host, view, kSceneDebugMsgShow, 0, 1);

@@ -11,6 +11,7 @@
 #include "platform/os/registry.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/fake_window_server.h"
 #include "platform/ui/window.h"
 #include "script/string_variables.h"
 #include "task/task_numbers.h"
@@ -157,6 +158,21 @@ TEST_F(SceneListTask, FilterAndListTypeAreKeptAcrossRuns) {
   EXPECT_FALSE(pf::IsWindowVisible(pf::GetDlgItem(dialog, qn::kSceneListFiles)));
   EXPECT_EQ(Items(dialog, qn::kSceneListFiles, 1), (std::vector<std::string>{"b01.vls"}));
   Close(second);
+}
+
+TEST_F(SceneListTask, TheWindowServerShowsTheDialogUntilItsTaskGoes) {
+  pf::FakeWindowServer server;
+  server.SetScreen(1280, 720, 32);
+  const int32_t id = OpenList();
+  const pf::HWND dialog = List(id)->dialog();
+  ASSERT_TRUE(server.HasWindow(dialog));
+  EXPECT_TRUE(server.State(dialog).dialog);
+  EXPECT_TRUE(server.State(dialog).visible);
+  EXPECT_EQ(server.State(dialog).title_utf8, "シーンリスト");
+  tree.SendFrom(host, id, kTaskMsgSceneListShow, 0, 0);
+  EXPECT_FALSE(server.State(dialog).visible);
+  Close(id);
+  EXPECT_FALSE(server.HasWindow(dialog));
 }
 
 TEST_F(SceneListTask, MessagesBeforeTheDialogExistsDoNothing) {
