@@ -41,6 +41,20 @@ void qnTaskSceneDebug::ReadTextureMemory(uint32_t* at_start, uint32_t* now) cons
     renderer->Device()->GetTextureMemoryMB(at_start, now);
 }
 
+void qnTaskSceneDebug::AskParentObjects() {
+  variables_ = nullptr;
+  scene_ = nullptr;
+  if (!parent()) return;
+  intptr_t ignored = 0;
+  void* expr = nullptr;
+  Send(id(), parent()->id(), kScriptMsgExprContext, 0, TaskParam(&expr), 0, &ignored);
+  void* scene = nullptr;
+  void* names = nullptr;
+  Send(id(), parent()->id(), kScriptMsgSceneAndNames, TaskParam(&scene), TaskParam(&names), 0, &ignored);
+  variables_ = static_cast<qnExprContext*>(expr);
+  scene_ = static_cast<qnSceneData*>(scene);
+}
+
 void qnTaskSceneDebug::RefreshVariablesLocked() {
   view_.variables.assign(static_cast<size_t>(std::max(0, variables_->variable_count())), 0);
   variables_->GetVariables(0, static_cast<int32_t>(view_.variables.size()), view_.variables.data());
@@ -49,6 +63,9 @@ void qnTaskSceneDebug::RefreshVariablesLocked() {
 int qnTaskSceneDebug::Update(int32_t frame_time, uint32_t frame_arg) {
   const pf::HWND d = dialog();
   if (d && !marked_for_deletion()) {
+    // The parent may have replaced its scene data or variables since the
+    // last frame (a script makes fresh ones): they are asked for again.
+    AskParentObjects();
     uint32_t parts = 0;
     std::unique_lock<std::mutex> lock(view_lock_);
     if (scene_) {
@@ -118,14 +135,7 @@ intptr_t qnTaskSceneDebug::HandleMessage(int32_t sender, int32_t type, intptr_t 
   switch (type) {
     case kSceneDebugMsgOpen: {
       if (d || !parent()) return 0;
-      intptr_t ignored = 0;
-      void* expr = nullptr;
-      Send(id(), parent()->id(), kScriptMsgExprContext, 0, TaskParam(&expr), 0, &ignored);
-      void* scene = nullptr;
-      void* names = nullptr;
-      Send(id(), parent()->id(), kScriptMsgSceneAndNames, TaskParam(&scene), TaskParam(&names), 0, &ignored);
-      variables_ = static_cast<qnExprContext*>(expr);
-      scene_ = static_cast<qnSceneData*>(scene);
+      AskParentObjects();
       {
         std::lock_guard<std::mutex> lock(view_lock_);
         if (variables_) RefreshVariablesLocked();
@@ -140,6 +150,7 @@ intptr_t qnTaskSceneDebug::HandleMessage(int32_t sender, int32_t type, intptr_t 
     }
     case kSceneDebugMsgShow:
       if (d) {
+        AskParentObjects();
         if (p2 && variables_) {
           {
             std::lock_guard<std::mutex> lock(view_lock_);

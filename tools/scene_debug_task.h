@@ -56,14 +56,18 @@ class qnTaskSceneDebug : public qnTaskBase {
 
  private:
   void ReadTextureMemory(uint32_t* at_start, uint32_t* now) const;
+  // The parent's variables and scene data as they are now (messages 151, 150).
+  void AskParentObjects();
   // Under the view lock.
   void RefreshVariablesLocked();
 
   qnScreen* const screen_;
   const pf::HWND owner_;
   qn::DialogThread thread_;
-  qnExprContext* variables_ = nullptr;  // the parent's, from message 151
-  qnSceneData* scene_ = nullptr;        // the parent's, from message 150
+  // The parent's, from messages 151 and 150, asked again before each use:
+  // the parent may replace them.
+  qnExprContext* variables_ = nullptr;
+  qnSceneData* scene_ = nullptr;
   std::mutex view_lock_;
   View view_;
   std::optional<std::pair<int32_t, int32_t>> edit_;  // under the view lock

@@ -127,6 +127,20 @@ TEST_F(SceneDebugTask, FollowsTheSceneNameIgnoringCaseAndTheLine) {
   EXPECT_EQ(Control(qn::kSceneDebugSceneName).text_utf8, "Prologue");
 }
 
+TEST_F(SceneDebugTask, FollowsSceneDataTheParentMakesAfresh) {
+  Open();
+  scene->GetLineKind(0, 0);
+  ASSERT_TRUE(Until([&] { return Control(qn::kSceneDebugSceneName).text_utf8 == "Prologue"; }));
+  // The script makes fresh scene data: the old one is gone.
+  auto* fresh = new qnSceneData();
+  const std::vector<uint8_t> file = qvrauthor::SceneFile({{Line(0xF0, "Chapter2")}});
+  fresh->SetFileImage(file.data(), file.size());
+  fresh->GetLineKind(0, 0);
+  tree.Script(host)->scene_data().Own(fresh, [](void* p) { delete static_cast<qnSceneData*>(p); });
+  scene = fresh;
+  ASSERT_TRUE(Until([&] { return Control(qn::kSceneDebugSceneName).text_utf8 == "Chapter2"; }));
+}
+
 TEST_F(SceneDebugTask, ShowsTheStringVariablesWhenTheyChange) {
   Open();
   auto* strings = static_cast<qnStrVarTable*>(tree.Script(host)->string_table().object);
