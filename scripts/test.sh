@@ -54,16 +54,10 @@ export QVR_HEADLESS=1
 
 # Its own folder: build/test may be a developer's g++ build.
 build=build/sanitize
-# Larger unity batches parse each header fewer times (about a fifth less
-# processor time at 32 sources a batch than at 8), but leave fewer batches to
-# spread over the cores: few cores take the large ones. The benchmarks are
-# built with the optimised build below, where they belong.
-unity_batch=8
-[ "$jobs" -le 4 ] && unity_batch=16
-[ "$jobs" -le 2 ] && unity_batch=32
+# The benchmarks are built with the optimised build below, where they belong.
 configure_sanitize() {
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON \
-    -DQVR_BENCH=OFF -DQVR_UNITY_BATCH_SIZE="$unity_batch" >/dev/null
+    -DQVR_BENCH=OFF -DQVR_UNITY_BATCH_SIZE=32 >/dev/null
 }
 phase sanitize-configure configure_sanitize
 phase sanitize-build cmake --build "$build" -j "$jobs"

@@ -39,7 +39,7 @@
 
 namespace {
 
-using Request = qnGameTaskManager::Request;
+using TreeRequest = qnGameTaskManager::Request;
 
 // What reached the tree: "<request> p2=<p2> locked=<0|1>".
 std::mutex g_mutex;
@@ -82,7 +82,7 @@ class MenuTaskManager : public qvrtest::QuietGameTaskManager {
   static qnGameTaskManager* Make(pf::HWND, uint32_t, int32_t, int32_t) { return new MenuTaskManager; }
 };
 
-std::string Req(Request r, intptr_t p2) {
+std::string Req(TreeRequest r, intptr_t p2) {
   return std::to_string(static_cast<int>(r)) + " p2=" + std::to_string(p2) + " locked=1";
 }
 
@@ -199,10 +199,10 @@ TEST_F(MainMenuTest, CommandsThatReachTheTreeDoSoUnderTheEngineLock) {
     std::vector<std::string> requests;
   };
   const Case cases[] = {
-      {kCmdResetMessageWindow, 0, {Req(Request::kResetMessageWindow, 0)}},
-      {kCmdMessageList, 0, {Req(Request::kShowMessageList, 1)}},
-      {kCmdSceneList, 0, {Req(Request::kShowSceneList, 1)}},
-      {kCmdReturnToTitle, 0, {Req(Request::kReturnToTitle, 0)}},
+      {kCmdResetMessageWindow, 0, {Req(TreeRequest::kResetMessageWindow, 0)}},
+      {kCmdMessageList, 0, {Req(TreeRequest::kShowMessageList, 1)}},
+      {kCmdSceneList, 0, {Req(TreeRequest::kShowSceneList, 1)}},
+      {kCmdReturnToTitle, 0, {Req(TreeRequest::kReturnToTitle, 0)}},
       {kCmdToggleFullScreen, 0, {}},  // Alt+Enter's command does nothing
       {kCmdSaveAllImages, 0, {}},
       {12345, 0, {}},
@@ -331,7 +331,7 @@ TEST_F(MainMenuTest, MessagesGreyReturnToTitleAndOpenTheSheet) {
   EXPECT_EQ(pf::GetMenuState(menu, kCmdReturnToTitle), 0u);
   EXPECT_TRUE(pf::ChooseMenuCommand(hwnd_, kCmdReturnToTitle));
   Pump();
-  EXPECT_EQ(Requests(), std::vector<std::string>{Req(Request::kReturnToTitle, 0)});
+  EXPECT_EQ(Requests(), std::vector<std::string>{Req(TreeRequest::kReturnToTitle, 0)});
 }
 
 // A script that changes the debug-mode flag has the window rebuild its menu
@@ -366,7 +366,7 @@ TEST_F(MainMenuTest, TheMenuIsRebuiltForTheDebugFlagAndKeepsTheDisplaysGreying) 
     }
     ASSERT_TRUE(pf::ChooseMenuCommand(hwnd_, kCmdResetMessageWindow)) << c.debug;
     Pump();
-    EXPECT_EQ(Requests(), std::vector<std::string>{Req(Request::kResetMessageWindow, 0)}) << c.debug;
+    EXPECT_EQ(Requests(), std::vector<std::string>{Req(TreeRequest::kResetMessageWindow, 0)}) << c.debug;
   }
 }
 

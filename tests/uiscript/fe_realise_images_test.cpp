@@ -16,10 +16,7 @@ using qvrtest::FeRealiserTest;
 using qvrtest::FeSent;
 
 // The pixel at (x, y) of a 32-bit picture as 0xAARRGGBB.
-uint32_t PixelOf(const qnImageHandle& picture, int32_t x, int32_t y) {
-  const uint8_t* p = picture.GetPixelAddress(x, y);
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using qvrtest::PixelOf;
 
 class FeRealiseImages : public FeRealiserTest {
  protected:

@@ -16,10 +16,7 @@ namespace {
 
 using qvrtest::FeRealiserTest;
 
-uint32_t PixelOf(const qnImageHandle& picture, int32_t x, int32_t y) {
-  const uint8_t* p = picture.GetPixelAddress(x, y);
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using qvrtest::PixelOf;
 
 // One frame of one colour (0xAARRGGBB) at an offset of its canvas.
 qvrauthor::Hg3Frame Frame(uint32_t id, uint32_t w, uint32_t h, uint32_t argb, uint32_t x, uint32_t y, int32_t canvas_w,

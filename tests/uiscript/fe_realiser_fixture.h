@@ -34,6 +34,12 @@
 
 namespace qvrtest {
 
+// The pixel at (x, y) of a 32-bit picture as 0xAARRGGBB.
+inline uint32_t PixelOf(const qnImageHandle& picture, int32_t x, int32_t y) {
+  const uint8_t* p = picture.GetPixelAddress(x, y);
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 // One message as sent: the block p2 points at is copied out as words
 // (floats as they stand, texts as text) for the types that carry one.
 struct FeSent {
