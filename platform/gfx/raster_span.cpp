@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/gfx/texture_op_channel.h"
+
 namespace pf::raster {
 
 namespace {
@@ -48,37 +50,11 @@ inline uint32_t Arg(uint32_t arg, uint32_t tex, uint32_t dif, uint32_t tfactor) 
   return v;
 }
 
-inline uint32_t Clamp255(int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); }
 
-// One channel of a texture operation.
+// One channel of a texture operation; the 2D stages weigh "current" by the
+// diffuse alpha and take the 3D stages' other operations as modulate.
 inline uint32_t OpChannel(uint32_t op, uint32_t a, uint32_t b, uint32_t dif_a, uint32_t tex_a, uint32_t tf_a) {
-  switch (op) {
-    case TexOp::SelectArg1: return a;
-    case TexOp::SelectArg2: return b;
-    case TexOp::Modulate: return Div255(a * b);
-    case TexOp::Modulate2x: return std::min(255u, Div255(a * b) * 2);
-    case TexOp::Modulate4x: return std::min(255u, Div255(a * b) * 4);
-    case TexOp::Add: return std::min(255u, a + b);
-    case TexOp::AddSigned: return Clamp255(static_cast<int32_t>(a + b) - 128);
-    case TexOp::AddSigned2x: return Clamp255((static_cast<int32_t>(a + b) - 128) * 2);
-    case TexOp::Subtract: return a > b ? a - b : 0;
-    case TexOp::AddSmooth: return std::min(255u, a + b - Div255(a * b));
-    case TexOp::BlendDiffuseAlpha: return Div255(a * dif_a + b * (255 - dif_a));
-    case TexOp::BlendTextureAlpha: return Div255(a * tex_a + b * (255 - tex_a));
-    case TexOp::BlendFactorAlpha: return Div255(a * tf_a + b * (255 - tf_a));
-    case TexOp::BlendCurrentAlpha: return Div255(a * dif_a + b * (255 - dif_a));
-    case TexOp::BlendTextureAlphaPm: return std::min(255u, a + Div255(b * (255 - tex_a)));
-    default: return Div255(a * b);  // operations of the 3D stages are taken as modulate here
-  }
-}
-
-bool ReadsTexture(uint32_t op, uint32_t arg1, uint32_t arg2) {
-  if (op == TexOp::Disable) return false;
-  bool a1 = (arg1 & TexArg::SelectMask) == TexArg::Texture;
-  bool a2 = (arg2 & TexArg::SelectMask) == TexArg::Texture;
-  if (op == TexOp::SelectArg1) return a1;
-  if (op == TexOp::SelectArg2) return a2;
-  return a1 || a2 || op == TexOp::BlendTextureAlpha || op == TexOp::BlendTextureAlphaPm;
+  return TexOpChannel(op, a, b, TexOpAlphas{dif_a, tex_a, tf_a, dif_a}, Div255(a * b));
 }
 
 bool IsTexDif(uint32_t op, uint32_t a1, uint32_t a2) {
@@ -121,8 +97,8 @@ void CombineStage0(const RasterState& s, const uint32_t* texels, const uint32_t*
   uint32_t color_op = s.color_op, alpha_op = s.alpha_op;
   // A stage that reads a missing texture counts as disabled: the result is the
   // diffuse colour (with an unbound texture, planes show their vertex colour).
-  bool disabled = color_op == TexOp::Disable || (!texels && (ReadsTexture(color_op, s.color_arg1, s.color_arg2) ||
-                                                             ReadsTexture(alpha_op, s.alpha_arg1, s.alpha_arg2)));
+  bool disabled = color_op == TexOp::Disable || (!texels && (TexOpReadsTexture(color_op, s.color_arg1, s.color_arg2) ||
+                                                             TexOpReadsTexture(alpha_op, s.alpha_arg1, s.alpha_arg2)));
   if (disabled) {
     if (diffuse)
       std::memcpy(out, diffuse, static_cast<size_t>(n) * 4);
