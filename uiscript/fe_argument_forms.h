@@ -1,5 +1,5 @@
 // Argument forms object commands share: a range of values ("[first-last]",
-// "[n]" or one value) and an item spec ("FLAG.n:v", "DATE_Y:v", ...).
+// "[n]" or one value) and an item form ("FLAG.n:v", "DATE_Y:v", ...).
 #pragma once
 
 #include <cstdint>

@@ -19,9 +19,9 @@ int LoadChTable2Tree(qnDataTree* tree, const char* file_name) {
 
 int ComposeChTable2File(const qnDataTree& tree, const int32_t* values, int32_t count, std::string* file) {
   if (!file || count < 0 || count > kFEMaxTableValues || (count > 0 && !values)) return 0;
-  std::string spec;
-  if (!ComposePartCodeString(tree, std::span<const int32_t>(values, static_cast<size_t>(count)), &spec)) return 0;
-  *file = std::move(spec);
+  std::string composed;
+  if (!ComposePartCodeString(tree, std::span<const int32_t>(values, static_cast<size_t>(count)), &composed)) return 0;
+  *file = std::move(composed);
   return 1;
 }
 

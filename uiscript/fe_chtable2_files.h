@@ -1,6 +1,6 @@
 // The two loaders of the CHTABLE2 object, a character viewer whose pictures
-// are layered-image specs composed from a data tree: the tree is read from
-// the file its TABLE parameter names, and the `load` command composes a spec
+// are layered-image names composed from a data tree: the tree is read from
+// the file its TABLE parameter names, and the `load` command composes a layered-image name
 // from the tree and the values it is given, which becomes the object's file
 // name (the object's own SetFileName stores it and marks the file changed).
 #pragma once
@@ -27,7 +27,7 @@ namespace qn::fe {
 // missing, empty or larger than kFEMaxTableFileBytes.
 int LoadChTable2Tree(qnDataTree* tree, const char* file_name);
 
-// The layered-image spec ("name,code,code...") of the tree for the values
+// The layered-image name ("name,code,code...") of the tree for the values
 // (entry of level 1, entry of level 2, then one option per slot). 0, and the
 // file untouched, when the tree has no such entry or the count is outside
 // 0..kFEMaxTableValues.

@@ -1,7 +1,7 @@
 // The picture files of a UI script's objects: names resolved in the "image"
 // category, the bytes kept by the script's PRELOAD block (or read through the
 // file manager for one use), the frame descriptions read without decoding,
-// and the decoding of an object's picture (a layered-picture spec when the
+// and the decoding of an object's picture (a layered-picture name when the
 // entry holds a ',').
 #pragma once
 
@@ -44,7 +44,7 @@ class qnFEPictureFiles {
   int GetPictureOffset(const char* name, int32_t cell, int32_t* x, int32_t* y);
   int GetPictureSize(const char* name, int32_t cell, int32_t* width, int32_t* height);
   // Decodes the entry at the cell into the holder, as 32 bits per pixel; an
-  // entry with ',' is a layered-picture spec. 1, or 0 (the holder empty).
+  // entry with ',' is a layered-picture name. 1, or 0 (the holder empty).
   int LoadObjectPicture(const char* entry, qnImageHandle* holder, int32_t cell);
   // Keeps the bytes of every PRELOAD entry of the script, under its
   // resolved path (an entry kept already stays).

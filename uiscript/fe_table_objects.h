@@ -2,7 +2,7 @@
 // file from a table their TABLE parameter loads. A background browser
 // (BGTABLE) takes a cell of a name grid, a gallery (BGTABLE2) a cell of a
 // marked row of a CSV table, and the character viewers (CHTABLE, CHTABLE2)
-// compose a layered-image spec from a character table or a data tree.
+// compose a layered-image name from a character table or a data tree.
 // Scripts ask a table for counts and cells (`max`, `exist`) and load a cell
 // as the picture (`load`); the UI-script task then loads that file like any
 // IMAGE's.
@@ -107,7 +107,7 @@ class qnFEScriptObjChTable2 : public qnFEScriptObjTableBase {
   explicit qnFEScriptObjChTable2(qnFEScriptObjBase* parent);
   // The name as it stands.
   int LoadTable(const char* name) override;
-  // Up to 16 values: the composed layered-image spec.
+  // Up to 16 values: the composed layered-image name.
   int LoadCell(const int32_t* values, int32_t count) override;
   // The children at the path of up to 16 values.
   std::optional<int32_t> Max(const int32_t* values, int32_t count) const override;

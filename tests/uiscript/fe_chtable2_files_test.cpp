@@ -1,5 +1,5 @@
 // The CHTABLE2 loaders: a data tree read from a file of the game, and the
-// layered-image spec composed from it.
+// layered-image name composed from it.
 #include "uiscript/fe_chtable2_files.h"
 
 #include <gtest/gtest.h>
