@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_device.h"
 #include "bench/bench_scale.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/direct3d.h"
@@ -50,13 +51,7 @@ struct Scene {
   Scene(bool depth, int threads) {
     window = std::make_unique<pf::MemoryWindow>(kW, kH);
     d3d = pf::Direct3DCreate8(pf::kSdkVersion);
-    pf::PresentParameters pp{};
-    pp.BackBufferFormat = pf::Fmt::X8R8G8B8;
-    pp.SwapEffect = pf::SwapEffect::Copy;
-    pp.Windowed = 1;
-    pp.EnableAutoDepthStencil = depth;
-    pp.AutoDepthStencilFormat = pf::Fmt::D16;
-    d3d->CreateDevice(0, pf::DeviceType::Hal, window.get(), 0x44, &pp, &dev);
+    dev = qvrbench::CreateBenchDevice(d3d, window.get(), depth);
     dev->SetDrawThreads(threads);
     // The engine's usual preset: modulate, alpha test >= 1, alpha blending.
     dev->SetRenderState(pf::Rs::AlphaBlendEnable, 1);

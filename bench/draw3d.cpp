@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_device.h"
 #include "bench/bench_scale.h"
 #include "platform/gfx/d3dx_math.h"
 #include "platform/gfx/device.h"
@@ -94,11 +95,8 @@ struct Stage {
   Stage(int cols, int rows) {
     window = std::make_unique<pf::MemoryWindow>(kW, kH);
     d3d = pf::Direct3DCreate8(pf::kSdkVersion);
-    pf::PresentParameters pp{};
-    pp.BackBufferFormat = pf::Fmt::X8R8G8B8;
-    pp.SwapEffect = pf::SwapEffect::Copy;
-    pp.Windowed = 1;
-    if (!pf::Succeeded(d3d->CreateDevice(0, pf::DeviceType::Hal, window.get(), 0x44, &pp, &dev))) return;
+    dev = qvrbench::CreateBenchDevice(d3d, window.get(), false);
+    if (!dev) return;
     dev->SetDrawThreads(1);
     dev->SetRenderState(pf::Rs::CullMode, pf::Cull::None);
     dev->SetRenderState(pf::Rs::ZEnable, 0);
