@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "authoring/archive_writer.h"
+#include "tests/app/headless_game.h"
 #include "tests/support/qns_assemble_checked.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -113,36 +114,15 @@ idle:
 
 TEST(DebugToolsRun, AnEditedVariableAndAChosenSceneReachTheScript) {
   qvrtest::TempDir dir;
-  const std::string game = dir.Join("game"), home = dir.Join("home");
-  std::filesystem::create_directories(home);
-  dir.WriteFile("game/startup.xml",
-                qvrtest::SettingsXml({{"APP/title", "debug tools run"},
-                                      {"APP/mutex", "qvr_debug_tools_run_" + std::to_string(getpid())},
-                                      {"SCREEN/width", "320"},
-                                      {"SCREEN/height", "240"},
-                                      {"SCREEN/v_width", "320"},
-                                      {"SCREEN/v_height", "240"},
-                                      {"INT/int00/int", "script.int"},
-                                      {"INT/int00/ext", "qns"},
-                                      {"INT/int00/name", "qns"},
-                                      {"SCRIPT/start", "start"}}));
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("debug tools run"), {{"START.QNS", kDebugToolsStartScript}});
   dir.WriteFile("game/scenelist.csv", "// the authors' list\nOpening,scene01\nHero's day,hero,scene02,5\n");
-  const std::vector<uint8_t> script = qvrtest::AssembleQns(kDebugToolsStartScript);
-  ASSERT_FALSE(script.empty());
-  qvrauthor::ArchiveWriter archive;
-  archive.Add("START.QNS", std::string(script.begin(), script.end()));
-  archive.WriteTo(game + "/script.int");
 
-  const std::string command = "cd '" + game + "' && HOME='" + home +
-                              "' XDG_CONFIG_HOME= QVR_HEADLESS=1 QVR_MSGBOX_ANSWER=no "
-                              "QVR_DIALOG_ANSWER='207:1148##2;208:1154=77,1;209:1166,1160##1'"
-                              " timeout -k 5 60 '" QVR_BINARY_PATH "' > '" +
-                              dir.Join("log.txt") + "' 2>&1";
-  const int status = std::system(command.c_str());
-  const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
-  ASSERT_NE(status, -1);
-  EXPECT_EQ(status & 0x7F, 0) << log;
-  EXPECT_EQ((status >> 8) & 0xFF, 0) << log;
+  const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(
+      dir, "QVR_MSGBOX_ANSWER=no QVR_DIALOG_ANSWER='207:1148##2;208:1154=77,1;209:1166,1160##1'", 60,
+      /*dump_frames=*/false);
+  EXPECT_TRUE(qvrtest::ExitedCleanly(run));
+  const std::string& log = run.log;
+  const std::string home = dir.Join("home");
   EXPECT_EQ(log.find("not available yet"), std::string::npos) << log;
   EXPECT_EQ(log.find("message box"), std::string::npos) << log;
   // The tool kept its state for the next run, in the player's registry.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "authoring/archive_writer.h"
+#include "tests/app/headless_game.h"
 #include "tests/support/qns_assemble_checked.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -177,54 +178,15 @@ bool Between(int64_t rgb, int64_t from, int64_t to) {
 
 TEST(EffectRun, WipeAndFadeShowTheirBlendsBetweenThePictures) {
   qvrtest::TempDir dir;
-  const std::string game = dir.Join("game"), frames = dir.Join("frames"), home = dir.Join("home");
-  std::filesystem::create_directories(frames);
-  std::filesystem::create_directories(home);
-  dir.WriteFile("game/startup.xml", qvrtest::SettingsXml({{"APP/title", "effect run"},
-                                                          {"APP/mutex", "qvr_effect_run_" + std::to_string(getpid())},
-                                                          {"SCREEN/width", "320"},
-                                                          {"SCREEN/height", "240"},
-                                                          {"SCREEN/v_width", "320"},
-                                                          {"SCREEN/v_height", "240"},
-                                                          // The clock moves one frame's time per frame, so
-                                                          // every stage shows whatever the machine's load.
-                                                          {"SCREEN/no_skip", "1"},
-                                                          // Two 256-pixel tiles cover the screen.
-                                                          {"TEXTURE/size/x", "256"},
-                                                          {"TEXTURE/size/y", "256"},
-                                                          {"TEXTURE/vt/x", "2"},
-                                                          {"TEXTURE/vt/y", "1"},
-                                                          {"TEXTURE/area00/sx", "0"},
-                                                          {"TEXTURE/area00/sy", "0"},
-                                                          {"TEXTURE/area00/dx", "2"},
-                                                          {"TEXTURE/area00/dy", "1"},
-                                                          {"TEXTURE/bpp16y", "1000"},
-                                                          {"INT/int00/int", "script.int"},
-                                                          {"INT/int00/ext", "qns"},
-                                                          {"INT/int00/name", "qns"},
-                                                          {"SCRIPT/start", "start"}}));
-  qvrauthor::ArchiveWriter archive;
-  const std::vector<uint8_t> script = qvrtest::AssembleQns(kTransitionScript);
-  ASSERT_FALSE(script.empty());
-  archive.Add("START.QNS", std::string(script.begin(), script.end()));
-  archive.WriteTo(game + "/script.int");
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("effect run", qvrtest::TiledScreenKeys()),
+                          {{"START.QNS", kTransitionScript}});
 
   // Every question is answered "no": only the script's own quit ends the run
   // with 0; a hang is asked to close after 60 s and killed 5 s later.
-  const std::string command =
-      "cd '" + game + "' && HOME='" + home +
-      "' XDG_CONFIG_HOME= QVR_HEADLESS=1 QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1 QVR_FRAME_DIR='" + frames +
-      "' timeout -k 5 60 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") + "' 2>&1";
-  const int status = std::system(command.c_str());
-  const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
-  ASSERT_NE(status, -1);
-  ASSERT_EQ(status & 0x7F, 0) << log;
-  ASSERT_EQ((status >> 8) & 0xFF, 0) << log;
-  EXPECT_EQ(log.find("message box"), std::string::npos) << log;
-
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(frames)) names.push_back(entry.path().string());
-  std::sort(names.begin(), names.end());
+  const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1");
+  ASSERT_TRUE(qvrtest::ExitedCleanly(run));
+  EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
+  const std::vector<std::string>& names = run.frames;
   std::vector<int64_t> means;
   for (const std::string& name : names) {
     means.push_back(MiddleMean(name));

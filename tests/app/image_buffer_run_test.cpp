@@ -16,6 +16,7 @@
 
 #include "authoring/archive_writer.h"
 #include "tests/graphics/image_cache_fixture.h"
+#include "tests/app/headless_game.h"
 #include "tests/support/qns_assemble_checked.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -98,59 +99,21 @@ bool NearColour(int64_t rgb, int64_t want) {
 
 TEST(ImageBufferRun, ComposedAndInvertedPictureShowsOnThePlane) {
   qvrtest::TempDir dir;
-  const std::string game = dir.Join("game"), frames = dir.Join("frames"), home = dir.Join("home");
-  std::filesystem::create_directories(frames);
-  std::filesystem::create_directories(home);
-  dir.WriteFile("game/startup.xml", qvrtest::SettingsXml({{"APP/title", "image buffer run"},
-                                                          {"APP/mutex", "qvr_image_run_" + std::to_string(getpid())},
-                                                          {"SCREEN/width", "320"},
-                                                          {"SCREEN/height", "240"},
-                                                          {"SCREEN/v_width", "320"},
-                                                          {"SCREEN/v_height", "240"},
-                                                          {"SCREEN/no_skip", "1"},
-                                                          {"TEXTURE/size/x", "256"},
-                                                          {"TEXTURE/size/y", "256"},
-                                                          {"TEXTURE/vt/x", "2"},
-                                                          {"TEXTURE/vt/y", "1"},
-                                                          {"TEXTURE/area00/sx", "0"},
-                                                          {"TEXTURE/area00/sy", "0"},
-                                                          {"TEXTURE/area00/dx", "2"},
-                                                          {"TEXTURE/area00/dy", "1"},
-                                                          {"TEXTURE/bpp16y", "1000"},
-                                                          {"INT/int00/int", "script.int"},
-                                                          {"INT/int00/ext", "qns"},
-                                                          {"INT/int00/name", "qns"},
-                                                          {"INT/int01/int", "image.int"},
-                                                          {"INT/int01/ext", "hg3"},
-                                                          {"INT/int01/name", "image"},
-                                                          {"SCRIPT/start", "start"}}));
-  qvrauthor::ArchiveWriter scripts;
-  const std::vector<uint8_t> script = qvrtest::AssembleQns(kComposeScript);
-  ASSERT_FALSE(script.empty());
-  scripts.Add("START.QNS", std::string(script.begin(), script.end()));
-  scripts.WriteTo(game + "/script.int");
+  qvrtest::XmlKeys keys = qvrtest::TiledScreenKeys();
+  keys.insert(keys.end(), {{"INT/int01/int", "image.int"}, {"INT/int01/ext", "hg3"}, {"INT/int01/name", "image"}});
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("image buffer run", keys), {{"START.QNS", kComposeScript}});
   // The part is a 64 x 64 square in the middle of a canvas the size of the screen.
   qvrauthor::ArchiveWriter images;
   images.Add("BG.HG3", cache_test::Hg3Picture(320, 240, 0xFFC02020u));
   images.Add("PART.HG3",
              cache_test::Hg3Picture(64, 64, 0xFF20C040u, {.offset_x = 128, .offset_y = 88, .canvas_w = 320, .canvas_h = 240}));
-  images.WriteTo(game + "/image.int");
+  images.WriteTo(dir.Join("game/image.int"));
 
-  const std::string command =
-      "cd '" + game + "' && HOME='" + home +
-      "' XDG_CONFIG_HOME= QVR_HEADLESS=1 QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1 QVR_FRAME_DIR='" + frames +
-      "' timeout -k 5 60 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") + "' 2>&1";
-  const int status = std::system(command.c_str());
-  const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
-  ASSERT_NE(status, -1);
-  ASSERT_EQ(status & 0x7F, 0) << log;
-  ASSERT_EQ((status >> 8) & 0xFF, 0) << log;
-  EXPECT_EQ(log.find("not available yet"), std::string::npos) << log;
-
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(frames)) names.push_back(entry.path().string());
-  std::sort(names.begin(), names.end());
-  ASSERT_FALSE(names.empty()) << log;
+  const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1");
+  ASSERT_TRUE(qvrtest::ExitedCleanly(run));
+  EXPECT_EQ(run.log.find("not available yet"), std::string::npos) << run.log;
+  const std::vector<std::string>& names = run.frames;
+  ASSERT_FALSE(names.empty()) << run.log;
   const int64_t mean = CentreCellMean(names.back());
   // Green 0x20C040 inverted.
   EXPECT_TRUE(NearColour(mean, 0xDF3FBF)) << std::hex << mean;

@@ -18,6 +18,7 @@
 
 #include "authoring/archive_writer.h"
 #include "script/script_float.h"
+#include "tests/app/headless_game.h"
 #include "tests/support/qns_assemble_checked.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -172,51 +173,19 @@ std::optional<RedSquareBox> RedBox(const std::string& path) {
 
 TEST(MotionRun, AScriptMovesAPlaneByItsMotionChain) {
   qvrtest::TempDir dir;
-  const std::string game = dir.Join("game"), frames = dir.Join("frames"), home = dir.Join("home");
-  std::filesystem::create_directories(frames);
-  std::filesystem::create_directories(home);
-  dir.WriteFile("game/startup.xml", qvrtest::SettingsXml({{"APP/title", "motion run"},
-                                                          {"APP/mutex", "qvr_motion_run_" + std::to_string(getpid())},
-                                                          {"SCREEN/width", "320"},
-                                                          {"SCREEN/height", "240"},
-                                                          {"SCREEN/v_width", "320"},
-                                                          {"SCREEN/v_height", "240"},
-                                                          {"INT/int00/int", "script.int"},
-                                                          {"INT/int00/ext", "qns"},
-                                                          {"INT/int00/name", "qns"},
-                                                          {"INT/int01/int", "motion.int"},
-                                                          {"INT/int01/ext", "mot"},
-                                                          {"INT/int01/name", "mot"},
-                                                          {"SCRIPT/start", "start"}}));
-  auto add = [](qvrauthor::ArchiveWriter& archive, const char* name, const std::string& source) {
-    const std::vector<uint8_t> script = qvrtest::AssembleQns(source);
-    ASSERT_FALSE(script.empty()) << name;
-    archive.Add(name, std::string(script.begin(), script.end()));
-  };
-  qvrauthor::ArchiveWriter scripts;
-  add(scripts, "START.QNS", StartScript());
-  scripts.WriteTo(game + "/script.int");
-  qvrauthor::ArchiveWriter motions;
-  add(motions, "SLIDE.MOT", kSlideMotion);
-  add(motions, "DROP.MOT", kDropMotion);
-  motions.WriteTo(game + "/motion.int");
+  qvrtest::WriteSmallGame(
+      dir,
+      qvrtest::SmallGameKeys("motion run",
+                             {{"INT/int01/int", "motion.int"}, {"INT/int01/ext", "mot"}, {"INT/int01/name", "mot"}}),
+      {{"START.QNS", StartScript()}});
+  qvrtest::WriteScriptArchive(dir.Join("game/motion.int"), {{"SLIDE.MOT", kSlideMotion}, {"DROP.MOT", kDropMotion}});
 
   // Every question is answered "no": only the script's own quit, reached
   // when each motion call answered as it should, ends the run with 0.
-  const std::string command =
-      "cd '" + game + "' && HOME='" + home +
-      "' XDG_CONFIG_HOME= QVR_HEADLESS=1 QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1 QVR_FRAME_DIR='" + frames +
-      "' timeout -k 5 60 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") + "' 2>&1";
-  const int status = std::system(command.c_str());
-  const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
-  ASSERT_NE(status, -1);
-  ASSERT_EQ(status & 0x7F, 0) << log;
-  ASSERT_EQ((status >> 8) & 0xFF, 0) << log;
-  EXPECT_EQ(log.find("not available yet"), std::string::npos) << log;
-
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(frames)) names.push_back(entry.path().string());
-  std::sort(names.begin(), names.end());
+  const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1");
+  ASSERT_TRUE(qvrtest::ExitedCleanly(run));
+  EXPECT_EQ(run.log.find("not available yet"), std::string::npos) << run.log;
+  const std::vector<std::string>& names = run.frames;
   // The positions the frames show, each once while it holds.
   std::vector<RedSquareBox> shown;
   for (const std::string& name : names) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "authoring/archive_writer.h"
+#include "tests/app/headless_game.h"
 #include "tests/support/qns_assemble_checked.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -169,22 +170,8 @@ std::string WithPort(std::string script, int port) {
 }
 
 void MakeGame(qvrtest::TempDir& dir, const std::string& name, const std::string& script) {
-  dir.WriteFile(name + "/startup.xml",
-                qvrtest::SettingsXml({{"APP/title", "network run " + name},
-                                      {"APP/mutex", "qvr_net_run_" + name + std::to_string(getpid())},
-                                      {"SCREEN/width", "320"},
-                                      {"SCREEN/height", "240"},
-                                      {"SCREEN/v_width", "320"},
-                                      {"SCREEN/v_height", "240"},
-                                      {"INT/int00/int", "script.int"},
-                                      {"INT/int00/ext", "qns"},
-                                      {"INT/int00/name", "qns"},
-                                      {"SCRIPT/start", "start"}}));
-  const std::vector<uint8_t> code = qvrtest::AssembleQns(script);
-  ASSERT_FALSE(code.empty()) << name;
-  qvrauthor::ArchiveWriter archive;
-  archive.Add("START.QNS", std::string(code.begin(), code.end()));
-  archive.WriteTo(dir.Join(name) + "/script.int");
+  dir.WriteFile(name + "/startup.xml", qvrtest::SettingsXml(qvrtest::SmallGameKeys("network run " + name)));
+  qvrtest::WriteScriptArchive(dir.Join(name) + "/script.int", {{"START.QNS", script}});
 }
 
 std::string RunCommand(qvrtest::TempDir& dir, const std::string& name, const std::string& extra_env) {

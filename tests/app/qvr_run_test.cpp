@@ -26,98 +26,35 @@
 #include "authoring/wav_writer.h"
 #include "tests/support/bmp_psd_writer.h"
 #include "tests/support/child_process.h"
+#include "tests/app/headless_game.h"
 #include "tests/support/qns_assemble_checked.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-struct RunResult {
-  int status = -1;  // a wait status
-  std::string log;  // stdout and stderr
-  int frames_written = 0;
-};
+using RunResult = qvrtest::HeadlessRun;
+using qvrtest::RawFiles;
 
-// A settings instance name of its own for every run: runs of parallel test
-// shards must not find each other's instance.
-std::string UniqueInstanceName() {
-  static std::atomic<int> counter{0};
-  return "qvr_run_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-}
-
-// Archive entries taken as they are, not assembled.
-using RawFiles = std::map<std::string, std::vector<uint8_t>>;
-
-// Writes the game folder (startup.xml with `extra_keys`, script.int with the
-// scripts by entry name and the raw files, the "qns" category mounted from
-// it) and the folders the run writes into.
+// Writes the game folder (startup.xml with `extra_keys` after the small
+// game's settings, script.int with the scripts by entry name and the raw
+// files) and the folders the run writes into.
 void WriteGame(const qvrtest::TempDir& dir, const std::map<std::string, std::string>& scripts,
                const qvrtest::XmlKeys& extra_keys, const RawFiles& raw = {}) {
-  const std::string game = dir.Join("game");
-  std::filesystem::create_directories(dir.Join("frames"));
-  std::filesystem::create_directories(dir.Join("home"));
-  qvrtest::XmlKeys keys = {
-      {"APP/title", "run test"},
-      {"APP/mutex", UniqueInstanceName()},
-      // A window the size of the logical screen. A first run (no player's
-      // setup.xml yet) takes the logical size as the window's.
-      {"SCREEN/width", "320"},
-      {"SCREEN/height", "240"},
-      {"SCREEN/v_width", "320"},
-      {"SCREEN/v_height", "240"},
-      {"INT/int00/int", "script.int"},
-      {"INT/int00/ext", "qns"},
-      {"INT/int00/name", "qns"},
-      {"SCRIPT/start", "start"},
-  };
-  keys.insert(keys.end(), extra_keys.begin(), extra_keys.end());
-  dir.WriteFile("game/startup.xml", qvrtest::SettingsXml(keys));
-  qvrauthor::ArchiveWriter archive;
-  for (const auto& [name, source] : scripts) {
-    const std::vector<uint8_t> script = qvrtest::AssembleQns(source);
-    EXPECT_FALSE(script.empty()) << name;
-    archive.Add(name, std::string(script.begin(), script.end()));
-  }
-  for (const auto& [name, bytes] : raw) archive.Add(name, std::string(bytes.begin(), bytes.end()));
-  archive.WriteTo(game + "/script.int");
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("run test", extra_keys), scripts, raw);
 }
 
-// The shell words that start qvr in the game folder with the environment
-// `env`, its output going to log.txt.
-std::string QvrCommand(const qvrtest::TempDir& dir, const std::string& env, const std::string& runner) {
-  return "cd '" + dir.Join("game") + "' && HOME='" + dir.Join("home") + "' XDG_CONFIG_HOME= QVR_HEADLESS=1 " + env +
-         " QVR_FRAME_DIR='" + dir.Join("frames") + "' " + runner + " '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") +
-         "' 2>&1";
-}
-
-RunResult Collect(const qvrtest::TempDir& dir, int status) {
-  RunResult result;
-  result.status = status;
-  result.log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Join("frames"))) {
-    EXPECT_GT(std::filesystem::file_size(entry.path()), 54u) << entry.path();
-    ++result.frames_written;
-  }
-  return result;
-}
+RunResult Collect(const qvrtest::TempDir& dir, int status) { return qvrtest::CollectRun(dir, status); }
 
 // Writes the game, runs qvr in it with the environment `env` and keeps what
-// came out.
+// came out; a run that does not end itself is stopped after 30 s.
 RunResult RunGame(const qvrtest::TempDir& dir, const std::map<std::string, std::string>& scripts,
                   const qvrtest::XmlKeys& extra_keys, const std::string& env, const RawFiles& raw = {}) {
   WriteGame(dir, scripts, extra_keys, raw);
-  // A run that does not end itself is stopped after 30 s (the timeout then
-  // exits with its own status, 124) and killed 5 s later.
-  return Collect(dir, std::system(QvrCommand(dir, env, "timeout -k 5 30").c_str()));
+  return qvrtest::RunHeadlessQvr(dir, env, 30);
 }
 
-// A wait status: the low seven bits are the signal (0 for a normal exit),
-// the next byte the exit code.
-void ExpectCleanExit(const RunResult& run) {
-  ASSERT_NE(run.status, -1);
-  EXPECT_EQ(run.status & 0x7F, 0) << run.log;
-  EXPECT_EQ((run.status >> 8) & 0xFF, 0) << run.log;
-}
+void ExpectCleanExit(const RunResult& run) { EXPECT_TRUE(qvrtest::ExitedCleanly(run)); }
 
 // A run that ended through the script's quit: clean, and the player was
 // never asked (a close request would have been answered "no" and logged).
@@ -157,7 +94,7 @@ TEST(QvrRun, HeadlessGamePresentsFramesAndQuitsCleanly) {
   ExpectCleanExit(run);
   // The window server's end is a close request, answered "yes" headless.
   EXPECT_NE(run.log.find("message box"), std::string::npos) << run.log;
-  EXPECT_GE(run.frames_written, 2);
+  EXPECT_GE(int(run.frames.size()), 2);
 }
 
 // A player's menu choices, through the real window server: full screen from

@@ -1,0 +1,69 @@
+// Small games written into a temporary folder and played by the real qvr,
+// headless: a settings file, archives of compiled scripts (and whatever else
+// a test puts beside them), and one run whose status, output and frame dumps
+// the test then reads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/settings_xml.h"
+#include "tests/support/temp_dir.h"
+
+namespace qvrtest {
+
+// An instance name of its own for every run: runs of parallel test shards
+// must not find each other's instance.
+std::string UniqueInstanceName(const std::string& prefix);
+
+// The settings every small game starts from: a 320 x 240 window the size of
+// its logical screen (a first run with no player's setup.xml takes the
+// logical size), compiled scripts in script.int mounted as "qns", and the
+// start script "start". `extra` follows, so a later key can add to these.
+XmlKeys SmallGameKeys(const std::string& title, const XmlKeys& extra = {});
+
+// Two 256-pixel tiles cover the 320 x 240 screen, and the clock moves one
+// frame's time per frame, so every stage of an effect shows whatever the
+// machine's load.
+XmlKeys TiledScreenKeys();
+
+// Archive entries taken as they are, not assembled.
+using RawFiles = std::map<std::string, std::vector<uint8_t>>;
+
+// Assembles each script (by entry name), adds the raw entries, and writes the
+// archive to `path`. A script that does not assemble fails the test.
+void WriteScriptArchive(const std::string& path, const std::map<std::string, std::string>& scripts,
+                        const RawFiles& raw = {});
+
+// Writes dir/game/startup.xml from `keys` and dir/game/script.int from the
+// scripts and raw entries, and makes the folders a run writes into
+// (dir/home, dir/frames).
+void WriteSmallGame(const TempDir& dir, const XmlKeys& keys, const std::map<std::string, std::string>& scripts,
+                    const RawFiles& raw = {});
+
+struct HeadlessRun {
+  int status = -1;                  // a wait status
+  std::string log;                  // stdout and stderr
+  std::vector<std::string> frames;  // the dumped frames' paths, in order
+};
+
+// The run's output and dumped frames, with the wait status `status`.
+HeadlessRun CollectRun(const TempDir& dir, int status);
+
+// Runs qvr in dir/game with HOME dir/home, the environment words `env`,
+// every frame dumped to dir/frames when `dump_frames`, and its output going
+// to dir/log.txt. A run that does not end itself is asked to stop after
+// `timeout_seconds` (the timeout then exits with its own status, 124) and
+// killed 5 s later.
+HeadlessRun RunHeadlessQvr(const TempDir& dir, const std::string& env, int timeout_seconds = 60,
+                           bool dump_frames = true);
+
+// Whether the run ended by a normal exit with status 0: the low seven bits
+// of a wait status are the signal, the next byte the exit code.
+::testing::AssertionResult ExitedCleanly(const HeadlessRun& run);
+
+}  // namespace qvrtest
