@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/file_manager_text.h"
 #include "core/util_path.h"
 
 namespace {
@@ -21,18 +22,6 @@ std::string FileNamePart(const char* name) {
   char part[260] = {};
   qn::GetFileNamePart(part, sizeof part, name);
   return part;
-}
-
-bool SameNameNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -139,7 +128,7 @@ int qnScriptObjectSet::HasName(const char* name) const {
   if (!name) return 0;
   const std::string part = FileNamePart(name);
   for (const auto& [id, entry] : entries_) {
-    if (SameNameNoCase(entry.name, part)) return 1;
+    if (EqualNoCaseSjis(entry.name, part)) return 1;
   }
   return 0;
 }
