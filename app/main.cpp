@@ -15,6 +15,7 @@
 #include "task/task_factory.h"
 #include "tools/debug_tools.h"
 #include "tools/settings_sheet_dialog.h"
+#include "uiscript/fe_script_task.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void RegisterEngineLayers() {
   qn::RegisterScriptTaskTypes(EngineTaskFactory());
   qn::RegisterSoundLayer(EngineTaskFactory());
   qn::RegisterNetworkTaskType(EngineTaskFactory());
+  qn::RegisterFEScriptTaskType(EngineTaskFactory());
   Register3DViewTaskType(EngineTaskFactory());
   qn::RegisterMovieNatives();
   qn::InstallEngineTaskManager();

@@ -178,6 +178,10 @@ class qnFEScriptContext {
   const qnFESubcommand* FindSubcommand(const char* name) const;
   size_t subcommand_count() const { return subcommands_.size(); }
   qnExprContext* expr() const { return expr_; }
+  // Forgets the expression context without touching it: its owner is going
+  // away first (the parent task that owns it is being deleted as well), so
+  // this context must not remove its scope from it later.
+  void DetachExprContext() { expr_ = nullptr; }
 
  private:
   // Makes count objects and registers each element; 0 when refused.

@@ -46,6 +46,13 @@ class qnFEScriptObjSound : public qnFEScriptObjBase {
   void SetFixedLevel(int32_t fixed) { fixed_level_ = fixed; }
   void SetEventFlag(int32_t flag) { event_flag_ = flag; }
   void RequestPlay();
+  // The settings changed: the next realise sends the level again and
+  // re-applies the play request (played again, or stopped when the voice
+  // settings no longer let it play).
+  void MarkSettingsChanged() {
+    SetChanged(1);
+    play_state_changed_ = 1;
+  }
   void RequestStop();
   // The flags the task acts on, cleared as they are read.
   int32_t TakeFileChanged();

@@ -46,11 +46,13 @@ class FakeTaskSettings : public qnTaskSettings {
     return was;
   }
   int32_t EffectSpeed() const override { return effect_speed; }
+  int32_t AutoPointerMove() const override { return auto_pointer_move; }
   const qnSettings* Values() const override { return values; }
   void StorePicturesFolder(const char* folder) override { stored_pictures_folders.push_back(folder); }
   bool changed = false;
   std::vector<std::string> stored_pictures_folders;
   int32_t effect_speed = 0;
+  int32_t auto_pointer_move = 0;
   const qnSettings* values = nullptr;  // the test's own record, when it sets one
 };
 
