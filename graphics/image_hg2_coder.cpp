@@ -220,6 +220,22 @@ void qnHgFrameDecoder::PlaneCursor::Fill(uint8_t* out, uint64_t n) {
   }
 }
 
+const uint8_t* qnHgFrameDecoder::PlaneCursor::Take(uint8_t* scratch, const uint8_t* zeros, uint64_t n) {
+  if (left == 0 && n != 0) {
+    left = TakeRun(run);
+    data_run = !data_run;
+  }
+  if (n > left) {
+    Fill(scratch, n);
+    return scratch;
+  }
+  left -= n;
+  if (!data_run) return zeros;
+  const uint8_t* in_place = data;
+  data += n;
+  return in_place;
+}
+
 bool qnHgFrameDecoder::ScanRuns(const qnHgStreams& s, uint64_t n, uint64_t coded_limit, uint64_t* length) {
   if (!Grow(&control_, &control_capacity_, uint64_t(s.control_size) + kReaderPadding)) return false;
   uint8_t* control = control_.get();
@@ -284,42 +300,62 @@ bool qnHgFrameDecoder::Decode(const qnHgStreams& s, const qnHgRows& r) {
   if (InflateBuffer(data_.get(), s.data_size, s.data, s.data_packed) != int64_t(s.data_size)) return false;
   for (int p = 0; p < 4; ++p) cursors_[p].data = data_.get() + data_offsets_[p];
 
-  // Row by row, each plane's bytes for the row come from its cursor into a
-  // small area, are merged there and the delta undone into the block. A
-  // row's bytes may start and end inside a group of four (3-byte pixels):
-  // whole groups are merged, and a group shared with the row before is kept.
+  // Row by row, each plane's bytes for the row come from its cursor (in
+  // place when one run holds them, else copied into a small area), are
+  // merged and the delta undone into the block. A row's bytes may start and
+  // end inside a group of four (3-byte pixels): whole groups are merged, and
+  // a group shared with the row before is kept.
   const uint64_t span = (row_bytes + 3) / 4 + 1;
-  if (!Grow(&rows_area_, &rows_area_capacity_, 4 * (span + kStep) + 4 * span + 8)) return false;
+  if (!Grow(&rows_area_, &rows_area_capacity_, 4 * (span + kStep) + 4 * span + 8 + span)) return false;
   const uint8_t* planes[4];
   uint8_t* plane_rows[4];
   for (int p = 0; p < 4; ++p) planes[p] = plane_rows[p] = rows_area_.get() + p * (span + kStep);
   uint8_t* diffs = rows_area_.get() + 4 * (span + kStep);
+  uint8_t* zeros = diffs + 4 * span + 8;
+  std::memset(zeros, 0, span);
   const qn::hg::MergeGroupsFn merge = qn::hg::BestMergeGroupsKernel();
+  const qn::hg::MergeAddGroupsFn merge_add = qn::hg::BestMergeAddGroupsKernel();
   uint64_t filled = 0, last_count = 0;
-  auto row_diffs = [&](uint32_t k) {
+  // Gathers the planes' bytes of row k; the row's first byte is byte
+  // *offset of the merged groups.
+  auto gather_row = [&](uint32_t k, uint64_t* offset) {
     const uint64_t begin = uint64_t(k) * row_bytes, first = begin / 4, end = (begin + row_bytes + 3) / 4;
-    const uint64_t kept = first < filled ? 1 : 0;
-    for (int p = 0; p < 4; ++p) {
-      if (kept) plane_rows[p][0] = plane_rows[p][last_count - 1];
-      cursors_[p].Fill(plane_rows[p] + kept, end - first - kept);
+    const uint64_t count = end - first;
+    if (first < filled) {
+      for (int p = 0; p < 4; ++p) {
+        plane_rows[p][0] = planes[p][last_count - 1];
+        cursors_[p].Fill(plane_rows[p] + 1, count - 1);
+        planes[p] = plane_rows[p];
+      }
+    } else {
+      for (int p = 0; p < 4; ++p) planes[p] = cursors_[p].Take(plane_rows[p], zeros, count);
     }
     filled = end;
-    last_count = end - first;
-    merge(planes, last_count, diffs);
-    return diffs + begin % 4;
+    last_count = count;
+    *offset = begin % 4;
   };
 
   // Undo the delta: the first coded row from its left neighbours, every
-  // other row from the row below it.
+  // other row from the row below it (merged and added in one pass when the
+  // row is whole groups).
   const uint32_t bpp = r.bytes_per_pixel;
   uint8_t* row = r.block + uint64_t(r.first_row) * r.stride;
-  const uint8_t* c = row_diffs(0);
+  uint64_t offset = 0;
+  gather_row(0, &offset);
+  merge(planes, last_count, diffs);
+  const uint8_t* c = diffs + offset;
   for (uint32_t j = 0; j < bpp; ++j) row[j] = c[j];
   for (uint64_t j = bpp; j < row_bytes; ++j) row[j] = uint8_t(c[j] + row[j - bpp]);
   for (uint32_t k = 1; k < r.count; ++k) {
     const uint8_t* below = row;
     row -= r.stride;
-    qn::hg::AddRowBelow(row, row_diffs(k), below, row_bytes);
+    gather_row(k, &offset);
+    if (offset == 0 && 4 * last_count == row_bytes) {
+      merge_add(planes, last_count, below, row);
+    } else {
+      merge(planes, last_count, diffs);
+      qn::hg::AddRowBelow(row, diffs + offset, below, row_bytes);
+    }
   }
   return true;
 }

@@ -50,6 +50,10 @@ class qnHgFrameDecoder {
     const uint8_t* data;  // the next data byte
     // Writes the next n coded bytes to out (and up to 63 bytes past them).
     void Fill(uint8_t* out, uint64_t n);
+    // The next n coded bytes: in place when one run holds them all (the
+    // inflated data, or `zeros`, which holds at least n zero bytes), else
+    // written to `scratch` as Fill does.
+    const uint8_t* Take(uint8_t* scratch, const uint8_t* zeros, uint64_t n);
   };
 
   // Inflates the control stream and checks its runs against the coded

@@ -13,19 +13,29 @@ namespace {
 inline uint8_t Unzigzag(uint32_t c) { return uint8_t((c >> 1) ^ (0u - (c & 1u))); }
 
 // Groups [from, count) one at a time: the whole range on any processor, the
-// tail after the vector kernels.
-void MergeTail(const uint8_t* const planes[4], uint64_t from, uint64_t count, uint8_t* out) {
+// tail after the vector kernels. With kAddBelow each byte also gets the byte
+// of `below` at its place (the delta from the row below undone).
+template <bool kAddBelow>
+void MergeTail(const uint8_t* const planes[4], uint64_t from, uint64_t count, const uint8_t* below, uint8_t* out) {
   const uint8_t *p0 = planes[0], *p1 = planes[1], *p2 = planes[2], *p3 = planes[3];
   for (uint64_t i = from; i < count; ++i) {
     const uint32_t a = p0[i], b = p1[i], c = p2[i], d = p3[i];
     for (uint32_t k = 0; k < 4; ++k) {
       const uint32_t s = 2 * k;
-      out[4 * i + k] = Unzigzag(((a >> s) & 3u) << 6 | ((b >> s) & 3u) << 4 | ((c >> s) & 3u) << 2 | ((d >> s) & 3u));
+      const uint8_t v =
+          Unzigzag(((a >> s) & 3u) << 6 | ((b >> s) & 3u) << 4 | ((c >> s) & 3u) << 2 | ((d >> s) & 3u));
+      out[4 * i + k] = kAddBelow ? uint8_t(v + below[4 * i + k]) : v;
     }
   }
 }
 
-void MergeScalar(const uint8_t* const planes[4], uint64_t count, uint8_t* out) { MergeTail(planes, 0, count, out); }
+void MergeScalar(const uint8_t* const planes[4], uint64_t count, uint8_t* out) {
+  MergeTail<false>(planes, 0, count, nullptr, out);
+}
+
+void MergeAddScalar(const uint8_t* const planes[4], uint64_t count, const uint8_t* below, uint8_t* out) {
+  MergeTail<true>(planes, 0, count, below, out);
+}
 
 #if defined(__x86_64__)
 // The same two steps on 16 or 32 groups at once. After masking, every bit
@@ -67,7 +77,8 @@ __attribute__((target("avx2"))) inline void MergeBytesAvx2(__m256i a, __m256i b,
                             _mm256_sub_epi8(zero, _mm256_and_si256(o[k], one)));
 }
 
-void MergeSse2(const uint8_t* const planes[4], uint64_t count, uint8_t* out) {
+template <bool kAddBelow>
+void MergeSse2Rows(const uint8_t* const planes[4], uint64_t count, const uint8_t* below, uint8_t* out) {
   const uint8_t *p0 = planes[0], *p1 = planes[1], *p2 = planes[2], *p3 = planes[3];
   uint64_t i = 0;
   for (; i + 16 <= count; i += 16) {
@@ -78,16 +89,28 @@ void MergeSse2(const uint8_t* const planes[4], uint64_t count, uint8_t* out) {
                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3 + i)), o);
     const __m128i a = _mm_unpacklo_epi8(o[0], o[1]), b = _mm_unpackhi_epi8(o[0], o[1]);
     const __m128i c = _mm_unpacklo_epi8(o[2], o[3]), d = _mm_unpackhi_epi8(o[2], o[3]);
-    __m128i* w = reinterpret_cast<__m128i*>(out + 4 * i);
-    _mm_storeu_si128(w, _mm_unpacklo_epi16(a, c));
-    _mm_storeu_si128(w + 1, _mm_unpackhi_epi16(a, c));
-    _mm_storeu_si128(w + 2, _mm_unpacklo_epi16(b, d));
-    _mm_storeu_si128(w + 3, _mm_unpackhi_epi16(b, d));
+    __m128i w[4] = {_mm_unpacklo_epi16(a, c), _mm_unpackhi_epi16(a, c), _mm_unpacklo_epi16(b, d),
+                    _mm_unpackhi_epi16(b, d)};
+    for (int k = 0; k < 4; ++k) {
+      if (kAddBelow)
+        w[k] = _mm_add_epi8(w[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + 4 * i + 16 * k)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16 * k), w[k]);
+    }
   }
-  MergeTail(planes, i, count, out);
+  MergeTail<kAddBelow>(planes, i, count, below, out);
 }
 
-__attribute__((target("avx2"))) void MergeAvx2(const uint8_t* const planes[4], uint64_t count, uint8_t* out) {
+void MergeSse2(const uint8_t* const planes[4], uint64_t count, uint8_t* out) {
+  MergeSse2Rows<false>(planes, count, nullptr, out);
+}
+
+void MergeAddSse2(const uint8_t* const planes[4], uint64_t count, const uint8_t* below, uint8_t* out) {
+  MergeSse2Rows<true>(planes, count, below, out);
+}
+
+template <bool kAddBelow>
+__attribute__((target("avx2"))) void MergeAvx2Rows(const uint8_t* const planes[4], uint64_t count,
+                                                   const uint8_t* below, uint8_t* out) {
   const uint8_t *p0 = planes[0], *p1 = planes[1], *p2 = planes[2], *p3 = planes[3];
   uint64_t i = 0;
   for (; i + 32 <= count; i += 32) {
@@ -102,14 +125,25 @@ __attribute__((target("avx2"))) void MergeAvx2(const uint8_t* const planes[4], u
     const __m256i c = _mm256_unpacklo_epi8(o[2], o[3]), d = _mm256_unpackhi_epi8(o[2], o[3]);
     const __m256i w0 = _mm256_unpacklo_epi16(a, c), w1 = _mm256_unpackhi_epi16(a, c);
     const __m256i w2 = _mm256_unpacklo_epi16(b, d), w3 = _mm256_unpackhi_epi16(b, d);
-    __m256i* w = reinterpret_cast<__m256i*>(out + 4 * i);
-    _mm256_storeu_si256(w, _mm256_permute2x128_si256(w0, w1, 0x20));
-    _mm256_storeu_si256(w + 1, _mm256_permute2x128_si256(w2, w3, 0x20));
-    _mm256_storeu_si256(w + 2, _mm256_permute2x128_si256(w0, w1, 0x31));
-    _mm256_storeu_si256(w + 3, _mm256_permute2x128_si256(w2, w3, 0x31));
+    __m256i w[4] = {_mm256_permute2x128_si256(w0, w1, 0x20), _mm256_permute2x128_si256(w2, w3, 0x20),
+                    _mm256_permute2x128_si256(w0, w1, 0x31), _mm256_permute2x128_si256(w2, w3, 0x31)};
+    for (int k = 0; k < 4; ++k) {
+      if (kAddBelow)
+        w[k] = _mm256_add_epi8(w[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + 4 * i + 32 * k)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 32 * k), w[k]);
+    }
   }
   _mm256_zeroupper();  // the tail and the callers run SSE code
-  MergeTail(planes, i, count, out);
+  MergeTail<kAddBelow>(planes, i, count, below, out);
+}
+
+__attribute__((target("avx2"))) void MergeAvx2(const uint8_t* const planes[4], uint64_t count, uint8_t* out) {
+  MergeAvx2Rows<false>(planes, count, nullptr, out);
+}
+
+__attribute__((target("avx2"))) void MergeAddAvx2(const uint8_t* const planes[4], uint64_t count,
+                                                  const uint8_t* below, uint8_t* out) {
+  MergeAvx2Rows<true>(planes, count, below, out);
 }
 #endif
 
@@ -125,6 +159,27 @@ MergeGroupsFn MergeGroupsKernel(SimdLevel level) {
 #endif
     default: return nullptr;
   }
+}
+
+MergeAddGroupsFn MergeAddGroupsKernel(SimdLevel level) {
+  if (!SimdLevelRuns(level)) return nullptr;
+  switch (level) {
+    case SimdLevel::kScalar: return MergeAddScalar;
+#if defined(__x86_64__)
+    case SimdLevel::kSse2: return MergeAddSse2;
+    case SimdLevel::kAvx2: return MergeAddAvx2;
+#endif
+    default: return nullptr;
+  }
+}
+
+MergeAddGroupsFn BestMergeAddGroupsKernel() {
+  static const MergeAddGroupsFn best = [] {
+    for (SimdLevel level : {SimdLevel::kAvx2, SimdLevel::kSse2})
+      if (MergeAddGroupsFn fn = MergeAddGroupsKernel(level)) return fn;
+    return MergeAddGroupsKernel(SimdLevel::kScalar);
+  }();
+  return best;
 }
 
 MergeGroupsFn BestMergeGroupsKernel() {

@@ -21,6 +21,15 @@ MergeGroupsFn MergeGroupsKernel(SimdLevel level);
 // The fastest kernel this processor runs, chosen once.
 MergeGroupsFn BestMergeGroupsKernel();
 
+// The merge and the delta from the row below in one pass: writes
+// out[j] = (decoded difference j) + below[j] for j < 4 * count, so the
+// differences of a row never go through memory of their own.
+using MergeAddGroupsFn = void (*)(const uint8_t* const planes[4], uint64_t count, const uint8_t* below, uint8_t* out);
+
+// As for the merge alone: null when this processor or build cannot run it.
+MergeAddGroupsFn MergeAddGroupsKernel(SimdLevel level);
+MergeAddGroupsFn BestMergeAddGroupsKernel();
+
 // row[j] = diff[j] + below[j] for j < n (the rows after the first of a frame).
 void AddRowBelow(uint8_t* row, const uint8_t* diff, const uint8_t* below, uint64_t n);
 

@@ -54,6 +54,29 @@ TEST(HgPlanes, EveryLevelMatchesTheScalarRule) {
   }
 }
 
+TEST(HgPlanes, MergeWithTheRowBelowEqualsMergeThenAdd) {
+  std::mt19937 random(11);
+  const qn::hg::MergeGroupsFn merge = qn::hg::MergeGroupsKernel(SimdLevel::kScalar);
+  ASSERT_NE(merge, nullptr);
+  for (SimdLevel level : {SimdLevel::kScalar, SimdLevel::kSse2, SimdLevel::kAvx2}) {
+    qn::hg::MergeAddGroupsFn merge_add = qn::hg::MergeAddGroupsKernel(level);
+    if (!merge_add) continue;
+    // Counts around the 16- and 32-group steps; nothing past 4 * count is written.
+    for (uint64_t count : {0, 1, 15, 16, 17, 31, 32, 33, 64, 97}) {
+      std::vector<uint8_t> bytes(4 * (count + 8)), below(4 * count + 1);
+      for (uint8_t& b : bytes) b = uint8_t(random());
+      for (uint8_t& b : below) b = uint8_t(random());
+      const uint8_t* planes[4];
+      for (int p = 0; p < 4; ++p) planes[p] = bytes.data() + 1 + p * (count + 5);
+      std::vector<uint8_t> diffs(4 * count + 1), want(4 * count + 1, 0xEE), got(4 * count + 1, 0xEE);
+      merge(planes, count, diffs.data());
+      qn::hg::AddRowBelow(want.data(), diffs.data(), below.data() + 1, 4 * count);
+      merge_add(planes, count, below.data() + 1, got.data());
+      EXPECT_EQ(got, want) << "level " << int(level) << " count " << count;
+    }
+  }
+}
+
 TEST(HgPlanes, RowBelowIsAddedByteByByte) {
   for (uint64_t n : {0, 1, 15, 16, 17, 40}) {
     std::vector<uint8_t> diff(n), below(n), row(n + 1, 0xEE);
