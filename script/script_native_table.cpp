@@ -74,6 +74,7 @@ NativeArray BuildTable() {
   RegisterSaveDataNatives(table.data());
   RegisterNameTableNatives(table.data());
   RegisterDebugToolNatives(table.data());
+  RegisterUiScriptTaskNatives(table.data());
   RegisterTextPlaneNatives(table.data());
   RegisterMessageWindowNatives(table.data());
   RegisterPlaneNatives(table.data());

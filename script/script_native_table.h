@@ -120,5 +120,8 @@ void RegisterSaveDataNatives(qnScriptNative* table);
 void RegisterNameTableNatives(qnScriptNative* table);
 // The debug tools' and the message list's tasks.
 void RegisterDebugToolNatives(qnScriptNative* table);
+// The UI-script task's messages: load, start, image list, jump, events,
+// objects and parameter lines.
+void RegisterUiScriptTaskNatives(qnScriptNative* table);
 
 }  // namespace qn

@@ -107,9 +107,9 @@ TEST(NativeTable, TheTableEndsWithItsEmptyEntry) {
   ASSERT_EQ(natives.count, qn::kScriptNativeCount + 1);
   EXPECT_EQ(natives.entries[qn::kScriptNativeCount], nullptr);
   EXPECT_EQ(natives.entries[589], nullptr);
-  for (uint32_t n : {4u, 5u, 7u, 13u, 65u, 66u, 71u, 77u, 140u, 143u, 404u})
+  for (uint32_t n : {4u, 5u, 7u, 13u, 65u, 66u, 71u, 77u, 140u, 143u, 404u, 630u})
     EXPECT_FALSE(qn::IsScriptNativeStub(n)) << n;
-  for (uint32_t n : {269u, 630u, 470u}) EXPECT_TRUE(qn::IsScriptNativeStub(n)) << n;
+  for (uint32_t n : {269u, 470u}) EXPECT_TRUE(qn::IsScriptNativeStub(n)) << n;
   // A number without a row cannot be given a native.
   qn::SetScriptTaskNative(589, natives.entries[4]);
   EXPECT_EQ(natives.entries[589], nullptr);
