@@ -1,0 +1,90 @@
+// A UI script in the real qvr, headless: the start script sets a game
+// variable, makes a UI-script task and has it load and start a script with
+// one button at the centre of the screen. The window server clicks the
+// centre; the button's PUSH_L block ends the UI script with an exit code
+// computed from the game variable, and the start script, which reads the
+// task's exit code every frame, quits only on that code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "authoring/archive_writer.h"
+#include "authoring/fes_writer.h"
+#include "authoring/hg_picture_writer.h"
+#include "tests/app/headless_game.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// A w x h HG-3 picture of one colour (bytes B, G, R, A of bgra).
+std::string SolidUiPicture(uint32_t w, uint32_t h, uint32_t bgra) {
+  std::vector<uint8_t> pixels(uint64_t(w) * h * 4);
+  for (uint64_t i = 0; i < pixels.size(); i += 4)
+    for (int c = 0; c < 4; ++c) pixels[i + c] = uint8_t(bgra >> (8 * c));
+  const qvrauthor::Hg3Frame frame{0, {qvrauthor::Hg3StdInfo(w, h, 32), qvrauthor::Hg3Stripe(0, 0, h, pixels, w, h, 4)}};
+  const std::vector<uint8_t> bytes = qvrauthor::WriteHg3({frame});
+  return std::string(bytes.begin(), bytes.end());
+}
+
+constexpr const char* kUiStartScript = R"(
+  .globals 256
+  .string 32 "FE Script"
+  .string 64 "menu"
+  push 16
+  native 209 4    ; the game variables
+  push 5
+  push 42
+  native 211 8    ; variable 5 = 42, for the UI script
+  native 68 0     ; this task
+  popto G8
+  push 34         ; a UI-script task
+  push G8         ; below this one
+  push 32
+  native 66 12
+  popto G4
+  push G4
+  push 64
+  native 447 8    ; the variables, then "menu"
+  push G4
+  native 448 4    ; start
+wait:
+  native 65 0
+  push G4
+  native 452 4    ; its exit code
+  popto G12
+  eq G12 3
+  jz @wait
+  push 0
+  native 9 4      ; quit without asking
+idle:
+  native 65 0
+  jmp @idle
+)";
+
+TEST(UiScriptRun, AClickOnTheUIScriptsButtonEndsItWithTheCodeTheStartScriptWaitsFor) {
+  qvrtest::TempDir dir;
+  const qvrtest::XmlKeys keys = {{"INT/int01/int", "ui.int"},   {"INT/int01/ext", "fes"},
+                                 {"INT/int01/name", "fes"},     {"INT/int02/int", "image.int"},
+                                 {"INT/int02/ext", "hg3"},      {"INT/int02/name", "image"},
+                                 {"KEYCUSTOMIZE/key00/name", "decide"}, {"KEYCUSTOMIZE/key00/mouse1", "1"}};
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("ui script run", keys), {{"START.QNS", kUiStartScript}});
+  // The button covers the centre of the 320 x 240 screen; its exit code is
+  // the game variable the start script set, less 39.
+  qvrauthor::ArchiveWriter scripts;
+  scripts.Add("MENU.FES", qvrauthor::FesText({"#DEFINE", "BUTTON ok", "#OBJECT FILE POS PRI DISP",
+                                              "ok okbtn 150,110 1 1", "#START", "wait 1000", "#ok.PUSH_L",
+                                              "$6 = $5 - 39", "exit $6"}));
+  scripts.WriteTo(dir.Join("game/ui.int"));
+  qvrauthor::ArchiveWriter images;
+  images.Add("OKBTN.HG3", SolidUiPicture(20, 20, 0xFF20C040u));
+  images.WriteTo(dir.Join("game/image.int"));
+
+  const qvrtest::HeadlessRun run =
+      qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_CLICK_EVERY=2", 30, false);
+  EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log;
+  EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("not available yet"), std::string::npos) << run.log;
+}
+
+}  // namespace
