@@ -229,6 +229,23 @@ TEST_F(FeScriptTask, ASecondContextReplacesTheFirst) {
   EXPECT_EQ(Record(id, "pic"), nullptr);
 }
 
+// A creator without game variables hands over none: the script runs
+// without them.
+TEST_F(FeScriptTask, WithoutGameVariablesTheScriptStillRuns) {
+  WriteScript("menu.fes", {"#DEFINE", "CIMAGE box", "#START", "exit 2", "wait 1000"});
+  const int32_t id = tree_->Create(parent_, kTaskTypeFEScript, "FE Script");
+  Send(parent_, id, kFEScriptMsgCreateContext, 0, 0);
+  Send(parent_, id, kFEScriptMsgLoadFile, 0, TaskParam("menu.fes"));
+  Send(parent_, id, kFEScriptMsgStart);
+  Frame();
+  EXPECT_EQ(Task(id)->expr(), nullptr);
+  EXPECT_NE(Record(id, "box"), nullptr);
+  EXPECT_EQ(Send(parent_, id, kTaskMsgQueryIndex), 2);
+  Send(parent_, id, kTaskMsgDelete);
+  Frame();
+  EXPECT_EQ(tree_->Find(id), nullptr);
+}
+
 // A file that does not load leaves a task that runs and shows nothing.
 TEST_F(FeScriptTask, AMissingFileLeavesAnEmptyScript) {
   const int32_t id = Open("missing.fes");
