@@ -96,11 +96,23 @@ int32_t qnFEScriptObjPanel::GetFontEntry(int32_t number, int32_t i, qnFEFontEntr
   return 1;
 }
 
-void qnFEScriptObjPanel::SetDisplayed(int32_t number, int32_t shown) {
+bool qnFEScriptObjPanel::SetDisplayed(int32_t number, int32_t shown) {
   const auto at = std::lower_bound(displayed_.begin(), displayed_.end(), number);
   const bool present = at != displayed_.end() && *at == number;
-  if (shown && !present) displayed_.insert(at, number);
+  if (shown && !present) {
+    if (displayed_count() >= qn::kFEMaxDisplayedItems) return false;
+    displayed_.insert(at, number);
+  }
   if (!shown && present) displayed_.erase(at);
+  SetFileChanged(1);
+  return true;
+}
+
+void qnFEScriptObjPanel::HideDisplayedRange(int32_t first, int32_t last) {
+  if (first <= last) {
+    displayed_.erase(std::lower_bound(displayed_.begin(), displayed_.end(), first),
+                     std::upper_bound(displayed_.begin(), displayed_.end(), last));
+  }
   SetFileChanged(1);
 }
 

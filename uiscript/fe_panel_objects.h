@@ -22,6 +22,14 @@
 
 struct qnImageHandle;
 
+namespace qn {
+
+// The item numbers one panel may show at a time: a script's range of
+// numbers beyond it is refused, not stored.
+inline constexpr int32_t kFEMaxDisplayedItems = 65536;
+
+}  // namespace qn
+
 // What an item draws.
 enum : int32_t {
   kFEPanelItemOwnCell = 0,        // the cell of the panel's own file numbered as the item
@@ -94,9 +102,15 @@ class qnFEScriptObjPanel : public qnFEScriptObjImage {
   // 1 and the i-th entry of the item in *out, else 0.
   int32_t GetFontEntry(int32_t number, int32_t i, qnFEFontEntry* out);
   // Shows or hides the item number; either way the panel is recomposed.
-  void SetDisplayed(int32_t number, int32_t shown);
+  // A panel shows at most kFEMaxDisplayedItems numbers: false (nothing
+  // shown) for one more.
+  bool SetDisplayed(int32_t number, int32_t shown);
+  // Hides every shown number from first to last at once, whatever the size
+  // of the range; the panel is recomposed.
+  void HideDisplayedRange(int32_t first, int32_t last);
   // The i-th shown number in ascending order; -1 past the end.
   int32_t DisplayedAt(int32_t i) const;
+  int32_t displayed_count() const { return static_cast<int32_t>(displayed_.size()); }
   // A new layout file also rebuilds the composed picture's canvas.
   bool SetFileName(const char* text) override;
 

@@ -16,6 +16,7 @@
 #include "uiscript/fe_script_request.h"
 #include "uiscript/fe_script_source.h"
 #include "uiscript/fe_subcommand.h"
+#include "uiscript/fe_system_state.h"
 
 class qnExprContext;
 class qnFEScriptObjButton;
@@ -121,7 +122,8 @@ class qnFEScriptContext {
   int32_t ExecuteLine(int32_t* jumped, char* block, int32_t* line, const char* text);
   // Table A's handler for word 0; a line no row names is an expression.
   int32_t SystemCommand(int32_t* line, int32_t* jumped, char* block, const char* text);
-  // An object line: word 1 names a named motion, or nothing happens.
+  // An object line: word 1 names a row of the object command table, else a
+  // named motion, else nothing happens.
   int32_t ObjectCommand(const char* text, const char* name, int32_t index);
   // Starts the named motion on the element (every element for -1), its
   // values taken from the line's words from word 2 on.
@@ -166,6 +168,9 @@ class qnFEScriptContext {
   void ReportRunError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   qnFERunState& run() { return run_; }
   const qnFERunState& run() const { return run_; }
+  // What the system commands keep: the CG register, the string table.
+  qnFESystemState& system() { return system_; }
+  const qnFESystemState& system() const { return system_; }
   void SetScriptName(const char* name) { script_name_ = name ? name : ""; }
   const std::string& script_name() const { return script_name_; }
 
@@ -230,6 +235,7 @@ class qnFEScriptContext {
   qnExprContext* expr_;
   int32_t scope_id_;
   qnFERunState run_;
+  qnFESystemState system_;
   std::vector<qnFEScriptRequest> requests_;
   size_t requests_head_ = 0;
   std::string script_name_;

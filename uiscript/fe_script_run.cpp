@@ -11,6 +11,7 @@
 #include "uiscript/fe_button_object.h"
 #include "uiscript/fe_format.h"
 #include "uiscript/fe_motion_channels.h"
+#include "uiscript/fe_object_commands.h"
 #include "uiscript/fe_object_reference.h"
 #include "uiscript/fe_object_types.h"
 #include "uiscript/fe_script_context.h"
@@ -160,6 +161,7 @@ int32_t qnFEScriptContext::SystemCommand(int32_t* line, int32_t* jumped, char* b
 int32_t qnFEScriptContext::ObjectCommand(const char* text, const char* name, int32_t index) {
   char word[qn::kFEWordSize];
   if (!source_.GetWordExpanded(text, 1, word, sizeof word)) return 0;
+  if (const qnFEObjectCommandRow* row = FindFEObjectCommand(word)) return row->handler(this, text, name, index);
   if (const qnFESubcommand* record = FindSubcommand(word)) ApplySubcommand(*record, text, name, index);
   return 0;
 }
