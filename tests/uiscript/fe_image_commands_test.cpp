@@ -30,7 +30,7 @@ class FeImageCommands : public FeObjectCommands {
   qnFEScriptObjCImage* CImage(const char* name) { return qn::fe::AsCImage(Find(name)); }
 };
 
-struct StoreCase {
+struct ImageStoreCase {
   const char* line;
   int32_t variable;
   int32_t expected;
@@ -42,14 +42,14 @@ TEST_F(FeImageCommands, GetIdStoresTheCellTheEntryOrZero) {
   ASSERT_TRUE(table->SetTableSize(4));
   for (int32_t e = 0; e < 4; ++e) table->SetEntry(e, "e", 1);
   table->SelectPosition(2);
-  const StoreCase cases[] = {
+  const ImageStoreCase cases[] = {
       {"pic getid 1", 1, 3},
       {"rect getid 2", 2, 0},  // a CIMAGE has no cell
       {"tbl getid 3", 3, 2},
       {"snd getid 4", 4, 0},
       {"pln getid 5", 5, 0},
   };
-  for (const StoreCase& c : cases) {
+  for (const ImageStoreCase& c : cases) {
     SetVar(c.variable, 99);
     Run(c.line);
     EXPECT_EQ(Var(c.variable), c.expected) << c.line;
@@ -215,7 +215,7 @@ TEST_F(FeImageCommands, SizeOfImagesAndPlanes) {
   EXPECT_EQ(CImage("bgt")->width(), -1);
 }
 
-struct TripleCase {
+struct LayoutTripleCase {
   const char* command;
   const char* object;
   std::vector<int32_t> expected;  // empty: nothing stored
@@ -230,7 +230,7 @@ TEST_F(FeImageCommands, GetSizeGetPosAndGetPos2ByType) {
   plane->SetPosition({1.9f, 2.5f, -3.5f, 1.0f});
   qn::fe::AsScroll(Find("scr"))->SetValue(17);
   qn::fe::AsSlider(Find("sld"))->SetValue(23);
-  const TripleCase cases[] = {
+  const LayoutTripleCase cases[] = {
       {"getsize", "btn", {40, 20, 0}},   {"getsize", "pln", {320, 240, 0}},
       {"getsize", "scr", {17, 0, 0}},    {"getsize", "snd", {}},
       {"getpos", "btn", {10, -20, 0}},   {"getpos", "pln", {1, 2, -3}},
@@ -238,7 +238,7 @@ TEST_F(FeImageCommands, GetSizeGetPosAndGetPos2ByType) {
       {"getpos2", "btn", {8, -23, 0}},   {"getpos2", "pln", {1, 2, -3}},
       {"getpos2", "scr", {}},
   };
-  for (const TripleCase& c : cases) {
+  for (const LayoutTripleCase& c : cases) {
     for (int32_t v = 1; v <= 3; ++v) SetVar(v, 99);
     qn::fe::AsScroll(Find("scr"))->SetValue(17);
     qn::fe::AsSlider(Find("sld"))->SetValue(23);

@@ -39,7 +39,7 @@ TEST_F(FeListCommands, NothingWithoutARegister) {
   EXPECT_STREQ(Pic()->file_name(), "old");
 }
 
-struct ListCase {
+struct GalleryListCase {
   const char* line;
   const char* file;  // the file afterwards
   int32_t cell;
@@ -49,7 +49,7 @@ TEST_F(FeListCommands, LoadlistByNumberExpressionOrName) {
   qnSeenImageTable* table = MakeRegister();
   table->MarkSeen("ev02", {});
   SetVar(5, 0);
-  const ListCase cases[] = {
+  const GalleryListCase cases[] = {
       {"pic loadlist 0 1 0 0", "ev03", 0},
       // A "$" word is an expression giving the entry number.
       {"pic loadlist 0 $5 1 3", "ev02", 3},
@@ -68,7 +68,7 @@ TEST_F(FeListCommands, LoadlistByNumberExpressionOrName) {
       {"pics loadlist 0 1 0 6", "ev02", 1},
       {"rect loadlist 0 1 0 6", "ev02", 1},
   };
-  for (const ListCase& c : cases) {
+  for (const GalleryListCase& c : cases) {
     Run(c.line);
     EXPECT_STREQ(Pic()->file_name(), c.file) << c.line;
     EXPECT_EQ(Pic()->cell(), c.cell) << c.line;

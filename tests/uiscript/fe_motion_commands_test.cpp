@@ -51,7 +51,7 @@ std::vector<AddedMotion> AddedMotions(const qnScriptObjectSet& set) {
   return motions;
 }
 
-constexpr float kPi = 3.1415927f;
+constexpr float kMotionPi = 3.1415927f;
 
 class FeMotionCommands : public qvrtest::FeObjectCommands {
  protected:
@@ -68,7 +68,7 @@ class FeMotionCommands : public qvrtest::FeObjectCommands {
   qnFEScriptObjCImage* CImage(const char* name) { return qn::fe::AsCImage(Find(name)); }
 };
 
-struct MotionCase {
+struct MotionCommandCase {
   const char* line;
   const char* object;
   std::vector<AddedMotion> added;  // empty: no motion
@@ -79,7 +79,7 @@ TEST_F(FeMotionCommands, EachCommandAddsItsScriptWithItsParametersAndGroup) {
   auto* plane = qn::fe::AsCPlane(Find("pln"));
   plane->SetPosition({1.5f, 2.5f, 7.9f, 1.0f});
   plane->SetColour(0xff102030u);
-  const MotionCase cases[] = {
+  const MotionCommandCase cases[] = {
       // pos with x only keeps y, as a whole number.
       {"pic pos 5", "pic", {{"pPos", 0, {5, 20}}}},
       {"pln pos 1 2", "pln", {{"pPos", 0, {1, 2, 7}}}},
@@ -99,14 +99,14 @@ TEST_F(FeMotionCommands, EachCommandAddsItsScriptWithItsParametersAndGroup) {
       {"scr blend 40", "scr", {}},
       // The built-in movements: degrees become radians, frames never go
       // below 0, continuing forms run in group 1.
-      {"pic arc -5 90 180 3 4", "pic", {{"motArc", 0, {0, kPi / 2, kPi, 3, 4}}}},
+      {"pic arc -5 90 180 3 4", "pic", {{"motArc", 0, {0, kMotionPi / 2, kMotionPi, 3, 4}}}},
       {"pic mcarc", "pic", {{"mcArc", 1, {30}}}},
       {"view arc 12", "view", {{"motArc", 0, {12}}}},
-      {"pic pend 10 2 90", "pic", {{"motPend", 0, {10, 2, kPi / 2}}}},
+      {"pic pend 10 2 90", "pic", {{"motPend", 0, {10, 2, kMotionPi / 2}}}},
       {"pic pend", "pic", {{"motPend", 0, {30, 1}}}},
-      {"pic mcpend -1 0 0 180", "pic", {{"mcPend", 1, {0, 0, 0, kPi}}}},
+      {"pic mcpend -1 0 0 180", "pic", {{"mcPend", 1, {0, 0, 0, kMotionPi}}}},
   };
-  for (const MotionCase& c : cases) {
+  for (const MotionCommandCase& c : cases) {
     Find(c.object)->ClearMotions();
     Run(c.line);
     const std::vector<AddedMotion> added = Added(c.object);

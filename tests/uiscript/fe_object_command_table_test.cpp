@@ -15,6 +15,8 @@
 #include "uiscript/fe_image_objects.h"
 #include "uiscript/fe_object_commands.h"
 #include "uiscript/fe_object_types.h"
+#include "uiscript/fe_script_request.h"
+#include "uiscript/fe_transition_objects.h"
 
 namespace {
 
@@ -64,13 +66,13 @@ TEST_F(FeObjectCommands, TableRowsComeBeforeNamedMotions) {
 
 // One walk table: arrays of four IMAGE elements whose element 1 is deleted,
 // one array per case ("%s" in the line).
-struct WalkCase {
+struct ObjectWalkCase {
   const char* line;
   std::vector<int32_t> cells;  // -9: the deleted element
 };
 
 TEST_F(FeObjectCommands, WalksStopAtAMissingElementOrSkipIt) {
-  const WalkCase cases[] = {
+  const ObjectWalkCase cases[] = {
       // each, stop: element 0 only, the walk ends at the deleted element.
       {"%s setid 7", {7, -9, 0, 0}},
       // each, skip: every element that exists.
@@ -155,6 +157,44 @@ TEST_F(FeObjectCommands, EveryCommandOnEveryTypeIsHarmless) {
     Run(name + " delete");
     EXPECT_EQ(Find(name.c_str(), 0), nullptr);
   }
+}
+
+// The commands every type takes: delete, and the transitions of a PLANE.
+TEST_F(FeObjectCommands, DeleteStopsAtAMissingElementAndForgetsNames) {
+  Load({"#DEFINE", "IMAGE pics[4]", "IMAGE solo"});
+  context_.RemoveObjects("pics", 1);
+  Run("pics delete");
+  EXPECT_EQ(Find("pics", 0), nullptr);
+  EXPECT_NE(Find("pics", 2), nullptr);  // the walk ended at element 1
+  EXPECT_EQ(expr_.FindObject("pics", 0), 0);
+  Run("pics[3] delete");
+  EXPECT_EQ(Find("pics", 3), nullptr);
+  EXPECT_NE(Find("pics", 2), nullptr);
+  EXPECT_EQ(context_.objects().CountOf("pics"), 4);
+  Run("solo delete");
+  EXPECT_EQ(Find("solo"), nullptr);
+}
+
+TEST_F(FeObjectCommands, DrawAndWipeOnAPlane) {
+  AddMotion("dummy", "end");
+  Load({"#DEFINE", "PLANE pln", "PLANE plns[2]", "CPLANE cpl"});
+  Run("cpl draw");
+  Run("plns draw");  // one element only
+  EXPECT_EQ(Find(qn::kFEDrawObjectName), nullptr);
+  Run("pln draw 0");
+  auto* draw = static_cast<qnFEScriptObjTransition*>(Find(qn::kFEDrawObjectName));
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(draw->frames(), 1);
+  EXPECT_EQ(draw->parent(), Find("pln"));
+  Run("plns[1] wipe 0 pattern");
+  auto* wipe = static_cast<qnFEScriptObjWipe*>(Find(qn::kFEWipeObjectName));
+  ASSERT_NE(wipe, nullptr);
+  EXPECT_EQ(wipe->frames(), 0);
+  EXPECT_STREQ(wipe->pattern_file(), "pattern");
+  qnFEScriptRequest request;
+  ASSERT_TRUE(context_.PopRequest(&request));
+  EXPECT_EQ(request.kind, qn::kFERequestComposing);
+  EXPECT_EQ(request.value, 1);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kPanelVarsTag = 0x53524156;
 constexpr uint32_t kPanelTextTag = 0x54584554;
 
-struct StoreFlag {
+struct PanelFlagCase {
   const char* line;
   int32_t expected;  // 99: nothing stored
 };
@@ -168,8 +168,8 @@ TEST_F(FePanelCommands, PtypeDescriptionsFillFromTheSaveSetsaveLoads) {
   EXPECT_EQ(Panel("spn")->FindItem(5)->kind, kFEPanelItemObjectCell);
   for (int32_t number : {6, 7, 8, 9}) EXPECT_EQ(Panel("spn")->FindItem(number), nullptr) << number;
 
-  const StoreFlag flags[] = {{"spn getflag 2 9", 345}, {"spn getflag 1024 9", 0}, {"spn getflag 2", 99}};
-  for (const StoreFlag& f : flags) {
+  const PanelFlagCase flags[] = {{"spn getflag 2 9", 345}, {"spn getflag 1024 9", 0}, {"spn getflag 2", 99}};
+  for (const PanelFlagCase& f : flags) {
     SetVar(9, 99);
     Run(f.line);
     EXPECT_EQ(Var(9), f.expected) << f.line;
