@@ -58,6 +58,13 @@ class qnFEScriptContext {
   // The callbacks the source reads and reports through.
   void SetReadCallback(qnFEReadCallback callback, void* context) { source_.SetReadCallback(callback, context); }
   void SetErrorCallback(qnFEErrorCallback callback, void* context) { source_.SetErrorCallback(callback, context); }
+  // The owning script's string variables (not owned; null detaches them):
+  // words read from the source have their references expanded, and the
+  // string commands write them.
+  void AttachStrVarTable(qnStrVarTable* table) {
+    system_.str_vars = table;
+    source_.SetStrVarTable(table);
+  }
 
   // Loads the file and reads its definition blocks in the order KEYBLOCK,
   // DEFINE, OBJECT, SUBCOMMAND. 0 when there is no name or the file cannot

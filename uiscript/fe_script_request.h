@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace qn {
 
@@ -27,9 +29,11 @@ inline constexpr int32_t kFERequestRestoreCursor = 10;
 inline constexpr int32_t kFERequestFocus = 11;  // text, aux: the element (empty text: the focus is cleared)
 inline constexpr int32_t kFERequestReact = 12;  // the focus's FOCUS block runs again
 inline constexpr int32_t kFERequestComposing = 13;  // value: the image list's composing flag
-inline constexpr int32_t kFERequestLowButtonPriority = 14;  // value: the priority, -1 the task's depth
+inline constexpr int32_t kFERequestLowButtonPriority = 14;  // value: the priority, kFELowButtonDepth the task's depth
 inline constexpr int32_t kFERequestSendChild = 15;   // value, text: two 32-bit words {a, b}
 inline constexpr int32_t kFERequestSendParent = 16;  // the same, to the parent
+// The low button's priority that stands for the task's depth below the root.
+inline constexpr int32_t kFELowButtonDepth = -1;
 // A child script's name fits 259 bytes and a NUL.
 inline constexpr size_t kFERequestNameSize = 260;
 
@@ -41,3 +45,30 @@ struct qnFEScriptRequest {
   int32_t aux = 0;
   std::string text;  // owned, so a request dropped with the queue frees its text
 };
+
+namespace qn {
+
+// A request naming an object by its name and element.
+inline qnFEScriptRequest MakeFEObjectRequest(int32_t kind, std::string_view name, int32_t index) {
+  qnFEScriptRequest request;
+  request.kind = kind;
+  request.text = name;
+  request.aux = index;
+  return request;
+}
+
+// The two 32-bit words a send request carries in its text, in order.
+inline void SetFERequestWords(qnFEScriptRequest* request, int32_t first, int32_t second) {
+  char bytes[8];
+  std::memcpy(bytes, &first, 4);
+  std::memcpy(bytes + 4, &second, 4);
+  request->text.assign(bytes, sizeof bytes);
+}
+// Word n (0 or 1) of a send request; 0 when the text does not hold it.
+inline int32_t FERequestWord(const qnFEScriptRequest& request, size_t n) {
+  int32_t word = 0;
+  if (request.text.size() >= (n + 1) * 4) std::memcpy(&word, request.text.data() + n * 4, 4);
+  return word;
+}
+
+}  // namespace qn
