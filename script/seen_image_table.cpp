@@ -230,6 +230,16 @@ int32_t qnSeenImageTable::CountSeenValues(int32_t group, std::string_view name) 
   return Find(group, name, &entry) ? static_cast<int32_t>(SeenValues(entry, SIZE_MAX).size()) : 0;
 }
 
+int32_t qnSeenImageTable::CountValuesByNumber(int32_t number) const {
+  Entry entry;
+  return FindByNumber(number, &entry) ? static_cast<int32_t>(entry.value_count) : 0;
+}
+
+int32_t qnSeenImageTable::CountValues(int32_t group, std::string_view name) const {
+  Entry entry;
+  return Find(group, name, &entry) ? static_cast<int32_t>(entry.value_count) : 0;
+}
+
 bool qnSeenImageTable::GetSeenValueByNumber(int32_t number, int32_t k, std::string* value) const {
   Entry entry;
   if (k < 0 || !FindByNumber(number, &entry)) return false;

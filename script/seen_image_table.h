@@ -61,6 +61,9 @@ class qnSeenImageTable {
   // Marks every value string of the entry; 0 when the entry is absent.
   int MarkEntrySeen(int32_t group, std::string_view name);
   int32_t CountSeenValuesByNumber(int32_t number) const;
+  // The number of value strings the entry lists; 0 when it is absent.
+  int32_t CountValuesByNumber(int32_t number) const;
+  int32_t CountValues(int32_t group, std::string_view name) const;
   int32_t CountSeenValues(int32_t group, std::string_view name) const;
   // The k-th seen value string of the entry; false when fewer are seen.
   bool GetSeenValueByNumber(int32_t number, int32_t k, std::string* value) const;

@@ -1,6 +1,7 @@
-// The flow rows of the system command table: conditions, waits, moving and
-// calling between blocks, the skip rules, and the requests that start child
-// scripts or end this one.
+// The system command table, and its flow rows: conditions, waits, moving
+// and calling between blocks, the skip rules, and the requests that start
+// child scripts or end this one. The other rows live with their families
+// (fe_system_command_rows.h).
 #include "uiscript/fe_system_commands.h"
 
 #include <strings.h>
@@ -12,15 +13,11 @@
 
 #include "uiscript/fe_object_reference.h"
 #include "uiscript/fe_script_context.h"
+#include "uiscript/fe_system_command_rows.h"
 
 namespace {
 
-// Word k of the line (expanded); empty when the line has no such word.
-std::string Word(qnFEScriptContext* context, const char* text, int32_t k) {
-  char word[qn::kFEWordSize];
-  if (!context->source().GetWordExpanded(text, k, word, sizeof word)) return {};
-  return word;
-}
+using qn::fesys::Word;
 
 const qnFELineInfo* Info(qnFEScriptContext* context, const char* block, int32_t line) {
   return context->source().GetLineInfo(block, line);
@@ -171,10 +168,51 @@ int32_t ExecQns(qnFEScriptContext* context, char*, int32_t*, const char* text, i
 
 }  // namespace
 
-const qnFESystemCommandRow qnFESystemCommandTable[] = {
-    {"if", If},           {"endif", Endif}, {"wait", Wait},       {"next", Next},
-    {"keyskip", Keyskip}, {"exit", Exit},   {"execfes", ExecFes}, {"reset_frame", ResetFrame},
-    {"execqns", ExecQns}, {"call", Call},   {"break", Break},     {"", nullptr},
+// The rows in the order scripts have always found them; names compare
+// exactly.
+const qnFESystemCommandRow qnFESystemCommandTable[qn::kFESystemCommandCount + 1] = {
+    {"if", If},
+    {"endif", Endif},
+    {"wait", Wait},
+    {"next", Next},
+    {"keyskip", Keyskip},
+    {"exit", Exit},
+    {"execfes", ExecFes},
+    {"endfes", qn::fesys::EndFes},
+    {"reset_frame", ResetFrame},
+    {"baseimg", qn::fesys::BaseImage},
+    {"execqns", ExecQns},
+    {"endqns", qn::fesys::EndQns},
+    {"cgreg_init", qn::fesys::CgRegInit},
+    {"cgreg", qn::fesys::CgReg},
+    {"cgreg_t", qn::fesys::CgRegAny},
+    {"cgregnum", qn::fesys::CgRegNum},
+    {"cgregmax", qn::fesys::CgRegMax},
+    {"cgregtbl", qn::fesys::CgRegTable},
+    {"saveexist", qn::fesys::SaveExist},
+    {"call", Call},
+    {"datasave", qn::fesys::DataSave},
+    {"config_open", qn::fesys::ConfigOpen},
+    {"automove", qn::fesys::AutoMove},
+    {"restoremove", qn::fesys::RestoreMove},
+    {"react", qn::fesys::React},
+    {"break", Break},
+    {"config", qn::fesys::Config},
+    {"rand", qn::fesys::Rand},
+    {"randtbl", qn::fesys::RandTable},
+    {"basebtnpri", qn::fesys::BaseButtonPriority},
+    {"send", qn::fesys::Send},
+    {"fileexist", qn::fesys::FileExist},
+    {"sysvoice", qn::fesys::SysVoice},
+    {"strvar", qn::fesys::StrVar},
+    {"setstbl", qn::fesys::SetStringTable},
+    {"getstbl", qn::fesys::GetStringTable},
+    {"getconf", qn::fesys::GetConf},
+    {"setconf", qn::fesys::SetConf},
+    {"resetactive", qn::fesys::ResetActive},
+    {"debug", qn::fesys::Debug},
+    {"dbgtime", qn::fesys::DebugTime},
+    {"", nullptr},
 };
 
 const qnFESystemCommandRow* FindFESystemCommand(const char* word) {

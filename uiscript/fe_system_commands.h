@@ -16,7 +16,12 @@ struct qnFESystemCommandRow {
   qnFESystemCommandHandler handler;  // null ends the table
 };
 
-extern const qnFESystemCommandRow qnFESystemCommandTable[];
+namespace qn {
+// Rows before the empty row that ends the table.
+inline constexpr int32_t kFESystemCommandCount = 41;
+}  // namespace qn
+
+extern const qnFESystemCommandRow qnFESystemCommandTable[qn::kFESystemCommandCount + 1];
 
 // The row named by the word, or null.
 const qnFESystemCommandRow* FindFESystemCommand(const char* word);

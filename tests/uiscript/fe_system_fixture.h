@@ -1,0 +1,74 @@
+// A UI script for the system-command tests: a game folder with a save
+// folder, the settings object, a seeded random generator (and a twin of its
+// integer draws for the expected values), and lines run one at a time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/file_manager.h"
+#include "core/random.h"
+#include "core/system_config.h"
+#include "tests/support/config_env.h"
+#include "tests/support/sjis_text.h"
+#include "tests/support/temp_dir.h"
+#include "tests/uiscript/fe_objects_fixture.h"
+
+namespace qvrtest {
+
+class FeSystemScript : public FeObjectScript {
+ protected:
+  static constexpr uint32_t kSeed = 20261215;
+
+  void SetUp() override {
+    FeObjectScript::SetUp();
+    game_ = dir_.Join("game");
+    save_ = dir_.Join("game/save");
+    std::filesystem::create_directories(save_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(game_);
+    CreateSystemConfig(ConfigEnvironmentIn(dir_, game_));
+    ASSERT_TRUE(context_.objects().SetSaveFolder(save_.c_str()));
+    random_.Seed(kSeed);
+    twin_.Seed(kSeed);
+  }
+  void TearDown() override {
+    DestroySystemConfig();
+    FeObjectScript::TearDown();
+    std::filesystem::current_path(previous_);
+  }
+
+  // Runs one line (written in UTF-8) in block START: its line result.
+  int32_t Run(const std::string& line) {
+    char block[32] = "START";
+    int32_t index = 1;
+    int32_t jumped = 0;
+    const std::string text = Sjis(line);
+    return context_.ExecuteLine(&jumped, block, &index, text.c_str());
+  }
+  // Every request queued so far, oldest first.
+  std::vector<qnFEScriptRequest> Requests() {
+    std::vector<qnFEScriptRequest> out;
+    qnFEScriptRequest request;
+    while (context_.PopRequest(&request)) out.push_back(request);
+    return out;
+  }
+  int32_t Var(int32_t i) const { return expr_.GetVariable(i); }
+  void SetVar(int32_t i, int32_t value) { expr_.SetVariable(i, value); }
+  static qnSettings& Settings() { return g_system_config->settings(); }
+
+  TempDir dir_;
+  std::string game_;
+  std::string save_;
+  qnFileManager manager_;
+  qnRandom random_;
+  qn::MersenneTwister twin_;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+}  // namespace qvrtest
