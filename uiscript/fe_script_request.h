@@ -26,12 +26,12 @@ inline constexpr int32_t kFERequestDefaultFocus = 7;   // text, aux: the element
 inline constexpr int32_t kFERequestSettingsSheet = 8;  // opens the settings sheet
 inline constexpr int32_t kFERequestMoveCursor = 9;     // value: x, aux: y
 inline constexpr int32_t kFERequestRestoreCursor = 10;
-inline constexpr int32_t kFERequestFocus = 11;  // text, aux: the element (empty text: the focus is cleared)
-inline constexpr int32_t kFERequestReact = 12;  // the focus's FOCUS block runs again
-inline constexpr int32_t kFERequestComposing = 13;  // value: the image list's composing flag
+inline constexpr int32_t kFERequestFocus = 11;              // text, aux: the element (empty text: the focus is cleared)
+inline constexpr int32_t kFERequestReact = 12;              // the focus's FOCUS block runs again
+inline constexpr int32_t kFERequestComposing = 13;          // value: the image list's composing flag
 inline constexpr int32_t kFERequestLowButtonPriority = 14;  // value: the priority, kFELowButtonDepth the task's depth
-inline constexpr int32_t kFERequestSendChild = 15;   // value, text: two 32-bit words {a, b}
-inline constexpr int32_t kFERequestSendParent = 16;  // the same, to the parent
+inline constexpr int32_t kFERequestSendChild = 15;          // value, text: two 32-bit words {a, b}
+inline constexpr int32_t kFERequestSendParent = 16;         // the same, to the parent
 // The low button's priority that stands for the task's depth below the root.
 inline constexpr int32_t kFELowButtonDepth = -1;
 // A child script's name fits 259 bytes and a NUL.

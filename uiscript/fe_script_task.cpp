@@ -69,6 +69,7 @@ qnTaskFEScript::qnTaskFEScript(const qnTaskCreateArgs& args)
       variable_block_(args.variable_block),
       variable_block_size_(args.variable_block_size) {
   if (args.name) std::memcpy(script_name_, args.name, strnlen(args.name, kScriptNameSize - 1));
+  if (args.save_folder) std::memcpy(save_folder_, args.save_folder, strnlen(args.save_folder, kSaveFolderSize - 1));
 }
 
 qnTaskFEScript::~qnTaskFEScript() {
@@ -120,7 +121,10 @@ void qnTaskFEScript::CreateContext(qnExprContext* expr) {
   context_->SetReadCallback(ReadFEScriptTaskFile, this);
   context_->SetErrorCallback(IgnoreFEScriptTaskError, this);
   context_->SetScriptName(script_name_);
-  context_->source().SetStrVarTable(str_vars_);
+  context_->AttachStrVarTable(str_vars_);
+  // Saves the script tests and writes, and its save panels, live in the
+  // save folder the task was made with.
+  context_->objects().SetSaveFolder(save_folder_);
   context_->SetVariable("_EXITCODE_", exit_code_reference_);
   context_->SetVariable("_SAVEOBJ_", 0);
   sound_task_ = static_cast<int32_t>(Ask(kRootId, kTaskMsgSoundTaskId));

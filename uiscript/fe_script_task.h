@@ -60,6 +60,7 @@ class qnTaskFEScript : public qnTaskBase {
  public:
   static constexpr size_t kKeptTextSize = 32;
   static constexpr size_t kScriptNameSize = 260;
+  static constexpr size_t kSaveFolderSize = 260;
 
   explicit qnTaskFEScript(const qnTaskCreateArgs& args);
   ~qnTaskFEScript() override;
@@ -174,10 +175,12 @@ class qnTaskFEScript : public qnTaskBase {
   qnFEElementName focus_;
   qnFEElementName default_focus_;
   char script_name_[kScriptNameSize] = {};
+  // The root's save folder when the task was made.
+  char save_folder_[kSaveFolderSize] = {};
   int32_t held_state_ = 0;
   int32_t saved_cursor_x_ = 0;
   int32_t saved_cursor_y_ = 0;
-  const qnStrVarTable* str_vars_ = nullptr;
+  qnStrVarTable* str_vars_ = nullptr;
   bool first_update_ = true;
   // The elements the left and right mouse buttons went down on, so that
   // their release reaches them even when the focus moved meanwhile.

@@ -34,14 +34,6 @@ intptr_t PackFECursorPoint(int32_t x, int32_t y) {
   return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
 }
 
-// The first and second 32-bit word of a request's text block (0 where the
-// text is shorter).
-int32_t FERequestWord(const std::string& text, size_t n) {
-  int32_t word = 0;
-  if (text.size() >= (n + 1) * 4) std::memcpy(&word, text.data() + n * 4, 4);
-  return word;
-}
-
 }  // namespace
 
 int qnTaskFEScript::Update(int32_t frame_time, uint32_t frame_arg) {
@@ -49,11 +41,11 @@ int qnTaskFEScript::Update(int32_t frame_time, uint32_t frame_arg) {
   if (first_update_) {
     first_update_ = false;
     // The parent's string variables become the script's "$str<n>" texts.
-    const qnStrVarTable* table = nullptr;
+    qnStrVarTable* table = nullptr;
     if (parent()) Ask(parent()->id(), kScriptMsgStringTable, 0, TaskParam(&table));
     if (table) {
       str_vars_ = table;
-      if (context_) context_->source().SetStrVarTable(str_vars_);
+      if (context_) context_->AttachStrVarTable(str_vars_);
     }
   }
   if (!low_button_) MakeLowButton();
@@ -252,6 +244,6 @@ void qnTaskFEScript::ChangeFocus(const qnFEScriptRequest& request) {
 }
 
 void qnTaskFEScript::SendRecord(int32_t target, const qnFEScriptRequest& request) {
-  qnScriptEvent record{id(), request.value, FERequestWord(request.text, 0), FERequestWord(request.text, 1)};
+  qnScriptEvent record{id(), request.value, qn::FERequestWord(request, 0), qn::FERequestWord(request, 1)};
   Ask(target, kScriptMsgEventNow, 0, TaskParam(&record));
 }

@@ -83,13 +83,13 @@ int32_t BaseImage(qnFEScriptContext* context, char*, int32_t*, const char* text,
   if (HasPlacedPicture(object->type())) {
     context->QueueRequest(MakeFEObjectRequest(kFERequestBaseImage, name, index));
   } else if (object->type() == kFEObjPlane) {
-    context->QueueRequest(MakeFEObjectRequest(kFERequestBasePlane, name, index));
+    context->QueueRequest(MakeFEObjectRequest(kFERequestPlaneImage, name, index));
   }
   return kFEYield;
 }
 
 int32_t ConfigOpen(qnFEScriptContext* context, char*, int32_t*, const char*, int32_t*) {
-  QueueKind(context, kFERequestOpenSettings);
+  QueueKind(context, kFERequestSettingsSheet);
   return kFEYield;
 }
 
@@ -120,7 +120,7 @@ int32_t RestoreMove(qnFEScriptContext* context, char*, int32_t*, const char*, in
 }
 
 int32_t React(qnFEScriptContext* context, char*, int32_t*, const char*, int32_t*) {
-  QueueKind(context, kFERequestRefocus);
+  QueueKind(context, kFERequestReact);
   return kFEYield;
 }
 

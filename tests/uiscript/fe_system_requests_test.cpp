@@ -35,9 +35,9 @@ TEST_F(FeSystemRequests, EachRequestCommandQueuesItsKindWithItsValues) {
   const RequestCase cases[] = {
       {"endfes", 1, qn::kFERequestEndFes, 0, 0, ""},
       {"endqns", 1, qn::kFERequestEndQns, 0, 0, ""},
-      {"config_open", qn::kFEYield, qn::kFERequestOpenSettings, 0, 0, ""},
+      {"config_open", qn::kFEYield, qn::kFERequestSettingsSheet, 0, 0, ""},
       {"restoremove", 0, qn::kFERequestRestoreCursor, 0, 0, ""},
-      {"react", qn::kFEYield, qn::kFERequestRefocus, 0, 0, ""},
+      {"react", qn::kFEYield, qn::kFERequestReact, 0, 0, ""},
       {"basebtnpri", qn::kFEYield, qn::kFERequestLowButtonPriority, qn::kFELowButtonDepth, 0, ""},
       {"basebtnpri (2+3)", qn::kFEYield, qn::kFERequestLowButtonPriority, 5, 0, ""},
       {"send 7 11 -12", qn::kFEYield, qn::kFERequestSendChild, 7, 0, send.text},
@@ -71,11 +71,8 @@ TEST_F(FeSystemRequests, SendCarriesItsTwoWordsAsTheMessageRecordReadsThem) {
   Run("send 1 (0-5) 2147483647");
   const std::vector<qnFEScriptRequest> queued = Requests();
   ASSERT_EQ(queued.size(), 1u);
-  int32_t a = 1;
-  int32_t b = 1;
-  qn::GetFERequestWords(queued[0], &a, &b);
-  EXPECT_EQ(a, -5);
-  EXPECT_EQ(b, 2147483647);
+  EXPECT_EQ(qn::FERequestWord(queued[0], 0), -5);
+  EXPECT_EQ(qn::FERequestWord(queued[0], 1), 2147483647);
 }
 
 TEST_F(FeSystemRequests, EndingAChildSetsTheExitCodeToMinusOne) {
@@ -115,7 +112,7 @@ TEST_F(FeSystemRequests, BaseImageNamesThePictureOrPlaneObjectByItsReference) {
       {"baseimg pan", qn::kFEYield, qn::kFERequestBaseImage, "pan", 0},
       {"baseimg sav", qn::kFEYield, qn::kFERequestBaseImage, "sav", 0},
       {"baseimg row[2]", qn::kFEYield, qn::kFERequestBaseImage, "row", 2},
-      {"baseimg pl", qn::kFEYield, qn::kFERequestBasePlane, "pl", 0},
+      {"baseimg pl", qn::kFEYield, qn::kFERequestPlaneImage, "pl", 0},
       {"baseimg cpl", qn::kFEYield, -1, "", 0},
       {"baseimg snd", qn::kFEYield, -1, "", 0},
       {"baseimg missing", 0, -1, "", 0},
