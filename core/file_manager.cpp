@@ -196,16 +196,45 @@ int32_t ResourceFileExists(const char* name) {
   return file ? 1 : 0;
 }
 
+namespace {
+
+// The settings' category of that name: the file manager's source, or the
+// process-wide settings when there is no file manager.
+const qnResourceCategory* FindResourceCategoryRecord(const char* category_name, const char* file_name) {
+  if (!category_name) return nullptr;
+  qnFileManager* manager = qnFileManager::Instance();
+  const qnFileManagerConfig* config = manager ? &manager->GetConfig() : &ProcessSettingsFileManagerConfig();
+  const int index = config->FindResourceCategory(category_name, file_name);
+  return index >= 0 ? config->GetResourceCategory(index) : nullptr;
+}
+
+void CopyCategoryFieldCut(std::string_view text, char* destination, size_t capacity) {
+  if (!destination || capacity == 0) return;
+  const size_t n = std::min(text.size(), capacity - 1);
+  if (n) std::memcpy(destination, text.data(), n);
+  destination[n] = '\0';
+}
+
+}  // namespace
+
+int32_t GetResourceCategoryNames(const char* category_name, char* mount_name, size_t mount_capacity, char* extension,
+                                 size_t extension_capacity) {
+  CopyCategoryFieldCut({}, mount_name, mount_capacity);
+  CopyCategoryFieldCut({}, extension, extension_capacity);
+  const qnResourceCategory* category = FindResourceCategoryRecord(category_name, "");
+  if (!category) return 0;
+  CopyCategoryFieldCut(qn::FieldText(category->int_), mount_name, mount_capacity);
+  CopyCategoryFieldCut(qn::FieldText(category->ext), extension, extension_capacity);
+  return 1;
+}
+
 int32_t ResolveResourcePath(const char* file_name, const char* category_name, char* destination, size_t capacity) {
   if (!file_name || !destination || capacity == 0) return 0;
   std::string result;
   if (HasFolderPart(file_name)) {
     result = file_name;
   } else {
-    qnFileManager* manager = qnFileManager::Instance();
-    const qnFileManagerConfig* config = manager ? &manager->GetConfig() : &ProcessSettingsFileManagerConfig();
-    int index = category_name ? config->FindResourceCategory(category_name, file_name) : -1;
-    const qnResourceCategory* category = index >= 0 ? config->GetResourceCategory(index) : nullptr;
+    const qnResourceCategory* category = FindResourceCategoryRecord(category_name, file_name);
     if (!category) return 0;
     // "<mount>/<name>[.<ext>]", appended piece by piece.
     std::string_view mount_name = qn::FieldText(category->int_);

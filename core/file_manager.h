@@ -129,6 +129,12 @@ class qnFileManager {
 // `capacity` bytes with its NUL.
 int32_t ResolveResourcePath(const char* file_name, const char* category_name, char* destination, size_t capacity);
 
+// The mount name and default extension of a category, each cut to its
+// buffer (with its NUL). 1, or 0 (both texts empty) when the category is
+// unknown.
+int32_t GetResourceCategoryNames(const char* category_name, char* mount_name, size_t mount_capacity, char* extension,
+                                 size_t extension_capacity);
+
 // Looks the name up (mode less 0x10). With a destination reads at most
 // `capacity` bytes of it and returns the count read; without one returns the
 // stream's size. 0 when not found.

@@ -298,7 +298,11 @@ int qn3D_Scene::WriteState(qn3D_SceneState* record) const {
 
 int qn3D_Scene::RestoreState(const qn3D_SceneState* record) {
   SetTextureSlot(0, nullptr);
+  // The entries go with their overrides: one left in the map would be saved
+  // again by WriteState though nothing applies it any more, and restoring
+  // that save would bring back an override the player never saw.
   for (const auto& entry : parameters) ClearOverride(entry.first);
+  parameters.clear();
   if (!record || record->size != kSceneStateSize) return 0;
   const std::string path = StateFieldText(record->texture_path, kSceneStateFieldSize);
   if (!path.empty()) SetTextureSlot(0, path.c_str());

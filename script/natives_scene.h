@@ -1,6 +1,6 @@
 // Helpers shared by the natives that drive scene tasks (image planes, text
-// planes, buttons, the message window and the wallpaper task), and the
-// registration of those families.
+// planes, buttons, the message window, the wallpaper task and the 3D view),
+// and the registration of those families.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@ void RegisterImageListNatives(qnScriptNative* table);
 void RegisterImageBufferNatives(qnScriptNative* table);
 void RegisterRenderEffectNatives(qnScriptNative* table);
 void RegisterImageFileNatives(qnScriptNative* table);
+void RegisterView3DNatives(qnScriptNative* table);
 
 // The picture a script's image handle names (kImage ids hold a
 // qnImageHandle); null for 0 and for stale or foreign ids.

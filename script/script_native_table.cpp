@@ -84,6 +84,7 @@ NativeArray BuildTable() {
   RegisterImageBufferNatives(table.data());
   RegisterRenderEffectNatives(table.data());
   RegisterImageFileNatives(table.data());
+  RegisterView3DNatives(table.data());
   RegisterLibraryNatives(table.data());
   RegisterTableNatives(table.data());
   RegisterSeenImageNatives(table.data());

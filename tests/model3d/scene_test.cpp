@@ -156,11 +156,16 @@ TEST_F(ModelFolderTest, RestoreReadsEachFieldAsAtMost32Bytes) {
   std::memcpy(record->parameters[31].key, key.data(), 32);
   std::memset(record->parameters[31].value, 'V', 32);
   EXPECT_EQ(scene_->RestoreState(record.get()), 1);
-  // The earlier override is cleared; the entry stays in the map.
+  // The earlier override is cleared, and its entry with it: the scene
+  // holds (and saves again) only what the record gave.
   EXPECT_STREQ(wheel->shader_override, "");
-  EXPECT_EQ(scene_->parameters.count("car.dae:wheel"), 1u);
+  EXPECT_EQ(scene_->parameters.count("car.dae:wheel"), 0u);
   EXPECT_EQ(scene_->parameters.at(key), std::string(32, 'V'));
   EXPECT_EQ(scene_->texture_slots.begin()->second, "image/" + std::string(32, 'T') + ".hg3");
+  auto again = std::make_unique<qn3D_SceneState>();
+  EXPECT_EQ(scene_->WriteState(again.get()), 1);
+  EXPECT_EQ(std::string(again->parameters[0].key), key.substr(0, 31));
+  EXPECT_STREQ(again->parameters[1].key, "");
 }
 
 TEST_F(ModelFolderTest, RestoreOfAWrongSizeOnlyClears) {
@@ -176,6 +181,11 @@ TEST_F(ModelFolderTest, RestoreOfAWrongSizeOnlyClears) {
   EXPECT_EQ(scene_->RestoreState(record.get()), 0);
   EXPECT_STREQ(wheel->shader_override, "");
   EXPECT_TRUE(scene_->texture_slots.empty());
+  // What was cleared is not saved again as if it still applied.
+  EXPECT_TRUE(scene_->parameters.empty());
+  auto saved = std::make_unique<qn3D_SceneState>();
+  EXPECT_EQ(scene_->WriteState(saved.get()), 1);
+  EXPECT_STREQ(saved->parameters[0].key, "");
 }
 
 TEST_F(ModelFolderTest, TextureSlotZeroOnly) {

@@ -249,6 +249,7 @@ TEST_F(Task3DViewTest, SceneStateRoundTripsAndAWrongSizeStillResets) {
   EXPECT_STREQ(Node("quad")->shader_override, "");
   EXPECT_EQ(Ask(k3DMsgWriteState, 0, TaskParam(&again)), 1);
   EXPECT_STREQ(again.texture_path, "");
+  EXPECT_STREQ(again.parameters[0].key, "") << "an override no longer applied is not saved";
 }
 
 TEST_F(Task3DViewTest, FogTakesItsColourBytesInMemoryOrderAndItsRangeFromP1) {
@@ -281,9 +282,42 @@ TEST_F(Task3DViewTest, TheRedrawQuestionFollowsNodeChangesAndUpdates) {
   EXPECT_NE(Redraw(), 0);
 }
 
+// A second camera "side" at (3, 0, 2) looking down -z: the quad lies left of
+// its view, so the middle of the screen is empty.
+cw::Document TwoCameraQuadScene() {
+  cw::Document d = QuadScene();
+  cw::Node side;
+  side.name = side.id = "side";
+  side.instances = {{"camera", "lens", {}}};
+  side.transforms = {{"translate", {3, 0, 2}, "t"}};
+  d.nodes.push_back(side);
+  return d;
+}
+
+TEST_F(Task3DViewTest, TheRedrawQuestionFollowsCameraSelection) {
+  dir_.WriteFile("model/cameras.dae", cw::Write(TwoCameraQuadScene()));
+  Ask(k3DMsgLoad, 0, TaskParam("model/cameras.dae"));
+  ASSERT_NE(View()->current_scene(), nullptr);
+  screen_->RenderFrame();
+  EXPECT_EQ(Rgb(320, 240), 0xFF0000u);
+  EXPECT_EQ(Redraw(), 0);
+  Msg(view_id_, k3DMsgSelectCamera, TaskParam("no-such-camera"), 0);
+  EXPECT_EQ(Redraw(), 0) << "an unknown camera changes nothing";
+  Msg(view_id_, k3DMsgSelectCamera, TaskParam("side"), 0);
+  EXPECT_NE(Redraw(), 0) << "another camera asks for a draw";
+  screen_->RenderFrame();
+  EXPECT_EQ(Redraw(), 0);
+  EXPECT_EQ(Rgb(320, 240), 0u) << "drawn through the side camera";
+  Msg(view_id_, k3DMsgSelectCamera, TaskParam("eye"), 0);
+  EXPECT_NE(Redraw(), 0);
+  screen_->RenderFrame();
+  EXPECT_EQ(Rgb(320, 240), 0xFF0000u);
+}
+
 TEST_F(Task3DViewTest, MessagesWithoutAHandlerReachTheBaseHandling) {
   Ask(k3DMsgLoad, 0, TaskParam("model/quad.dae"));
-  for (int32_t type : {324, 327, 336, 343}) EXPECT_NE(View()->HandleMessage(script_, type, 0, 0, 0, nullptr), 0) << type;
+  for (int32_t type : {324, 327, 336, 343})
+    EXPECT_NE(View()->HandleMessage(script_, type, 0, 0, 0, nullptr), 0) << type;
   EXPECT_EQ(View()->HandleMessage(script_, k3DMsgUpdateNow, 0, 0, 0, nullptr), 0);
 }
 
@@ -294,8 +328,7 @@ TEST(Task3DViewWithoutDevice, IgnoresEveryMessage) {
   auto* view = dynamic_cast<qnTask3DView*>(tree.Find(id));
   ASSERT_NE(view, nullptr);
   EXPECT_FALSE(view->plane_present());
-  for (int32_t type = 315; type <= 342; ++type)
-    EXPECT_NE(view->HandleMessage(0, type, 0, 0, 0, nullptr), 0) << type;
+  for (int32_t type = 315; type <= 342; ++type) EXPECT_NE(view->HandleMessage(0, type, 0, 0, 0, nullptr), 0) << type;
 }
 
 }  // namespace task_3d_view_test

@@ -20,7 +20,7 @@ class FakeSceneTask : public qnTaskBase {
   intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
     // Below the first plane message the base task handles everything.
     if (type < kTaskMsgPlaneFirst || !g_tree) return 1;
-    SceneMessage m{id(), task_type(), sender, type, p1, p2, p3, {}, {}, {}};
+    SceneMessage m{id(), task_type(), sender, type, p1, p2, p3, {}, {}, {}, {}};
     auto rule = g_tree->rules.find({task_type(), type});
     if (rule != g_tree->rules.end()) Copy(rule->second, &m);
     auto answer = g_tree->answers.find(type);
@@ -39,6 +39,7 @@ class FakeSceneTask : public qnTaskBase {
     if (rule.p2_bytes) m->p2_bytes = bytes(m->p2, rule.p2_bytes);
     if (rule.p2_bytes_per_p1 && m->p1 > 0) m->p2_bytes = bytes(m->p2, rule.p2_bytes_per_p1 * size_t(m->p1));
     if (rule.p2_text && m->p2) m->text = TaskParamPtr<const char>(m->p2);
+    if (rule.p1_text && m->p1) m->p1_text = TaskParamPtr<const char>(m->p1);
     if (rule.p2_codes && m->p2) {
       const auto* codes = TaskParamPtr<const int16_t>(m->p2);
       size_t n = 0;
@@ -52,7 +53,8 @@ qnTaskBase* MakeFake(const qnTaskCreateArgs& a) { return new FakeSceneTask(a.fra
 
 // Model files resolve as "<category>/<name>"; other categories do not.
 int32_t ResolveModels(const char* name, const char* category, char* destination, size_t capacity) {
-  if (std::strcmp(category, "kx2") != 0 && std::strcmp(category, "kx3") != 0) return 0;
+  if (std::strcmp(category, "kx2") != 0 && std::strcmp(category, "kx3") != 0 && std::strcmp(category, "kxs") != 0)
+    return 0;
   const std::string path = std::string(category) + "/" + name;
   if (path.size() + 1 > capacity) return 0;
   std::memcpy(destination, path.c_str(), path.size() + 1);
@@ -68,7 +70,7 @@ SceneTaskTree::SceneTaskTree() {
   for (int32_t type : {kTaskTypeSimplePlane, kTaskTypeButton, kTaskTypeStringPlane, kTaskTypeInput, kTaskTypeSound,
                        kTaskTypeNetwork, kTaskTypeChangeWP, kTaskTypeStringPlane2, kTaskTypeImageList,
                        kTaskTypeRenderBlur, kTaskTypeRenderMosaic, kTaskTypeRenderShade, kTaskTypeRenderDraw,
-                       kTaskTypeRenderWipe, kTaskTypeSceneDebug, kTaskTypeSceneList, kTaskTypeMesList})
+                       kTaskTypeRenderWipe, kTaskTypeSceneDebug, kTaskTypeSceneList, kTaskTypeMesList, kTaskType3DView})
     factory.Register(type, MakeFake);
   manager = std::make_unique<qnTaskManager>(60, nullptr, std::make_unique<FakeScreenPort>(), &factory, &settings);
 }

@@ -1,7 +1,7 @@
 // A script task tree whose scene tasks are fakes: the image plane (type 2),
 // button (6), string plane (8), input (11), sound (13), image list (15), wallpaper (43),
-// message window (45), render effect (35-39) and debug tool (32, 33, 44)
-// tasks record every message of their protocols
+// message window (45), render effect (35-39), debug tool (32, 33, 44) and
+// 3D view (42) tasks record every message of their protocols
 // together with copies of the records it points at, and answer as the test
 // says. Natives are called straight from the script task's table with any
 // argument words.
@@ -21,14 +21,15 @@
 namespace qvrtest {
 
 // What a fake copies of a message: the bytes p1 and p2 point at (0 = the
-// parameter is a value), p2 as a NUL-ended text, or p2 as 16-bit codes up to
-// and with their 0.
+// parameter is a value), p1 or p2 as a NUL-ended text, or p2 as 16-bit codes
+// up to and with their 0.
 struct SceneRecordRule {
   size_t p1_bytes = 0;
   size_t p2_bytes = 0;
   size_t p2_bytes_per_p1 = 0;  // p2 points at p1 records of this size
   bool p2_text = false;
   bool p2_codes = false;
+  bool p1_text = false;
 };
 
 struct SceneMessage {
@@ -38,7 +39,8 @@ struct SceneMessage {
   int32_t type = 0;
   intptr_t p1 = 0, p2 = 0, p3 = 0;
   std::vector<uint8_t> p1_bytes, p2_bytes;
-  std::string text;
+  std::string text;     // p2's
+  std::string p1_text;  // p1's, by a rule that asks for it
 
   // The copied p2 record read as values of T.
   template <typename T>
