@@ -14,6 +14,11 @@ namespace pf {
 
 namespace {
 
+// Layers blended together in registers at most.
+constexpr int kMaxStack = 16;
+// How far ahead of its blends each layer's texels are asked for.
+constexpr int32_t kStackPrefetchTexels = 256;
+
 // What row y of the band needs: the rows of target and depth.
 struct RowWork {
   uint32_t* dst;
@@ -103,6 +108,84 @@ __attribute__((target("avx2"))) void BlendRowAvx2(const RowWork& w, const OverLa
   _mm256_zeroupper();
   BlendPixels(w, l, texels, x, l.x_end);
 }
+
+// Whether a layer can join a stack: no depth test, and an alpha test that
+// passes every alpha above 0 (or none). A pixel of alpha 0 blends to exactly
+// the colour under it, so such a layer needs no test on the colour; only
+// the target's forced alpha is written where a layer passed.
+bool StacksInRegisters(const OverLayer& l) { return !l.depth && l.alpha_min <= 1; }
+
+// One layer's blend of eight pixels whose target colours are kept in 16-bit
+// lanes (lo: pixels 0, 1, 4, 5; hi: 2, 3, 6, 7), as BlendRowAvx2 does it.
+__attribute__((target("avx2"))) inline void BlendInLanesAvx2(__m256i s, __m256i* lo, __m256i* hi) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i r128 = _mm256_set1_epi16(128);
+  const __m256i m257 = _mm256_set1_epi16(257);
+  const __m256i alpha_lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1,
+                                            3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i alpha_hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11,
+                                            -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  const __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+  const __m256i alo = _mm256_shuffle_epi8(s, alpha_lo), ahi = _mm256_shuffle_epi8(s, alpha_hi);
+  const __m256i xlo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(slo, *lo), alo),
+                                       _mm256_sub_epi16(_mm256_slli_epi16(*lo, 8), *lo));
+  const __m256i xhi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(shi, *hi), ahi),
+                                       _mm256_sub_epi16(_mm256_slli_epi16(*hi, 8), *hi));
+  *lo = _mm256_mulhi_epu16(_mm256_add_epi16(xlo, r128), m257);
+  *hi = _mm256_mulhi_epu16(_mm256_add_epi16(xhi, r128), m257);
+}
+
+// The eight blended pixels back in bytes, with the target's forced alpha
+// where a layer passed (`seen` has alpha bits there).
+__attribute__((target("avx2"))) inline __m256i PackBlendedAvx2(__m256i lo, __m256i hi, __m256i seen, __m256i dor) {
+  const __m256i passed = _mm256_cmpgt_epi32(_mm256_srli_epi32(seen, 24), _mm256_setzero_si256());
+  return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_and_si256(passed, dor));
+}
+
+// Layers layers[0..count) of the row, in order, all over the same span: each
+// eight pixels of the target are read once (or start as the clear colour),
+// go through every layer in 16-bit lanes and are written once.
+__attribute__((target("avx2"))) void BlendStackAvx2(const RowWork& w, const OverLayer* const* layers,
+                                                    const uint32_t* const* texels, int count) {
+  const int32_t x_begin = layers[0]->x_begin, x_end = layers[0]->x_end;
+  bool all_pass = false;
+  for (int k = 0; k < count; ++k) all_pass |= layers[k]->alpha_min == 0;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i dor = _mm256_set1_epi32(static_cast<int>(w.dst_or));
+  const __m256i under = _mm256_set1_epi32(static_cast<int>(w.clear_argb));
+  const __m256i all = _mm256_set1_epi32(-1);
+  // Sixteen pixels (a cache line of each layer) at a time.
+  int32_t x = x_begin;
+  for (; x + 16 <= x_end; x += 16) {
+    __m256i* dq = reinterpret_cast<__m256i*>(w.dst + x);
+    const __m256i d0 = w.onto_clear ? under : _mm256_loadu_si256(dq);
+    const __m256i d1 = w.onto_clear ? under : _mm256_loadu_si256(dq + 1);
+    __m256i lo0 = _mm256_unpacklo_epi8(d0, zero), hi0 = _mm256_unpackhi_epi8(d0, zero);
+    __m256i lo1 = _mm256_unpacklo_epi8(d1, zero), hi1 = _mm256_unpackhi_epi8(d1, zero);
+    __m256i seen0 = zero, seen1 = zero;  // the texels or-ed: alpha bits set where a layer passed
+    for (int k = 0; k < count; ++k) {
+      const uint32_t* at = texels[k] + (x - x_begin);
+      // Each layer is a stream of its own; asking for its texels ahead keeps
+      // them coming while the blends run.
+      _mm_prefetch(reinterpret_cast<const char*>(at + kStackPrefetchTexels), _MM_HINT_T0);
+      const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+      const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8));
+      seen0 = _mm256_or_si256(seen0, s0);
+      seen1 = _mm256_or_si256(seen1, s1);
+      BlendInLanesAvx2(s0, &lo0, &hi0);
+      BlendInLanesAvx2(s1, &lo1, &hi1);
+    }
+    _mm256_storeu_si256(dq, PackBlendedAvx2(lo0, hi0, all_pass ? all : seen0, dor));
+    _mm256_storeu_si256(dq + 1, PackBlendedAvx2(lo1, hi1, all_pass ? all : seen1, dor));
+  }
+  _mm256_zeroupper();
+  // The last pixels one layer after another.
+  RowWork tail = w;
+  for (int k = 0; k < count; ++k) {
+    BlendPixels(tail, *layers[k], texels[k], x, x_end);
+    tail.onto_clear = false;
+  }
+}
 #endif
 
 }  // namespace
@@ -141,6 +224,24 @@ void BlendOverLayers(const RasterTarget& target, const OverClear* clear, const O
       const uint32_t* texels = l.texels + static_cast<size_t>(y - l.y_begin) * l.texel_pitch;
 #if defined(__x86_64__)
       if (raster::Avx2Kernels()) {
+        // The following layers over the same span go with it in one pass
+        // (layers not in this row are passed over: they leave it as it is).
+        const OverLayer* stack[kMaxStack];
+        const uint32_t* stack_texels[kMaxStack];
+        int stacked = 0, next = k;
+        for (; next < count && stacked < kMaxStack; ++next) {
+          const OverLayer& m = layers[next];
+          if (!in_row(m)) continue;
+          if (!StacksInRegisters(m) || m.x_begin != l.x_begin || m.x_end != l.x_end) break;
+          stack[stacked] = &m;
+          stack_texels[stacked++] = m.texels + static_cast<size_t>(y - m.y_begin) * m.texel_pitch;
+        }
+        if (stacked >= 2) {
+          BlendStackAvx2(w, stack, stack_texels, stacked);
+          w.onto_clear = false;
+          k = next - 1;
+          continue;
+        }
         BlendRowAvx2(w, l, texels);
         w.onto_clear = false;
         continue;

@@ -19,6 +19,7 @@ class SceneFrames : public DeviceTest {
  protected:
   void SetUp() override {
     for (Ref<pf::Texture8>& t : textures) t.reset();
+    alpha_target.reset();
     Open(kSceneW, kSceneH, true);
     AlphaBlending();
     for (int i = 0; i < 3; ++i) {
@@ -53,14 +54,46 @@ class SceneFrames : public DeviceTest {
     return seen;
   }
 
-  Ref<pf::Texture8> textures[3];
-};
-
-TEST_F(SceneFrames, AFrameInAScenePaintsWhatItsCallsPaintOneByOne) {
   struct Recipe {
     const char* name;
     std::function<void()> draw;
   };
+
+  // The recipe drawn in a scene leaves the pixels and depths it leaves drawn
+  // call by call, with the AVX2 kernels or without, on one thread or several.
+  void ExpectSceneLikeCalls(const char* name, const std::function<void()>& draw) {
+    for (int threads : {1, 3}) {
+      for (bool avx2 : {true, false}) {
+        pf::UseAvx2Kernels(avx2);
+        SCOPED_TRACE(testing::Message() << name << ", " << threads << " threads" << (avx2 ? ", avx2" : ""));
+        std::vector<uint32_t> image[2], depth[2];
+        for (int in_scene = 0; in_scene < 2; ++in_scene) {
+          SetUp();
+          dev->SetDrawThreads(threads);
+          if (in_scene) {
+            ASSERT_EQ(dev->BeginScene(), pf::Hr::Ok);
+          }
+          draw();
+          if (in_scene) {
+            ASSERT_EQ(dev->EndScene(), pf::Hr::Ok);
+          }
+          image[in_scene] = Target();
+          depth[in_scene] = DepthProbe();
+        }
+        EXPECT_EQ(image[1], image[0]);
+        EXPECT_EQ(depth[1], depth[0]);
+        // Something was drawn: the frame is not the clear colour alone.
+        EXPECT_NE(std::count(image[0].begin(), image[0].end(), 0xFF203040u), static_cast<long>(image[0].size()));
+      }
+    }
+    pf::UseAvx2Kernels(true);
+  }
+
+  Ref<pf::Texture8> textures[3];
+  Ref<pf::Texture8> alpha_target;
+};
+
+TEST_F(SceneFrames, AFrameInAScenePaintsWhatItsCallsPaintOneByOne) {
   auto clear_all = [this] { dev->Clear(0, nullptr, pf::Clear::Target | pf::Clear::ZBuffer, 0xFF203040, 1.0f, 0); };
   const Recipe recipes[] = {
       {"clear and five full layers",
@@ -156,33 +189,73 @@ TEST_F(SceneFrames, AFrameInAScenePaintsWhatItsCallsPaintOneByOne) {
          Layer(1, 0, 0, kSceneW, kSceneH);
        }},
   };
-  for (const Recipe& r : recipes) {
-    for (int threads : {1, 3}) {
-      for (bool avx2 : {true, false}) {
-        pf::UseAvx2Kernels(avx2);
-        SCOPED_TRACE(testing::Message() << r.name << ", " << threads << " threads" << (avx2 ? ", avx2" : ""));
-        std::vector<uint32_t> image[2], depth[2];
-        for (int in_scene = 0; in_scene < 2; ++in_scene) {
-          SetUp();
-          dev->SetDrawThreads(threads);
-          if (in_scene) {
-            ASSERT_EQ(dev->BeginScene(), pf::Hr::Ok);
-          }
-          r.draw();
-          if (in_scene) {
-            ASSERT_EQ(dev->EndScene(), pf::Hr::Ok);
-          }
-          image[in_scene] = Target();
-          depth[in_scene] = DepthProbe();
-        }
-        EXPECT_EQ(image[1], image[0]);
-        EXPECT_EQ(depth[1], depth[0]);
-        // Something was drawn: the frame is not the clear colour alone.
-        EXPECT_NE(std::count(image[0].begin(), image[0].end(), 0xFF203040u), static_cast<long>(image[0].size()));
-      }
-    }
-  }
-  pf::UseAvx2Kernels(true);
+  for (const Recipe& r : recipes) ExpectSceneLikeCalls(r.name, r.draw);
+}
+
+TEST_F(SceneFrames, LayersBlendedTogetherPaintWhatTheirCallsPaint) {
+  // Layers over the same span go through a row together; a layer that
+  // cannot (an alpha test above 1, a depth test, another span) takes its
+  // own pass between them, and rows a layer does not reach keep the others.
+  auto clear_all = [this] { dev->Clear(0, nullptr, pf::Clear::Target | pf::Clear::ZBuffer, 0xFF203040, 1.0f, 0); };
+  auto render_target = [this] {
+    // A target that keeps its alpha, cleared to a colour of alpha 0.
+    ASSERT_EQ(dev->CreateTexture(kSceneW, kSceneH, 1, pf::Usage::RenderTarget, pf::Fmt::A8R8G8B8, pf::Pool::Default,
+                                 alpha_target.out()),
+              pf::Hr::Ok);
+    Ref<pf::Surface8> level;
+    ASSERT_EQ(alpha_target->GetSurfaceLevel(0, level.out()), pf::Hr::Ok);
+    ASSERT_EQ(dev->SetRenderTarget(level.p, nullptr), pf::Hr::Ok);
+    dev->Clear(0, nullptr, pf::Clear::Target, 0x00203040, 1.0f, 0);
+  };
+  const Recipe recipes[] = {
+      {"four layers without an alpha test",
+       [&] {
+         clear_all();
+         dev->SetRenderState(pf::Rs::AlphaTestEnable, 0);
+         for (int i = 0; i < 4; ++i) Layer(i % 3, 0, 0, kSceneW, kSceneH);
+       }},
+      {"an alpha test of 0 and of 2 among the layers",
+       [&] {
+         clear_all();
+         Layer(0, 0, 0, kSceneW, kSceneH);
+         dev->SetRenderState(pf::Rs::AlphaRef, 0);
+         Layer(1, 0, 0, kSceneW, kSceneH);
+         dev->SetRenderState(pf::Rs::AlphaRef, 2);
+         Layer(2, 0, 0, kSceneW, kSceneH);
+         dev->SetRenderState(pf::Rs::AlphaRef, 1);
+         Layer(0, 0, 0, kSceneW, kSceneH);
+         Layer(1, 0, 0, kSceneW, kSceneH);
+       }},
+      {"a layer testing depth between two stacks",
+       [&] {
+         clear_all();
+         Layer(0, 0, 0, kSceneW, kSceneH);
+         Layer(1, 0, 0, kSceneW, kSceneH);
+         dev->SetRenderState(pf::Rs::ZEnable, 1);
+         Layer(2, 0, 0, kSceneW, kSceneH, 0.4f);
+         dev->SetRenderState(pf::Rs::ZEnable, 0);
+         Layer(0, 0, 0, kSceneW, kSceneH);
+         Layer(1, 0, 0, kSceneW, kSceneH);
+       }},
+      {"layers over one span whose rows differ, a layer of another span between",
+       [&] {
+         clear_all();
+         Layer(0, 7, 0, 190, 100);
+         Layer(1, 7, 40, 190, kSceneH);
+         Layer(2, 7, 90, 190, 120);
+         Layer(0, 0, 0, 100, kSceneH);
+         Layer(1, 7, 0, 190, kSceneH);
+         Layer(2, 7, 0, 190, kSceneH);
+       }},
+      {"layers onto a target of alpha 0 that keeps its alpha",
+       [&] {
+         render_target();
+         Layer(0, 0, 0, kSceneW, kSceneH);
+         Layer(1, 0, 0, kSceneW, kSceneH);
+         Layer(2, 0, 0, kSceneW, kSceneH);
+       }},
+  };
+  for (const Recipe& r : recipes) ExpectSceneLikeCalls(r.name, r.draw);
 }
 
 TEST_F(SceneFrames, PendingDrawsRunBeforeTheFrameIsShownOrHandedOut) {
