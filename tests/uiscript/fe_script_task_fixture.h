@@ -58,6 +58,7 @@ struct FeTaskWorld {
   qnImageHandle* canvas = nullptr;  // the image list's base picture
   std::vector<qnScriptEvent> events;  // records of message 147, by arrival
   std::map<const void*, int32_t> layers;  // the image list's layers by picture
+  std::map<intptr_t, qnImageListLayerBlock> layer_blocks;  // the last block each layer was set or updated with
   int32_t sound_playing = 1;          // the sound task's answer for every channel
 };
 
@@ -95,6 +96,8 @@ class FeTaskDouble : public qnTaskBase {
         }
         break;
       case kTaskTypeImageList:
+        if ((type == kImageListMsgSetLayer || type == kImageListMsgUpdateLayer) && p2)
+          world.layer_blocks[p1] = *TaskParamPtr<const qnImageListLayerBlock>(p2);
         if (type == kImageListMsgSetLayer && p2) {
           world.layers[TaskParamPtr<const qnImageListLayerBlock>(p2)->image] = static_cast<int32_t>(p1);
           return 0;
