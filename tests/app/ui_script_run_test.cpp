@@ -62,29 +62,50 @@ idle:
   jmp @idle
 )";
 
-TEST(UiScriptRun, AClickOnTheUIScriptsButtonEndsItWithTheCodeTheStartScriptWaitsFor) {
-  qvrtest::TempDir dir;
+// Writes the game: the start script above, the UI script "menu" from the
+// lines, and the 20 x 20 picture "okbtn".
+void WriteUiGame(const qvrtest::TempDir& dir, const std::vector<std::string>& menu) {
   const qvrtest::XmlKeys keys = {{"INT/int01/int", "ui.int"},   {"INT/int01/ext", "fes"},
                                  {"INT/int01/name", "fes"},     {"INT/int02/int", "image.int"},
                                  {"INT/int02/ext", "hg3"},      {"INT/int02/name", "image"},
                                  {"KEYCUSTOMIZE/key00/name", "decide"}, {"KEYCUSTOMIZE/key00/mouse1", "1"}};
   qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("ui script run", keys), {{"START.QNS", kUiStartScript}});
-  // The button covers the centre of the 320 x 240 screen; its exit code is
-  // the game variable the start script set, less 39.
   qvrauthor::ArchiveWriter scripts;
-  scripts.Add("MENU.FES", qvrauthor::FesText({"#DEFINE", "BUTTON ok", "#OBJECT FILE POS PRI DISP",
-                                              "ok okbtn 150,110 1 1", "#START", "wait 1000", "#ok.PUSH_L",
-                                              "$6 = $5 - 39", "exit $6"}));
+  scripts.Add("MENU.FES", qvrauthor::FesText(menu));
   scripts.WriteTo(dir.Join("game/ui.int"));
   qvrauthor::ArchiveWriter images;
   images.Add("OKBTN.HG3", SolidUiPicture(20, 20, 0xFF20C040u));
   images.WriteTo(dir.Join("game/image.int"));
+}
+
+TEST(UiScriptRun, AClickOnTheUIScriptsButtonEndsItWithTheCodeTheStartScriptWaitsFor) {
+  qvrtest::TempDir dir;
+  // The button covers the centre of the 320 x 240 screen; its exit code is
+  // the game variable the start script set, less 39.
+  WriteUiGame(dir, {"#DEFINE", "BUTTON ok", "#OBJECT FILE POS PRI DISP", "ok okbtn 150,110 1 1", "#START",
+                    "wait 1000", "#ok.PUSH_L", "$6 = $5 - 39", "exit $6"});
 
   const qvrtest::HeadlessRun run =
       qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_CLICK_EVERY=2", 30, false);
   EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log;
   EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("not available yet"), std::string::npos) << run.log;
+}
+
+// The button starts with no picture, hidden, in the corner: only its
+// object commands give it its picture, show it and move it to the centre,
+// where the window server's click finds it. Its PUSH_L block reads its
+// place back into variables and makes the exit code from them.
+TEST(UiScriptRun, ObjectCommandsPutTheButtonWhereTheClickFindsIt) {
+  qvrtest::TempDir dir;
+  WriteUiGame(dir, {"#DEFINE", "BUTTON ok", "#OBJECT PRI", "ok 1", "#START", "ok load okbtn", "ok pos 150",
+                    "ok pos 150 110", "ok disp", "ok enable 1", "wait 1000", "#ok.PUSH_L", "ok getpos 8 9",
+                    "$6 = $8 + $9 - 257", "exit $6"});
+
+  const qvrtest::HeadlessRun run =
+      qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_CLICK_EVERY=2", 30, false);
+  EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log;
+  EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
 }
 
 }  // namespace
