@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model3d/task_3d_view.h"
+#include "task/plane_messages.h"
 #include "task/view3d_messages.h"
 #include "tests/model3d/model_test_fixture.h"
 #include "tests/support/shd_writer.h"
@@ -135,6 +136,31 @@ TEST_F(Task3DViewTest, ALoadedSceneIsDrawnAtThePlanesDepthAmongThePlanes) {
   Ask(k3DMsgUpdateNow);
   screen_->RenderFrame();
   EXPECT_EQ(Rgb(320, 240), 0u);
+}
+
+TEST_F(Task3DViewTest, TheSceneLiesBetweenTheLowerAndTheHigherPlanes) {
+  // Depth 10 for the view: a blue plane over the whole screen at depth 1
+  // lies under it, a green square at depth 20 over it (the planes' depths
+  // order the drawing: a greater depth is drawn later, over the others).
+  const int32_t back = NewPlane(), front = NewPlane();
+  qnPlaneGeometry all{0, 0, 0, 640, 480, 0, 0, 0xFF0000FFu}, square{300, 220, 0, 40, 40, 0, 0, 0xFF00FF00u};
+  Msg(back, kPlaneMsgSolidRect, 0, &all);
+  Msg(front, kPlaneMsgSolidRect, 0, &square);
+  Msg(back, kPlaneMsgVisible, 0, 1);
+  Msg(front, kPlaneMsgVisible, 0, 1);
+  // The planes keep their places; only their depths change.
+  for (const auto& [id, depth] : {std::pair{back, 1.0f}, std::pair{front, 20.0f}}) {
+    std::vector<float> origin = Read(id, kPlaneMsgGetOrigin);
+    Vec(id, kPlaneMsgOrigin, origin[0], origin[1], depth);
+  }
+  qn3D_ViewSetupRecord setup{};
+  setup.depth = 10.0f;
+  Msg(view_id_, k3DMsgSetup, 0, &setup);
+  Ask(k3DMsgLoad, 0, TaskParam("model/quad.dae"));
+  screen_->RenderFrame();
+  EXPECT_EQ(Rgb(10, 10), 0x0000FFu) << "the lower plane around the scene";
+  EXPECT_EQ(Rgb(320, 200), 0xFF0000u) << "the scene over the lower plane";
+  EXPECT_EQ(Rgb(320, 240), 0x00FF00u) << "the higher plane over the scene";
 }
 
 TEST_F(Task3DViewTest, TheSetUpDepthPlacesTheLoadedPlane) {
