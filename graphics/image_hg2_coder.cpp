@@ -202,22 +202,32 @@ inline void ZeroSteps(uint8_t* out, uint64_t n) {
 }  // namespace
 
 void qnHgFrameDecoder::PlaneCursor::Fill(uint8_t* out, uint64_t n) {
+  // The cursor is worked on in locals: the bytes written could otherwise
+  // alias it, and every step would go through memory.
+  const uint8_t* at_run = run;
+  const uint8_t* at_data = data;
+  uint64_t run_left = left;
+  bool in_data = data_run;
   while (n != 0) {
-    if (left == 0) {
-      left = TakeRun(run);
-      data_run = !data_run;
+    if (run_left == 0) {
+      run_left = TakeRun(at_run);
+      in_data = !in_data;
     }
-    const uint64_t take = std::min(left, n);
-    if (data_run) {
-      CopySteps(out, data, take);
-      data += take;
+    const uint64_t take = std::min(run_left, n);
+    if (in_data) {
+      CopySteps(out, at_data, take);
+      at_data += take;
     } else {
       ZeroSteps(out, take);
     }
     out += take;
     n -= take;
-    left -= take;
+    run_left -= take;
   }
+  run = at_run;
+  data = at_data;
+  left = run_left;
+  data_run = in_data;
 }
 
 const uint8_t* qnHgFrameDecoder::PlaneCursor::Take(uint8_t* scratch, const uint8_t* zeros, uint64_t n) {
