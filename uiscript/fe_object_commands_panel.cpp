@@ -16,17 +16,20 @@ namespace qn::fe::objcmd {
 
 namespace {
 
-// Shows every number from first to last; one line's walk over one panel
-// takes at most kFEMaxDisplayedItems steps in all (counted in *steps), so a
-// range such as [0-2147483647] cannot hold the frame. false once the steps
-// or the panel's room are spent.
-bool ShowItemRange(qnFEScriptObjPanel* panel, int32_t first, int32_t last, int64_t* steps) {
+// The numbers one dispid line may walk over all its panels and ranges, so a
+// range such as [0-2147483647], or an array of panels, cannot hold the frame.
+constexpr int64_t kDispidLineSteps = 65536;
+
+enum class ShowOutcome { kDone, kPanelFull, kLineSpent };
+
+// Shows every number from first to last, counting the steps of the line.
+ShowOutcome ShowItemRange(qnFEScriptObjPanel* panel, int32_t first, int32_t last, int64_t* steps) {
   for (int64_t n = first; n <= last; ++n) {
-    if (*steps >= qn::kFEMaxDisplayedItems) return false;
+    if (*steps >= kDispidLineSteps) return ShowOutcome::kLineSpent;
     ++*steps;
-    if (!panel->SetDisplayed(static_cast<int32_t>(n), 1)) return false;
+    if (!panel->SetDisplayed(static_cast<int32_t>(n), 1)) return ShowOutcome::kPanelFull;
   }
-  return true;
+  return ShowOutcome::kDone;
 }
 
 // The description a ptype line gives; false when the keyword is unknown
@@ -96,17 +99,25 @@ QN_FE_OBJECT_COMMAND(DisplayItems) {
     ParseRange(context, args.Text(k).c_str(), &first, &last);
     ranges.emplace_back(first, last);
   }
+  int64_t steps = 0;
   WalkElements(context, name, index, qnFEWalk::kStop, [&](qnFEScriptObjBase* object) {
     qnFEScriptObjPanel* panel = AsPanel(object);
     if (!panel) return true;
-    int64_t steps = 0;
     for (const auto& [first, last] : ranges) {
       if (!shown) {
         panel->HideDisplayedRange(first, last);
-      } else if (!ShowItemRange(panel, first, last, &steps)) {
-        context->ReportRunError("dispid %s: a panel shows at most %d items; the rest of the line is left out", name,
+        continue;
+      }
+      const ShowOutcome outcome = ShowItemRange(panel, first, last, &steps);
+      if (outcome == ShowOutcome::kPanelFull) {
+        context->ReportRunError("dispid %s: a panel shows at most %d items; the rest is left out", name,
                                 qn::kFEMaxDisplayedItems);
         break;
+      }
+      if (outcome == ShowOutcome::kLineSpent) {
+        context->ReportRunError("dispid %s: one line shows at most %lld numbers; the rest is left out", name,
+                                static_cast<long long>(kDispidLineSteps));
+        return false;
       }
     }
     return true;

@@ -24,9 +24,9 @@ struct qnImageHandle;
 
 namespace qn {
 
-// The item numbers one panel may show at a time: a script's range of
-// numbers beyond it is refused, not stored.
-inline constexpr int32_t kFEMaxDisplayedItems = 65536;
+// The item numbers one panel may show at a time, far more than a screen
+// draws: a script's range of numbers beyond it is refused, not stored.
+inline constexpr int32_t kFEMaxDisplayedItems = 4096;
 
 }  // namespace qn
 

@@ -88,6 +88,22 @@ TEST_F(FePanelCommands, DispidOfAHugeRangeIsCapped) {
   EXPECT_EQ(Panel("pan")->displayed_count(), 0);
 }
 
+// Over an array of panels one line walks a bounded number of item numbers
+// in all: the panels it reaches are filled, the rest are left as they are.
+TEST_F(FePanelCommands, DispidOverManyPanelsIsBoundedPerLine) {
+  ASSERT_TRUE(context_.DefineObjects("many", kFEObjPanel, 64, context_.objects().root()));
+  Run("many dispid 1 [0-2147483647]");
+  int64_t shown = 0;
+  for (int32_t e = 0; e < 64; ++e) shown += Panel("many", e)->displayed_count();
+  EXPECT_EQ(Panel("many", 0)->displayed_count(), qn::kFEMaxDisplayedItems);
+  EXPECT_EQ(Panel("many", 63)->displayed_count(), 0);
+  EXPECT_LE(shown, 65536);
+  // Small ranges reach every panel.
+  Run("many dispid 0 [0-2147483647]");
+  Run("many dispid 1 [1-3]");
+  for (int32_t e = 0; e < 64; ++e) EXPECT_EQ(Panel("many", e)->displayed_count(), 3) << e;
+}
+
 TEST_F(FePanelCommands, UserfontTakesFourOrSevenArguments) {
   struct Case {
     const char* line;
