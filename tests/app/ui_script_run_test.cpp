@@ -1,11 +1,13 @@
 // A UI script in the real qvr, headless: the start script sets a game
-// variable, makes a UI-script task and has it load and start a script with
-// one button at the centre of the screen. The window server clicks the
+// variable, makes an image list and a UI-script task and has it load and
+// start a script with one button at the centre of the screen, a layer of
+// the image list. The window server clicks the
 // centre; the button's PUSH_L block ends the UI script with an exit code
 // computed from the game variable, and the start script, which reads the
 // task's exit code every frame, quits only on that code.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,23 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+// The 0xRRGGBB pixel at (x, y) of a 24-bit frame dump; -1 when the file is
+// not one or the point lies outside it.
+int64_t FramePixel(const std::string& path, uint32_t x, uint32_t y) {
+  const std::string b = qvrtest::TempDir::ReadFile(path);
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+  };
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (u32(28) & 0xFFFF) != 24) return -1;
+  const uint32_t offset = u32(10), width = u32(18), height = u32(22);
+  const uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
+  if (x >= width || y >= height || offset + stride * height > b.size()) return -1;
+  const size_t at = offset + stride * (height - 1 - y) + uint64_t(x) * 3;
+  return int64_t(uint8_t(b[at + 2])) << 16 | int64_t(uint8_t(b[at + 1])) << 8 | int64_t(uint8_t(b[at]));
+}
 
 // A w x h HG-3 picture of one colour (bytes B, G, R, A of bgra).
 std::string SolidUiPicture(uint32_t w, uint32_t h, uint32_t bgra) {
@@ -31,6 +50,7 @@ constexpr const char* kUiStartScript = R"(
   .globals 256
   .string 32 "FE Script"
   .string 64 "menu"
+  .string 96 "layers"
   push 16
   native 209 4    ; the game variables
   push 5
@@ -43,9 +63,21 @@ constexpr const char* kUiStartScript = R"(
   push 32
   native 66 12
   popto G4
+  push 15         ; an image list for its pictures
+  push G8
+  push 96
+  native 66 12
+  popto G16
+  push G16
+  push 320
+  push 240
+  native 256 12   ; a canvas the size of the screen
   push G4
   push 64
   native 447 8    ; the variables, then "menu"
+  push G4
+  push G16
+  native 449 8    ; the image list
   push G4
   native 448 4    ; start
 wait:
@@ -63,33 +95,40 @@ idle:
 )";
 
 // Writes the game: the start script above, the UI script "menu" from the
-// lines, and the 20 x 20 picture "okbtn".
+// lines, and the 40 x 40 picture "okbtn".
 void WriteUiGame(const qvrtest::TempDir& dir, const std::vector<std::string>& menu) {
-  const qvrtest::XmlKeys keys = {{"INT/int01/int", "ui.int"},   {"INT/int01/ext", "fes"},
+  qvrtest::XmlKeys keys = qvrtest::TiledScreenKeys();
+  keys.insert(keys.end(), {{"INT/int01/int", "ui.int"},   {"INT/int01/ext", "fes"},
                                  {"INT/int01/name", "fes"},     {"INT/int02/int", "image.int"},
                                  {"INT/int02/ext", "hg3"},      {"INT/int02/name", "image"},
-                                 {"KEYCUSTOMIZE/key00/name", "decide"}, {"KEYCUSTOMIZE/key00/mouse1", "1"}};
+                                 {"KEYCUSTOMIZE/key00/name", "decide"}, {"KEYCUSTOMIZE/key00/mouse1", "1"}});
   qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("ui script run", keys), {{"START.QNS", kUiStartScript}});
   qvrauthor::ArchiveWriter scripts;
   scripts.Add("MENU.FES", qvrauthor::FesText(menu));
   scripts.WriteTo(dir.Join("game/ui.int"));
   qvrauthor::ArchiveWriter images;
-  images.Add("OKBTN.HG3", SolidUiPicture(20, 20, 0xFF20C040u));
+  images.Add("OKBTN.HG3", SolidUiPicture(40, 40, 0xFF20C040u));
   images.WriteTo(dir.Join("game/image.int"));
 }
 
 TEST(UiScriptRun, AClickOnTheUIScriptsButtonEndsItWithTheCodeTheStartScriptWaitsFor) {
   qvrtest::TempDir dir;
   // The button covers the centre of the 320 x 240 screen; its exit code is
-  // the game variable the start script set, less 39.
-  WriteUiGame(dir, {"#DEFINE", "BUTTON ok", "#OBJECT FILE POS PRI DISP", "ok okbtn 150,110 1 1", "#START",
-                    "wait 1000", "#ok.PUSH_L", "$6 = $5 - 39", "exit $6"});
+  // the game variable the start script set, less 39. The full-screen PLANE
+  // shows the image list's canvas.
+  WriteUiGame(dir, {"#DEFINE", "PLANE view", "BUTTON ok", "#OBJECT SIZE POS PRI DISP", "view 320,240 0,0 1 1",
+                    "#OBJECT FILE POS PRI DISP", "ok okbtn 140,100 1 1", "#START", "wait 1000", "#ok.PUSH_L",
+                    "$6 = $5 - 39", "exit $6"});
 
   const qvrtest::HeadlessRun run =
-      qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_CLICK_EVERY=2", 30, false);
+      qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_CLICK_EVERY=3 QVR_FRAME_EVERY=1", 30);
   EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log;
   EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("not available yet"), std::string::npos) << run.log;
+  // The player saw the button at its place.
+  ASSERT_FALSE(run.frames.empty()) << run.log;
+  EXPECT_EQ(FramePixel(run.frames.back(), 160, 120), 0x20C040) << run.frames.back();
+  EXPECT_NE(FramePixel(run.frames.back(), 100, 120), 0x20C040);
 }
 
 // The button starts with no picture, hidden, in the corner: only its
