@@ -118,6 +118,8 @@ void qnTaskFEScript::CreateContext(qnExprContext* expr) {
   DropContext();
   expr_ = expr;
   context_ = std::make_unique<qnFEScriptContext>(expr);
+  // A key held now reaches the new context at its first update.
+  held_state_ = 0;
   context_->SetReadCallback(ReadFEScriptTaskFile, this);
   context_->SetErrorCallback(IgnoreFEScriptTaskError, this);
   context_->SetScriptName(script_name_);

@@ -144,6 +144,20 @@ TEST_F(FeScriptTaskInput, TheHeldKeyKeepsTheClickUntilReleased) {
   EXPECT_FALSE(Task(id_)->context()->run().click_pending);
 }
 
+// A context made again while the key is held learns that it is held.
+TEST_F(FeScriptTaskInput, ANewContextLearnsTheHeldKey) {
+  OpenScript({"#START", "wait 1000"});
+  world_.button_state[12] = 1;
+  Frame();
+  ASSERT_EQ(Var("_CLICK_L_"), -1);
+  Send(parent_, id_, kFEScriptMsgCreateContext, 0, TaskParam(&expr_));
+  Send(parent_, id_, kFEScriptMsgLoadFile, 0, TaskParam("menu.fes"));
+  EXPECT_EQ(Var("_CLICK_L_"), 0);
+  Frame();
+  EXPECT_EQ(Var("_CLICK_L_"), -1);
+  EXPECT_TRUE(Task(id_)->context()->run().held);
+}
+
 // The wheel and page keys set their variable to the focus object (-1
 // without one) for a frame, and the input goes on.
 TEST_F(FeScriptTaskInput, WheelAndPageKeysSetTheirVariables) {

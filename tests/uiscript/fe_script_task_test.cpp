@@ -12,6 +12,7 @@
 #include "tests/support/config_env.h"
 #include "tests/uiscript/fe_realiser_fixture.h"
 #include "tests/uiscript/fe_script_task_fixture.h"
+#include "uiscript/fe_panel_objects.h"
 #include "uiscript/fe_sound_objects.h"
 
 namespace {
@@ -227,6 +228,17 @@ TEST_F(FeScriptTask, ASecondContextReplacesTheFirst) {
   Frame();
   EXPECT_EQ(expr_.GetVariable(1), 7);
   EXPECT_EQ(Record(id, "pic"), nullptr);
+}
+
+// Save panels read their save files from the root's save folder.
+TEST_F(FeScriptTask, SavePanelsTakeTheRootsSaveFolder) {
+  const std::string folder = dir_.Join("saves");
+  Send(parent_, 0, kTaskMsgSetSaveFolder, 0, TaskParam(folder.c_str()));
+  WriteScript("menu.fes", {"#DEFINE", "SAVEPANEL slot[2]", "#START", "wait 1000"});
+  const int32_t id = Open("menu.fes");
+  const auto* slot = dynamic_cast<const qnFEScriptObjSavePanel*>(Task(id)->context()->objects().Find("slot", 1));
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(std::string(slot->save_folder()), folder);
 }
 
 // A creator without game variables hands over none: the script runs
