@@ -93,13 +93,14 @@ __attribute__((target("avx2"))) void BlendRowAvx2(const RowWork& w, const OverLa
     const __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
     const __m256i alo = _mm256_shuffle_epi8(s, alpha_lo), ahi = _mm256_shuffle_epi8(s, alpha_hi);
     // round((s * a + d * (255 - a)) / 255) as ((x + 128) * 257) >> 16, with
-    // x = (s - d) * a + 256 * d - d: one multiply instead of two. The terms
-    // wrap in 16 bits, but x itself lies in [0, 65025], so the wrapped sum
-    // is x exactly.
-    const __m256i xlo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(slo, dlo), alo),
-                                         _mm256_sub_epi16(_mm256_slli_epi16(dlo, 8), dlo));
-    const __m256i xhi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(shi, dhi), ahi),
-                                         _mm256_sub_epi16(_mm256_slli_epi16(dhi, 8), dhi));
+    // x = s * a + d * (255 - a) <= 65025; 255 - a is a ^ 255 in the lane.
+    // Two multiplies take fewer instructions than one with the shifts and
+    // subtractions that rewriting x for a single one costs.
+    const __m256i m255 = _mm256_set1_epi16(255);
+    const __m256i xlo =
+        _mm256_add_epi16(_mm256_mullo_epi16(slo, alo), _mm256_mullo_epi16(dlo, _mm256_xor_si256(alo, m255)));
+    const __m256i xhi =
+        _mm256_add_epi16(_mm256_mullo_epi16(shi, ahi), _mm256_mullo_epi16(dhi, _mm256_xor_si256(ahi, m255)));
     const __m256i lo = _mm256_mulhi_epu16(_mm256_add_epi16(xlo, r128), m257);
     const __m256i hi = _mm256_mulhi_epu16(_mm256_add_epi16(xhi, r128), m257);
     const __m256i out = _mm256_or_si256(_mm256_packus_epi16(lo, hi), dor);
@@ -127,10 +128,11 @@ __attribute__((target("avx2"))) inline void BlendInLanesAvx2(__m256i s, __m256i*
                                             -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
   const __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
   const __m256i alo = _mm256_shuffle_epi8(s, alpha_lo), ahi = _mm256_shuffle_epi8(s, alpha_hi);
-  const __m256i xlo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(slo, *lo), alo),
-                                       _mm256_sub_epi16(_mm256_slli_epi16(*lo, 8), *lo));
-  const __m256i xhi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(shi, *hi), ahi),
-                                       _mm256_sub_epi16(_mm256_slli_epi16(*hi, 8), *hi));
+  const __m256i m255 = _mm256_set1_epi16(255);
+  const __m256i xlo =
+      _mm256_add_epi16(_mm256_mullo_epi16(slo, alo), _mm256_mullo_epi16(*lo, _mm256_xor_si256(alo, m255)));
+  const __m256i xhi =
+      _mm256_add_epi16(_mm256_mullo_epi16(shi, ahi), _mm256_mullo_epi16(*hi, _mm256_xor_si256(ahi, m255)));
   *lo = _mm256_mulhi_epu16(_mm256_add_epi16(xlo, r128), m257);
   *hi = _mm256_mulhi_epu16(_mm256_add_epi16(xhi, r128), m257);
 }
