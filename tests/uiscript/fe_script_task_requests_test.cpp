@@ -4,6 +4,7 @@
 // button's priority and the records a script sends its neighbours.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,12 @@ TEST_F(FeScriptTaskRequests, AChildUIScriptRunsAndItsExitCodeReachesTheParent) {
   Frame();  // the child runs first: its exit code is there for the parent
   EXPECT_EQ(expr_.GetVariable(5), 1);
   EXPECT_EQ(Var(id_, "_EXITCODE_"), 3);
+  // The child's low button, one level deeper, takes input before its parent's.
+  std::map<intptr_t, intptr_t> priority_of;
+  for (const FeTaskSeen& s : Got(input(), kInputMsgRegisterReceiver))
+    priority_of[s.sender] = s.p1;  // a button registers itself
+  EXPECT_EQ(priority_of[Task(id_)->low_button()], 2);
+  EXPECT_EQ(priority_of[task->low_button()], 3);
 
   // No second child while one lives, of either kind.
   Request(qn::kFERequestExecQns, 0, 0, "other");
