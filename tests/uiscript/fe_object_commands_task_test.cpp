@@ -55,4 +55,20 @@ TEST_F(FeObjectCommandsTask, LoadDispAndPosReachTheImageList) {
   EXPECT_EQ(world_.layer_blocks[pic->layer()].visible, 0);
 }
 
+// A negative cell names no frame of the file: the picture is simply not
+// there, until a cell that is.
+TEST_F(FeObjectCommandsTask, ANegativeCellShowsNoPictureWithoutFault) {
+  dir_.WriteFile("game/red.hg3", qvrtest::FePicture(8, 8, 0xFFFF0000u));
+  WriteScript("menu.fes", {"#DEFINE", "IMAGE pic", "#OBJECT PRI", "pic 1", "#START", "pic load red.hg3 -5",
+                           "pic disp", "wait 2", "next shown", "#shown", "pic setid 0", "wait 1000"});
+  const int32_t id = Open("menu.fes");
+  Frame();
+  const auto* pic = qn::fe::AsCImage(Task(id)->context()->objects().Find("pic", 0));
+  ASSERT_NE(pic, nullptr);
+  EXPECT_FALSE(pic->has_picture());
+  Frame();
+  Frame();
+  EXPECT_TRUE(pic->has_picture());
+}
+
 }  // namespace
