@@ -93,7 +93,7 @@ int qnGlyphRenderer::SetGlyphSheet(const qnImage* image) {
 int qnGlyphRenderer::AddSheetGlyph(uint16_t code, int32_t x, int32_t y, int32_t w, int32_t h) {
   RegisteredGlyph& entry = glyphs_[code];
   qnImageHandle::ReleaseIfSet(entry.handle);
-  entry = RegisteredGlyph{nullptr, x, y, w, h};
+  entry = RegisteredGlyph{nullptr, x, y, w, h, true};
   return 1;
 }
 
@@ -177,7 +177,9 @@ void qnGlyphRenderer::CopyToOutput() {
 }
 
 int qnGlyphRenderer::DrawRegisteredGlyph(const RegisteredGlyph& entry, qnGlyphRect* rect) {
-  const qnImage* source = sheet_ ? sheet_ : entry.handle ? entry.handle->image : nullptr;
+  // An image glyph draws its own frame even when a sheet is set as well:
+  // its rectangle is the frame's, not a place on the sheet.
+  const qnImage* source = entry.on_sheet ? sheet_ : entry.handle ? entry.handle->image : nullptr;
   if (!source || !source->pixels || source->bpp != 4) return 0;
   const int32_t size = current_size_;
   if (size <= 0) return 0;

@@ -80,6 +80,7 @@ class qnGlyphRenderer {
   struct RegisteredGlyph {
     qnImageHandle* handle = nullptr;  // null for sheet glyphs
     int32_t x = 0, y = 0, w = 0, h = 0;
+    bool on_sheet = false;  // a rectangle of the sheet, else a frame of the image file
   };
   int DrawOutlineGlyph(uint16_t code, qnGlyphRect* rect);
   int DrawRegisteredGlyph(const RegisteredGlyph& entry, qnGlyphRect* rect);

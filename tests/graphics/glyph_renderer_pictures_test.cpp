@@ -122,6 +122,25 @@ TEST_F(ImageGlyphs, FramesBecomeGlyphsAndTheFirstRegistrationStays) {
   r.SetImageFile(File());  // the previous holder is let go
 }
 
+// One text may take some glyphs from a sheet and others from image frames:
+// each code draws its own picture, whichever was registered first or last.
+TEST_F(ImageGlyphs, ImageGlyphsDrawTheirFrameWhileASheetIsSet) {
+  Sheet sheet;
+  qnGlyphRenderer r(64, 64);
+  r.SetImageFile(File());
+  EXPECT_EQ(r.AddImageGlyph(0x8250, 5), 1);
+  EXPECT_EQ(r.AddImageGlyph(0x8252, 7), 1);  // does not decode
+  r.SetGlyphSheet(&sheet.image);
+  r.AddSheetGlyph(0x8251, 8, 0, 8, 8);
+  r.RenderChar(16, 0x8250, {}, false, false);
+  EXPECT_NEAR(WorkPixel(r, 8, 8)[0], 5, 1) << "the frame, not the sheet's corner";
+  EXPECT_EQ(WorkPixel(r, 8, 8)[3], 255);
+  r.RenderChar(16, 0x8251, {}, false, false);
+  EXPECT_NEAR(WorkPixel(r, 8, 8)[0], 200, 2);
+  EXPECT_TRUE(r.RenderChar(16, 0x8252, {}, false, false).Empty()) << "an undecodable frame stays a space";
+  EXPECT_EQ(r.CurrentCode(), 0x8140);
+}
+
 TEST(GlyphRendererPictures, OutputImageReceivesEveryGlyph) {
   Sheet sheet;
   qnGlyphRenderer r(64, 64);
