@@ -1,12 +1,13 @@
 // Panels as layers of the task's image list: the picture is composed from
 // the panel's shown items over a blank canvas the size of its layout file,
-// each item at the offset of the layout's cell of its number, then placed
-// like any image.
+// each item at the offset of the layout's cell of its number (texts drawn
+// glyph by glyph, fe_panel_text.cpp), then placed like any image.
 #include <algorithm>
 #include <cstring>
 
 #include "graphics/blit_request.h"
 #include "uiscript/fe_panel_objects.h"
+#include "uiscript/fe_panel_text.h"
 #include "uiscript/fe_picture_files.h"
 #include "uiscript/fe_realiser.h"
 #include "uiscript/fe_script_context.h"
@@ -129,7 +130,8 @@ void qnFERealiser::ComposePanel(qnImageHandle& holder, qnFEScriptObjPanel& panel
         if (pictures_ && pictures_->LoadObjectPicture(source->file_name(), &part, cell)) DrawAt(holder, part, x, y);
         break;
       }
-      default: break;  // text items draw nothing until panels have a glyph stage
+      case kFEPanelItemText: qn::fe::DrawPanelText(holder, panel, number, *item, x, y, pictures_); break;
+      default: break;
     }
   }
   ApplyTone(holder, panel);

@@ -1,9 +1,13 @@
 // Panels realised as composed pictures: the canvas from the layout file,
 // items drawn in ascending number at the layout's cell offsets, digit cells
-// of another object, tone, and the layer that shows the result.
+// of another object, texts drawn glyph by glyph from picture glyphs, tone,
+// and the layer that shows the result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "authoring/hg_picture_writer.h"
@@ -157,6 +161,176 @@ TEST_F(FeRealisePanels, ToneColoursTheComposedPictureAndAMissingLayoutRemovesThe
   Update();
   EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kImageListMsgRemoveLayer}));
   EXPECT_EQ(panel_->has_picture(), false);
+}
+
+// Texts are drawn from picture glyphs only here, so no font of the machine
+// shows: the codes 'a' to 'j' are frames 0 to 9 of glyphs.hg3 (one pixel of
+// GlyphColour(i), scaled into the glyph square), and the double-byte code
+// 0x82A0 is frame 10 of it.
+uint32_t GlyphColour(int32_t i) { return 0xff000000u | uint32_t(10 + 20 * i) << 8 | uint32_t(250 - 20 * i); }
+constexpr uint16_t kWideCode = 0x82A0;
+
+class FeRealisePanelTexts : public FeRealisePanels {
+ protected:
+  static constexpr int32_t kWidth = 80, kHeight = 48;
+  // Item 1 sits at (3, 2) of the 80 x 48 layout text.hg3.
+  static constexpr int32_t kPlaceX = 3, kPlaceY = 2;
+
+  void SetUp() override {
+    FeRealisePanels::SetUp();
+    std::vector<qvrauthor::Hg3Frame> glyphs;
+    for (uint32_t i = 0; i < 11; ++i) glyphs.push_back(Frame(i, 1, 1, GlyphColour(int32_t(i)), 0, 0, 1, 1));
+    dir_.WriteFile("game/glyphs.hg3", File(glyphs));
+    dir_.WriteFile("game/text.hg3", File({Frame(1, 1, 1, 0, kPlaceX, kPlaceY, kWidth, kHeight)}));
+    ASSERT_TRUE(panel_->SetFileName("text.hg3"));
+  }
+  void AddImageGlyphs(int32_t number) {
+    for (int32_t i = 0; i < 10; ++i)
+      panel_->AddFontEntry(number, Entry("glyphs.hg3", uint16_t('a' + i), {0, 0, 0, 0, i}));
+    panel_->AddFontEntry(number, Entry("GLYPHS.hg3", kWideCode, {0, 0, 0, 0, 10}));
+  }
+  static qnFEFontEntry Entry(const char* file, uint16_t code, std::vector<int32_t> values) {
+    qnFEFontEntry entry;
+    EXPECT_TRUE(entry.name.Assign(file));
+    entry.code = code;
+    std::copy(values.begin(), values.end(), entry.values);
+    return entry;
+  }
+  static qnFEPanelTextStyle Style(int32_t size, int32_t per_line, int32_t max_lines, int32_t gap) {
+    qnFEPanelTextStyle style;
+    style.size = size;
+    style.colour = 0x123456;
+    style.per_line = per_line;
+    style.max_lines = max_lines;
+    style.line_gap = gap;
+    return style;
+  }
+  // The panel as 0xAARRGGBB pixels, row by row.
+  std::vector<uint32_t> Pixels() {
+    std::vector<uint32_t> out;
+    const qnImageHandle& picture = Picture();
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) out.push_back(PixelOf(picture, x, y));
+    return out;
+  }
+  // A glyph drawn with its pen at (x, y) covers the size x size square one
+  // pixel right of and below the pen, cut by the panel.
+  static void Square(std::vector<uint32_t>& pixels, int32_t x, int32_t y, int32_t size, uint32_t colour) {
+    for (int32_t py = std::max(y + 1, 0); py <= std::min(y + size, kHeight - 1); ++py)
+      for (int32_t px = std::max(x + 1, 0); px <= std::min(x + size, kWidth - 1); ++px)
+        pixels[size_t(py * kWidth + px)] = colour;
+  }
+  // The first pixel that differs, or "none". A glyph picture scaled into its
+  // square comes out within a few levels of its colour (the blitter's
+  // fixed-point sampling; glyph colours lie 20 levels apart); an empty pixel
+  // must stay empty exactly.
+  static std::string FirstDifference(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want) {
+    for (size_t i = 0; i < got.size(); ++i) {
+      bool same = (got[i] == 0) == (want[i] == 0);
+      for (int c = 0; c < 4 && same; ++c)
+        same = std::abs(int(got[i] >> (8 * c) & 0xff) - int(want[i] >> (8 * c) & 0xff)) <= 4;
+      if (!same) {
+        char text[96];
+        std::snprintf(text, sizeof text, "at (%d, %d): 0x%08X, expected 0x%08X", int(i % kWidth), int(i / kWidth),
+                      got[i], want[i]);
+        return text;
+      }
+    }
+    return "none";
+  }
+};
+
+TEST_F(FeRealisePanelTexts, CharactersAdvanceByTheirWidthAndWrapAtTheTextsCapacity) {
+  struct Pen {
+    int32_t x, y;   // from the item's place
+    int32_t glyph;  // frame of glyphs.hg3
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t size, per_line, max_lines, gap;
+    std::vector<Pen> pens;  // every character drawn, in order
+  };
+  const Case cases[] = {
+      {"single-byte by half the size, double-byte by the size",
+       "ab\x82\xa0"
+       "c",
+       20,
+       10,
+       1,
+       0,
+       {{0, 0, 0}, {10, 0, 1}, {20, 0, 10}, {40, 0, 2}}},
+      {"four to a line, two lines, the rest cut",
+       "abcdefghij",
+       8,
+       4,
+       2,
+       3,
+       {{0, 0, 0}, {4, 0, 1}, {8, 0, 2}, {12, 0, 3}, {0, 11, 4}, {4, 11, 5}, {8, 11, 6}, {12, 11, 7}}},
+      {"no characters per line draws nothing", "abc", 8, 0, 1, 0, {}},
+      {"a negative line gap moves lines up", "abcd", 8, 2, 3, -2, {{0, 0, 0}, {4, 0, 1}, {0, 6, 2}, {4, 6, 3}}},
+      {"the text ends at a NUL", std::string("ab\0cd", 5), 8, 10, 1, 0, {{0, 0, 0}, {4, 0, 1}}},
+      {"a size above 256 is drawn at 256, cut by the panel", "ab", INT32_MAX, 1, 2, -250, {{0, 0, 0}, {0, 6, 1}}},
+      {"a size below 1 is drawn at 1", "ab", -40, 10, 1, 0, {{0, 0, 0}, {0, 0, 1}}},
+  };
+  AddImageGlyphs(1);
+  panel_->SetDisplayed(1, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    panel_->SetItemText(1, c.text, Style(c.size, c.per_line, c.max_lines, c.gap));
+    panel_->SetFileChanged(1);
+    Update();
+    const int32_t size = std::clamp(c.size, 1, 256);
+    std::vector<uint32_t> want(size_t(kWidth * kHeight), 0);
+    for (const Pen& pen : c.pens) Square(want, kPlaceX + pen.x, kPlaceY + pen.y, size, GlyphColour(pen.glyph));
+    const std::vector<uint32_t> got = Pixels();
+    EXPECT_EQ(FirstDifference(got, want), "none");
+  }
+}
+
+TEST_F(FeRealisePanelTexts, SheetRectanglesAndImageFramesServeOneText) {
+  // sheet.hg3: a 2 x 1 picture, yellow then cyan.
+  const std::vector<uint8_t> two = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0xff};
+  dir_.WriteFile(
+      "game/sheet.hg3",
+      File({{0, {qvrauthor::Hg3StdInfo(2, 1, 32, 0, 0, 2, 1), qvrauthor::Hg3Stripe(0, 0, 1, two, 2, 1, 4)}}}));
+  panel_->AddFontEntry(1, Entry("missing.hg3", 'w', {0, 0, 1, 1, kFEFontSheetGlyph}));  // skipped
+  panel_->AddFontEntry(1, Entry("sheet.hg3", 'x', {0, 0, 1, 1, kFEFontSheetGlyph}));
+  panel_->AddFontEntry(1, Entry("sheet.hg3", 'y', {1, 0, 1, 1, kFEFontSheetGlyph}));
+  panel_->AddFontEntry(1, Entry("sheet.hg3", 'z', {1000, 0, 5, 5, kFEFontSheetGlyph}));  // off the sheet: blank
+  panel_->AddFontEntry(1, Entry("missing.hg3", 'c', {0, 0, 0, 0, 3}));                   // skipped
+  panel_->AddFontEntry(1, Entry("glyphs.hg3", 'a', {0, 0, 0, 0, 0}));
+  panel_->SetItemText(1, "xazy", Style(8, 10, 1, 0));
+  panel_->SetDisplayed(1, 1);
+  Update();
+  std::vector<uint32_t> want(size_t(kWidth * kHeight), 0);
+  Square(want, kPlaceX, kPlaceY, 8, 0xffffff00u);
+  Square(want, kPlaceX + 4, kPlaceY, 8, GlyphColour(0));
+  Square(want, kPlaceX + 12, kPlaceY, 8, 0xff00ffffu);
+  const std::vector<uint32_t> got = Pixels();
+  EXPECT_EQ(FirstDifference(got, want), "none");
+  EXPECT_EQ(panel_->font_entries_changed(), 0) << "the entries were read";
+}
+
+TEST_F(FeRealisePanelTexts, TextsTakeTheirPlaceInItemOrderUnderTheTone) {
+  // Item 1 (the text at 3, 2) lies between picture items 0 and 2, both at 0, 0.
+  AddImageGlyphs(1);
+  panel_->SetItemText(1, "a", Style(8, 10, 1, 0));
+  panel_->SetItemPicture(0, Solid(6, 6, kGreen), 1);
+  panel_->SetItemPicture(2, Solid(5, 5, kBlue), 1);
+  for (int32_t n : {2, 1, 0}) panel_->SetDisplayed(n, 1);
+  panel_->SetTone(100, 50, 100);
+  Update();
+  std::vector<uint32_t> want(size_t(kWidth * kHeight), 0);
+  Square(want, -1, -1, 6, kGreen);
+  Square(want, kPlaceX, kPlaceY, 8, GlyphColour(0));
+  Square(want, -1, -1, 5, kBlue);
+  for (uint32_t& pixel : want) {
+    const uint32_t green = (pixel >> 8 & 0xff) * 50 / 100;
+    pixel = (pixel & 0xffff00ffu) | green << 8;
+  }
+  const std::vector<uint32_t> got = Pixels();
+  EXPECT_EQ(FirstDifference(got, want), "none");
 }
 
 }  // namespace
