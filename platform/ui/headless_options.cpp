@@ -19,6 +19,9 @@ uint64_t ParseCount(const char* text) {
   return value;
 }
 
+// Window places are far below this.
+constexpr uint64_t kMaxClickCoordinate = 65535;
+
 }  // namespace
 
 HeadlessOptions ParseHeadlessOptions(const char* (*get)(const char* name)) {
@@ -49,6 +52,25 @@ HeadlessOptions ParseHeadlessOptions(const char* (*get)(const char* name)) {
       if (frame != 0 && command != 0 && command <= 0xFFFF) {
         options.menu_picks.emplace_back(frame, static_cast<uint16_t>(command));
       }
+    }
+  }
+  if (const char* clicks = get("QVR_CLICK_AT")) {
+    // "N:x,y" entries split at ';'; a malformed one is skipped.
+    std::string_view rest(clicks);
+    while (!rest.empty()) {
+      const size_t semicolon = rest.find(';');
+      const std::string entry(rest.substr(0, semicolon));
+      rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
+      const size_t colon = entry.find(':');
+      const size_t comma = entry.find(',', colon == std::string::npos ? 0 : colon);
+      if (colon == std::string::npos || comma == std::string::npos) continue;
+      const uint64_t frame = ParseCount(entry.substr(0, colon).c_str());
+      const std::string x = entry.substr(colon + 1, comma - colon - 1), y = entry.substr(comma + 1);
+      const uint64_t px = ParseCount(x.c_str()), py = ParseCount(y.c_str());
+      // ParseCount reads "0" as 0 like a malformed number: a place may be 0.
+      const bool x_ok = x == "0" || (px != 0 && px <= kMaxClickCoordinate);
+      const bool y_ok = y == "0" || (py != 0 && py <= kMaxClickCoordinate);
+      if (frame != 0 && x_ok && y_ok) options.placed_clicks.push_back({frame, int(px), int(py)});
     }
   }
   return options;

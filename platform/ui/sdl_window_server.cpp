@@ -119,7 +119,9 @@ class SdlWindowServer : public WindowServer {
   ImGuiView* ViewOf(Native& n);
   void RenderDialogs();
   void Release(Native& native);
-  void ClickCentre();
+  // A left click at a place of the main window's client area, the pointer
+  // moved there first.
+  void ClickAt(int x, int y);
   // What follows every presented frame: its dump, the redraw, the clicks and
   // menu picks that fall on its number.
   void AfterPresent(HWND hwnd, uint64_t number, const std::vector<uint8_t>& dump, int dump_width, int dump_height,
@@ -158,7 +160,9 @@ class SdlWindowServer : public WindowServer {
   // second would be lost.
   static constexpr uint32_t kClickSpacingMs = 100;
   std::atomic<bool> click_due_{false};
-  uint32_t last_click_ms_ = 0;  // server thread only
+  std::mutex placed_mutex_;
+  std::deque<HeadlessOptions::PlacedClick> placed_due_;  // clicks at places, in turn
+  uint32_t last_click_ms_ = 0;                           // server thread only
   bool clicked_ = false;
   void ClickWhenDue();
 };
@@ -759,6 +763,14 @@ void SdlWindowServer::AfterPresent(HWND hwnd, uint64_t number, const std::vector
     click_due_ = true;
     Wake();
   }
+  for (const HeadlessOptions::PlacedClick& click : options_.placed_clicks) {
+    if (click.frame != number) continue;
+    {
+      std::lock_guard<std::mutex> lock(placed_mutex_);
+      placed_due_.push_back(click);
+    }
+    Wake();
+  }
   for (const auto& [frame, command] : options_.menu_picks) {
     if (frame == number && main_window != 0 && !ChooseMenuCommand(main_window, command)) {
       std::fprintf(stderr, "qvr: menu command %u is not in the menu or is greyed\n", static_cast<unsigned>(command));
@@ -767,16 +779,37 @@ void SdlWindowServer::AfterPresent(HWND hwnd, uint64_t number, const std::vector
 }
 
 void SdlWindowServer::ClickWhenDue() {
-  if (!click_due_) return;
   const uint32_t now = SDL_GetTicks();
   if (clicked_ && now - last_click_ms_ < kClickSpacingMs) return;
-  click_due_ = false;
+  HeadlessOptions::PlacedClick placed;
+  bool at_place = false;
+  {
+    std::lock_guard<std::mutex> lock(placed_mutex_);
+    if (!placed_due_.empty()) {
+      placed = placed_due_.front();
+      placed_due_.pop_front();
+      at_place = true;
+    }
+  }
+  if (!at_place && !click_due_) return;
   clicked_ = true;
   last_click_ms_ = now;
-  ClickCentre();
+  if (at_place) {
+    ClickAt(placed.x, placed.y);
+    return;
+  }
+  click_due_ = false;
+  HWND hwnd = 0;
+  {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    hwnd = main_window_;
+  }
+  auto it = natives_.find(hwnd);
+  if (it == natives_.end()) return;
+  ClickAt(it->second.state.client_width / 2, it->second.state.client_height / 2);
 }
 
-void SdlWindowServer::ClickCentre() {
+void SdlWindowServer::ClickAt(int x, int y) {
   HWND hwnd = 0;
   {
     std::lock_guard<std::mutex> lock(state_mutex_);
@@ -788,8 +821,8 @@ void SdlWindowServer::ClickCentre() {
   InputEvent click;
   click.hwnd = hwnd;
   click.button = InputEvent::kLeft;
-  click.x = s.client_width / 2;
-  click.y = s.client_height / 2 + (s.menu_bar ? kMenuBarHeight : 0);
+  click.x = x;
+  click.y = y + (s.menu_bar ? kMenuBarHeight : 0);
   // The pointer goes there first, as a player's hand would take it.
   click.kind = InputEvent::Kind::kMouseMove;
   translator_.Deliver(click);

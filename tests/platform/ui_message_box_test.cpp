@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string_view>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "platform/os/sync.h"
 #include "platform/ui/fake_window_server.h"
@@ -54,8 +57,35 @@ TEST(UiMessageBox, HeadlessVariablesAreReadAsNamed) {
   env = {{"QVR_HEADLESS", "0"}, {"QVR_MSGBOX_ANSWER", "maybe"}, {"QVR_QUIT_AFTER_FRAMES", "99999999999999999999999"}};
   o = ParseHeadlessOptions(get);
   EXPECT_FALSE(o.headless);
+  EXPECT_TRUE(o.placed_clicks.empty());
   EXPECT_EQ(o.msgbox_answer, "");
   EXPECT_EQ(o.quit_after_frames, 0u);
+}
+
+// Clicks at places: "frame:x,y" entries; a malformed entry is skipped and
+// the others stand, a place may be 0 but a frame may not.
+TEST(UiMessageBox, PlacedClicksAreReadInTheirOrder) {
+  static std::string value;
+  auto get = [](const char* name) -> const char* {
+    return std::string_view(name) == "QVR_CLICK_AT" ? value.c_str() : nullptr;
+  };
+  struct Case {
+    std::string text;
+    std::vector<std::tuple<uint64_t, int, int>> clicks;
+  };
+  const Case cases[] = {
+      {"30:100,200;45:0,479", {{30, 100, 200}, {45, 0, 479}}},
+      {"0:1,1;x:1,1;5:1;6:-1,2;7:1,2,3;8:70000,1;9:3,4", {{9, 3, 4}}},
+      {";;12:5,6;", {{12, 5, 6}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    value = c.text;
+    std::vector<std::tuple<uint64_t, int, int>> read;
+    for (const HeadlessOptions::PlacedClick& click : ParseHeadlessOptions(get).placed_clicks)
+      read.emplace_back(click.frame, click.x, click.y);
+    EXPECT_EQ(read, c.clicks) << c.text;
+  }
 }
 
 TEST(UiMessageBox, AnAnswererSeesTheTextInUtf8) {
