@@ -21,7 +21,7 @@ struct HeadlessOptions {
   // QVR_MENU_PICK: "N:command,N:command": at presented frame N the command
   // is chosen in the main window's menu, as a player's click would.
   std::vector<std::pair<uint64_t, uint16_t>> menu_picks;
-  // QVR_CLICK_AT: "N:x,y;N:x,y": at presented frame N a left click at (x, y)
+  // QVR_CLICK_AT: "N:x,y;N:x,y": after game frame N a left click at (x, y)
   // of the main window's client area (under its menu bar, when it has one).
   struct PlacedClick {
     uint64_t frame = 0;

@@ -122,8 +122,8 @@ class SdlWindowServer : public WindowServer {
   // A left click at a place of the main window's client area, the pointer
   // moved there first.
   void ClickAt(int x, int y);
-  // What follows every presented frame: its dump, the redraw, the clicks and
-  // menu picks that fall on its number.
+  // What follows every presented frame: its dump, the redraw, the clicks
+  // every N frames and the menu picks that fall on its number.
   void AfterPresent(HWND hwnd, uint64_t number, const std::vector<uint8_t>& dump, int dump_width, int dump_height,
                     HWND main_window);
   // Shows the cursor unless the game hid it or a movie shows.
@@ -645,6 +645,16 @@ void SdlWindowServer::EndSession() {
 void SdlWindowServer::GameFrameDone(HWND hwnd) {
   const uint64_t number = ++game_frames_;
   if (options_.quit_after_frames != 0 && number == options_.quit_after_frames) PostMessage(hwnd, WM_CLOSE, 0, 0);
+  // Clicks at places follow the game's frames: a menu that waits for a
+  // click presents no new picture, but its frames go on.
+  for (const HeadlessOptions::PlacedClick& click : options_.placed_clicks) {
+    if (click.frame != number) continue;
+    {
+      std::lock_guard<std::mutex> lock(placed_mutex_);
+      placed_due_.push_back(click);
+    }
+    Wake();
+  }
 }
 
 void SdlWindowServer::WindowDestroyed(HWND hwnd) {
@@ -763,14 +773,7 @@ void SdlWindowServer::AfterPresent(HWND hwnd, uint64_t number, const std::vector
     click_due_ = true;
     Wake();
   }
-  for (const HeadlessOptions::PlacedClick& click : options_.placed_clicks) {
-    if (click.frame != number) continue;
-    {
-      std::lock_guard<std::mutex> lock(placed_mutex_);
-      placed_due_.push_back(click);
-    }
-    Wake();
-  }
+
   for (const auto& [frame, command] : options_.menu_picks) {
     if (frame == number && main_window != 0 && !ChooseMenuCommand(main_window, command)) {
       std::fprintf(stderr, "qvr: menu command %u is not in the menu or is greyed\n", static_cast<unsigned>(command));
