@@ -1,12 +1,15 @@
 // Builds the demo game folder: draws its pictures, makes its music and
-// voices, assembles its start script, writes its story as scene data and
-// packs them into the game's archives next to its startup.xml.
+// voices, assembles its start script, writes its story as scene data, takes
+// its title menu's UI scripts and packs them into the game's archives next
+// to its startup.xml.
 //
 //   qvr_make_demo <demo source folder> <game folder>
 //
-// The start script and the story are text in UTF-8; their texts become
-// Shift-JIS here, as the engine reads every script and scene text.
+// The start script, the story and the UI scripts are text in UTF-8; their
+// texts become Shift-JIS here, as the engine reads every script and scene
+// text.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +19,12 @@
 #include <vector>
 
 #include "authoring/archive_writer.h"
+#include "authoring/fes_writer.h"
 #include "authoring/hg_picture_writer.h"
 #include "authoring/ogg_vorbis_writer.h"
 #include "authoring/qns_assembler.h"
 #include "authoring/scene_file_writer.h"
+#include "demo/demo_menu_pictures.h"
 #include "demo/demo_pictures.h"
 #include "demo/demo_sounds.h"
 #include "platform/os/text_codec.h"
@@ -37,13 +42,41 @@ bool ReadFile(const std::filesystem::path& path, std::string* out) {
   return true;
 }
 
-std::string Hg3File(const demo::Picture& p) {
-  qvrauthor::Hg3Frame frame{0,
-                            {qvrauthor::Hg3StdInfo(p.width, p.height, 32, p.offset_x, p.offset_y,
-                                                   int32_t(p.canvas_width), int32_t(p.canvas_height)),
-                             qvrauthor::Hg3Stripe(0, 0, p.height, p.bgra, p.width, p.height, 4)}};
-  const std::vector<uint8_t> bytes = qvrauthor::WriteHg3({frame});
+// The pictures as frames of one file, frame i with the id given (by default i).
+std::string Hg3File(const std::vector<demo::Picture>& pictures, const std::vector<uint32_t>& ids = {}) {
+  std::vector<qvrauthor::Hg3Frame> frames;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const demo::Picture& p = pictures[i];
+    // The flag tells the engine to blend the picture rather than copy it.
+    uint32_t translucent = 0;
+    for (size_t a = 3; a < p.bgra.size() && !translucent; a += 4) translucent = p.bgra[a] != 255 ? 1 : 0;
+    frames.push_back({i < ids.size() ? ids[i] : uint32_t(i),
+                      {qvrauthor::Hg3StdInfo(p.width, p.height, 32, p.offset_x, p.offset_y, int32_t(p.canvas_width),
+                                             int32_t(p.canvas_height), translucent),
+                       qvrauthor::Hg3Stripe(0, 0, p.height, p.bgra, p.width, p.height, 4)}});
+  }
+  const std::vector<uint8_t> bytes = qvrauthor::WriteHg3(frames);
   return std::string(bytes.begin(), bytes.end());
+}
+std::string Hg3File(const demo::Picture& p) { return Hg3File(std::vector<demo::Picture>{p}); }
+
+// A UI script from its UTF-8 source: its lines in Shift-JIS, joined by CR LF.
+// False with a message when a line has no Shift-JIS form.
+bool FesFile(const std::string& source, std::string* out, std::string* error) {
+  std::istringstream lines(source);
+  std::string line;
+  std::vector<std::string> converted;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string sjis;
+    if (!pf::Utf8ToSjis(line, sjis)) {
+      *error = "line " + std::to_string(converted.size() + 1) + ": text without a Shift-JIS form";
+      return false;
+    }
+    converted.push_back(sjis);
+  }
+  *out = qvrauthor::FesText(converted);
+  return true;
 }
 
 // Every ".string" text of the assembler source turned into Shift-JIS. Each
@@ -156,6 +189,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<uint8_t> story_file = qvrauthor::SceneFile(scenes);
+  qvrauthor::ArchiveWriter ui_scripts;
+  for (const char* name : {"title", "load"}) {
+    std::string text, fes;
+    const std::string file = std::string(name) + ".fes";
+    if (!ReadFile(source / file, &text) || !FesFile(text, &fes, &error)) {
+      std::fprintf(stderr, "qvr_make_demo: %s: %s\n", file.c_str(), error.empty() ? "cannot read it" : error.c_str());
+      return 1;
+    }
+    std::string archived = file;
+    std::transform(archived.begin(), archived.end(), archived.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    ui_scripts.Add(archived, fes);
+  }
 
   qvrauthor::ArchiveWriter scripts, images, sounds, scene;
   scripts.Add("START.QNS", std::string(compiled.begin(), compiled.end()));
@@ -164,6 +210,19 @@ int main(int argc, char** argv) {
   images.Add("CHARA.HG3", Hg3File(demo::DrawCharacter(kScreenWidth, kScreenHeight)));
   images.Add("NIGHT.HG3", Hg3File(demo::DrawNight(kScreenWidth, kScreenHeight)));
   images.Add("RULE.HG3", Hg3File(demo::DrawDiagonalRule(kScreenWidth, kScreenHeight)));
+  // The title menu and the load screen.
+  namespace menu = demo::menu;
+  images.Add("TITLE_BAND.HG3", Hg3File(menu::DrawTitlePanel(kScreenWidth, kScreenHeight)));
+  images.Add("MENU_START.HG3", Hg3File(menu::DrawButton(menu::ButtonIcon::kStart, kScreenWidth, kScreenHeight)));
+  images.Add("MENU_LOAD.HG3", Hg3File(menu::DrawButton(menu::ButtonIcon::kLoad, kScreenWidth, kScreenHeight)));
+  images.Add("MENU_QUIT.HG3", Hg3File(menu::DrawButton(menu::ButtonIcon::kQuit, kScreenWidth, kScreenHeight)));
+  images.Add("MENU_BACK.HG3", Hg3File(menu::DrawButton(menu::ButtonIcon::kBack, kScreenWidth, kScreenHeight)));
+  images.Add("VOLUME_TRACK.HG3", Hg3File(menu::DrawVolumeTrack(kScreenWidth, kScreenHeight)));
+  images.Add("VOLUME_KNOB.HG3", Hg3File(menu::DrawVolumeKnob(), {0, 2, 3}));
+  images.Add("LOAD_SHADE.HG3", Hg3File(menu::DrawLoadShade(kScreenWidth, kScreenHeight)));
+  images.Add("SAVE_SLOT.HG3", Hg3File(menu::DrawSlotLayout(kScreenWidth, kScreenHeight)));
+  images.Add("DIGITS.HG3", Hg3File(menu::DrawDigits()));
+  images.Add("LETTER_SHEET.HG3", Hg3File(menu::DrawLetterSheet()));
   const std::string music = qvrauthor::EncodeOggVorbis(demo::MakeMusic(), 1, demo::kSoundRate);
   if (music.empty()) {
     std::fprintf(stderr, "qvr_make_demo: the music could not be encoded\n");
@@ -186,6 +245,7 @@ int main(int argc, char** argv) {
     images.WriteTo((game / "image.int").string());
     sounds.WriteTo((game / "sound.int").string());
     scene.WriteTo((game / "scene.int").string());
+    ui_scripts.WriteTo((game / "fes.int").string());
     std::ofstream settings(game / "startup.xml", std::ios::binary | std::ios::trunc);
     settings << startup;
     if (!settings.flush()) throw std::runtime_error("cannot write startup.xml");

@@ -1,4 +1,6 @@
-; The demo game's start script: the night gives way to the evening by a
+; The demo game's start script: first the title menu, a UI script (title.fes)
+; on an image list of its own: start, load, the music volume, quit. Then
+; the night gives way to the evening by a
 ; rule-image wipe on an image plane, the evening air shimmers for a second,
 ; the character fades in over it, then the story: the message lines of the
 ; scene file story.vls, in Japanese and English, one after the other in the
@@ -24,8 +26,14 @@
 ;        the music, 416-448 the voices; G88 the scene count, G92 the scene,
 ;        G96 its line count, G100 the line, G104 the line's kind; G76 a
 ;        save container, G80 1 when the game goes on from a save; 464 the
-;        save file's name. A save holds the message number (tag 1), the
-;        scene (tag 2) and its line (tag 3).
+;        save file's name; 480-503 the title's names, G108 the scene name's
+;        length, G112 the title's image list, G116 its UI-script task, G120
+;        its exit code; 2560 the scene's name. A save holds the message
+;        number (tag 1), the scene (tag 2), its line (tag 3) and the scene's
+;        name (tag 4, a text the load screen shows).
+;
+; The title's start begins the story anew; its load goes on from the save
+; (from the beginning when there is none); its quit ends the game.
 .globals 4096
 .stack 1024
 .string 256 "bg"
@@ -42,6 +50,9 @@
 .string 432 "v_002"
 .string 448 "v_003"
 .string 464 "save0001.dat"
+.string 480 "title"
+.string 488 "FE Script"
+.string 498 "TITLE"
 
 ; The music from the first frame: streamed on channel 0, looping, at the
 ; volume the player set for music.
@@ -73,6 +84,60 @@
   push 1
   native 92 8
 
+; The title menu: its pictures are layers of an image list, which composes
+; them into the tiles the plane shows; the UI script runs until it sets its
+; exit code. It shares the game's variables (the volume passes through one).
+  push 32
+  native 209 4
+  native 68 0
+  popto G44
+  push 15               ; image list task
+  push 0
+  push 498
+  native 66 12
+  popto G112
+  push G112
+  push 640
+  push 480
+  native 256 12         ; its canvas and base plane
+  push 34               ; UI-script task, under this one
+  push G44
+  push 488
+  native 66 12
+  popto G116
+  push G116
+  push G112
+  native 449 8          ; draws into that list
+  push G116
+  push 480
+  native 447 8          ; shares the game variables, loads title.fes
+  push G116
+  native 448 4          ; runs it
+title_wait:
+  native 65 0
+  push G116
+  native 452 4
+  popto G120
+  eq G120 -1
+  jnz @title_wait
+  push G116
+  native 67 4
+  push G112
+  native 67 4
+  ne G120 3
+  jnz @title_done
+  push 0
+  native 9 4            ; quit
+title_end:
+  native 65 0
+  jmp @title_end
+title_done:
+; The music at the volume the title's slider left in game variable 10.
+  push 0
+  push 10
+  native 210 4
+  native 161 8
+
   push 256
   native 111 4
   popto G0
@@ -96,6 +161,12 @@
   native 248 4          ; its user value
   eq pop 1
   popto G80
+; Only the title's load goes on from the save.
+  eq G120 2
+  jnz @keep_save
+  set G80 0
+  drop
+keep_save:
   push G80
   jz @no_save
   set G32 240           ; the fade's last step only
@@ -251,8 +322,6 @@ fade:
   native 612 8
 
 ; From now on clicks and keys reach this task as button events.
-  native 68 0
-  popto G44
   push G44
   push 0                ; priority
   push 0                ; the whole screen
@@ -367,6 +436,17 @@ next_line:
   push 3
   push 4
   push 100
+  native 244 16
+  drop
+  push 2560
+  push G92
+  push 0
+  native 222 12         ; the scene's name (its first line)
+  popto G108
+  push G76
+  push 4
+  push G108
+  push 2560
   native 244 16
   drop
   push G76

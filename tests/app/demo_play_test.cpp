@@ -1,5 +1,8 @@
 // The demo game played by the real qvr, headless, with a click after every
-// presented frame: the night gives way to the evening by a rule-image wipe,
+// presented frame. Its title menu comes first, a UI script whose buttons the
+// test clicks at their places: start, load (the load screen shows the save
+// the story made), the music volume slider, quit. Started, the night gives
+// way to the evening by a rule-image wipe,
 // the evening shimmers under a raster wave, the character fades in over the
 // background, the three messages of the story, read line by line from the
 // game's scene data, appear in the message window one after the other, and
@@ -30,6 +33,7 @@
 
 #include <unistd.h>
 
+#include "demo/demo_menu.h"
 #include "demo/demo_sounds.h"
 #include "tests/app/demo_play_text_goldens.h"
 #include "tests/support/child_process.h"
@@ -316,6 +320,33 @@ void ExpectMusicVoicesAndFade(const std::vector<float>& mono) {
   EXPECT_GT(*std::max_element(drone.begin() + long(heard[2]), drone.begin() + long(silent_from)), kHeard);
 }
 
+// The music's drone under the title (full volume) against the drone while
+// the second message's voice speaks, after the player turned the music down
+// to a quarter on the title: well under half.
+void ExpectMusicTurnedDown(const std::vector<float>& mono) {
+  const size_t windows = mono.size() / kSoundWindow;
+  ASSERT_GT(windows, 100u) << "the run mixed less than a few seconds";
+  constexpr double kHeard = 0.05;
+  size_t music = 0;
+  while (music < windows && ToneLevel(mono, music * kSoundWindow, demo::kMusicDroneHz) < kHeard) ++music;
+  // The title: from a quarter second after the music starts (the drone
+  // swells in), for a quarter second.
+  ASSERT_LT(music + 20, windows) << "no music was heard";
+  double title = 0;
+  for (size_t w = music + 10; w < music + 20; ++w) title += ToneLevel(mono, w * kSoundWindow, demo::kMusicDroneHz) / 10;
+  size_t voice = music;
+  while (voice < windows && ToneLevel(mono, voice * kSoundWindow, demo::kVoiceHz[1]) < 2 * kHeard) ++voice;
+  ASSERT_LT(voice + 10, windows) << "the second message's voice was never heard";
+  double story = 0;
+  for (size_t w = voice; w < voice + 10; ++w) story += ToneLevel(mono, w * kSoundWindow, demo::kMusicDroneHz) / 10;
+  EXPECT_LT(story, 0.5 * title) << "the music under the story (" << story << ") is not quieter than under the title ("
+                                << title << ")";
+  EXPECT_GT(story, 0.02 * title) << "the music stopped instead of playing quieter";
+}
+
+// The window the game is played in; the screen is 640 x 480.
+constexpr int kWindowWidth = 800, kWindowHeight = 600;
+
 // A copy of the game the build made in dir/game, under an instance name of
 // its own (a demo being played meanwhile would otherwise hold the one
 // instance), with a clock that moves one frame's time per frame however
@@ -333,20 +364,61 @@ void CopyDemoGame(const qvrtest::TempDir& dir) {
   ASSERT_NE(screen, std::string::npos);
   settings.insert(screen + 8, "<no_skip>1</no_skip>");
   dir.WriteFile("game/startup.xml", settings);
-  std::filesystem::create_directories(dir.Join("home"));
+  // The player's settings name the window the game opens in, 800 x 600 (the
+  // size a first run opens as well), so the pointer is read in that window.
+  dir.WriteFile(
+      "home/.local/share/\xe3\x81\xac\xe3\x81\x88\xe3\x81\x8b\xe3\x81\x95\xe3\x81\xa8\xe3\x82\x89/qvr/setup.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><WINDOW><width>" + std::to_string(kWindowWidth) +
+          "</width><height>" + std::to_string(kWindowHeight) + "</height></WINDOW></document>\n");
 }
 
-// Plays the copied game to its end, headless, with a click after every
-// presented frame, its frames into frames_dir and its sound into
-// `sound` when given; the log. A run that hangs is ended: a plain stop
+namespace menu = demo::menu;
+
+// Clicks at the middle of the rectangle (or dx right of its left edge) after
+// the game frames first, first + every, ... (count of them), for
+// QVR_CLICK_AT. A control is clicked more than once so that a frame where it
+// is not yet there costs nothing; once it has done its work the later clicks
+// fall on a screen where nothing is there. The places are the window's: the
+// screen's scaled to the window.
+std::string ClicksOn(const menu::Rect& r, int first, int count = 3, int every = 10, int dx = -1) {
+  const int x = (dx < 0 ? r.CentreX() : r.x + dx) * kWindowWidth / 640, y = r.CentreY() * kWindowHeight / 480;
+  std::string out;
+  for (int i = 0; i < count; ++i)
+    out += (out.empty() ? "" : ";") + std::to_string(first + i * every) + ":" + std::to_string(x) + "," +
+           std::to_string(y);
+  return out;
+}
+
+// A cell of the 16 x 12 grid that holds the point.
+size_t CellAt(int32_t x, int32_t y) { return size_t(y / 40 * kColumns + x / 40); }
+bool BrightCell(const Frame& frame, size_t cell) {
+  return Channel(frame.cells[cell], 0) + Channel(frame.cells[cell], 1) + Channel(frame.cells[cell], 2) > 3 * 150;
+}
+// The title shows its load button, the load screen its back button; in the
+// story neither place is bright.
+bool ShowsTitle(const Frame& frame) {
+  return BrightCell(frame, CellAt(menu::kLoadButton.CentreX() + 20, menu::kLoadButton.CentreY()));
+}
+bool ShowsLoadScreen(const Frame& frame) {
+  return BrightCell(frame, CellAt(menu::kBackButton.CentreX(), menu::kBackButton.CentreY() - 8));
+}
+
+// Plays the copied game to its end, headless, with a click in the middle
+// after every presented frame (which starts the story from the title) unless
+// `click_every_frame` is false, and the clicks at places (QVR_CLICK_AT)
+// given, its frames into frames_dir and its sound into `sound` when given;
+// the log. A run that hangs is ended: a plain stop
 // signal becomes a close request that a headless run may refuse, so the
 // kill follows it.
-std::string PlayToTheEnd(const qvrtest::TempDir& dir, const std::string& frames_dir, const std::string& sound) {
+std::string PlayToTheEnd(const qvrtest::TempDir& dir, const std::string& frames_dir, const std::string& sound,
+                         const std::string& clicks = "", bool click_every_frame = true) {
   std::filesystem::create_directories(frames_dir);
-  const std::string dump = sound.empty() ? std::string() : "QVR_AUDIO_DUMP='" + sound + "' ";
+  const std::string dump = (sound.empty() ? std::string() : "QVR_AUDIO_DUMP='" + sound + "' ") +
+                           (clicks.empty() ? std::string() : "QVR_CLICK_AT='" + clicks + "' ");
   const std::string command = "cd '" + dir.Join("game") + "' && HOME='" + dir.Join("home") +
-                              "' XDG_CONFIG_HOME= XDG_DATA_HOME= QVR_HEADLESS=1 QVR_CLICK_EVERY=1 QVR_FRAME_EVERY=1 " +
-                              dump + "QVR_QUIT_AFTER_FRAMES=5000 QVR_FRAME_DIR='" + frames_dir +
+                              "' XDG_CONFIG_HOME= XDG_DATA_HOME= QVR_HEADLESS=1 QVR_FRAME_EVERY=1 " +
+                              (click_every_frame ? "QVR_CLICK_EVERY=1 " : "") + dump +
+                              "QVR_QUIT_AFTER_FRAMES=5000 QVR_FRAME_DIR='" + frames_dir +
                               "' timeout -k 5 240 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") + "' 2>&1";
   const int status = std::system(command.c_str());
   const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
@@ -391,6 +463,11 @@ TEST(DemoPlay, NightWipesToEveningCharacterFadesInThreeMessagesFollowAndTheGameE
   std::string nearest;
   const int shown = FindFrame(frames, 0, kCharacterShown, 0, 4, &nearest);
   ASSERT_GE(shown, 0) << "no frame shows the character in full before the window; nearest " << nearest;
+  // The title came first, and went when its start was clicked.
+  const auto title = std::find_if(frames.begin(), frames.end(), ShowsTitle);
+  ASSERT_NE(title, frames.end()) << "no frame shows the title menu";
+  EXPECT_LT(title - frames.begin(), shown);
+  EXPECT_TRUE(std::none_of(frames.begin() + shown, frames.end(), ShowsTitle));
 
   // The wipe: the night first, then a frame in the middle of the wipe whose
   // sky lies between the night's and the evening's in every channel.
@@ -470,11 +547,68 @@ int64_t SaveUserValue(const std::string& path) {
   return value;
 }
 
+// Where the load screen's save slot differs from the save of the second
+// message of the scene "drawing", in a frame dump; empty when it shows it:
+// the message number 2 in the digits' cells and the scene's name in the
+// letters of the glyph sheet, each letter cell scaled to the text size. The
+// frame shows the 640 x 480 screen scaled to its own size, and scaling
+// softens a glyph's edges: each dot of a glyph counts as ink by the mean
+// green of its area (the ink's green is bright, the slot's dark).
+std::string SlotMismatch(const std::string& path) {
+  const std::string b = qvrtest::TempDir::ReadFile(path);
+  if (b.size() < 54) return "not a frame";
+  uint32_t offset = 0, width = 0, height = 0;
+  std::memcpy(&offset, b.data() + 10, 4);
+  std::memcpy(&width, b.data() + 18, 4);
+  std::memcpy(&height, b.data() + 22, 4);
+  const uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
+  if (width < 640 || height < 480 || offset + stride * height > b.size()) return "not a frame of the screen";
+  // The mean green of a square of the 640 x 480 screen, in frame pixels.
+  auto green = [&](double x, double y, double side) {
+    const auto x0 = uint32_t(x * width / 640), y0 = uint32_t(y * height / 480);
+    const uint32_t x1 = std::max(x0 + 1, uint32_t((x + side) * width / 640));
+    const uint32_t y1 = std::max(y0 + 1, uint32_t((y + side) * height / 480));
+    uint32_t sum = 0;
+    for (uint32_t fy = y0; fy < y1; ++fy)
+      for (uint32_t fx = x0; fx < x1; ++fx) sum += uint8_t(b[offset + stride * (height - 1 - fy) + fx * 3 + 1]);
+    return sum / ((x1 - x0) * (y1 - y0));
+  };
+  // The dots of the glyph (each `scale` pixels a side from x, y) whose ink
+  // does not show as it should.
+  auto wrong_dots = [&](const menu::Glyph& g, double x, double y, double scale) {
+    int wrong = 0;
+    for (int row = 0; row < 7; ++row)
+      for (int col = 0; col < 5; ++col) {
+        const bool inked = (g.rows[row] & (0x10 >> col)) != 0;
+        if (inked != (green(x + col * scale, y + row * scale, scale) > 85)) ++wrong;
+      }
+    return wrong;
+  };
+  const int digit = wrong_dots(*menu::FindGlyph('2'), menu::kSlotDigitX + 2, menu::kSlotDigitY + 2, menu::kDigitScale);
+  if (digit != 0) return std::to_string(digit) + " dots of the message number differ";
+  // A letter cell is scaled into the text size's square one pixel right of
+  // and below the pen; a half-width letter moves the pen by half the size.
+  const std::string name = "drawing";
+  for (size_t i = 0; i < name.size(); ++i) {
+    const double x = menu::kSlotTextX + double(i) * menu::kSlotTextSize / 2 + 1;
+    const double y = menu::kSlotTextY + 1 + menu::kGlyphTop * menu::kTextSizeScale;
+    // Two-pixel dots scaled twice blur the most: two dots may be misread,
+    // another letter in the place differs in more.
+    const int wrong = wrong_dots(*menu::FindGlyph(name[i]), x, y, menu::kTextSizeScale);
+    if (wrong > 2)
+      return "letter " + std::to_string(i) + " of the scene's name: " + std::to_string(wrong) + " dots differ";
+  }
+  return {};
+}
+
 // The game saves its place when the second message appears. A player who
 // quits then (here by the stop signal, as soon as the save is on disk) and
-// starts again finds that message on the screen, without the night, the
-// wipe or the first message; the game goes on to its end, which marks the
-// save as a finished story.
+// starts again finds the save on the title's load screen: the slot shows the
+// message number and the scene's name, and picking it shows that message,
+// without the night, the wipe or the first message; the game goes on to its
+// end, which marks the save as a finished story. On the title the player
+// also turns the music down with the volume slider: the music is quieter in
+// the story that follows than under the title.
 TEST(DemoPlay, TheSaveAtTheSecondMessageResumesThereAfterARestart) {
   qvrtest::TempDir dir;
   CopyDemoGame(dir);
@@ -498,8 +632,14 @@ TEST(DemoPlay, TheSaveAtTheSecondMessageResumesThereAfterARestart) {
   const std::string first_log = qvrtest::TempDir::ReadFile(dir.Join("first.txt"));
   ASSERT_EQ(SaveUserValue(save), 1) << "the player quit with the story under way: " << first_log;
 
-  const std::string frames_dir = dir.Join("frames");
-  PlayToTheEnd(dir, frames_dir, "");
+  // The slider a quarter of the way along its track, then the load screen,
+  // then the slot; then the story's clicks in the middle, where the title's
+  // start would have been pressed before.
+  const std::string frames_dir = dir.Join("frames"), sound = dir.Join("sound.wav");
+  const std::string clicks = ClicksOn(menu::kVolumeTrack, 30, 1, 10, menu::kVolumeTrack.w / 4) + ";" +
+                             ClicksOn(menu::kLoadButton, 60, 2) + ";" + ClicksOn(menu::kSaveSlot, 100, 2) + ";" +
+                             ClicksOn({0, 0, 640, 480}, 160, 800, 4);
+  PlayToTheEnd(dir, frames_dir, sound, clicks, false);
   const std::vector<Frame> frames = ReadFrames(frames_dir);
   ASSERT_GE(frames.size(), 2u);
   std::string nearest;
@@ -507,12 +647,48 @@ TEST(DemoPlay, TheSaveAtTheSecondMessageResumesThereAfterARestart) {
   const int second = FindMessage(frames, 0, 1, &nearest);
   ASSERT_GE(second, 0) << "the saved message never shown whole; nearest " << nearest;
   EXPECT_GE(FindMessage(frames, size_t(second) + 1, 2, &nearest), 0) << "the story did not go on; nearest " << nearest;
-  for (const Frame& frame : frames) {
-    EXPECT_GT(Distance({frame.cells[kSkyCell]}, {kNightSky}), 3) << frame.name << " shows the night";
+
+  // The title, then the load screen with the save in its slot, then the story.
+  const auto title = std::find_if(frames.begin(), frames.end(), ShowsTitle);
+  ASSERT_NE(title, frames.end()) << "no frame shows the title menu";
+  std::string slot = "no frame shows the load screen";
+  auto story = title;
+  for (auto it = title; it != frames.begin() + second; ++it) {
+    if (!ShowsLoadScreen(*it)) continue;
+    story = it + 1;
+    if (!slot.empty()) slot = SlotMismatch(frames_dir + "/" + it->name);
   }
+  EXPECT_EQ(slot, "") << "the load screen's slot does not show the save";
+  for (auto it = story; it != frames.end(); ++it) {
+    EXPECT_GT(Distance({it->cells[kSkyCell]}, {kNightSky}), 3) << it->name << " shows the night";
+    EXPECT_FALSE(ShowsTitle(*it) || ShowsLoadScreen(*it)) << it->name << " shows the title after the story went on";
+  }
+  ExpectMusicTurnedDown(ReadCaptureMono(sound));
   // The character stands there in full before the window opens.
   EXPECT_GE(FindFrame(frames, 0, kCharacterShown, 0, 4, &nearest), 0) << nearest;
   EXPECT_EQ(SaveUserValue(save), 0) << "the finished story starts from the beginning next time";
+}
+
+// The load screen's back button returns to the title, whose quit ends the
+// game at once with 0: no story is shown.
+TEST(DemoPlay, TheLoadScreenGoesBackAndTheTitlesQuitEndsTheGame) {
+  qvrtest::TempDir dir;
+  CopyDemoGame(dir);
+  const std::string frames_dir = dir.Join("frames");
+  PlayToTheEnd(dir, frames_dir, "",
+               ClicksOn(menu::kLoadButton, 10, 1) + ";" + ClicksOn(menu::kBackButton, 40, 1) + ";" +
+                   ClicksOn(menu::kQuitButton, 70),
+               false);
+  const std::vector<Frame> frames = ReadFrames(frames_dir);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_LT(frames.size(), 600u) << "the game went on after quit";
+  const auto load = std::find_if(frames.begin(), frames.end(), ShowsLoadScreen);
+  ASSERT_NE(load, frames.end()) << "the load screen never showed";
+  const auto back = std::find_if(load, frames.end(), ShowsTitle);
+  EXPECT_NE(back, frames.end()) << "the title did not come back";
+  EXPECT_FALSE(ShowsLoadScreen(frames.back()));
+  std::string nearest;
+  EXPECT_LT(FindFrame(frames, 0, kCharacterShown, 0, 4, &nearest), 0) << "the story began";
 }
 
 }  // namespace
