@@ -16,6 +16,7 @@
 #include "authoring/archive_writer.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/qns_assemble_checked.h"
+#include "tests/support/screen_pictures.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
@@ -137,25 +138,9 @@ idle:
   jmp @idle
 )";
 
-// The mean 0xRRGGBB of the middle 64 x 64 pixels of a 24-bit frame dump; -1
-// when the file is not one.
-int64_t MiddleMean(const std::string& path) {
-  const std::string b = qvrtest::TempDir::ReadFile(path);
-  auto u32 = [&](size_t at) {
-    uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-  };
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (u32(28) & 0xFFFF) != 24) return -1;
-  const uint32_t offset = u32(10), width = u32(18), height = u32(22);
-  const uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
-  if (width < 64 || height < 64 || offset + stride * height > b.size()) return -1;
-  uint64_t sum[3] = {};
-  for (uint32_t y = height / 2 - 32; y < height / 2 + 32; ++y)
-    for (uint32_t x = width / 2 - 32; x < width / 2 + 32; ++x)
-      for (int k = 0; k < 3; ++k) sum[k] += uint8_t(b[offset + stride * (height - 1 - y) + x * 3 + k]);
-  return int64_t(sum[2] / 4096) << 16 | int64_t(sum[1] / 4096) << 8 | int64_t(sum[0] / 4096);
-}
+// The mean 0xRRGGBB of the middle 64 x 64 pixels of a frame dump; -1 when
+// the file is not one.
+int64_t MiddleMean(const std::string& path) { return qvrtest::FrameCentreMean(path, 64); }
 
 int TransitionChannel(int64_t rgb, int k) { return int(rgb >> (8 * k) & 0xFF); }
 

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "authoring/archive_writer.h"
-#include "tests/graphics/image_cache_fixture.h"
 #include "tests/app/headless_game.h"
+#include "tests/graphics/image_cache_fixture.h"
 #include "tests/support/qns_assemble_checked.h"
+#include "tests/support/screen_pictures.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
@@ -71,26 +72,6 @@ idle:
   jmp @idle
 )";
 
-// The mean 0xRRGGBB of the middle 32 x 32 pixels of a 24-bit frame dump; -1
-// when the file is not one.
-int64_t CentreCellMean(const std::string& path) {
-  const std::string b = qvrtest::TempDir::ReadFile(path);
-  auto u32 = [&](size_t at) {
-    uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-  };
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (u32(28) & 0xFFFF) != 24) return -1;
-  const uint32_t offset = u32(10), width = u32(18), height = u32(22);
-  const uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
-  if (width < 32 || height < 32 || offset + stride * height > b.size()) return -1;
-  uint64_t sum[3] = {};
-  for (uint32_t y = height / 2 - 16; y < height / 2 + 16; ++y)
-    for (uint32_t x = width / 2 - 16; x < width / 2 + 16; ++x)
-      for (int k = 0; k < 3; ++k) sum[k] += uint8_t(b[offset + stride * (height - 1 - y) + x * 3 + k]);
-  return int64_t(sum[2] / 1024) << 16 | int64_t(sum[1] / 1024) << 8 | int64_t(sum[0] / 1024);
-}
-
 bool NearColour(int64_t rgb, int64_t want) {
   for (int k = 0; k < 3; ++k)
     if (std::abs(int(rgb >> (8 * k) & 0xFF) - int(want >> (8 * k) & 0xFF)) > 3) return false;
@@ -105,8 +86,8 @@ TEST(ImageBufferRun, ComposedAndInvertedPictureShowsOnThePlane) {
   // The part is a 64 x 64 square in the middle of a canvas the size of the screen.
   qvrauthor::ArchiveWriter images;
   images.Add("BG.HG3", cache_test::Hg3Picture(320, 240, 0xFFC02020u));
-  images.Add("PART.HG3",
-             cache_test::Hg3Picture(64, 64, 0xFF20C040u, {.offset_x = 128, .offset_y = 88, .canvas_w = 320, .canvas_h = 240}));
+  images.Add("PART.HG3", cache_test::Hg3Picture(64, 64, 0xFF20C040u,
+                                                {.offset_x = 128, .offset_y = 88, .canvas_w = 320, .canvas_h = 240}));
   images.WriteTo(dir.Join("game/image.int"));
 
   const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1");
@@ -114,7 +95,7 @@ TEST(ImageBufferRun, ComposedAndInvertedPictureShowsOnThePlane) {
   EXPECT_EQ(run.log.find("not available yet"), std::string::npos) << run.log;
   const std::vector<std::string>& names = run.frames;
   ASSERT_FALSE(names.empty()) << run.log;
-  const int64_t mean = CentreCellMean(names.back());
+  const int64_t mean = qvrtest::FrameCentreMean(names.back(), 32);
   // Green 0x20C040 inverted.
   EXPECT_TRUE(NearColour(mean, 0xDF3FBF)) << std::hex << mean;
 }

@@ -20,6 +20,7 @@
 #include "script/script_float.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/qns_assemble_checked.h"
+#include "tests/support/screen_pictures.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
@@ -145,26 +146,18 @@ struct RedSquareBox {
   bool operator==(const RedSquareBox&) const = default;
 };
 std::optional<RedSquareBox> RedBox(const std::string& path) {
-  const std::string b = qvrtest::TempDir::ReadFile(path);
-  auto u32 = [&](size_t at) {
-    uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-  };
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (u32(28) & 0xFFFF) != 24) return std::nullopt;
-  const uint32_t offset = u32(10), width = u32(18), height = u32(22);
-  const uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
-  if (offset + stride * height > b.size()) return std::nullopt;
+  qvrtest::RgbPicture picture;
+  if (!qvrtest::ReadFrameBmp(qvrtest::TempDir::ReadFile(path), picture)) return std::nullopt;
   RedSquareBox box{INT32_MAX, INT32_MAX, -1, -1};
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const size_t at = offset + stride * (height - 1 - y) + x * 3;
-      const int blue = uint8_t(b[at]), green = uint8_t(b[at + 1]), red = uint8_t(b[at + 2]);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const uint32_t rgb = picture.At(x, y);
+      const int blue = qvrtest::Channel(rgb, 0), green = qvrtest::Channel(rgb, 1), red = qvrtest::Channel(rgb, 2);
       if (red < 160 || green > 80 || blue > 80) continue;
-      box.left = std::min<int>(box.left, int(x));
-      box.top = std::min<int>(box.top, int(y));
-      box.right = std::max<int>(box.right, int(x));
-      box.bottom = std::max<int>(box.bottom, int(y));
+      box.left = std::min(box.left, x);
+      box.top = std::min(box.top, y);
+      box.right = std::max(box.right, x);
+      box.bottom = std::max(box.bottom, y);
     }
   }
   if (box.right < 0) return std::nullopt;

@@ -15,26 +15,10 @@
 #include "authoring/fes_writer.h"
 #include "authoring/hg_picture_writer.h"
 #include "tests/app/headless_game.h"
+#include "tests/support/screen_pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// The 0xRRGGBB pixel at (x, y) of a 24-bit frame dump; -1 when the file is
-// not one or the point lies outside it.
-int64_t FramePixel(const std::string& path, uint32_t x, uint32_t y) {
-  const std::string b = qvrtest::TempDir::ReadFile(path);
-  auto u32 = [&](size_t at) {
-    uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-  };
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (u32(28) & 0xFFFF) != 24) return -1;
-  const uint32_t offset = u32(10), width = u32(18), height = u32(22);
-  const uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
-  if (x >= width || y >= height || offset + stride * height > b.size()) return -1;
-  const size_t at = offset + stride * (height - 1 - y) + uint64_t(x) * 3;
-  return int64_t(uint8_t(b[at + 2])) << 16 | int64_t(uint8_t(b[at + 1])) << 8 | int64_t(uint8_t(b[at]));
-}
 
 // A w x h HG-3 picture of one colour (bytes B, G, R, A of bgra).
 std::string SolidUiPicture(uint32_t w, uint32_t h, uint32_t bgra) {
@@ -98,10 +82,14 @@ idle:
 // lines, and the 40 x 40 picture "okbtn".
 void WriteUiGame(const qvrtest::TempDir& dir, const std::vector<std::string>& menu) {
   qvrtest::XmlKeys keys = qvrtest::TiledScreenKeys();
-  keys.insert(keys.end(), {{"INT/int01/int", "ui.int"},   {"INT/int01/ext", "fes"},
-                                 {"INT/int01/name", "fes"},     {"INT/int02/int", "image.int"},
-                                 {"INT/int02/ext", "hg3"},      {"INT/int02/name", "image"},
-                                 {"KEYCUSTOMIZE/key00/name", "decide"}, {"KEYCUSTOMIZE/key00/mouse1", "1"}});
+  keys.insert(keys.end(), {{"INT/int01/int", "ui.int"},
+                           {"INT/int01/ext", "fes"},
+                           {"INT/int01/name", "fes"},
+                           {"INT/int02/int", "image.int"},
+                           {"INT/int02/ext", "hg3"},
+                           {"INT/int02/name", "image"},
+                           {"KEYCUSTOMIZE/key00/name", "decide"},
+                           {"KEYCUSTOMIZE/key00/mouse1", "1"}});
   qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("ui script run", keys), {{"START.QNS", kUiStartScript}});
   qvrauthor::ArchiveWriter scripts;
   scripts.Add("MENU.FES", qvrauthor::FesText(menu));
@@ -127,8 +115,8 @@ TEST(UiScriptRun, AClickOnTheUIScriptsButtonEndsItWithTheCodeTheStartScriptWaits
   EXPECT_EQ(run.log.find("not available yet"), std::string::npos) << run.log;
   // The player saw the button at its place.
   ASSERT_FALSE(run.frames.empty()) << run.log;
-  EXPECT_EQ(FramePixel(run.frames.back(), 160, 120), 0x20C040) << run.frames.back();
-  EXPECT_NE(FramePixel(run.frames.back(), 100, 120), 0x20C040);
+  EXPECT_EQ(qvrtest::FramePixel(run.frames.back(), 160, 120), 0x20C040) << run.frames.back();
+  EXPECT_NE(qvrtest::FramePixel(run.frames.back(), 100, 120), 0x20C040);
 }
 
 // The button starts with no picture, hidden, in the corner: only its
@@ -137,12 +125,11 @@ TEST(UiScriptRun, AClickOnTheUIScriptsButtonEndsItWithTheCodeTheStartScriptWaits
 // place back into variables and makes the exit code from them.
 TEST(UiScriptRun, ObjectCommandsPutTheButtonWhereTheClickFindsIt) {
   qvrtest::TempDir dir;
-  WriteUiGame(dir, {"#DEFINE", "BUTTON ok", "#OBJECT PRI", "ok 1", "#START", "ok load okbtn", "ok pos 150",
-                    "ok pos 150 110", "ok disp", "ok enable 1", "wait 1000", "#ok.PUSH_L", "ok getpos 8 9",
-                    "$6 = $8 + $9 - 257", "exit $6"});
+  WriteUiGame(dir,
+              {"#DEFINE", "BUTTON ok", "#OBJECT PRI", "ok 1", "#START", "ok load okbtn", "ok pos 150", "ok pos 150 110",
+               "ok disp", "ok enable 1", "wait 1000", "#ok.PUSH_L", "ok getpos 8 9", "$6 = $8 + $9 - 257", "exit $6"});
 
-  const qvrtest::HeadlessRun run =
-      qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_CLICK_EVERY=2", 30, false);
+  const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_CLICK_EVERY=2", 30, false);
   EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log;
   EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
 }

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "tests/support/temp_dir.h"
+
 namespace qvrtest {
 
 namespace {
@@ -84,6 +86,26 @@ bool ReadFrameBmp(const std::string& b, RgbPicture& out) {
       out.pixels[uint64_t(y) * width + x] = uint32_t(row[x * 3 + 2]) << 16 | uint32_t(row[x * 3 + 1]) << 8 | row[x * 3];
   }
   return true;
+}
+
+int64_t FrameCentreMean(const std::string& path, int side) {
+  RgbPicture picture;
+  if (side <= 0 || !ReadFrameBmp(TempDir::ReadFile(path), picture) || picture.width < side || picture.height < side)
+    return -1;
+  uint64_t sum[3] = {};
+  const int left = picture.width / 2 - side / 2, top = picture.height / 2 - side / 2;
+  for (int y = top; y < top + side; ++y)
+    for (int x = left; x < left + side; ++x)
+      for (int k = 0; k < 3; ++k) sum[k] += uint64_t(Channel(picture.At(x, y), k));
+  const uint64_t count = uint64_t(side) * uint64_t(side);
+  return int64_t(sum[2] / count) << 16 | int64_t(sum[1] / count) << 8 | int64_t(sum[0] / count);
+}
+
+int64_t FramePixel(const std::string& path, int x, int y) {
+  RgbPicture picture;
+  if (!ReadFrameBmp(TempDir::ReadFile(path), picture) || x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+    return -1;
+  return picture.At(x, y);
 }
 
 bool ReadXwd(const std::string& b, RgbPicture& out, std::string* error) {

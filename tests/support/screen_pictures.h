@@ -30,6 +30,14 @@ inline int Channel(uint32_t rgb, int k) { return static_cast<int>(rgb >> (8 * k)
 // the bytes are not one.
 bool ReadFrameBmp(const std::string& bytes, RgbPicture& out);
 
+// The mean 0xRRGGBB of the middle `side` x `side` pixels of the frame dump
+// at `path`; -1 when the file is not one or is smaller than that.
+int64_t FrameCentreMean(const std::string& path, int side);
+
+// The 0xRRGGBB pixel at (x, y) of the frame dump at `path`; -1 when the file
+// is not one or the point lies outside it.
+int64_t FramePixel(const std::string& path, int x, int y);
+
 // An X window dump (as xwd writes it) of a true-colour or direct-colour
 // window, 16, 24 or 32 bits a pixel in either byte order; false with the
 // reason otherwise. Pixels are taken as the masks say, without the window's
