@@ -3,6 +3,7 @@
 // the player has seen. Without a register they all give 0.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/file_manager.h"
@@ -54,6 +55,24 @@ bool ReadVariableAndEntry(qnFEScriptContext* context, const char* text, int32_t 
          ReadGalleryEntry(context, text, entry_word, group_word, entry);
 }
 
+// What the register says of an entry, asked by number or by group and name.
+using EntryByNumber = int32_t (qnSeenImageTable::*)(int32_t number) const;
+using EntryByName = int32_t (qnSeenImageTable::*)(int32_t group, std::string_view name) const;
+
+// Reads the variable (word variable_word) and the entry (word entry_word,
+// its group word 3) and stores the register's answer for the entry in the
+// variable: 0 without a register. Nothing is stored when either word is missing.
+void StoreEntryAnswer(qnFEScriptContext* context, const char* text, int32_t variable_word, int32_t entry_word,
+                      EntryByNumber by_number, EntryByName by_name) {
+  int32_t variable = 0;
+  GalleryEntry entry;
+  if (!ReadVariableAndEntry(context, text, variable_word, entry_word, 3, &variable, &entry)) return;
+  const qnSeenImageTable* cg = context->system().cg_register.get();
+  int32_t answer = 0;
+  if (cg) answer = entry.by_number ? (cg->*by_number)(entry.number) : (cg->*by_name)(entry.group, entry.name);
+  StoreVariable(context, variable, answer);
+}
+
 }  // namespace
 
 int32_t CgRegInit(qnFEScriptContext* context, char*, int32_t*, const char* text, int32_t*) {
@@ -96,37 +115,18 @@ int32_t CgReg(qnFEScriptContext* context, char*, int32_t*, const char* text, int
 }
 
 int32_t CgRegAny(qnFEScriptContext* context, char*, int32_t*, const char* text, int32_t*) {
-  int32_t variable = 0;
-  GalleryEntry entry;
-  if (!ReadVariableAndEntry(context, text, 1, 2, 3, &variable, &entry)) return 0;
-  const qnSeenImageTable* cg = context->system().cg_register.get();
-  int32_t any = 0;
-  if (cg) any = entry.by_number ? cg->AnySeenByNumber(entry.number) : cg->AnySeen(entry.group, entry.name);
-  StoreVariable(context, variable, any);
+  StoreEntryAnswer(context, text, 1, 2, &qnSeenImageTable::AnySeenByNumber, &qnSeenImageTable::AnySeen);
   return 0;
 }
 
 int32_t CgRegNum(qnFEScriptContext* context, char*, int32_t*, const char* text, int32_t*) {
-  int32_t variable = 0;
-  GalleryEntry entry;
-  if (!ReadVariableAndEntry(context, text, 2, 1, 3, &variable, &entry)) return 0;
-  const qnSeenImageTable* cg = context->system().cg_register.get();
-  int32_t count = 0;
-  if (cg) {
-    count = entry.by_number ? cg->CountSeenValuesByNumber(entry.number) : cg->CountSeenValues(entry.group, entry.name);
-  }
-  StoreVariable(context, variable, count);
+  StoreEntryAnswer(context, text, 2, 1, &qnSeenImageTable::CountSeenValuesByNumber,
+                   &qnSeenImageTable::CountSeenValues);
   return 0;
 }
 
 int32_t CgRegMax(qnFEScriptContext* context, char*, int32_t*, const char* text, int32_t*) {
-  int32_t variable = 0;
-  GalleryEntry entry;
-  if (!ReadVariableAndEntry(context, text, 2, 1, 3, &variable, &entry)) return 0;
-  const qnSeenImageTable* cg = context->system().cg_register.get();
-  int32_t count = 0;
-  if (cg) count = entry.by_number ? cg->CountValuesByNumber(entry.number) : cg->CountValues(entry.group, entry.name);
-  StoreVariable(context, variable, count);
+  StoreEntryAnswer(context, text, 2, 1, &qnSeenImageTable::CountValuesByNumber, &qnSeenImageTable::CountValues);
   return 0;
 }
 
