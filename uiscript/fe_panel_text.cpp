@@ -9,6 +9,7 @@
 #include "core/file_manager_text.h"
 #include "core/util_text.h"
 #include "graphics/blit_request.h"
+#include "graphics/glyph_compose.h"
 #include "graphics/glyph_renderer.h"
 #include "graphics/image.h"
 #include "graphics/image_handle.h"
@@ -58,27 +59,9 @@ void BlendPanelGlyph(qnImage& to, const qnPixelView& glyph, int32_t w, int32_t h
   if (w <= 0 || h <= 0 || !to.pixels) return;
   if (x >= int64_t{to.width} || y >= int64_t{to.height} || x + w <= 0 || y + h <= 0) return;
   const int64_t left = std::max<int64_t>(0, -x), top = std::max<int64_t>(0, -y);
-  qnBlitRequest request;
-  request.dest_bpp = to.bpp;
-  request.dest_pixels = to.pixels;
-  request.dest_width = static_cast<int32_t>(to.width);
-  request.dest_height = static_cast<int32_t>(to.height);
-  request.dest_stride = to.stride;
-  request.dest_x = static_cast<int32_t>(x + left);
-  request.dest_y = static_cast<int32_t>(y + top);
-  request.dest_w = static_cast<int32_t>(w - left);
-  request.dest_h = static_cast<int32_t>(h - top);
-  request.source_bpp = glyph.bpp;
-  request.source_pixels = glyph.pixels;
-  request.source_width = glyph.width;
-  request.source_height = glyph.height;
-  request.source_stride = glyph.stride;
-  request.source_x = static_cast<int32_t>(left);
-  request.source_y = static_cast<int32_t>(top);
-  request.source_w = request.dest_w;
-  request.source_h = request.dest_h;
-  request.opacity = 255;
-  BlitBlend(request);
+  const int32_t drawn_w = static_cast<int32_t>(w - left), drawn_h = static_cast<int32_t>(h - top);
+  BlitBlend(GlyphBlitRequest(PixelViewOf(to), static_cast<int32_t>(x + left), static_cast<int32_t>(y + top), drawn_w,
+                             drawn_h, glyph, static_cast<int32_t>(left), static_cast<int32_t>(top), drawn_w, drawn_h));
 }
 
 }  // namespace

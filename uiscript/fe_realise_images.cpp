@@ -11,6 +11,7 @@
 #include "core/shared_buffer.h"
 #include "core/util_rect.h"
 #include "graphics/blit_request.h"
+#include "graphics/glyph_compose.h"
 #include "script/natives_resource_path.h"
 #include "task/button_messages.h"
 #include "task/input_messages.h"
@@ -65,24 +66,10 @@ std::string AnimationPath(const char* file) {
 void Overlay(qnImageHandle& picture, const qnImageHandle& part) {
   const qnImage& to = *picture.image;
   const qnImage& from = *part.image;
-  qnBlitRequest request;
-  request.dest_bpp = to.bpp;
-  request.dest_pixels = to.pixels;
-  request.dest_width = static_cast<int32_t>(to.width);
-  request.dest_height = static_cast<int32_t>(to.height);
-  request.dest_stride = to.stride;
-  request.dest_x = static_cast<int32_t>(int64_t{from.offset_x} - to.offset_x);
-  request.dest_y = static_cast<int32_t>(int64_t{from.offset_y} - to.offset_y);
-  request.dest_w = static_cast<int32_t>(from.width);
-  request.dest_h = static_cast<int32_t>(from.height);
-  request.source_bpp = from.bpp;
-  request.source_pixels = from.pixels;
-  request.source_width = static_cast<int32_t>(from.width);
-  request.source_height = static_cast<int32_t>(from.height);
-  request.source_stride = from.stride;
-  request.source_w = static_cast<int32_t>(from.width);
-  request.source_h = static_cast<int32_t>(from.height);
-  BlitBlend(request);
+  const int32_t w = static_cast<int32_t>(from.width), h = static_cast<int32_t>(from.height);
+  BlitBlend(GlyphBlitRequest(PixelViewOf(to), static_cast<int32_t>(int64_t{from.offset_x} - to.offset_x),
+                             static_cast<int32_t>(int64_t{from.offset_y} - to.offset_y), w, h, PixelViewOf(from), 0, 0,
+                             w, h));
 }
 
 // A filled 32-bit rectangle of that size; false when the size is refused.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graphics/blit_request.h"
+#include "graphics/glyph_compose.h"
 #include "uiscript/fe_panel_objects.h"
 #include "uiscript/fe_panel_text.h"
 #include "uiscript/fe_picture_files.h"
@@ -31,27 +32,10 @@ void DrawAt(qnImageHandle& panel, const qnImageHandle& part, int32_t x, int32_t 
   const int64_t dest_y = int64_t{y} + from.offset_y + top;
   // A place far off the panel draws nothing (and must not wrap into it).
   if (dest_x >= to.width || dest_y >= to.height || dest_x + (right - left) <= 0 || dest_y + (bottom - top) <= 0) return;
-  qnBlitRequest request;
-  request.dest_bpp = to.bpp;
-  request.dest_pixels = to.pixels;
-  request.dest_width = static_cast<int32_t>(to.width);
-  request.dest_height = static_cast<int32_t>(to.height);
-  request.dest_stride = to.stride;
-  request.dest_x = static_cast<int32_t>(dest_x);
-  request.dest_y = static_cast<int32_t>(dest_y);
-  request.dest_w = static_cast<int32_t>(right - left);
-  request.dest_h = static_cast<int32_t>(bottom - top);
-  request.source_bpp = from.bpp;
-  request.source_pixels = from.pixels;
-  request.source_width = static_cast<int32_t>(from.width);
-  request.source_height = static_cast<int32_t>(from.height);
-  request.source_stride = from.stride;
-  request.source_x = static_cast<int32_t>(left);
-  request.source_y = static_cast<int32_t>(top);
-  request.source_w = request.dest_w;
-  request.source_h = request.dest_h;
-  request.opacity = 255;
-  BlitBlend(request);
+  const int32_t drawn_w = static_cast<int32_t>(right - left), drawn_h = static_cast<int32_t>(bottom - top);
+  BlitBlend(GlyphBlitRequest(PixelViewOf(to), static_cast<int32_t>(dest_x), static_cast<int32_t>(dest_y), drawn_w,
+                             drawn_h, PixelViewOf(from), static_cast<int32_t>(left), static_cast<int32_t>(top), drawn_w,
+                             drawn_h));
 }
 
 }  // namespace
