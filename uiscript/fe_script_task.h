@@ -15,6 +15,7 @@
 // the messages when they are delivered.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -128,6 +129,11 @@ class qnTaskFEScript : public qnTaskBase {
   void CarryOut(const qnFEScriptRequest& request);
   void SetBaseImage(const qnFEScriptRequest& request);
   void SetBaseImageFromPlane(const qnFEScriptRequest& request);
+  // A child of the type for the script file of the category, given this
+  // task's kept text: its id, the resolved path in `path`; 0 while a child
+  // script runs or when the name does not resolve.
+  int32_t CreateScriptChild(const char* file, const char* category, int32_t type, const char* task_name, char* path,
+                            size_t path_size);
   void StartChildUIScript(const char* file);
   void StartChildCompiledScript(const char* file);
   void EndChild(int32_t* id);

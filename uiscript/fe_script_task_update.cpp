@@ -184,15 +184,21 @@ void qnTaskFEScript::SetBaseImageFromPlane(const qnFEScriptRequest& request) {
   qnImageHandle::ReleaseIfSet(base);
 }
 
-void qnTaskFEScript::StartChildUIScript(const char* file) {
-  if (HasChild(child_fes_) || HasChild(child_qns_)) return;
+int32_t qnTaskFEScript::CreateScriptChild(const char* file, const char* category, int32_t type, const char* task_name,
+                                          char* path, size_t path_size) {
+  if (HasChild(child_fes_) || HasChild(child_qns_)) return 0;
   // A name whose resolved path does not fit is dropped, never cut: a cut
   // name could start another script.
+  if (!qn::ResolveScriptResourcePath(file, category, path, path_size)) return 0;
+  const int32_t child = CreateChild(type, task_name);
+  if (child) Ask(child, kTaskMsgSetText, 0, TaskParam(kept_text_));
+  return child;
+}
+
+void qnTaskFEScript::StartChildUIScript(const char* file) {
   char path[qn::kFERequestNameSize] = {};
-  if (!qn::ResolveScriptResourcePath(file, "fes", path, sizeof path)) return;
-  const int32_t child = CreateChild(kTaskTypeFEScript, "FE Script");
+  const int32_t child = CreateScriptChild(file, "fes", kTaskTypeFEScript, "FE Script", path, sizeof path);
   if (!child) return;
-  Ask(child, kTaskMsgSetText, 0, TaskParam(kept_text_));
   Ask(child, kFEScriptMsgCreateContext, 0, TaskParam(expr_));
   Ask(child, kFEScriptMsgImageList, 0, image_list_);
   Ask(child, kFEScriptMsgLoadFile, 0, TaskParam(path));
@@ -201,12 +207,9 @@ void qnTaskFEScript::StartChildUIScript(const char* file) {
 }
 
 void qnTaskFEScript::StartChildCompiledScript(const char* file) {
-  if (HasChild(child_fes_) || HasChild(child_qns_)) return;
   char path[qn::kFERequestNameSize] = {};
-  if (!qn::ResolveScriptResourcePath(file, "qns", path, sizeof path)) return;
-  const int32_t child = CreateChild(kTaskTypeScript, "QNS Script");
+  const int32_t child = CreateScriptChild(file, "qns", kTaskTypeScript, "QNS Script", path, sizeof path);
   if (!child) return;
-  Ask(child, kTaskMsgSetText, 0, TaskParam(kept_text_));
   Ask(child, kTaskMsgStartScript, 1, TaskParam(path));
   Ask(child, kTaskMsgScriptVariableBlock, static_cast<intptr_t>(variable_block_size_), TaskParam(variable_block_));
   child_qns_ = child;
