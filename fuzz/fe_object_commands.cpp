@@ -6,10 +6,10 @@
 // parser's own target, so one input stays quick however its lines walk them.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <iterator>
 #include <string>
 
+#include "fuzz/fe_script_fuzz_input.h"
 #include "script/expr_engine.h"
 #include "script/natives_resource_path.h"
 #include "uiscript/fe_object_reference.h"
@@ -20,37 +20,18 @@ namespace {
 
 constexpr size_t kFuzzMaxObjects = 2048;
 
-struct CommandInput {
-  const uint8_t* data;
-  size_t size;
-};
-
-int64_t ReadCommandInput(void* context, const char* name, uint8_t* destination, uint64_t capacity) {
-  const auto* input = static_cast<const CommandInput*>(context);
-  if (std::strcmp(name, "main.fes") != 0) return -1;
-  if (destination && capacity >= input->size && input->size > 0) std::memcpy(destination, input->data, input->size);
-  return static_cast<int64_t>(input->size);
-}
-
-void IgnoreCommandError(void*, const char* message) {
-  volatile size_t length = std::strlen(message);
-  (void)length;
-}
-
-int32_t ResolveCommandMotion(const char* name, const char* category, char* destination, size_t capacity) {
-  const int written = std::snprintf(destination, capacity, "%s/%s", category, name);
-  return written >= 0 && static_cast<size_t>(written) < capacity ? 1 : 0;
-}
+// The names the fuzzer's bytes stand for.
+constexpr const char* kFuzzFileNames[] = {"main.fes"};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  CommandInput input{data, size};
-  qn::SetScriptResourceResolver(ResolveCommandMotion);
+  fefuzz::FeFuzzFiles input{data, size, kFuzzFileNames, std::size(kFuzzFileNames)};
+  qn::SetScriptResourceResolver(fefuzz::ResolveFeFuzzMotion);
   qnExprContext expr(64);
   qnFEScriptContext context(&expr);
-  context.SetReadCallback(ReadCommandInput, &input);
-  context.SetErrorCallback(IgnoreCommandError, nullptr);
+  context.SetReadCallback(fefuzz::ReadFeFuzzFile, &input);
+  context.SetErrorCallback(fefuzz::IgnoreFeFuzzError, nullptr);
   if (!context.ParseFile("main.fes") || context.objects().size() > kFuzzMaxObjects) return 0;
   qnFEScriptSource& source = context.source();
   char word[qn::kFEWordSize];

@@ -5,10 +5,10 @@
 // includes and include cycles are reached.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <iterator>
 #include <string>
 
+#include "fuzz/fe_script_fuzz_input.h"
 #include "script/expr_engine.h"
 #include "script/natives_resource_path.h"
 #include "script/string_variables.h"
@@ -16,26 +16,6 @@
 #include "uiscript/fe_script_source.h"
 
 namespace {
-
-struct Input {
-  const uint8_t* data;
-  size_t size;
-};
-
-int64_t ReadInput(void* context, const char* name, uint8_t* destination, uint64_t capacity) {
-  const auto* input = static_cast<const Input*>(context);
-  if (std::strcmp(name, "a.fes") != 0 && std::strcmp(name, "b\\B.FES") != 0 && std::strcmp(name, "main.fes") != 0) {
-    return -1;
-  }
-  if (destination && capacity >= input->size && input->size > 0) std::memcpy(destination, input->data, input->size);
-  return static_cast<int64_t>(input->size);
-}
-
-void Ignore(void*, const char* message) {
-  // Touch every byte, so a message built past its end is caught.
-  volatile size_t length = std::strlen(message);
-  (void)length;
-}
 
 // Walks the block as the executor does: from line 1 along NextLine, reading
 // every word of every line.
@@ -55,26 +35,23 @@ void WalkBlock(qnFEScriptSource& source, const std::string& block) {
   }
 }
 
-// Motion files resolve without the file manager: "mot/" and the name.
-int32_t ResolveMotion(const char* name, const char* category, char* destination, size_t capacity) {
-  const int written = std::snprintf(destination, capacity, "%s/%s", category, name);
-  return written >= 0 && static_cast<size_t>(written) < capacity ? 1 : 0;
-}
+// The names the fuzzer's bytes stand for.
+constexpr const char* kFuzzFileNames[] = {"a.fes", "b\\B.FES", "main.fes"};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Input input{data, size};
+  fefuzz::FeFuzzFiles input{data, size, kFuzzFileNames, std::size(kFuzzFileNames)};
   qnStrVarTable vars;
   vars.Set(1, "if");
   vars.Set(2, "endif (a b)");
   vars.Set(3, std::string(700, 'v').c_str());
-  qn::SetScriptResourceResolver(ResolveMotion);
+  qn::SetScriptResourceResolver(fefuzz::ResolveFeFuzzMotion);
   qnExprContext expr(64);
   qnFEScriptContext context(&expr);
   qnFEScriptSource& source = context.source();
-  context.SetReadCallback(ReadInput, &input);
-  context.SetErrorCallback(Ignore, nullptr);
+  context.SetReadCallback(fefuzz::ReadFeFuzzFile, &input);
+  context.SetErrorCallback(fefuzz::IgnoreFeFuzzError, nullptr);
   source.SetStrVarTable(&vars);
   if (!context.ParseFile("main.fes")) return 0;
   char entry[qn::kFEWordSize];
