@@ -2,6 +2,7 @@
 // with which values, and the line result that tells the run to stop for it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,22 @@ struct RequestCase {
   std::string text;
 };
 
-class FeSystemRequests : public FeSystemScript {};
+class FeSystemRequests : public FeSystemScript {
+ protected:
+  // Runs the line, expecting its result, and gives the one request it queued;
+  // nothing when `queues` is false, after expecting that it queued nothing.
+  std::optional<qnFEScriptRequest> RunQueuing(const char* line, int32_t result, bool queues) {
+    EXPECT_EQ(Run(line), result);
+    const std::vector<qnFEScriptRequest> queued = Requests();
+    if (!queues) {
+      EXPECT_TRUE(queued.empty());
+      return std::nullopt;
+    }
+    EXPECT_EQ(queued.size(), 1u);
+    if (queued.size() != 1) return std::nullopt;
+    return queued[0];
+  }
+};
 
 TEST_F(FeSystemRequests, EachRequestCommandQueuesItsKindWithItsValues) {
   qnFEScriptRequest send;
@@ -53,17 +69,12 @@ TEST_F(FeSystemRequests, EachRequestCommandQueuesItsKindWithItsValues) {
   };
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(Run(c.line), c.result);
-    const std::vector<qnFEScriptRequest> queued = Requests();
-    if (c.kind < 0) {
-      EXPECT_TRUE(queued.empty());
-      continue;
-    }
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].kind, c.kind);
-    EXPECT_EQ(queued[0].value, c.value);
-    EXPECT_EQ(queued[0].aux, c.aux);
-    EXPECT_EQ(queued[0].text, c.text);
+    const std::optional<qnFEScriptRequest> queued = RunQueuing(c.line, c.result, c.kind >= 0);
+    if (!queued) continue;
+    EXPECT_EQ(queued->kind, c.kind);
+    EXPECT_EQ(queued->value, c.value);
+    EXPECT_EQ(queued->aux, c.aux);
+    EXPECT_EQ(queued->text, c.text);
   }
 }
 
@@ -122,16 +133,11 @@ TEST_F(FeSystemRequests, BaseImageNamesThePictureOrPlaneObjectByItsReference) {
   };
   for (const BaseCase& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(Run(c.line), c.result);
-    const std::vector<qnFEScriptRequest> queued = Requests();
-    if (c.kind < 0) {
-      EXPECT_TRUE(queued.empty());
-      continue;
-    }
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].kind, c.kind);
-    EXPECT_EQ(queued[0].text, c.name);
-    EXPECT_EQ(queued[0].aux, c.index);
+    const std::optional<qnFEScriptRequest> queued = RunQueuing(c.line, c.result, c.kind >= 0);
+    if (!queued) continue;
+    EXPECT_EQ(queued->kind, c.kind);
+    EXPECT_EQ(queued->text, c.name);
+    EXPECT_EQ(queued->aux, c.index);
   }
 }
 
@@ -162,16 +168,11 @@ TEST_F(FeSystemRequests, AutoMoveAimsNearTheFarCornerOfLargeObjectsAndTheMiddleO
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(Run(c.line), 0);
-    const std::vector<qnFEScriptRequest> queued = Requests();
-    if (!c.queued) {
-      EXPECT_TRUE(queued.empty());
-      continue;
-    }
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].kind, qn::kFERequestMoveCursor);
-    EXPECT_EQ(queued[0].value, c.x);
-    EXPECT_EQ(queued[0].aux, c.y);
+    const std::optional<qnFEScriptRequest> queued = RunQueuing(c.line, 0, c.queued);
+    if (!queued) continue;
+    EXPECT_EQ(queued->kind, qn::kFERequestMoveCursor);
+    EXPECT_EQ(queued->value, c.x);
+    EXPECT_EQ(queued->aux, c.y);
   }
 }
 
