@@ -9,33 +9,23 @@
 
 #include "task/button_messages.h"
 #include "task/input_messages.h"
-#include "tests/uiscript/fe_realiser_fixture.h"
-#include "tests/uiscript/fe_script_task_fixture.h"
+#include "tests/uiscript/fe_menu_task_fixture.h"
 #include "uiscript/fe_control_objects.h"
 
 namespace {
-
-using qvrtest::FeScriptTaskTest;
 
 // Virtual buttons: left, right, down, the wheel and page keys.
 constexpr intptr_t kLeft = 0;
 constexpr intptr_t kRight = 1;
 constexpr intptr_t kDown = 5;
 
-class FeScriptTaskInput : public FeScriptTaskTest {
+class FeScriptTaskInput : public qvrtest::FeMenuTaskTest {
  protected:
-  void SetUp() override {
-    FeScriptTaskTest::SetUp();
-    dir_.WriteFile("game/pic.hg3", qvrtest::FePicture(20, 10, 0xFF102030u));
-  }
   // Opens the script and lets a frame make the low button and the
   // buttons, and another settle them (a button answers its first input
   // after registering as passed on until its own update).
   void OpenScript(const std::vector<std::string>& lines) {
-    WriteScript("menu.fes", lines);
-    id_ = Open("menu.fes");
-    Frame();
-    Frame();
+    OpenMenu(lines, 2);
     low_ = Task(id_)->low_button();
     ASSERT_NE(low_, 0);
   }
@@ -45,10 +35,9 @@ class FeScriptTaskInput : public FeScriptTaskTest {
   }
   intptr_t Press(int32_t receiver, intptr_t button) { return Input(receiver, kTaskMsgReceiverButton, button, 1); }
   intptr_t Release(int32_t receiver, intptr_t button) { return Input(receiver, kTaskMsgReceiverButton, button, 0); }
-  int32_t Object(const char* name) const { return Task(id_)->context()->objects().Find(name, 0)->value(); }
+  int32_t Object(const char* name) const { return Context()->objects().Find(name, 0)->value(); }
   int32_t Var(const char* name) const { return FeScriptTaskTest::Var(id_, name); }
 
-  int32_t id_ = 0;
   int32_t low_ = 0;
 };
 

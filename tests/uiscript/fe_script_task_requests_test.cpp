@@ -14,34 +14,21 @@
 #include "script/script_vm.h"
 #include "task/input_messages.h"
 #include "tests/support/ui_windows.h"
-#include "tests/uiscript/fe_realiser_fixture.h"
-#include "tests/uiscript/fe_script_task_fixture.h"
+#include "tests/uiscript/fe_menu_task_fixture.h"
 #include "uiscript/fe_plane_objects.h"
 
 namespace {
 
-using qvrtest::FeScriptTaskTest;
 using qvrtest::FeTaskSeen;
 
-class FeScriptTaskRequests : public FeScriptTaskTest {
+class FeScriptTaskRequests : public qvrtest::FeMenuTaskTest {
  protected:
-  void SetUp() override {
-    FeScriptTaskTest::SetUp();
-    dir_.WriteFile("game/pic.hg3", qvrtest::FePicture(20, 10, 0xFF102030u));
-  }
-  void OpenScript(const std::vector<std::string>& lines) {
-    WriteScript("menu.fes", lines);
-    id_ = Open("menu.fes");
-    Frame();
-  }
+  void OpenScript(const std::vector<std::string>& lines) { OpenMenu(lines, 1); }
   // Queues the request and lets the task carry it out in its next update.
   void Request(int32_t kind, int32_t value = 0, int32_t aux = 0, const std::string& text = {}) {
     Task(id_)->context()->QueueRequest({kind, value, aux, text});
     Frame();
   }
-  qnFEScriptContext* Context() const { return Task(id_)->context(); }
-
-  int32_t id_ = 0;
 };
 
 const std::vector<std::string> kFocusScript = {
