@@ -13,6 +13,7 @@
 #include "script/data_tree.h"
 #include "tests/support/data_tree_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_folder.h"
 
 namespace {
 
@@ -34,18 +35,16 @@ class FeChTable2Files : public ::testing::Test {
  protected:
   void SetUp() override {
     game_ = dir_.Join("game");
-    std::filesystem::create_directories(game_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(game_);
+    game_folder_.Enter(game_);
   }
-  void TearDown() override { std::filesystem::current_path(previous_); }
+  void TearDown() override { game_folder_.Leave(); }
 
   qvrtest::TempDir dir_;
   std::string game_;
   qnFileManager manager_;
 
  private:
-  std::filesystem::path previous_;
+  qvrtest::WorkingFolder game_folder_;
 };
 
 TEST_F(FeChTable2Files, ReadsTheTreeFromAFileOfTheGame) {

@@ -28,6 +28,7 @@
 #include "task/task_numbers.h"
 #include "tests/support/table_file_resolver.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_folder.h"
 #include "tests/uiscript/fe_objects_fixture.h"
 #include "uiscript/fe_picture_files.h"
 #include "uiscript/fe_realiser.h"
@@ -182,9 +183,7 @@ class FeRealiserTest : public FeObjectScript {
     FeObjectScript::SetUp();
     RegisterPictureCodecs();
     game_ = dir_.Join("game");
-    std::filesystem::create_directories(game_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(game_);
+    game_folder_.Enter(game_);
     qn::SetScriptResourceResolver(Resolve);
     realiser_.SetImageList(7, {0, 0, 800, 600});
     realiser_.SetSoundTask(8);
@@ -192,7 +191,7 @@ class FeRealiserTest : public FeObjectScript {
   }
   void TearDown() override {
     FeObjectScript::TearDown();
-    std::filesystem::current_path(previous_);
+    game_folder_.Leave();
   }
   // Motions resolve as "mot/<name>.mot"; every other category keeps the
   // name, so a test names its files by their path in the game folder.
@@ -213,7 +212,7 @@ class FeRealiserTest : public FeObjectScript {
   qnFERealiser realiser_{context_, link_, &pictures_};
 
  private:
-  std::filesystem::path previous_;
+  WorkingFolder game_folder_;
 };
 
 }  // namespace qvrtest

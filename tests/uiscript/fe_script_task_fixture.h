@@ -32,6 +32,7 @@
 #include "tests/support/table_file_resolver.h"
 #include "tests/support/task_fakes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_folder.h"
 #include "uiscript/fe_script_context.h"
 #include "uiscript/fe_script_task.h"
 
@@ -153,9 +154,7 @@ class FeScriptTaskTest : public ::testing::Test {
     CurrentFeTaskWorld() = &world_;
     RegisterPictureCodecs();
     game_ = dir_.Join("game");
-    std::filesystem::create_directories(game_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(game_);
+    game_folder_.Enter(game_);
     qn::SetScriptResourceResolver(ResolveTableFilesForTests);
     world_.expr = &expr_;
     world_.canvas = qnImageHandle::New();
@@ -170,7 +169,7 @@ class FeScriptTaskTest : public ::testing::Test {
     tree_.reset();
     qnImageHandle::Release(world_.canvas);
     qn::SetScriptResourceResolver(nullptr);
-    std::filesystem::current_path(previous_);
+    game_folder_.Leave();
     CurrentFeTaskWorld() = nullptr;
   }
 
@@ -233,7 +232,7 @@ class FeScriptTaskTest : public ::testing::Test {
   int32_t clock_ = 0;
 
  private:
-  std::filesystem::path previous_;
+  WorkingFolder game_folder_;
 };
 
 }  // namespace qvrtest

@@ -15,6 +15,7 @@
 #include "tests/support/config_env.h"
 #include "tests/support/sjis_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_folder.h"
 #include "tests/uiscript/fe_objects_fixture.h"
 
 namespace qvrtest {
@@ -28,8 +29,7 @@ class FeSystemScript : public FeObjectScript {
     game_ = dir_.Join("game");
     save_ = dir_.Join("game/save");
     std::filesystem::create_directories(save_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(game_);
+    game_folder_.Enter(game_);
     CreateSystemConfig(ConfigEnvironmentIn(dir_, game_));
     ASSERT_TRUE(context_.objects().SetSaveFolder(save_.c_str()));
     random_.Seed(kSeed);
@@ -38,7 +38,7 @@ class FeSystemScript : public FeObjectScript {
   void TearDown() override {
     DestroySystemConfig();
     FeObjectScript::TearDown();
-    std::filesystem::current_path(previous_);
+    game_folder_.Leave();
   }
 
   // Runs one line (written in UTF-8) in block START: its line result.
@@ -68,7 +68,7 @@ class FeSystemScript : public FeObjectScript {
   qn::MersenneTwister twin_;
 
  private:
-  std::filesystem::path previous_;
+  WorkingFolder game_folder_;
 };
 
 }  // namespace qvrtest

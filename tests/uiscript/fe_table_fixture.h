@@ -17,6 +17,7 @@
 #include "tests/support/data_tree_writer.h"
 #include "tests/support/table_file_resolver.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_folder.h"
 #include "tests/uiscript/fe_source_fixture.h"
 #include "uiscript/fe_script_context.h"
 #include "uiscript/fe_table_objects.h"
@@ -54,9 +55,7 @@ class FeTableScript : public ::testing::Test {
  protected:
   void SetUp() override {
     game_ = dir_.Join("game");
-    std::filesystem::create_directories(game_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(game_);
+    game_folder_.Enter(game_);
     // Names of every category stand as they are: a test names its files by
     // their path in the game folder.
     qn::SetScriptResourceResolver(qvrtest::ResolveTableFilesForTests);
@@ -74,7 +73,7 @@ class FeTableScript : public ::testing::Test {
   void TearDown() override {
     context_.objects().Destroy();
     qn::SetScriptResourceResolver(nullptr);
-    std::filesystem::current_path(previous_);
+    game_folder_.Leave();
   }
   void Load(const std::vector<std::string>& lines) {
     files_.Add("t.fes", lines);
@@ -91,7 +90,7 @@ class FeTableScript : public ::testing::Test {
   qnFEScriptContext context_{&expr_};
 
  private:
-  std::filesystem::path previous_;
+  WorkingFolder game_folder_;
 };
 
 }  // namespace qvrtest
