@@ -31,6 +31,7 @@ class RunningBootEnvironment : public qnBootEnvironment {
     const qnScreenModeDialog dialog = g_screen_mode_dialog.load();
     return dialog ? dialog() : 0;
   }
+  void WriteInfoFile(const char* sjis_path) override { WriteSystemInfoFileOnceMeasured(sjis_path); }
 };
 
 int Box(const char* text_utf8, const char* caption_utf8, pf::UINT type) {
@@ -44,14 +45,16 @@ std::string Format(const char* format_utf8, int a, int b) {
 }
 
 // Writes info.txt into the save folder, creating the folder first.
-void WriteInfoFile(const qnSettings& s) {
+void WriteBootInfoFile(const qnSettings& s, qnBootEnvironment& env) {
   std::string path(qn::FieldText(s.folder_save));
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
   path += "info.txt";
-  if (qn::CreateFolderPath(path.c_str(), 1)) WriteSystemInfoFile(path.c_str());
+  if (qn::CreateFolderPath(path.c_str(), 1)) env.WriteInfoFile(path.c_str());
 }
 
 }  // namespace
+
+void qnBootEnvironment::WriteInfoFile(const char* sjis_path) { WriteSystemInfoFile(sjis_path); }
 
 std::unique_ptr<qnBootEnvironment> MakeBootEnvironment() { return std::make_unique<RunningBootEnvironment>(); }
 void SetScreenModeDialog(qnScreenModeDialog dialog) { g_screen_mode_dialog.store(dialog); }
@@ -85,7 +88,7 @@ int RunBootChecks(qnApplication* application, qnBootEnvironment& env) {
     return 0;
   }
   if (!qnDXCaps::Instance()) new qnDXCaps;  // lives until the end of the run
-  if (s.window_out_info) WriteInfoFile(s);
+  if (s.window_out_info) WriteBootInfoFile(s, env);
 
   // Only another holder of the name is a second instance, and it ends
   // silently; a name that cannot be used as a lock is an error of its own.

@@ -160,7 +160,10 @@ void ClassifyOs(uint32_t platform, uint32_t major, uint32_t minor, uint32_t buil
 // ---- qnSysInfo ----
 
 qnSysInfo::qnSysInfo(std::unique_ptr<qnSystemProbe> probe) {
-  if (g_sys_info.load()) return;
+  if (g_sys_info.load()) {
+    clock_measured_ = true;  // nothing to measure: work for the clock runs at once
+    return;
+  }
   probe_ = probe ? std::move(probe) : MakeSystemProbe();
   RegisterDdeItems(dde_role_);
   Build(*probe_);
@@ -169,7 +172,11 @@ qnSysInfo::qnSysInfo(std::unique_ptr<qnSystemProbe> probe) {
 }
 
 qnSysInfo::~qnSysInfo() {
-  clock_cancel_.Set();
+  {
+    // Work waiting for the clock was promised a measured one.
+    std::lock_guard<std::mutex> lock(clock_work_mutex_);
+    if (clock_work_.empty()) clock_cancel_.Set();
+  }
   WaitForClock();
   if (qnDdeLink* link = qnDdeLink::Instance()) link->RemoveItemsOf(this);
   if (registered_) g_sys_info.store(nullptr);
@@ -278,9 +285,40 @@ void qnSysInfo::MeasureClock(qnSystemProbe& probe) {
 void qnSysInfo::StartClockMeasurement() {
   clock_thread_ = pf::Thread::Start([this] {
     MeasureClock(*probe_);
+    RunClockWork();
     return 0u;
   });
-  if (!clock_thread_.valid()) MeasureClock(*probe_);  // no thread to spare: measure here
+  if (!clock_thread_.valid()) {  // no thread to spare: measure here
+    MeasureClock(*probe_);
+    RunClockWork();
+  }
+}
+
+void qnSysInfo::RunClockWork() {
+  for (;;) {
+    std::vector<std::function<void(const qnCpuInfo&)>> batch;
+    {
+      std::lock_guard<std::mutex> lock(clock_work_mutex_);
+      if (clock_work_.empty()) {
+        clock_measured_ = true;
+        return;
+      }
+      batch.swap(clock_work_);
+    }
+    for (auto& done : batch) done(cpu_);
+  }
+}
+
+void qnSysInfo::WhenClockMeasured(std::function<void(const qnCpuInfo&)> done) {
+  if (!done) return;
+  {
+    std::lock_guard<std::mutex> lock(clock_work_mutex_);
+    if (!clock_measured_) {
+      clock_work_.push_back(std::move(done));
+      return;
+    }
+  }
+  done(cpu_);
 }
 
 void qnSysInfo::WaitForClock() const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +62,13 @@ class qnSysInfo {
   uint32_t GetDirectXVersion(char* text) const;
   // Waits for the clock measurement when it still runs.
   const qnCpuInfo& GetCpuInfo() const;
+  // Hands the processor record to `done` once the clock is measured: at once
+  // on the caller's thread when it is, else on the measuring thread right
+  // after the measurement, so a caller on the start path never waits for it.
+  // The object's end lets a measurement with such work waiting finish (it
+  // stops one without) and waits for the work; `done` must not call back
+  // into the object's waiting readers (GetCpuInfo).
+  void WhenClockMeasured(std::function<void(const qnCpuInfo&)> done);
   const qnMemoryStatus& GetMemoryStatus() const { return memory_; }
   const char* GetPcMaker() const { return maker_; }
   const char* GetPcModel() const { return model_; }
@@ -78,6 +86,9 @@ class qnSysInfo {
   void DetectCpu(qnSystemProbe& probe);
   void MeasureClock(qnSystemProbe& probe);
   void StartClockMeasurement();
+  // On the measuring thread after the measurement: hands the record to the
+  // work waiting for it, then marks the clock measured.
+  void RunClockWork();
   void WaitForClock() const;
 
   bool registered_ = false;
@@ -96,6 +107,11 @@ class qnSysInfo {
   mutable pf::Thread clock_thread_;
   // Set when the object goes: a measurement still running stops at once.
   pf::Event clock_cancel_{true};
+  // Work waiting for the clock, and whether the measurement has ended;
+  // both under clock_work_mutex_.
+  std::mutex clock_work_mutex_;
+  std::vector<std::function<void(const qnCpuInfo&)>> clock_work_;
+  bool clock_measured_ = false;
   static constexpr uint32_t kClockPollMs = 5;
 };
 

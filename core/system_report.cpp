@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "core/sys_info.h"
 #include "core/system_config.h"
@@ -45,10 +46,10 @@ std::string Field(std::string_view field) { return std::string(field); }
 
 uint32_t Megabytes(uint32_t bytes) { return bytes >> 20; }
 
-}  // namespace
-
-size_t BuildSystemReport(std::string& text) {
-  const size_t start = text.size();
+// The system part is written in three pieces so that info.txt can take the
+// pieces around the processor section at once and that section, which needs
+// the measured clock, once the measurement is done.
+void AppendReportSystemHead(std::string& text) {
   const qnSettings* s = g_settings;
   if (s) Append(text, "-- title --\r\n%s\r\n\r\n", Field(qn::FieldText(s->app_title)).c_str());
   qnVersionInfo version;
@@ -63,16 +64,10 @@ size_t BuildSystemReport(std::string& text) {
 
   const qnSysInfo* info = qnSysInfo::Instance();
   qnOsInfo os{};
-  qnCpuInfo cpu{};
-  qnMemoryStatus memory{};
-  char dx_text[128] = {};
   const char* maker = "";
   const char* model = "";
   if (info) {
     info->CopyOsInfo(&os);
-    cpu = info->GetCpuInfo();
-    memory = info->GetMemoryStatus();
-    info->GetDirectXVersion(dx_text);
     maker = info->GetPcMaker();
     model = info->GetPcModel();
   }
@@ -80,6 +75,9 @@ size_t BuildSystemReport(std::string& text) {
   Append(text, "\r\n-- windows info --\r\n%s\r\n%s\r\nVersion : %d.%d.%d\r\n", Field(qn::FieldText(os.name)).c_str(),
          Field(qn::FieldText(os.service_pack)).c_str(), static_cast<int>(os.major), static_cast<int>(os.minor),
          static_cast<int>(os.build));
+}
+
+void AppendReportCpuSection(std::string& text, const qnCpuInfo& cpu) {
   Append(text, "\r\n-- cpu info --\r\n%s\r\n%s\r\n", Field(qn::FieldText(cpu.brand)).c_str(),
          Field(qn::FieldText(cpu.vendor)).c_str());
   Append(text, "type : %d\r\nfamily.model.stepping : %d.%d.%d\r\nnumber : %d\r\nclock : %dMHz (%dMHz)\r\n",
@@ -89,6 +87,16 @@ size_t BuildSystemReport(std::string& text) {
   Append(text, "cpuid : %d\r\nmmx : %d\r\ncmov : %d\r\nSSE : %d\r\n3DNow! : %d\r\n", static_cast<int>(cpu.cpuid),
          static_cast<int>(cpu.mmx), static_cast<int>(cpu.cmov), static_cast<int>(cpu.sse),
          static_cast<int>(cpu.amd3dnow));
+}
+
+void AppendReportSystemTail(std::string& text) {
+  const qnSysInfo* info = qnSysInfo::Instance();
+  qnMemoryStatus memory{};
+  char dx_text[128] = {};
+  if (info) {
+    memory = info->GetMemoryStatus();
+    info->GetDirectXVersion(dx_text);
+  }
   Append(text, "\r\n-- memory info --\r\n");
   Append(text, "%s : %d MB\r\n", Sjis("全物理メモリ").c_str(), static_cast<int>(Megabytes(memory.total_physical)));
   Append(text, "%s : %d MB\r\n", Sjis("空き物理メモリ").c_str(),
@@ -97,6 +105,40 @@ size_t BuildSystemReport(std::string& text) {
   Append(text, "%s : %d MB\r\n", Sjis("空き仮想メモリ").c_str(),
          static_cast<int>(Megabytes(memory.available_page_file)));
   Append(text, "\r\n-- DirectX info --\r\nVersion : %s\r\n\r\n", Field(qn::FieldText(dx_text)).c_str());
+}
+
+// info.txt as it stands now, split around the processor section.
+struct InfoFileTextParts {
+  std::string before_cpu;
+  std::string after_cpu;
+};
+
+InfoFileTextParts BuildInfoFileTextParts() {
+  InfoFileTextParts parts;
+  parts.before_cpu = pf::Utf8ToSjisLossy(
+      "■■ システム情報 ■■\r\n\r\n Eメールでサポートを受ける時は、このファイルを添付してください。\r\n\r\n\r\n");
+  AppendReportSystemHead(parts.before_cpu);
+  AppendReportSystemTail(parts.after_cpu);
+  BuildDeviceReport(parts.after_cpu);
+  BuildConfigReport(parts.after_cpu);
+  return parts;
+}
+
+int WriteInfoFileText(const std::string& host_path, const InfoFileTextParts& parts, const qnCpuInfo& cpu) {
+  std::string text = parts.before_cpu;
+  AppendReportCpuSection(text, cpu);
+  text += parts.after_cpu;
+  return pf::WriteWholeFileAtomically(host_path, text) == pf::WholeFileResult::kOk ? 1 : 0;
+}
+
+}  // namespace
+
+size_t BuildSystemReport(std::string& text) {
+  const size_t start = text.size();
+  AppendReportSystemHead(text);
+  const qnSysInfo* info = qnSysInfo::Instance();
+  AppendReportCpuSection(text, info ? info->GetCpuInfo() : qnCpuInfo{});
+  AppendReportSystemTail(text);
   return text.size() - start;
 }
 
@@ -207,14 +249,24 @@ size_t BuildConfigReport(std::string& text) {
 
 int WriteSystemInfoFile(const char* path) {
   if (!qnDXCaps::Instance() || !path) return 0;
-  std::string text = pf::Utf8ToSjisLossy(
-      "■■ システム情報 ■■\r\n\r\n Eメールでサポートを受ける時は、このファイルを添付してください。\r\n\r\n\r\n");
-  BuildSystemReport(text);
-  BuildDeviceReport(text);
-  BuildConfigReport(text);
   std::string host;
   if (!pf::ResolveGamePath(path, host)) return 0;
-  return pf::WriteWholeFileAtomically(host, text) == pf::WholeFileResult::kOk ? 1 : 0;
+  const qnSysInfo* info = qnSysInfo::Instance();
+  return WriteInfoFileText(host, BuildInfoFileTextParts(), info ? info->GetCpuInfo() : qnCpuInfo{});
+}
+
+int WriteSystemInfoFileOnceMeasured(const char* path) {
+  if (!qnDXCaps::Instance() || !path) return 0;
+  std::string host;
+  if (!pf::ResolveGamePath(path, host)) return 0;
+  auto parts = std::make_shared<const InfoFileTextParts>(BuildInfoFileTextParts());
+  qnSysInfo* info = qnSysInfo::Instance();
+  if (!info) return WriteInfoFileText(host, *parts, qnCpuInfo{});
+  info->WhenClockMeasured([host, parts](const qnCpuInfo& cpu) {
+    if (!WriteInfoFileText(host, *parts, cpu))
+      std::fprintf(stderr, "qvr: info.txt could not be written to %s\n", host.c_str());
+  });
+  return 1;
 }
 
 const char* D3dFormatName(uint32_t format) {

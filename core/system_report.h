@@ -17,6 +17,11 @@ size_t BuildConfigReport(std::string& text);
 // replacing it whole: 1 when written, 0 without the device information or
 // when the file cannot be written.
 int WriteSystemInfoFile(const char* path);
+// The same file with the same text, taken now, but written once the
+// processor clock is measured (at once when it is), so that the caller does
+// not wait for the measurement: 1 when the text was taken (or written), 0
+// without the device information or when the path cannot be resolved.
+int WriteSystemInfoFileOnceMeasured(const char* path);
 
 // The name of a Direct3D format code ("X8R8G8B8", "DXT1", ...; "unknown").
 const char* D3dFormatName(uint32_t format);

@@ -182,6 +182,68 @@ TEST(SysInfoTest, DestroyingStopsAMeasurementStillRunning) {
   EXPECT_FALSE(ran_out) << "the object waited for the whole measurement";
 }
 
+TEST(SysInfoTest, WorkForTheClockRunsOnceItIsMeasuredWithoutHoldingTheCaller) {
+  pf::Event gate(true);
+  auto* probe = FakeSystemProbe::Typical();
+  probe->counter_gate = &gate;
+  qnSysInfo info{std::unique_ptr<qnSystemProbe>(probe)};
+  std::atomic<uint32_t> handed_mhz{0};
+  std::atomic<bool> ran_on_caller{false};
+  pf::Event ran(true);
+  const std::thread::id caller = std::this_thread::get_id();
+  info.WhenClockMeasured([&](const qnCpuInfo& cpu) {
+    ran_on_caller = std::this_thread::get_id() == caller;
+    handed_mhz = cpu.measured_mhz;
+    ran.Set();
+  });
+  EXPECT_FALSE(probe->gate_expired) << "handing over the work waited for the measurement";
+  EXPECT_NE(pf::WaitForOne(ran, 50), pf::kWaitObject0) << "the work ran before the clock was measured";
+  gate.Set();
+  ASSERT_EQ(pf::WaitForOne(ran, 5000), pf::kWaitObject0);
+  EXPECT_FALSE(ran_on_caller);
+  EXPECT_EQ(handed_mhz, 3000u);
+
+  // Once measured, work runs at once on the caller's thread.
+  EXPECT_EQ(info.GetCpuInfo().measured_mhz, 3000u);
+  uint32_t later_mhz = 0;
+  bool later_on_caller = false;
+  info.WhenClockMeasured([&](const qnCpuInfo& cpu) {
+    later_on_caller = std::this_thread::get_id() == caller;
+    later_mhz = cpu.measured_mhz;
+  });
+  EXPECT_TRUE(later_on_caller);
+  EXPECT_EQ(later_mhz, 3000u);
+}
+
+TEST(SysInfoTest, DestroyingWithWorkWaitingLetsTheMeasurementFinish) {
+  // The counter stands still for some 50 ms of polls: an object that
+  // stopped the measurement at its end would hand the work no clock.
+  std::atomic<bool> ran_out{false};
+  auto* probe = FakeSystemProbe::Typical();
+  probe->stalled_reads = 10;
+  probe->stall_ran_out = &ran_out;
+  uint32_t handed_mhz = 0;
+  int runs = 0;
+  {
+    qnSysInfo info{std::unique_ptr<qnSystemProbe>(probe)};
+    info.WhenClockMeasured([&](const qnCpuInfo& cpu) {
+      handed_mhz = cpu.measured_mhz;
+      ++runs;
+    });
+  }
+  EXPECT_TRUE(ran_out);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(handed_mhz, 3000u);
+}
+
+TEST(SysInfoTest, AnEmptySecondObjectRunsWorkForTheClockAtOnce) {
+  qnSysInfo first{std::unique_ptr<qnSystemProbe>(FakeSystemProbe::Typical())};
+  qnSysInfo second{std::unique_ptr<qnSystemProbe>(FakeSystemProbe::Typical())};
+  bool ran = false;
+  second.WhenClockMeasured([&](const qnCpuInfo&) { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
 TEST(SysInfoTest, MakerAndModelAreBoundedToTheirFields) {
   auto* probe = FakeSystemProbe::Typical();
   probe->dmi["sys_vendor"] = "Test Maker";

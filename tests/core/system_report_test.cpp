@@ -118,6 +118,35 @@ TEST_F(SystemReportTest, InfoFileMatchesTheGoldenBytes) {
   EXPECT_EQ(written.find('\0'), std::string::npos);
 }
 
+TEST_F(SystemReportTest, InfoFileOnceMeasuredTakesItsTextAtOnceAndWritesAfterTheMeasurement) {
+  pf::Event gate(true);
+  auto* probe = qvrtest::FakeSystemProbe::Typical();
+  probe->counter_gate = &gate;
+  info_.reset();
+  info_ = std::make_unique<qnSysInfo>(std::unique_ptr<qnSystemProbe>(probe));
+  qvrtest::TempDir dir;
+  const std::string path = dir.Join("info.txt");
+  ASSERT_EQ(WriteSystemInfoFileOnceMeasured(path.c_str()), 1);
+  EXPECT_FALSE(probe->gate_expired) << "the call waited for the clock measurement";
+  EXPECT_FALSE(std::filesystem::exists(path)) << "written before the clock was measured";
+  // The settings as they were at the call are the ones written.
+  std::strcpy(settings_->font_face, "changed later");
+  gate.Set();
+  info_.reset();  // waits for the measurement and the write
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(path), Golden());
+}
+
+TEST_F(SystemReportTest, InfoFileOnceMeasuredIsWrittenAtOnceWhenTheClockIsKnown) {
+  ASSERT_EQ(info_->GetCpuInfo().measured_mhz, 3000u);
+  qvrtest::TempDir dir;
+  const std::string path = dir.Join("info.txt");
+  ASSERT_EQ(WriteSystemInfoFileOnceMeasured(path.c_str()), 1);
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(path), Golden());
+  caps_.reset();
+  EXPECT_EQ(WriteSystemInfoFileOnceMeasured(dir.Join("none.txt").c_str()), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.Join("none.txt")));
+}
+
 TEST_F(SystemReportTest, MeasuredLengthsEqualTheBytesAppended) {
   std::string text = "prefix";
   const size_t a = BuildSystemReport(text);
