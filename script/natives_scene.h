@@ -1,6 +1,6 @@
 // Helpers shared by the natives that drive scene tasks (image planes, text
-// planes, buttons, the message window, the wallpaper task and the 3D view),
-// and the registration of those families.
+// planes, buttons, the message window, the wallpaper task and the 3D view)
+// and the UI-script task, and the registration of the scene families.
 #pragma once
 
 #include <cstdint>

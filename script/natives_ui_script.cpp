@@ -10,6 +10,7 @@
 
 #include "script/natives_common.h"
 #include "script/natives_resource_path.h"
+#include "script/natives_scene.h"
 #include "script/script_native_table.h"
 #include "task/fe_script_messages.h"
 
@@ -48,29 +49,11 @@ int32_t NativeUiScriptLoad(qnScriptVm* vm, void* host, const uint32_t* args, uin
   return kScriptContinue;
 }
 
-// 448 (task): the UI script starts.
-int32_t NativeUiScriptStart(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ScriptHost(host)->Ask(Signed(args[0]), kFEScriptMsgStart);
-  return kScriptContinue;
-}
-
-// 449 (task, image list): its pictures are layers of that image list.
-int32_t NativeUiScriptImageList(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ScriptHost(host)->Ask(Signed(args[0]), kFEScriptMsgImageList, 0, Signed(args[1]));
-  return kScriptContinue;
-}
-
 // 450 (task, block name): the UI script's main run jumps to the block.
 int32_t NativeUiScriptJump(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   std::string block;
   if (ExpandUiScriptText(vm, args[1], kUiScriptBlockNameSize, &block))
     ScriptHost(host)->Ask(Signed(args[0]), kFEScriptMsgJumpToBlock, 0, TaskParam(block.c_str()));
-  return kScriptContinue;
-}
-
-// 451 (task, value): the UI script's _SAVEOBJ_.
-int32_t NativeUiScriptSaveObject(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ScriptHost(host)->Ask(Signed(args[0]), kFEScriptMsgSaveObject, 0, Signed(args[1]));
   return kScriptContinue;
 }
 
@@ -116,10 +99,10 @@ int32_t NativeUiScriptParameters(qnScriptVm* vm, void* host, const uint32_t* arg
 
 void RegisterUiScriptTaskNatives(qnScriptNative* table) {
   table[447] = NativeUiScriptLoad;
-  table[448] = NativeUiScriptStart;
-  table[449] = NativeUiScriptImageList;
+  table[448] = SendBareNative<kFEScriptMsgStart>;       // (task): the UI script starts
+  table[449] = SendValueNative<kFEScriptMsgImageList>;  // (task, image list): its pictures are layers there
   table[450] = NativeUiScriptJump;
-  table[451] = NativeUiScriptSaveObject;
+  table[451] = SendValueNative<kFEScriptMsgSaveObject>;  // (task, value): the UI script's _SAVEOBJ_
   table[630] = NativeUiScriptRunEvent;
   table[631] = NativeUiScriptDefine;
   table[632] = NativeUiScriptParameters;
