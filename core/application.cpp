@@ -87,6 +87,15 @@ void ApplySettingsChange(void* application) {
   app->game_loop->Unlock();
 }
 
+void StoreClientSize(pf::HWND window) {
+  pf::RECT client{};
+  if (!g_settings || !pf::GetClientRect(window, client)) return;
+  const int width = client.width(), height = client.height();
+  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return;
+  g_settings->cur_width = static_cast<uint16_t>(width);
+  g_settings->cur_height = static_cast<uint16_t>(height);
+}
+
 void ApplyCursorSettings(qnGameScreen* screen) {
   if (!screen || !g_settings) return;
   const bool custom = g_settings->window_cursor_mode == 1 && !qn::FieldText(g_settings->cursor_default).empty();
@@ -117,6 +126,7 @@ int WinMain() {
   const int height = g_settings ? g_settings->screen_height : 480;
   app.main_window = new qnAppWindow;
   const pf::HWND hwnd = app.main_window->Create(pf::RECT{0, 0, width, height}, &g_window_class, app.menu);
+  StoreClientSize(hwnd);
   qnHookRegistry::CreateInstance();
   app.main_window->accelerators = pf::FindAcceleratorTable(kMainAccelerators);
   app.input_devices = app.main_window->CreateInputDevices();

@@ -97,6 +97,13 @@ void ReleaseApplicationObjects();
 // flag). Nothing happens before the game loop and its task manager exist,
 // since there is nothing to apply them to.
 void ApplySettingsChange(void* application);
+// Makes the settings' current client size (cur_width, cur_height) the
+// window's real client area. The screen scales the pointer between the window
+// and the logical screen by it, and the picture fills that area; without a
+// player's setup.xml the settings only know the logical size, which differs
+// from the window whenever the game's screen is not the window's size.
+// Nothing changes when the window has no usable client area.
+void StoreClientSize(pf::HWND window);
 // The cursor of the settings: the game's own cursor picture, shown, when the
 // settings ask for it and name one; the system cursor otherwise.
 void ApplyCursorSettings(qnGameScreen* screen);

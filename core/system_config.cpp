@@ -260,6 +260,12 @@ int qnSystemConfig::SaveSetupXml() {
   return host.empty() ? 0 : doc.SaveFile(host);
 }
 
+bool qnSystemConfig::TakeSettingsChanged() {
+  if (settings_changed_.exchange(0, std::memory_order_acq_rel) == 0) return false;
+  UpdateEffectiveVolumes();
+  return true;
+}
+
 void qnSystemConfig::UpdateEffectiveVolumes() {
   qnSoundSettings& s = settings_.sound;
   // A script may have written any number; a percentage outside 0-100 would

@@ -79,6 +79,12 @@ class qnSystemConfig {
   void SetSettingsChanged() { settings_changed_.store(1, std::memory_order_release); }
   bool IsSettingsChanged() const { return settings_changed_.load(std::memory_order_acquire) != 0; }
   void ClearSettingsChanged() { settings_changed_.store(0, std::memory_order_release); }
+  // The task manager's once-per-frame look at the flag: clears it and, when
+  // it was raised, brings the effective volumes up to the volumes as they now
+  // stand (a settings screen may have written them, as getconf/setconf do,
+  // without recomputing), so the tasks told of the change read current
+  // values. On the game thread, under the engine lock.
+  bool TakeSettingsChanged();
 
   qnSettings& settings() { return settings_; }
   const qnSettings& settings() const { return settings_; }

@@ -86,7 +86,7 @@
 
 ; The title menu: its pictures are layers of an image list, which composes
 ; them into the tiles the plane shows; the UI script runs until it sets its
-; exit code. It shares the game's variables (the volume passes through one).
+; exit code. It shares the game's variables.
   push 32
   native 209 4
   native 68 0
@@ -132,10 +132,10 @@ title_end:
   native 65 0
   jmp @title_end
 title_done:
-; The music at the volume the title's slider left in game variable 10.
+; The music at the volume the player set, as the title's slider left it.
   push 0
-  push 10
-  native 210 4
+  push 400
+  native 605 4          ; the music's volume in the settings
   native 161 8
 
   push 256

@@ -57,11 +57,7 @@ class ShellScreen : public qnGameScreen {
 // The settings object's values and its changed flag.
 class EngineSettings : public qnTaskSettings {
  public:
-  bool TakeSettingsChanged() override {
-    if (!g_system_config || !g_system_config->IsSettingsChanged()) return false;
-    g_system_config->ClearSettingsChanged();
-    return true;
-  }
+  bool TakeSettingsChanged() override { return g_system_config && g_system_config->TakeSettingsChanged(); }
   int32_t EffectSpeed() const override { return g_settings ? g_settings->effect.speed : 0; }
   int32_t AutoPointerMove() const override { return g_settings ? g_settings->effect.auto_c : 0; }
   int32_t AutoHideCursor() const override { return g_settings ? g_settings->effect.auto_cd : 0; }

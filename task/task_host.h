@@ -37,7 +37,8 @@ class qnTaskScreenPort {
 class qnTaskSettings {
  public:
   virtual ~qnTaskSettings() = default;
-  // Returns the settings-changed flag and clears it in one step.
+  // Returns the settings-changed flag and clears it in one step; values
+  // derived from the settings (the effective volumes) are made current first.
   virtual bool TakeSettingsChanged() = 0;
   // EFFECT/speed.
   virtual int32_t EffectSpeed() const = 0;

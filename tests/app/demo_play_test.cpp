@@ -344,7 +344,9 @@ void ExpectMusicTurnedDown(const std::vector<float>& mono) {
   EXPECT_GT(story, 0.02 * title) << "the music stopped instead of playing quieter";
 }
 
-// The window the game is played in; the screen is 640 x 480.
+// The window the game is played in: the game names no window size, so a
+// first run opens the default 800 x 600 with the 640 x 480 screen scaled up
+// to fill it.
 constexpr int kWindowWidth = 800, kWindowHeight = 600;
 
 // A copy of the game the build made in dir/game, under an instance name of
@@ -364,12 +366,6 @@ void CopyDemoGame(const qvrtest::TempDir& dir) {
   ASSERT_NE(screen, std::string::npos);
   settings.insert(screen + 8, "<no_skip>1</no_skip>");
   dir.WriteFile("game/startup.xml", settings);
-  // The player's settings name the window the game opens in, 800 x 600 (the
-  // size a first run opens as well), so the pointer is read in that window.
-  dir.WriteFile(
-      "home/.local/share/\xe3\x81\xac\xe3\x81\x88\xe3\x81\x8b\xe3\x81\x95\xe3\x81\xa8\xe3\x82\x89/qvr/setup.xml",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document><WINDOW><width>" + std::to_string(kWindowWidth) +
-          "</width><height>" + std::to_string(kWindowHeight) + "</height></WINDOW></document>\n");
 }
 
 namespace menu = demo::menu;
@@ -378,8 +374,8 @@ namespace menu = demo::menu;
 // the game frames first, first + every, ... (count of them), for
 // QVR_CLICK_AT. A control is clicked more than once so that a frame where it
 // is not yet there costs nothing; once it has done its work the later clicks
-// fall on a screen where nothing is there. The places are the window's: the
-// screen's scaled to the window.
+// fall on a screen where nothing is there. The places are the window's, where
+// the player sees the controls: the screen's scaled to the window.
 std::string ClicksOn(const menu::Rect& r, int first, int count = 3, int every = 10, int dx = -1) {
   const int x = (dx < 0 ? r.CentreX() : r.x + dx) * kWindowWidth / 640, y = r.CentreY() * kWindowHeight / 480;
   std::string out;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/hook_registry.h"
+#include "core/main_menu.h"
 #include "core/main_window_handler.h"
 #include "core/private_messages.h"
 #include "core/system_config.h"
@@ -159,6 +160,38 @@ TEST_F(ApplicationTest, ClosingAsksAndOnlyYesRunsTheQuitSequence) {
   pf::SetMessageBoxAnswerer(nullptr);
   delete app.main_window;
   app.main_window = nullptr;
+  window_class.Unregister();
+}
+
+// A first run: no setup.xml, so the settings hold the logical 640 x 480 as
+// the current client size while the window opens at SCREEN/width x
+// SCREEN/height. The window's real client area becomes the current client
+// size, with a menu bar above it or without one.
+TEST_F(ApplicationTest, TheWindowsClientAreaBecomesTheCurrentClientSize) {
+  pf::FakeWindowServer server;
+  qnWindowClassRecord window_class;
+  ASSERT_NE(window_class.Register(0), 0);
+  struct Case {
+    int width, height;
+    bool menu;
+  };
+  for (const Case c : {Case{800, 600, true}, Case{1024, 576, false}, Case{320, 240, true}}) {
+    g_settings->screen_v_width = 640;
+    g_settings->screen_v_height = 480;
+    g_settings->cur_width = 640;
+    g_settings->cur_height = 480;
+    MainWndMenu menu(&TheApplication());
+    qnAppWindow window;
+    const pf::HWND hwnd = window.Create(pf::RECT{0, 0, c.width, c.height}, &window_class, c.menu ? &menu : nullptr);
+    ASSERT_NE(hwnd, 0);
+    StoreClientSize(hwnd);
+    EXPECT_EQ(g_settings->cur_width, c.width) << c.width << " x " << c.height;
+    EXPECT_EQ(g_settings->cur_height, c.height) << c.width << " x " << c.height;
+    EXPECT_EQ(g_settings->screen_v_width, 640) << "the logical screen stays";
+  }
+  // Something that is no window leaves the size as it is.
+  StoreClientSize(0);
+  EXPECT_EQ(g_settings->cur_width, 320);
   window_class.Unregister();
 }
 

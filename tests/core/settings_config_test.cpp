@@ -198,6 +198,28 @@ TEST_F(ConfigFixture, VolumesAndEffectiveVolumes) {
   EXPECT_EQ(config.settings().sound.vol_eff_voice, 100);
 }
 
+// A settings screen writes the volumes alone and raises the changed flag (a
+// UI script's setconf then getconf): the frame that takes the flag brings the
+// effective volumes that sounds are played at up to date, and only that one.
+TEST_F(ConfigFixture, TakingTheChangedFlagRecomputesTheEffectiveVolumes) {
+  WriteStartup({{"VOICE/vol/master", "80"}});
+  qnSystemConfig config(env_);
+  qnSoundSettings& sound = config.settings().sound;
+  ASSERT_EQ(sound.vol_eff_bgm, 80);
+  sound.vol_bgm = 25;
+  sound.vol_voice = 50;
+  EXPECT_FALSE(config.TakeSettingsChanged()) << "no change was announced";
+  EXPECT_EQ(sound.vol_eff_bgm, 80) << "the volumes apply only once the change is announced";
+  config.SetSettingsChanged();
+  EXPECT_TRUE(config.TakeSettingsChanged());
+  EXPECT_FALSE(config.IsSettingsChanged());
+  EXPECT_EQ(sound.vol_eff_bgm, 20);
+  EXPECT_EQ(sound.vol_eff_se, 80);
+  EXPECT_EQ(sound.vol_eff_voice, 40);
+  EXPECT_EQ(sound.vol_eff_play, 80);
+  EXPECT_FALSE(config.TakeSettingsChanged()) << "the flag is taken once";
+}
+
 TEST_F(ConfigFixture, VoiceLookUpsByFileName) {
   WriteStartup({{"VOICE/v00/head", ""},
                 {"VOICE/v01/head", "KA"},
