@@ -1,8 +1,9 @@
 // A COLLADA 1.4.1 document as a plain tree of elements.
 //
-// The document is parsed and checked by the COLLADA object model library;
-// the engine only sees element names, attributes, text and the numeric
-// lists, so the library's headers stay behind this file.
+// The document is parsed and checked by the COLLADA object model library,
+// which lives in a module of its own mapped at the first model
+// (collada_reader_module.h); the engine only sees element names, attributes,
+// text and the numeric lists, so the library's headers stay behind this file.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +43,8 @@ inline constexpr int kColladaMaxDepth = 128;
 inline constexpr size_t kColladaMaxElements = 4u * 1024 * 1024;
 
 // Parses `text` (NUL-terminated) as a COLLADA 1.4.1 document known by `uri`.
-// Null when the library rejects it or it has no COLLADA root.
+// Null when the library rejects it or it has no COLLADA root, and when the
+// reader module is missing (said once on standard error).
 std::unique_ptr<ColladaElement> LoadColladaDocument(const char* text, const std::string& uri);
 
 // Only for measuring: the library's parse of the same text alone. True when

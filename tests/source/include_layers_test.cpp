@@ -51,7 +51,9 @@ const std::map<std::string, std::set<std::string>>& AllowedUses() {
         {"platform/movie", {"platform/os", "platform/ui", "platform/audio"}},
         {"platform/peer", {"platform/os"}},
         {"platform/dde", {"platform/os"}},
-        {"platform/collada", {}},
+        // The model reader finds its module beside the program as the movie
+        // player does.
+        {"platform/collada", {"platform/os"}},
     };
     const std::vector<std::string> spine = {"core", "graphics", "task", "script"};
     std::set<std::string> below = kPlatform;
