@@ -20,6 +20,9 @@ namespace {
 constexpr int32_t kNoTask = -1;
 // The chat record's first line takes at most this many bytes.
 constexpr uint32_t kChatFirstLineMax = 30;
+// Scripts see the session-event labels as codes from this one on, in the
+// labels' order (kNetLabelConnected first, kNetLabelChat last).
+constexpr uint32_t kScriptCodeOfFirstLabel = 0xFFFF0007u;
 
 intptr_t ToNetwork(void* host, const uint32_t* args, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0) {
   return ScriptHost(host)->Ask(Signed(args[0]), type, p1, p2, 0, 0);
@@ -111,7 +114,8 @@ int32_t NativePoll(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t* r
   qnNetEventRecord event{};
   if (ToNetwork(host, args, kNetMsgPoll, 0, TaskParam(&event)) == 0) return PushResult(result, 0);
   int32_t code = event.label;
-  if (code >= kNetLabelConnected && code <= kNetLabelChat) code = static_cast<int32_t>(0xFFFF0000u + (code - 202));
+  if (code >= kNetLabelConnected && code <= kNetLabelChat)
+    code = static_cast<int32_t>(kScriptCodeOfFirstLabel + static_cast<uint32_t>(code - kNetLabelConnected));
   const int32_t words[3] = {static_cast<int32_t>(event.word), code, static_cast<int32_t>(event.size)};
   vm->WriteRange(args[1], words, sizeof words);
   uint32_t data = event.data_word;

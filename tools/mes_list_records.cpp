@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "core/util_text.h"
+#include "script/natives_texts_support.h"
 #include "script/scene_data.h"
 
 namespace qn {
@@ -13,12 +13,7 @@ namespace {
 // Appends to a field of `size` bytes (NUL included) holding `used` bytes;
 // a character that does not fit whole ends the field.
 void AppendWithin(char* field, size_t size, size_t& used, std::string_view text) {
-  size_t n = 0;
-  while (n < text.size()) {
-    const size_t step = n + 1 < text.size() && IsDoubleByteChar(text.data() + n) ? 2 : 1;
-    if (used + n + step > size - 1) break;
-    n += step;
-  }
+  const size_t n = WholeCharsWithin(text, size - 1 - used);
   if (n != 0) std::memcpy(field + used, text.data(), n);
   used += n;
   field[used] = '\0';

@@ -6,7 +6,7 @@
 #include "core/file_manager.h"
 #include "core/shared_buffer.h"
 #include "core/util_number.h"
-#include "core/util_text.h"
+#include "script/natives_texts_support.h"
 
 namespace qn {
 namespace {
@@ -14,12 +14,7 @@ namespace {
 // Copies the field into a place of `size` bytes with its NUL, cut on a
 // character boundary.
 void CopyField(std::string_view field, char* place, size_t size) {
-  size_t n = 0;
-  while (n < field.size()) {
-    const size_t step = n + 1 < field.size() && IsDoubleByteChar(field.data() + n) ? 2 : 1;
-    if (n + step > size - 1) break;
-    n += step;
-  }
+  const size_t n = WholeCharsWithin(field, size - 1);
   if (n != 0) std::memcpy(place, field.data(), n);
   place[n] = '\0';
 }
