@@ -47,7 +47,30 @@ qnSharedBufferRef* qnFEPictureFiles::GetPictureFile(const char* name) {
     ++cached->second->holder_count;
     return cached->second;
   }
-  return ReadFile(path);
+  if (!keeping_reads_) return ReadFile(path);
+  const auto kept = scoped_.find(path);
+  if (kept != scoped_.end()) {
+    ++kept->second->holder_count;
+    return kept->second;
+  }
+  qnSharedBufferRef* holder = ReadFile(path);
+  if (holder) {
+    ++holder->holder_count;
+    scoped_.emplace(path, holder);
+  }
+  return holder;
+}
+
+qnFEPictureFiles::ScopedReads::ScopedReads(qnFEPictureFiles* files)
+    : files_(files && !files->keeping_reads_ ? files : nullptr) {
+  if (files_) files_->keeping_reads_ = true;
+}
+
+qnFEPictureFiles::ScopedReads::~ScopedReads() {
+  if (!files_) return;
+  for (auto& [path, holder] : files_->scoped_) qn::fe::ReleaseFileHolder(holder);
+  files_->scoped_.clear();
+  files_->keeping_reads_ = false;
 }
 
 int qnFEPictureFiles::GetPictureFrame(const char* name, int32_t cell, qnImageFrameInfo* info) {

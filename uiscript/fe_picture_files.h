@@ -52,6 +52,20 @@ class qnFEPictureFiles {
 
   size_t cached() const { return cache_.size(); }
 
+  // While one lives, a file read for a use stays read until it goes: a
+  // panel's composition looks its layout file up for every item it shows,
+  // and a file read once serves them all. An inner one changes nothing.
+  class ScopedReads {
+   public:
+    explicit ScopedReads(qnFEPictureFiles* files);
+    ~ScopedReads();
+    ScopedReads(const ScopedReads&) = delete;
+    ScopedReads& operator=(const ScopedReads&) = delete;
+
+   private:
+    qnFEPictureFiles* files_;  // null when another scope already keeps the reads
+  };
+
  private:
   // The resolved path of a name; empty when it does not resolve.
   static std::string Resolve(const char* name);
@@ -60,6 +74,9 @@ class qnFEPictureFiles {
 
   qnImageCache* layered_;
   std::map<std::string, qnSharedBufferRef*> cache_;  // each holds one use
+  // The files read while a ScopedReads lives, each holding one use.
+  std::map<std::string, qnSharedBufferRef*> scoped_;
+  bool keeping_reads_ = false;
 };
 
 namespace qn::fe {

@@ -84,6 +84,8 @@ void qnFERealiser::ComposePanel(qnImageHandle& holder, qnFEScriptObjPanel& panel
   qnImage& picture = *holder.image;
   std::memset(picture.pixels, 0, static_cast<size_t>(picture.stride) * picture.height);
   const char* layout = panel.file_name();
+  // Every item looks up the layout file, and digits their object's file.
+  const qnFEPictureFiles::ScopedReads reads(pictures_);
   for (int32_t i = 0;; ++i) {
     const int32_t number = panel.DisplayedAt(i);
     if (number == -1) break;

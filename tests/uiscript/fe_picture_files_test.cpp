@@ -58,6 +58,32 @@ TEST_F(FePictureFiles, FrameDescriptionsComeWithoutDecoding) {
   EXPECT_EQ(pictures_.GetPictureFile(""), nullptr);
 }
 
+TEST_F(FePictureFiles, AScopeReadsEachFileOnceAndLetsGoAtItsEnd) {
+  {
+    const qnFEPictureFiles::ScopedReads reads(&pictures_);
+    qnSharedBufferRef* first = pictures_.GetPictureFile("pic.hg3");
+    ASSERT_NE(first, nullptr);
+    // Later look-ups in the scope use the bytes read, not the folder.
+    std::filesystem::remove(dir_.Join("game/pic.hg3"));
+    {
+      // An inner scope ending lets go of nothing.
+      const qnFEPictureFiles::ScopedReads inner(&pictures_);
+    }
+    int32_t x = -1, y = -1;
+    EXPECT_EQ(pictures_.GetPictureOffset("pic.hg3", 0, &x, &y), 1);
+    EXPECT_EQ(x, 3);
+    qnImageHandle holder;
+    EXPECT_EQ(pictures_.LoadObjectPicture("pic.hg3", &holder, 0), 1);
+    qnSharedBufferRef* again = pictures_.GetPictureFile("pic.hg3");
+    EXPECT_EQ(again, first);
+    qn::fe::ReleaseFileHolder(again);
+    qn::fe::ReleaseFileHolder(first);
+    // What a scope reads is not kept as PRELOAD keeps it.
+    EXPECT_EQ(pictures_.cached(), 0u);
+  }
+  EXPECT_EQ(pictures_.GetPictureFile("pic.hg3"), nullptr);
+}
+
 TEST_F(FePictureFiles, LayeredEntriesAreComposedFromTheirParts) {
   dir_.WriteFile("game/face_1.hg3", qvrtest::FePicture(4, 4, 0xff00ff00u));
   qnImageCache cache(0);
