@@ -145,9 +145,7 @@ int64_t MiddleMean(const std::string& path) { return qvrtest::FrameCentreMean(pa
 int TransitionChannel(int64_t rgb, int k) { return int(rgb >> (8 * k) & 0xFF); }
 
 bool Near(int64_t rgb, int64_t want) {
-  for (int k = 0; k < 3; ++k)
-    if (std::abs(TransitionChannel(rgb, k) - TransitionChannel(want, k)) > 3) return false;
-  return true;
+  return qvrtest::ChannelsWithin(static_cast<uint32_t>(rgb), static_cast<uint32_t>(want), 3);
 }
 
 // Strictly between the two colours in every channel where they differ by

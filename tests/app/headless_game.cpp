@@ -74,13 +74,15 @@ HeadlessRun CollectRun(const TempDir& dir, int status) {
   return run;
 }
 
-HeadlessRun RunHeadlessQvr(const TempDir& dir, const std::string& env, int timeout_seconds, bool dump_frames) {
+HeadlessRun RunHeadlessQvr(const TempDir& dir, const std::string& env, int timeout_seconds, bool dump_frames,
+                           const std::string& binary) {
   std::filesystem::create_directories(dir.Join("frames"));
   std::filesystem::create_directories(dir.Join("home"));
   const std::string frames = dump_frames ? " QVR_FRAME_DIR='" + dir.Join("frames") + "'" : std::string();
+  const std::string program = binary.empty() ? std::string(QVR_BINARY_PATH) : binary;
   const std::string command = "cd '" + dir.Join("game") + "' && HOME='" + dir.Join("home") +
                               "' XDG_CONFIG_HOME= QVR_HEADLESS=1 " + env + frames + " timeout -k 5 " +
-                              std::to_string(timeout_seconds) + " '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") +
+                              std::to_string(timeout_seconds) + " '" + program + "' > '" + dir.Join("log.txt") +
                               "' 2>&1";
   return CollectRun(dir, std::system(command.c_str()));
 }

@@ -54,13 +54,14 @@ struct HeadlessRun {
 // The run's output and dumped frames, with the wait status `status`.
 HeadlessRun CollectRun(const TempDir& dir, int status);
 
-// Runs qvr in dir/game with HOME dir/home, the environment words `env`,
-// every frame dumped to dir/frames when `dump_frames`, and its output going
-// to dir/log.txt. A run that does not end itself is asked to stop after
-// `timeout_seconds` (the timeout then exits with its own status, 124) and
-// killed 5 s later.
+// Runs qvr (the build's own, or the program at `binary`, say a copy away
+// from the build tree) in dir/game with HOME dir/home, the environment words
+// `env`, every frame dumped to dir/frames when `dump_frames`, and its output
+// going to dir/log.txt. A run that does not end itself is asked to stop
+// after `timeout_seconds` (the timeout then exits with its own status, 124)
+// and killed 5 s later.
 HeadlessRun RunHeadlessQvr(const TempDir& dir, const std::string& env, int timeout_seconds = 60,
-                           bool dump_frames = true);
+                           bool dump_frames = true, const std::string& binary = "");
 
 // Whether the run ended by a normal exit with status 0: the low seven bits
 // of a wait status are the signal, the next byte the exit code.

@@ -72,12 +72,6 @@ idle:
   jmp @idle
 )";
 
-bool NearColour(int64_t rgb, int64_t want) {
-  for (int k = 0; k < 3; ++k)
-    if (std::abs(int(rgb >> (8 * k) & 0xFF) - int(want >> (8 * k) & 0xFF)) > 3) return false;
-  return true;
-}
-
 TEST(ImageBufferRun, ComposedAndInvertedPictureShowsOnThePlane) {
   qvrtest::TempDir dir;
   qvrtest::XmlKeys keys = qvrtest::TiledScreenKeys();
@@ -97,7 +91,7 @@ TEST(ImageBufferRun, ComposedAndInvertedPictureShowsOnThePlane) {
   ASSERT_FALSE(names.empty()) << run.log;
   const int64_t mean = qvrtest::FrameCentreMean(names.back(), 32);
   // Green 0x20C040 inverted.
-  EXPECT_TRUE(NearColour(mean, 0xDF3FBF)) << std::hex << mean;
+  EXPECT_TRUE(qvrtest::ChannelsWithin(static_cast<uint32_t>(mean), 0xDF3FBF, 3)) << std::hex << mean;
 }
 
 }  // namespace

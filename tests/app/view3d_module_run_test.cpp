@@ -6,7 +6,6 @@
 // stderr, and the game goes on to its end.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,15 +75,6 @@ hold:
   native 9 4
 )";
 
-int RunQvrFrom(const std::string& binary, const qvrtest::TempDir& dir) {
-  const std::string command = "cd '" + dir.Join("game") + "' && HOME='" + dir.Join("home") +
-                              "' XDG_CONFIG_HOME= QVR_HEADLESS=1 QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1 "
-                              "QVR_FRAME_DIR='" +
-                              dir.Join("frames") + "' timeout -k 5 60 '" + binary + "' > '" + dir.Join("log.txt") +
-                              "' 2>&1";
-  return std::system(command.c_str());
-}
-
 TEST(View3DModuleRun, AQvrAwayFromTheBuildReadsModelsOnlyWithTheReaderBesideIt) {
   const std::filesystem::path reader(QVR_COLLADA_READER_PATH);
   for (const bool with_reader : {true, false}) {
@@ -107,7 +97,8 @@ TEST(View3DModuleRun, AQvrAwayFromTheBuildReadsModelsOnlyWithTheReaderBesideIt) 
     std::filesystem::copy_file(QVR_BINARY_PATH, dir.Join("bin/qvr"));
     if (with_reader) std::filesystem::copy_file(reader, dir.Join("bin") / reader.filename());
 
-    const qvrtest::HeadlessRun run = qvrtest::CollectRun(dir, RunQvrFrom(dir.Join("bin/qvr"), dir));
+    const qvrtest::HeadlessRun run =
+        qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1", 60, true, dir.Join("bin/qvr"));
     ASSERT_TRUE(qvrtest::ExitedCleanly(run));
     const bool reported = run.log.find("3D models cannot be read") != std::string::npos &&
                           run.log.find(reader.filename().string() + " is missing") != std::string::npos;

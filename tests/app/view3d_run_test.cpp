@@ -252,11 +252,7 @@ constexpr double kFrontLowerHalf[4][3] = {{-1, -1, 1}, {1, -1, 1}, {1, 0, 1}, {-
 
 bool InWindow(int x, int y) { return x >= kWindowLeft && x < kWindowRight && y >= kWindowTop && y < kWindowBottom; }
 
-bool Near(uint32_t rgb, uint32_t want, int tolerance) {
-  for (int k = 0; k < 3; ++k)
-    if (std::abs(qvrtest::Channel(rgb, k) - qvrtest::Channel(want, k)) > tolerance) return false;
-  return true;
-}
+bool Near(uint32_t rgb, uint32_t want, int tolerance) { return qvrtest::ChannelsWithin(rgb, want, tolerance); }
 
 qvrtest::RgbPicture ReadFrame(const std::string& path) {
   qvrtest::RgbPicture picture;

@@ -26,6 +26,16 @@ struct RgbPicture {
 // Channel k of a 0xRRGGBB pixel: 0 blue, 1 green, 2 red.
 inline int Channel(uint32_t rgb, int k) { return static_cast<int>(rgb >> (8 * k) & 0xFF); }
 
+// Whether no channel of the two 0xRRGGBB pixels differs by more than
+// `tolerance` levels.
+inline bool ChannelsWithin(uint32_t rgb, uint32_t want, int tolerance) {
+  for (int k = 0; k < 3; ++k) {
+    const int difference = Channel(rgb, k) - Channel(want, k);
+    if (difference > tolerance || difference < -tolerance) return false;
+  }
+  return true;
+}
+
 // A 24-bit bottom-up BMP as the window server writes its frames; false when
 // the bytes are not one.
 bool ReadFrameBmp(const std::string& bytes, RgbPicture& out);
