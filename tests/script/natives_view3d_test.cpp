@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "core/file_manager_config.h"
 #include "script/script_native_table.h"
 #include "task/task_numbers.h"
+#include "task/view3d_messages.h"
 #include "tests/support/scene_task_fakes.h"
 
 namespace view3d_natives_test {
@@ -54,12 +56,17 @@ class View3DNatives : public ::testing::Test {
     host = tree.NewHost(4096);
     view = tree.Create(0, kTaskType3DView, "view");
     // Texts where the messages carry them; the other words are values.
-    for (int32_t type : {316, 329}) tree.Rule(kTaskType3DView, type, {.p2_text = true});
-    for (int32_t type : {317, 325, 328, 331}) tree.Rule(kTaskType3DView, type, {.p2_text = true, .p1_text = true});
-    for (int32_t type : {319, 320, 323, 337, 338, 339, 340}) tree.Rule(kTaskType3DView, type, {.p1_text = true});
-    tree.Rule(kTaskType3DView, 315, {.p2_bytes = 524});
-    for (int32_t type : {326, 327}) tree.Rule(kTaskType3DView, type, {.p2_bytes = 48, .p1_text = true});
-    for (int32_t type : {333, 334}) tree.Rule(kTaskType3DView, type, {.p2_bytes = 16, .p1_text = true});
+    for (int32_t type : {k3DMsgLoad, k3DMsgSetTexture}) tree.Rule(kTaskType3DView, type, {.p2_text = true});
+    for (int32_t type : {k3DMsgLoadUnder, k3DMsgMoveNode, k3DMsgReparentNode, k3DMsgSetParameter})
+      tree.Rule(kTaskType3DView, type, {.p2_text = true, .p1_text = true});
+    for (int32_t type : {k3DMsgSetVisible, k3DMsgIsVisible, k3DMsgSelectCamera, k3DMsgPlayAnimation, k3DMsgIsAnimating,
+                         k3DMsgSeekAnimation, k3DMsgAnimationPosition})
+      tree.Rule(kTaskType3DView, type, {.p1_text = true});
+    tree.Rule(kTaskType3DView, k3DMsgSetup, {.p2_bytes = sizeof(qn3D_ViewSetupRecord)});
+    for (int32_t type : {k3DMsgAdjustNode, k3DMsgUnansweredAdjust})
+      tree.Rule(kTaskType3DView, type, {.p2_bytes = sizeof(qn3D_NodeAdjustRecord), .p1_text = true});
+    for (int32_t type : {k3DMsgSetMaterialColor, k3DMsgGetMaterialColor})
+      tree.Rule(kTaskType3DView, type, {.p2_bytes = 16, .p1_text = true});
     files.SetConfig(&categories);
   }
   qnScriptVm& vm() { return tree.Vm(host); }
@@ -94,15 +101,15 @@ TEST_F(View3DNatives, OpenSendsTheSetUpBlockThenLoadsTheScene) {
   EXPECT_EQ(call.run_code, qn::kScriptContinue);
   ASSERT_EQ(tree.seen.size(), 2u);
   const SceneMessage& setup = tree.seen[0];
-  EXPECT_EQ(setup.type, 315);
-  std::vector<uint8_t> expected(524, 0);
+  EXPECT_EQ(setup.type, k3DMsgSetup);
+  std::vector<uint8_t> expected(sizeof(qn3D_ViewSetupRecord), 0);
   std::memcpy(expected.data(), "IMAGE", 5);
-  std::memcpy(expected.data() + 260, "hg3", 3);
+  std::memcpy(expected.data() + offsetof(qn3D_ViewSetupRecord, extension), "hg3", 3);
   const uint32_t depth = Bits(2.5f);
-  std::memcpy(expected.data() + 520, &depth, 4);
+  std::memcpy(expected.data() + offsetof(qn3D_ViewSetupRecord, depth), &depth, 4);
   EXPECT_EQ(setup.p2_bytes, expected);
   const SceneMessage& load = tree.seen[1];
-  EXPECT_EQ(load.type, 316);
+  EXPECT_EQ(load.type, k3DMsgLoad);
   EXPECT_EQ(load.p1, 0);
   EXPECT_EQ(load.text, "kxs/room");
 
@@ -111,9 +118,9 @@ TEST_F(View3DNatives, OpenSendsTheSetUpBlockThenLoadsTheScene) {
   tree.seen.clear();
   tree.Call(host, 543, {uint32_t(view), kText, Bits(1.0f)});
   ASSERT_EQ(tree.seen.size(), 2u);
-  std::vector<uint8_t> bare(524, 0);
+  std::vector<uint8_t> bare(sizeof(qn3D_ViewSetupRecord), 0);
   const uint32_t one = Bits(1.0f);
-  std::memcpy(bare.data() + 520, &one, 4);
+  std::memcpy(bare.data() + offsetof(qn3D_ViewSetupRecord, depth), &one, 4);
   EXPECT_EQ(tree.seen[0].p2_bytes, bare);
   EXPECT_EQ(tree.seen[1].text, "kxs/room");
 }
@@ -122,24 +129,25 @@ TEST_F(View3DNatives, LoadUnderANodeSendsTheModelPathAndTheNodeName) {
   Text(kText, "arm");
   Text(kText2, "hand");
   const auto m = One(544, {9, kText, kText2});
-  EXPECT_EQ(m.type, 317);
+  EXPECT_EQ(m.type, k3DMsgLoadUnder);
   EXPECT_EQ(m.p1_text, "kx3/hand");
   EXPECT_EQ(m.text, "arm");
 }
 
 TEST_F(View3DNatives, ValueMessagesCarryTheirWords) {
   const uint32_t v = uint32_t(view);
-  tree.ExpectMessages(host, view,
-                      {{545, {7}, 318, 7, 0},
-                       {546, {5}, 324, 0, 5},
-                       {548, {0}, 321, 0, 0},
-                       {548, {1}, 321, 0, 1},
-                       {573, {0}, 330, 0, 0},
-                       {581, {}, 335},
-                       // Near keeps its low 16 bits; far is shifted into the high ones.
-                       {578, {0x80FF4020u, 0x12345u, 900}, 332, intptr_t((900 << 16) | 0x2345), int32_t(0x80FF4020u)},
-                       {578, {0, 40, 0x1FFFFu}, 332, int32_t(0xFFFF0028u), 0}});
-  tree.answers[322] = [](intptr_t, intptr_t, intptr_t* out) { *out = 1; };
+  tree.ExpectMessages(
+      host, view,
+      {{545, {7}, k3DMsgRemoveNode, 7, 0},
+       {546, {5}, k3DMsgUnansweredValue, 0, 5},
+       {548, {0}, k3DMsgSetDrawEnabled, 0, 0},
+       {548, {1}, k3DMsgSetDrawEnabled, 0, 1},
+       {573, {0}, k3DMsgClearTexture, 0, 0},
+       {581, {}, k3DMsgUpdateNow},
+       // Near keeps its low 16 bits; far is shifted into the high ones.
+       {578, {0x80FF4020u, 0x12345u, 900}, k3DMsgSetFog, intptr_t((900 << 16) | 0x2345), int32_t(0x80FF4020u)},
+       {578, {0, 40, 0x1FFFFu}, k3DMsgSetFog, int32_t(0xFFFF0028u), 0}});
+  tree.answers[k3DMsgDrawEnabled] = [](intptr_t, intptr_t, intptr_t* out) { *out = 1; };
   EXPECT_EQ(tree.Call(host, 549, {v}).result, 1u);
 }
 
@@ -150,8 +158,10 @@ TEST_F(View3DNatives, NodeMessagesCarryTheExpandedReference) {
     std::vector<uint32_t> more;  // after the text
     int32_t type;
     intptr_t p2;
-  } cases[] = {{547, {}, 323, 0}, {550, {1}, 319, 1}, {553, {120}, 337, 120}, {556, {30}, 339, 30},
-               {551, {}, 320, 0}, {554, {}, 338, 0},  {555, {}, 340, 0}};
+  } cases[] = {{547, {}, k3DMsgSelectCamera, 0},       {550, {1}, k3DMsgSetVisible, 1},
+               {553, {120}, k3DMsgPlayAnimation, 120}, {556, {30}, k3DMsgSeekAnimation, 30},
+               {551, {}, k3DMsgIsVisible, 0},          {554, {}, k3DMsgIsAnimating, 0},
+               {555, {}, k3DMsgAnimationPosition, 0}};
   for (const Case& c : cases) {
     std::vector<uint32_t> args{uint32_t(view), kText};
     args.insert(args.end(), c.more.begin(), c.more.end());
@@ -168,9 +178,9 @@ TEST_F(View3DNatives, QuestionsPushTheViewsAnswerAndZeroWithoutOne) {
   Text(kText, "wheel");
   const uint32_t v = uint32_t(view);
   for (uint32_t native : {551u, 554u, 555u}) EXPECT_EQ(tree.Call(host, native, {v, kText}).result, 0u) << native;
-  tree.answers[320] = [](intptr_t, intptr_t, intptr_t* out) { *out = 1; };
-  tree.answers[338] = [](intptr_t, intptr_t, intptr_t* out) { *out = 1; };
-  tree.answers[340] = [](intptr_t, intptr_t, intptr_t* out) { *out = 77; };
+  tree.answers[k3DMsgIsVisible] = [](intptr_t, intptr_t, intptr_t* out) { *out = 1; };
+  tree.answers[k3DMsgIsAnimating] = [](intptr_t, intptr_t, intptr_t* out) { *out = 1; };
+  tree.answers[k3DMsgAnimationPosition] = [](intptr_t, intptr_t, intptr_t* out) { *out = 77; };
   EXPECT_EQ(tree.Call(host, 551, {v, kText}).result, 1u);
   EXPECT_EQ(tree.Call(host, 554, {v, kText}).result, 1u);
   EXPECT_EQ(tree.Call(host, 555, {v, kText}).result, 77u);
@@ -185,7 +195,9 @@ TEST_F(View3DNatives, TwoTextsGoInBuffersOfTheirSizesAndAnEmptyParentAsNull) {
     int32_t type;
     size_t first, second;  // characters kept of each text
     bool empty_second_is_null;
-  } cases[] = {{552, 325, 63, 63, true}, {559, 325, 31, 31, true}, {562, 328, 31, 63, false}};
+  } cases[] = {{552, k3DMsgMoveNode, 63, 63, true},
+               {559, k3DMsgMoveNode, 31, 31, true},
+               {562, k3DMsgReparentNode, 31, 63, false}};
   for (const Case& c : cases) {
     Text(kText2, "");
     auto m = One(c.native, {kText, kText2});
@@ -222,7 +234,7 @@ TEST_F(View3DNatives, NodeAdjustCopiesBothVectorsAndTurnsTheMatrixIntoItsQuatern
     for (const Case& c : cases) {
       Floats(640, c.matrix);
       const auto m = One(native, {kText, 600, 616, 640});
-      EXPECT_EQ(m.type, native == 560 ? 326 : 327);
+      EXPECT_EQ(m.type, native == 560 ? k3DMsgAdjustNode : k3DMsgUnansweredAdjust);
       EXPECT_EQ(m.p1_text, std::string(31, 'w'));
       const auto words = m.P2As<float>();
       ASSERT_EQ(words.size(), 12u);
@@ -253,14 +265,14 @@ TEST_F(View3DNatives, NodeAdjustSendsNothingUnlessAllThreeBlocksAreInScriptMemor
 TEST_F(View3DNatives, TextureAndParameterTexts) {
   Text(kText, std::string(50, 't'));
   auto m = One(563, {0, kText});
-  EXPECT_EQ(m.type, 329);
+  EXPECT_EQ(m.type, k3DMsgSetTexture);
   EXPECT_EQ(m.p1, 0);
   EXPECT_EQ(m.text, std::string(31, 't'));
 
   Text(kText, std::string(80, 'p'));
   Text(kText2, "Chrome");
   m = One(574, {kText, kText2});
-  EXPECT_EQ(m.type, 331);
+  EXPECT_EQ(m.type, k3DMsgSetParameter);
   EXPECT_EQ(m.p1_text, std::string(63, 'p'));
   EXPECT_EQ(m.text, "Chrome");
 }
@@ -268,7 +280,7 @@ TEST_F(View3DNatives, TextureAndParameterTexts) {
 TEST_F(View3DNatives, MaterialColourGoesAsFourFractionsLowestByteFirst) {
   Text(kText, "paint");
   const auto m = One(579, {kText, 0x80FF0000u});
-  EXPECT_EQ(m.type, 333);
+  EXPECT_EQ(m.type, k3DMsgSetMaterialColor);
   EXPECT_EQ(m.p1_text, "paint");
   const auto f = m.P2As<float>();
   ASSERT_EQ(f.size(), 4u);
@@ -290,7 +302,9 @@ TEST_F(View3DNatives, MaterialColourComesBackAsBytesHeldToTheirRange) {
       {{nan, inf, -inf, 1e30f}, 0xFF00FF00u},
   };
   for (const Case& c : cases) {
-    tree.answers[334] = [&c](intptr_t, intptr_t p2, intptr_t*) { std::memcpy(TaskParamPtr<void>(p2), c.colour, 16); };
+    tree.answers[k3DMsgGetMaterialColor] = [&c](intptr_t, intptr_t p2, intptr_t*) {
+      std::memcpy(TaskParamPtr<void>(p2), c.colour, 16);
+    };
     tree.seen.clear();
     const auto call = tree.Call(host, 580, {uint32_t(view), kText});
     EXPECT_EQ(call.run_code, qn::kScriptPushContinue);
@@ -299,7 +313,7 @@ TEST_F(View3DNatives, MaterialColourComesBackAsBytesHeldToTheirRange) {
     EXPECT_EQ(tree.seen[0].p1_text, "paint");
     EXPECT_EQ(tree.seen[0].P2As<float>(), (std::vector<float>{0, 0, 0, 0})) << "the view gets zeros to fill";
   }
-  tree.answers.erase(334);
+  tree.answers.erase(k3DMsgGetMaterialColor);
   EXPECT_EQ(tree.Call(host, 580, {uint32_t(view), kText}).result, 0u) << "no answer: the zeros";
 }
 
