@@ -11,19 +11,6 @@
 
 namespace qn::fe::objcmd {
 
-namespace {
-
-// Queues a request naming the button, for the task to act on after the run.
-void QueueButtonRequest(qnFEScriptContext* context, int32_t kind, const char* name, int32_t index) {
-  qnFEScriptRequest request;
-  request.kind = kind;
-  request.text = name;
-  request.aux = index;
-  context->QueueRequest(std::move(request));
-}
-
-}  // namespace
-
 QN_FE_OBJECT_COMMAND(Enable) {
   const int32_t enabled = qnFECommandArgs(context, text).Value(1) != 0 ? 1 : 0;
   WalkElements(context, name, index, qnFEWalk::kSkip, [&](qnFEScriptObjBase* object) {
@@ -78,14 +65,14 @@ QN_FE_OBJECT_COMMAND(Attach) {
 QN_FE_OBJECT_COMMAND(SetActive) {
   qnFECommandArgs(context, text).Value(1);
   if (!AsButton(OneElement(context, name, index))) return 0;
-  QueueButtonRequest(context, qn::kFERequestFocus, name, index);
+  context->QueueRequest(MakeFEObjectRequest(qn::kFERequestFocus, name, index));
   return 0;
 }
 
 QN_FE_OBJECT_COMMAND(NoActive) {
   qnFECommandArgs(context, text).Value(1);
   if (!AsButton(OneElement(context, name, index))) return 0;
-  QueueButtonRequest(context, qn::kFERequestDefaultFocus, name, index);
+  context->QueueRequest(MakeFEObjectRequest(qn::kFERequestDefaultFocus, name, index));
   return 0;
 }
 

@@ -1,7 +1,6 @@
 // Object commands on panels and save panels: which items are shown, the
 // picture fonts of text items, the descriptions a save panel fills from a
 // save, loading a save and reading its variables.
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "uiscript/fe_object_command_args.h"
 #include "uiscript/fe_object_command_handlers.h"
 #include "uiscript/fe_panel_objects.h"
+#include "uiscript/fe_system_command_rows.h"
 
 namespace qn::fe::objcmd {
 
@@ -168,9 +168,7 @@ QN_FE_OBJECT_COMMAND(SetSave) {
   const std::optional<int32_t> tag = args.OptionalValue(2);
   const std::optional<int32_t> first = args.OptionalValue(3);
   if (!save || !tag || !first) return 0;
-  char file[32];
-  std::snprintf(file, sizeof file, "save%04d.dat", *save);
-  panel->LoadSave(file, *tag, *first);
+  panel->LoadSave(qn::fesys::NumberedSaveName(*save).c_str(), *tag, *first);
   return 0;
 }
 

@@ -19,6 +19,11 @@ bool WordValue(qnFEScriptContext* context, const char* text, int32_t k, int32_t*
 void StoreVariable(qnFEScriptContext* context, int32_t index, int32_t value);
 // The engine's random number; 0 when there is no generator.
 uint32_t NextRandom();
+// "save0003.dat" for save 3: the numbered saves the save commands read and
+// write, and the ones save panels show (fe_system_saves.cpp).
+std::string NumberedSaveName(int32_t number);
+// The folder the script's saves live in; the game folder when none is set.
+const char* SaveFolderOf(qnFEScriptContext* context);
 
 #define QN_FE_SYSTEM_ROW(name) \
   int32_t name(qnFEScriptContext* context, char* block, int32_t* line, const char* text, int32_t* jumped)

@@ -19,12 +19,6 @@ namespace {
 // A gallery table larger than this is no table a game ships.
 constexpr uint64_t kMaxGalleryTableBytes = 64ull << 20;
 
-// The save folder the script's saves live in; the game folder when none is set.
-const char* GallerySaveFolder(qnFEScriptContext* context) {
-  const char* folder = context->objects().save_folder();
-  return *folder ? folder : ".";
-}
-
 // A gallery entry by number (a word starting with a digit or '$') or by
 // name within a group.
 struct GalleryEntry {
@@ -88,7 +82,7 @@ int32_t CgRegInit(qnFEScriptContext* context, char*, int32_t*, const char* text,
   // The save's name stays inside the save folder, the table's inside the
   // game's folders and archives: both come from the script.
   qnSaveContainer save;
-  if (save.ReadFile(GallerySaveFolder(context), save_file.c_str())) {
+  if (save.ReadFile(SaveFolderOf(context), save_file.c_str())) {
     uint32_t size = 0;
     if (const uint8_t* seen = save.FindChunk(tag, &size)) table->RestoreSeen(seen, size);
   }

@@ -10,9 +10,7 @@
 #include "uiscript/fe_system_command_rows.h"
 
 namespace qn::fesys {
-namespace {
 
-// "save0003.dat" for save 3.
 std::string NumberedSaveName(int32_t number) {
   char name[32];
   std::snprintf(name, sizeof name, "save%04d.dat", number);
@@ -23,8 +21,6 @@ const char* SaveFolderOf(qnFEScriptContext* context) {
   const char* folder = context->objects().save_folder();
   return *folder ? folder : ".";
 }
-
-}  // namespace
 
 int32_t SaveExist(qnFEScriptContext* context, char*, int32_t*, const char* text, int32_t*) {
   int32_t number = 0;

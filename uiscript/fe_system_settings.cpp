@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "core/system_config.h"
 #include "uiscript/fe_script_context.h"
@@ -12,7 +13,9 @@
 namespace qn::fesys {
 namespace {
 
-constexpr int32_t kVoiceEntries = 32;
+// The indexed keys reach only inside the settings record's own arrays.
+constexpr int64_t kVoiceEntries = std::extent_v<decltype(qnSoundSettings::voices)>;
+constexpr int64_t kSystemVoiceEntries = std::extent_v<decltype(qnSystemVoiceSettings::play)>;
 
 // The field a key names, with the two index words i and j; null for a key
 // not in the table or an index outside its array.
@@ -36,7 +39,7 @@ int32_t* SettingsField(qnSettings& s, const std::string& key, int64_t i, int64_t
     const int64_t n = i + j;
     return n >= 0 && n < kVoiceEntries ? &s.sound.voices[n].play : nullptr;
   }
-  if (key == "sysplay") return i >= 0 && i < kVoiceEntries ? &s.system_voice.play[i] : nullptr;
+  if (key == "sysplay") return i >= 0 && i < kSystemVoiceEntries ? &s.system_voice.play[i] : nullptr;
   return nullptr;
 }
 

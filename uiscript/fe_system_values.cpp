@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/file_manager.h"
@@ -15,7 +16,7 @@
 namespace qn::fesys {
 namespace {
 
-constexpr int32_t kSystemVoices = 32;
+constexpr int32_t kSystemVoices = std::extent_v<decltype(qnSystemVoiceSettings::play)>;
 // randtbl shuffles with this many swaps.
 constexpr int32_t kShuffleSwaps = 1001;
 
