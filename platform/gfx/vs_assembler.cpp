@@ -19,23 +19,21 @@ using namespace vs;
 constexpr size_t kMaxTextBytes = 1 << 20;
 constexpr size_t kMaxInstructions = 4096;
 
-struct OpInfo {
+// The mnemonics; how many operands each takes is the token layout's
+// (vs_tokens.h).
+struct OpName {
   const char* name;
   uint32_t op;
-  int sources;
 };
 
-constexpr OpInfo kOps[] = {
-    {"nop", Op::Nop, -1}, {"mov", Op::Mov, 1},   {"add", Op::Add, 2},     {"sub", Op::Sub, 2},
-    {"mad", Op::Mad, 3},  {"mul", Op::Mul, 2},   {"rcp", Op::Rcp, 1},     {"rsq", Op::Rsq, 1},
-    {"dp3", Op::Dp3, 2},  {"dp4", Op::Dp4, 2},   {"min", Op::Min, 2},     {"max", Op::Max, 2},
-    {"slt", Op::Slt, 2},  {"sge", Op::Sge, 2},   {"exp", Op::Exp, 1},     {"log", Op::Log, 1},
-    {"lit", Op::Lit, 1},  {"dst", Op::Dst, 2},   {"frc", Op::Frc, 1},     {"m4x4", Op::M4x4, 2},
-    {"m4x3", Op::M4x3, 2}, {"m3x4", Op::M3x4, 2}, {"m3x3", Op::M3x3, 2},  {"m3x2", Op::M3x2, 2},
-    {"expp", Op::Expp, 1}, {"logp", Op::Logp, 1},
+constexpr OpName kOps[] = {
+    {"nop", Op::Nop},   {"mov", Op::Mov},   {"add", Op::Add},   {"sub", Op::Sub},   {"mad", Op::Mad},
+    {"mul", Op::Mul},   {"rcp", Op::Rcp},   {"rsq", Op::Rsq},   {"dp3", Op::Dp3},   {"dp4", Op::Dp4},
+    {"min", Op::Min},   {"max", Op::Max},   {"slt", Op::Slt},   {"sge", Op::Sge},   {"exp", Op::Exp},
+    {"log", Op::Log},   {"lit", Op::Lit},   {"dst", Op::Dst},   {"frc", Op::Frc},   {"m4x4", Op::M4x4},
+    {"m4x3", Op::M4x3}, {"m3x4", Op::M3x4}, {"m3x3", Op::M3x3}, {"m3x2", Op::M3x2}, {"expp", Op::Expp},
+    {"logp", Op::Logp},
 };
-
-bool IsMatrixOp(uint32_t op) { return op >= Op::M4x4 && op <= Op::M3x2; }
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -93,7 +91,7 @@ class Assembler {
     std::string low = Lower(line);
     if (!have_version_) {
       if (low == "vs.1.0" || low == "vs.1.1") {
-        tokens->push_back(kVersionBase | 0x100u | (low == "vs.1.1" ? 1u : 0u));
+        tokens->push_back(low == "vs.1.1" ? kVersion11 : kVersion10);
         have_version_ = true;
         return true;
       }
@@ -114,23 +112,24 @@ class Assembler {
       }
     }
     if (name == "def") return Def(operands, defs);
-    const OpInfo* info = nullptr;
-    for (const OpInfo& o : kOps)
+    const OpName* info = nullptr;
+    for (const OpName& o : kOps)
       if (name == o.name) info = &o;
     if (!info) return Fail("unknown instruction '" + name + "'");
     if (++instructions_ > kMaxInstructions) return Fail("too many instructions");
-    if (info->sources < 0) {
+    const int sources = SourceCount(info->op);
+    if (sources < 0) {
       if (!operands.empty()) return Fail("nop takes no operands");
       tokens->push_back(info->op);
       return true;
     }
-    if (operands.size() != static_cast<size_t>(info->sources) + 1)
-      return Fail(name + " takes " + std::to_string(info->sources + 1) + " operands");
+    if (operands.size() != static_cast<size_t>(sources) + 1)
+      return Fail(name + " takes " + std::to_string(sources + 1) + " operands");
     uint32_t dst = 0;
     if (!Dest(operands[0], info->op, &dst)) return false;
     tokens->push_back(info->op);
     tokens->push_back(dst);
-    for (int i = 0; i < info->sources; ++i) {
+    for (int i = 0; i < sources; ++i) {
       uint32_t src = 0;
       if (!Source(operands[static_cast<size_t>(i) + 1], &src)) return false;
       if (IsMatrixOp(info->op) && i == 1 && (RegTypeOf(src) != Reg::Const && RegTypeOf(src) != Reg::Temp))

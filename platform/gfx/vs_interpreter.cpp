@@ -20,21 +20,6 @@ using namespace vs;
 constexpr size_t kMaxInstructions = 4096;
 constexpr float kMaxPower = 127.9961f;
 
-int SourceCount(uint32_t op) {
-  switch (op) {
-    case Op::Nop: return -1;
-    case Op::Mov: case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Lit: case Op::Frc:
-    case Op::Expp: case Op::Logp:
-      return 1;
-    case Op::Add: case Op::Sub: case Op::Mul: case Op::Dp3: case Op::Dp4: case Op::Min: case Op::Max:
-    case Op::Slt: case Op::Sge: case Op::Dst: case Op::M4x4: case Op::M4x3: case Op::M3x4: case Op::M3x3:
-    case Op::M3x2:
-      return 2;
-    case Op::Mad: return 3;
-    default: return -2;  // not an instruction of these versions
-  }
-}
-
 bool ValidSource(uint32_t t) {
   if (!(t & kParamBit)) return false;
   uint32_t n = t & kRegNumMask;
@@ -87,7 +72,7 @@ bool VsProgram::Decode(const uint32_t* tokens, size_t count) {
   code_.clear();
   if (!tokens || count < 2) return false;
   uint32_t version = tokens[0];
-  if (version != (kVersionBase | 0x100u) && version != (kVersionBase | 0x101u)) return false;
+  if (version != kVersion10 && version != kVersion11) return false;
   std::vector<Instruction> code;
   size_t i = 1;
   while (true) {
@@ -130,8 +115,8 @@ bool VsProgram::Decode(const uint32_t* tokens, size_t count) {
         o.relative = (v & kRelativeAddress) != 0;
       }
       // The matrix of a matrix instruction spans the following registers.
-      if (op >= Op::M4x4 && op <= Op::M3x2 && !ins.src[1].relative) {
-        uint32_t rows = (op == Op::M4x4 || op == Op::M3x4) ? 4 : (op == Op::M3x2 ? 2 : 3);
+      if (IsMatrixOp(op) && !ins.src[1].relative) {
+        const uint32_t rows = static_cast<uint32_t>(MatrixRows(op));
         uint32_t limit = ins.src[1].type == Reg::Const ? kConstCount
                          : ins.src[1].type == Reg::Temp ? kTempCount
                                                         : kInputCount;
@@ -180,7 +165,7 @@ void VsProgram::Run(const float (*inputs)[4], const float* constants, uint32_t c
     float a[4], b[4], c[4], r[4] = {0, 0, 0, 0};
     const int n = SourceCount(ins.op);
     if (n >= 1) read(ins.src[0], 0, a);
-    if (n >= 2 && !(ins.op >= Op::M4x4 && ins.op <= Op::M3x2)) read(ins.src[1], 0, b);
+    if (n >= 2 && !IsMatrixOp(ins.op)) read(ins.src[1], 0, b);
     if (n >= 3) read(ins.src[2], 0, c);
     switch (ins.op) {
       case Op::Nop: continue;
@@ -259,7 +244,7 @@ void VsProgram::Run(const float (*inputs)[4], const float* constants, uint32_t c
         break;
       case Op::M4x4: case Op::M4x3: case Op::M3x4: case Op::M3x3: case Op::M3x2: {
         const bool four = ins.op == Op::M4x4 || ins.op == Op::M4x3;
-        const int rows = (ins.op == Op::M4x4 || ins.op == Op::M3x4) ? 4 : (ins.op == Op::M3x2 ? 2 : 3);
+        const int rows = MatrixRows(ins.op);
         for (int row = 0; row < rows; ++row) {
           read(ins.src[1], row, b);
           r[row] = four ? Dot4(a, b) : Dot3(a, b);

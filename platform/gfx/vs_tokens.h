@@ -6,11 +6,15 @@
 
 #include <cstdint>
 
+#include "platform/gfx/d3d_types.h"
+
 namespace pf::vs {
 
 // ---- program tokens
 
-inline constexpr uint32_t kVersionBase = 0xFFFE0000u;  // | major << 8 | minor
+inline constexpr uint32_t kVersionBase = VertexShaderVersion(0, 0);  // | major << 8 | minor
+inline constexpr uint32_t kVersion10 = VertexShaderVersion(1, 0);
+inline constexpr uint32_t kVersion11 = VertexShaderVersion(1, 1);
 inline constexpr uint32_t kEndToken = 0x0000FFFFu;
 inline constexpr uint32_t kCommentOpcode = 0xFFFEu;  // | dword count << 16
 inline constexpr uint32_t kOpcodeMask = 0xFFFFu;
@@ -46,6 +50,31 @@ enum : uint32_t {
   Def = 81,
 };
 }  // namespace Op
+
+// The source operands an instruction takes after its destination; -1 for
+// nop (no destination either), -2 for what is no instruction of these
+// versions (def is read apart: a register and four values).
+inline constexpr int SourceCount(uint32_t op) {
+  switch (op) {
+    case Op::Nop: return -1;
+    case Op::Mov: case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Lit: case Op::Frc:
+    case Op::Expp: case Op::Logp:
+      return 1;
+    case Op::Add: case Op::Sub: case Op::Mul: case Op::Dp3: case Op::Dp4: case Op::Min: case Op::Max:
+    case Op::Slt: case Op::Sge: case Op::Dst: case Op::M4x4: case Op::M4x3: case Op::M3x4: case Op::M3x3:
+    case Op::M3x2:
+      return 2;
+    case Op::Mad: return 3;
+    default: return -2;
+  }
+}
+
+// The matrix instructions read their second source as a matrix of
+// consecutive registers, one per row.
+inline constexpr bool IsMatrixOp(uint32_t op) { return op >= Op::M4x4 && op <= Op::M3x2; }
+inline constexpr int MatrixRows(uint32_t op) {
+  return (op == Op::M4x4 || op == Op::M3x4) ? 4 : (op == Op::M3x2 ? 2 : 3);
+}
 
 // Parameter tokens: bit 31 set, register number in bits 0-10, register type in
 // bits 28-30.
