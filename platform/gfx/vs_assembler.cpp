@@ -132,8 +132,16 @@ class Assembler {
     for (int i = 0; i < sources; ++i) {
       uint32_t src = 0;
       if (!Source(operands[static_cast<size_t>(i) + 1], &src)) return false;
-      if (IsMatrixOp(info->op) && i == 1 && (RegTypeOf(src) != Reg::Const && RegTypeOf(src) != Reg::Temp))
-        return Fail("the matrix of " + name + " must be constant or temporary registers");
+      if (IsMatrixOp(info->op) && i == 1) {
+        const uint32_t type = RegTypeOf(src);
+        if (type != Reg::Const && type != Reg::Temp)
+          return Fail("the matrix of " + name + " must be constant or temporary registers");
+        // Its rows follow the named register, all inside the file (the
+        // decoder refuses a program whose matrix runs past it).
+        const uint32_t limit = type == Reg::Const ? kConstCount : kTempCount;
+        if (!(src & kRelativeAddress) && (src & kRegNumMask) + static_cast<uint32_t>(MatrixRows(info->op)) > limit)
+          return Fail("the matrix of " + name + " runs past the register file");
+      }
       tokens->push_back(src);
     }
     return true;
