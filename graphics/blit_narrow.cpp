@@ -98,11 +98,7 @@ NarrowRowFn NarrowRowKernel(NarrowLevel level) {
 }
 
 NarrowRowFn BestNarrowRowKernel() {
-  static const NarrowRowFn best = [] {
-    for (NarrowLevel level : {NarrowLevel::kAvx2, NarrowLevel::kSse2})
-      if (NarrowRowFn fn = NarrowRowKernel(level)) return fn;
-    return NarrowRowKernel(NarrowLevel::kScalar);
-  }();
+  static const NarrowRowFn best = FastestKernel(NarrowRowKernel);
   return best;
 }
 

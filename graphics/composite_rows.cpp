@@ -240,20 +240,12 @@ AlphaRowFn Alpha32Over4444RowKernel(SimdLevel level) {
 }
 
 AlphaRowFn BestAlpha32Over32RowKernel() {
-  static const AlphaRowFn best = [] {
-    for (SimdLevel level : {SimdLevel::kAvx2, SimdLevel::kSse2})
-      if (AlphaRowFn fn = Alpha32Over32RowKernel(level)) return fn;
-    return Alpha32Over32RowKernel(SimdLevel::kScalar);
-  }();
+  static const AlphaRowFn best = FastestKernel(Alpha32Over32RowKernel);
   return best;
 }
 
 AlphaRowFn BestAlpha32Over4444RowKernel() {
-  static const AlphaRowFn best = [] {
-    for (SimdLevel level : {SimdLevel::kAvx2, SimdLevel::kSse2})
-      if (AlphaRowFn fn = Alpha32Over4444RowKernel(level)) return fn;
-    return Alpha32Over4444RowKernel(SimdLevel::kScalar);
-  }();
+  static const AlphaRowFn best = FastestKernel(Alpha32Over4444RowKernel);
   return best;
 }
 

@@ -174,20 +174,12 @@ MergeAddGroupsFn MergeAddGroupsKernel(SimdLevel level) {
 }
 
 MergeAddGroupsFn BestMergeAddGroupsKernel() {
-  static const MergeAddGroupsFn best = [] {
-    for (SimdLevel level : {SimdLevel::kAvx2, SimdLevel::kSse2})
-      if (MergeAddGroupsFn fn = MergeAddGroupsKernel(level)) return fn;
-    return MergeAddGroupsKernel(SimdLevel::kScalar);
-  }();
+  static const MergeAddGroupsFn best = FastestKernel(MergeAddGroupsKernel);
   return best;
 }
 
 MergeGroupsFn BestMergeGroupsKernel() {
-  static const MergeGroupsFn best = [] {
-    for (SimdLevel level : {SimdLevel::kAvx2, SimdLevel::kSse2})
-      if (MergeGroupsFn fn = MergeGroupsKernel(level)) return fn;
-    return MergeGroupsKernel(SimdLevel::kScalar);
-  }();
+  static const MergeGroupsFn best = FastestKernel(MergeGroupsKernel);
   return best;
 }
 
