@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/file_manager.h"
+#include "core/shared_buffer.h"
 #include "core/util_path.h"
 #include "core/zlib_buffer.h"
 
@@ -35,12 +36,12 @@ bool ModelTextFromBytes(const uint8_t* bytes, size_t size, std::vector<char>* te
 }
 
 bool ReadModelText(char* path, std::vector<char>* text) {
-  const int32_t size = ReadWholeFile(3, path, nullptr, 0);
-  if (size <= 0 || uint64_t(size) > kMaxModelTextSize) return false;
-  std::vector<uint8_t> bytes(size_t(size) + kTextPadding, 0);
-  if (ReadWholeFile(3, path, bytes.data(), uint32_t(size)) != size) return false;
+  qnSharedBufferRef bytes;
+  if (!ReadWholeFileInto(kOpenModeFolderFirst, path, kMaxModelTextSize, bytes)) return false;
   bool packed = false;
-  if (!ModelTextFromBytes(bytes.data(), size_t(size), text, &packed)) return false;
+  const bool read = ModelTextFromBytes(bytes.data, bytes.size, text, &packed);
+  bytes.Release();
+  if (!read) return false;
   if (packed) qn::ChangeExtension("dae", path, kModelPathSize);
   return true;
 }
