@@ -13,10 +13,6 @@ using collada_text::SameNoCase;
 
 namespace {
 
-// Input offsets above this cannot come from a real mesh; they would only
-// stretch the stride past any index list.
-constexpr int64_t kMaxInputOffset = 1024;
-
 struct MeshCorner {
   uint32_t position, normal, texcoord;
   bool operator==(const MeshCorner& other) const {

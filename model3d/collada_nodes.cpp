@@ -156,24 +156,15 @@ void qn3D_ColladaReader::ReadInstances(const Element& element, qn3D_ObjNode* nod
 }
 
 void qn3D_ColladaReader::ReadNodeExtras(const Element& element, qn3D_ObjNode* node) {
-  for (const auto& extra : element.children) {
-    if (extra->name != "extra") continue;
-    for (const auto& technique : extra->children) {
-      if (technique->name != "technique") continue;
-      for (const auto& attributes : technique->children) {
-        if (!SameNoCase(attributes->name, "dynamic_attributes")) continue;
-        for (const auto& value : attributes->children) {
-          if (SameNoCase(value->name, "Shader")) {
-            CopyNameField(node->shader_name, sizeof node->shader_name, value->text);
-          } else if (SameNoCase(value->name, "Visible")) {
-            node->visible = IntegerOfText(value->text);
-          } else if (SameNoCase(value->name, "Alpha")) {
-            node->second_pass = IntegerOfText(value->text);
-          }
-        }
-      }
+  collada_text::ForEachDynamicAttribute(element, [&](const Element& value) {
+    if (SameNoCase(value.name, "Shader")) {
+      CopyNameField(node->shader_name, sizeof node->shader_name, value.text);
+    } else if (SameNoCase(value.name, "Visible")) {
+      node->visible = IntegerOfText(value.text);
+    } else if (SameNoCase(value.name, "Alpha")) {
+      node->second_pass = IntegerOfText(value.text);
     }
-  }
+  });
 }
 
 namespace {

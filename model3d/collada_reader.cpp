@@ -227,18 +227,9 @@ qn3D_Material* qn3D_ColladaReader::ReadMaterial(const Element& element) {
   auto* material = new qn3D_Material();
   material->effect = effect;
   material->SetNames(id, model_);
-  for (const auto& extra : element.children) {
-    if (extra->name != "extra") continue;
-    for (const auto& technique : extra->children) {
-      if (technique->name != "technique") continue;
-      for (const auto& attributes : technique->children) {
-        if (!SameNoCase(attributes->name, "dynamic_attributes")) continue;
-        for (const auto& value : attributes->children) {
-          if (SameNoCase(value->name, "Shader")) CopyNameField(material->shader_name, sizeof material->shader_name, value->text);
-        }
-      }
-    }
-  }
+  collada_text::ForEachDynamicAttribute(element, [&](const Element& value) {
+    if (SameNoCase(value.name, "Shader")) CopyNameField(material->shader_name, sizeof material->shader_name, value.text);
+  });
   scene_.AddMaterial(material);
   return material;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@
 inline constexpr size_t kMaxNodesPerModel = 10000;
 // Corners of one primitive group: 16-bit indices address each chunk.
 inline constexpr size_t kCornersPerGroup = 60000;
+// Input offsets (of mesh corners and skin weights) above this cannot come
+// from a real document; they would only stretch the stride past any index list.
+inline constexpr int64_t kMaxInputOffset = 1024;
 
 class qn3D_ColladaReader {
  public:
@@ -81,4 +85,19 @@ double Number(const pf::ColladaElement* element, double fallback);
 std::string_view Fragment(std::string_view url);
 // The whitespace-separated words of a text.
 std::vector<std::string> Words(const std::string& text, size_t max_words);
+// Calls visit(value) for each value the authoring tool left under the
+// element's extra/technique/dynamic_attributes, in document order.
+template <typename Visit>
+void ForEachDynamicAttribute(const pf::ColladaElement& element, Visit visit) {
+  for (const auto& extra : element.children) {
+    if (extra->name != "extra") continue;
+    for (const auto& technique : extra->children) {
+      if (technique->name != "technique") continue;
+      for (const auto& attributes : technique->children) {
+        if (!SameNoCase(attributes->name, "dynamic_attributes")) continue;
+        for (const auto& value : attributes->children) visit(*value);
+      }
+    }
+  }
+}
 }  // namespace collada_text

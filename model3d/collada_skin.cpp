@@ -82,7 +82,7 @@ qn3D_Controller* qn3D_ColladaReader::ReadController(const Element& element) {
     for (const auto& input : weights->children) {
       if (input->name != "input") continue;
       const int64_t offset = std::strtoll(std::string(input->AttributeOr("offset")).c_str(), nullptr, 10);
-      if (offset < 0 || offset > 1024) continue;
+      if (offset < 0 || offset > kMaxInputOffset) continue;
       largest = std::max(largest, offset);
       if (input->AttributeOr("semantic") == "JOINT") joint_offset = offset;
       if (input->AttributeOr("semantic") == "WEIGHT") {
