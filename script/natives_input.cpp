@@ -22,9 +22,6 @@ intptr_t ToInput(void* host, int32_t message, intptr_t p1, intptr_t p2) {
   return task->Ask(InputTaskId(task), message, p1, p2);
 }
 
-// (y << 16) | (x AND 0xFFFF), as the input task takes a point.
-intptr_t PackXY(uint32_t x, uint32_t y) { return Signed((y << 16) | (x & 0xFFFFu)); }
-
 // A script text copied with its NUL, so that the receiver never reads past
 // script memory; false when the address resolves to nothing.
 bool CopyScriptText(const qnScriptVm* vm, uint32_t address, std::string* out) {
@@ -84,7 +81,7 @@ int32_t NativePointerPosition(qnScriptVm* vm, void* host, const uint32_t* args, 
 
 // 150 (x, y, value)
 int32_t NativeMovePointer(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
-  ToInput(host, kInputMsgAutoMovePointer, Signed(args[2]), PackXY(args[0], args[1]));
+  ToInput(host, kInputMsgAutoMovePointer, Signed(args[2]), PackInputPoint(Signed(args[0]), Signed(args[1])));
   return kScriptContinue;
 }
 
@@ -125,7 +122,7 @@ int32_t NativeNoArguments(qnScriptVm*, void* host, const uint32_t*, uint32_t*) {
 int32_t NativeCursorImage(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   std::string name;
   if (CopyScriptText(vm, args[0], &name))
-    ToInput(host, kInputMsgCursorImage, TaskParam(name.c_str()), PackXY(args[1], args[2]));
+    ToInput(host, kInputMsgCursorImage, TaskParam(name.c_str()), PackInputPoint(Signed(args[1]), Signed(args[2])));
   return kScriptContinue;
 }
 

@@ -53,3 +53,9 @@ struct qnInputImageView {
   int32_t height;
   int32_t pitch;
 };
+
+// A point as 120, 121 and 130 carry it: x in the low word, y in the high
+// word, each read back as a signed 16-bit value.
+inline intptr_t PackInputPoint(int32_t x, int32_t y) {
+  return static_cast<int32_t>((static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFFu));
+}

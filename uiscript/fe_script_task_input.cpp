@@ -21,7 +21,7 @@ namespace {
 // Virtual buttons with a meaning of their own here.
 constexpr int32_t kFEButtonLeft = 0;
 constexpr int32_t kFEButtonRight = 1;
-constexpr int32_t kFEButtonUp = 4;      // up, down, left, right: 4 to 7
+constexpr int32_t kFEButtonUp = 4;        // up, down, left, right: 4 to 7
 constexpr int32_t kFEButtonScrollUp = 8;  // scroll up, scroll down, page up, page down: 8 to 11
 constexpr int32_t kFEButtonPageDown = 11;
 
@@ -34,11 +34,6 @@ constexpr int32_t kFEEventScrollPosition = 8;
 
 // The variables of the wheel and page keys, in button order from 8.
 const char* const kFEScrollVariables[] = {"_SCRL_U_", "_SCRL_D_", "_PAGE_U_", "_PAGE_D_"};
-
-// Two 16-bit coordinates in one word: y high, x low.
-intptr_t PackFEPointerTarget(int32_t x, int32_t y) {
-  return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
-}
 
 bool IsFEControl(int32_t type) { return type == kFEObjScroll || type == kFEObjSlider; }
 
@@ -141,7 +136,7 @@ int32_t qnTaskFEScript::NavigateFocus(int32_t direction) {
   int32_t x = 0, y = 0;
   image->GetAbsolutePosition(&x, &y);
   Ask(input_task_, kInputMsgMovePointer, 1,
-      PackFEPointerTarget(qn::FEAddHeld(x, image->key_x()), qn::FEAddHeld(y, image->key_y())));
+      PackInputPoint(qn::FEAddHeld(x, image->key_x()), qn::FEAddHeld(y, image->key_y())));
   return 1;
 }
 
@@ -150,8 +145,7 @@ int32_t qnTaskFEScript::PressSystemKey(int32_t button) {
   std::vector<qnFEElementName> keyed;
   for (const qnFERealisedObject& record : realiser_->records()) {
     if (record.type != kFEObjButton) continue;
-    const qnFEScriptObjButton* object =
-        qn::fe::AsButton(context_->objects().Find(record.name.c_str(), record.index));
+    const qnFEScriptObjButton* object = qn::fe::AsButton(context_->objects().Find(record.name.c_str(), record.index));
     if (object && object->enabled() && object->system_key() != -1 && object->system_key() == button)
       keyed.push_back({record.name, record.index});
   }

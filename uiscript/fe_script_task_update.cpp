@@ -29,11 +29,6 @@ constexpr int32_t kFEHeldKeyButton = 12;
 // Cursor moves the task asks for take this many steps.
 constexpr intptr_t kFECursorMoveSteps = 4;
 
-// Two 16-bit coordinates in one word: y high, x low.
-intptr_t PackFECursorPoint(int32_t x, int32_t y) {
-  return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
-}
-
 }  // namespace
 
 int qnTaskFEScript::Update(int32_t frame_time, uint32_t frame_arg) {
@@ -224,12 +219,12 @@ void qnTaskFEScript::EndChild(int32_t* id) {
 void qnTaskFEScript::MoveCursor(int32_t x, int32_t y) {
   if (!settings_ || !settings_->AutoPointerMove()) return;
   Ask(input_task_, kInputMsgPointerPosition, TaskParam(&saved_cursor_x_), TaskParam(&saved_cursor_y_));
-  Ask(input_task_, kInputMsgAutoMovePointer, kFECursorMoveSteps, PackFECursorPoint(x, y));
+  Ask(input_task_, kInputMsgAutoMovePointer, kFECursorMoveSteps, PackInputPoint(x, y));
 }
 
 void qnTaskFEScript::RestoreCursor() {
   if (!settings_ || !settings_->AutoPointerMove()) return;
-  Ask(input_task_, kInputMsgAutoMovePointer, kFECursorMoveSteps, PackFECursorPoint(saved_cursor_x_, saved_cursor_y_));
+  Ask(input_task_, kInputMsgAutoMovePointer, kFECursorMoveSteps, PackInputPoint(saved_cursor_x_, saved_cursor_y_));
 }
 
 void qnTaskFEScript::ChangeFocus(const qnFEScriptRequest& request) {
