@@ -137,6 +137,8 @@ TEST(VsAssembler, RefusesBadPrograms) {
       "vs.1.1\nadd a0.x, v0, v0",           // only mov writes a0
       "vs.1.1\nmov a0.y, v0",               // only a0.x
       "vs.1.1\nm4x4 r0, v0, v1",            // matrix from inputs
+      "vs.1.0\nm4x4 oPos, v0, r9",          // matrix rows past the temporaries
+      "vs.1.1\nm4x4 oPos, v0, c94",         // matrix rows past the constant file
       "vs.1.1\ndef c0, 1, 2, 3",            // too few values
       "vs.1.1\ndef c96, 1, 2, 3, 4",        // outside the constant file
       "vs.1.1\ndef c0, 1, x, 3, 4",         // not a number
