@@ -253,8 +253,7 @@ void BM_M4x4_PlainLoopReference(benchmark::State& state) {
     for (size_t i = 0; i < kVertices; ++i) {
       const float* p = &positions[i * 4];
       float o[4];
-      for (int c = 0; c < 4; ++c)
-        o[c] = p[0] * vp.m[0][c] + p[1] * vp.m[1][c] + p[2] * vp.m[2][c] + p[3] * vp.m[3][c];
+      for (int c = 0; c < 4; ++c) o[c] = p[0] * vp.m[0][c] + p[1] * vp.m[1][c] + p[2] * vp.m[2][c] + p[3] * vp.m[3][c];
       benchmark::DoNotOptimize(o);
       sum += o[3];
     }

@@ -36,11 +36,14 @@ std::string ModelText(size_t triangles) {
       "<asset/><library_geometries><geometry id=\"g\"><mesh>";
   text += "<source id=\"p\" name=\"position\"><float_array id=\"pa\" count=\"" + std::to_string(positions * 3) + "\">";
   AppendFloats(text, positions * 3, 0.25f);
-  text += "</float_array></source><source id=\"n\" name=\"normal\"><float_array id=\"na\" count=\"3\">0 0 1</float_array></source>";
+  text +=
+      "</float_array></source><source id=\"n\" name=\"normal\"><float_array id=\"na\" count=\"3\">0 0 "
+      "1</float_array></source>";
   text += "<source id=\"t\" name=\"map1\"><float_array id=\"ta\" count=\"" + std::to_string(positions * 2) + "\">";
   AppendFloats(text, positions * 2, 0.001f);
   text += "</float_array></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>";
-  text += "<triangles count=\"" + std::to_string(triangles) + "\" material=\"m\"><input semantic=\"VERTEX\" source=\"#v\" "
+  text += "<triangles count=\"" + std::to_string(triangles) +
+          "\" material=\"m\"><input semantic=\"VERTEX\" source=\"#v\" "
           "offset=\"0\"/><input semantic=\"NORMAL\" source=\"#n\" offset=\"1\"/><input semantic=\"TEXCOORD\" "
           "source=\"#t\" offset=\"2\"/><p>";
   size_t written = 0;
@@ -52,9 +55,10 @@ std::string ModelText(size_t triangles) {
       for (size_t corner : corners[t]) text += std::to_string(corner) + " 0 " + std::to_string(corner) + " ";
     }
   }
-  text += "</p></triangles></mesh></geometry></library_geometries><library_visual_scenes><visual_scene id=\"s\">"
-          "<node id=\"n1\" name=\"n1\"><instance_geometry url=\"#g\"/></node></visual_scene></library_visual_scenes>"
-          "<scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>";
+  text +=
+      "</p></triangles></mesh></geometry></library_geometries><library_visual_scenes><visual_scene id=\"s\">"
+      "<node id=\"n1\" name=\"n1\"><instance_geometry url=\"#g\"/></node></visual_scene></library_visual_scenes>"
+      "<scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>";
   return text;
 }
 
@@ -76,7 +80,8 @@ void BM_LoadAndConvert(benchmark::State& state) {
     reader.ReadLibraries();
     reader.ReadVisualScene(nullptr);
     const qn3D_ObjNode* node = scene.root ? scene.root->first_child : nullptr;
-    const auto* instance = node && !node->instances.empty() ? static_cast<qn3D_InstanceGeometry*>(node->instances[0]) : nullptr;
+    const auto* instance =
+        node && !node->instances.empty() ? static_cast<qn3D_InstanceGeometry*>(node->instances[0]) : nullptr;
     corners = 0;
     if (instance) {
       for (const qn3D_PrimitiveGroup& group : instance->geometry()->groups) corners += group.index_buffer->index_count;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench/bench_scale.h"
-#include "platform/movie/movie_decoder.h"
 #include "platform/movie/ffmpeg/movie_encoder.h"
+#include "platform/movie/movie_decoder.h"
 #include "tests/platform/movie/movie_test_sources.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -186,7 +186,7 @@ void BM_QvrFirstFrame(benchmark::State& state) {
     fs::remove_all(copy.frames(), error);
     fs::create_directories(copy.frames(), error);
     const RunResult run = Run(QVR_BENCH_QVR_PATH, copy.game(), env, copy.peak_file());
-    struct stat frame{};
+    struct stat frame {};
     if (!run.ok || stat(first_frame.c_str(), &frame) != 0) {
       return state.SkipWithError("qvr did not present a frame and end cleanly");
     }

@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint32_t> tokens;
   std::vector<pf::DefinedConstant> defs;
-  if (pf::AssembleVertexShader(std::string_view(reinterpret_cast<const char*>(data), size), &tokens, nullptr,
-                               &defs) != pf::Hr::Ok)
+  if (pf::AssembleVertexShader(std::string_view(reinterpret_cast<const char*>(data), size), &tokens, nullptr, &defs) !=
+      pf::Hr::Ok)
     return 0;
   pf::VsProgram program;
   if (!program.Decode(tokens.data(), tokens.size())) __builtin_trap();  // assembled code always decodes

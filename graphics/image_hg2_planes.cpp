@@ -22,8 +22,7 @@ void MergeTail(const uint8_t* const planes[4], uint64_t from, uint64_t count, co
     const uint32_t a = p0[i], b = p1[i], c = p2[i], d = p3[i];
     for (uint32_t k = 0; k < 4; ++k) {
       const uint32_t s = 2 * k;
-      const uint8_t v =
-          Unzigzag(((a >> s) & 3u) << 6 | ((b >> s) & 3u) << 4 | ((c >> s) & 3u) << 2 | ((d >> s) & 3u));
+      const uint8_t v = Unzigzag(((a >> s) & 3u) << 6 | ((b >> s) & 3u) << 4 | ((c >> s) & 3u) << 2 | ((d >> s) & 3u));
       out[4 * i + k] = kAddBelow ? uint8_t(v + below[4 * i + k]) : v;
     }
   }
@@ -109,8 +108,8 @@ void MergeAddSse2(const uint8_t* const planes[4], uint64_t count, const uint8_t*
 }
 
 template <bool kAddBelow>
-__attribute__((target("avx2"))) void MergeAvx2Rows(const uint8_t* const planes[4], uint64_t count,
-                                                   const uint8_t* below, uint8_t* out) {
+__attribute__((target("avx2"))) void MergeAvx2Rows(const uint8_t* const planes[4], uint64_t count, const uint8_t* below,
+                                                   uint8_t* out) {
   const uint8_t *p0 = planes[0], *p1 = planes[1], *p2 = planes[2], *p3 = planes[3];
   uint64_t i = 0;
   for (; i + 32 <= count; i += 32) {
@@ -141,8 +140,8 @@ __attribute__((target("avx2"))) void MergeAvx2(const uint8_t* const planes[4], u
   MergeAvx2Rows<false>(planes, count, nullptr, out);
 }
 
-__attribute__((target("avx2"))) void MergeAddAvx2(const uint8_t* const planes[4], uint64_t count,
-                                                  const uint8_t* below, uint8_t* out) {
+__attribute__((target("avx2"))) void MergeAddAvx2(const uint8_t* const planes[4], uint64_t count, const uint8_t* below,
+                                                  uint8_t* out) {
   MergeAvx2Rows<true>(planes, count, below, out);
 }
 #endif

@@ -65,8 +65,7 @@ float qn3D_AnmSampler::Sample(float u, int components, int j) const {
     if (i < list.size()) curve = KeyCurveNamed(list[i]);
   }
   switch (curve) {
-    case KeyCurve::kLinear:
-      return y0 + s * (y1 - y0);
+    case KeyCurve::kLinear: return y0 + s * (y1 - y0);
     case KeyCurve::kBezier:
     case KeyCurve::kHermite: {
       // The value halves of the (time, value) tangent pairs: the out-tangent
@@ -83,8 +82,7 @@ float qn3D_AnmSampler::Sample(float u, int components, int j) const {
       return (2 * s3 - 3 * s2 + 1) * y0 + (-2 * s3 + 3 * s2) * y1 + (s3 - 2 * s2 + s) * out_tangent +
              (s3 - s2) * in_tangent;
     }
-    case KeyCurve::kOther:
-      break;
+    case KeyCurve::kOther: break;
   }
   return 0.0f;
 }

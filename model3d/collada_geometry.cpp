@@ -64,8 +64,9 @@ class MeshCornerList {
     const auto index = [&](int64_t offset) { return uint32_t(uint64_t(p_[base + uint64_t(offset)])); };
     corner->position = index(layout_.position);
     corner->normal = layout_.normal >= 0 ? index(layout_.normal) : sources_.normal_from_vertex ? corner->position : 0;
-    corner->texcoord =
-        layout_.texcoord >= 0 ? index(layout_.texcoord) : sources_.texcoord_from_vertex ? corner->position : 0;
+    corner->texcoord = layout_.texcoord >= 0           ? index(layout_.texcoord)
+                       : sources_.texcoord_from_vertex ? corner->position
+                                                       : 0;
     if (layout_.has_position && corner->position >= sources_.position->size() / 3) return false;
     if (layout_.has_normal && corner->normal >= sources_.normal->size() / 3) return false;
     if (layout_.has_texcoord && corner->texcoord >= sources_.texcoord->size() / 2) return false;

@@ -183,7 +183,8 @@ Object* Reuse(std::map<std::string, qn3D_DataBase*>& made, const std::string& id
 
 qn3D_Light* qn3D_ColladaReader::ReadLight(const Element& element) {
   const std::string id(element.AttributeOr("id"));
-  if (qn3D_Light* existing = Reuse<qn3D_Light>(made_lights_, id, [&] { return scene_.FindLight(model_.c_str(), id.c_str()); }))
+  if (qn3D_Light* existing =
+          Reuse<qn3D_Light>(made_lights_, id, [&] { return scene_.FindLight(model_.c_str(), id.c_str()); }))
     return existing;
   const Element* common = element.Child("technique_common");
   if (!common) return nullptr;
@@ -207,7 +208,8 @@ qn3D_Light* qn3D_ColladaReader::ReadLight(const Element& element) {
       light->attenuation[2] = float(Number(shape->Child("quadratic_attenuation"), light->attenuation[2]));
     }
     if (type == qn3D_Light::kSpot) {
-      if (const Element* angle = shape->Child("falloff_angle")) light->falloff_angle = float(Number(angle, 180.0)) * kNodeDegreesToRadians;
+      if (const Element* angle = shape->Child("falloff_angle"))
+        light->falloff_angle = float(Number(angle, 180.0)) * kNodeDegreesToRadians;
       light->falloff_exponent = float(Number(shape->Child("falloff_exponent"), light->falloff_exponent));
     }
     break;
@@ -218,7 +220,8 @@ qn3D_Light* qn3D_ColladaReader::ReadLight(const Element& element) {
 
 qn3D_Camera* qn3D_ColladaReader::ReadCamera(const Element& element) {
   const std::string id(element.AttributeOr("id"));
-  if (qn3D_Camera* existing = Reuse<qn3D_Camera>(made_cameras_, id, [&] { return scene_.FindCamera(model_.c_str(), id.c_str()); }))
+  if (qn3D_Camera* existing =
+          Reuse<qn3D_Camera>(made_cameras_, id, [&] { return scene_.FindCamera(model_.c_str(), id.c_str()); }))
     return existing;
   auto* camera = new qn3D_Camera();
   camera->SetNames(id, model_);

@@ -1,8 +1,8 @@
 #include "model3d/collada_reader.h"
 
+#include <strings.h>
 #include <cctype>
 #include <cstdlib>
-#include <strings.h>
 
 #include "core/file_manager.h"
 
@@ -58,7 +58,8 @@ qn3D_ColladaReader::qn3D_ColladaReader(qn3D_Scene& scene, const Element& root, c
   IndexIds(root, 0);
   if (scene.root) {
     scene.root->ForEachInSubtree([&](qn3D_ObjNode* node) {
-      if (SameNoCase(node->model, model_.substr(0, kNameFieldSize - 1))) node_names_.insert(collada_text::LowerAscii(node->name));
+      if (SameNoCase(node->model, model_.substr(0, kNameFieldSize - 1)))
+        node_names_.insert(collada_text::LowerAscii(node->name));
     });
   }
 }
@@ -128,7 +129,8 @@ void qn3D_ColladaReader::AddImageTexture(const Element& image) {
   // model cannot reach outside the game's pictures.
   const std::string file = base + ".hg3";
   char resolved[260];
-  if (!ResolveResourcePath(file.c_str(), "image", resolved, sizeof resolved)) CopyNameField(resolved, sizeof resolved, file);
+  if (!ResolveResourcePath(file.c_str(), "image", resolved, sizeof resolved))
+    CopyNameField(resolved, sizeof resolved, file);
   scene_.texture_cache.Add(resolved);
 }
 
@@ -228,7 +230,8 @@ qn3D_Material* qn3D_ColladaReader::ReadMaterial(const Element& element) {
   material->effect = effect;
   material->SetNames(id, model_);
   collada_text::ForEachDynamicAttribute(element, [&](const Element& value) {
-    if (SameNoCase(value.name, "Shader")) CopyNameField(material->shader_name, sizeof material->shader_name, value.text);
+    if (SameNoCase(value.name, "Shader"))
+      CopyNameField(material->shader_name, sizeof material->shader_name, value.text);
   });
   scene_.AddMaterial(material);
   return material;

@@ -116,8 +116,9 @@ qn3D_Controller* qn3D_ColladaReader::ReadController(const Element& element) {
     }
   }
   const Element* geometry_element = Resolve(controller->skin_source);
-  qn3D_Geometry* geometry =
-      geometry_element && geometry_element->name == "geometry" ? ReadGeometry(*geometry_element, controller.get()) : nullptr;
+  qn3D_Geometry* geometry = geometry_element && geometry_element->name == "geometry"
+                                ? ReadGeometry(*geometry_element, controller.get())
+                                : nullptr;
   if (!geometry) return nullptr;
   geometry->AddRef();
   controller->geometry = geometry;

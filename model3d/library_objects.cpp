@@ -62,7 +62,8 @@ void qn3D_SkinInfluence::SortIfMany() {
   joints.swap(sorted_joints);
 }
 
-qn3D_Instance::qn3D_Instance(int type_code, qn3D_DataBase* instantiated) : qn3D_DataBase(type_code), object(instantiated) {
+qn3D_Instance::qn3D_Instance(int type_code, qn3D_DataBase* instantiated)
+    : qn3D_DataBase(type_code), object(instantiated) {
   if (object) object->AddRef();
 }
 

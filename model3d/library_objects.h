@@ -160,7 +160,7 @@ struct qn3D_Controller : qn3D_DataBase {
   std::string skin_source;
   float bind_shape[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   std::vector<qn3D_JointName> joints;
-  int joint_names_are_ids = 0;  // 1: from an IDREF_array, 0: from a Name_array
+  int joint_names_are_ids = 0;                 // 1: from an IDREF_array, 0: from a Name_array
   std::vector<qn3D_SkinInfluence> influences;  // per vertex
   std::vector<pf::Matrix> inverse_bind;        // per joint, row-vector layout
   std::vector<pf::Matrix> joint_matrices;      // per joint, filled by the draw

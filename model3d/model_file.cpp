@@ -9,7 +9,9 @@
 
 namespace {
 
-uint32_t PackedHeaderField(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t PackedHeaderField(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The zero bytes behind the text terminate it.
 constexpr size_t kTextPadding = 8;

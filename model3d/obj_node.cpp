@@ -1,7 +1,7 @@
 #include "model3d/obj_node.h"
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 namespace {
 
@@ -62,8 +62,7 @@ bool qn3D_Orient::RebuildIfDirty() {
       case kTransformScale:
         for (int a = 0; a < 3; ++a) scale[a] *= d[a];
         break;
-      default:
-        break;
+      default: break;
     }
   }
   pf::QuaternionIdentity(&rotation);
@@ -140,7 +139,8 @@ qn3D_DataBase* qn3D_ObjNode::FindInstanceObject(int instance_type, const char* o
       }
     }
     if (descend && node->first_child) {
-      if (qn3D_DataBase* found = node->first_child->FindInstanceObject(instance_type, object_id, model_name, true, true))
+      if (qn3D_DataBase* found =
+              node->first_child->FindInstanceObject(instance_type, object_id, model_name, true, true))
         return found;
     }
   }

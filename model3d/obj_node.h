@@ -14,8 +14,15 @@
 #include "model3d/library_objects.h"
 #include "platform/gfx/d3dx_quaternion.h"
 
-enum qnTransformKind { kTransformRotate = 0, kTransformTranslate, kTransformLookAt, kTransformMatrix,
-                       kTransformScale, kTransformSkew, kTransformNone };
+enum qnTransformKind {
+  kTransformRotate = 0,
+  kTransformTranslate,
+  kTransformLookAt,
+  kTransformMatrix,
+  kTransformScale,
+  kTransformSkew,
+  kTransformNone
+};
 
 inline constexpr size_t kTransformSidSize = 256;
 

@@ -80,26 +80,26 @@ qn3D_Material* qn3D_Scene::FindMaterial(const char* model, const char* id) const
 
 qn3D_Camera* qn3D_Scene::FindCamera(const char* model, const char* id) const {
   if (!root || !id) return nullptr;
-  return static_cast<qn3D_Camera*>(
-      root->FindInstanceObject(qn3D_Instance::kCamera, StoredId(id).c_str(), StoredModelName(model).c_str(), true, true));
+  return static_cast<qn3D_Camera*>(root->FindInstanceObject(qn3D_Instance::kCamera, StoredId(id).c_str(),
+                                                            StoredModelName(model).c_str(), true, true));
 }
 
 qn3D_Light* qn3D_Scene::FindLight(const char* model, const char* id) const {
   if (!root || !id) return nullptr;
-  return static_cast<qn3D_Light*>(
-      root->FindInstanceObject(qn3D_Instance::kLight, StoredId(id).c_str(), StoredModelName(model).c_str(), true, true));
+  return static_cast<qn3D_Light*>(root->FindInstanceObject(qn3D_Instance::kLight, StoredId(id).c_str(),
+                                                           StoredModelName(model).c_str(), true, true));
 }
 
 qn3D_Geometry* qn3D_Scene::FindGeometry(const char* model, const char* id) const {
   if (!root || !id) return nullptr;
-  return static_cast<qn3D_Geometry*>(
-      root->FindInstanceObject(qn3D_Instance::kGeometry, StoredId(id).c_str(), StoredModelName(model).c_str(), true, true));
+  return static_cast<qn3D_Geometry*>(root->FindInstanceObject(qn3D_Instance::kGeometry, StoredId(id).c_str(),
+                                                              StoredModelName(model).c_str(), true, true));
 }
 
 qn3D_Controller* qn3D_Scene::FindController(const char* model, const char* id) const {
   if (!root || !id) return nullptr;
-  return static_cast<qn3D_Controller*>(
-      root->FindInstanceObject(qn3D_Instance::kController, StoredId(id).c_str(), StoredModelName(model).c_str(), true, true));
+  return static_cast<qn3D_Controller*>(root->FindInstanceObject(qn3D_Instance::kController, StoredId(id).c_str(),
+                                                                StoredModelName(model).c_str(), true, true));
 }
 
 int qn3D_Scene::RemoveNode(const char* model, const char* node_name) {

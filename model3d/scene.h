@@ -62,7 +62,9 @@ class qn3D_Scene {
   void AddEffect(qn3D_Effect* effect) { effects.push_back(effect); }
   void AddMaterial(qn3D_Material* material) { materials.push_back(material); }
   // Binds a material symbol; a bound symbol keeps its first material.
-  void BindMaterial(const std::string& symbol, qn3D_Material* material) { material_bindings.try_emplace(symbol, material); }
+  void BindMaterial(const std::string& symbol, qn3D_Material* material) {
+    material_bindings.try_emplace(symbol, material);
+  }
   const char* RootModel() const { return root ? root->model : ""; }
 
   std::vector<qn3D_Effect*> effects;

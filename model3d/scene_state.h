@@ -15,8 +15,8 @@ struct qn3D_SceneStateParameter {
 };
 
 struct qn3D_SceneState {
-  uint32_t size;                                             // 2084 in a valid record
-  char texture_path[kSceneStateFieldSize];                   // offset 4
+  uint32_t size;                                                   // 2084 in a valid record
+  char texture_path[kSceneStateFieldSize];                         // offset 4
   qn3D_SceneStateParameter parameters[kSceneStateParameterCount];  // offset 36
 };
 

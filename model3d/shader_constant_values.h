@@ -13,7 +13,7 @@ struct qnShaderConstantInputs {
   pf::Vector3 world_translation{0, 0, 0};  // the node's world values
   pf::Vector3 world_scale{1, 1, 1};
   pf::Vector3 eye{0, 0, 0}, target{0, 0, -1};  // the camera's
-  float ambient[4] = {};                        // the render context's
+  float ambient[4] = {};                       // the render context's
   qnShaderMaterialBlock material;
   // The first spot light of the light list: its view and projection
   // (look-at along its node, perspective by its range and cone).

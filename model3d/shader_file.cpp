@@ -58,7 +58,7 @@ bool SplitShdLine(std::string_view line, std::string* key, std::string* value) {
 class ShdGroupReader {
  public:
   ShdGroupReader(std::vector<ShdTextBlock> blocks, std::map<uint32_t, qn3D_ShaderGroup>* groups,
-         std::map<uint32_t, qn3D_ShaderBindings>* bindings)
+                 std::map<uint32_t, qn3D_ShaderBindings>* bindings)
       : blocks_(std::move(blocks)), groups_(groups), bindings_(bindings) {}
 
   void Run() {

@@ -77,7 +77,8 @@ int qnTask3DView::DrawCallback(qnTaskBase* user, int mode) {
   // The scene has a depth buffer of its own: the 2D planes under and over
   // it must not cut into it, nor it into them.
   if (device) device->ClearDepth();
-  if (task->view_->draw_enabled && task->view_->scene) task->view_->scene->Render(static_cast<uint32_t>(task->frame_time()));
+  if (task->view_->draw_enabled && task->view_->scene)
+    task->view_->scene->Render(static_cast<uint32_t>(task->frame_time()));
   if (device) device->ClearDepth();
   task->redraw_pending_ = 0;
   return 1;
@@ -148,8 +149,7 @@ intptr_t qnTask3DView::HandleMessage(int32_t, int32_t type, intptr_t p1, intptr_
     case k3DMsgSeekAnimation:
     case k3DMsgAnimationPosition:
     case k3DMsgRestoreState:
-    case k3DMsgWriteState:
-      return HandleSceneMessage(type, p1, p2, out);
+    case k3DMsgWriteState: return HandleSceneMessage(type, p1, p2, out);
     default: return 1;
   }
 }
@@ -213,7 +213,8 @@ intptr_t qnTask3DView::HandleSceneMessage(int32_t type, intptr_t p1, intptr_t p2
       break;
     }
     case k3DMsgSetMaterialColor:
-      if (const auto* colour = TaskParamPtr<const float>(p2); colour && Text(p1)) scene->SetMaterialColor(Text(p1), colour);
+      if (const auto* colour = TaskParamPtr<const float>(p2); colour && Text(p1))
+        scene->SetMaterialColor(Text(p1), colour);
       break;
     case k3DMsgGetMaterialColor:
       if (auto* colour = TaskParamPtr<float>(p2); colour && Text(p1)) scene->GetMaterialColor(Text(p1), colour);
@@ -224,8 +225,10 @@ intptr_t qnTask3DView::HandleSceneMessage(int32_t type, intptr_t p1, intptr_t p2
       break;
     case k3DMsgPlayAnimation:
       if (!named()) break;
-      if (p2) scene->PlayAnimation(ref.model, ref.part, time, static_cast<int32_t>(p2));
-      else scene->StopAnimation(ref.model, ref.part);
+      if (p2)
+        scene->PlayAnimation(ref.model, ref.part, time, static_cast<int32_t>(p2));
+      else
+        scene->StopAnimation(ref.model, ref.part);
       break;
     case k3DMsgIsAnimating:
       if (named()) Answer(out, scene->IsAnimating(ref.model, ref.part));

@@ -63,7 +63,8 @@ template <int32_t kType>
 int32_t NativeTransformedLayer(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   qnImageListTransformBlock block;
   block.image = ScriptPicture(args[2]);
-  static_assert(sizeof(float) * 7 == offsetof(qnImageListTransformBlock, alpha) - offsetof(qnImageListTransformBlock, pivot_x));
+  static_assert(sizeof(float) * 7 ==
+                offsetof(qnImageListTransformBlock, alpha) - offsetof(qnImageListTransformBlock, pivot_x));
   std::memcpy(&block.pivot_x, args + 3, sizeof(float) * 7);
   block.alpha = LayerAlpha(args[10]);
   block.visible = Signed(args[11]);

@@ -116,8 +116,9 @@ int32_t NativeWriteSaveFile(qnScriptVm* vm, void* host, const uint32_t* args, ui
   if (!written) {
     // "セーブデータの作成に失敗しました" / "エラー" in CP932.
     const auto owner = static_cast<pf::HWND>(reinterpret_cast<uintptr_t>(ScriptHost(host)->window()));
-    pf::MessageBox(owner, "\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E\x82\xCC\x8D\xEC\x90\xAC\x82\xC9"
-                          "\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD",
+    pf::MessageBox(owner,
+                   "\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E\x82\xCC\x8D\xEC\x90\xAC\x82\xC9"
+                   "\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD",
                    "\x83\x47\x83\x89\x81\x5B", pf::MB_OK);
   }
   return PushResult(result, written);

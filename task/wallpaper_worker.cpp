@@ -45,8 +45,7 @@ void DefaultSavePath(const qnWallpaperJob& job, char* path) {
   char file_part[kPathBytes] = "";
   qn::GetFileNamePart(file_part, sizeof file_part, job.name.c_str());
   path[0] = '\0';
-  if (job.pictures_folder.empty() ||
-      qn::JoinPath(path, kPathBytes, {job.pictures_folder.c_str(), file_part}) < 0) {
+  if (job.pictures_folder.empty() || qn::JoinPath(path, kPathBytes, {job.pictures_folder.c_str(), file_part}) < 0) {
     std::memcpy(path, file_part, std::strlen(file_part) + 1);
   }
 }

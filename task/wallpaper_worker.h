@@ -18,9 +18,9 @@
 #include "platform/ui/ui_types.h"
 
 enum qnWallpaperMode : int32_t {
-  kWallpaperCopy = 0,         // save a copy of the game picture where the player chooses
-  kWallpaperSet = 1,          // offer a picture on disk as the wallpaper
-  kWallpaperCopyAndSet = 2,   // both: the copy becomes the wallpaper
+  kWallpaperCopy = 0,        // save a copy of the game picture where the player chooses
+  kWallpaperSet = 1,         // offer a picture on disk as the wallpaper
+  kWallpaperCopyAndSet = 2,  // both: the copy becomes the wallpaper
 };
 
 // The largest game picture the worker copies.
@@ -28,7 +28,7 @@ inline constexpr uint64_t kWallpaperMaxBytes = 256ull << 20;
 
 struct qnWallpaperJob {
   // Given before the worker starts, never changed after.
-  std::string name;             // CP932: a game file (copy), or a disk path (mode 1)
+  std::string name;  // CP932: a game file (copy), or a disk path (mode 1)
   int32_t mode = kWallpaperCopy;
   pf::HWND window = 0;          // owner of every dialog and box
   std::string pictures_folder;  // CP932: ETC/picture when the job was made

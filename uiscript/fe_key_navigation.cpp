@@ -123,8 +123,8 @@ qnFEScriptObjButton* qnFEScriptContext::FindNearestButton(int32_t grid, const qn
   return nearest;
 }
 
-qnFEScriptObjButton* qnFEScriptContext::FollowKeyLink(const qnFEScriptObjButton& from, int32_t grid,
-                                                      int32_t direction, int32_t* found_grid) const {
+qnFEScriptObjButton* qnFEScriptContext::FollowKeyLink(const qnFEScriptObjButton& from, int32_t grid, int32_t direction,
+                                                      int32_t* found_grid) const {
   if (found_grid) *found_grid = -1;
   // Each grid is looked at once: links that go round grids without an
   // enabled button end the search instead of following it forever.

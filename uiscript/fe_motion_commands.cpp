@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "script/natives_resource_path.h"
+#include "uiscript/fe_control_objects.h"
 #include "uiscript/fe_image_objects.h"
 #include "uiscript/fe_object_command_args.h"
 #include "uiscript/fe_object_command_handlers.h"
 #include "uiscript/fe_object_types.h"
-#include "uiscript/fe_control_objects.h"
 #include "uiscript/fe_plane_objects.h"
 #include "uiscript/fe_sound_objects.h"
 
@@ -164,8 +164,8 @@ QN_FE_OBJECT_COMMAND(ContinuingArc) {
 QN_FE_OBJECT_COMMAND(Pendulum) {
   const qnFECommandArgs args(context, text);
   StartMovement(context, name, index, "motPend",
-                {static_cast<float>(MovementFrames(args)), static_cast<float>(args.Value(2, 1)),
-                 Radians(args.Value(3)), Radians(args.Value(4)), Radians(args.Value(5))},
+                {static_cast<float>(MovementFrames(args)), static_cast<float>(args.Value(2, 1)), Radians(args.Value(3)),
+                 Radians(args.Value(4)), Radians(args.Value(5))},
                 kOneShotMotionGroup);
   return 0;
 }

@@ -16,8 +16,7 @@ namespace {
 // Argument 2 names a gallery entry by number (a word beginning with "$" or a
 // digit, evaluated) or by name, in the group argument 4 gives; argument 3
 // picks the value. Argument 4 is the cell as well.
-void LoadListedPicture(qnFEScriptContext* context, const char* text, const char* name, int32_t index,
-                       bool seen_only) {
+void LoadListedPicture(qnFEScriptContext* context, const char* text, const char* name, int32_t index, bool seen_only) {
   qnFEScriptObjBase* object = OneElement(context, name, index);
   const qnSeenImageTable* table = context->system().cg_register.get();
   if (!object || !IsPictureType(object->type()) || !table) return;

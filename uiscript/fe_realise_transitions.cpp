@@ -94,8 +94,7 @@ bool qnFERealiser::MakeTransition(qnFERealisedObject& record, qnFEScriptObjTrans
     wipe.SetPattern(record.second_picture);
     record.image_ids[1] = EffectImageId(base);
     record.image_ids[2] = EffectImageId(record.second_picture);
-    const qnFEWipeChoice choice =
-        qn::fe::ChooseWipe(plane->previous_shown_image_count(), plane->shown_image_count());
+    const qnFEWipeChoice choice = qn::fe::ChooseWipe(plane->previous_shown_image_count(), plane->shown_image_count());
     if (choice != qnFEWipeChoice::kIn) {
       record.picture = Snapshot(base, window);
       wipe.SetSnapshot(record.picture);

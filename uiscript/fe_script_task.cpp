@@ -260,7 +260,8 @@ intptr_t qnTaskFEScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1
       }
       return 0;
     case kFEScriptMsgParameterLine:
-      if (context_ && p1 && p2) context_->ApplyParameterLine(TaskParamPtr<const char>(p1), TaskParamPtr<const char>(p2));
+      if (context_ && p1 && p2)
+        context_->ApplyParameterLine(TaskParamPtr<const char>(p1), TaskParamPtr<const char>(p2));
       return 0;
     default: (void)out; return 1;
   }

@@ -10,9 +10,7 @@
 
 // --- qnFEScriptObjSound ---
 
-qnFEScriptObjSound::qnFEScriptObjSound(qnFEScriptObjBase* parent) : qnFEScriptObjBase(parent) {
-  SetType(kFEObjSound);
-}
+qnFEScriptObjSound::qnFEScriptObjSound(qnFEScriptObjBase* parent) : qnFEScriptObjBase(parent) { SetType(kFEObjSound); }
 
 bool qnFEScriptObjSound::SetFileName(const char* name) {
   if (!file_name_.Assign(name ? name : "")) return false;
@@ -182,9 +180,7 @@ void qnFEScriptObjSndTable::SelectPosition(int32_t p) {
   PlayBecomesStop();
 }
 
-void qnFEScriptObjSndTable::Next() {
-  SelectPosition(position_ == INT32_MAX ? position_ : position_ + 1);
-}
+void qnFEScriptObjSndTable::Next() { SelectPosition(position_ == INT32_MAX ? position_ : position_ + 1); }
 
 void qnFEScriptObjSndTable::Previous() {
   int32_t p = position_ - 1;

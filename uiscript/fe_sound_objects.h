@@ -137,7 +137,9 @@ class qnFEScriptObjSndTable : public qnFEScriptObjSound {
 
  private:
   // The entry at order slot p (inside the table).
-  const qnFESoundTableEntry& AtSlot(int32_t p) const { return entries_[static_cast<size_t>(order_[static_cast<size_t>(p)])]; }
+  const qnFESoundTableEntry& AtSlot(int32_t p) const {
+    return entries_[static_cast<size_t>(order_[static_cast<size_t>(p)])];
+  }
   // Makes order slot p current: its name becomes the sound's file.
   void TakeSlot(int32_t p);
   void PlayBecomesStop();

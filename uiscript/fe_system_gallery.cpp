@@ -114,8 +114,7 @@ int32_t CgRegAny(qnFEScriptContext* context, char*, int32_t*, const char* text, 
 }
 
 int32_t CgRegNum(qnFEScriptContext* context, char*, int32_t*, const char* text, int32_t*) {
-  StoreEntryAnswer(context, text, 2, 1, &qnSeenImageTable::CountSeenValuesByNumber,
-                   &qnSeenImageTable::CountSeenValues);
+  StoreEntryAnswer(context, text, 2, 1, &qnSeenImageTable::CountSeenValuesByNumber, &qnSeenImageTable::CountSeenValues);
   return 0;
 }
 

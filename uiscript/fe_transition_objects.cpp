@@ -73,8 +73,7 @@ int StartDraw(qnFEScriptContext& context, const char* name, int32_t index, const
   return MakeTransition(context, plane, kFEDrawObjectName, kFEObjDraw, length) ? 1 : 0;
 }
 
-int StartWipe(qnFEScriptContext& context, const char* name, int32_t index, const int32_t* frames,
-              const char* pattern) {
+int StartWipe(qnFEScriptContext& context, const char* name, int32_t index, const int32_t* frames, const char* pattern) {
   qnFEScriptObjPlane* plane = TransitionPlane(context, name, index, kFEWipeObjectName);
   if (!plane) return 0;
   const char* pattern_name = pattern ? pattern : "";
@@ -83,8 +82,8 @@ int StartWipe(qnFEScriptContext& context, const char* name, int32_t index, const
     context.ReportRunError("wipe %s: a pattern name holds at most 63 bytes", pattern_name);
     return 0;
   }
-  auto* wipe = static_cast<qnFEScriptObjWipe*>(MakeTransition(
-      context, plane, kFEWipeObjectName, kFEObjWipe, frames ? *frames : kFEDefaultTransitionFrames));
+  auto* wipe = static_cast<qnFEScriptObjWipe*>(
+      MakeTransition(context, plane, kFEWipeObjectName, kFEObjWipe, frames ? *frames : kFEDefaultTransitionFrames));
   if (!wipe) return 0;
   wipe->SetPatternFile(pattern_name);
   qnFEScriptRequest request;

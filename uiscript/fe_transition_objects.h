@@ -108,8 +108,7 @@ int StartDraw(qnFEScriptContext& context, const char* name, int32_t index, const
 // given (30 when not given) and the pattern file; it also asks the task to
 // set its image list composing. A pattern name of 64 bytes or more is
 // reported and makes nothing.
-int StartWipe(qnFEScriptContext& context, const char* name, int32_t index, const int32_t* frames,
-              const char* pattern);
+int StartWipe(qnFEScriptContext& context, const char* name, int32_t index, const int32_t* frames, const char* pattern);
 // Wipe in while the plane showed nothing; across while it shows something
 // now; out otherwise.
 qnFEWipeChoice ChooseWipe(int32_t previous_shown_images, int32_t shown_images);

@@ -27,8 +27,7 @@ int main() {
   SDL_RenderClear(renderer);
   SDL_RenderPresent(renderer);
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-  }
+  while (SDL_PollEvent(&event)) {}
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();

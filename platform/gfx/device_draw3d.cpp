@@ -56,8 +56,7 @@ HResult Device8::DrawIndexedPrimitive(uint32_t type, uint32_t, uint32_t, uint32_
                                       uint32_t primitive_count) {
   std::lock_guard lock(mutex_);
   if (!stream_ || !indices_) return Hr::InvalidCall;
-  if (type != Prim::TriangleList || primitive_count == 0 ||
-      primitive_count > owner_->Config().caps.MaxPrimitiveCount)
+  if (type != Prim::TriangleList || primitive_count == 0 || primitive_count > owner_->Config().caps.MaxPrimitiveCount)
     return Hr::InvalidCall;
   // No fixed-function transform: vertices need a vertex program.
   if (!(vertex_shader_ & 1)) return Hr::NotAvailable;
@@ -72,10 +71,9 @@ HResult Device8::DrawIndexedPrimitive(uint32_t type, uint32_t, uint32_t, uint32_
   const uint64_t index_count = indices_->Size() / index_bytes;
   const uint64_t first = start_index, count = static_cast<uint64_t>(primitive_count) * 3;
   if (first + count > index_count) return Hr::InvalidCall;
-  const uint64_t vertex_total =
-      stream_->Size() >= vs.inputs.vertex_bytes && vs.inputs.vertex_bytes > 0
-          ? (stream_->Size() - vs.inputs.vertex_bytes) / stride + 1
-          : (vs.inputs.vertex_bytes == 0 ? stream_->Size() / stride : 0);
+  const uint64_t vertex_total = stream_->Size() >= vs.inputs.vertex_bytes && vs.inputs.vertex_bytes > 0
+                                    ? (stream_->Size() - vs.inputs.vertex_bytes) / stride + 1
+                                    : (vs.inputs.vertex_bytes == 0 ? stream_->Size() / stride : 0);
   const uint8_t* index_data = indices_->Data() + first * index_bytes;
   auto index_at = [&](uint64_t k) -> uint64_t {
     uint32_t v = 0;
@@ -119,9 +117,8 @@ HResult Device8::DrawIndexedPrimitive(uint32_t type, uint32_t, uint32_t, uint32_
     ClipAndProject(a, b, c, viewport_, &screen_);
   }
   if (screen_.empty()) return Hr::Ok;
-  RunBands(st.output.scissor, [&](int32_t b, int32_t e, RasterCounters*) {
-    RasterTriangles3d(st, screen_.data(), screen_.size(), b, e);
-  });
+  RunBands(st.output.scissor,
+           [&](int32_t b, int32_t e, RasterCounters*) { RasterTriangles3d(st, screen_.data(), screen_.size(), b, e); });
   return Hr::Ok;
 }
 

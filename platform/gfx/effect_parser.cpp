@@ -56,7 +56,8 @@ class Lexer {
       return true;
     }
     if (std::isdigit(static_cast<unsigned char>(c)) || c == '.' ||
-        (c == '-' && i_ + 1 < t_.size() && (std::isdigit(static_cast<unsigned char>(t_[i_ + 1])) || t_[i_ + 1] == '.'))) {
+        (c == '-' && i_ + 1 < t_.size() &&
+         (std::isdigit(static_cast<unsigned char>(t_[i_ + 1])) || t_[i_ + 1] == '.'))) {
       size_t s = i_++;
       while (i_ < t_.size() && (std::isalnum(static_cast<unsigned char>(t_[i_])) || t_[i_] == '.' ||
                                 ((t_[i_] == '-' || t_[i_] == '+') && (t_[i_ - 1] == 'e' || t_[i_ - 1] == 'E') &&
@@ -141,11 +142,16 @@ struct ParamType {
   EffectParameter::Type type;
 };
 constexpr ParamType kParamTypes[] = {
-    {"dword", EffectParameter::Type::Dword},   {"float", EffectParameter::Type::Float},
-    {"vector", EffectParameter::Type::Vector}, {"matrix", EffectParameter::Type::Matrix},
-    {"texture", EffectParameter::Type::Texture}, {"vertexshader", EffectParameter::Type::VertexShader},
-    {"pixelshader", EffectParameter::Type::PixelShader}, {"string", EffectParameter::Type::String},
-    {"int", EffectParameter::Type::Int},       {"bool", EffectParameter::Type::Bool},
+    {"dword", EffectParameter::Type::Dword},
+    {"float", EffectParameter::Type::Float},
+    {"vector", EffectParameter::Type::Vector},
+    {"matrix", EffectParameter::Type::Matrix},
+    {"texture", EffectParameter::Type::Texture},
+    {"vertexshader", EffectParameter::Type::VertexShader},
+    {"pixelshader", EffectParameter::Type::PixelShader},
+    {"string", EffectParameter::Type::String},
+    {"int", EffectParameter::Type::Int},
+    {"bool", EffectParameter::Type::Bool},
 };
 
 bool ParseNumber(const std::string& s, bool want_float, uint32_t* out) {
@@ -327,7 +333,7 @@ class Parser {
     }
     if (SameText(name, "VertexShader") || SameText(name, "PixelShader")) {
       a.target = SameText(name, "VertexShader") ? EffectAssignment::Target::VertexShader
-                                                 : EffectAssignment::Target::PixelShader;
+                                                : EffectAssignment::Target::PixelShader;
       a.param = param;
       for (const Token& t : value) a.text += t.kind == Token::Block ? t.block_kind + " {" + t.text + "} " : t.text;
       pass->assignments.push_back(std::move(a));

@@ -34,8 +34,8 @@ struct EffectAssignment {
   uint32_t state = 0;  // render-state or texture-stage-state number
   uint32_t stage = 0;  // stage states and textures
   uint32_t value = 0;
-  std::string param;   // when not empty: the value comes from this parameter
-  std::string text;    // shader assignments: the text given in place
+  std::string param;  // when not empty: the value comes from this parameter
+  std::string text;   // shader assignments: the text given in place
 };
 
 struct EffectPassDesc {

@@ -9,8 +9,22 @@ namespace pf::effect {
 
 // How a state's value is written.
 enum class ValueKind {
-  Dword, Bool, Float, Blend, Cmp, Cull, Fill, Shade, FogMode, BlendOp, MaterialSource, ZBuffer,
-  TexOp, TexArg, Address, Filter
+  Dword,
+  Bool,
+  Float,
+  Blend,
+  Cmp,
+  Cull,
+  Fill,
+  Shade,
+  FogMode,
+  BlendOp,
+  MaterialSource,
+  ZBuffer,
+  TexOp,
+  TexArg,
+  Address,
+  Filter
 };
 
 struct StateName {

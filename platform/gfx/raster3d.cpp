@@ -86,7 +86,9 @@ Shared ShareOf(const Raster3dState& st) {
   return sh;
 }
 
-uint32_t PackColor(const float* c) { return ToByte(c[2]) | ToByte(c[1]) << 8 | ToByte(c[0]) << 16 | ToByte(c[3]) << 24; }
+uint32_t PackColor(const float* c) {
+  return ToByte(c[2]) | ToByte(c[1]) << 8 | ToByte(c[0]) << 16 | ToByte(c[3]) << 24;
+}
 
 struct Setup {
   const Raster3dState* st;
@@ -162,8 +164,7 @@ void ShadeRun(const Setup& su, int32_t y, int32_t x0, int32_t x1) {
       const uint32_t fc = st.fog_color;
       for (int i = 0; i < n; ++i) {
         uint32_t f = ToByte(value(su.fog, i)), c = srcbuf[i], r = c & 0xFF000000u;
-        for (int sh = 0; sh < 24; sh += 8)
-          r |= Div255(((c >> sh) & 0xFF) * f + ((fc >> sh) & 0xFF) * (255 - f)) << sh;
+        for (int sh = 0; sh < 24; sh += 8) r |= Div255(((c >> sh) & 0xFF) * f + ((fc >> sh) & 0xFF) * (255 - f)) << sh;
         srcbuf[i] = r;
       }
     }

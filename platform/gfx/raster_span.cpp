@@ -50,7 +50,6 @@ inline uint32_t Arg(uint32_t arg, uint32_t tex, uint32_t dif, uint32_t tfactor) 
   return v;
 }
 
-
 // One channel of a texture operation; the 2D stages weigh "current" by the
 // diffuse alpha and take the 3D stages' other operations as modulate.
 inline uint32_t OpChannel(uint32_t op, uint32_t a, uint32_t b, uint32_t dif_a, uint32_t tex_a, uint32_t tf_a) {

@@ -43,8 +43,8 @@ void StageCascade(const Raster3dState& st, const uint32_t* diffuse, const uint32
   bool skip[kMaxTextureStages] = {};
   for (int s = 0; s < st.stage_count; ++s) {
     const Raster3dStage& g = st.stages[s];
-    skip[s] = !texels[s] &&
-              (TexOpReadsTexture(g.color_op, g.color_arg1, g.color_arg2) || TexOpReadsTexture(g.alpha_op, g.alpha_arg1, g.alpha_arg2));
+    skip[s] = !texels[s] && (TexOpReadsTexture(g.color_op, g.color_arg1, g.color_arg2) ||
+                             TexOpReadsTexture(g.alpha_op, g.alpha_arg1, g.alpha_arg2));
   }
   const uint32_t factor = st.output.texture_factor;
   for (int i = 0; i < n; ++i) {

@@ -187,15 +187,20 @@ class Assembler {
       if ((r = numbered("r", Reg::Temp, kTempCount)) || (r = numbered("v", Reg::Input, kInputCount))) {
         return r > 0 || Fail("register '" + std::string(s) + "' is outside the register file");
       }
-      if (s.size() > 2 && s[0] == 'c' && s[1] == '[' && s.back() == ']') return ConstIndex(s.substr(2, s.size() - 3), token);
+      if (s.size() > 2 && s[0] == 'c' && s[1] == '[' && s.back() == ']')
+        return ConstIndex(s.substr(2, s.size() - 3), token);
       if ((r = numbered("c", Reg::Const, kConstCount)))
         return r > 0 || Fail("constant '" + std::string(s) + "' is outside the constant file");
       return Fail("'" + std::string(s) + "' is not a source register");
     }
-    if (s == "opos") *token = ParamToken(Reg::RastOut, RastOut::Position);
-    else if (s == "ofog") *token = ParamToken(Reg::RastOut, RastOut::Fog);
-    else if (s == "opts") *token = ParamToken(Reg::RastOut, RastOut::PointSize);
-    else if (s == "a0") *token = ParamToken(Reg::Address, 0);
+    if (s == "opos")
+      *token = ParamToken(Reg::RastOut, RastOut::Position);
+    else if (s == "ofog")
+      *token = ParamToken(Reg::RastOut, RastOut::Fog);
+    else if (s == "opts")
+      *token = ParamToken(Reg::RastOut, RastOut::PointSize);
+    else if (s == "a0")
+      *token = ParamToken(Reg::Address, 0);
     else if ((r = numbered("r", Reg::Temp, kTempCount)) || (r = numbered("od", Reg::AttrOut, 2)) ||
              (r = numbered("ot", Reg::TexCrdOut, kTexCoordOutCount)))
       return r > 0 || Fail("register '" + std::string(s) + "' is outside the register file");
@@ -223,7 +228,8 @@ class Assembler {
     } else if (!ParseIndex(s, &offset)) {
       return Fail("bad constant index '" + compact + "'");
     }
-    if (offset >= kConstCount) return Fail("constant index " + std::to_string(offset) + " is outside the constant file");
+    if (offset >= kConstCount)
+      return Fail("constant index " + std::to_string(offset) + " is outside the constant file");
     *token = ParamToken(Reg::Const, offset) | (relative ? kRelativeAddress : 0u);
     return true;
   }
@@ -279,10 +285,14 @@ class Assembler {
       for (size_t i = 0; i < 4; ++i) {
         char c = swz[std::min(i, swz.size() - 1)];  // a short swizzle repeats its last component
         switch (c) {
-          case 'x': case 'r': comp[i] = 0; break;
-          case 'y': case 'g': comp[i] = 1; break;
-          case 'z': case 'b': comp[i] = 2; break;
-          case 'w': case 'a': comp[i] = 3; break;
+          case 'x':
+          case 'r': comp[i] = 0; break;
+          case 'y':
+          case 'g': comp[i] = 1; break;
+          case 'z':
+          case 'b': comp[i] = 2; break;
+          case 'w':
+          case 'a': comp[i] = 3; break;
           default: return Fail("bad swizzle '." + std::string(swz) + "'");
         }
       }

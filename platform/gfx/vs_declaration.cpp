@@ -58,8 +58,7 @@ bool ParseVsDeclaration(const uint32_t* tokens, size_t count, VsDeclaration* out
         out->constants.push_back(std::move(c));
         break;
       }
-      default:
-        return false;  // tessellator and extension data: not on this device
+      default: return false;  // tessellator and extension data: not on this device
     }
   }
   return false;
@@ -75,9 +74,10 @@ void FetchVsInputs(const VsDeclaration& decl, const uint8_t* vertex, float (*inp
     const uint8_t* p = vertex + e.offset;
     float* in = inputs[e.reg];
     switch (e.type) {
-      case DeclType::Float1: case DeclType::Float2: case DeclType::Float3: case DeclType::Float4:
-        std::memcpy(in, p, (e.type + 1) * 4);
-        break;
+      case DeclType::Float1:
+      case DeclType::Float2:
+      case DeclType::Float3:
+      case DeclType::Float4: std::memcpy(in, p, (e.type + 1) * 4); break;
       case DeclType::Color:  // bytes B, G, R, A read as (R, G, B, A)
         in[0] = p[2] / 255.0f;
         in[1] = p[1] / 255.0f;

@@ -117,7 +117,7 @@ bool VsProgram::Decode(const uint32_t* tokens, size_t count) {
       // The matrix of a matrix instruction spans the following registers.
       if (IsMatrixOp(op) && !ins.src[1].relative) {
         const uint32_t rows = static_cast<uint32_t>(MatrixRows(op));
-        uint32_t limit = ins.src[1].type == Reg::Const ? kConstCount
+        uint32_t limit = ins.src[1].type == Reg::Const  ? kConstCount
                          : ins.src[1].type == Reg::Temp ? kTempCount
                                                         : kInputCount;
         if (ins.src[1].index + rows > limit) return false;
@@ -170,15 +170,33 @@ void VsProgram::Run(const float (*inputs)[4], const float* constants, uint32_t c
     switch (ins.op) {
       case Op::Nop: continue;
       case Op::Mov: std::memcpy(r, a, sizeof r); break;
-      case Op::Add: for (int k = 0; k < 4; ++k) r[k] = a[k] + b[k]; break;
-      case Op::Sub: for (int k = 0; k < 4; ++k) r[k] = a[k] - b[k]; break;
-      case Op::Mul: for (int k = 0; k < 4; ++k) r[k] = a[k] * b[k]; break;
-      case Op::Mad: for (int k = 0; k < 4; ++k) r[k] = a[k] * b[k] + c[k]; break;
-      case Op::Min: for (int k = 0; k < 4; ++k) r[k] = a[k] < b[k] ? a[k] : b[k]; break;
-      case Op::Max: for (int k = 0; k < 4; ++k) r[k] = a[k] >= b[k] ? a[k] : b[k]; break;
-      case Op::Slt: for (int k = 0; k < 4; ++k) r[k] = a[k] < b[k] ? 1.0f : 0.0f; break;
-      case Op::Sge: for (int k = 0; k < 4; ++k) r[k] = a[k] >= b[k] ? 1.0f : 0.0f; break;
-      case Op::Frc: for (int k = 0; k < 4; ++k) r[k] = a[k] - std::floor(a[k]); break;
+      case Op::Add:
+        for (int k = 0; k < 4; ++k) r[k] = a[k] + b[k];
+        break;
+      case Op::Sub:
+        for (int k = 0; k < 4; ++k) r[k] = a[k] - b[k];
+        break;
+      case Op::Mul:
+        for (int k = 0; k < 4; ++k) r[k] = a[k] * b[k];
+        break;
+      case Op::Mad:
+        for (int k = 0; k < 4; ++k) r[k] = a[k] * b[k] + c[k];
+        break;
+      case Op::Min:
+        for (int k = 0; k < 4; ++k) r[k] = a[k] < b[k] ? a[k] : b[k];
+        break;
+      case Op::Max:
+        for (int k = 0; k < 4; ++k) r[k] = a[k] >= b[k] ? a[k] : b[k];
+        break;
+      case Op::Slt:
+        for (int k = 0; k < 4; ++k) r[k] = a[k] < b[k] ? 1.0f : 0.0f;
+        break;
+      case Op::Sge:
+        for (int k = 0; k < 4; ++k) r[k] = a[k] >= b[k] ? 1.0f : 0.0f;
+        break;
+      case Op::Frc:
+        for (int k = 0; k < 4; ++k) r[k] = a[k] - std::floor(a[k]);
+        break;
       case Op::Dp3: r[0] = r[1] = r[2] = r[3] = Dot3(a, b); break;
       case Op::Dp4: r[0] = r[1] = r[2] = r[3] = Dot4(a, b); break;
       // Scalar instructions read the last component of the swizzle (w, or
@@ -242,7 +260,11 @@ void VsProgram::Run(const float (*inputs)[4], const float* constants, uint32_t c
         r[2] = a[2];
         r[3] = b[3];
         break;
-      case Op::M4x4: case Op::M4x3: case Op::M3x4: case Op::M3x3: case Op::M3x2: {
+      case Op::M4x4:
+      case Op::M4x3:
+      case Op::M3x4:
+      case Op::M3x3:
+      case Op::M3x2: {
         const bool four = ins.op == Op::M4x4 || ins.op == Op::M4x3;
         const int rows = MatrixRows(ins.op);
         for (int row = 0; row < rows; ++row) {

@@ -57,13 +57,30 @@ enum : uint32_t {
 inline constexpr int SourceCount(uint32_t op) {
   switch (op) {
     case Op::Nop: return -1;
-    case Op::Mov: case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Lit: case Op::Frc:
-    case Op::Expp: case Op::Logp:
-      return 1;
-    case Op::Add: case Op::Sub: case Op::Mul: case Op::Dp3: case Op::Dp4: case Op::Min: case Op::Max:
-    case Op::Slt: case Op::Sge: case Op::Dst: case Op::M4x4: case Op::M4x3: case Op::M3x4: case Op::M3x3:
-    case Op::M3x2:
-      return 2;
+    case Op::Mov:
+    case Op::Rcp:
+    case Op::Rsq:
+    case Op::Exp:
+    case Op::Log:
+    case Op::Lit:
+    case Op::Frc:
+    case Op::Expp:
+    case Op::Logp: return 1;
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Dp3:
+    case Op::Dp4:
+    case Op::Min:
+    case Op::Max:
+    case Op::Slt:
+    case Op::Sge:
+    case Op::Dst:
+    case Op::M4x4:
+    case Op::M4x3:
+    case Op::M3x4:
+    case Op::M3x3:
+    case Op::M3x2: return 2;
     case Op::Mad: return 3;
     default: return -2;
   }

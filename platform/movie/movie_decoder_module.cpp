@@ -36,8 +36,8 @@ std::vector<std::string> MovieDecoderModuleFolders() {
 
 MovieDecoderEntry LoadMovieDecoderModule(const std::vector<std::string>& folders, std::string* error) {
   std::vector<void*> entries;
-  if (!LoadProgramModule(folders, MovieDecoderModuleFileName(), "the movie decoder", {kMovieDecoderEntryName},
-                         &entries, error))
+  if (!LoadProgramModule(folders, MovieDecoderModuleFileName(), "the movie decoder", {kMovieDecoderEntryName}, &entries,
+                         error))
     return nullptr;
   return reinterpret_cast<MovieDecoderEntry>(entries[0]);
 }

@@ -120,8 +120,7 @@ WallpaperResult SetGnome(const std::string& path, int style) {
   // Newer desktops keep a second picture for their dark appearance; older
   // ones have no such key, so its failure is not the picture's failure.
   Run({"gsettings", "set", kGnomeSchema, "picture-uri-dark", uri});
-  return Run({"gsettings", "set", kGnomeSchema, "picture-uri", uri}) ? WallpaperResult::kSet
-                                                                        : WallpaperResult::kFailed;
+  return Run({"gsettings", "set", kGnomeSchema, "picture-uri", uri}) ? WallpaperResult::kSet : WallpaperResult::kFailed;
 }
 
 WallpaperResult SetKde(const std::string& path) {
@@ -149,8 +148,8 @@ WallpaperResult SetXfce(const std::string& path, int style) {
     if (style_value) {
       std::string style_property(property.substr(0, property.size() - kImageKey.size()));
       style_property += "/image-style";
-      if (!Run({"xfconf-query", "-c", kXfceChannel, "-p", style_property, "--create", "-t", "int", "-s",
-                style_value})) {
+      if (!Run(
+              {"xfconf-query", "-c", kXfceChannel, "-p", style_property, "--create", "-t", "int", "-s", style_value})) {
         return WallpaperResult::kFailed;
       }
     }

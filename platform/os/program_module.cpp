@@ -60,7 +60,8 @@ bool LoadProgramModule(const std::vector<std::string>& folders, const std::strin
     if (found) *found = std::move(addresses);
     return true;
   }
-  if (error) *error = what + " " + file + " is missing (looked in: " + (looked_in.empty() ? "no folder" : looked_in) + ")";
+  if (error)
+    *error = what + " " + file + " is missing (looked in: " + (looked_in.empty() ? "no folder" : looked_in) + ")";
   return false;
 }
 

@@ -25,8 +25,7 @@ constexpr int kFirstRunWindowWidth = 800, kFirstRunWindowHeight = 600;
 
 // The 0xRRGGBB pixel at (x, y) of a 24-bit frame dump and the dump's size;
 // -1 when the file is not one or the point lies outside it.
-int64_t FirstRunFramePixel(const std::string& path, uint32_t x, uint32_t y, uint32_t* width_out,
-                           uint32_t* height_out) {
+int64_t FirstRunFramePixel(const std::string& path, uint32_t x, uint32_t y, uint32_t* width_out, uint32_t* height_out) {
   const std::string b = qvrtest::TempDir::ReadFile(path);
   auto u32 = [&](size_t at) {
     uint32_t v = 0;
@@ -152,8 +151,8 @@ TEST(FirstRunPointer, AClickWhereTheButtonIsDrawnInTheLargerWindowPressesIt) {
   // A close request is refused, so a click that misses leaves the game
   // running until the run is stopped. The save folder lies under the run's
   // own home, where no setup.xml exists yet.
-  const qvrtest::HeadlessRun run =
-      qvrtest::RunHeadlessQvr(dir, "XDG_DATA_HOME= QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1 QVR_CLICK_AT='" + clicks + "'", 30);
+  const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(
+      dir, "XDG_DATA_HOME= QVR_MSGBOX_ANSWER=no QVR_FRAME_EVERY=1 QVR_CLICK_AT='" + clicks + "'", 30);
   EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << "the click missed the button\n" << run.log;
   EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
 

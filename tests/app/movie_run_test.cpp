@@ -47,8 +47,7 @@ bool IsMovieColour(uint32_t rgb) {
 void WriteMovieGame(const qvrtest::TempDir& dir) {
   const qvrtest::XmlKeys movie_category = {
       {"INT/int01/int", "movie.int"}, {"INT/int01/ext", "mpg"}, {"INT/int01/name", "movie"}};
-  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("movie run", movie_category),
-                          {{"START.QNS", kMovieStartScript}});
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("movie run", movie_category), {{"START.QNS", kMovieStartScript}});
   qvrtest::WriteScriptArchive(dir.Join("game/movie.int"), {},
                               {{"OP.MPG", qvrtest::WriteMovieFixture(qvrtest::MovieFixture::kMpg)}});
 }

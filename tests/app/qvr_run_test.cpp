@@ -24,9 +24,9 @@
 
 #include "authoring/archive_writer.h"
 #include "authoring/wav_writer.h"
+#include "tests/app/headless_game.h"
 #include "tests/support/bmp_psd_writer.h"
 #include "tests/support/child_process.h"
-#include "tests/app/headless_game.h"
 #include "tests/support/qns_assemble_checked.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"

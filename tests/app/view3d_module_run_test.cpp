@@ -81,11 +81,10 @@ TEST(View3DModuleRun, AQvrAwayFromTheBuildReadsModelsOnlyWithTheReaderBesideIt) 
     SCOPED_TRACE(with_reader ? "the reader beside qvr" : "no reader beside qvr");
     qvrtest::TempDir dir;
     qvrtest::XmlKeys keys = qvrtest::TiledScreenKeys();
-    const qvrtest::XmlKeys categories = {{"INT/int01/int", "room.int"},   {"INT/int01/ext", "kxs"},
-                                         {"INT/int01/name", "kxs"},       {"INT/int03/int", "shader.int"},
-                                         {"INT/int03/ext", "shd"},        {"INT/int03/name", "shd"},
-                                         {"INT/int04/int", "image.int"},  {"INT/int04/ext", "hg3"},
-                                         {"INT/int04/name", "image"}};
+    const qvrtest::XmlKeys categories = {
+        {"INT/int01/int", "room.int"},   {"INT/int01/ext", "kxs"}, {"INT/int01/name", "kxs"},
+        {"INT/int03/int", "shader.int"}, {"INT/int03/ext", "shd"}, {"INT/int03/name", "shd"},
+        {"INT/int04/int", "image.int"},  {"INT/int04/ext", "hg3"}, {"INT/int04/name", "image"}};
     keys.insert(keys.end(), categories.begin(), categories.end());
     qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("3d module run", keys), {{"START.QNS", kRoomScript}});
     const auto raw = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };

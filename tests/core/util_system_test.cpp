@@ -97,10 +97,9 @@ class FakeSettingsTool : public ::testing::Test {
             "case \"$*\" in *' -l') printf '/backdrop/screen0/monitor0/workspace0/last-image\\n"
             "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\\n/backdrop/single-workspace-mode\\n';; esac\n";
       }
-      std::string script = dir_.WriteFile(std::string("bin/") + tool, "#!/bin/sh\necho \"" + std::string(tool) +
-                                                                          " $@\" >> \"" + dir_.Join("log") + "\"\n" +
-                                                                          listing + "exit $(cat \"" +
-                                                                          dir_.Join("status") + "\")\n");
+      std::string script = dir_.WriteFile(std::string("bin/") + tool,
+                                          "#!/bin/sh\necho \"" + std::string(tool) + " $@\" >> \"" + dir_.Join("log") +
+                                              "\"\n" + listing + "exit $(cat \"" + dir_.Join("status") + "\")\n");
       chmod(script.c_str(), 0755);
     }
     SetStatus(0);
@@ -186,8 +185,9 @@ TEST_F(FakeSettingsTool, PlasmaAndXfceAreReachedThroughTheirTools) {
   env_.Set("XDG_CURRENT_DESKTOP", "XFCE");
   EXPECT_EQ(qn::SetDesktopWallpaper(2, picture_.c_str()), 1);
   const std::string set = "xfconf-query -c xfce4-desktop -p /backdrop/screen0/";
-  EXPECT_EQ(TakeLog(), "xfconf-query -c xfce4-desktop -l\n" + set + "monitor0/workspace0/last-image --create -t string -s " +
-                           picture + "\n" + set + "monitor0/workspace0/image-style --create -t int -s 2\n" + set +
+  EXPECT_EQ(TakeLog(), "xfconf-query -c xfce4-desktop -l\n" + set +
+                           "monitor0/workspace0/last-image --create -t string -s " + picture + "\n" + set +
+                           "monitor0/workspace0/image-style --create -t int -s 2\n" + set +
                            "monitorHDMI-1/workspace0/last-image --create -t string -s " + picture + "\n" + set +
                            "monitorHDMI-1/workspace0/image-style --create -t int -s 2\n");
   EXPECT_EQ(qn::SetDesktopWallpaper(-1, picture_.c_str()), 1);

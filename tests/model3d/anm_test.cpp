@@ -32,7 +32,8 @@ TEST(AnimationSampler, CurvesMatchTheirClosedForms) {
   // Keys at 0 and 2 with values 10 and 30; tangents 4 (out of key 0) and
   // -6 (into key 1); read at u = 0.25 (T = 0.5, s = 0.25).
   const float s = 0.25f, y0 = 10, y1 = 30, p1 = 4, p2 = -6;
-  const float bezier = std::pow(1 - s, 3.0f) * y0 + 3 * s * (1 - s) * (1 - s) * p1 + 3 * s * s * (1 - s) * p2 + s * s * s * y1;
+  const float bezier =
+      std::pow(1 - s, 3.0f) * y0 + 3 * s * (1 - s) * (1 - s) * p1 + 3 * s * s * (1 - s) * p2 + s * s * s * y1;
   const float hermite = (2 * s * s * s - 3 * s * s + 1) * y0 + (-2 * s * s * s + 3 * s * s) * y1 +
                         (s * s * s - 2 * s * s + s) * p1 + (s * s * s - s * s) * p2;
   const struct {
@@ -173,7 +174,8 @@ TEST_F(ModelFolderTest, AnimationsBindToTheirNodesAndPlayThroughTheScene) {
   a.samplers = {{"box.rotateX", {{"INPUT", "box-t", 0}, {"OUTPUT", "box-x", 0}, {"INTERPOLATION", "box-i", 0}}},
                 {"box.translate", {{"INPUT", "box-t", 0}, {"OUTPUT", "box-pos", 0}}},
                 {"box.visibility", {{"INPUT", "box-t", 0}, {"OUTPUT", "box-x", 0}}}};
-  a.channels = {{"box.rotateX", "box/rotateX.ANGLE"}, {"box.translate", "box/translate"}, {"box.visibility", "box/visibility"}};
+  a.channels = {
+      {"box.rotateX", "box/rotateX.ANGLE"}, {"box.translate", "box/translate"}, {"box.visibility", "box/visibility"}};
   d.animations = {a};
   ASSERT_EQ(LoadDocument(d), 1);
   qn3D_ObjNode* box = scene_->FindNode("box.dae", "box");

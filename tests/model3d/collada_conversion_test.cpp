@@ -34,7 +34,8 @@ TEST_F(ModelFolderTest, BoxBecomesNodesMaterialsAndAQuadOfTwoTriangles) {
   const qn3D_PrimitiveGroup* group = GroupOf(*scene_, "box.dae", "box");
   ASSERT_NE(group, nullptr);
   // Position, normal and texture coordinate of the third corner.
-  const std::vector<float> third(group->vertex_buffer->vertices.begin() + 16, group->vertex_buffer->vertices.begin() + 24);
+  const std::vector<float> third(group->vertex_buffer->vertices.begin() + 16,
+                                 group->vertex_buffer->vertices.begin() + 24);
   EXPECT_EQ(third, (std::vector<float>{1, 1, 0, 0, 0, 1, 1, 1}));
 }
 
@@ -42,8 +43,7 @@ TEST_F(ModelFolderTest, SourcesAreFoundByTheirNameAttribute) {
   const struct {
     const char* name;
     uint32_t fvf;
-  } cases[] = {{"POSITION", pf::Fvf::Xyz | pf::Fvf::Normal | pf::Fvf::Tex1},
-               {"pos", pf::Fvf::Normal | pf::Fvf::Tex1}};
+  } cases[] = {{"POSITION", pf::Fvf::Xyz | pf::Fvf::Normal | pf::Fvf::Tex1}, {"pos", pf::Fvf::Normal | pf::Fvf::Tex1}};
   for (const auto& c : cases) {
     scene_.reset();
     cw::Document d = cw::BoxDocument();
@@ -192,8 +192,7 @@ TEST_F(ModelFolderTest, LargeMeshSplitsIntoGroupsOfSixtyThousandCorners) {
   EXPECT_EQ(first->index_buffer->indices.back(), 59999);
   // The second group's vertices are renumbered from 0.
   EXPECT_EQ(Indices(second), (std::vector<uint16_t>{0, 1, 2}));
-  EXPECT_EQ(second->vertex_buffer->vertices,
-            (std::vector<float>{0, 20, 0, 1, 20, 0, 0, 21, 0}));
+  EXPECT_EQ(second->vertex_buffer->vertices, (std::vector<float>{0, 20, 0, 1, 20, 0, 0, 21, 0}));
 }
 
 TEST_F(ModelFolderTest, SharedCornersAreNumberedOnce) {

@@ -22,11 +22,9 @@ TEST(DrawChunks, PiecesOfTheDevicesLimitAndAnEnd) {
     uint32_t index_count;
     std::vector<uint32_t> calls;  // triangles per call
   } cases[] = {
-      {2, 15, {2, 2, 1}},
-      {2, 17, {2, 2, 1}},  // 2 indices left over: not drawn, and the loop ends
-      {100, 16, {5}},
-      {2, 2, {}},          // fewer than one triangle
-      {0, 15, {}},         // a device that takes no triangles draws nothing (and ends)
+      {2, 15, {2, 2, 1}}, {2, 17, {2, 2, 1}},  // 2 indices left over: not drawn, and the loop ends
+      {100, 16, {5}},     {2, 2, {}},          // fewer than one triangle
+      {0, 15, {}},                             // a device that takes no triangles draws nothing (and ends)
   };
   for (const ChunkCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.max_primitives << " / " << c.index_count);

@@ -97,7 +97,8 @@ TEST_F(ModelFolderTest, PackedHeaderChecksGuardTheReadAndTheBlock) {
   EXPECT_EQ(out.size(), text.size() + 8);
   // A stream one byte past the end of the file would be read past its block.
   const std::string long_stream = cw::Pack(text, WithSizes({}, uint32_t(good.size() - 11)));
-  EXPECT_FALSE(ModelTextFromBytes(reinterpret_cast<const uint8_t*>(long_stream.data()), long_stream.size(), &out, &packed));
+  EXPECT_FALSE(
+      ModelTextFromBytes(reinterpret_cast<const uint8_t*>(long_stream.data()), long_stream.size(), &out, &packed));
   const std::string wrapping = cw::Pack(text, WithSizes(0xFFFFFFF8u, {}));
   EXPECT_FALSE(ModelTextFromBytes(reinterpret_cast<const uint8_t*>(wrapping.data()), wrapping.size(), &out, &packed));
 }

@@ -99,7 +99,8 @@ inline void DumpNode(std::ostringstream& out, const qn3D_ObjNode& node, int dept
   out << indent << "node " << node.name << " id=" << node.id << " model=" << node.model;
   if (node.shader_name[0]) out << " shader=" << node.shader_name;
   out << " visible=" << node.visible << " pass2=" << node.second_pass << "\n";
-  for (const qn3D_Transform* t : node.transforms) out << indent << "  transform " << t->kind << " " << t->sid << " " << Floats(t->data, 4) << "\n";
+  for (const qn3D_Transform* t : node.transforms)
+    out << indent << "  transform " << t->kind << " " << t->sid << " " << Floats(t->data, 4) << "\n";
   for (const qn3D_Instance* instance : node.instances) {
     out << indent << "  instance " << instance->type << " " << (instance->object ? instance->object->id : "-");
     if (instance->object) out << " uses=" << instance->object->use_count;
@@ -112,7 +113,8 @@ inline void DumpNode(std::ostringstream& out, const qn3D_ObjNode& node, int dept
           << " indices=" << group.index_buffer->index_count;
       if (group.index_buffer->index_count <= 12) {
         out << " [";
-        for (size_t i = 0; i < group.index_buffer->indices.size(); ++i) out << (i ? " " : "") << group.index_buffer->indices[i];
+        for (size_t i = 0; i < group.index_buffer->indices.size(); ++i)
+          out << (i ? " " : "") << group.index_buffer->indices[i];
         out << "]";
       }
       out << "\n";
@@ -131,7 +133,8 @@ inline std::string Dump(const qn3D_Scene& scene) {
     out << "material " << m->id << " shader=" << m->ShaderName() << " effect=" << (m->effect ? m->effect->id : "-")
         << "\n";
   }
-  for (const auto& [symbol, material] : scene.material_bindings) out << "bind " << symbol << " -> " << material->id << "\n";
+  for (const auto& [symbol, material] : scene.material_bindings)
+    out << "bind " << symbol << " -> " << material->id << "\n";
   for (const qn3D_Effect* e : scene.effects) {
     out << "effect " << e->id << " diffuse=" << Floats(e->diffuse, 4) << " shininess=" << e->shininess << " textures=";
     for (const std::string& t : e->textures) out << t << ";";

@@ -22,13 +22,13 @@ namespace cw = qvrtest::collada;
 // the world-view-projection matrix, the colour from the material's diffuse.
 // The ambient colour is bound too, so tests can read what the light pass left.
 std::vector<uint8_t> CommonShader() {
-  return qvrtest::MakeShd({{"SHADER", {"INPUT = bind", "VS = vs", "EFFECT = fx", "GROUP = 0x3", "GROUP = 0x13",
-                                       "GROUP = 0x1"}},
-                           {"bind", {"M_WORLDVIEWPROJ = 0", "V_DIFFUSE = 9", "V_AMBIENT = 10"}},
-                           {"vs", {"vs.1.1", "m4x4 oPos, v0, c0", "mov oD0, c9"}},
-                           {"fx",
-                            {"technique t {", "  pass p {", "    ColorOp[0] = SelectArg1; ColorArg1[0] = Diffuse;",
-                             "    AlphaOp[0] = SelectArg1; AlphaArg1[0] = Diffuse;", "  }", "}"}}});
+  return qvrtest::MakeShd(
+      {{"SHADER", {"INPUT = bind", "VS = vs", "EFFECT = fx", "GROUP = 0x3", "GROUP = 0x13", "GROUP = 0x1"}},
+       {"bind", {"M_WORLDVIEWPROJ = 0", "V_DIFFUSE = 9", "V_AMBIENT = 10"}},
+       {"vs", {"vs.1.1", "m4x4 oPos, v0, c0", "mov oD0, c9"}},
+       {"fx",
+        {"technique t {", "  pass p {", "    ColorOp[0] = SelectArg1; ColorArg1[0] = Diffuse;",
+         "    AlphaOp[0] = SelectArg1; AlphaArg1[0] = Diffuse;", "  }", "}"}}});
 }
 
 cw::Effect Colour(const std::string& id, std::vector<float> rgba) {

@@ -67,10 +67,10 @@ TEST(ShaderFile, KeysKeepTheirValueWithinAShaderBlock) {
 
 TEST(ShaderFile, BindingLinesWithKnownNamesAndIntegers) {
   auto f = Parsed({{"SHADER", {"GROUP = 0x13", "INPUT = bind", "VS = vs", "GROUP = 0x23", "INPUT = none"}},
-                              {"bind",
-                               {"M_WORLDVIEWPROJ = 0", "M_WORLD = 4", "V_DIFFUSE = 0x8", "M_WORLDX = 4", "V_AMBIENT = x",
-                                "V_ALL1", "V_FOG_COEF = -3"}},
-                              {"vs", qvrtest::kShdBasicVs}});
+                   {"bind",
+                    {"M_WORLDVIEWPROJ = 0", "M_WORLD = 4", "V_DIFFUSE = 0x8", "M_WORLDX = 4", "V_AMBIENT = x", "V_ALL1",
+                     "V_FOG_COEF = -3"}},
+                   {"vs", qvrtest::kShdBasicVs}});
   ASSERT_EQ(f->bindings().count(0x13u), 1u);
   const qn3D_ShaderBindings& b = f->bindings().at(0x13);
   EXPECT_EQ(b.codes, (std::vector<int32_t>{kShaderConstWorldViewProj, kShaderConstWorld, kShaderConstDiffuse,
@@ -126,8 +126,8 @@ TEST(ShaderFile, MalformedFilesAreRefused) {
 TEST(ShaderFile, LongLinesAreSkipped) {
   std::string long_value(kShdMaxKeyOrValue + 1, '7');
   std::string long_name(kShdMaxBlockName + 1, 'v');
-  auto f = Parsed({{"SHADER", {"GROUP = 5", "VS = vs", "VS = " + long_name, "GROUP = " + long_value}},
-                              {"vs", {"vs.1.1"}}});
+  auto f =
+      Parsed({{"SHADER", {"GROUP = 5", "VS = vs", "VS = " + long_name, "GROUP = " + long_value}}, {"vs", {"vs.1.1"}}});
   ASSERT_EQ(f->groups().size(), 1u) << "the over-long GROUP line is not read";
   ASSERT_TRUE(f->groups().at(5).vs) << "the over-long name leaves the earlier one";
   EXPECT_EQ(*f->groups().at(5).vs, "vs.1.1\r\n");
@@ -142,7 +142,7 @@ TEST(ShaderVariant, KeyOfARequest) {
       {{kXyzNormalTex1, 1, 0, 0, 2}, 0x10013u},  // t = min(1 set, 2 textures)
       {{kXyzNormalTex1, 0, 0, 0, 0}, 0x3u},      // no texture: t = 0
       {{pf::Fvf::Xyz | 0x200, 0, 0, 0, 5}, 0x21u},
-      {{pf::Fvf::XyzRhw, 0, 0, 0, 0}, 0x0u},     // XYZRHW lacks the 0x002 bit
+      {{pf::Fvf::XyzRhw, 0, 0, 0, 0}, 0x0u},  // XYZRHW lacks the 0x002 bit
       {{pf::Fvf::XyzB1 | pf::Fvf::Normal, 0, 0, 0, 0}, 0x3u},
       {{kXyzNormalTex1, 2, 3, 4, 1}, 0x4320013u},
       {{kXyzNormalTex1, 16, 0, 0, 1}, 0x100013u},  // 16 lights run into the spot field
@@ -152,12 +152,12 @@ TEST(ShaderVariant, KeyOfARequest) {
 
 TEST(ShaderVariant, SelectionOrder) {
   // Groups with bindings: 0x10013, 0x13, 0x11, 0x1000013; 0x3 has none.
-  auto f = Parsed({{"SHADER",
-                               // a group takes the values its keys have when the next GROUP (or the
-                               // block's end) finishes it: 0x3 is finished before INPUT is given
-                               {"GROUP = 0x3", "GROUP = 0x10013", "INPUT = bind", "GROUP = 0x13", "GROUP = 0x11",
-                                "GROUP = 0x1000013"}},
-                              {"bind", {"V_ALL1 = 0"}}});
+  auto f =
+      Parsed({{"SHADER",
+               // a group takes the values its keys have when the next GROUP (or the
+               // block's end) finishes it: 0x3 is finished before INPUT is given
+               {"GROUP = 0x3", "GROUP = 0x10013", "INPUT = bind", "GROUP = 0x13", "GROUP = 0x11", "GROUP = 0x1000013"}},
+              {"bind", {"V_ALL1 = 0"}}});
   f->BuildShaders();
   auto shader = [&](uint32_t g) { return f->shaders().at(g).get(); };
   constexpr uint32_t kFvf = pf::Fvf::Xyz | pf::Fvf::Normal | pf::Fvf::Tex1;
@@ -170,9 +170,9 @@ TEST(ShaderVariant, SelectionOrder) {
       // No group for these lights: the first (ascending) whose position and
       // normal bits lie within the key's and whose texture count matches.
       {{kFvf, 3, 2, 0, 1}, 0x11},
-      {{kFvf, 0, 0, 1, 1}, 0x1000013},  // exact (a point light)
+      {{kFvf, 0, 0, 1, 1}, 0x1000013},                     // exact (a point light)
       {{pf::Fvf::Xyz | pf::Fvf::Tex1, 1, 0, 0, 1}, 0x11},  // no normal: only 0x11 lies within the key
-      {{kFvf, 0, 0, 0, 0}, 0},  // t = 0: 0x3 would fit but has no shader
+      {{kFvf, 0, 0, 0, 0}, 0},                             // t = 0: 0x3 would fit but has no shader
       {{pf::Fvf::Normal | pf::Fvf::Tex1, 0, 0, 0, 1}, 0},
   };
   for (const SelectCase& c : cases) {

@@ -123,8 +123,8 @@ TEST(ShaderConstantFile, BindingsFollowTheDevicesConstantCount) {
   s.SetConstants(pf::Fvf::Xyz, v);
   float got[8 * 4] = {};
   ASSERT_EQ(device->GetDevice()->GetVertexShaderConstant(12, got, 8), pf::Hr::Ok);
-  for (int k = 0; k < 16; ++k) EXPECT_EQ(got[k], 1.0f) << k;       // 12-15: inside
-  for (int k = 16; k < 32; ++k) EXPECT_EQ(got[k], 0.0f) << k;      // 16-19: not written
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(got[k], 1.0f) << k;   // 12-15: inside
+  for (int k = 16; k < 32; ++k) EXPECT_EQ(got[k], 0.0f) << k;  // 16-19: not written
   device.reset();
   pf::ClearAdapterConfig();
 }
@@ -173,8 +173,9 @@ TEST(ShaderLibrary, FindsFilesByNameAndRetriesMissingOnes) {
     manager.Mount("shd.int", "shd", "shd", nullptr);
     qn3D_ShaderLibrary library("shd.int", "shd");
     EXPECT_EQ(library.Find("Common"), nullptr);
-    std::vector<uint8_t> bytes = qvrtest::MakeShd(
-        {{"SHADER", {"GROUP = 0x13", "INPUT = bind", "VS = vs"}}, {"bind", {"M_WORLD = 4"}}, {"vs", qvrtest::kShdBasicVs}});
+    std::vector<uint8_t> bytes = qvrtest::MakeShd({{"SHADER", {"GROUP = 0x13", "INPUT = bind", "VS = vs"}},
+                                                   {"bind", {"M_WORLD = 4"}},
+                                                   {"vs", qvrtest::kShdBasicVs}});
     dir.WriteFile("shd/Common.shd", std::string(bytes.begin(), bytes.end()));
     dir.WriteFile("shd/Broken.shd", "SHD");
     qn3D_ShaderFile* f = library.Find("Common");

@@ -50,13 +50,13 @@ TEST(NodeReference, SplitsAtTheFirstColonAndFallsBackToTheRootModel) {
 // One shader for the quad: the position by the world-view-projection
 // matrix, the colour from the material's diffuse.
 std::vector<uint8_t> QuadShader() {
-  return qvrtest::MakeShd({{"SHADER", {"INPUT = bind", "VS = vs", "EFFECT = fx", "GROUP = 0x3", "GROUP = 0x13",
-                                       "GROUP = 0x1"}},
-                           {"bind", {"M_WORLDVIEWPROJ = 0", "V_DIFFUSE = 9"}},
-                           {"vs", {"vs.1.1", "m4x4 oPos, v0, c0", "mov oD0, c9"}},
-                           {"fx",
-                            {"technique t {", "  pass p {", "    ColorOp[0] = SelectArg1; ColorArg1[0] = Diffuse;",
-                             "    AlphaOp[0] = SelectArg1; AlphaArg1[0] = Diffuse;", "  }", "}"}}});
+  return qvrtest::MakeShd(
+      {{"SHADER", {"INPUT = bind", "VS = vs", "EFFECT = fx", "GROUP = 0x3", "GROUP = 0x13", "GROUP = 0x1"}},
+       {"bind", {"M_WORLDVIEWPROJ = 0", "V_DIFFUSE = 9"}},
+       {"vs", {"vs.1.1", "m4x4 oPos, v0, c0", "mov oD0, c9"}},
+       {"fx",
+        {"technique t {", "  pass p {", "    ColorOp[0] = SelectArg1; ColorArg1[0] = Diffuse;",
+         "    AlphaOp[0] = SelectArg1; AlphaArg1[0] = Diffuse;", "  }", "}"}}});
 }
 
 // A camera at (0, 0, 2) looking down -z with a 90 degree view, and a red unit

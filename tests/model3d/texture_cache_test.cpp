@@ -21,8 +21,8 @@ std::string Hg3Picture(uint32_t w, uint32_t h, int16_t bits) {
   const uint32_t bpp = uint32_t(bits) / 8;
   std::vector<uint8_t> pixels(size_t(w) * h * bpp);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7 + 1);
-  const std::vector<uint8_t> bytes = qvrauthor::WriteHg3(
-      {{0, {qvrauthor::Hg3StdInfo(w, h, bits), qvrauthor::Hg3Stripe(0, 0, h, pixels, w, h, bpp)}}});
+  const std::vector<uint8_t> bytes =
+      qvrauthor::WriteHg3({{0, {qvrauthor::Hg3StdInfo(w, h, bits), qvrauthor::Hg3Stripe(0, 0, h, pixels, w, h, bpp)}}});
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -47,9 +47,15 @@ class TextureCacheTest : public ModelFolderTest {
 };
 
 TEST(TextureCacheKey, FileNameWithoutFolderAndExtensionInLowerCase) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"image/Wood.hg3", "wood"}, {"wood.png", "wood"}, {"a\\b\\Stone.Tile.HG3", "stone.tile"},
-      {"Plain", "plain"},         {"dir.x/File", "file"}, {"\x83" "AAb.hg3", "\x83" "Aab"}};
+  const std::pair<const char*, const char*> cases[] = {{"image/Wood.hg3", "wood"},
+                                                       {"wood.png", "wood"},
+                                                       {"a\\b\\Stone.Tile.HG3", "stone.tile"},
+                                                       {"Plain", "plain"},
+                                                       {"dir.x/File", "file"},
+                                                       {"\x83"
+                                                        "AAb.hg3",
+                                                        "\x83"
+                                                        "Aab"}};
   for (const auto& [path, key] : cases) EXPECT_EQ(qn3D_TextureCache::KeyOf(path), key) << path;
 }
 

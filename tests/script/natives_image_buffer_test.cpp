@@ -145,13 +145,13 @@ TEST_F(ImageBufferNatives, CopyRectDoesNotBlendAndStaysInsideBothPictures) {
   struct Case {
     int32_t x, y, w, h, sx, sy, sw, sh;
   };
-  const Case cases[] = {{-1, -1, 2, 2, 0, 0, 2, 2},         {3, 3, 2, 2, 0, 0, 2, 2},
-                        {INT_MAX - 1, 0, 2, 2, 0, 0, 2, 2}, {0, 0, 2, 2, -1, -1, 2, 2},
-                        {0, 0, 8, 8, 0, 0, 2, 2},           {-3, -3, 8, 8, 0, 0, 2, 2},
-                        {INT_MIN, INT_MIN, 2, 2, 0, 0, 2, 2}};
+  const Case cases[] = {
+      {-1, -1, 2, 2, 0, 0, 2, 2},          {3, 3, 2, 2, 0, 0, 2, 2}, {INT_MAX - 1, 0, 2, 2, 0, 0, 2, 2},
+      {0, 0, 2, 2, -1, -1, 2, 2},          {0, 0, 8, 8, 0, 0, 2, 2}, {-3, -3, 8, 8, 0, 0, 2, 2},
+      {INT_MIN, INT_MIN, 2, 2, 0, 0, 2, 2}};
   for (const Case& c : cases)
-    Call(116, {fresh, uint32_t(c.x), uint32_t(c.y), uint32_t(c.w), uint32_t(c.h), part, uint32_t(c.sx),
-               uint32_t(c.sy), uint32_t(c.sw), uint32_t(c.sh)});
+    Call(116, {fresh, uint32_t(c.x), uint32_t(c.y), uint32_t(c.w), uint32_t(c.h), part, uint32_t(c.sx), uint32_t(c.sy),
+               uint32_t(c.sw), uint32_t(c.sh)});
   EXPECT_EQ(PixelAt(*Picture(fresh), 3, 3), 0x8000FF00u);  // the (3, 3) case's one pixel
   EXPECT_EQ(Picture(fresh)->width, 4u);
   // Either picture missing: nothing.

@@ -63,9 +63,8 @@ TEST_F(RenderEffectNatives, BlurBlockIsTheMatrixFromScriptMemoryAndSixWords) {
   float matrix[16];
   for (int i = 0; i < 16; ++i) matrix[i] = float(i) * 0.5f;
   std::memcpy(tree.Vm(host).ResolveRange(256, sizeof matrix), matrix, sizeof matrix);
-  const auto m = tree.CallOne(host, 521,
-                              {uint32_t(task), 256, Bits(1.5f), Bits(-2.0f), Bits(3.0f), 0x80FF0000u, Bits(0.25f),
-                               Bits(0.75f)});
+  const auto m = tree.CallOne(
+      host, 521, {uint32_t(task), 256, Bits(1.5f), Bits(-2.0f), Bits(3.0f), 0x80FF0000u, Bits(0.25f), Bits(0.75f)});
   EXPECT_EQ(m.type, kRenderMsgBlurBlock);
   const auto b = BlockOf<qnBlurBlock>(m);
   EXPECT_EQ(std::memcmp(b.matrix, matrix, sizeof matrix), 0);

@@ -98,7 +98,8 @@ TEST_F(SaveDataNatives, EveryKindOfChunkRoundTripsThroughASaveFile) {
   // A 3 x 2 picture of one colour.
   qnImageHandle* source = CreateBlankImageHandle(3, 2);
   ASSERT_NE(source, nullptr);
-  for (uint32_t i = 0; i < source->image->byte_size; i += 4) std::memcpy(source->GetPixels() + i, "\x10\x20\x30\xFF", 4);
+  for (uint32_t i = 0; i < source->image->byte_size; i += 4)
+    std::memcpy(source->GetPixels() + i, "\x10\x20\x30\xFF", 4);
   const uint32_t picture_id = qn::HandleTable::Global().Add(qn::HandleType::kImage, source);
   ASSERT_NE(picture_id, 0u);
 
@@ -107,8 +108,8 @@ TEST_F(SaveDataNatives, EveryKindOfChunkRoundTripsThroughASaveFile) {
       // lists, a seen picture, a nested container.
       Call(209, {Imm(8)}) + Call(211, {Imm(2), Imm(77)}) + Call(211, {Imm(7), Imm(-5)}) +
       Call(276, {Imm(5), Imm(200)}) + Call(219, {}) + Call(223, {Imm(220), Imm(3)}) + Call(224, {Imm(240), Imm(4)}) +
-      Call(419, {}, 8) + Call(422, {"G8", Imm(260)}) + Call(68, {}, 16) +
-      Call(238, {Imm(9)}, 20) + Call(244, {"G20", Imm(1), Imm(4), Imm(280)}) +
+      Call(419, {}, 8) + Call(422, {"G8", Imm(260)}) + Call(68, {}, 16) + Call(238, {Imm(9)}, 20) +
+      Call(244, {"G20", Imm(1), Imm(4), Imm(280)}) +
       // The save.
       Call(238, {Imm(0x1234)}, 4) + Call(239, {"G4", Imm(1), "G16", Imm(0)}, 100) +
       Call(239, {"G4", Imm(2), "G16", Imm(1)}, 104) + Call(240, {"G4", Imm(3), "G16", Imm(2), Imm(100)}, 108) +
@@ -118,8 +119,8 @@ TEST_F(SaveDataNatives, EveryKindOfChunkRoundTripsThroughASaveFile) {
       Call(424, {"G4", Imm(10), "G8"}, 136) + Call(245, {"G4", Imm(320)}, 140) + Call(246, {"G4"}) +
       Call(246, {"G20"}) +
       // Everything changed.
-      Call(211, {Imm(2), Imm(0)}) + Call(211, {Imm(7), Imm(0)}) + Call(276, {Imm(5), Imm(340)}) +
-      Call(225, {}) + Call(226, {}) + Call(421, {"G8"}) +
+      Call(211, {Imm(2), Imm(0)}) + Call(211, {Imm(7), Imm(0)}) + Call(276, {Imm(5), Imm(340)}) + Call(225, {}) +
+      Call(226, {}) + Call(421, {"G8"}) +
       // The load.
       Call(247, {Imm(320)}, 24) + Call(248, {"G24"}, 144) + Call(249, {"G24", Imm(1), "G16", Imm(0)}, 148) +
       Call(249, {"G24", Imm(2), "G16", Imm(1)}, 152) + Call(250, {"G24", Imm(3), "G16", Imm(2)}, 156) +
@@ -129,8 +130,7 @@ TEST_F(SaveDataNatives, EveryKindOfChunkRoundTripsThroughASaveFile) {
       Call(388, {"G24", Imm(9), Imm(set), Imm(500)}, 188) + Call(425, {"G24", Imm(10), "G8"}, 192) +
       // What the restored state says.
       Call(210, {Imm(2)}, 196) + Call(210, {Imm(7)}, 200) + Call(277, {Imm(5), Imm(1200)}, 204) +
-      Call(227, {Imm(220)}, 208) + Call(228, {Imm(0), Imm(1300), Imm(1400)}, 212) +
-      Call(423, {"G8", Imm(260)}, 216);
+      Call(227, {Imm(220)}, 208) + Call(228, {Imm(0), Imm(1300), Imm(1400)}, 212) + Call(423, {"G8", Imm(260)}, 216);
   RunBody(body, {{200, "hello"},
                  {220, "Alice"},
                  {240, "Bob"},
@@ -193,16 +193,15 @@ TEST_F(SaveDataNatives, EveryKindOfChunkRoundTripsThroughASaveFile) {
 TEST_F(SaveDataNatives, ChunksOfOneTagClampedRangesAndEmptyForms) {
   RunBody(Call(238, {Imm(0)}, 4) + Call(244, {"G4", Imm(1), Imm(3), Imm(200)}, 8) +
               Call(244, {"G4", Imm(1), Imm(3), Imm(220)}, 12) + Call(254, {"G4", Imm(1), Imm(1000), Imm(100)}, 16) +
-              Call(469, {"G4", Imm(1)}) + Call(254, {"G4", Imm(1), Imm(1010), Imm(2)}, 20) +
-              Call(469, {"G4", Imm(1)}) + Call(254, {"G4", Imm(1), Imm(1020), Imm(100)}, 24) +
-              Call(209, {Imm(4)}) + Call(211, {Imm(3), Imm(33)}) + Call(68, {}, 28) +
-              Call(240, {"G4", Imm(2), "G28", Imm(2), Imm(50)}, 32) + Call(211, {Imm(3), Imm(0)}) +
+              Call(469, {"G4", Imm(1)}) + Call(254, {"G4", Imm(1), Imm(1010), Imm(2)}, 20) + Call(469, {"G4", Imm(1)}) +
+              Call(254, {"G4", Imm(1), Imm(1020), Imm(100)}, 24) + Call(209, {Imm(4)}) + Call(211, {Imm(3), Imm(33)}) +
+              Call(68, {}, 28) + Call(240, {"G4", Imm(2), "G28", Imm(2), Imm(50)}, 32) + Call(211, {Imm(3), Imm(0)}) +
               Call(250, {"G4", Imm(2), "G28", Imm(2)}, 36) + Call(210, {Imm(3)}, 40) +
               Call(240, {"G4", Imm(3), "G28", Imm(9), Imm(5)}, 44) + Call(419, {}, 48) +
               Call(424, {"G4", Imm(4), "G48"}, 52) + Call(422, {"G48", Imm(240)}) +
-              Call(425, {"G4", Imm(4), "G48"}, 56) + Call(423, {"G48", Imm(240)}, 60) +
-              Call(389, {"G4"}, 64) + Call(254, {"G4", Imm(2), Imm(1030), Imm(100)}, 68) +
-              Call(389, {Imm(0)}, 72) + Call(248, {Imm(0)}, 76) + Call(390, {Imm(0)}, 80),
+              Call(425, {"G4", Imm(4), "G48"}, 56) + Call(423, {"G48", Imm(240)}, 60) + Call(389, {"G4"}, 64) +
+              Call(254, {"G4", Imm(2), Imm(1030), Imm(100)}, 68) + Call(389, {Imm(0)}, 72) + Call(248, {Imm(0)}, 76) +
+              Call(390, {Imm(0)}, 80),
           {{200, "one"}, {220, "two"}, {240, "ev02,b"}});
   EXPECT_EQ(Word(16), 3u);
   EXPECT_EQ(Bytes(1000, 3), "one");
@@ -232,12 +231,13 @@ TEST_F(SaveDataNatives, RangesOutsideTheScriptAndDamagedChunksGiveZero) {
   const uint32_t set = qn::NewMotionSet();
   RunBody(Call(238, {Imm(0)}, 4) + Call(244, {"G4", Imm(1), Imm(64), Imm(kGlobals + 250)}, 8) +
               "  set G208 100\n  drop\n" +  // a nested image of used size 100, with no bytes behind its header
-              Call(244, {"G4", Imm(1), Imm(16), Imm(200)}, 12) + Call(254, {"G4", Imm(1), Imm(kDataSize - 4), Imm(100)}, 16) +
-              Call(252, {"G4", Imm(1)}, 20) + Call(244, {"G4", Imm(2), Imm(2083), Imm(0)}, 24) +
-              Call(576, {"G4", Imm(2), Imm(view_)}, 28) + Call(244, {"G4", Imm(3), Imm(70), Imm(0)}, 32) +
-              Call(419, {}, 36) + Call(425, {"G4", Imm(3), "G36"}, 40) + Call(251, {"G4", Imm(2)}, 44) +
-              Call(244, {"G4", Imm(6), Imm(8), Imm(400)}) + Call(388, {"G4", Imm(6), Imm(set), Imm(0)}, 48) + Call(245, {"G4", Imm(300)}, 52) +
-              Call(247, {Imm(300)}, 56) + Call(208, {Imm(320)}, 60),
+              Call(244, {"G4", Imm(1), Imm(16), Imm(200)}, 12) +
+              Call(254, {"G4", Imm(1), Imm(kDataSize - 4), Imm(100)}, 16) + Call(252, {"G4", Imm(1)}, 20) +
+              Call(244, {"G4", Imm(2), Imm(2083), Imm(0)}, 24) + Call(576, {"G4", Imm(2), Imm(view_)}, 28) +
+              Call(244, {"G4", Imm(3), Imm(70), Imm(0)}, 32) + Call(419, {}, 36) +
+              Call(425, {"G4", Imm(3), "G36"}, 40) + Call(251, {"G4", Imm(2)}, 44) +
+              Call(244, {"G4", Imm(6), Imm(8), Imm(400)}) + Call(388, {"G4", Imm(6), Imm(set), Imm(0)}, 48) +
+              Call(245, {"G4", Imm(300)}, 52) + Call(247, {Imm(300)}, 56) + Call(208, {Imm(320)}, 60),
           {{300, "..\\..\\outside.dat"}, {320, "state.dat"}, {400, std::string("\xFF\xFF\xFF\x7F\0\0\0\0", 8)}});
   qn::DeleteMotionSet(set);
   EXPECT_EQ(Word(8), 0u) << "64 bytes from near the end of the data area";
@@ -268,8 +268,7 @@ TEST_F(SaveDataNatives, AFailedWriteKeepsThePreviousSaveAndShowsTheBox) {
   const std::string previous = qvrtest::TempDir::ReadFile(SaveFile("save0001.dat"));
   {
     qvrtest::ScopedFileSizeLimit full(10);  // the disk fills after 10 bytes
-    RunBody(Call(238, {Imm(2)}, 4) + Call(244, {"G4", Imm(1), Imm(1000), Imm(0)}) +
-                Call(245, {"G4", Imm(220)}, 12),
+    RunBody(Call(238, {Imm(2)}, 4) + Call(244, {"G4", Imm(1), Imm(1000), Imm(0)}) + Call(245, {"G4", Imm(220)}, 12),
             {{220, "save0001.dat"}});
   }
   EXPECT_EQ(Word(12), 0u);
@@ -281,7 +280,8 @@ TEST_F(SaveDataNatives, AFailedWriteKeepsThePreviousSaveAndShowsTheBox) {
   EXPECT_EQ(entries, 1u) << "no temporary file is left";
 
   RunBody(Call(247, {Imm(220)}, 4) + Call(419, {}, 8) + Call(425, {"G4", Imm(1), "G8"}, 12) +
-              Call(423, {"G8", Imm(200)}, 16) + Call(255, {Imm(220), Imm(1000), Imm(1004), Imm(1008), Imm(1012), Imm(1016)}, 20),
+              Call(423, {"G8", Imm(200)}, 16) +
+              Call(255, {Imm(220), Imm(1000), Imm(1004), Imm(1008), Imm(1012), Imm(1016)}, 20),
           {{200, "ev01,a,1"}, {220, "save0001.dat"}});
   EXPECT_EQ(Word(12), 1u);
   EXPECT_EQ(Word(16), 1u) << "the old save's seen picture";
@@ -307,8 +307,8 @@ TEST_F(SaveDataNatives, AFileWithABrokenChunkChainIsRefused) {
   good.AppendChunk(1, "good", 4);
   ASSERT_EQ(good.WriteFile(folder_.c_str(), "good.dat"), 1);
 
-  RunBody(Call(247, {Imm(200)}, 4) + Call(247, {Imm(220)}, 8) + Call(247, {Imm(240)}, 12) +
-              Call(247, {Imm(260)}, 16) + Call(247, {Imm(280)}, 20),
+  RunBody(Call(247, {Imm(200)}, 4) + Call(247, {Imm(220)}, 8) + Call(247, {Imm(240)}, 12) + Call(247, {Imm(260)}, 16) +
+              Call(247, {Imm(280)}, 20),
           {{200, "damaged.dat"}, {220, "tail.dat"}, {240, "other.dat"}, {260, "missing.dat"}, {280, "GOOD.DAT"}});
   EXPECT_EQ(Word(4), 0u);
   EXPECT_EQ(Word(8), 0u);

@@ -35,9 +35,9 @@ std::string LayerOf(const std::string& path) {
 // a subsystem the other subsystems its work needs (UI-script sound objects
 // play through sound/). Those uses never form a circle.
 const std::map<std::string, std::set<std::string>>& AllowedUses() {
-  static const std::set<std::string> kPlatform = {"platform/os",    "platform/ui",    "platform/gfx",  "platform/font",
-                                                  "platform/audio", "platform/movie", "platform/peer", "platform/dde",
-                                                  "platform/collada"};
+  static const std::set<std::string> kPlatform = {"platform/os",   "platform/ui",    "platform/gfx",
+                                                  "platform/font", "platform/audio", "platform/movie",
+                                                  "platform/peer", "platform/dde",   "platform/collada"};
   static const std::map<std::string, std::set<std::string>> kUses = [] {
     std::map<std::string, std::set<std::string>> uses = {
         {"platform/os", {}},

@@ -68,18 +68,18 @@ void WriteNode(std::ostringstream& out, const Node& node) {
   // The schema's order: cameras, controllers, geometry, lights, then
   // instance_node and child nodes.
   for (const char* kind : {"camera", "controller", "geometry", "light"}) {
-  for (const Instance& instance : node.instances) {
-    if (instance.kind != kind) continue;
-    out << "<instance_" << instance.kind << " url=\"#" << instance.url << "\">";
-    if (!instance.binds.empty()) {
-      out << "<bind_material><technique_common>";
-      for (const Bind& bind : instance.binds) {
-        out << "<instance_material symbol=\"" << bind.symbol << "\" target=\"#" << bind.material << "\"/>";
+    for (const Instance& instance : node.instances) {
+      if (instance.kind != kind) continue;
+      out << "<instance_" << instance.kind << " url=\"#" << instance.url << "\">";
+      if (!instance.binds.empty()) {
+        out << "<bind_material><technique_common>";
+        for (const Bind& bind : instance.binds) {
+          out << "<instance_material symbol=\"" << bind.symbol << "\" target=\"#" << bind.material << "\"/>";
+        }
+        out << "</technique_common></bind_material>";
       }
-      out << "</technique_common></bind_material>";
+      out << "</instance_" << instance.kind << ">\n";
     }
-    out << "</instance_" << instance.kind << ">\n";
-  }
   }
   for (const std::string& id : node.instance_nodes) out << "<instance_node url=\"#" << id << "\"/>\n";
   for (const Node& child : node.children) WriteNode(out, child);
@@ -146,7 +146,8 @@ std::string Write(const Document& d) {
   }
   if (!d.images.empty()) {
     out << "<library_images>\n";
-    for (const Image& i : d.images) out << "<image id=\"" << i.id << "\"><init_from>" << i.file << "</init_from></image>\n";
+    for (const Image& i : d.images)
+      out << "<image id=\"" << i.id << "\"><init_from>" << i.file << "</init_from></image>\n";
     out << "</library_images>\n";
   }
   if (!d.materials.empty()) {
@@ -167,8 +168,8 @@ std::string Write(const Document& d) {
       out << "<effect id=\"" << e.id << "\"><profile_COMMON>\n";
       if (!e.diffuse_image.empty()) {
         out << "<newparam sid=\"" << e.id << "-surface\"><surface type=\"2D\"><init_from>" << e.diffuse_image
-            << "</init_from></surface></newparam>\n<newparam sid=\"" << e.id << "-sampler\"><sampler2D><source>"
-            << e.id << "-surface</source></sampler2D></newparam>\n";
+            << "</init_from></surface></newparam>\n<newparam sid=\"" << e.id << "-sampler\"><sampler2D><source>" << e.id
+            << "-surface</source></sampler2D></newparam>\n";
       }
       out << "<technique sid=\"common\"><" << e.shading << ">\n";
       WriteColour(out, "emission", e.emission);
@@ -246,7 +247,8 @@ std::string Write(const Document& d) {
         WriteInputs(out, s.inputs, false);
         out << "</sampler>\n";
       }
-      for (const Channel& c : a.channels) out << "<channel source=\"#" << c.sampler << "\" target=\"" << c.target << "\"/>\n";
+      for (const Channel& c : a.channels)
+        out << "<channel source=\"#" << c.sampler << "\" target=\"" << c.target << "\"/>\n";
       out << "</animation>\n";
     }
     out << "</library_animations>\n";

@@ -107,7 +107,7 @@ struct Node {
   std::vector<Transform> transforms;
   std::vector<Instance> instances;
   std::vector<Node> children;
-  std::vector<std::string> instance_nodes;  // ids
+  std::vector<std::string> instance_nodes;                      // ids
   std::vector<std::pair<std::string, std::string>> attributes;  // dynamic_attributes children
 };
 

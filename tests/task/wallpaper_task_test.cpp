@@ -128,7 +128,9 @@ class WallpaperTaskTest : public ::testing::Test {
   }
 
   std::string Chosen(const std::string& file) const { return dir_.Join("chosen/" + file); }
-  void SaveAs(const std::string& path) { answers_[pf::kSaveFileDialog] = {Type(pf::kSaveFileNameField, path), Click(1)}; }
+  void SaveAs(const std::string& path) {
+    answers_[pf::kSaveFileDialog] = {Type(pf::kSaveFileNameField, path), Click(1)};
+  }
   std::string ToolsLog() const {
     return std::filesystem::exists(dir_.Join("tools.log")) ? qvrtest::TempDir::ReadFile(dir_.Join("tools.log")) : "";
   }
@@ -345,9 +347,8 @@ TEST_F(WallpaperTaskTest, OneWorkerPerTaskAndTheNameIsBounded) {
   EXPECT_EQ(shown_.size(), 2u);
 
   std::string offered;
-  pf::SetDialogAnswerer([&](pf::HWND dialog, int32_t) {
-    offered = pf::GetDlgItemText(dialog, pf::kSaveFileNameField);
-  });
+  pf::SetDialogAnswerer(
+      [&](pf::HWND dialog, int32_t) { offered = pf::GetDlgItemText(dialog, pf::kSaveFileNameField); });
   const std::string long_name(400, 'n');
   qnTaskChangeWP bounded(60, 2, "wallpaper", nullptr, &settings_);
   RunWorker(bounded, 0, long_name);

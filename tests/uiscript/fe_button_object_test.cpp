@@ -77,11 +77,10 @@ TEST(FeButtonLinks, NextKeyBlockFollowsOnlyLinksInsideTheTable) {
   struct Case {
     int32_t block, direction, next;
   };
-  const Case cases[] = {{0, kFEKeyDown, 1}, {0, kFEKeyUp, -1},  {0, kFEKeyLeft, -1}, {0, kFEKeyRight, 1},
-                        {1, kFEKeyUp, 0},   {1, 4, -1},         {2, kFEKeyUp, -1},   {-1, kFEKeyUp, -1}};
+  const Case cases[] = {{0, kFEKeyDown, 1}, {0, kFEKeyUp, -1}, {0, kFEKeyLeft, -1}, {0, kFEKeyRight, 1},
+                        {1, kFEKeyUp, 0},   {1, 4, -1},        {2, kFEKeyUp, -1},   {-1, kFEKeyUp, -1}};
   for (const Case& c : cases)
-    EXPECT_EQ(qnFEScriptObjButton::NextKeyBlock(blocks, c.block, c.direction), c.next)
-        << c.block << " " << c.direction;
+    EXPECT_EQ(qnFEScriptObjButton::NextKeyBlock(blocks, c.block, c.direction), c.next) << c.block << " " << c.direction;
 }
 
 }  // namespace

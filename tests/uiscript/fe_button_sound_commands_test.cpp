@@ -32,7 +32,7 @@ TEST_F(FeButtonCommands, EnableTakesButtonsAndControlsAndDefaultsToOff) {
     int32_t enabled;
   };
   const Case cases[] = {
-      {"btn enable", "btn", 0},  {"btn enable 5", "btn", 1}, {"scr enable 0", "scr", 0},
+      {"btn enable", "btn", 0},   {"btn enable 5", "btn", 1}, {"scr enable 0", "scr", 0},
       {"sld enable 0", "sld", 0}, {"pic enable 0", "pic", 1},  // an IMAGE keeps its flag
   };
   for (const Case& c : cases) {

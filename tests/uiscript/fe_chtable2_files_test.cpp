@@ -23,11 +23,10 @@ using qvrtest::TreeOption;
 
 // Entry (1, 2) with slots 0 and 1; slot 0 has options 5 and 6, slot 1 option 5.
 std::string PartTree() {
-  return SerializeTree(
-      {{TreeInt(1),
-        {{TreeInt(2),
-          {{TreeInt(0), {{TreeOption(5, "@", "@@1"), {}}, {TreeOption(6, "girl", "ab@"), {}}}},
-           {TreeInt(1), {{TreeOption(5, "other", "@x@@@z"), {}}}}}}}}});
+  return SerializeTree({{TreeInt(1),
+                         {{TreeInt(2),
+                           {{TreeInt(0), {{TreeOption(5, "@", "@@1"), {}}, {TreeOption(6, "girl", "ab@"), {}}}},
+                            {TreeInt(1), {{TreeOption(5, "other", "@x@@@z"), {}}}}}}}}});
 }
 
 // Each test runs in a game folder of its own, as the engine runs in its game's.
@@ -76,8 +75,14 @@ TEST_F(FeChTable2Files, AFileThatGivesNothingLeavesTheTreeAsItWas) {
   // Game names keep their folders with '\\'; a '/' separates an archive's
   // mount name from its entry.
   ASSERT_EQ(qn::fe::LoadChTable2Tree(&tree, "data\\chara.dat"), 1);
-  const char* names[] = {"data\\missing.dat", "data\\empty.dat", "..\\outside.dat", "data\\..\\..\\outside.dat",
-                         "../outside.dat",     "/outside.dat",     "",               nullptr};
+  const char* names[] = {"data\\missing.dat",
+                         "data\\empty.dat",
+                         "..\\outside.dat",
+                         "data\\..\\..\\outside.dat",
+                         "../outside.dat",
+                         "/outside.dat",
+                         "",
+                         nullptr};
   for (const char* name : names) {
     EXPECT_EQ(qn::fe::LoadChTable2Tree(&tree, name), 0) << (name ? name : "(null)");
     EXPECT_EQ(tree.CountChildrenAtPath({}), 1) << (name ? name : "(null)");

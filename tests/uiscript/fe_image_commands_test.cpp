@@ -43,11 +43,8 @@ TEST_F(FeImageCommands, GetIdStoresTheCellTheEntryOrZero) {
   for (int32_t e = 0; e < 4; ++e) table->SetEntry(e, "e", 1);
   table->SelectPosition(2);
   const ImageStoreCase cases[] = {
-      {"pic getid 1", 1, 3},
-      {"rect getid 2", 2, 0},  // a CIMAGE has no cell
-      {"tbl getid 3", 3, 2},
-      {"snd getid 4", 4, 0},
-      {"pln getid 5", 5, 0},
+      {"pic getid 1", 1, 3}, {"rect getid 2", 2, 0},  // a CIMAGE has no cell
+      {"tbl getid 3", 3, 2}, {"snd getid 4", 4, 0},  {"pln getid 5", 5, 0},
   };
   for (const ImageStoreCase& c : cases) {
     SetVar(c.variable, 99);
@@ -90,11 +87,8 @@ TEST_F(FeImageCommands, SetTblFillsSlotsInsideTheTableOnly) {
     int32_t in_use;
   };
   const Case cases[] = {
-      {"settbl 31 5", 31, 5, 1},
-      {"settbl 0 9", 0, 9, 1},
-      {"settbl 32 5", 32, 0, 0},
-      {"settbl -1 5", -1, 0, 0},
-      {"settbl 2147483647 5", 31, 0, 0},
+      {"settbl 31 5", 31, 5, 1}, {"settbl 0 9", 0, 9, 1},           {"settbl 32 5", 32, 0, 0},
+      {"settbl -1 5", -1, 0, 0}, {"settbl 2147483647 5", 31, 0, 0},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(context_.DefineObjects("fresh", kFEObjImage, 1, context_.objects().root()));
@@ -231,11 +225,11 @@ TEST_F(FeImageCommands, GetSizeGetPosAndGetPos2ByType) {
   qn::fe::AsScroll(Find("scr"))->SetValue(17);
   qn::fe::AsSlider(Find("sld"))->SetValue(23);
   const LayoutTripleCase cases[] = {
-      {"getsize", "btn", {40, 20, 0}},   {"getsize", "pln", {320, 240, 0}},
-      {"getsize", "scr", {17, 0, 0}},    {"getsize", "snd", {}},
-      {"getpos", "btn", {10, -20, 0}},   {"getpos", "pln", {1, 2, -3}},
-      {"getpos", "sld", {23, 0, 0}},     {"getpos", "tbl", {}},
-      {"getpos2", "btn", {8, -23, 0}},   {"getpos2", "pln", {1, 2, -3}},
+      {"getsize", "btn", {40, 20, 0}}, {"getsize", "pln", {320, 240, 0}},
+      {"getsize", "scr", {17, 0, 0}},  {"getsize", "snd", {}},
+      {"getpos", "btn", {10, -20, 0}}, {"getpos", "pln", {1, 2, -3}},
+      {"getpos", "sld", {23, 0, 0}},   {"getpos", "tbl", {}},
+      {"getpos2", "btn", {8, -23, 0}}, {"getpos2", "pln", {1, 2, -3}},
       {"getpos2", "scr", {}},
   };
   for (const LayoutTripleCase& c : cases) {

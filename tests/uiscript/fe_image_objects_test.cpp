@@ -328,8 +328,9 @@ TEST(FeImagePositions, AbsolutePositionsAddUpImageParentsOnly) {
 TEST_F(FeImageObjects, MotionsStartFromTheImageAndMoveItThroughItsSetters) {
   // One frame: position x 7, base z 3 (priority 3), alpha 0x40, rotation z
   // 0.5, then the motion ends.
-  AddMotion("fly", "set H24.f f:7.0\nset H20.f f:3.0\nset H112 0x40000000\nset H124.f f:0.5\n"
-                   "set H100.f f:2.0\nset H104.f f:3.0\nnative 38 0");
+  AddMotion("fly",
+            "set H24.f f:7.0\nset H20.f f:3.0\nset H112 0x40000000\nset H124.f f:0.5\n"
+            "set H100.f f:2.0\nset H104.f f:3.0\nnative 38 0");
   Load({"#DEFINE", "IMAGE pic", "#OBJECT POS PRI BLEND", "pic 4,5 9 200"});
   auto* pic = qn::fe::AsImage(Find("pic"));
   ASSERT_NE(pic, nullptr);

@@ -31,11 +31,35 @@ class FeKeyNavigation : public FeObjectScript {
 //   d  .  e
 //   .  f  .
 TEST_F(FeKeyNavigation, TheSearchGoesLineByLineNearestColumnFirst) {
-  Load({"#KEYBLOCK 6", "0 3,3 -1,1,-1,2", "1 2,1 0,-1,-1,-1", "2 1,1 -1,-1,-1,1", "3 1,1 -1,-1,4,-1",
-        "4 1,1 -1,-1,5,-1", "5 1,1 -1,-1,4,-1", "#DEFINE", "BUTTON a", "BUTTON b", "BUTTON c", "BUTTON d", "BUTTON e", "BUTTON f",
-        "BUTTON p", "BUTTON q", "BUTTON x", "BUTTON lone", "#OBJECT KEYBLOCK POS ENABLE", "a 0,0,0 0,0 1",
-        "b 0,1,0 100,0 1", "c 0,2,0 200,0 1", "d 0,0,1 0,100 1", "e 0,2,1 200,100 1", "f 0,1,2 100,200 1",
-        "p 1,0,0 0,300 1", "q 1,1,0 250,300 1", "x 2,0,0 0,0 0", "lone 3,0,0 0,0 1"});
+  Load({"#KEYBLOCK 6",
+        "0 3,3 -1,1,-1,2",
+        "1 2,1 0,-1,-1,-1",
+        "2 1,1 -1,-1,-1,1",
+        "3 1,1 -1,-1,4,-1",
+        "4 1,1 -1,-1,5,-1",
+        "5 1,1 -1,-1,4,-1",
+        "#DEFINE",
+        "BUTTON a",
+        "BUTTON b",
+        "BUTTON c",
+        "BUTTON d",
+        "BUTTON e",
+        "BUTTON f",
+        "BUTTON p",
+        "BUTTON q",
+        "BUTTON x",
+        "BUTTON lone",
+        "#OBJECT KEYBLOCK POS ENABLE",
+        "a 0,0,0 0,0 1",
+        "b 0,1,0 100,0 1",
+        "c 0,2,0 200,0 1",
+        "d 0,0,1 0,100 1",
+        "e 0,2,1 200,100 1",
+        "f 0,1,2 100,200 1",
+        "p 1,0,0 0,300 1",
+        "q 1,1,0 250,300 1",
+        "x 2,0,0 0,0 0",
+        "lone 3,0,0 0,0 1"});
   EXPECT_TRUE(errors_.lines.empty());
   struct Case {
     int32_t direction;
@@ -65,8 +89,7 @@ TEST_F(FeKeyNavigation, TheSearchGoesLineByLineNearestColumnFirst) {
       // Left of grid 3, grids 4 and 5 link round each other without a button.
       {kFEKeyLeft, "lone", ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Move(c.direction, c.from), c.to) << c.from << " direction " << c.direction;
+  for (const Case& c : cases) EXPECT_EQ(Move(c.direction, c.from), c.to) << c.from << " direction " << c.direction;
 }
 
 TEST_F(FeKeyNavigation, DisabledButtonsAreSkippedAndCannotHoldTheFocus) {

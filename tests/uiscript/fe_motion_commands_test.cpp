@@ -59,8 +59,8 @@ class FeMotionCommands : public qvrtest::FeObjectCommands {
     FeObjectCommands::SetUp();
     // Every script the commands name exists; each one only ends.
     for (const char* script : {"pPos", "pColor", "motArc", "mcArc", "motPend", "mcPend"}) AddMotion(script, "end");
-    Load({"#DEFINE", "IMAGE pic", "IMAGE pics[4]", "PLANE pln", "SCROLL scr", "SOUND snd", "SNDTABLE tbl",
-          "VIEW view", "BGTABLE bgt"});
+    Load({"#DEFINE", "IMAGE pic", "IMAGE pics[4]", "PLANE pln", "SCROLL scr", "SOUND snd", "SNDTABLE tbl", "VIEW view",
+          "BGTABLE bgt"});
   }
   std::vector<AddedMotion> Added(const char* name, int32_t index = 0) {
     return AddedMotions(Find(name, index)->motions());

@@ -23,12 +23,12 @@ namespace {
 using qvrtest::FeObjectCommands;
 
 const char* const kObjectCommandNames[] = {
-    "setid",    "getid",   "enable",  "disp",   "draw",     "wipe",      "getpos",     "stop",      "blend",
-    "load",     "play",    "copy",    "delete", "size",     "color",     "noact",      "sndtbl",    "next",
-    "rev",      "repeat",  "shuffle", "settbl", "loadlist", "loadlist2", "dispid",     "ptype",     "setsave",
-    "pos",      "pl",      "getpos2", "setact", "page",     "getsize",   "ref",        "clip",      "lock",
-    "exist",    "max",     "keypos",  "attach", "getflag",  "arc",       "mcarc",      "userfont",  "channel",
-    "stype",    "tone",    "tonetbl", "gettonetbl", "coordmode", "pend", "mcpend", "setanm", "anm", "keyblock"};
+    "setid",   "getid",  "enable",   "disp",      "draw",    "wipe",  "getpos",  "stop",    "blend",      "load",
+    "play",    "copy",   "delete",   "size",      "color",   "noact", "sndtbl",  "next",    "rev",        "repeat",
+    "shuffle", "settbl", "loadlist", "loadlist2", "dispid",  "ptype", "setsave", "pos",     "pl",         "getpos2",
+    "setact",  "page",   "getsize",  "ref",       "clip",    "lock",  "exist",   "max",     "keypos",     "attach",
+    "getflag", "arc",    "mcarc",    "userfont",  "channel", "stype", "tone",    "tonetbl", "gettonetbl", "coordmode",
+    "pend",    "mcpend", "setanm",   "anm",       "keyblock"};
 
 TEST(FeObjectCommandTable, HoldsTheFiftyFiveRowsInOrderEndedByAnEmptyRow) {
   size_t rows = 0;
@@ -129,20 +129,19 @@ TEST_F(FeObjectCommands, EveryCommandOnEveryTypeIsHarmless) {
   }
   define.push_back("PLANE pln");
   Load(define);
-  const std::vector<std::string> argument_sets{
-      "",
-      "1",
-      "-1 -1 -1 -1 -1 -1 -1 -1",
-      "2147483647 2147483647 2147483647 2147483647 2147483647",
-      "-2147483648 -2147483648 -2147483648 -2147483648",
-      "pln 0 0 0 0",
-      "[0-2147483647]",
-      "1 [5-3] [-4-2] 7",
-      "1 [0-2147483647]",
-      "0 [-2147483648-2147483647]",
-      "STOP",
-      "NUM_O pln FLAG.-5:-1",
-      "SSTR 1 2 3 4 5 6 7 8 9"};
+  const std::vector<std::string> argument_sets{"",
+                                               "1",
+                                               "-1 -1 -1 -1 -1 -1 -1 -1",
+                                               "2147483647 2147483647 2147483647 2147483647 2147483647",
+                                               "-2147483648 -2147483648 -2147483648 -2147483648",
+                                               "pln 0 0 0 0",
+                                               "[0-2147483647]",
+                                               "1 [5-3] [-4-2] 7",
+                                               "1 [0-2147483647]",
+                                               "0 [-2147483648-2147483647]",
+                                               "STOP",
+                                               "NUM_O pln FLAG.-5:-1",
+                                               "SSTR 1 2 3 4 5 6 7 8 9"};
   for (int32_t type = 0; type < kFEObjTypeEnd; ++type) {
     if (type == kFEObjDraw || type == kFEObjWipe) continue;
     const std::string name = "obj" + std::to_string(type);

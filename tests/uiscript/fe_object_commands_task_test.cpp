@@ -15,9 +15,9 @@ namespace {
 class FeObjectCommandsTask : public qvrtest::FeScriptTaskTest {};
 
 TEST_F(FeObjectCommandsTask, SetactAndNoactMoveTheTasksFocus) {
-  WriteScript("menu.fes", {"#DEFINE", "BUTTON btn[3]", "#START", "btn[2] noact", "btn[1] setact", "wait 2", "next go",
-                           "#btn.FOCUS", "$2 = @ + 10", "#btn.UNFOCUS", "$3 = @ + 20", "#go", "btn[0] setact",
-                           "wait 1000"});
+  WriteScript("menu.fes",
+              {"#DEFINE", "BUTTON btn[3]", "#START", "btn[2] noact", "btn[1] setact", "wait 2", "next go", "#btn.FOCUS",
+               "$2 = @ + 10", "#btn.UNFOCUS", "$3 = @ + 20", "#go", "btn[0] setact", "wait 1000"});
   const int32_t id = Open("menu.fes");
   Frame();
   EXPECT_STREQ(Task(id)->focus().name.c_str(), "btn");
@@ -34,9 +34,8 @@ TEST_F(FeObjectCommandsTask, SetactAndNoactMoveTheTasksFocus) {
 
 TEST_F(FeObjectCommandsTask, LoadDispAndPosReachTheImageList) {
   dir_.WriteFile("game/red.hg3", qvrtest::FePicture(8, 8, 0xFFFF0000u));
-  WriteScript("menu.fes", {"#DEFINE", "IMAGE pic", "#OBJECT PRI", "pic 1", "#START", "pic load red.hg3",
-                           "pic disp", "pic pos 40 30", "wait 2", "next move", "#move", "pic pos 70", "pic disp 0",
-                           "wait 1000"});
+  WriteScript("menu.fes", {"#DEFINE", "IMAGE pic", "#OBJECT PRI", "pic 1", "#START", "pic load red.hg3", "pic disp",
+                           "pic pos 40 30", "wait 2", "next move", "#move", "pic pos 70", "pic disp 0", "wait 1000"});
   const int32_t id = Open("menu.fes");
   Frame();
   const auto* pic = qn::fe::AsCImage(Task(id)->context()->objects().Find("pic", 0));
@@ -59,8 +58,8 @@ TEST_F(FeObjectCommandsTask, LoadDispAndPosReachTheImageList) {
 // there, until a cell that is.
 TEST_F(FeObjectCommandsTask, ANegativeCellShowsNoPictureWithoutFault) {
   dir_.WriteFile("game/red.hg3", qvrtest::FePicture(8, 8, 0xFFFF0000u));
-  WriteScript("menu.fes", {"#DEFINE", "IMAGE pic", "#OBJECT PRI", "pic 1", "#START", "pic load red.hg3 -5",
-                           "pic disp", "wait 2", "next shown", "#shown", "pic setid 0", "wait 1000"});
+  WriteScript("menu.fes", {"#DEFINE", "IMAGE pic", "#OBJECT PRI", "pic 1", "#START", "pic load red.hg3 -5", "pic disp",
+                           "wait 2", "next shown", "#shown", "pic setid 0", "wait 1000"});
   const int32_t id = Open("menu.fes");
   Frame();
   const auto* pic = qn::fe::AsCImage(Task(id)->context()->objects().Find("pic", 0));

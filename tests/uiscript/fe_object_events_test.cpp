@@ -19,8 +19,8 @@ class FeObjectEvents : public FeObjectScript {
 TEST_F(FeObjectEvents, AButtonsAliasBlockRunsBeforeItsOwn) {
   Load({"#DEFINE", "BUTTON btn[2]", "BUTTON plain", "#OBJECT DEFAULT", "btn menu", "#START", "wait 1000",
         "#menu.PUSH_L", "$1 = $1 * 10 + 1", "$3 = @", "wait 5", "$1 = 99",  //
-        "#btn.PUSH_L", "$1 = $1 * 10 + 2",                                   //
-        "#plain.PUSH_L", "$2 = 1",                                           //
+        "#btn.PUSH_L", "$1 = $1 * 10 + 2",                                  //
+        "#plain.PUSH_L", "$2 = 1",                                          //
         "#menu.FOCUS", "$4 = $4 + 1"});
   context_.FrameEvent(1);
   EXPECT_EQ(context_.RunObjectEvent("btn", 1, 2), 1);

@@ -212,26 +212,25 @@ TEST(FeMotionChannels, ArgumentTextsBecomeTheValuesPassed) {
   const float kPi = 3.1415927f;
   const Case cases[] = {
       {"BX", "25", 25.0f},
-      {"bx", "25", 15.0f},            // relative to the present 10
-      {"BX", "@+10", 20.0f},          // "@" is the present value
+      {"bx", "25", 15.0f},    // relative to the present 10
+      {"BX", "@+10", 20.0f},  // "@" is the present value
       {"bx", "@+10", 10.0f},
-      {"PY", "50%", 20.0f},           // half of the present 40
+      {"PY", "50%", 20.0f},  // half of the present 40
       {"py", "50%", -20.0f},
-      {"SX", "50%", 0.5f},            // of 1.0, not of the present scale
-      {"RZ", "90", kPi / 2.0f},       // degrees in, radians out
+      {"SX", "50%", 0.5f},       // of 1.0, not of the present scale
+      {"RZ", "90", kPi / 2.0f},  // degrees in, radians out
       {"rz", "90", kPi / 2.0f - 1.0f},
-      {"RZ", "50%", 0.5f},            // half of the present 1.0 radian, not converted again
-      {"CA", "@", 128.0f},            // the alpha byte
+      {"RZ", "50%", 0.5f},  // half of the present 1.0 radian, not converted again
+      {"CA", "@", 128.0f},  // the alpha byte
       {"cr", "@+1", 1.0f},
       {"p", "#1*3", 21.0f},
-      {"CX", "99", 0.0f},             // accepted, produces nothing
+      {"CX", "99", 0.0f},  // accepted, produces nothing
       {"cx", "99", 0.0f},
   };
   for (const Case& c : cases) {
     const int32_t channel = qn::fe::FindMotionChannel(c.channel);
     ASSERT_GE(channel, 0) << c.channel;
-    EXPECT_FLOAT_EQ(qn::fe::ComputeChannelValue(&expr, state, channel, c.text), c.passed)
-        << c.channel << " " << c.text;
+    EXPECT_FLOAT_EQ(qn::fe::ComputeChannelValue(&expr, state, channel, c.text), c.passed) << c.channel << " " << c.text;
     // The expression context's own "@" is given back.
     EXPECT_EQ(expr.current_value(), -5) << c.channel << " " << c.text;
   }

@@ -139,10 +139,11 @@ TEST_F(FeParser, TheElementsOfOneScriptAreBounded) {
   files.Add("o.fes", lines);
   ASSERT_EQ(context.ParseFile("o.fes"), 1);
   const size_t first_refused = lines.size() - 1;
-  EXPECT_EQ(errors.lines, (std::vector<std::string>{
-                              Sjis("o.fes (" + std::to_string(first_refused) + ") : 配列数に不正があります。 : a 1"),
-                              Sjis("o.fes (" + std::to_string(first_refused + 1) + ") : 配列数に不正があります。 : a[3] 1"),
-                          }));
+  EXPECT_EQ(errors.lines,
+            (std::vector<std::string>{
+                Sjis("o.fes (" + std::to_string(first_refused) + ") : 配列数に不正があります。 : a 1"),
+                Sjis("o.fes (" + std::to_string(first_refused + 1) + ") : 配列数に不正があります。 : a[3] 1"),
+            }));
 }
 
 TEST_F(FeParser, ParameterHeaderLeavesOutUnknownNamesAndStopsAtSixty) {

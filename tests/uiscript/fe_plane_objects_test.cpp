@@ -15,8 +15,8 @@ class FePlaneObjects : public FeObjectScript {};
 
 TEST_F(FePlaneObjects, ObjectLinesSetThePlaneFields) {
   Load({"#DEFINE", "PLANE pl", "CPLANE cp", "PLANE bare", "#OBJECT POS BASE SIZE VRAM PRI DISP COLOR BLEND",
-        "pl 1,2 3,4,5 320,240 16,32 7 1 0x00FF0000 128", "cp 1,2,3 3 320,240 16,32 7 0 0x00FF0000",
-        "#OBJECT DISP", "bare 1"});
+        "pl 1,2 3,4,5 320,240 16,32 7 1 0x00FF0000 128", "cp 1,2,3 3 320,240 16,32 7 0 0x00FF0000", "#OBJECT DISP",
+        "bare 1"});
   EXPECT_TRUE(errors_.lines.empty());
   const qnFEScriptObjPlane* pl = qn::fe::AsPlane(Find("pl"));
   const qnFEScriptObjCPlane* cp = qn::fe::AsCPlane(Find("cp"));

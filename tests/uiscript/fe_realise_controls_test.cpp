@@ -17,8 +17,8 @@ class FeRealiseControls : public FeRealiserTest {
     FeRealiserTest::SetUp();
     // Cell 3 of parts.hg3 lies at (40, 50) and is 20 x 10.
     std::vector<uint8_t> pixels(20 * 10 * 4, 0xff);
-    qvrauthor::Hg3Frame cell{3,
-                             {qvrauthor::Hg3StdInfo(20, 10, 32, 40, 50), qvrauthor::Hg3Stripe(0, 0, 10, pixels, 20, 10, 4)}};
+    qvrauthor::Hg3Frame cell{
+        3, {qvrauthor::Hg3StdInfo(20, 10, 32, 40, 50), qvrauthor::Hg3Stripe(0, 0, 10, pixels, 20, 10, 4)}};
     const std::vector<uint8_t> bytes = qvrauthor::WriteHg3({cell});
     dir_.WriteFile("game/parts.hg3", std::string(bytes.begin(), bytes.end()));
   }

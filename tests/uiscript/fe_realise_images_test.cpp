@@ -41,15 +41,16 @@ class FeRealiseImages : public FeRealiserTest {
 };
 
 TEST_F(FeRealiseImages, ARectangleWithoutALayerIsMadeButNotShown) {
-  Load({"#DEFINE", "CIMAGE hidden", "CIMAGE shown", "#OBJECT SIZE COLOR POS DISP BLEND", "hidden 10,20 0x7f112233 5,6 1 128",
-        "#OBJECT SIZE COLOR POS DISP BLEND PRI", "shown 10,20 0x7f112233 5,6 1 128 3"});
+  Load({"#DEFINE", "CIMAGE hidden", "CIMAGE shown", "#OBJECT SIZE COLOR POS DISP BLEND",
+        "hidden 10,20 0x7f112233 5,6 1 128", "#OBJECT SIZE COLOR POS DISP BLEND PRI",
+        "shown 10,20 0x7f112233 5,6 1 128 3"});
   Update();
   const qnFERealisedObject* hidden = Record("hidden");
   ASSERT_NE(hidden, nullptr);
   ASSERT_NE(hidden->picture->GetPixels(), nullptr);
   EXPECT_EQ(PixelOf(*hidden->picture, 9, 19), 0x7f112233u);
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kImageListMsgSetLayer, kImageListMsgLayerClip,
-                                                 kImageListMsgSetDepth}));
+  EXPECT_EQ(link_.Types(),
+            (std::vector<int32_t>{kImageListMsgSetLayer, kImageListMsgLayerClip, kImageListMsgSetDepth}));
   for (const FeSent& m : link_.messages) EXPECT_EQ(m.p1, 3);
   EXPECT_EQ(link_.messages[0].words, (std::vector<double>{1, 0, 5, 6, 128, 1, 1}));
   EXPECT_EQ(link_.messages[1].words, (std::vector<double>{0, 0, 800, 600}));
@@ -66,8 +67,8 @@ TEST_F(FeRealiseImages, ARectangleWithoutALayerIsMadeButNotShown) {
 }
 
 TEST_F(FeRealiseImages, AFilePictureGivesTheImageItsOriginSizeAndBase) {
-  Load({"#DEFINE", "PLANE view", "IMAGE pic", "#OBJECT VRAM", "view 100,200",
-        "#OBJECT FILE POS PRI DISP PL", "pic pic.hg3 10,10 2 1 view"});
+  Load({"#DEFINE", "PLANE view", "IMAGE pic", "#OBJECT VRAM", "view 100,200", "#OBJECT FILE POS PRI DISP PL",
+        "pic pic.hg3 10,10 2 1 view"});
   Update();
   auto* pic = qn::fe::AsImage(Find("pic"));
   EXPECT_EQ(pic->origin_x(), 3.0f);
@@ -107,9 +108,9 @@ TEST_F(FeRealiseImages, FurtherFilesAreDrawnOverTheFirstAndToneColoursIt) {
 }
 
 TEST_F(FeRealiseImages, ReferencesAndCopiesTakeAnotherObjectsPicture) {
-  Load({"#DEFINE", "IMAGE src", "CIMAGE flat", "IMAGE ref", "IMAGE part", "IMAGE none",
-        "#OBJECT FILE PRI", "src pic.hg3 1", "#OBJECT SIZE COLOR PRI", "flat 4,4 0xffffffff 2",
-        "#OBJECT PRI", "ref 3", "part 4", "none 5"});
+  Load({"#DEFINE", "IMAGE src", "CIMAGE flat", "IMAGE ref", "IMAGE part", "IMAGE none", "#OBJECT FILE PRI",
+        "src pic.hg3 1", "#OBJECT SIZE COLOR PRI", "flat 4,4 0xffffffff 2", "#OBJECT PRI", "ref 3", "part 4",
+        "none 5"});
   Update();
   link_.messages.clear();
   auto* ref = qn::fe::AsImage(Find("ref"));

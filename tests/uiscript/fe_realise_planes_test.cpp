@@ -20,9 +20,9 @@ TEST_F(FeRealisePlanes, ANewPlaneIsMadeAndPlacedAtOnce) {
   EXPECT_EQ(link_.created[0], (std::pair<int32_t, std::string>{kTaskTypeSimplePlane, "FE Plane"}));
   const std::vector<int32_t> cplane = {kPlaneMsgSolidRect, kPlaneMsgTranslation, kPlaneMsgOrigin, kPlaneMsgScale,
                                        kPlaneMsgMatrix,    kPlaneMsgFlatColour,  kPlaneMsgVisible};
-  const std::vector<int32_t> plane = {kPlaneMsgImageRect,  kPlaneMsgTranslation, kPlaneMsgTranslation,
-                                      kPlaneMsgOrigin,     kPlaneMsgTranslation, kPlaneMsgScale,
-                                      kPlaneMsgMatrix,     kPlaneMsgFlatColour,  kPlaneMsgVisible};
+  const std::vector<int32_t> plane = {kPlaneMsgImageRect, kPlaneMsgTranslation, kPlaneMsgTranslation,
+                                      kPlaneMsgOrigin,    kPlaneMsgTranslation, kPlaneMsgScale,
+                                      kPlaneMsgMatrix,    kPlaneMsgFlatColour,  kPlaneMsgVisible};
   std::vector<int32_t> expected = cplane;
   expected.insert(expected.end(), plane.begin(), plane.end());
   EXPECT_EQ(link_.Types(), expected);
@@ -79,9 +79,9 @@ TEST_F(FeRealisePlanes, PlanesUnderPlanesArePlacedInTheirParentsWorld) {
   link_.messages.clear();
   inner->SetPlaneSize(10, 10);
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kTaskMsgDelete, kPlaneMsgSolidRect, kPlaneMsgTranslation,
-                                                 kPlaneMsgOrigin, kPlaneMsgScale, kPlaneMsgMatrix,
-                                                 kPlaneMsgFlatColour, kPlaneMsgVisible}));
+  EXPECT_EQ(link_.Types(),
+            (std::vector<int32_t>{kTaskMsgDelete, kPlaneMsgSolidRect, kPlaneMsgTranslation, kPlaneMsgOrigin,
+                                  kPlaneMsgScale, kPlaneMsgMatrix, kPlaneMsgFlatColour, kPlaneMsgVisible}));
   EXPECT_EQ(link_.messages[0].target, 101);
   EXPECT_EQ(link_.messages[1].target, 102);
   EXPECT_EQ(realiser_.records()[1].plane_task, 102);

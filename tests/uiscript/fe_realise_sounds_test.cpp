@@ -27,11 +27,28 @@ class FeRealiseSounds : public FeRealiserTest {
     s.sound.voices[0].play = 1;
     s.sound.voices[0].group = 5;
     s.sound.vol_eff_voice = 50;
-    Load({"#DEFINE", "SOUND v", "SOUND mute", "SOUND grouped", "SOUND fixed", "SOUND lost",
-          "#OBJECT FILE CHANNEL TYPE", "v v_hello 3 0", "mute bgm_x 4 0", "fixed v_f 6 1",
-          "#OBJECT FILE GROUP", "grouped v_group voice", "#OBJECT FILE", "lost v_lost",  //
-          "#START", "wait 1000",                                                         //
-          "#v.PLAY", "$1 = $1 + 1", "#v.STOP", "$2 = $2 + 1", "#mute.STOP", "$3 = 1"});
+    Load({"#DEFINE",
+          "SOUND v",
+          "SOUND mute",
+          "SOUND grouped",
+          "SOUND fixed",
+          "SOUND lost",
+          "#OBJECT FILE CHANNEL TYPE",
+          "v v_hello 3 0",
+          "mute bgm_x 4 0",
+          "fixed v_f 6 1",
+          "#OBJECT FILE GROUP",
+          "grouped v_group voice",
+          "#OBJECT FILE",
+          "lost v_lost",  //
+          "#START",
+          "wait 1000",  //
+          "#v.PLAY",
+          "$1 = $1 + 1",
+          "#v.STOP",
+          "$2 = $2 + 1",
+          "#mute.STOP",
+          "$3 = 1"});
     context_.FrameEvent(1);
   }
   void TearDown() override {
@@ -59,9 +76,10 @@ TEST_F(FeRealiseSounds, AVoiceIsLoadedLevelledAndRestartedWhenPlayedAgain) {
   std::vector<std::vector<intptr_t>> v;
   for (const auto& m : SoundMessages())
     if (m[1] == 3) v.push_back(m);
-  EXPECT_EQ(v, (std::vector<std::vector<intptr_t>>{
-                   {kSoundMsgUnload, 3, 0}, {kSoundMsgLoadStream, 3, 0}, {kSoundMsgSetVolume, 3, 50},
-                   {kSoundMsgSetPan, 3, 0}}));
+  EXPECT_EQ(
+      v,
+      (std::vector<std::vector<intptr_t>>{
+          {kSoundMsgUnload, 3, 0}, {kSoundMsgLoadStream, 3, 0}, {kSoundMsgSetVolume, 3, 50}, {kSoundMsgSetPan, 3, 0}}));
   EXPECT_EQ(link_.OfType(kSoundMsgLoadStream)[0].text, "v_hello");
 
   link_.messages.clear();
@@ -164,8 +182,8 @@ TEST_F(FeRealiseSounds, DeletedSoundsLetTheirChannelsGo) {
   // With its event flag a sound's channel is unloaded now; a sound played
   // without it lets its channel go once it has played, and a sound without
   // a channel has nothing to let go.
-  EXPECT_EQ(SoundMessages(), (std::vector<std::vector<intptr_t>>{{kSoundMsgUnload, 3, 0},
-                                                                 {kSoundMsgUnloadWhenDone, 4, 0}}));
+  EXPECT_EQ(SoundMessages(),
+            (std::vector<std::vector<intptr_t>>{{kSoundMsgUnload, 3, 0}, {kSoundMsgUnloadWhenDone, 4, 0}}));
   EXPECT_EQ(realiser_.records().size(), 2u);
 }
 

@@ -122,23 +122,23 @@ class FeRecordingLink : public qnFETaskLink {
       case kPlaneMsgRegisterButton: return Ints<int32_t>(p2, 6);
       case kScrollMsgSetup: {
         const auto* s = reinterpret_cast<const qnScrollSetup*>(p2);
-        return {double(s->orientation), double(s->image_list), double(s->layer_x), double(s->layer_y),
+        return {double(s->orientation), double(s->image_list), double(s->layer_x),    double(s->layer_y),
                 double(s->screen_x),    double(s->screen_y),   double(s->layer_base), double(s->depth)};
       }
       case kSliderMsgSetup:
       case kSliderMsgOrientation: {
         const auto* s = reinterpret_cast<const qnSliderSetup*>(p2);
-        return {double(s->image_list), double(s->layer),   double(s->track[0]), double(s->track[1]),
-                double(s->track[2]),   double(s->track[3]), double(s->knob_dx), double(s->knob_dy)};
+        return {double(s->image_list), double(s->layer),    double(s->track[0]), double(s->track[1]),
+                double(s->track[2]),   double(s->track[3]), double(s->knob_dx),  double(s->knob_dy)};
       }
       case kImageListMsgSetLayer: {
         const auto* b = reinterpret_cast<const qnImageListLayerBlock*>(p2);
-        return {b->image ? 1.0 : 0.0, b->frames ? 1.0 : 0.0, double(b->x), double(b->y),
+        return {b->image ? 1.0 : 0.0, b->frames ? 1.0 : 0.0, double(b->x),      double(b->y),
                 double(b->alpha),     double(b->spare),      double(b->visible)};
       }
       case kImageListMsgSetTransformed: {
         const auto* b = reinterpret_cast<const qnImageListTransformBlock*>(p2);
-        return {b->image ? 1.0 : 0.0, b->pivot_x, b->pivot_y, b->origin_x, b->origin_y, b->angle,
+        return {b->image ? 1.0 : 0.0, b->pivot_x, b->pivot_y,       b->origin_x,       b->origin_y, b->angle,
                 b->scale_x,           b->scale_y, double(b->alpha), double(b->visible)};
       }
       case kTaskMsgEff2DFadeSetup: return Ints<int32_t>(p2, sizeof(qnFadeBlock) / 4);

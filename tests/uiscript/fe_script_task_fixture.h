@@ -56,11 +56,11 @@ struct FeTaskWorld {
   std::string parent_text;                   // what the parent's message 23 writes, NUL included
   qnExprContext* expr = nullptr;
   const qnStrVarTable* strings = nullptr;
-  qnImageHandle* canvas = nullptr;  // the image list's base picture
-  std::vector<qnScriptEvent> events;  // records of message 147, by arrival
-  std::map<const void*, int32_t> layers;  // the image list's layers by picture
+  qnImageHandle* canvas = nullptr;                         // the image list's base picture
+  std::vector<qnScriptEvent> events;                       // records of message 147, by arrival
+  std::map<const void*, int32_t> layers;                   // the image list's layers by picture
   std::map<intptr_t, qnImageListLayerBlock> layer_blocks;  // the last block each layer was set or updated with
-  int32_t sound_playing = 1;          // the sound task's answer for every channel
+  int32_t sound_playing = 1;                               // the sound task's answer for every channel
 };
 
 inline FeTaskWorld*& CurrentFeTaskWorld() {

@@ -41,10 +41,24 @@ class FeScriptTaskInput : public qvrtest::FeMenuTaskTest {
   int32_t low_ = 0;
 };
 
-const std::vector<std::string> kButtonScript = {
-    "#DEFINE", "BUTTON btn", "#OBJECT FILE POS PRI DISP", "btn pic.hg3 100,50 1 1", "#START", "wait 1000",
-    "#btn.PUSH_L", "$1 = $1 + 1", "#btn.RELEASE_L", "$2 = $2 + 1", "#btn.FOCUS", "$3 = $3 + 1",
-    "#btn.UNFOCUS", "$4 = $4 + 1", "#btn.PUSH_R", "$5 = $5 + 1", "#btn.RELEASE_R", "$6 = $6 + 1"};
+const std::vector<std::string> kButtonScript = {"#DEFINE",
+                                                "BUTTON btn",
+                                                "#OBJECT FILE POS PRI DISP",
+                                                "btn pic.hg3 100,50 1 1",
+                                                "#START",
+                                                "wait 1000",
+                                                "#btn.PUSH_L",
+                                                "$1 = $1 + 1",
+                                                "#btn.RELEASE_L",
+                                                "$2 = $2 + 1",
+                                                "#btn.FOCUS",
+                                                "$3 = $3 + 1",
+                                                "#btn.UNFOCUS",
+                                                "$4 = $4 + 1",
+                                                "#btn.PUSH_R",
+                                                "$5 = $5 + 1",
+                                                "#btn.RELEASE_R",
+                                                "$6 = $6 + 1"};
 
 TEST_F(FeScriptTaskInput, APointedButtonIsClickedAndReleased) {
   OpenScript(kButtonScript);
@@ -175,8 +189,8 @@ TEST_F(FeScriptTaskInput, WheelAndPageKeysSetTheirVariables) {
 // its SYSKEY.
 TEST_F(FeScriptTaskInput, ASystemKeyPressesTheEnabledButtonsThatNameIt) {
   OpenScript({"#DEFINE", "BUTTON k1", "BUTTON k2", "BUTTON k3", "#OBJECT FILE PRI DISP SYSKEY ENABLE",
-              "k1 pic.hg3 1 1 20 1", "k2 pic.hg3 1 1 20 0", "k3 pic.hg3 1 1 21 1", "#START", "wait 1000",
-              "#k1.PUSH_L", "$1 = $1 + 1", "#k2.PUSH_L", "$2 = $2 + 1", "#k3.PUSH_L", "$3 = $3 + 1"});
+              "k1 pic.hg3 1 1 20 1", "k2 pic.hg3 1 1 20 0", "k3 pic.hg3 1 1 21 1", "#START", "wait 1000", "#k1.PUSH_L",
+              "$1 = $1 + 1", "#k2.PUSH_L", "$2 = $2 + 1", "#k3.PUSH_L", "$3 = $3 + 1"});
   EXPECT_EQ(Press(low_, 20), 0);
   EXPECT_EQ(expr_.GetVariable(1), 1);
   EXPECT_EQ(expr_.GetVariable(2), 0);

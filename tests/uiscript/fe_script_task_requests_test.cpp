@@ -31,14 +31,27 @@ class FeScriptTaskRequests : public qvrtest::FeMenuTaskTest {
   }
 };
 
-const std::vector<std::string> kFocusScript = {
-    "#DEFINE", "BUTTON a", "BUTTON b", "IMAGE pic", "#OBJECT FILE POS PRI DISP", "a pic.hg3 10,10 1 1",
-    "b pic.hg3 10,100 1 1", "pic pic.hg3 0,0 1 1", "#START", "wait 1000",
-    "#a.FOCUS", "$1 = $1 + 1", "#a.UNFOCUS", "$2 = $2 + 1", "#b.FOCUS", "$3 = $3 + 1", "#b.UNFOCUS", "$4 = $4 + 1"};
+const std::vector<std::string> kFocusScript = {"#DEFINE",
+                                               "BUTTON a",
+                                               "BUTTON b",
+                                               "IMAGE pic",
+                                               "#OBJECT FILE POS PRI DISP",
+                                               "a pic.hg3 10,10 1 1",
+                                               "b pic.hg3 10,100 1 1",
+                                               "pic pic.hg3 0,0 1 1",
+                                               "#START",
+                                               "wait 1000",
+                                               "#a.FOCUS",
+                                               "$1 = $1 + 1",
+                                               "#a.UNFOCUS",
+                                               "$2 = $2 + 1",
+                                               "#b.FOCUS",
+                                               "$3 = $3 + 1",
+                                               "#b.UNFOCUS",
+                                               "$4 = $4 + 1"};
 
 TEST_F(FeScriptTaskRequests, TheBaseImageIsAnObjectsPictureOrAPlanesWindowOrNone) {
-  OpenScript({"#DEFINE", "IMAGE pic", "PLANE view", "#OBJECT FILE PRI DISP", "pic pic.hg3 1 1", "#START",
-              "wait 1000"});
+  OpenScript({"#DEFINE", "IMAGE pic", "PLANE view", "#OBJECT FILE PRI DISP", "pic pic.hg3 1 1", "#START", "wait 1000"});
   Request(qn::kFERequestBaseImage, 0, 0, "pic");
   std::vector<FeTaskSeen> captured = Got(list_, kImageListMsgCapture);
   ASSERT_EQ(captured.size(), 1u);
@@ -129,8 +142,7 @@ TEST_F(FeScriptTaskRequests, AChildCompiledScriptStartsAndTakesRecords) {
   std::vector<int32_t> order;
   for (const FeTaskSeen& s : world_.seen)
     if (s.task == child && order.size() < 3) order.push_back(s.type);
-  EXPECT_EQ(order,
-            (std::vector<int32_t>{kTaskMsgSetText, kTaskMsgStartScript, kTaskMsgScriptVariableBlock}));
+  EXPECT_EQ(order, (std::vector<int32_t>{kTaskMsgSetText, kTaskMsgStartScript, kTaskMsgScriptVariableBlock}));
   EXPECT_EQ(Got(child, kTaskMsgSetText)[0].text, "kept");
   const FeTaskSeen start = Got(child, kTaskMsgStartScript)[0];
   EXPECT_EQ(start.p1, 1);
@@ -270,11 +282,11 @@ TEST_F(FeScriptTaskRequests, ComposingAndTheLowButtonsPriority) {
 // The settings sheet opens on the main window's own thread: the request is
 // posted there.
 TEST_F(FeScriptTaskRequests, TheSettingsSheetIsPostedToTheMainWindow) {
-  const pf::HWND window = qvrtest::MakeTestWindow("FeSettingsSheetClass", qvrtest::PlainWindowProc, pf::RECT{0, 0, 64, 48});
+  const pf::HWND window =
+      qvrtest::MakeTestWindow("FeSettingsSheetClass", qvrtest::PlainWindowProc, pf::RECT{0, 0, 64, 48});
   ASSERT_NE(window, 0u);
   pf::MSG msg;
-  while (pf::PeekMessage(msg, pf::PM_REMOVE)) {
-  }
+  while (pf::PeekMessage(msg, pf::PM_REMOVE)) {}
   tree_ = std::make_unique<qvrtest::TaskTreeFixture>(true, 60, qvrtest::RegisterFeTaskDoubles,
                                                      reinterpret_cast<qnWindowHandle>(static_cast<uintptr_t>(window)));
   parent_ = tree_->Create(0, kTaskTypeScript, "START SCRIPT");

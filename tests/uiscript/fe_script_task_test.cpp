@@ -23,8 +23,8 @@ class FeScriptTask : public FeScriptTaskTest {};
 
 TEST_F(FeScriptTask, ItIsMadeSetUpLoadedAndStartedByItsCreatorsMessages) {
   dir_.WriteFile("game/pic.hg3", qvrtest::FePicture(4, 4, 0xFF102030u));
-  WriteScript("menu.fes", {"#DEFINE", "IMAGE pic", "#OBJECT FILE PRI DISP", "pic pic.hg3 1 1", "#START",
-                           "$1 = $1 + 1", "wait 1000"});
+  WriteScript("menu.fes", {"#DEFINE", "IMAGE pic", "#OBJECT FILE PRI DISP", "pic pic.hg3 1 1", "#START", "$1 = $1 + 1",
+                           "wait 1000"});
   const int32_t id = Open("menu.fes", parent_, false);
   qnTaskFEScript* task = Task(id);
   ASSERT_NE(task, nullptr);
@@ -62,13 +62,13 @@ TEST_F(FeScriptTask, ItIsMadeSetUpLoadedAndStartedByItsCreatorsMessages) {
   EXPECT_EQ(Var(id, "_MOUSE_Y_"), 29);
   EXPECT_EQ(Got(list_, kImageListMsgSetLayer).size(), 1u);
   Frame();
-  EXPECT_EQ(expr_.GetVariable(1), 1);  // waiting
+  EXPECT_EQ(expr_.GetVariable(1), 1);                             // waiting
   EXPECT_EQ(Got(input(), kInputMsgRegisterReceiver).size(), 1u);  // one low button
 }
 
 TEST_F(FeScriptTask, TheSteeringMessagesJumpRunDefineAndSetUp) {
-  WriteScript("menu.fes", {"#DEFINE", "CIMAGE box", "#START", "$9 = $9 + 1", "#other", "$1 = 5", "wait 1000",
-                           "#go", "$2 = $2 + 1", "#box.ping", "$3 = @ + 100", "#made.ping", "$4 = @ + 200"});
+  WriteScript("menu.fes", {"#DEFINE", "CIMAGE box", "#START", "$9 = $9 + 1", "#other", "$1 = 5", "wait 1000", "#go",
+                           "$2 = $2 + 1", "#box.ping", "$3 = @ + 100", "#made.ping", "$4 = @ + 200"});
   const int32_t id = Open("menu.fes");
   Frame();
   qnFEScriptContext* context = Task(id)->context();
@@ -142,9 +142,9 @@ TEST_F(FeScriptTask, ItAnswersItsExpressionContextAndStringTable) {
 TEST_F(FeScriptTask, DeletionRemovesEveryEngineSide) {
   dir_.WriteFile("game/pic.hg3", qvrtest::FePicture(8, 8, 0xFF405060u));
   dir_.WriteFile("game/knob.hg3", qvrtest::FePicture(8, 8, 0xFF708090u));
-  WriteScript("menu.fes", {"#DEFINE", "IMAGE pic", "CPLANE plane", "SLIDER knob", "SOUND se",
-                           "#OBJECT FILE PRI DISP", "pic pic.hg3 1 1", "knob knob.hg3 5 1", "#OBJECT FILE CHANNEL",
-                           "se v_se 3", "#START", "wait 1000"});
+  WriteScript("menu.fes",
+              {"#DEFINE", "IMAGE pic", "CPLANE plane", "SLIDER knob", "SOUND se", "#OBJECT FILE PRI DISP",
+               "pic pic.hg3 1 1", "knob knob.hg3 5 1", "#OBJECT FILE CHANNEL", "se v_se 3", "#START", "wait 1000"});
   const int32_t id = Open("menu.fes");
   Frame();
   qnTaskFEScript* task = Task(id);

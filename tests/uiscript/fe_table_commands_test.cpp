@@ -34,10 +34,8 @@ TEST_F(FeTableCommands, LoadPicksTheCellTheNumbersSelect) {
     const char* file;
   };
   const Case cases[] = {
-      {"bg load 1 1", "bg", "ev12"},
-      {"bg load 0 1", "bg", "ev12"},  // an empty cell keeps the picture
-      {"gal load 1 1", "gal", "uno"},
-      {"ch load 0 0 1 0", "ch", "girl,c"},
+      {"bg load 1 1", "bg", "ev12"},   {"bg load 0 1", "bg", "ev12"},  // an empty cell keeps the picture
+      {"gal load 1 1", "gal", "uno"},  {"ch load 0 0 1 0", "ch", "girl,c"},
       {"ch load 0", "ch", "girl,a,b"},  // missing numbers are 0
   };
   for (const Case& c : cases) {
@@ -53,20 +51,10 @@ struct TableStoreCase {
 
 TEST_F(FeTableCommands, MaxAndExistStoreCounts) {
   const TableStoreCase cases[] = {
-      {"bg max 5", 2},
-      {"gal max 5", 3},
-      {"ch max 5 0", 1},
-      {"ch max 5 1 0", 2},
-      {"ch max 5 2 0 0", 2},
-      {"ch max 5 4", 99},  // a kind outside 0-3 stores nothing
-      {"tree max 5", 2},
-      {"tree max 5 1", 0},
-      {"pic max 5", 99},
-      {"nothing_here max 5", 99},
-      {"bg exist 0 0 5", 1},
-      {"bg exist 0 1 5", 0},
-      {"gal exist 1 1 5", 1},
-      {"gal exist 2 1 5", 0},
+      {"bg max 5", 2},        {"gal max 5", 3},      {"ch max 5 0", 1},      {"ch max 5 1 0", 2},
+      {"ch max 5 2 0 0", 2},  {"ch max 5 4", 99},  // a kind outside 0-3 stores nothing
+      {"tree max 5", 2},      {"tree max 5 1", 0},   {"pic max 5", 99},      {"nothing_here max 5", 99},
+      {"bg exist 0 0 5", 1},  {"bg exist 0 1 5", 0}, {"gal exist 1 1 5", 1}, {"gal exist 2 1 5", 0},
       {"ch exist 0 0 5", 99},
   };
   for (const TableStoreCase& c : cases) {

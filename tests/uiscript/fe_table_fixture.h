@@ -65,8 +65,7 @@ class FeTableScript : public ::testing::Test {
     dir_.WriteFile("game/fes/bg.tbl", TableGrid({{"ev01", "", "ev03", ""}, {"ev11", "ev12", "", ""}}));
     dir_.WriteFile("game/gallery.csv", mark + ",k0,zero\n" + mark + ",k1,one,uno\n" + mark + ",k2,two\n");
     dir_.WriteFile("game/fes/chara.tbl", TableCharacters());
-    dir_.WriteFile("game/tree.dat",
-                   qvrtest::SerializeTree({{qvrtest::TreeInt(1), {}}, {qvrtest::TreeInt(2), {}}}));
+    dir_.WriteFile("game/tree.dat", qvrtest::SerializeTree({{qvrtest::TreeInt(1), {}}, {qvrtest::TreeInt(2), {}}}));
     dir_.WriteFile("game/tones.txt", "#night(50,60,70)\none\n");
     dir_.WriteFile("outside.csv", mark + ",k,escaped\n");
   }

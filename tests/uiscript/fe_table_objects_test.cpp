@@ -83,9 +83,8 @@ TEST_F(FeTableObjects, CountsAndCellsScriptsAskFor) {
     std::optional<int32_t> count;
   };
   const CharCase chars[] = {
-      {{0}, 1},        {{1, 0}, 2},     {{2, 0, 0}, 2},  {{3, 0, 0}, 1},  {{2, 0, 1}, 1},
-      {{2, 20, 0}, 0}, {{2, 0, 8}, 0},  {{2, -1, 0}, 0}, {{3, 0, -1}, 0}, {{1, -5}, 0},
-      {{4}, std::nullopt}, {{-1}, std::nullopt},
+      {{0}, 1},       {{1, 0}, 2},     {{2, 0, 0}, 2},  {{3, 0, 0}, 1}, {{2, 0, 1}, 1},      {{2, 20, 0}, 0},
+      {{2, 0, 8}, 0}, {{2, -1, 0}, 0}, {{3, 0, -1}, 0}, {{1, -5}, 0},   {{4}, std::nullopt}, {{-1}, std::nullopt},
   };
   for (const CharCase& c : chars)
     EXPECT_EQ(Table("ch")->Max(c.values.data(), static_cast<int32_t>(c.values.size())), c.count)

@@ -22,9 +22,7 @@ class FeTransitions : public FeObjectScript {
     AddMotion("dummy", "addset H24.f f:1.0");
     Load({"#DEFINE", "PLANE pl", "PLANE many[2]", "CPLANE cp", "IMAGE pic", "#START", "wait 1000"});
   }
-  qnFEScriptObjTransition* Transition(const char* name) {
-    return static_cast<qnFEScriptObjTransition*>(Find(name));
-  }
+  qnFEScriptObjTransition* Transition(const char* name) { return static_cast<qnFEScriptObjTransition*>(Find(name)); }
 };
 
 TEST_F(FeTransitions, DrawMakesOneTransitionUnderThePlane) {
@@ -139,8 +137,7 @@ TEST(FeTransitionChoice, AWipeGoesInAcrossOrOutByTheImagesShown) {
                         {2, 1, qnFEWipeChoice::kAcross},
                         {2, 0, qnFEWipeChoice::kOut},
                         {-1, 0, qnFEWipeChoice::kOut}};
-  for (const Case& c : cases)
-    EXPECT_EQ(qn::fe::ChooseWipe(c.previous, c.now), c.choice) << c.previous << " " << c.now;
+  for (const Case& c : cases) EXPECT_EQ(qn::fe::ChooseWipe(c.previous, c.now), c.choice) << c.previous << " " << c.now;
 }
 
 }  // namespace

@@ -67,8 +67,7 @@ bool CopyNumbers(daeElement* element, ColladaElement& out) {
       out.integers.resize(count);
       for (size_t i = 0; i < count; ++i) out.integers[i] = *reinterpret_cast<const int32_t*>(array->getRaw(i));
       break;
-    default:
-      return false;
+    default: return false;
   }
   out.is_number_list = true;
   return true;
@@ -108,8 +107,8 @@ struct Walk {
 bool IsWellFormedXml(const char* text) {
   const size_t length = std::strlen(text);
   if (length > size_t(INT32_MAX)) return false;
-  xmlDocPtr document = xmlReadMemory(text, int(length), nullptr, nullptr,
-                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlDocPtr document =
+      xmlReadMemory(text, int(length), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (!document) return false;
   xmlFreeDoc(document);
   return true;

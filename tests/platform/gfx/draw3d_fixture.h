@@ -76,8 +76,8 @@ class Draw3dTest : public DeviceTest {
     dev->SetStreamSource(0, vb.p, stride);
     dev->SetIndices(ib.p, 0);
     if (triangles == 0) triangles = static_cast<uint32_t>(indices.size() / 3);
-    pf::HResult hr = dev->DrawIndexedPrimitive(pf::Prim::TriangleList, 0, static_cast<uint32_t>(vertices.size()),
-                                               start, triangles);
+    pf::HResult hr =
+        dev->DrawIndexedPrimitive(pf::Prim::TriangleList, 0, static_cast<uint32_t>(vertices.size()), start, triangles);
     dev->SetStreamSource(0, nullptr, 0);
     dev->SetIndices(nullptr, 0);
     return hr;

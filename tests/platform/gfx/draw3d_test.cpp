@@ -46,13 +46,11 @@ TEST_F(Draw3dTest, TriangleCoverageFollowsTheEdgeRule) {
   UseProgram(gfxtest::kPassThrough);
   // Screen corners (0, 0), (8, 0), (0, 8): centres on the diagonal x + y = 8
   // lie on the right edge and stay outside.
-  std::vector<ClipVertex> tri = {{-1, 1, 0.5f, 1, 1, 1, 1, 1, 0, 0},
-                                 {1, 1, 0.5f, 1, 1, 1, 1, 1, 0, 0},
-                                 {-1, -1, 0.5f, 1, 1, 1, 1, 1, 0, 0}};
+  std::vector<ClipVertex> tri = {
+      {-1, 1, 0.5f, 1, 1, 1, 1, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 1, 1, 1, 0, 0}, {-1, -1, 0.5f, 1, 1, 1, 1, 1, 0, 0}};
   ASSERT_EQ(Draw(tri, {0, 1, 2}), pf::Hr::Ok);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      EXPECT_EQ(Pixel(x, y), x + y < 8 ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(Pixel(x, y), x + y < 8 ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
 }
 
 TEST_F(Draw3dTest, ColoursArePerspectiveCorrect) {
@@ -74,16 +72,14 @@ TEST_F(Draw3dTest, ColoursArePerspectiveCorrect) {
 TEST_F(Draw3dTest, CullingByScreenWinding) {
   Open3d();
   UseProgram(gfxtest::kPassThrough);
-  std::vector<ClipVertex> tri = {{-1, 1, 0.5f, 1, 1, 1, 1, 1, 0, 0},
-                                 {1, 1, 0.5f, 1, 1, 1, 1, 1, 0, 0},
-                                 {-1, -1, 0.5f, 1, 1, 1, 1, 1, 0, 0}};
+  std::vector<ClipVertex> tri = {
+      {-1, 1, 0.5f, 1, 1, 1, 1, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 1, 1, 1, 0, 0}, {-1, -1, 0.5f, 1, 1, 1, 1, 1, 0, 0}};
   struct Case {
     uint32_t cull;
     std::vector<uint16_t> order;  // {0, 1, 2} runs clockwise on the screen
     bool drawn;
-  } cases[] = {{pf::Cull::None, {0, 1, 2}, true},  {pf::Cull::None, {0, 2, 1}, true},
-               {pf::Cull::Cw, {0, 1, 2}, false},   {pf::Cull::Cw, {0, 2, 1}, true},
-               {pf::Cull::Ccw, {0, 1, 2}, true},   {pf::Cull::Ccw, {0, 2, 1}, false}};
+  } cases[] = {{pf::Cull::None, {0, 1, 2}, true}, {pf::Cull::None, {0, 2, 1}, true}, {pf::Cull::Cw, {0, 1, 2}, false},
+               {pf::Cull::Cw, {0, 2, 1}, true},   {pf::Cull::Ccw, {0, 1, 2}, true},  {pf::Cull::Ccw, {0, 2, 1}, false}};
   for (const Case& c : cases) {
     ClearTo(0xFF000000u);
     dev->SetRenderState(pf::Rs::CullMode, c.cull);
@@ -97,9 +93,8 @@ TEST_F(Draw3dTest, NearPlaneClipsBeforeTheDivide) {
   UseProgram(gfxtest::kPassThrough);
   // z runs from 0.5 at the bottom to -0.5 at the top: the upper half lies in
   // front of the near plane and is cut away.
-  std::vector<ClipVertex> tri = {{-1, -1, 0.5f, 1, 1, 1, 1, 1, 0, 0},
-                                 {1, -1, 0.5f, 1, 1, 1, 1, 1, 0, 0},
-                                 {0, 1, -0.5f, 1, 1, 1, 1, 1, 0, 0}};
+  std::vector<ClipVertex> tri = {
+      {-1, -1, 0.5f, 1, 1, 1, 1, 1, 0, 0}, {1, -1, 0.5f, 1, 1, 1, 1, 1, 0, 0}, {0, 1, -0.5f, 1, 1, 1, 1, 1, 0, 0}};
   ASSERT_EQ(Draw(tri, {0, 1, 2}), pf::Hr::Ok);
   EXPECT_EQ(Pixel(4, 6), 0xFFFFFFFFu);
   EXPECT_EQ(Pixel(4, 5), 0xFFFFFFFFu);

@@ -142,15 +142,15 @@ TEST_F(EffectTest, TextsThatAreNoEffectGiveNone) {
   const char* bad[] = {
       "broken",
       "",
-      "texture tex0;",                                            // no technique
-      "technique t { pass p { ZEnable = ; } }",                   // no value
-      "technique t { pass p { Texture[0] = <tex0>; } }",          // undeclared parameter
-      "technique t { pass p { ZEnable = True } }",                // missing ';'
-      "technique t { pass p { ZEnable = True; }",                 // unclosed technique
+      "texture tex0;",                                    // no technique
+      "technique t { pass p { ZEnable = ; } }",           // no value
+      "technique t { pass p { Texture[0] = <tex0>; } }",  // undeclared parameter
+      "technique t { pass p { ZEnable = True } }",        // missing ';'
+      "technique t { pass p { ZEnable = True; }",         // unclosed technique
       "technique t { pass p { /* open comment } }",
       "technique t { pass p { VertexShader = asm { vs.1.1 ; } }",  // unclosed block
-      "dword x = 12ab; technique t { pass p { } }",               // bad number
-      "colour x; technique t { pass p { } }",                     // unknown type
+      "dword x = 12ab; technique t { pass p { } }",                // bad number
+      "colour x; technique t { pass p { } }",                      // unknown type
       "technique t { pass p { AlphaRef[ = 1; } }",
   };
   for (const char* text : bad) {

@@ -14,7 +14,9 @@ using namespace pf::vs;
 constexpr uint32_t kV11 = 0xFFFE0101u;
 
 uint32_t Dst(uint32_t type, uint32_t n, uint32_t mask = 0xF) { return ParamToken(type, n) | mask << kWriteMaskShift; }
-uint32_t Src(uint32_t type, uint32_t n, uint32_t swizzle = 0xE4) { return ParamToken(type, n) | swizzle << kSwizzleShift; }
+uint32_t Src(uint32_t type, uint32_t n, uint32_t swizzle = 0xE4) {
+  return ParamToken(type, n) | swizzle << kSwizzleShift;
+}
 
 std::vector<uint32_t> Assemble(const std::string& text, std::string* errors = nullptr) {
   std::vector<uint32_t> tokens{1, 2, 3};
@@ -38,8 +40,7 @@ TEST(VsAssembler, InstructionAndOperandForms) {
       {"mov r0, v0", {Op::Mov, Dst(Reg::Temp, 0), Src(Reg::Input, 0)}},
       {"add r11, r1, c95", {Op::Add, Dst(Reg::Temp, 11), Src(Reg::Temp, 1), Src(Reg::Const, 95)}},
       {"sub r0, v1, v2", {Op::Sub, Dst(Reg::Temp, 0), Src(Reg::Input, 1), Src(Reg::Input, 2)}},
-      {"mad r0, v0, c1, r2",
-       {Op::Mad, Dst(Reg::Temp, 0), Src(Reg::Input, 0), Src(Reg::Const, 1), Src(Reg::Temp, 2)}},
+      {"mad r0, v0, c1, r2", {Op::Mad, Dst(Reg::Temp, 0), Src(Reg::Input, 0), Src(Reg::Const, 1), Src(Reg::Temp, 2)}},
       {"mul r0, v15, c0", {Op::Mul, Dst(Reg::Temp, 0), Src(Reg::Input, 15), Src(Reg::Const, 0)}},
       {"rcp r0.x, v0.w", {Op::Rcp, Dst(Reg::Temp, 0, 1), Src(Reg::Input, 0, 0xFF)}},
       {"rsq r0, v0.y", {Op::Rsq, Dst(Reg::Temp, 0), Src(Reg::Input, 0, 0x55)}},
@@ -113,36 +114,36 @@ TEST(VsAssembler, DefinitionsComeBackOnlyWhenAsked) {
 
 TEST(VsAssembler, RefusesBadPrograms) {
   const char* bad[] = {
-      "",                                   // no version
-      "mov oPos, v0",                       // no version line first
-      "vs.2.0\nmov oPos, v0",               // another version
-      "vs.1.1\nfoo r0, v0",                 // unknown instruction
-      "vs.1.1\nmov r0",                     // too few operands
-      "vs.1.1\nadd r0, v0",                 // too few operands
-      "vs.1.1\nmov r0, v0, v1",             // too many operands
-      "vs.1.1\nmov r12, v0",                // outside the temporaries
-      "vs.1.1\nmov r0, v16",                // outside the inputs
-      "vs.1.1\nmov r0, c96",                // outside the constant file
-      "vs.1.1\nmov r0, c[96]",              // outside the constant file
-      "vs.1.1\nmov r0, c[a0.x + 96]",       // outside the constant file
-      "vs.1.1\nmov r0, c[a0.y]",            // only a0.x addresses
-      "vs.1.1\nmov v0, r0",                 // inputs are not written
-      "vs.1.1\nmov c0, r0",                 // constants are not written
-      "vs.1.1\nmov oT8, r0",                // outside the texture outputs
-      "vs.1.1\nmov oD2, r0",                // outside the colour outputs
-      "vs.1.1\nmov r0.yx, v0",              // mask out of order
-      "vs.1.1\nmov r0.q, v0",               // not a component
-      "vs.1.1\nmov r0, v0.xyzwx",           // swizzle too long
-      "vs.1.1\nmov r0, oPos",               // outputs are not read
-      "vs.1.1\nadd a0.x, v0, v0",           // only mov writes a0
-      "vs.1.1\nmov a0.y, v0",               // only a0.x
-      "vs.1.1\nm4x4 r0, v0, v1",            // matrix from inputs
-      "vs.1.0\nm4x4 oPos, v0, r9",          // matrix rows past the temporaries
-      "vs.1.1\nm4x4 oPos, v0, c94",         // matrix rows past the constant file
-      "vs.1.1\ndef c0, 1, 2, 3",            // too few values
-      "vs.1.1\ndef c96, 1, 2, 3, 4",        // outside the constant file
-      "vs.1.1\ndef c0, 1, x, 3, 4",         // not a number
-      "vs.1.1\nnop r0",                     // nop takes nothing
+      "",                              // no version
+      "mov oPos, v0",                  // no version line first
+      "vs.2.0\nmov oPos, v0",          // another version
+      "vs.1.1\nfoo r0, v0",            // unknown instruction
+      "vs.1.1\nmov r0",                // too few operands
+      "vs.1.1\nadd r0, v0",            // too few operands
+      "vs.1.1\nmov r0, v0, v1",        // too many operands
+      "vs.1.1\nmov r12, v0",           // outside the temporaries
+      "vs.1.1\nmov r0, v16",           // outside the inputs
+      "vs.1.1\nmov r0, c96",           // outside the constant file
+      "vs.1.1\nmov r0, c[96]",         // outside the constant file
+      "vs.1.1\nmov r0, c[a0.x + 96]",  // outside the constant file
+      "vs.1.1\nmov r0, c[a0.y]",       // only a0.x addresses
+      "vs.1.1\nmov v0, r0",            // inputs are not written
+      "vs.1.1\nmov c0, r0",            // constants are not written
+      "vs.1.1\nmov oT8, r0",           // outside the texture outputs
+      "vs.1.1\nmov oD2, r0",           // outside the colour outputs
+      "vs.1.1\nmov r0.yx, v0",         // mask out of order
+      "vs.1.1\nmov r0.q, v0",          // not a component
+      "vs.1.1\nmov r0, v0.xyzwx",      // swizzle too long
+      "vs.1.1\nmov r0, oPos",          // outputs are not read
+      "vs.1.1\nadd a0.x, v0, v0",      // only mov writes a0
+      "vs.1.1\nmov a0.y, v0",          // only a0.x
+      "vs.1.1\nm4x4 r0, v0, v1",       // matrix from inputs
+      "vs.1.0\nm4x4 oPos, v0, r9",     // matrix rows past the temporaries
+      "vs.1.1\nm4x4 oPos, v0, c94",    // matrix rows past the constant file
+      "vs.1.1\ndef c0, 1, 2, 3",       // too few values
+      "vs.1.1\ndef c96, 1, 2, 3, 4",   // outside the constant file
+      "vs.1.1\ndef c0, 1, x, 3, 4",    // not a number
+      "vs.1.1\nnop r0",                // nop takes nothing
   };
   for (const char* text : bad) {
     std::string err;

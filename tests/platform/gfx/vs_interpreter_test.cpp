@@ -43,7 +43,7 @@ struct VsRun {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct OpCase {
-  const char* body;  // leaves its result in oT0
+  const char* body;        // leaves its result in oT0
   float a[4], b[4], c[4];  // c0, c1, c2
   float want[4];
 };
@@ -104,8 +104,9 @@ TEST(VsInterpreter, MatrixInstructionsUseFollowingRegisters) {
   VsRun run;
   run.inputs[0][0] = 1, run.inputs[0][1] = 2, run.inputs[0][2] = 3, run.inputs[0][3] = 4;
   for (int r = 0; r < 4; ++r) run.SetConst(10 + r, r == 0, r == 1, r == 2, r == 3);  // identity rows
-  run.SetConst(11, 0, 0, 0, 1);  // row 1 picks w
-  ASSERT_TRUE(run("m4x4 oT0, v0, c10\nm3x3 oT1.xyz, v0, c10\nm4x3 oT2.xyz, v0, c10\nm3x4 oT3, v0, c10\nm3x2 oT4.xy, v0, c10"));
+  run.SetConst(11, 0, 0, 0, 1);                                                      // row 1 picks w
+  ASSERT_TRUE(
+      run("m4x4 oT0, v0, c10\nm3x3 oT1.xyz, v0, c10\nm4x3 oT2.xyz, v0, c10\nm3x4 oT3, v0, c10\nm3x2 oT4.xy, v0, c10"));
   const float want[5][4] = {{1, 4, 3, 4}, {1, 0, 3, 1}, {1, 4, 3, 1}, {1, 0, 3, 0}, {1, 0, 0, 1}};
   for (int t = 0; t < 5; ++t)
     for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(run.out.tex[t][k], want[t][k]) << "oT" << t << " " << k;
@@ -119,8 +120,9 @@ TEST(VsInterpreter, RelativeAddressingFloorsAndStaysInTheFile) {
   run.inputs[1][0] = 2.7f;   // floors to 2
   run.inputs[2][0] = -0.5f;  // floors to -1
   run.inputs[3][0] = 90.0f;
-  ASSERT_TRUE(run("mov a0.x, v1.x\nmov oT0, c[a0.x + 5]\nmov a0.x, v2.x\nmov oT1, c[a0.x + 6]\n"
-                  "mov a0.x, v3.x\nmov oT2, c[a0.x + 5]\nmov oT3, c[a0.x + 6]\nmov a0.x, v2.x\nmov oT4, c[a0.x]"));
+  ASSERT_TRUE(
+      run("mov a0.x, v1.x\nmov oT0, c[a0.x + 5]\nmov a0.x, v2.x\nmov oT1, c[a0.x + 6]\n"
+          "mov a0.x, v3.x\nmov oT2, c[a0.x + 5]\nmov oT3, c[a0.x + 6]\nmov a0.x, v2.x\nmov oT4, c[a0.x]"));
   EXPECT_FLOAT_EQ(run.out.tex[0][0], 70);
   EXPECT_FLOAT_EQ(run.out.tex[1][0], 50);
   EXPECT_FLOAT_EQ(run.out.tex[2][0], 950);
@@ -180,7 +182,8 @@ TEST(VsInterpreter, DecodeRefusesMalformedStreams) {
     EXPECT_TRUE(p.Empty()) << b.why;
   }
   pf::VsProgram ok;
-  std::vector<uint32_t> good = stream(kVersionBase | 0x101, {kCommentOpcode | 1u << 16, kEndToken, mov[0], mov[1], mov[2]});
+  std::vector<uint32_t> good =
+      stream(kVersionBase | 0x101, {kCommentOpcode | 1u << 16, kEndToken, mov[0], mov[1], mov[2]});
   EXPECT_TRUE(ok.Decode(good.data(), good.size())) << "an end token inside a comment is data";
   EXPECT_EQ(pf::VsFunctionLength(good.data(), good.size()), good.size());
 }
