@@ -23,6 +23,10 @@ PACKAGES=(
   time  # scripts/measure-demo.sh and bench_startup: CPU time and peak memory of the demo
   # the real-display test: a private X server, and xwd to read windows back
   xvfb x11-apps
+  # the real-desktop tests: input through the X server, and a small window manager
+  xdotool openbox
+  # the format check
+  clang-format
 )
 
 # One query for the whole list: this runs before every build.
