@@ -112,6 +112,18 @@ CodecContextPtr OpenDecoder(const AVStream* stream) {
   return context;
 }
 
+// A picture with the library's own row alignment and padding; null when out
+// of memory.
+AVFrame* AllocatedFrame(AVPixelFormat format, int width, int height) {
+  AVFrame* frame = av_frame_alloc();
+  if (!frame) return nullptr;
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  if (av_frame_get_buffer(frame, 0) < 0) av_frame_free(&frame);
+  return frame;
+}
+
 // FFmpeg tells of every damaged packet; the engine wants only the failures.
 void QuietenLibraryLog() {
   static std::once_flag once;
@@ -147,13 +159,17 @@ struct FfmpegMovieDecoder::State {
   SwsContext* scaler = nullptr;     // the decoded picture to the target size, still in planes
   SwsContext* converter = nullptr;  // planes at the target size to B, G, R, X
   AVFrame* scaled = nullptr;
+  // The B, G, R, X picture handed out. swscale's vector converters write
+  // whole blocks of pixels, past the end of a row whose width is not a
+  // multiple of the block: the frame's rows are padded and aligned the way
+  // the library allocates its own, never sized to the bare width.
+  AVFrame* converted = nullptr;
   SwrContext* resampler = nullptr;
   int in_rate = 0, in_format = -1, in_channels = 0;  // what the resampler takes
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   int32_t target_width = 0;
   int32_t target_height = 0;
-  std::vector<uint8_t> picture;
   std::vector<int16_t> sound;
   int64_t origin_us = 0;
   int64_t next_video_us = 0;  // for pictures without a time
@@ -166,6 +182,7 @@ struct FfmpegMovieDecoder::State {
     sws_freeContext(scaler);
     sws_freeContext(converter);
     av_frame_free(&scaled);
+    av_frame_free(&converted);
     swr_free(&resampler);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -198,12 +215,8 @@ struct FfmpegMovieDecoder::State {
     if (frame->width != target_width || frame->height != target_height || frame->format != AV_PIX_FMT_YUV420P) {
       if (!scaled || scaled->width != target_width || scaled->height != target_height) {
         av_frame_free(&scaled);
-        scaled = av_frame_alloc();
+        scaled = AllocatedFrame(AV_PIX_FMT_YUV420P, target_width, target_height);
         if (!scaled) return false;
-        scaled->format = AV_PIX_FMT_YUV420P;
-        scaled->width = target_width;
-        scaled->height = target_height;
-        if (av_frame_get_buffer(scaled, 0) < 0) return false;
       }
       scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                     target_width, target_height, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr,
@@ -218,14 +231,16 @@ struct FfmpegMovieDecoder::State {
     converter = sws_getCachedContext(converter, target_width, target_height, AV_PIX_FMT_YUV420P, target_width,
                                      target_height, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!converter) return false;
-    const int pitch = target_width * 4;
-    picture.resize(static_cast<size_t>(pitch) * target_height);
-    uint8_t* planes[4] = {picture.data(), nullptr, nullptr, nullptr};
-    int pitches[4] = {pitch, 0, 0, 0};
-    if (sws_scale(converter, source->data, source->linesize, 0, target_height, planes, pitches) != target_height) {
+    if (!converted || converted->width != target_width || converted->height != target_height) {
+      av_frame_free(&converted);
+      converted = AllocatedFrame(AV_PIX_FMT_BGRA, target_width, target_height);
+      if (!converted) return false;
+    }
+    if (sws_scale(converter, source->data, source->linesize, 0, target_height, converted->data, converted->linesize) !=
+        target_height) {
       return false;
     }
-    if (out) out(picture.data(), target_width, target_height, pitch, pts_us);
+    if (out) out(converted->data[0], target_width, target_height, converted->linesize[0], pts_us);
     return true;
   }
 
