@@ -57,22 +57,13 @@ int32_t DiscardChoiceState(uint32_t option) {
   }
 }
 
-// Player 0's choice on a discard (or on the tile added to a quad) is
-// weighed against the computer players' pending claims: a claim of higher
-// rank stays, so choosing a triplet never takes a pending win away.
-int ChooseOnDiscard(qnMahjongGame& game, uint32_t option, int discarder) {
-  std::vector<uint32_t> all = game.pending_actions;
-  all.push_back(option);
-  const int picked = PickClaim(game, all, discarder);
-  const uint32_t chosen = all[static_cast<size_t>(picked)];
-  const bool on_added_tile = game.running_state == kStateClaimsOnAddedTile;
-  if (picked + 1 != static_cast<int>(all.size())) {
-    game.pending_actions.assign(1, chosen);
-    game.next_state = on_added_tile ? kStateRobbingChosen : kStateClaimChosen;
-    return 1;
-  }
-  if (on_added_tile) {
-    // Only a win can be made on a tile added to a quad.
+// Player 0's choice on a discard (or on the tile added to a quad) replaces
+// whatever the computer players claimed: the player's claim is the one
+// honoured.
+int ChooseOnDiscard(qnMahjongGame& game, uint32_t option) {
+  if (game.running_state == kStateClaimsOnAddedTile) {
+    // Only a win can be made on a tile added to a quad; anything else lets
+    // the quad stand.
     const bool win = OptionKind(option) == kOptionWinOnDiscard;
     if (win) {
       game.pending_actions.assign(1, option);
@@ -106,8 +97,7 @@ int ChooseOption(qnMahjongGame& game, const CommandValues& values) {
     game.next_state = OwnTurnChoiceState(game, option);
     return 1;
   }
-  const int discarder = running == kStateClaimsOnAddedTile ? game.added_quad_player : game.last_discarder;
-  return ChooseOnDiscard(game, option, discarder);
+  return ChooseOnDiscard(game, option);
 }
 
 int FilterOptions(qnMahjongGame& game, CommandValues& values) {

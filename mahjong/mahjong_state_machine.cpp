@@ -252,14 +252,15 @@ bool ClaimsOnDiscard(qnMahjongGame& game, MahjongEvent& event) {
   return kContinue;
 }
 
+// The first pending claim is taken: the computer players were asked in
+// seat order from the discarder, so the nearest claimer goes first.
 bool ClaimChosen(qnMahjongGame& game) {
-  const int chosen = PickClaim(game, game.pending_actions, game.last_discarder);
-  if (chosen < 0) {
+  if (game.pending_actions.empty()) {
     Push(game, kStateTurnEnd);
     game.next_state = kStateClaimsDone;
     return kContinue;
   }
-  const uint32_t action = game.pending_actions[static_cast<size_t>(chosen)];
+  const uint32_t action = game.pending_actions.front();
   game.pending_actions.assign(1, action);
   const int claimer = static_cast<int>(action & 0xff);
   switch (OptionKind(action)) {
@@ -439,9 +440,8 @@ bool ClaimsOnAddedTile(qnMahjongGame& game, MahjongEvent& event) {
 }
 
 bool RobbingChosen(qnMahjongGame& game) {
-  const int chosen = PickClaim(game, game.pending_actions, game.added_quad_player);
-  if (chosen >= 0 && OptionKind(game.pending_actions[static_cast<size_t>(chosen)]) == kOptionWinOnDiscard) {
-    game.pending_actions.assign(1, game.pending_actions[static_cast<size_t>(chosen)]);
+  if (!game.pending_actions.empty() && OptionKind(game.pending_actions.front()) == kOptionWinOnDiscard) {
+    game.pending_actions.resize(1);
     game.next_state = kStateWinOnDiscard;
   } else {
     EndAddedTileOffer(game);
@@ -459,7 +459,7 @@ bool WinOnDiscardTaken(qnMahjongGame& game, MahjongEvent& event) {
   uint32_t tile = 0;
   uint32_t source = 0;
   if (game.quad_robbing) {
-    tile = static_cast<uint32_t>(game.added_quad_tile);
+    tile = TakeRobbedTile(game);
     source = MakeLocation(TileArea::kMeld, game.added_quad_player, game.added_quad_meld * 16 + 3);
   } else {
     const int discarder = std::clamp(game.last_discarder, 0, kMaxPlayers - 1);
@@ -701,31 +701,6 @@ bool RunState(qnMahjongGame& game, MahjongEvent& event) {
 bool IsHandState(int32_t state) { return state >= kStateDealStart && state <= kStateAnyRunMade; }
 
 }  // namespace
-
-int PickClaim(const qnMahjongGame& game, const std::vector<uint32_t>& actions, int discarder) {
-  auto rank = [](uint32_t action) {
-    switch (OptionKind(action)) {
-      case kOptionWinOnDiscard: return 0;
-      case kOptionClaimQuad:
-      case kOptionClaimTriplet: return 1;
-      case kOptionClaimRun: return 2;
-      default: return 3;
-    }
-  };
-  const int n = PlayerCount(game);
-  int best = -1;
-  for (size_t i = 0; i < actions.size(); ++i) {
-    if (best < 0) {
-      best = static_cast<int>(i);
-      continue;
-    }
-    const uint32_t a = actions[i], b = actions[static_cast<size_t>(best)];
-    const int distance_a = NonNegativeModulo(int64_t{static_cast<int>(a & 0xff)} - discarder - 1, n);
-    const int distance_b = NonNegativeModulo(int64_t{static_cast<int>(b & 0xff)} - discarder - 1, n);
-    if (rank(a) < rank(b) || (rank(a) == rank(b) && distance_a < distance_b)) best = static_cast<int>(i);
-  }
-  return best;
-}
 
 int RunMahjongStep(qnMahjongGame& game, std::vector<int32_t>& event) {
   event.clear();

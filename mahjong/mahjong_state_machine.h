@@ -18,10 +18,4 @@ int RunMahjongStep(qnMahjongGame& game, std::vector<int32_t>& event);
 // admit the command or its values are out of range.
 int MahjongHandCommand(qnMahjongGame& game, int32_t code, std::vector<int32_t>& values);
 
-// Which claim on one discard goes first: a win before a quad or triplet,
-// that before a run, anything else last; among equals the seat nearest
-// after the discarder. Answers the index in `actions` (low byte: the
-// claiming player), -1 when empty.
-int PickClaim(const qnMahjongGame& game, const std::vector<uint32_t>& actions, int discarder);
-
 }  // namespace qn

@@ -115,6 +115,22 @@ void EndAddedTileOffer(qnMahjongGame& game) {
   for (qnMahjongPlayer& p : game.players) p.quad_robbed = 0;
 }
 
+uint32_t TakeRobbedTile(qnMahjongGame& game) {
+  const uint32_t tile = static_cast<uint32_t>(game.added_quad_tile);
+  if (!IsPlayer(game, game.added_quad_player)) return tile;
+  qnMahjongPlayer& owner = game.players[game.added_quad_player];
+  const int m = game.added_quad_meld;
+  if (m < 0 || m >= std::clamp(owner.meld_count, 0, kMaxMelds)) return tile;
+  qnMahjongMeld& meld = owner.melds[m];
+  if (OptionKind(meld.kind) != kOptionAddedQuad || meld.count != 4 || TileFace(meld.tiles[3]) != TileFace(tile)) {
+    return tile;
+  }
+  meld.tiles[3] = 0;
+  meld.count = 3;
+  meld.kind = kOptionClaimTriplet | (meld.kind & 0xffffu);
+  return tile;
+}
+
 void DiscardChosenTile(qnMahjongGame& game, MahjongEvent& event) {
   const int discarder = game.current_player;
   if (!IsPlayer(game, discarder)) return;

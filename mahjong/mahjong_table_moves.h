@@ -44,6 +44,9 @@ bool LayConcealedQuad(qnMahjongGame& game, int player, uint32_t option, MahjongE
 bool AddToClaimedTriplet(qnMahjongGame& game, int player, uint32_t option, MahjongEvent& event);
 // The tile of an added quad is no longer on offer.
 void EndAddedTileOffer(qnMahjongGame& game);
+// A win robs the added quad: its tile leaves the meld, which is the claimed
+// triplet again, so the tile lies only in the winner's hand. Answers the tile.
+uint32_t TakeRobbedTile(qnMahjongGame& game);
 
 // Counts a quad of the player: an indicator to turn over, the quad count and
 // the players who laid quads. True when this was the fifth quad of the hand.

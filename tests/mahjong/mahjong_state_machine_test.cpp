@@ -4,6 +4,7 @@
 // tile, exhaustive draws and which claim on a discard goes first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "mahjong/mahjong_game.h"
 #include "mahjong/mahjong_state_machine.h"
 #include "mahjong/mahjong_states.h"
+#include "mahjong/mahjong_table_moves.h"
 #include "mahjong/mahjong_tiles.h"
 #include "tests/support/mahjong_notation.h"
 #include "tests/support/mahjong_scripted_player.h"
@@ -335,7 +337,7 @@ void ClaimTable(qnMahjongGame& game) {
   game.next_state = qn::kStateBeforeDiscard;
 }
 
-TEST(MahjongStateMachine, AWinOnTheDiscardBeatsPlayer0sTriplet) {
+TEST(MahjongStateMachine, Player0sClaimReplacesTheComputersPendingWin) {
   qnMahjongGame game;
   ClaimTable(game);
   const Values offer = PollUntil(game, qn::kStateClaimsOnDiscard);
@@ -345,39 +347,39 @@ TEST(MahjongStateMachine, AWinOnTheDiscardBeatsPlayer0sTriplet) {
   EXPECT_EQ(game.pending_actions[0], qn::kOptionWinOnDiscard | 2u);
   const int triplet = OptionIndex(game, qn::kOptionClaimTriplet);
   ASSERT_GE(triplet, 0);
-  // Player 0's triplet is weighed against the computer's win, which stays.
   ASSERT_EQ(Command(game, qn::kMahjongCommandChooseOption, {triplet}), 1);
-  EXPECT_EQ(Poll(game), (Values{qn::kStateWinOnDiscard, 2}));
-  const Values taken = Poll(game);
-  EXPECT_EQ(taken[0], qn::kStateWinOnDiscardTaken);
-  EXPECT_EQ(game.current_player, 2);
-  EXPECT_EQ(Poll(game), (Values{qn::kStateWin, 2, 1}));
-  EXPECT_GT(game.point_changes[2], 0);
-  EXPECT_EQ(game.point_changes[1], -game.point_changes[2]);
-  EXPECT_EQ(game.players[0].meld_count, 0);
+  ASSERT_EQ(game.pending_actions.size(), 1u);
+  EXPECT_EQ(qn::OptionKind(game.pending_actions[0]), qn::kOptionClaimTriplet);
+  EXPECT_EQ(Poll(game), (Values{qn::kStateTripletClaim, 0}));
+  EXPECT_EQ(Poll(game)[0], qn::kStateTripletMade);
+  EXPECT_EQ(game.players[0].meld_count, 1);
+  EXPECT_EQ(game.current_player, 0);
+  EXPECT_EQ(game.players[2].hand_count, 13) << "the computer's win is not taken";
+  EXPECT_FALSE(PollUntil(game, qn::kStateAwaitDiscard).empty());
+  EXPECT_EQ(game.point_changes[2], 0);
 }
 
-TEST(MahjongStateMachine, ClaimPriorityPutsWinsBeforeTripletsBeforeRuns) {
-  qnMahjongGame game;
-  qvrtest::MahjongStateBuilder(4).Build(game);
+TEST(MahjongStateMachine, TheFirstPendingClaimIsTaken) {
   using qn::MakeOption;
   struct Case {
-    std::vector<uint32_t> actions;
-    int discarder;
-    int expected;
+    std::vector<uint32_t> pending;
+    Values expected;
   } cases[] = {
-      // A run of the next seat against a later seat's win: the win.
-      {{MakeOption(qn::kOptionClaimRun, 0, 1, 2), qn::kOptionWinOnDiscard | 3u}, 1, 1},
-      {{MakeOption(qn::kOptionClaimRun, 0, 1, 2), MakeOption(qn::kOptionClaimTriplet, 0, 1, 0)}, 1, 1},
-      {{MakeOption(qn::kOptionClaimQuad, 0, 0, 3), MakeOption(qn::kOptionClaimRun, 0, 1, 2)}, 1, 0},
-      // Two wins: the seat nearest after the discarder.
-      {{qn::kOptionWinOnDiscard | 0u, qn::kOptionWinOnDiscard | 3u}, 2, 1},
-      {{qn::kOptionWinOnDiscard | 3u, qn::kOptionWinOnDiscard | 0u}, 1, 0},
-      {{qn::kOptionRefusedWaitDiscarded | 0u, MakeOption(qn::kOptionClaimRun, 0, 1, 2)}, 1, 1},
-      {{}, 1, -1},
+      // The nearest seat's run goes before a later seat's win.
+      {{MakeOption(qn::kOptionClaimRun, 0, 1, 2), qn::kOptionWinOnDiscard | 3u}, {qn::kStateRunClaim, 2}},
+      {{MakeOption(qn::kOptionClaimTriplet, 0, 1, 3), qn::kOptionWinOnDiscard | 2u}, {qn::kStateTripletClaim, 3}},
+      {{qn::kOptionWinOnDiscard | 3u, qn::kOptionWinOnDiscard | 2u}, {qn::kStateWinOnDiscard, 3}},
+      {{qn::kOptionWinOnDiscard | 2u, MakeOption(qn::kOptionClaimQuad, 0, 0, 3)}, {qn::kStateWinOnDiscard, 2}},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(qn::PickClaim(game, cases[i].actions, cases[i].discarder), cases[i].expected) << "case " << i;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected[0]);
+    qnMahjongGame game;
+    ClaimTable(game);
+    ASSERT_FALSE(PollUntil(game, qn::kStateClaimsOnDiscard).empty());
+    ASSERT_EQ(game.next_state, qn::kStateClaimChosen);
+    game.pending_actions = c.pending;
+    EXPECT_EQ(Poll(game), c.expected);
+    EXPECT_EQ(game.pending_actions, std::vector<uint32_t>{c.pending[0]});
   }
 }
 
@@ -407,6 +409,66 @@ TEST(MahjongStateMachine, Player0sTripletIsBuiltWhenNoWinIsPending) {
   // After the claim player 0 discards, and the turn passes on from there.
   EXPECT_FALSE(PollUntil(game, qn::kStateAwaitDiscard).empty());
   EXPECT_EQ(game.state_stack, std::vector<int32_t>{});
+}
+
+// Player 1 (a computer player) adds its drawn 8p to its claimed triplet;
+// player 2 waits on 8p and robs the quad.
+void RobbingTable(qnMahjongGame& game) {
+  qvrtest::MahjongStateBuilder(4)
+      .CurrentPlayer(1)
+      .Hand(0, "1357m 2468s 1357s 7z")
+      .Hand(1, "[888p<] 1239m 19s 1234z +8p")
+      .Hand(2, "123m 456m 789m 79p 11z")
+      .Hand(3, "1357m 2468s 1357s 7z")
+      .Flag(2, &qnMahjongPlayer::first_turn_win, 0)
+      .Build(game);
+  SetPoints(game, 25000);
+  game.next_state = qn::kStateAfterDraw;
+}
+
+TEST(MahjongStateMachine, TheRobbedTileLeavesTheQuadForTheWinnersHand) {
+  qnMahjongGame game;
+  RobbingTable(game);
+  const Values added = PollUntil(game, qn::kStateAddedQuadMade);
+  ASSERT_EQ(added.size(), 4u);
+  const uint32_t robbed = qn::TileFace(static_cast<uint32_t>(added[1]));
+  EXPECT_EQ(game.players[1].melds[0].count, 4);
+  const Values taken = PollUntil(game, qn::kStateWinOnDiscardTaken);
+  ASSERT_EQ(taken.size(), 4u);
+  EXPECT_EQ(qn::TileFace(static_cast<uint32_t>(taken[1])), robbed);
+  EXPECT_EQ(taken[2], static_cast<int32_t>(qn::MakeLocation(qn::TileArea::kMeld, 1, 3)));
+  EXPECT_EQ(Poll(game), (Values{qn::kStateWin, 2, 1}));
+
+  // The quad is the claimed triplet again, claimed tile's slot kept.
+  Values meld = {1, 0};
+  ASSERT_EQ(qn::MahjongQuery(game, qn::kMahjongQueryMeldTiles, meld), 1);
+  EXPECT_EQ(meld.size(), 3u);
+  meld = {1, 0};
+  ASSERT_EQ(qn::MahjongQuery(game, qn::kMahjongQueryMeldKind, meld), 1);
+  EXPECT_EQ(static_cast<uint32_t>(meld[0]), game.players[1].melds[0].kind);
+  EXPECT_EQ(qn::OptionKind(static_cast<uint32_t>(meld[0])), qn::kOptionClaimTriplet);
+  // Every tile lies in one place only.
+  std::vector<uint32_t> seen;
+  for (int player = 0; player < 4; ++player) {
+    Values hand = {player};
+    ASSERT_EQ(qn::MahjongQuery(game, qn::kMahjongQueryHand, hand), 1);
+    for (int32_t tile : hand) seen.push_back(qn::TileFace(static_cast<uint32_t>(tile)));
+    for (int m = 0; m < game.players[player].meld_count; ++m) {
+      Values tiles = {player, m};
+      ASSERT_EQ(qn::MahjongQuery(game, qn::kMahjongQueryMeldTiles, tiles), 1);
+      for (int32_t tile : tiles) seen.push_back(qn::TileFace(static_cast<uint32_t>(tile)));
+    }
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), robbed), 1);
+  EXPECT_EQ(
+      std::count_if(seen.begin(), seen.end(), [&](uint32_t t) { return qn::TileKind(t) == qn::TileKind(robbed); }), 4);
+  EXPECT_EQ(game.players[2].hand_count, 14);
+  // It is still scored as a robbed quad.
+  Values items = {2};
+  ASSERT_EQ(qn::MahjongQuery(game, qn::kMahjongQueryWinItems, items), 1);
+  EXPECT_NE(std::find(items.begin(), items.end(), (1 << 16) | 27), items.end());
+  EXPECT_GT(game.point_changes[2], 0);
+  EXPECT_EQ(game.point_changes[1], -game.point_changes[2]);
 }
 
 }  // namespace
