@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/screen.h"
 #include "task/button_messages.h"
 #include "task/input_messages.h"
 #include "task/input_task.h"
@@ -19,7 +20,13 @@ qnTaskButton::~qnTaskButton() {
   if (registered()) Unregister(1);
 }
 
-bool qnTaskButton::ParentVisibility(int32_t* /*visible*/) const { return false; }
+bool qnTaskButton::ParentVisibility(int32_t* visible) const {
+  if (!parent() || !screen_) return false;
+  int v = 0;
+  if (!screen_->GetPlaneVisible(static_cast<uint32_t>(parent()->id()), &v)) return false;
+  *visible = v;
+  return true;
+}
 
 intptr_t qnTaskButton::ToInput(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) {
   intptr_t scratch = 0;

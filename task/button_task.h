@@ -27,9 +27,9 @@ class qnTaskButton : public qnTaskBase {
   const int32_t* hit_rect() const { return rect_; }
 
  protected:
-  // The parent plane's visibility and placement come from the screen's plane
-  // list; a plain button asks and finds no entry. False when not known.
-  virtual bool ParentVisibility(int32_t* visible) const;
+  // The parent plane's visibility, read from the parent's entry in the
+  // screen's plane list. False when the parent has no entry there.
+  bool ParentVisibility(int32_t* visible) const;
   qnScreen* screen() const { return screen_; }
 
   // The registration state and the input-task side, shared with the plane

@@ -37,14 +37,6 @@ qnTaskSimplePlane::~qnTaskSimplePlane() {
   if (!removed_ && screen()) screen()->RemovePlane(owner());
 }
 
-bool qnTaskSimplePlane::ParentVisibility(int32_t* visible) const {
-  if (!parent() || !screen()) return false;
-  int v = 0;
-  if (!screen()->GetPlaneVisible(static_cast<uint32_t>(parent()->id()), &v)) return false;
-  *visible = v;
-  return true;
-}
-
 int qnTaskSimplePlane::Animate(int32_t frame_time) {
   const int alive = qnTaskButton::Animate(frame_time);
   // The history stands still while the plane is hidden.

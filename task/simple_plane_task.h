@@ -51,7 +51,6 @@ class qnTaskSimplePlane : public qnTaskButton {
   const qnPlaneCells& cells() const { return cells_; }
 
  protected:
-  bool ParentVisibility(int32_t* visible) const override;
   // Messages 40 and 41 for planes whose picture is text copied into the
   // tiles: the plane side runs only with `attach` (40) or while the plane is
   // wanted (41, else with the flag 0). True when the caller's text should be
