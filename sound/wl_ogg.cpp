@@ -55,7 +55,8 @@ int CloseSource(void* opaque) {
 
 long TellSource(void* opaque) { return static_cast<long>(static_cast<OggSource*>(opaque)->position); }
 
-// Gaps in a damaged stream are stepped over; this many in one read end it.
+// Gaps in a damaged stream are stepped over; this many in one read end that
+// read (the next one steps on).
 constexpr int kMostGapsPerRead = 64;
 
 }  // namespace
@@ -115,12 +116,15 @@ int32_t qnWLOgg::Read(void* destination, int32_t count) {
   while (done < allowed) {
     const long got = vorbis_.Read(out + done, static_cast<int>(allowed - done));
     if (got == pf::kVorbisHole && ++gaps <= kMostGapsPerRead) continue;
-    if (got <= 0) {
-      // The end of the data (or damage past repair) is the end of the sound,
-      // whatever length the last page promised.
+    if (got == 0) {
+      // The end of the data is the end of the sound, whatever length the
+      // last page promised.
       state = kStateAtEnd;
       break;
     }
+    // A decode error (or a request for less than one frame, which the
+    // library refuses) ends only this read; the next one goes on.
+    if (got < 0) break;
     done += got;
   }
   Delivered(done);

@@ -93,6 +93,30 @@ TEST_F(OggDecoder, StopsAtTheLoopEnd) {
   EXPECT_EQ(ogg.state, qnWLBase::kStateAtEnd);
 }
 
+TEST_F(OggDecoder, AReadOfPartOfAFrameEndsOnlyThatRead) {
+  Write("m.ogg", qvrauthor::EncodeOggVorbis(Tone(8000, 2, 22050, 300), 2, 22050));
+  qnWLOgg whole_reader;
+  ASSERT_EQ(whole_reader.Open("m.ogg"), 1);
+  const auto whole = DecodeAll(whole_reader);
+  ASSERT_EQ(whole.size(), 8000u * 2);
+  struct Case {
+    int32_t count;  // a frame is 4 bytes
+    int32_t delivered;
+  } cases[] = {{1, 0}, {2, 0}, {3, 0}, {4099, 4096}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    qnWLOgg ogg;
+    ASSERT_EQ(ogg.Open("m.ogg"), 1);
+    std::vector<uint8_t> buffer(static_cast<size_t>(c.count));
+    EXPECT_EQ(ogg.Read(buffer.data(), c.count), c.delivered);
+    EXPECT_EQ(ogg.state, qnWLBase::kStateDelivering);
+    auto rest = DecodeAll(ogg);
+    rest.insert(rest.begin(), whole.begin(), whole.begin() + c.delivered / 2);
+    EXPECT_EQ(rest, whole) << "the sound goes on where the short read stopped";
+    EXPECT_EQ(ogg.state, qnWLBase::kStateAtEnd);
+  }
+}
+
 TEST_F(OggDecoder, DamagedFilesEndOrAreRefused) {
   const std::string file = qvrauthor::EncodeOggVorbis(Tone(5 * 44100, 2, 44100, 441), 2, 44100);
   struct Case {
