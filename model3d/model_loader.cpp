@@ -1,6 +1,8 @@
 #include "model3d/model_loader.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/file_manager.h"
@@ -31,9 +33,13 @@ int qn3D_ModelLoader::Load(const char* path, const char* parent_name, const char
   if (!ReadModelText(model_path, &text)) return 0;
   auto document = std::make_unique<Document>();
   document->uri = MakeFileUri(model_path);
-  document->root = pf::LoadColladaDocument(text.data(), document->uri);
+  std::string why;
+  document->root = pf::LoadColladaDocument(text.data(), document->uri, &why);
   std::vector<char>().swap(text);
-  if (!document->root) return 0;
+  if (!document->root) {
+    std::fprintf(stderr, "qvr: 3D: the model %s is not loaded: %s\n", model_path, why.c_str());
+    return 0;
+  }
   document_ = document.release();
 
   qn3D_ObjNode* parent = nullptr;

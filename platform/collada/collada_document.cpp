@@ -68,11 +68,14 @@ const ColladaElement* ColladaElement::Child(std::string_view element) const {
   return nullptr;
 }
 
-std::unique_ptr<ColladaElement> LoadColladaDocument(const char* text, const std::string& uri) {
+std::unique_ptr<ColladaElement> LoadColladaDocument(const char* text, const std::string& uri, std::string* why) {
   if (!text) return nullptr;
   const LoadedColladaReader& reader = ProgramColladaReader();
-  if (!reader.loaded) return nullptr;
-  return std::unique_ptr<ColladaElement>(reader.entries.load(text, uri));
+  if (!reader.loaded) {
+    if (why) *why = reader.error;
+    return nullptr;
+  }
+  return std::unique_ptr<ColladaElement>(reader.entries.load(text, uri, why));
 }
 
 bool ParseColladaOnly(const char* text, const std::string& uri) {

@@ -37,15 +37,18 @@ struct ColladaElement {
   const ColladaElement* Child(std::string_view element) const;
 };
 
-// Documents deeper than this are cut: deeper elements are left out.
+// A document nested deeper than this many levels (the root is the first) is
+// refused as a whole: a model cut short would load as if it were complete.
 inline constexpr int kColladaMaxDepth = 128;
-// A document with more elements than this is rejected as a whole.
+// A document with more elements than this is refused as a whole.
 inline constexpr size_t kColladaMaxElements = 4u * 1024 * 1024;
 
 // Parses `text` (NUL-terminated) as a COLLADA 1.4.1 document known by `uri`.
-// Null when the library rejects it or it has no COLLADA root, and when the
-// reader module is missing (said once on standard error).
-std::unique_ptr<ColladaElement> LoadColladaDocument(const char* text, const std::string& uri);
+// Null, with the reason in `why` when given, when the library rejects it, it
+// has no COLLADA root or breaks a limit above, and when the reader module is
+// missing (also said once on standard error).
+std::unique_ptr<ColladaElement> LoadColladaDocument(const char* text, const std::string& uri,
+                                                    std::string* why = nullptr);
 
 // Only for measuring: the library's parse of the same text alone. True when
 // it produced a root.

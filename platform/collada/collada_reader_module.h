@@ -14,8 +14,8 @@ struct ColladaElement;
 
 // The module's entry points, found by name: LoadColladaDocument's and
 // ParseColladaOnly's work (collada_document.h). The tree is handed over to
-// the caller. The module and the program come from one build.
-using ColladaLoadEntry = ColladaElement* (*)(const char* text, const std::string& uri);
+// the caller; `why` may be null. The module and the program come from one build.
+using ColladaLoadEntry = ColladaElement* (*)(const char* text, const std::string& uri, std::string* why);
 using ColladaParseOnlyEntry = bool (*)(const char* text, const std::string& uri);
 inline constexpr char kColladaLoadEntryName[] = "qvr_collada_load";
 inline constexpr char kColladaParseOnlyEntryName[] = "qvr_collada_parse_only";

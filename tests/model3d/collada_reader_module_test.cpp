@@ -36,7 +36,7 @@ TEST(ColladaReaderModule, AProgramOfTheBuildTreeFindsTheModuleWhereTheBuildPutIt
   std::string error;
   ASSERT_TRUE(pf::LoadColladaReaderModule({empty.path(), folders[1]}, &entries, &error)) << error;
   ASSERT_NE(entries.load, nullptr);
-  std::unique_ptr<pf::ColladaElement> root(entries.load(kSmallDocument, "file:///small.dae"));
+  std::unique_ptr<pf::ColladaElement> root(entries.load(kSmallDocument, "file:///small.dae", nullptr));
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->name, "COLLADA");
   ASSERT_NE(root->Child("asset"), nullptr);

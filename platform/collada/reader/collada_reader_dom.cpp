@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <type_traits>
+#include <utility>
 
 #include "platform/collada/collada_document.h"
 #include "platform/collada/collada_reader_module.h"
@@ -76,7 +78,9 @@ bool CopyNumbers(daeElement* element, ColladaElement& out) {
 struct Walk {
   size_t elements = 0;
   bool too_large = false;
+  bool too_deep = false;
 
+  // `depth` counts from 0 at the root.
   std::unique_ptr<ColladaElement> Copy(daeElement* element, int depth) {
     auto out = std::make_unique<ColladaElement>();
     if (++elements > kColladaMaxElements) {
@@ -90,10 +94,13 @@ struct Walk {
       if (!value.empty()) out->attributes.emplace_back(element->getAttributeName(i), std::move(value));
     }
     if (!CopyNumbers(element, *out)) element->getCharData(out->text);
-    if (depth + 1 >= kColladaMaxDepth) return out;
     daeTArray<daeSmartRef<daeElement>> children = element->getChildren();
+    if (children.getCount() > 0 && depth + 1 >= kColladaMaxDepth) {
+      too_deep = true;
+      return out;
+    }
     out->children.reserve(children.getCount());
-    for (size_t i = 0; i < children.getCount() && !too_large; ++i) {
+    for (size_t i = 0; i < children.getCount() && !too_large && !too_deep; ++i) {
       if (children[i]) out->children.push_back(Copy(children[i], depth + 1));
     }
     return out;
@@ -114,18 +121,28 @@ bool IsWellFormedXml(const char* text) {
   return true;
 }
 
-std::unique_ptr<ColladaElement> LoadWithObjectModel(const char* text, const std::string& uri) {
-  if (!text) return nullptr;
+std::unique_ptr<ColladaElement> Refuse(std::string* why, std::string reason) {
+  if (why) *why = std::move(reason);
+  return nullptr;
+}
+
+std::unique_ptr<ColladaElement> LoadWithObjectModel(const char* text, const std::string& uri, std::string* why) {
+  if (!text) return Refuse(why, "no text");
   std::lock_guard<std::mutex> hold(LibraryLock());
   InstallQuietErrors();
-  if (!IsWellFormedXml(text)) return nullptr;
+  if (!IsWellFormedXml(text)) return Refuse(why, "the text is not well-formed XML");
   // One document object per load: nothing of an earlier model is seen.
   DAE dae(nullptr, nullptr, "1.4.1");
   ColladaDOM141::domCOLLADA* root = dae.openFromMemory141(uri, text);
-  if (!root) return nullptr;
+  if (!root) return Refuse(why, "the text is not a COLLADA 1.4.1 document");
   Walk walk;
   std::unique_ptr<ColladaElement> tree = walk.Copy(root, 0);
-  if (walk.too_large) return nullptr;
+  if (walk.too_large) {
+    return Refuse(why, "the document has more than " + std::to_string(kColladaMaxElements) + " elements");
+  }
+  if (walk.too_deep) {
+    return Refuse(why, "the document is nested deeper than " + std::to_string(kColladaMaxDepth) + " levels");
+  }
   return tree;
 }
 
@@ -143,9 +160,10 @@ bool ParseWithObjectModelOnly(const char* text, const std::string& uri) {
 // The module's entry points (collada_reader_module.h); their types are
 // checked against the ones the loader calls through.
 extern "C" __attribute__((visibility("default"))) pf::ColladaElement* qvr_collada_load(const char* text,
-                                                                                       const std::string& uri) {
+                                                                                       const std::string& uri,
+                                                                                       std::string* why) {
   static_assert(std::is_same_v<decltype(&qvr_collada_load), pf::ColladaLoadEntry>);
-  return pf::LoadWithObjectModel(text, uri).release();
+  return pf::LoadWithObjectModel(text, uri, why).release();
 }
 
 extern "C" __attribute__((visibility("default"))) bool qvr_collada_parse_only(const char* text,
