@@ -131,6 +131,41 @@ BENCHMARK(BM_FiveLayers_A8R8G8B8_Depth16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveLayers_A4R4G4B4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveLayers_A8R8G8B8_4Threads)->Unit(benchmark::kMillisecond);
 
+// Five full-screen layers as the engine's planes draw them: a triangle list
+// of two triangles per 256 x 256 tile, a texture of its own per tile, with
+// the depth test and write on and each plane in front of the one before
+// (the planes' depth mapping of plane depths 1 to 5).
+constexpr int kTile = 256;
+
+void FivePlaneLayersByTiles(benchmark::State& state) {
+  Scene s(true, 1);
+  const int across = (kW + kTile - 1) / kTile, down = (kH + kTile - 1) / kTile;
+  for (int i = 0; i < kLayers * across * down; ++i)
+    s.AddTexture(pf::Fmt::A8R8G8B8, kTile, kTile, 200u + static_cast<uint32_t>(i));
+  for (auto _ : state) {
+    s.dev->BeginScene();
+    s.dev->Clear(0, nullptr, pf::Clear::Target | pf::Clear::ZBuffer, 0xFF000000, 1.0f, 0);
+    for (int i = 0; i < kLayers; ++i) {
+      const float z = (65000.0f - static_cast<float>(i + 1)) / 65000.0f;
+      for (int t = 0; t < across * down; ++t) {
+        const float x = static_cast<float>(t % across * kTile) - 0.5f,
+                    y = static_cast<float>(t / across * kTile) - 0.5f;
+        const float e = static_cast<float>(kTile);
+        const Vertex v[6] = {{x, y, z, 1, 0xFFFFFFFF, 0, 0},         {x + e, y, z, 1, 0xFFFFFFFF, 1, 0},
+                             {x + e, y + e, z, 1, 0xFFFFFFFF, 1, 1}, {x, y, z, 1, 0xFFFFFFFF, 0, 0},
+                             {x + e, y + e, z, 1, 0xFFFFFFFF, 1, 1}, {x, y + e, z, 1, 0xFFFFFFFF, 0, 1}};
+        s.dev->SetTexture(0, s.textures[static_cast<size_t>(i * across * down + t)]);
+        s.dev->DrawPrimitiveUP(pf::Prim::TriangleList, 2, v, sizeof(Vertex));
+      }
+    }
+    s.dev->EndScene();
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kLayers * kW * kH * 4);
+}
+void BM_FivePlaneLayers_TilesDepth16(benchmark::State& st) { FivePlaneLayersByTiles(st); }
+BENCHMARK(BM_FivePlaneLayers_TilesDepth16)->Unit(benchmark::kMillisecond);
+
 // The floor: copying the same number of bytes as the layers read.
 void BM_Reference_MemcpyFiveLayers(benchmark::State& state) {
   std::vector<uint32_t> src = LayerPixels(kW, kH * kLayers, 1), dst(src.size());

@@ -865,8 +865,10 @@ void Device8::RunPendingOp(const PendingOp& op, int32_t y0, int32_t y1, RasterCo
 
 size_t Device8::RunPendingLayers(size_t first, int32_t y0, int32_t y1, RasterCounters* counters) {
   // An optional clear and then the plain "over" draws of 1:1 texels that
-  // follow it, on one target, go through the band together.
-  constexpr size_t kMaxLayers = 16;
+  // follow it, on one target, go through the band together. A full-screen
+  // plane comes as a draw per tile, so a band of a frame of several planes
+  // holds a few dozen of them.
+  constexpr size_t kMaxLayers = 64;
   const RasterTarget& target = pending_[first].st.target;
   OverClear clear;
   bool has_clear = false;

@@ -193,10 +193,16 @@ TEST_F(SceneFrames, AFrameInAScenePaintsWhatItsCallsPaintOneByOne) {
 }
 
 TEST_F(SceneFrames, LayersBlendedTogetherPaintWhatTheirCallsPaint) {
-  // Layers over the same span go through a row together; a layer that
-  // cannot (an alpha test above 1, a depth test, another span) takes its
-  // own pass between them, and rows a layer does not reach keep the others.
+  // Layers go through a row together, each piece of the row under the
+  // layers that cover it, depth tests and alpha tests included; rows a layer
+  // does not reach keep the others.
   auto clear_all = [this] { dev->Clear(0, nullptr, pf::Clear::Target | pf::Clear::ZBuffer, 0xFF203040, 1.0f, 0); };
+  // A full layer drawn as the planes draw it, a square tile at a time (the
+  // tiles of the right and bottom edges are cut by the target).
+  auto tiled_layer = [this](int t, float tile, float z) {
+    for (float y = 0; y < kSceneH; y += tile)
+      for (float x = 0; x < kSceneW; x += tile) Layer(t, x, y, x + tile, y + tile, z);
+  };
   auto render_target = [this] {
     // A target that keeps its alpha, cleared to a colour of alpha 0.
     ASSERT_EQ(dev->CreateTexture(kSceneW, kSceneH, 1, pf::Usage::RenderTarget, pf::Fmt::A8R8G8B8, pf::Pool::Default,
@@ -246,6 +252,63 @@ TEST_F(SceneFrames, LayersBlendedTogetherPaintWhatTheirCallsPaint) {
          Layer(0, 0, 0, 100, kSceneH);
          Layer(1, 7, 0, 190, kSceneH);
          Layer(2, 7, 0, 190, kSceneH);
+       }},
+      {"five layers testing depth, each in front of the last, drawn tile by tile",
+       [&] {
+         clear_all();
+         dev->SetRenderState(pf::Rs::ZEnable, 1);
+         for (int i = 0; i < 5; ++i) tiled_layer(i % 3, 64, 0.9f - 0.1f * static_cast<float>(i));
+       }},
+      {"layers testing depth behind, level with and in front of the ones before, with and without writes",
+       [&] {
+         clear_all();
+         dev->SetRenderState(pf::Rs::ZEnable, 1);
+         Layer(0, 0, 0, kSceneW, kSceneH, 0.5f);
+         Layer(1, 0, 0, kSceneW, kSceneH, 0.7f);  // behind: passes only where the first's alpha test failed
+         Layer(2, 0, 0, kSceneW, kSceneH, 0.5f);  // level: passes
+         dev->SetRenderState(pf::Rs::ZWriteEnable, 0);
+         Layer(0, 0, 0, kSceneW, kSceneH, 0.3f);
+         Layer(1, 0, 0, kSceneW, kSceneH, 0.4f);  // behind the one before, which wrote nothing
+         dev->SetRenderState(pf::Rs::ZWriteEnable, 1);
+         Layer(2, 0, 0, kSceneW, kSceneH, 0.45f);
+       }},
+      {"alpha tests of 0 and 2 on layers testing depth, among layers that do not",
+       [&] {
+         clear_all();
+         Layer(0, 0, 0, kSceneW, kSceneH);
+         dev->SetRenderState(pf::Rs::ZEnable, 1);
+         dev->SetRenderState(pf::Rs::AlphaRef, 0);
+         Layer(1, 0, 0, kSceneW, kSceneH, 0.6f);
+         dev->SetRenderState(pf::Rs::AlphaRef, 2);
+         Layer(2, 0, 0, kSceneW, kSceneH, 0.5f);
+         Layer(0, 0, 0, kSceneW, kSceneH, 0.55f);
+         dev->SetRenderState(pf::Rs::ZEnable, 0);
+         Layer(1, 0, 0, kSceneW, kSceneH);
+         dev->SetRenderState(pf::Rs::AlphaTestEnable, 0);
+         Layer(2, 0, 0, kSceneW, kSceneH);
+       }},
+      {"layers of different spans and rows overlapping, testing depth, under a partial clear",
+       [&] {
+         clear_all();
+         dev->SetRenderState(pf::Rs::ZEnable, 1);
+         tiled_layer(0, 48, 0.8f);
+         const pf::ClearRect r{30, 20, 150, 90};
+         dev->Clear(1, &r, pf::Clear::Target | pf::Clear::ZBuffer, 0xFF00FF00, 0.6f, 0);
+         Layer(1, 30, 20, 150, 90, 0.7f);  // exactly over the clear, behind it
+         Layer(2, 13, 5, 190, 60, 0.5f);
+         Layer(0, 100, 40, 203, 150, 0.65f);
+         tiled_layer(1, 40, 0.55f);
+         Layer(2, 3, 3, 7, 140, 0.1f);  // narrower than the registers take
+       }},
+      {"more layers over one span than go through the registers together",
+       [&] {
+         clear_all();
+         dev->SetRenderState(pf::Rs::ZEnable, 1);
+         for (int i = 0; i < 40; ++i) {
+           // Now in front, now behind the layers before.
+           dev->SetRenderState(pf::Rs::ZWriteEnable, i % 7 != 3);
+           Layer(i % 3, 0, 0, kSceneW, kSceneH, 0.9f - 0.02f * static_cast<float>(i) + (i % 4 == 1 ? 0.3f : 0.0f));
+         }
        }},
       {"layers onto a target of alpha 0 that keeps its alpha",
        [&] {
