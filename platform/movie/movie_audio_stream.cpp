@@ -11,10 +11,10 @@ MovieAudioStream::MovieAudioStream(size_t capacity_frames)
 
 void MovieAudioStream::MixInto(float* acc, size_t frames) {
   if (!running_.load()) return;
-  played_.fetch_add(frames);
   const float gain = gain_.load();
   std::lock_guard<std::mutex> lock(mutex_);
   const size_t take = std::min(frames, queued_);
+  played_.fetch_add(silence_counts_.load() ? frames : take);
   for (size_t i = 0; i < take; ++i) {
     const size_t at = ((read_ + i) % capacity_) * 2;
     acc[i * 2] += static_cast<float>(ring_[at]) * gain;
@@ -54,6 +54,8 @@ void MovieAudioStream::Clear() {
 }
 
 void MovieAudioStream::SetRunning(bool running) { running_.store(running); }
+
+void MovieAudioStream::SetSilenceCounts(bool counts) { silence_counts_.store(counts); }
 
 void MovieAudioStream::SetVolume(int32_t hundredths) {
   hundredths = std::clamp(hundredths, -10000, 0);

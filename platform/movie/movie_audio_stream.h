@@ -1,8 +1,11 @@
 // A movie's sound as a stream of the mixer: the decoder writes 44.1 kHz
 // 16-bit stereo frames into a bounded ring, the mixer takes them as it
-// renders. While running, every frame the mixer asks for counts towards the
-// movie's clock, whether the ring had it or ran dry, so pictures keep time
-// with what is heard and never wait on a decoder that waits on them.
+// renders. The movie's clock is the sound heard: while running, only the
+// frames the mixer takes from the ring count, so a ring that runs dry holds
+// the pictures back with the sound rather than letting them run ahead of
+// it. Once no more sound is coming (its end, or a file that holds none for a
+// long stretch) the player lets the silence count too, and the clock runs on
+// with the mixer's time.
 #pragma once
 
 #include <atomic>
@@ -36,7 +39,10 @@ class MovieAudioStream : public MixerStream {
   // Hundredths of a decibel, -10000 (silence) to 0.
   void SetVolume(int32_t hundredths);
   int32_t volume() const { return volume_.load(); }
-  // Frames the mixer has taken while running.
+  // Whether the silence mixed while the ring is empty moves the clock.
+  void SetSilenceCounts(bool counts);
+  // Frames the mixer has taken from the ring while running, and silence
+  // while it counts.
   uint64_t FramesPlayed() const { return played_.load(); }
 
  private:
@@ -46,6 +52,7 @@ class MovieAudioStream : public MixerStream {
   size_t read_ = 0;  // frame index of the oldest queued frame
   size_t queued_ = 0;
   std::atomic<bool> running_{false};
+  std::atomic<bool> silence_counts_{false};
   std::atomic<int32_t> volume_{0};
   std::atomic<float> gain_{1.0f};
   std::atomic<uint64_t> played_{0};

@@ -22,6 +22,8 @@
 
 namespace pf {
 
+enum class MovieStream { kVideo, kAudio };
+
 class MovieDecoder {
  public:
   // A picture scaled to the target size; pts in microseconds from the
@@ -31,7 +33,9 @@ class MovieDecoder {
   // Interleaved stereo frames at 44.1 kHz.
   using AudioOut = std::function<void(const int16_t* samples, size_t frames)>;
 
-  enum class Step { kMore, kEnd, kError };
+  // kHeld: NextOf read ahead as far as it may for one stream; the other
+  // must be taken first.
+  enum class Step { kMore, kEnd, kError, kHeld };
 
   // Opens the container (its demuxer forced, never guessed) and the
   // decoders of its best picture and sound streams; `want_audio` false
@@ -58,6 +62,14 @@ class MovieDecoder {
   // after the last packet the decoders are drained and kEnd is answered
   // from then on. kError on any read, demux or decode failure.
   virtual Step Next(const VideoOut& video, const AudioOut& audio) = 0;
+
+  // Steps one stream: decodes its next packet, reading past packets of the
+  // other stream, which are held for their own steps, one packet per call.
+  // Muxes put pictures well ahead of their sound (or the other way round);
+  // this way each stream is decoded as far as its own consumer needs. kEnd
+  // once the stream is drained (at once for a stream the movie lacks);
+  // kHeld when the held packets reached their bound.
+  virtual Step NextOf(MovieStream wanted, const VideoOut& video, const AudioOut& audio) = 0;
 };
 
 }  // namespace pf

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,8 +20,9 @@ namespace {
 
 // Pictures decoded ahead of the clock, and the sound kept ahead of the mixer.
 constexpr size_t kQueuedPictures = 4;
-constexpr size_t kSoundFrames = MovieAudioStream::kRate;  // one second
-constexpr size_t kSoundChunk = 8192;                      // room wanted before the next packet
+constexpr size_t kSoundFrames = MovieAudioStream::kRate;      // one second
+constexpr size_t kSoundChunk = 8192;                          // room wanted before the next packet
+constexpr size_t kSoundMargin = MovieAudioStream::kRate / 4;  // queued sound that lets pictures go first
 // The longest the worker sleeps before it looks at the clock again.
 constexpr auto kPollStep = std::chrono::milliseconds(4);
 
@@ -56,8 +58,10 @@ struct MoviePlayer::Impl {
   std::condition_variable wake;
   Mode mode = Mode::kStopped;
   bool quit = false;
-  bool finished = false;  // the end or an error was queued
-  bool decoder_done = false;
+  bool finished = false;      // the end or an error was queued
+  bool decoder_done = false;  // every stream decoded to its end, or a failure
+  bool sound_done = false;
+  bool pictures_done = false;
   bool decoder_failed = false;
   int64_t clock_base_us = 0;  // movie time before the current run
   int64_t run_started_at = 0;
@@ -103,36 +107,96 @@ struct MoviePlayer::Impl {
     return decoder_done && pictures.empty() && pending_sound.empty() && (!sound || sound->Queued() == 0);
   }
 
-  // One packet's worth of decoding, with the lock released around the
-  // decoder (only this thread touches it).
-  void DecodeOne(std::unique_lock<std::mutex>& lock) {
+  // One packet's worth of decoding of `wanted` (any stream, in file order,
+  // when unset), with the lock released around the decoder (only this
+  // thread touches it).
+  MovieDecoder::Step DecodeOne(std::unique_lock<std::mutex>& lock, std::optional<MovieStream> wanted) {
     int32_t width = 0, height = 0;
     if (outputs.video) outputs.video->TargetSize(&width, &height);
     lock.unlock();
     decoder->SetVideoTarget(width, height);
     std::vector<Picture> decoded;
     std::vector<int16_t> samples;
-    const MovieDecoder::Step step = decoder->Next(
-        [&](const uint8_t* pixels, int32_t w, int32_t h, int32_t pitch, int64_t pts_us) {
-          Picture picture;
-          picture.width = w;
-          picture.height = h;
-          picture.pitch = pitch;
-          picture.pts_us = pts_us;
-          if (outputs.video) picture.pixels.assign(pixels, pixels + static_cast<size_t>(pitch) * h);
-          decoded.push_back(std::move(picture));
-        },
-        [&](const int16_t* data, size_t frames) {
-          if (sound) samples.insert(samples.end(), data, data + frames * 2);
-        });
+    const MovieDecoder::VideoOut video_out = [&](const uint8_t* pixels, int32_t w, int32_t h, int32_t pitch,
+                                                 int64_t pts_us) {
+      Picture picture;
+      picture.width = w;
+      picture.height = h;
+      picture.pitch = pitch;
+      picture.pts_us = pts_us;
+      if (outputs.video) picture.pixels.assign(pixels, pixels + static_cast<size_t>(pitch) * h);
+      decoded.push_back(std::move(picture));
+    };
+    const MovieDecoder::AudioOut audio_out = [&](const int16_t* data, size_t frames) {
+      if (sound) samples.insert(samples.end(), data, data + frames * 2);
+    };
+    const MovieDecoder::Step step =
+        wanted ? decoder->NextOf(*wanted, video_out, audio_out) : decoder->Next(video_out, audio_out);
     lock.lock();
     for (Picture& picture : decoded) pictures.push_back(std::move(picture));
     pending_sound.insert(pending_sound.end(), samples.begin(), samples.end());
-    if (step == MovieDecoder::Step::kEnd) decoder_done = true;
     if (step == MovieDecoder::Step::kError) {
       decoder_done = true;
       decoder_failed = true;
     }
+    return step;
+  }
+
+  bool WantsSoundLocked() const {
+    return sound && !sound_done && pending_sound.empty() && sound->Room() >= kSoundChunk;
+  }
+  bool WantsPicturesLocked() const {
+    return decoder->has_video() && !pictures_done && pictures.size() < kQueuedPictures;
+  }
+
+  MovieDecoder::Step StepSound(std::unique_lock<std::mutex>& lock) {
+    const MovieDecoder::Step step = DecodeOne(lock, MovieStream::kAudio);
+    // Sound again after a stretch without: the clock is the sound again.
+    if (!pending_sound.empty() && !sound_done) sound->SetSilenceCounts(false);
+    if (step == MovieDecoder::Step::kEnd) EndSoundLocked();
+    return step;
+  }
+
+  MovieDecoder::Step StepPictures(std::unique_lock<std::mutex>& lock) {
+    const MovieDecoder::Step step = DecodeOne(lock, MovieStream::kVideo);
+    if (step == MovieDecoder::Step::kEnd) EndPicturesLocked();
+    return step;
+  }
+
+  // The sound is the clock and is decoded whenever its ring has room, the
+  // pictures while fewer than a few wait; each stream reads past the other's
+  // packets as far as it needs (held: as far as it may). The pictures go
+  // first while the ring holds a good margin of sound: they have the
+  // smaller lead. Answers whether anything was stepped.
+  bool DecodeWanted(std::unique_lock<std::mutex>& lock) {
+    if (decoder_done) return false;
+    if (!sound && !decoder->has_video()) {
+      // Nothing is decoded (sound without a mixer): read to the end.
+      if (DecodeOne(lock, std::nullopt) == MovieDecoder::Step::kEnd) decoder_done = true;
+      return true;
+    }
+    const bool wants_sound = WantsSoundLocked();
+    const bool wants_pictures = WantsPicturesLocked();
+    const bool sound_first = wants_sound && (!wants_pictures || sound->Queued() < kSoundMargin);
+    if (sound_first && StepSound(lock) != MovieDecoder::Step::kHeld) return true;
+    if (wants_pictures && StepPictures(lock) != MovieDecoder::Step::kHeld) return true;
+    if (wants_sound && !sound_first && StepSound(lock) != MovieDecoder::Step::kHeld) return true;
+    // The sound cannot be had before more pictures are taken, and as many
+    // as may wait already do: the clock runs on through the silence so that
+    // they come due.
+    if (wants_sound) sound->SetSilenceCounts(true);
+    return false;
+  }
+
+  // No more sound is coming: the clock runs on with the mixer's time.
+  void EndSoundLocked() {
+    sound_done = true;
+    sound->SetSilenceCounts(true);
+    decoder_done = pictures_done || !decoder->has_video();
+  }
+  void EndPicturesLocked() {
+    pictures_done = true;
+    decoder_done = sound_done || !sound;
   }
 
   // Pictures and sound are decoded ahead while there is room, also before
@@ -167,11 +231,8 @@ struct MoviePlayer::Impl {
         QueueEventLocked(kMovieEventComplete);
         continue;
       }
-      const bool room = !decoder_done && pictures.size() < kQueuedPictures && pending_sound.empty() &&
-                        (!sound || sound->Room() >= kSoundChunk);
-      if (room) {
-        DecodeOne(lock);
-      } else if (running) {
+      if (DecodeWanted(lock)) continue;
+      if (running) {
         wake.wait_for(lock, kPollStep);
       } else {
         wake.wait(lock);

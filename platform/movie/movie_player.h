@@ -1,7 +1,8 @@
 // Plays one movie from an engine stream: one worker thread demuxes and
 // decodes, shows each picture when the movie's clock reaches it and feeds the
-// sound to the mixer as a stream of its own. The clock is the sound the mixer
-// has taken while running, or, without sound, the given clock while running.
+// sound to the mixer as a stream of its own. The clock is the movie's sound
+// the mixer has played while running (and the mixer's time once the sound
+// has ended), or, without sound, the given clock while running.
 //
 // Run starts or resumes, Pause holds, Stop holds and hides the picture with
 // the position kept. The end of every stream, and any read, demux or decode

@@ -31,7 +31,48 @@ std::vector<uint8_t> WrapInCdxa(const std::vector<uint8_t>& mpg) {
   return out;
 }
 
+std::vector<uint8_t> EncodeOrAbort(const pf::MovieEncodeSpec& spec, MovieFixture kind) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!pf::EncodeMovie(spec, &bytes, &error)) {
+    std::fprintf(stderr, "movie fixture %s (%s): %s\n", MovieFixtureExtension(kind), spec.muxer.c_str(), error.c_str());
+    std::abort();
+  }
+  return kind == MovieFixture::kDat ? WrapInCdxa(bytes) : bytes;
+}
+
 }  // namespace
+
+double MovieFixtureToneHz(int32_t index) {
+  return 500.0 + 200.0 * static_cast<double>(static_cast<uint32_t>(index) % kMovieFixtureTones);
+}
+
+std::vector<uint8_t> WriteToneTrackingMovie(MovieFixture kind, const char* muxer, int32_t width, int32_t height,
+                                            int32_t frames) {
+  pf::MovieEncodeSpec spec;
+  spec.muxer = muxer;
+  spec.width = width;
+  spec.height = height;
+  spec.frames = frames;
+  spec.frames_per_second = kMovieFixtureRate;
+  spec.colour = MovieFixtureColour;
+  spec.tone_hz_of_picture = MovieFixtureToneHz;
+  return EncodeOrAbort(spec, kind);
+}
+
+std::vector<uint8_t> WriteMovieWithPicturesAlone(int32_t pictures) {
+  std::vector<uint8_t> bytes = WriteMovieFixture(MovieFixture::kMpg);
+  pf::MovieEncodeSpec spec;
+  spec.audio = pf::MovieEncodeSpec::Audio::kNone;
+  spec.width = 16;
+  spec.height = 16;
+  spec.frames = pictures;
+  spec.frames_per_second = kMovieFixtureRate;
+  spec.colour = MovieFixtureColour;
+  const std::vector<uint8_t> alone = EncodeOrAbort(spec, MovieFixture::kMpg);
+  bytes.insert(bytes.end(), alone.begin(), alone.end());
+  return bytes;
+}
 
 uint32_t MovieFixtureColour(int32_t index) {
   static constexpr uint32_t kColours[] = {0xE02020, 0x20E020, 0x2020E0, 0xE0E020,
@@ -87,13 +128,7 @@ std::vector<uint8_t> WriteMovieFixture(MovieFixture kind, int32_t frames) {
       spec.audio = Spec::Audio::kPcm16;
       break;
   }
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!pf::EncodeMovie(spec, &bytes, &error)) {
-    std::fprintf(stderr, "movie fixture %s: %s\n", MovieFixtureExtension(kind), error.c_str());
-    std::abort();
-  }
-  return kind == MovieFixture::kDat ? WrapInCdxa(bytes) : bytes;
+  return EncodeOrAbort(spec, kind);
 }
 
 }  // namespace qvrtest

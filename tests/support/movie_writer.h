@@ -27,6 +27,23 @@ inline constexpr double kMovieFixtureToneHz = 1000.0;
 // The colour of picture n, 0xRRGGBB: eight far-apart colours in turn.
 uint32_t MovieFixtureColour(int32_t index);
 
+// The tone's pitch while picture n is due: eight pitches of whole hundreds
+// of hertz, one for each colour, so that 10 ms of sound tells the colour.
+double MovieFixtureToneHz(int32_t index);
+inline constexpr int32_t kMovieFixtureTones = 8;
+
+// A system stream (kMpg, or kDat behind the RIFF header) of `frames`
+// pictures of the fixture colours whose tone follows the pictures
+// (MovieFixtureToneHz). `muxer` is "mpeg", or "vcd" for a Video CD's layout,
+// which puts pictures well ahead of their sound. Aborts as WriteMovieFixture.
+std::vector<uint8_t> WriteToneTrackingMovie(MovieFixture kind, const char* muxer, int32_t width, int32_t height,
+                                            int32_t frames);
+
+// The kMpg fixture (a second with sound) followed by another system stream
+// of `pictures` 16 x 16 pictures of the fixture colours and no sound: a long
+// stretch of one stream alone. The times start again at the seam.
+std::vector<uint8_t> WriteMovieWithPicturesAlone(int32_t pictures);
+
 // A fixture of `frames` pictures (and as long a tone); aborts the test
 // program when the encoders refuse (no fixture, no test).
 std::vector<uint8_t> WriteMovieFixture(MovieFixture kind, int32_t frames = kMovieFixtureRate);

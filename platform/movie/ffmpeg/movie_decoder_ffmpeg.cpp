@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,15 @@ constexpr int64_t kAnalyzeMicros = 2 * 1000 * 1000;
 // Damaged packets a decoder may refuse one after another before the movie
 // counts as broken.
 constexpr int kBadPacketsInARow = 64;
+// Packets of one stream held while the other one is read ahead: far more
+// than any mux puts between a picture and its sound (a second or two), and a
+// bound on what a file that holds only one stream for long can make us keep.
+constexpr int64_t kHeldPackets = 4096;
+constexpr int64_t kHeldBytes = 16 << 20;
+// What ReadPacket answers besides the stream of a packet.
+constexpr int kReadOther = -1;
+constexpr int kReadEnd = -2;
+constexpr int kReadFailed = -3;
 constexpr int kOutRate = 44100;
 // Sound beyond these is no movie's.
 constexpr int kMaxRate = 384000;
@@ -143,6 +153,7 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   int32_t video_height() const override;
   void SetVideoTarget(int32_t width, int32_t height) override;
   Step Next(const VideoOut& video, const AudioOut& audio) override;
+  Step NextOf(MovieStream wanted, const VideoOut& video, const AudioOut& audio) override;
 
  private:
   std::unique_ptr<State> state_;
@@ -175,10 +186,20 @@ struct FfmpegMovieDecoder::State {
   int64_t next_video_us = 0;  // for pictures without a time
   int64_t frame_step_us = 40000;
   int bad_packets = 0;
-  bool drained = false;
+  // Packets of one stream read while the other was wanted, oldest first,
+  // for the steps that want their stream.
+  std::deque<AVPacket*> held[2];
+  int64_t held_packets = 0;
+  int64_t held_bytes = 0;
+  bool file_ended = false;
+  bool ended[2] = {false, false};  // the stream's decoder is drained
+  bool drained = false;            // every stream's is
   bool failed = false;
 
   ~State() {
+    for (std::deque<AVPacket*>& queue : held) {
+      for (AVPacket*& p : queue) av_packet_free(&p);
+    }
     sws_freeContext(scaler);
     sws_freeContext(converter);
     av_frame_free(&scaled);
@@ -311,16 +332,102 @@ struct FfmpegMovieDecoder::State {
     }
   }
 
+  static size_t Index(MovieStream kind) { return kind == MovieStream::kVideo ? 0 : 1; }
+  std::deque<AVPacket*>& Held(MovieStream kind) { return held[Index(kind)]; }
+  bool Ended(MovieStream kind) const { return ended[Index(kind)]; }
+  AVCodecContext* Codec(MovieStream kind) const { return kind == MovieStream::kVideo ? video.get() : audio.get(); }
+
+  // Reads the next packet into `packet`: the stream it belongs to (as an
+  // int of MovieStream), kReadOther for a stream no decoder takes (already
+  // dropped), kReadEnd at a clean end, kReadFailed (the decoder failed).
+  int ReadPacket() {
+    const int read = av_read_frame(format, packet);
+    if (read < 0) {
+      // A read the source could not serve, or any demuxer failure, is a
+      // broken stream; only a clean end drains the decoders.
+      if (read != AVERROR_EOF || adapter.read_failed) {
+        failed = true;
+        return kReadFailed;
+      }
+      file_ended = true;
+      return kReadEnd;
+    }
+    if (video && packet->stream_index == video_index) return static_cast<int>(MovieStream::kVideo);
+    if (audio && packet->stream_index == audio_index) return static_cast<int>(MovieStream::kAudio);
+    av_packet_unref(packet);
+    return kReadOther;
+  }
+
+  // Keeps the packet just read for a later step of its stream.
+  bool Hold(MovieStream kind) {
+    AVPacket* kept = av_packet_alloc();
+    if (!kept) {
+      av_packet_unref(packet);
+      failed = true;
+      return false;
+    }
+    av_packet_move_ref(kept, packet);
+    held_packets += 1;
+    held_bytes += kept->size;
+    Held(kind).push_back(kept);
+    return true;
+  }
+
+  Step DecodeHeld(MovieStream kind, const VideoOut& video_out, const AudioOut& audio_out) {
+    AVPacket* oldest = Held(kind).front();
+    Held(kind).pop_front();
+    held_packets -= 1;
+    held_bytes -= oldest->size;
+    av_packet_move_ref(packet, oldest);
+    av_packet_free(&oldest);
+    return Decode(kind, video_out, audio_out);
+  }
+
+  // Decodes the packet in `packet` and hands on what it gives.
+  Step Decode(MovieStream kind, const VideoOut& video_out, const AudioOut& audio_out) {
+    AVCodecContext* codec = Codec(kind);
+    const int sent = avcodec_send_packet(codec, packet);
+    av_packet_unref(packet);
+    if (sent == AVERROR_INVALIDDATA) {
+      if (++bad_packets > kBadPacketsInARow) {
+        failed = true;
+        return Step::kError;
+      }
+      return Step::kMore;
+    }
+    if (sent < 0 && sent != AVERROR(EAGAIN)) {
+      failed = true;
+      return Step::kError;
+    }
+    bad_packets = 0;
+    if (!Receive(codec, kind == MovieStream::kVideo, video_out, audio_out)) {
+      failed = true;
+      return Step::kError;
+    }
+    return Step::kMore;
+  }
+
+  // The stream's last pictures or sound, after its last packet.
+  Step DrainStream(MovieStream kind, const VideoOut& video_out, const AudioOut& audio_out) {
+    AVCodecContext* codec = Codec(kind);
+    if (!codec || Ended(kind)) return Step::kEnd;
+    ended[Index(kind)] = true;
+    const bool is_video = kind == MovieStream::kVideo;
+    const bool ok = avcodec_send_packet(codec, nullptr) >= 0 && Receive(codec, is_video, video_out, audio_out) &&
+                    (is_video || EmitAudio(audio_out, true));
+    if (!ok) {
+      failed = true;
+      return Step::kError;
+    }
+    return Step::kEnd;
+  }
+
   Step Drain(const VideoOut& video_out, const AudioOut& audio_out) {
     drained = true;
-    bool ok = true;
-    if (video) ok = avcodec_send_packet(video.get(), nullptr) >= 0 && Receive(video.get(), true, video_out, audio_out);
-    if (audio && ok) {
-      ok = avcodec_send_packet(audio.get(), nullptr) >= 0 && Receive(audio.get(), false, video_out, audio_out) &&
-           EmitAudio(audio_out, true);
+    for (const MovieStream kind : {MovieStream::kVideo, MovieStream::kAudio}) {
+      if (DrainStream(kind, video_out, audio_out) == Step::kError) return Step::kError;
     }
-    if (!ok) failed = true;
-    return ok ? Step::kEnd : Step::kError;
+    return Step::kEnd;
   }
 };
 
@@ -421,47 +528,31 @@ MovieDecoder::Step FfmpegMovieDecoder::Next(const VideoOut& video, const AudioOu
   State& s = *state_;
   if (s.failed) return Step::kError;
   if (s.drained) return Step::kEnd;
-  const int read = av_read_frame(s.format, s.packet);
-  if (read < 0) {
-    // A read the source could not serve, or any demuxer failure, is a
-    // broken stream; only a clean end drains the decoders.
-    if (read != AVERROR_EOF || s.adapter.read_failed) {
-      s.failed = true;
-      return Step::kError;
-    }
-    return s.Drain(video, audio);
+  // Packets held by earlier steps of one stream go first.
+  for (const MovieStream kind : {MovieStream::kVideo, MovieStream::kAudio}) {
+    if (!s.Held(kind).empty()) return s.DecodeHeld(kind, video, audio);
   }
-  AVCodecContext* codec = nullptr;
-  bool is_video = false;
-  if (s.packet->stream_index == s.video_index) {
-    codec = s.video.get();
-    is_video = true;
-  } else if (s.packet->stream_index == s.audio_index) {
-    codec = s.audio.get();
-  }
-  if (!codec) {
-    av_packet_unref(s.packet);
-    return Step::kMore;
-  }
-  const int sent = avcodec_send_packet(codec, s.packet);
-  av_packet_unref(s.packet);
-  if (sent == AVERROR_INVALIDDATA) {
-    if (++s.bad_packets > kBadPacketsInARow) {
-      s.failed = true;
-      return Step::kError;
-    }
-    return Step::kMore;
-  }
-  if (sent < 0 && sent != AVERROR(EAGAIN)) {
-    s.failed = true;
-    return Step::kError;
-  }
-  s.bad_packets = 0;
-  if (!s.Receive(codec, is_video, video, audio)) {
-    s.failed = true;
-    return Step::kError;
-  }
-  return Step::kMore;
+  const int read = s.ReadPacket();
+  if (read == kReadFailed) return Step::kError;
+  if (read == kReadEnd) return s.Drain(video, audio);
+  if (read == kReadOther) return Step::kMore;
+  return s.Decode(static_cast<MovieStream>(read), video, audio);
+}
+
+MovieDecoder::Step FfmpegMovieDecoder::NextOf(MovieStream wanted, const VideoOut& video, const AudioOut& audio) {
+  State& s = *state_;
+  if (s.failed) return Step::kError;
+  if (!s.Codec(wanted) || s.Ended(wanted)) return Step::kEnd;
+  if (!s.Held(wanted).empty()) return s.DecodeHeld(wanted, video, audio);
+  if (s.file_ended) return s.DrainStream(wanted, video, audio);
+  if (s.held_packets >= kHeldPackets || s.held_bytes >= kHeldBytes) return Step::kHeld;
+  const int read = s.ReadPacket();
+  if (read == kReadFailed) return Step::kError;
+  if (read == kReadEnd) return s.DrainStream(wanted, video, audio);
+  if (read == kReadOther) return Step::kMore;
+  const auto kind = static_cast<MovieStream>(read);
+  if (kind == wanted) return s.Decode(kind, video, audio);
+  return s.Hold(kind) ? Step::kMore : Step::kError;
 }
 
 }  // namespace

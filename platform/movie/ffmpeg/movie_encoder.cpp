@@ -183,6 +183,7 @@ struct Job {
     const int64_t total = static_cast<int64_t>(spec.frames) * spec.sample_rate / spec.frames_per_second;
     const int chunk = audio.context->frame_size > 0 ? audio.context->frame_size : 1024;
     int64_t done = 0;
+    double phase = 0;
     while (done < total) {
       const int n = audio.context->frame_size > 0 ? chunk : static_cast<int>(std::min<int64_t>(chunk, total - done));
       av_frame_unref(frame);
@@ -194,8 +195,12 @@ struct Job {
       if (av_frame_get_buffer(frame, 0) < 0) return Fail("out of memory");
       auto* samples = reinterpret_cast<int16_t*>(frame->data[0]);
       for (int i = 0; i < n; ++i) {
-        const double t = static_cast<double>(done + i) / spec.sample_rate;
-        const double value = done + i < total ? std::sin(2 * M_PI * spec.tone_hz * t) * spec.tone_amplitude : 0.0;
+        const int64_t at = done + i;
+        const auto picture = static_cast<int32_t>(at * spec.frames_per_second / spec.sample_rate);
+        const double hz = spec.tone_hz_of_picture ? spec.tone_hz_of_picture(picture) : spec.tone_hz;
+        // The phase runs on across changes of pitch: no click at a change.
+        const double value = at < total ? std::sin(phase) * spec.tone_amplitude : 0.0;
+        phase = std::fmod(phase + 2 * M_PI * hz / spec.sample_rate, 2 * M_PI);
         const auto s = static_cast<int16_t>(std::lround(value * 32767));
         samples[i * 2] = s;
         samples[i * 2 + 1] = s;

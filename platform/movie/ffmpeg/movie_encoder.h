@@ -13,8 +13,9 @@ namespace pf {
 struct MovieEncodeSpec {
   enum class Video { kNone, kMpeg1, kMpeg4 };
   enum class Audio { kNone, kMp2, kPcm16 };
-  // The muxer: "mpeg" (system stream), "mpeg1video" and "mp2" (elementary
-  // streams), "avi", "mov", "wav".
+  // The muxer: "mpeg" (system stream), "vcd" (a system stream laid out as
+  // on a Video CD), "mpeg1video" and "mp2" (elementary streams), "avi",
+  // "mov", "wav".
   std::string muxer = "mpeg";
   Video video = Video::kMpeg1;
   Audio audio = Audio::kMp2;
@@ -25,6 +26,9 @@ struct MovieEncodeSpec {
   // The colour of picture n as 0xRRGGBB; unset: a moving texture instead.
   std::function<uint32_t(int32_t)> colour;
   double tone_hz = 440.0;
+  // The tone's pitch while picture n is due, so that what is heard tells
+  // which picture it belongs to; unset: tone_hz throughout.
+  std::function<double(int32_t)> tone_hz_of_picture;
   double tone_amplitude = 0.5;  // of full scale
   int32_t sample_rate = 44100;
   int32_t video_bit_rate = 0;  // 0: the encoder's default

@@ -1,0 +1,245 @@
+// A movie's sound keeps with its pictures whatever the mux puts first. The
+// fixture's tone changes pitch with every picture, so the mixed output tells
+// when each picture's sound was heard; the sink notes how much sound had been
+// mixed when each picture was shown. The mixer is rendered at the pace of a
+// sound card.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/mixer_device.h"
+#include "platform/movie/movie_player.h"
+#include "tests/platform/movie/movie_test_sources.h"
+#include "tests/support/movie_writer.h"
+
+namespace qvrtest {
+namespace {
+
+constexpr size_t kRenderFrames = 441;  // 10 ms
+constexpr double kFramesPerMs = 44.1;
+constexpr int64_t kPictureUs = 1000000 / kMovieFixtureRate;
+
+// Notes the mixed frames at each picture's showing.
+class ShowTimeSink : public pf::MovieVideoSink {
+ public:
+  explicit ShowTimeSink(const std::atomic<uint64_t>* mixed) : mixed_(mixed) {}
+  void TargetSize(int32_t* width, int32_t* height) override {
+    *width = 32;
+    *height = 24;
+  }
+  void ShowFrame(const uint8_t*, int32_t, int32_t, int32_t, int64_t pts_us) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shown_at_.push_back(mixed_->load());
+    if (shown_at_.size() == 1) first_pts_us_ = pts_us;
+  }
+  void Hide() override {}
+  std::vector<uint64_t> shown_at() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shown_at_;
+  }
+
+  // Whether every picture the clock has made due is shown, taking the
+  // pictures to follow the first at the fixture's rate.
+  bool CaughtUp(int64_t clock_us) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (shown_at_.empty()) return clock_us < kPictureUs;
+    const int64_t due = (clock_us - first_pts_us_) / kPictureUs + 1;
+    return static_cast<int64_t>(shown_at_.size()) >= due;
+  }
+
+ private:
+  const std::atomic<uint64_t>* mixed_;
+  mutable std::mutex mutex_;
+  std::vector<uint64_t> shown_at_;
+  int64_t first_pts_us_ = 0;
+};
+
+// The fixture tone (0 to 7) that fills the 10 ms of the left channel from
+// `first`, or -1 when none does (silence, or a change of pitch inside). The
+// fixture's pitches are whole hundreds of hertz, a whole number of cycles in
+// 10 ms, so each one's power is apart from the others'.
+int ToneAt(const std::vector<int16_t>& stereo, size_t first) {
+  std::array<double, kMovieFixtureTones> power{};
+  double total = 0;
+  for (int tone = 0; tone < kMovieFixtureTones; ++tone) {
+    const double step = 2 * M_PI * MovieFixtureToneHz(tone) / 44100.0;
+    double re = 0, im = 0;
+    for (size_t i = 0; i < kRenderFrames; ++i) {
+      const double s = stereo[(first + i) * 2];
+      re += s * std::cos(step * static_cast<double>(i));
+      im += s * std::sin(step * static_cast<double>(i));
+    }
+    power[tone] = re * re + im * im;
+  }
+  for (size_t i = 0; i < kRenderFrames; ++i) {
+    const double s = stereo[(first + i) * 2];
+    total += s * s;
+  }
+  int best = 0;
+  for (int tone = 1; tone < kMovieFixtureTones; ++tone) {
+    if (power[tone] > power[best]) best = tone;
+  }
+  // A pure tone's power is N/2 times the window's energy; most of it in one
+  // pitch means that pitch fills the window.
+  return power[best] > 0.6 * total * kRenderFrames / 2 && total > 0 ? best : -1;
+}
+
+// The frame at which each picture's pitch starts to be heard, in picture
+// order: where a 10 ms window first holds mostly that pitch, plus half a
+// window. -1 where it is never heard.
+std::vector<int64_t> ToneStarts(const std::vector<int16_t>& stereo, int32_t pictures) {
+  constexpr size_t kStride = 22;
+  std::vector<int64_t> starts(static_cast<size_t>(pictures), -1);
+  const size_t frames = stereo.size() / 2;
+  size_t at = 0;
+  for (int32_t picture = 0; picture < pictures; ++picture) {
+    const int want = picture % kMovieFixtureTones;
+    for (; at + kRenderFrames <= frames; at += kStride) {
+      if (ToneAt(stereo, at) == want) {
+        starts[static_cast<size_t>(picture)] = static_cast<int64_t>(at + kRenderFrames / 2);
+        break;
+      }
+    }
+  }
+  return starts;
+}
+
+// The longest run of near-silent frames between the first and the last
+// loud one: a tone passes zero in far less than a millisecond.
+size_t LongestGap(const std::vector<int16_t>& stereo) {
+  constexpr int kQuiet = 300, kLoud = 4000;
+  const size_t frames = stereo.size() / 2;
+  size_t first = frames, last = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    if (std::abs(stereo[i * 2]) >= kLoud) {
+      first = std::min(first, i);
+      last = i;
+    }
+  }
+  size_t longest = 0, run = 0;
+  for (size_t i = first; i <= last && i < frames; ++i) {
+    run = std::abs(stereo[i * 2]) < kQuiet ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+struct SyncCase {
+  MovieFixture kind;
+  const char* muxer;
+  int32_t width, height;
+};
+
+void PrintTo(const SyncCase& c, std::ostream* out) {
+  *out << MovieFixtureExtension(c.kind) << " " << c.muxer << " " << c.width << "x" << c.height;
+}
+
+class MovieSyncTest : public ::testing::TestWithParam<SyncCase> {};
+
+TEST_P(MovieSyncTest, EachPicturesSoundIsHeardWithinFortyMillisecondsOfItsShowingWithoutGaps) {
+  constexpr int32_t kPictures = 50;
+  const SyncCase& c = GetParam();
+  MemoryMovieSource source(WriteToneTrackingMovie(c.kind, c.muxer, c.width, c.height, kPictures));
+  std::atomic<uint64_t> mixed{0};
+  ShowTimeSink sink(&mixed);
+  pf::MixerDevice mixer;
+  mixer.SetCapture(true);
+  pf::MoviePlayer::Outputs outputs;
+  outputs.video = &sink;
+  outputs.mixer = &mixer;
+  std::string error;
+  const pf::MovieContainer container =
+      c.kind == MovieFixture::kDat ? pf::MovieContainer::kVideoCd : pf::MovieContainer::kMpegProgram;
+  auto player = pf::MoviePlayer::Open(&source, container, outputs, &error);
+  ASSERT_NE(player, nullptr) << error;
+  ASSERT_TRUE(player->has_audio());
+  player->Run();
+  // A sound card's pace: 10 ms of sound every 10 ms, for the movie's two
+  // seconds and a bound beyond. What is measured is the player's timing, not
+  // the machine's: on a loaded machine its worker may not run for a while,
+  // so the card also waits (a bounded while) for the pictures the clock has
+  // made due.
+  int32_t event = 0;
+  for (int step = 0; step < 500 && event == 0; ++step) {
+    int16_t out[kRenderFrames * 2];
+    mixer.Render(out, kRenderFrames);
+    mixed.fetch_add(kRenderFrames);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int wait = 0; wait < 50 && !sink.CaughtUp(player->clock_us()); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    pf::MovieEvent got;
+    if (player->GetEvent(&got)) event = got.code;
+  }
+  player.reset();
+  ASSERT_EQ(event, pf::kMovieEventComplete);
+
+  const std::vector<uint64_t> shown_at = sink.shown_at();
+  const std::vector<int16_t> heard = mixer.TakeCaptured();
+  ASSERT_EQ(shown_at.size(), static_cast<size_t>(kPictures));
+  const std::vector<int64_t> starts = ToneStarts(heard, kPictures);
+  // Each picture's sound against its showing. The demuxer gives a picture
+  // now and then the time stamp of the next one (at 320 x 240 one in fifty):
+  // that picture alone shows a frame late, which is no lag of the sound.
+  std::vector<double> lags_ms;
+  for (size_t i = 0; i < shown_at.size(); ++i) {
+    ASSERT_GE(starts[i], 0) << "the sound of picture " << i << " is never heard";
+    const double lag_ms = static_cast<double>(starts[i] - static_cast<int64_t>(shown_at[i])) / kFramesPerMs;
+    EXPECT_LE(std::abs(lag_ms), 80.0) << "picture " << i << ": its sound comes " << lag_ms << " ms after it";
+    lags_ms.push_back(lag_ms);
+  }
+  const auto beyond = std::count_if(lags_ms.begin(), lags_ms.end(), [](double lag) { return std::abs(lag) > 40.0; });
+  EXPECT_LE(beyond, 1) << "pictures whose sound is more than 40 ms off";
+  std::nth_element(lags_ms.begin(), lags_ms.begin() + kPictures / 2, lags_ms.end());
+  EXPECT_LE(std::abs(lags_ms[kPictures / 2]), 40.0) << "the sound's lag behind the pictures, in ms";
+  EXPECT_LT(LongestGap(heard), static_cast<size_t>(kFramesPerMs)) << "the sound breaks off";
+}
+
+TEST(MovieSoundStretchTest, PicturesWithoutSoundForLongerThanTheReadAheadStillPlayToTheEnd) {
+  // The sound cannot be read ahead past so many pictures: the clock must run
+  // on through the silence, or the pictures would wait for it for ever.
+  constexpr int32_t kAlone = 5000;
+  MemoryMovieSource source(WriteMovieWithPicturesAlone(kAlone));
+  RecordingVideoSink sink(16, 16);
+  pf::MixerDevice mixer;
+  pf::MoviePlayer::Outputs outputs;
+  outputs.video = &sink;
+  outputs.mixer = &mixer;
+  std::string error;
+  auto player = pf::MoviePlayer::Open(&source, pf::MovieContainer::kMpegProgram, outputs, &error);
+  ASSERT_NE(player, nullptr) << error;
+  player->Run();
+  // A second of sound per step, far faster than real time: over 200 s of
+  // movie in a few seconds.
+  std::vector<int16_t> out(44100 * 2);
+  int32_t event = 0;
+  for (int step = 0; step < 1500 && event == 0; ++step) {
+    mixer.Render(out.data(), 44100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    pf::MovieEvent got;
+    if (player->GetEvent(&got)) event = got.code;
+  }
+  EXPECT_EQ(event, pf::kMovieEventComplete);
+  EXPECT_GE(sink.shown().size(), static_cast<size_t>(kAlone));
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemStreams, MovieSyncTest,
+                         ::testing::Values(SyncCase{MovieFixture::kDat, "vcd", 64, 48},
+                                           SyncCase{MovieFixture::kMpg, "mpeg", 64, 48},
+                                           SyncCase{MovieFixture::kDat, "vcd", 320, 240}),
+                         [](const ::testing::TestParamInfo<SyncCase>& info) {
+                           return std::string(info.param.muxer) + "_" + std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
+
+}  // namespace
+}  // namespace qvrtest
