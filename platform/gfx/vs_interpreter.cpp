@@ -113,6 +113,7 @@ bool VsProgram::Decode(const uint32_t* tokens, size_t count) {
         if (mod != 0 && mod != kSrcModNegate) return false;
         o.negate = mod == kSrcModNegate;
         o.relative = (v & kRelativeAddress) != 0;
+        o.plain = !o.negate && o.swizzle[0] == 0 && o.swizzle[1] == 1 && o.swizzle[2] == 2 && o.swizzle[3] == 3;
       }
       // The matrix of a matrix instruction spans the following registers.
       if (IsMatrixOp(op) && !ins.src[1].relative) {
@@ -126,24 +127,48 @@ bool VsProgram::Decode(const uint32_t* tokens, size_t count) {
     code.push_back(ins);
   }
   code_ = std::move(code);
+  temps_used_ = 0;
+  writes_colours_ = false;
+  for (const Instruction& ins : code_) {
+    writes_colours_ |= ins.dst.type == Reg::AttrOut;
+    if (ins.dst.type == Reg::Temp) temps_used_ = std::max<uint32_t>(temps_used_, ins.dst.index + 1u);
+    for (int s = 0; s < 3; ++s) {
+      const Operand& o = ins.src[s];
+      if (s >= SourceCount(ins.op) || o.type != Reg::Temp) continue;
+      const uint32_t rows = s == 1 && IsMatrixOp(ins.op) ? static_cast<uint32_t>(MatrixRows(ins.op)) : 1u;
+      temps_used_ = std::max<uint32_t>(temps_used_, o.index + rows);
+    }
+  }
   // An empty program is still a program: it leaves every output at its default.
   if (code_.empty()) code_.push_back(Instruction{Op::Nop, {}, {}});
   return true;
 }
 
+namespace {
+
+// What a vertex holds before its program runs: every output the program
+// leaves unwritten keeps these.
+constexpr VsOutput kDefaultOutput = {
+    {0, 0, 0, 1},
+    {1, 1, 1, 1},  // oD0: opaque white
+    {0, 0, 0, 0},  // oD1: transparent black
+    {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}},
+    1.0f,  // no fog
+    1.0f};
+
+}  // namespace
+
 void VsProgram::Run(const float (*inputs)[4], const float* constants, uint32_t constant_count, VsOutput* out) const {
-  float temps[kTempCount][4] = {};
+  // Only the temporaries the program names are cleared: a read of one it
+  // never wrote sees 0, and the others are never touched. The outputs are
+  // written straight into `out`, which starts with the defaults; the fog and
+  // point size registers have four components where the vertex keeps one.
+  float temps[kTempCount][4];
+  if (temps_used_ > 0) std::memset(temps, 0, sizeof(float) * 4 * temps_used_);
+  *out = kDefaultOutput;
+  float fog[4] = {1, 0, 0, 1}, point_size[4] = {1, 0, 0, 1};
   int32_t a0 = 0;
-  float outputs[3 + 2 + kTexCoordOutCount][4];  // oPos, oFog, oPts, oD0, oD1, oT0-oT7
   static const float kZero[4] = {0, 0, 0, 0};
-  for (auto& o : outputs) {
-    o[0] = o[1] = o[2] = 0.0f;
-    o[3] = 1.0f;
-  }
-  outputs[RastOut::Fog][0] = 1.0f;
-  outputs[RastOut::PointSize][0] = 1.0f;
-  for (float& c : outputs[3]) c = 1.0f;  // oD0: opaque white
-  outputs[4][3] = 0.0f;                  // oD1: transparent black
 
   auto reg = [&](const Operand& o, int row) -> const float* {
     switch (o.type) {
@@ -156,17 +181,24 @@ void VsProgram::Run(const float (*inputs)[4], const float* constants, uint32_t c
       }
     }
   };
-  auto read = [&](const Operand& o, int row, float* v) {
+  // The operand's four values: the register itself when it is read as it
+  // stands, else swizzled and negated into `scratch`.
+  auto read = [&](const Operand& o, int row, float* scratch) -> const float* {
     const float* r = reg(o, row);
-    for (int k = 0; k < 4; ++k) v[k] = o.negate ? -r[o.swizzle[k]] : r[o.swizzle[k]];
+    if (o.plain) return r;
+    for (int k = 0; k < 4; ++k) scratch[k] = o.negate ? -r[o.swizzle[k]] : r[o.swizzle[k]];
+    return scratch;
   };
 
   for (const Instruction& ins : code_) {
-    float a[4], b[4], c[4], r[4] = {0, 0, 0, 0};
+    float sa[4], sb[4], sc[4], r[4] = {0, 0, 0, 0};
+    const float* a = sa;
+    const float* b = sb;
+    const float* c = sc;
     const int n = SourceCount(ins.op);
-    if (n >= 1) read(ins.src[0], 0, a);
-    if (n >= 2 && !IsMatrixOp(ins.op)) read(ins.src[1], 0, b);
-    if (n >= 3) read(ins.src[2], 0, c);
+    if (n >= 1) a = read(ins.src[0], 0, sa);
+    if (n >= 2 && !IsMatrixOp(ins.op)) b = read(ins.src[1], 0, sb);
+    if (n >= 3) c = read(ins.src[2], 0, sc);
     switch (ins.op) {
       case Op::Nop: continue;
       case Op::Mov: std::memcpy(r, a, sizeof r); break;
@@ -267,9 +299,16 @@ void VsProgram::Run(const float (*inputs)[4], const float* constants, uint32_t c
       case Op::M3x2: {
         const bool four = ins.op == Op::M4x4 || ins.op == Op::M4x3;
         const int rows = MatrixRows(ins.op);
+        const Operand& o = ins.src[1];
+        if (o.plain && o.type == Reg::Const && !o.relative && o.index + static_cast<uint32_t>(rows) <= constant_count) {
+          // The usual transform: rows of the constant file read in place.
+          const float* m = constants + o.index * 4;
+          for (int row = 0; row < rows; ++row) r[row] = four ? Dot4(a, m + 4 * row) : Dot3(a, m + 4 * row);
+          break;
+        }
         for (int row = 0; row < rows; ++row) {
-          read(ins.src[1], row, b);
-          r[row] = four ? Dot4(a, b) : Dot3(a, b);
+          const float* m = read(o, row, sb);
+          r[row] = four ? Dot4(a, m) : Dot3(a, m);
         }
         break;
       }
@@ -284,21 +323,28 @@ void VsProgram::Run(const float (*inputs)[4], const float* constants, uint32_t c
         a0 = std::isfinite(f) && std::fabs(f) < 1e6f ? static_cast<int32_t>(f) : 1 << 20;
         continue;
       }
-      case Reg::RastOut: dst = outputs[d.index]; break;
-      case Reg::AttrOut: dst = outputs[3 + d.index]; break;
-      default: dst = outputs[5 + d.index]; break;
+      case Reg::RastOut:
+        dst = d.index == RastOut::Position ? out->position : d.index == RastOut::Fog ? fog : point_size;
+        break;
+      case Reg::AttrOut: dst = d.index == 0 ? out->diffuse : out->specular; break;
+      default: dst = out->tex[d.index]; break;
     }
-    for (int k = 0; k < 4; ++k)
-      if (d.mask & (1u << k)) dst[k] = r[k];
+    if (d.mask == 0xF) {
+      std::memcpy(dst, r, sizeof r);
+    } else {
+      for (int k = 0; k < 4; ++k)
+        if (d.mask & (1u << k)) dst[k] = r[k];
+    }
   }
-  std::memcpy(out->position, outputs[RastOut::Position], 16);
-  for (int k = 0; k < 4; ++k) {
-    out->diffuse[k] = Saturate(outputs[3][k]);
-    out->specular[k] = Saturate(outputs[4][k]);
+  // The colours as the rasteriser takes them; the defaults already are.
+  if (writes_colours_) {
+    for (int k = 0; k < 4; ++k) {
+      out->diffuse[k] = Saturate(out->diffuse[k]);
+      out->specular[k] = Saturate(out->specular[k]);
+    }
   }
-  for (uint32_t t = 0; t < kTexCoordOutCount; ++t) std::memcpy(out->tex[t], outputs[5 + t], 16);
-  out->fog = outputs[RastOut::Fog][0];
-  out->point_size = outputs[RastOut::PointSize][0];
+  out->fog = fog[0];
+  out->point_size = point_size[0];
 }
 
 }  // namespace pf

@@ -50,6 +50,7 @@ class VsProgram {
     uint8_t swizzle[4] = {0, 1, 2, 3};
     bool negate = false;
     bool relative = false;
+    bool plain = true;  // xyzw and no negation: the register is read as it stands
     uint16_t index = 0;
   };
   struct Instruction {
@@ -58,6 +59,8 @@ class VsProgram {
     Operand src[3];
   };
   std::vector<Instruction> code_;
+  uint32_t temps_used_ = 0;  // temporaries below this index are named by the program
+  bool writes_colours_ = false;
 };
 
 }  // namespace pf

@@ -112,6 +112,43 @@ TEST(VsInterpreter, MatrixInstructionsUseFollowingRegisters) {
     for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(run.out.tex[t][k], want[t][k]) << "oT" << t << " " << k;
 }
 
+TEST(VsInterpreter, MatrixRowsPastTheGivenConstantsReadZero) {
+  // The caller's file can be shorter than the registers a program may name:
+  // the rows beyond it read (0, 0, 0, 0), the rows inside it as they are.
+  std::vector<uint32_t> tokens;
+  ASSERT_EQ(pf::AssembleVertexShader("vs.1.1\nm4x4 oT0, v0, c10\n", &tokens, nullptr), pf::Hr::Ok);
+  pf::VsProgram p;
+  ASSERT_TRUE(p.Decode(tokens.data(), tokens.size()));
+  float inputs[16][4] = {{1, 2, 3, 4}};
+  std::vector<float> constants(12 * 4, 1.0f);
+  pf::VsOutput out{};
+  p.Run(inputs, constants.data(), 12, &out);
+  const float want[4] = {10, 10, 0, 0};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(out.tex[0][k], want[k]) << k;
+}
+
+TEST(VsInterpreter, TemporariesStartAtZeroOnEveryVertex) {
+  // r1 is read before the program writes it: every vertex sees 0 there, not
+  // what the vertex before left.
+  std::vector<uint32_t> tokens;
+  ASSERT_EQ(pf::AssembleVertexShader("vs.1.1\nadd oT0, r1, v0\nmov r1, c0\nmov r5.y, c0\nadd oT1, r5, v0\n", &tokens,
+                                     nullptr),
+            pf::Hr::Ok);
+  pf::VsProgram p;
+  ASSERT_TRUE(p.Decode(tokens.data(), tokens.size()));
+  float inputs[16][4] = {{1, 2, 3, 4}};
+  std::vector<float> constants(96 * 4, 9.0f);
+  for (int vertex = 0; vertex < 2; ++vertex) {
+    pf::VsOutput out{};
+    p.Run(inputs, constants.data(), 96, &out);
+    const float want0[4] = {1, 2, 3, 4}, want1[4] = {1, 11, 3, 4};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(out.tex[0][k], want0[k]) << "vertex " << vertex << " component " << k;
+      EXPECT_EQ(out.tex[1][k], want1[k]) << "vertex " << vertex << " component " << k;
+    }
+  }
+}
+
 TEST(VsInterpreter, RelativeAddressingFloorsAndStaysInTheFile) {
   VsRun run;
   run.SetConst(5, 50, 0, 0, 0);
