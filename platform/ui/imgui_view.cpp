@@ -614,14 +614,17 @@ void DrawMenuItems(const std::vector<MenuEntry>& items, uint16_t& chosen) {
 
 }  // namespace
 
-bool ImGuiView::DrawMenuBar(const std::vector<MenuEntry>& menu, int32_t width, int32_t height, uint16_t& chosen) {
+bool ImGuiView::DrawMenuBar(const std::vector<MenuEntry>& menu, int32_t width, int32_t height, int32_t bar_height,
+                            uint16_t& chosen) {
   std::lock_guard<std::mutex> lock(g_imgui_mutex);
   State& s = *state_;
   chosen = 0;
+  // The frame spans the whole window, not only the bar: a drop-down opens
+  // below the bar, and ImGui keeps every menu inside the frame it is given.
   s.Begin(width, height);
   ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 padding = style.FramePadding;
-  style.FramePadding.y = std::max(0.0f, (static_cast<float>(height) - ImGui::GetFontSize()) / 2);
+  style.FramePadding.y = std::max(0.0f, (static_cast<float>(bar_height) - ImGui::GetFontSize()) / 2);
   bool open = false;
   if (ImGui::BeginMainMenuBar()) {
     DrawMenuItems(menu, chosen);

@@ -31,10 +31,12 @@ class ImGuiView {
 
   // One frame of a dialog filling the renderer's target.
   void DrawDialog(const DialogSnapshot& dialog, std::vector<DialogInput>& inputs);
-  // One frame of a menu bar `height` pixels high across the top, drawn over
-  // what the renderer holds; `chosen` gets the command picked (0 for none).
-  // True while a menu is open (the view wants the pointer).
-  bool DrawMenuBar(const std::vector<MenuEntry>& menu, int32_t width, int32_t height, uint16_t& chosen);
+  // One frame of a menu bar `bar_height` pixels high across the top of a
+  // `width` x `height` window, drawn over what the renderer holds; its menus
+  // open below it. `chosen` gets the command picked (0 for none). True while
+  // a menu is open (the view wants the pointer).
+  bool DrawMenuBar(const std::vector<MenuEntry>& menu, int32_t width, int32_t height, int32_t bar_height,
+                   uint16_t& chosen);
   // One empty frame (a reference for the cost of a frame).
   void DrawEmpty(int32_t width, int32_t height);
   // Where the pointer stands, for a view without a desktop window (which

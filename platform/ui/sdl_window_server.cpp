@@ -37,6 +37,10 @@ namespace pf {
 
 namespace {
 
+// How many frames a menu bar draws after input reached it, whatever the
+// game presents: enough for ImGui to open a menu and show it.
+constexpr int kMenuFramesAfterInput = 3;
+
 // The size of the virtual display of a headless run: large enough for any
 // game, so no start-up check fails for want of a screen.
 constexpr POINT kHeadlessScreen{1920, 1080};
@@ -95,6 +99,10 @@ class SdlWindowServer : public WindowServer {
     // Dialogs and menus, made when the window first needs them.
     std::shared_ptr<ImGuiView> view;
     bool menu_open = false;  // a menu of the bar is open: the pointer is the menu's
+    // Frames the bar still draws after input reached it: a click opens a
+    // menu a frame later and the menu shows one more frame after that, while
+    // a still game presents nothing that would draw them.
+    int menu_frames_due = 0;
   };
   struct Picture {
     int width = 0;
@@ -118,6 +126,8 @@ class SdlWindowServer : public WindowServer {
   HWND MenuBarOwner(HWND hwnd, const Native& n) const;
   ImGuiView* ViewOf(Native& n);
   void RenderDialogs();
+  // Draws the windows whose menu is open or has frames due.
+  void RenderMenus();
   void Release(Native& native);
   // A left click at a place of the main window's client area, the pointer
   // moved there first.
@@ -265,6 +275,7 @@ int SdlWindowServer::Run(const std::function<int()>& ui_entry) {
     RunCommands();
     ClickWhenDue();
     RenderDialogs();
+    RenderMenus();
   }
   ui.join();
   {
@@ -352,6 +363,7 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
         (it->second.state.dialog || MenuBarOwner(target, it->second) != 0)) {
       ImGuiView* view = ViewOf(it->second);
       const bool taken = view && view->HandleEvent(e);
+      if (!it->second.state.dialog) it->second.menu_frames_due = kMenuFramesAfterInput;
       if (it->second.state.dialog || taken || it->second.menu_open) {
         Render(target);
         return;
@@ -545,6 +557,14 @@ void SdlWindowServer::RenderDialogs() {
   }
 }
 
+void SdlWindowServer::RenderMenus() {
+  for (auto& [hwnd, native] : natives_) {
+    if (native.state.dialog || !native.renderer || !(native.menu_open || native.menu_frames_due > 0)) continue;
+    if (native.menu_frames_due > 0) --native.menu_frames_due;
+    Render(hwnd);
+  }
+}
+
 void SdlWindowServer::Render(HWND hwnd) {
   auto it = natives_.find(hwnd);
   if (it == natives_.end() || !it->second.renderer) return;
@@ -610,7 +630,8 @@ void SdlWindowServer::Render(HWND hwnd) {
       uint16_t chosen = 0;
       // Over full screen the renderer's logical size is the client size, so
       // the bar spans the window either way.
-      n.menu_open = view->DrawMenuBar(SnapshotMenu(GetMenu(bar)), n.state.client_width, kMenuBarHeight, chosen);
+      n.menu_open = view->DrawMenuBar(SnapshotMenu(GetMenu(bar)), n.state.client_width, n.state.client_height + top,
+                                      kMenuBarHeight, chosen);
       if (chosen != 0) ChooseMenuCommand(bar, chosen);
     }
   }

@@ -1,0 +1,32 @@
+// The demo game as a player on a real desktop starts it: a copy of the game
+// the build made, under an instance name of its own (copies running side by
+// side must not find each other) and with its save folder, and so the
+// player's settings, inside the test's folder.
+#pragma once
+
+#include <string>
+
+#include "tests/support/settings_xml.h"
+#include "tests/support/temp_dir.h"
+
+namespace qvrtest {
+
+// The demo's window title, by which its window is found.
+inline constexpr char kDemoTitle[] = "qvr demo";
+
+struct DemoGameCopy {
+  std::string game;  // the folder to start qvr in
+  std::string save;  // its save folder, where setup.xml goes
+};
+
+// Copies the demo into dir/game with its save folder dir/save. With
+// `player_settings` the player's setup.xml holds them (say
+// {"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"} to start in a window
+// without the first start's question); without, the run is a first start.
+// Fails the test (a fatal failure) when the demo is not what it expects.
+DemoGameCopy CopyDemoGame(const TempDir& dir, const XmlKeys& player_settings = {});
+
+// The player's settings that start the demo in a window, without asking.
+XmlKeys WindowedDemoSettings();
+
+}  // namespace qvrtest

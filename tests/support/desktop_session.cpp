@@ -1,0 +1,246 @@
+#include "tests/support/desktop_session.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/temp_dir.h"
+
+namespace qvrtest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A tool call is a moment's work; a loaded machine running sanitizer
+// builds may still take seconds to give one a turn.
+constexpr milliseconds kToolLimit{20000};
+// Openbox reads its configuration and takes the screen in well under a
+// second; the bound is for a machine that is busy with other builds.
+constexpr milliseconds kWindowManagerLimit{30000};
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// A title as an exact match for xdotool's regular expressions.
+std::string ExactTitlePattern(const std::string& title) {
+  std::string pattern = "^";
+  for (const char c : title) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "$";
+}
+
+}  // namespace
+
+std::string DesktopSession::MissingTools(bool window_manager) {
+  std::vector<std::string> needed = {"Xvfb", "xdotool", "xwd"};
+  if (window_manager) needed.push_back("openbox");
+  std::string missing;
+  for (const std::string& tool : needed) {
+    if (!OnPath(tool)) missing += (missing.empty() ? "" : ", ") + tool;
+  }
+  return missing;
+}
+
+DesktopSession::DesktopSession(const std::string& work_dir, const DesktopOptions& options)
+    : options_(options), work_dir_(work_dir) {
+  for (const char* folder : {"/home", "/run"}) std::filesystem::create_directories(work_dir_ + folder);
+  // The runtime folder must be the user's alone, or libraries refuse it.
+  std::filesystem::permissions(work_dir_ + "/run", std::filesystem::perms::owner_all);
+  server_ = std::make_unique<XvfbServer>(options.width, options.height, options.depth, work_dir_ + "/xvfb.log");
+  if (!server_->ok()) {
+    error_ = "no X server: " + server_->error() + "\n" + TempDir::ReadFile(work_dir_ + "/xvfb.log");
+    return;
+  }
+  if (!options.window_manager) return;
+  ChildOptions wm;
+  wm.argv = {"openbox", "--sm-disable"};
+  wm.output_path = work_dir_ + "/openbox.log";
+  wm.unset_prefixes = {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "HOME="};
+  wm.set = {{"DISPLAY", display()}, {"HOME", HomeDir()}, {"XDG_RUNTIME_DIR", work_dir_ + "/run"}};
+  if (!window_manager_.Start(wm, &error_)) {
+    error_ = "openbox did not start: " + error_;
+    return;
+  }
+  // A window manager that manages the screen publishes its desktops.
+  const bool ready = WaitFor(
+      [this] {
+        return window_manager_.Running() && RunTool({"xdotool", "get_num_desktops"}, nullptr);
+      },
+      kWindowManagerLimit, milliseconds(100));
+  if (!ready) error_ = "openbox never took the screen:\n" + TempDir::ReadFile(work_dir_ + "/openbox.log");
+}
+
+DesktopSession::~DesktopSession() {
+  // The game first, then what it ran on.
+  qvr_.Stop(SIGKILL);
+  window_manager_.Stop(SIGTERM, 2000);
+  server_.reset();
+}
+
+bool DesktopSession::StartQvr(const std::string& program, const std::string& game_dir,
+                              const std::vector<std::pair<std::string, std::string>>& env) {
+  ChildOptions options;
+  options.argv = {program};
+  options.working_dir = game_dir;
+  options.output_path = work_dir_ + "/qvr.log";
+  // Only what this run sets: not the headless switch the suite runs under.
+  options.unset_prefixes = {"QVR_", "SDL_", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "HOME="};
+  options.set = {{"DISPLAY", display()},
+                 {"HOME", HomeDir()},
+                 {"XDG_RUNTIME_DIR", work_dir_ + "/run"},
+                 {"SDL_AUDIODRIVER", "dummy"}};
+  for (const auto& entry : env) options.set.push_back(entry);
+  std::string error;
+  if (!qvr_.Start(options, &error)) {
+    tool_error_ = "qvr did not start: " + error;
+    return false;
+  }
+  qvr_started_ = true;
+  return true;
+}
+
+std::string DesktopSession::QvrLog() const { return TempDir::ReadFile(work_dir_ + "/qvr.log"); }
+
+bool DesktopSession::WaitFor(const std::function<bool()>& condition, milliseconds limit, milliseconds step) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    if (condition()) return true;
+    if (qvr_started_ && !qvr_.Running()) return false;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(step);
+  }
+}
+
+std::string DesktopSession::WaitForWindow(const std::string& title, milliseconds limit) {
+  std::string found;
+  WaitFor(
+      [&] {
+        std::string ids;
+        if (!RunTool({"xdotool", "search", "--onlyvisible", "--name", ExactTitlePattern(title)}, &ids)) return false;
+        std::istringstream lines(ids);
+        return static_cast<bool>(std::getline(lines, found)) && !found.empty();
+      },
+      limit, milliseconds(100));
+  return found;
+}
+
+bool DesktopSession::WindowGeometry(const std::string& window_id, ScreenRect& out) {
+  // xwd finds a window's place through the window manager's frames, which
+  // xdotool's own geometry does not.
+  RgbPicture picture;
+  if (!ReadWindow(window_id, picture)) return false;
+  out = ScreenRect{picture.left, picture.top, picture.width, picture.height};
+  return true;
+}
+
+bool DesktopSession::MoveTo(int x, int y) {
+  return RunTool({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}, nullptr);
+}
+
+bool DesktopSession::Click(int button) { return RunTool({"xdotool", "click", std::to_string(button)}, nullptr); }
+
+bool DesktopSession::ButtonDown(int button) {
+  return RunTool({"xdotool", "mousedown", std::to_string(button)}, nullptr);
+}
+
+bool DesktopSession::ButtonUp(int button) { return RunTool({"xdotool", "mouseup", std::to_string(button)}, nullptr); }
+
+bool DesktopSession::Key(const std::string& keys) { return RunTool({"xdotool", "key", keys}, nullptr); }
+
+bool DesktopSession::Type(const std::string& text) { return RunTool({"xdotool", "type", "--", text}, nullptr); }
+
+bool DesktopSession::Xdotool(const std::vector<std::string>& words, std::string* output) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), words.begin(), words.end());
+  return RunTool(argv, output);
+}
+
+bool DesktopSession::ReadXwdOf(const std::vector<std::string>& what, RgbPicture& out) {
+  const std::string file = work_dir_ + "/screen.xwd";
+  std::vector<std::string> argv = {"xwd", "-silent", "-out", file};
+  argv.insert(argv.end(), what.begin(), what.end());
+  if (!RunTool(argv, nullptr)) return false;
+  std::string error;
+  if (!ReadXwd(TempDir::ReadFile(file), out, &error)) {
+    tool_error_ = error;
+    return false;
+  }
+  return true;
+}
+
+bool DesktopSession::ReadScreen(RgbPicture& out) { return ReadXwdOf({"-root"}, out); }
+
+bool DesktopSession::ReadWindow(const std::string& window_id, RgbPicture& out) {
+  return ReadXwdOf({"-id", window_id}, out);
+}
+
+bool DesktopSession::ReadRect(const ScreenRect& rect, RgbPicture& out) {
+  RgbPicture screen;
+  if (!ReadScreen(screen)) return false;
+  const int x0 = std::clamp(rect.x, 0, screen.width), y0 = std::clamp(rect.y, 0, screen.height);
+  const int x1 = std::clamp(rect.x + rect.width, x0, screen.width);
+  const int y1 = std::clamp(rect.y + rect.height, y0, screen.height);
+  out = RgbPicture{};
+  out.width = x1 - x0;
+  out.height = y1 - y0;
+  std::copy(std::begin(screen.channel_bits), std::end(screen.channel_bits), out.channel_bits);
+  out.left = x0;
+  out.top = y0;
+  out.pixels.reserve(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) out.pixels.push_back(screen.At(x, y));
+  return true;
+}
+
+bool DesktopSession::RunTool(const std::vector<std::string>& argv, std::string* output) {
+  if (!server_ || !server_->ok()) return false;
+  const std::string out_path = work_dir_ + "/tool.out";
+  ChildOptions options;
+  options.argv = argv;
+  options.output_path = out_path;
+  options.unset_prefixes = {"DISPLAY="};
+  options.set = {{"DISPLAY", display()}};
+  ChildProcess tool;
+  std::string error;
+  if (!tool.Start(options, &error)) {
+    tool_error_ = argv[0] + ": " + error;
+    return false;
+  }
+  int status = 0;
+  const auto deadline = Clock::now() + kToolLimit;
+  while (tool.Running(&status)) {
+    if (Clock::now() >= deadline) {
+      tool.Stop(SIGKILL);
+      tool_error_ = argv[0] + " took too long";
+      return false;
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  const std::string said = TempDir::ReadFile(out_path);
+  if (output) *output = said;
+  const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!succeeded) {
+    std::string line;
+    for (const std::string& word : argv) line += word + " ";
+    tool_error_ = line + "failed: " + said;
+  }
+  return succeeded;
+}
+
+}  // namespace qvrtest

@@ -1,0 +1,120 @@
+// A player's desktop for a test: a private X server of a chosen size and
+// depth, optionally with a small window manager on it, the real qvr started
+// in a game folder on that display, input sent through the X server (XTest,
+// by xdotool) and the screen read back as a picture. Everything it started
+// ends with the object, in reverse order, so a test that fails half-way
+// leaves no server, window manager or game behind.
+//
+// Every wait is a bounded poll on a condition: on a loaded machine the
+// bounds are generous, but a test that gets what it waits for goes on at
+// once.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/screen_pictures.h"
+#include "tests/support/xvfb_server.h"
+
+namespace qvrtest {
+
+struct DesktopOptions {
+  int width = 1280;
+  int height = 800;
+  int depth = 24;
+  // Starts openbox on the display and waits until it manages windows.
+  bool window_manager = false;
+};
+
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class DesktopSession {
+ public:
+  // "" when the tools the sessions need are installed; otherwise which are
+  // missing, for the test's skip message. Openbox is asked for only when
+  // `window_manager`.
+  static std::string MissingTools(bool window_manager);
+
+  // Starts the server (and the window manager) with its files in
+  // `work_dir`, which must exist. Check ok().
+  DesktopSession(const std::string& work_dir, const DesktopOptions& options);
+  ~DesktopSession();
+  DesktopSession(const DesktopSession&) = delete;
+  DesktopSession& operator=(const DesktopSession&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  const std::string& display() const { return server_->display(); }
+  const DesktopOptions& options() const { return options_; }
+
+  // Starts `program` (the real qvr) in `game_dir` on this display, with a
+  // home, runtime and configuration folders of the session's own, sound to
+  // nowhere and none of the test's own QVR_/SDL_/XDG_ variables; `env` comes
+  // on top. Its stdout and stderr go to QvrLog().
+  bool StartQvr(const std::string& program, const std::string& game_dir,
+                const std::vector<std::pair<std::string, std::string>>& env = {});
+  // True while qvr runs; once it ended, false with its wait status.
+  bool QvrRunning(int* status = nullptr) { return qvr_.Running(status); }
+  // Ends qvr now (for a test that is done with it).
+  void StopQvr() { qvr_.Stop(SIGKILL); }
+  std::string QvrLog() const;
+  // The folder HOME points to for qvr (XDG_DATA_HOME and the others lie in it).
+  std::string HomeDir() const { return work_dir_ + "/home"; }
+
+  // Polls `condition` every `step` until it holds (true) or `limit` passes
+  // (false). Stops early, false, when qvr was started and has ended.
+  bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+               std::chrono::milliseconds step = std::chrono::milliseconds(50));
+
+  // The X id of a mapped window whose title is exactly `title`, waited for
+  // up to `limit`; "" when none came.
+  std::string WaitForWindow(const std::string& title, std::chrono::milliseconds limit);
+  // Where a window's inside (without the frame a window manager adds) lies
+  // on the screen; false when it is gone.
+  bool WindowGeometry(const std::string& window_id, ScreenRect& out);
+
+  // Input through the X server, as a player's mouse and keyboard give it.
+  bool MoveTo(int x, int y);
+  bool Click(int button = 1);
+  bool ButtonDown(int button = 1);
+  bool ButtonUp(int button = 1);
+  // Key names as xdotool knows them ("Return", "alt+s", "Down").
+  bool Key(const std::string& keys);
+  bool Type(const std::string& text);
+  // xdotool's own words, for what the calls above do not cover
+  // ("windowstate --add FULLSCREEN <id>", say); `output` gets its stdout.
+  bool Xdotool(const std::vector<std::string>& words, std::string* output = nullptr);
+
+  // The whole screen, or a rectangle of it, as the player sees it now.
+  bool ReadScreen(RgbPicture& out);
+  bool ReadRect(const ScreenRect& rect, RgbPicture& out);
+  // A window's inside alone (quicker than the screen): left and top say
+  // where it lies on the screen.
+  bool ReadWindow(const std::string& window_id, RgbPicture& out);
+
+  // What the last failing tool call said (and the window manager's log).
+  const std::string& last_tool_error() const { return tool_error_; }
+
+ private:
+  bool ReadXwdOf(const std::vector<std::string>& what, RgbPicture& out);
+  // Runs a tool on this display to its end (bounded); true on exit status 0.
+  bool RunTool(const std::vector<std::string>& argv, std::string* output);
+
+  DesktopOptions options_;
+  std::string work_dir_;
+  std::string error_;
+  std::string tool_error_;
+  std::unique_ptr<XvfbServer> server_;
+  ChildProcess window_manager_;
+  ChildProcess qvr_;
+  bool qvr_started_ = false;
+};
+
+}  // namespace qvrtest
