@@ -332,7 +332,7 @@ void DrawIpAddress(const ControlSnapshot& c, ImVec2 size, std::vector<DialogInpu
   const float field = std::max(8.0f, (size.x - 3 * dot) / 4);
   for (int i = 0; i < 4; ++i) {
     ImGui::SetCursorScreenPos(ImVec2(origin.x + static_cast<float>(i) * (field + dot), origin.y));
-    char buffer[8] = {};
+    char buffer[12] = {};  // any int, though a field holds 0-255
     if (c.fields[i] >= 0) std::snprintf(buffer, sizeof(buffer), "%d", c.fields[i]);
     ImGui::PushID(i);
     ImGui::SetNextItemWidth(field);
