@@ -203,7 +203,21 @@ __attribute__((target("avx2"))) inline void PassingDepthSixteenAvx2(const PieceS
     __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8));
     const bool writes = l.depth && l.z_write;
-    if (writes || l.alpha_min > 1) {
+    if (writes && l.alpha_min == 1) {
+      // The usual plane: a texel passes where its alpha is not 0, which
+      // sets the sign of s | (s > 0x00FFFFFF as signed words), the one bit
+      // the blend of floats reads.
+      const __m256i q = _mm256_set1_epi32(l.z);
+      const __m256i low = _mm256_set1_epi32(0x00FFFFFF);
+      const __m256i sign0 = _mm256_or_si256(s0, _mm256_cmpgt_epi32(s0, low));
+      const __m256i sign1 = _mm256_or_si256(s1, _mm256_cmpgt_epi32(s1, low));
+      z0 = _mm256_castps_si256(
+          _mm256_blendv_ps(_mm256_castsi256_ps(z0), _mm256_castsi256_ps(q), _mm256_castsi256_ps(sign0)));
+      z1 = _mm256_castps_si256(
+          _mm256_blendv_ps(_mm256_castsi256_ps(z1), _mm256_castsi256_ps(q), _mm256_castsi256_ps(sign1)));
+      *seen0 = _mm256_or_si256(*seen0, s0);
+      *seen1 = _mm256_or_si256(*seen1, s1);
+    } else if (writes || l.alpha_min > 1) {
       const __m256i pass0 = AlphaPassAvx2(l, s0), pass1 = AlphaPassAvx2(l, s1);
       if (writes) {
         const __m256i q = _mm256_set1_epi32(l.z);
