@@ -53,6 +53,8 @@ constexpr int kTolerance = 2, kScaledTolerance = 5;
 // Screen pixels left out at each cell edge: a scaled picture's edges may lie
 // a pixel either way.
 constexpr int kCellMargin = 2;
+// Still reads of a window not yet at its place before the test fails.
+constexpr int kMisplacedReads = 20;
 
 struct DisplayCase {
   const char* name;
@@ -244,7 +246,7 @@ TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
   const auto deadline = Clock::now() + kPlayLimit;
   std::string newest, grab_error;
   auto newest_since = Clock::now();
-  int mismatches = 0;
+  int mismatches = 0, misplaced = 0;
   while (Clock::now() < deadline) {
     int status = 0;
     ASSERT_TRUE(qvr.Running(&status)) << "qvr ended (status " << status << ")\n" << log();
@@ -275,10 +277,17 @@ TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
     }
     ASSERT_EQ(window.channel_bits[1], c.depth == 16 ? 6 : 8) << "the window does not have the screen's depth";
     const Rect place = ExpectedWindow(c, frame.width, frame.height);
-    EXPECT_EQ(window.left, place.x);
-    EXPECT_EQ(window.top, place.y);
-    ASSERT_EQ(window.width, place.width);
-    ASSERT_EQ(window.height, place.height);
+    if (window.left != place.x || window.top != place.y || window.width != place.width ||
+        window.height != place.height) {
+      // The switch to full screen may come after the first still frame on a
+      // loaded machine: a window not yet where it belongs is read again, one
+      // that stays there fails.
+      ASSERT_LT(++misplaced, kMisplacedReads)
+          << "the window is at " << window.left << "," << window.top << " " << window.width << "x" << window.height
+          << ", not at " << place.x << "," << place.y << " " << place.width << "x" << place.height;
+      newest_since = Clock::now();
+      continue;
+    }
     const std::string differences =
         Differences(window, frame, ExpectedPicture(c, frame.width, frame.height),
                     c.full_screen ? kScaledTolerance : kTolerance, c.full_screen ? 0 : pf::kMenuBarHeight);
