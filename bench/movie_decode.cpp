@@ -1,7 +1,11 @@
 // A 1280 x 720 MPEG-1 system stream decoded by the movie decoder with each
 // picture scaled to an 800 x 600 window in B, G, R, X, as the player shows
-// it, against the same decoder handing out the pictures as decoded: FFmpeg
-// decoding the same packets alone.
+// it, and converted at its own size (one pass from the decoded planes),
+// against the same decoder handing out the pictures as decoded: FFmpeg
+// decoding the same packets alone. The conversion runs in bands on as many
+// threads as the process may use; pinned to one core (taskset -c N) it is
+// the work of one thread. Run with --benchmark_repetitions=5 or more and
+// --benchmark_enable_random_interleaving=true on a busy machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -61,6 +65,9 @@ void DecodeMovie(benchmark::State& state, int32_t width, int32_t height) {
 
 void BM_MovieDecodeAndScaleTo800x600(benchmark::State& state) { DecodeMovie(state, 800, 600); }
 BENCHMARK(BM_MovieDecodeAndScaleTo800x600)->Unit(benchmark::kMillisecond);
+
+void BM_MovieDecodeAndConvertAt1280x720(benchmark::State& state) { DecodeMovie(state, 1280, 720); }
+BENCHMARK(BM_MovieDecodeAndConvertAt1280x720)->Unit(benchmark::kMillisecond);
 
 void BM_MovieDecodeAlone(benchmark::State& state) { DecodeMovie(state, 0, 0); }
 BENCHMARK(BM_MovieDecodeAlone)->Unit(benchmark::kMillisecond);

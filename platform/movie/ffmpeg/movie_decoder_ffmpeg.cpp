@@ -1,3 +1,4 @@
+#include "platform/movie/ffmpeg/movie_picture_converter.h"
 #include "platform/movie/movie_decoder.h"
 #include "platform/movie/movie_decoder_module.h"
 
@@ -16,7 +17,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace pf {
@@ -122,18 +122,6 @@ CodecContextPtr OpenDecoder(const AVStream* stream) {
   return context;
 }
 
-// A picture with the library's own row alignment and padding; null when out
-// of memory.
-AVFrame* AllocatedFrame(AVPixelFormat format, int width, int height) {
-  AVFrame* frame = av_frame_alloc();
-  if (!frame) return nullptr;
-  frame->format = format;
-  frame->width = width;
-  frame->height = height;
-  if (av_frame_get_buffer(frame, 0) < 0) av_frame_free(&frame);
-  return frame;
-}
-
 // FFmpeg tells of every damaged packet; the engine wants only the failures.
 void QuietenLibraryLog() {
   static std::once_flag once;
@@ -167,14 +155,7 @@ struct FfmpegMovieDecoder::State {
   int audio_index = -1;
   CodecContextPtr video;
   CodecContextPtr audio;
-  SwsContext* scaler = nullptr;     // the decoded picture to the target size, still in planes
-  SwsContext* converter = nullptr;  // planes at the target size to B, G, R, X
-  AVFrame* scaled = nullptr;
-  // The B, G, R, X picture handed out. swscale's vector converters write
-  // whole blocks of pixels, past the end of a row whose width is not a
-  // multiple of the block: the frame's rows are padded and aligned the way
-  // the library allocates its own, never sized to the bare width.
-  AVFrame* converted = nullptr;
+  MoviePictureConverter converter;
   SwrContext* resampler = nullptr;
   int in_rate = 0, in_format = -1, in_channels = 0;  // what the resampler takes
   AVPacket* packet = nullptr;
@@ -200,10 +181,6 @@ struct FfmpegMovieDecoder::State {
     for (std::deque<AVPacket*>& queue : held) {
       for (AVPacket*& p : queue) av_packet_free(&p);
     }
-    sws_freeContext(scaler);
-    sws_freeContext(converter);
-    av_frame_free(&scaled);
-    av_frame_free(&converted);
     swr_free(&resampler);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -229,38 +206,8 @@ struct FfmpegMovieDecoder::State {
       if (out) out(frame->data[0], frame->width, frame->height, frame->linesize[0], pts_us);
       return true;
     }
-    // Scaling the planes of the decoded picture first and converting at the
-    // target size afterwards costs far less than converting while scaling:
-    // the conversion then runs on whole rows of the target's own size.
-    const AVFrame* source = frame;
-    if (frame->width != target_width || frame->height != target_height || frame->format != AV_PIX_FMT_YUV420P) {
-      if (!scaled || scaled->width != target_width || scaled->height != target_height) {
-        av_frame_free(&scaled);
-        scaled = AllocatedFrame(AV_PIX_FMT_YUV420P, target_width, target_height);
-        if (!scaled) return false;
-      }
-      scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                    target_width, target_height, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr,
-                                    nullptr, nullptr);
-      if (!scaler) return false;
-      if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, scaled->data, scaled->linesize) !=
-          target_height) {
-        return false;
-      }
-      source = scaled;
-    }
-    converter = sws_getCachedContext(converter, target_width, target_height, AV_PIX_FMT_YUV420P, target_width,
-                                     target_height, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (!converter) return false;
-    if (!converted || converted->width != target_width || converted->height != target_height) {
-      av_frame_free(&converted);
-      converted = AllocatedFrame(AV_PIX_FMT_BGRA, target_width, target_height);
-      if (!converted) return false;
-    }
-    if (sws_scale(converter, source->data, source->linesize, 0, target_height, converted->data, converted->linesize) !=
-        target_height) {
-      return false;
-    }
+    const AVFrame* converted = converter.Convert(frame, target_width, target_height);
+    if (!converted) return false;
     if (out) out(converted->data[0], target_width, target_height, converted->linesize[0], pts_us);
     return true;
   }

@@ -2,14 +2,17 @@
 // block: every pixel up to the last row and column holds the picture, and the
 // conversion leaves the heap whole (the vector converters write whole blocks,
 // so a target sized to the bare width is overrun; a build without sanitizers
-// aborts in the allocator when it is).
+// aborts in the allocator when it is). The conversion in bands on helper
+// threads gives the same pictures as on one.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/movie/ffmpeg/movie_encoder.h"
 #include "platform/movie/movie_decoder.h"
 #include "tests/platform/movie/movie_test_sources.h"
 #include "tests/support/movie_writer.h"
@@ -34,6 +37,28 @@ struct CopiedPicture {
     return bgra;
   }
 };
+
+// Runs `fn` with the calling thread allowed on the first processor only (the
+// decoder's helper threads inherit that), or on every one it had.
+template <typename Fn>
+void OnOneProcessor(bool one, Fn fn) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (one) {
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &first);
+        break;
+      }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof first, &first), 0);
+  }
+  fn();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
 
 std::vector<CopiedPicture> DecodeAt(const std::vector<uint8_t>& movie, TargetSize target, std::string* error) {
   MemoryMovieSource source(movie);
@@ -63,7 +88,7 @@ std::vector<CopiedPicture> DecodeAt(const std::vector<uint8_t>& movie, TargetSiz
 TEST(MovieDecoderSizesTest, EveryPixelToTheLastRowAndColumnAtSizesNoMultipleOfTheBlock) {
   constexpr int32_t kFrames = 8;
   const std::vector<uint8_t> movie = WriteMovieFixture(MovieFixture::kMpg, kFrames);
-  const TargetSize kTargets[] = {{40, 30}, {801, 599}, {33, 17}, {7, 5}, {1, 1}, {64, 48}, {1023, 3}};
+  const TargetSize kTargets[] = {{40, 30}, {801, 599}, {33, 17}, {7, 5}, {1, 1}, {64, 48}, {1023, 3}, {320, 240}};
   for (const TargetSize target : kTargets) {
     SCOPED_TRACE(testing::Message() << target.width << "x" << target.height);
     std::string error;
@@ -83,6 +108,38 @@ TEST(MovieDecoderSizesTest, EveryPixelToTheLastRowAndColumnAtSizesNoMultipleOfTh
       }
       for (int32_t x = 0; x < target.width; ++x) {
         ASSERT_TRUE(SameColour(picture.At(x, last_y), colour)) << "picture " << i << " column " << x;
+      }
+    }
+  }
+}
+
+TEST(MovieDecoderSizesTest, PicturesConvertedInBandsOnHelperThreadsEqualThoseOfOneThread) {
+  // A moving texture: every row differs, so a band seam that scaled or
+  // converted a row twice or not at all shows.
+  pf::MovieEncodeSpec spec;
+  spec.audio = pf::MovieEncodeSpec::Audio::kNone;
+  spec.width = 160;
+  spec.height = 120;
+  spec.frames = 4;
+  std::vector<uint8_t> movie;
+  std::string error;
+  ASSERT_TRUE(pf::EncodeMovie(spec, &movie, &error)) << error;
+  // Scaled then converted (odd sizes, down and up), and converted in one
+  // pass at the picture's own size.
+  const TargetSize kTargets[] = {{801, 599}, {40, 30}, {160, 120}, {97, 301}, {320, 240}, {640, 480}};
+  for (const TargetSize target : kTargets) {
+    SCOPED_TRACE(testing::Message() << target.width << "x" << target.height);
+    std::vector<CopiedPicture> alone, banded;
+    OnOneProcessor(true, [&] { alone = DecodeAt(movie, target, &error); });
+    OnOneProcessor(false, [&] { banded = DecodeAt(movie, target, &error); });
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(alone.size(), 4u);
+    ASSERT_EQ(banded.size(), alone.size());
+    for (size_t i = 0; i < alone.size(); ++i) {
+      for (int32_t y = 0; y < target.height; ++y) {
+        const uint8_t* a = alone[i].pixels.data() + static_cast<size_t>(y) * alone[i].pitch;
+        const uint8_t* b = banded[i].pixels.data() + static_cast<size_t>(y) * banded[i].pitch;
+        ASSERT_EQ(std::memcmp(a, b, static_cast<size_t>(target.width) * 4), 0) << "picture " << i << " row " << y;
       }
     }
   }
