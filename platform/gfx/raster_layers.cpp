@@ -168,6 +168,7 @@ struct StackPlan {
   bool front_to_back = true;
   uint16_t first_z = 0;
   bool any_alpha_free = false;  // a layer without an alpha test
+  bool every_pixel = true;      // every layer blends every pixel: no test at all
 
   explicit StackPlan(const PieceStack& stack) {
     bool seen_depth = false;
@@ -175,6 +176,7 @@ struct StackPlan {
     for (int k = 0; k < stack.count; ++k) {
       const OverLayer& l = *stack.layers[k];
       every[k] = BlendsEveryPixel(l);
+      every_pixel &= every[k];
       all_pass |= every[k] && l.alpha_min == 0;
       any_alpha_free |= l.alpha_min == 0;
       depth |= l.depth;
@@ -242,12 +244,50 @@ __attribute__((target("avx2"))) inline void PassingDepthSixteenAvx2(const PieceS
   *z_out = _mm256_permute4x64_epi64(_mm256_packus_epi32(z0, z1), 0xD8);
 }
 
+// BlendStackAvx2 for a stack whose layers all blend every pixel (no depth
+// test, an alpha test of at most 1): nothing to decide per layer, so the
+// loop is the blends and loads alone.
+__attribute__((target("avx2"))) void BlendEveryPixelStackAvx2(const RowWork& w, const PieceStack& stack, bool all_pass,
+                                                              int32_t x0, int32_t x1) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i dor = _mm256_set1_epi32(static_cast<int>(w.dst_or));
+  const __m256i under = _mm256_set1_epi32(static_cast<int>(w.clear_argb));
+  const __m256i all = _mm256_set1_epi32(-1);
+  int32_t x = x0;
+  for (; x + 16 <= x1; x += 16) {
+    __m256i* dq = reinterpret_cast<__m256i*>(w.dst + x);
+    const __m256i d0 = w.onto_clear ? under : _mm256_loadu_si256(dq);
+    const __m256i d1 = w.onto_clear ? under : _mm256_loadu_si256(dq + 1);
+    __m256i lo0 = _mm256_unpacklo_epi8(d0, zero), hi0 = _mm256_unpackhi_epi8(d0, zero);
+    __m256i lo1 = _mm256_unpacklo_epi8(d1, zero), hi1 = _mm256_unpackhi_epi8(d1, zero);
+    __m256i seen0 = zero, seen1 = zero;  // the texels or-ed: alpha bits set where a layer passed
+    for (int k = 0; k < stack.count; ++k) {
+      const uint32_t* at = stack.texels[k] + (x - stack.layers[k]->x_begin);
+      _mm_prefetch(reinterpret_cast<const char*>(at + kStackPrefetchTexels), _MM_HINT_T0);
+      const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+      const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8));
+      seen0 = _mm256_or_si256(seen0, s0);
+      seen1 = _mm256_or_si256(seen1, s1);
+      BlendInLanesAvx2(s0, &lo0, &hi0);
+      BlendInLanesAvx2(s1, &lo1, &hi1);
+    }
+    _mm256_storeu_si256(dq, PackBlendedAvx2(lo0, hi0, all_pass ? all : seen0, dor));
+    _mm256_storeu_si256(dq + 1, PackBlendedAvx2(lo1, hi1, all_pass ? all : seen1, dor));
+  }
+  _mm256_zeroupper();
+  BlendStackPixels(w, stack, x, x1);
+}
+
 // Pixels [x0, x1) of the row through every layer of the stack, in order:
 // each sixteen pixels of the target (and of the depth row) are read once (or
 // start as the clear colour), go through every layer in registers and are
 // written once.
 __attribute__((target("avx2"))) void BlendStackAvx2(const RowWork& w, const PieceStack& stack, int32_t x0, int32_t x1) {
   const StackPlan plan(stack);
+  if (plan.every_pixel) {
+    BlendEveryPixelStackAvx2(w, stack, plan.all_pass, x0, x1);
+    return;
+  }
   const __m256i zero = _mm256_setzero_si256();
   const __m256i dor = _mm256_set1_epi32(static_cast<int>(w.dst_or));
   const __m256i under = _mm256_set1_epi32(static_cast<int>(w.clear_argb));
