@@ -41,7 +41,11 @@ void Pop(qnMahjongGame& game) {
   game.state_stack.pop_back();
 }
 
-qnMahjongPlayer& Current(qnMahjongGame& game) { return game.players[game.current_player]; }
+// Each step brings the current player into range before its state runs; the
+// clamp says so where the compiler can see it.
+qnMahjongPlayer& Current(qnMahjongGame& game) {
+  return game.players[std::clamp(game.current_player, 0, kMaxPlayers - 1)];
+}
 
 int PendingPlayer(const qnMahjongGame& game) {
   return game.pending_actions.empty() ? -1 : static_cast<int>(game.pending_actions.front() & 0xff);
