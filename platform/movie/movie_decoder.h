@@ -58,6 +58,14 @@ class MovieDecoder {
   // benchmark's reference).
   virtual void SetVideoTarget(int32_t width, int32_t height) = 0;
 
+  // Where converted pictures go: asked for `bytes` bytes before each one,
+  // it answers memory of that size, aligned to 64 bytes, that stays the
+  // caller's; the decoder converts the picture straight into it and hands
+  // out that address, so a caller that keeps pictures copies none. Unset,
+  // or answering null: the decoder's own memory, valid until its next step.
+  using PictureMemory = std::function<uint8_t*(size_t bytes)>;
+  virtual void SetPictureMemory(PictureMemory memory) = 0;
+
   // Reads and decodes one packet, handing what it gives to the outputs;
   // after the last packet the decoders are drained and kEnd is answered
   // from then on. kError on any read, demux or decode failure.

@@ -4,7 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,6 +26,10 @@ constexpr size_t kQueuedPictures = 4;
 constexpr size_t kSoundFrames = MovieAudioStream::kRate;      // one second
 constexpr size_t kSoundChunk = 8192;                          // room wanted before the next packet
 constexpr size_t kSoundMargin = MovieAudioStream::kRate / 4;  // queued sound that lets pictures go first
+// Memory of shown pictures kept for the next ones, and its alignment (the
+// converter's vector code wants whole aligned blocks).
+constexpr size_t kSparePictures = 2;
+constexpr size_t kPixelAlign = 64;
 // The longest the worker sleeps before it looks at the clock again.
 constexpr auto kPollStep = std::chrono::milliseconds(4);
 
@@ -43,8 +50,13 @@ MovieClock* SystemMovieClock() {
 
 struct MoviePlayer::Impl {
   enum class Mode { kStopped, kPaused, kRunning };
+  struct FreePixels {
+    void operator()(uint8_t* pixels) const { std::free(pixels); }
+  };
+  using Pixels = std::unique_ptr<uint8_t, FreePixels>;
   struct Picture {
-    std::vector<uint8_t> pixels;
+    Pixels pixels;  // null when nothing shows pictures
+    size_t bytes = 0;
     int32_t width = 0, height = 0, pitch = 0;
     int64_t pts_us = 0;
   };
@@ -70,6 +82,11 @@ struct MoviePlayer::Impl {
   size_t pending_at = 0;               // frames of pending_sound already written
   Picture last;
   bool has_last = false;
+  // Memory of pictures shown, for the decoder to convert the next ones into.
+  std::vector<Picture> spare;
+  // Worker only: the memory lent to the decoder for the picture it converts.
+  Picture lent;
+  const uint8_t* lent_at = nullptr;
   std::deque<MovieEvent> events;
   HWND notify_window = 0;
   UINT notify_message = 0;
@@ -88,8 +105,8 @@ struct MoviePlayer::Impl {
   }
 
   void Show(const Picture& picture) {
-    if (outputs.video && !picture.pixels.empty()) {
-      outputs.video->ShowFrame(picture.pixels.data(), picture.width, picture.height, picture.pitch, picture.pts_us);
+    if (outputs.video && picture.pixels) {
+      outputs.video->ShowFrame(picture.pixels.get(), picture.width, picture.height, picture.pitch, picture.pts_us);
     }
   }
 
@@ -107,25 +124,61 @@ struct MoviePlayer::Impl {
     return decoder_done && pictures.empty() && pending_sound.empty() && (!sound || sound->Queued() == 0);
   }
 
+  static Pixels Allocate(size_t bytes) {
+    // aligned_alloc wants a multiple of the alignment.
+    return Pixels(
+        static_cast<uint8_t*>(std::aligned_alloc(kPixelAlign, (bytes + kPixelAlign - 1) / kPixelAlign * kPixelAlign)));
+  }
+
+  // Memory for the decoder's next picture: a shown picture's, when it is
+  // large enough, so that neither a copy nor fresh pages are paid for.
+  uint8_t* LendPictureMemory(size_t bytes) {
+    if (!outputs.video) return nullptr;
+    if (!lent.pixels || lent.bytes < bytes) {
+      lent.pixels = Allocate(bytes);
+      lent.bytes = lent.pixels ? bytes : 0;
+    }
+    lent_at = lent.pixels.get();
+    return lent.pixels.get();
+  }
+
+  // The picture the decoder handed out: the lent memory itself, or a copy
+  // of the decoder's own (a picture it did not convert).
+  Picture Keep(const uint8_t* pixels, int32_t w, int32_t h, int32_t pitch, int64_t pts_us) {
+    Picture picture;
+    if (outputs.video && pixels && pixels == lent_at) {
+      picture = std::move(lent);
+      lent = Picture{};
+    } else if (outputs.video && pixels) {
+      picture.bytes = static_cast<size_t>(pitch) * static_cast<size_t>(h);
+      picture.pixels = Allocate(picture.bytes);
+      if (picture.pixels) std::memcpy(picture.pixels.get(), pixels, picture.bytes);
+    }
+    lent_at = nullptr;
+    picture.width = w;
+    picture.height = h;
+    picture.pitch = pitch;
+    picture.pts_us = pts_us;
+    return picture;
+  }
+
   // One packet's worth of decoding of `wanted` (any stream, in file order,
   // when unset), with the lock released around the decoder (only this
   // thread touches it).
   MovieDecoder::Step DecodeOne(std::unique_lock<std::mutex>& lock, std::optional<MovieStream> wanted) {
     int32_t width = 0, height = 0;
     if (outputs.video) outputs.video->TargetSize(&width, &height);
+    if (!lent.pixels && !spare.empty()) {
+      lent = std::move(spare.back());
+      spare.pop_back();
+    }
     lock.unlock();
     decoder->SetVideoTarget(width, height);
     std::vector<Picture> decoded;
     std::vector<int16_t> samples;
     const MovieDecoder::VideoOut video_out = [&](const uint8_t* pixels, int32_t w, int32_t h, int32_t pitch,
                                                  int64_t pts_us) {
-      Picture picture;
-      picture.width = w;
-      picture.height = h;
-      picture.pitch = pitch;
-      picture.pts_us = pts_us;
-      if (outputs.video) picture.pixels.assign(pixels, pixels + static_cast<size_t>(pitch) * h);
-      decoded.push_back(std::move(picture));
+      decoded.push_back(Keep(pixels, w, h, pitch, pts_us));
     };
     const MovieDecoder::AudioOut audio_out = [&](const int16_t* data, size_t frames) {
       if (sound) samples.insert(samples.end(), data, data + frames * 2);
@@ -213,6 +266,7 @@ struct MoviePlayer::Impl {
       if (running) {
         const int64_t now = ClockLocked();
         while (!pictures.empty() && pictures.front().pts_us <= now) {
+          if (has_last && last.pixels && spare.size() < kSparePictures) spare.push_back(std::move(last));
           last = std::move(pictures.front());
           pictures.pop_front();
           has_last = true;
@@ -255,6 +309,8 @@ std::unique_ptr<MoviePlayer> MoviePlayer::Open(MovieSource* source, MovieContain
     outputs.mixer->AddStream(impl->sound.get());
   }
   Impl* raw = impl.get();
+  // Pictures are converted straight into memory the player keeps.
+  impl->decoder->SetPictureMemory([raw](size_t bytes) { return raw->LendPictureMemory(bytes); });
   impl->worker = std::thread([raw] { raw->Work(); });
   return std::unique_ptr<MoviePlayer>(new MoviePlayer(std::move(impl)));
 }

@@ -140,6 +140,7 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   int32_t video_width() const override;
   int32_t video_height() const override;
   void SetVideoTarget(int32_t width, int32_t height) override;
+  void SetPictureMemory(PictureMemory memory) override;
   Step Next(const VideoOut& video, const AudioOut& audio) override;
   Step NextOf(MovieStream wanted, const VideoOut& video, const AudioOut& audio) override;
 
@@ -156,6 +157,7 @@ struct FfmpegMovieDecoder::State {
   CodecContextPtr video;
   CodecContextPtr audio;
   MoviePictureConverter converter;
+  PictureMemory picture_memory;
   SwrContext* resampler = nullptr;
   int in_rate = 0, in_format = -1, in_channels = 0;  // what the resampler takes
   AVPacket* packet = nullptr;
@@ -206,9 +208,11 @@ struct FfmpegMovieDecoder::State {
       if (out) out(frame->data[0], frame->width, frame->height, frame->linesize[0], pts_us);
       return true;
     }
-    const AVFrame* converted = converter.Convert(frame, target_width, target_height);
-    if (!converted) return false;
-    if (out) out(converted->data[0], target_width, target_height, converted->linesize[0], pts_us);
+    uint8_t* into =
+        picture_memory ? picture_memory(MoviePictureConverter::Bytes(target_width, target_height)) : nullptr;
+    const uint8_t* pixels = converter.Convert(frame, target_width, target_height, into);
+    if (!pixels) return false;
+    if (out) out(pixels, target_width, target_height, MoviePictureConverter::Pitch(target_width), pts_us);
     return true;
   }
 
@@ -470,6 +474,8 @@ void FfmpegMovieDecoder::SetVideoTarget(int32_t width, int32_t height) {
   state_->target_width = usable ? width : 0;
   state_->target_height = usable ? height : 0;
 }
+
+void FfmpegMovieDecoder::SetPictureMemory(PictureMemory memory) { state_->picture_memory = std::move(memory); }
 
 MovieDecoder::Step FfmpegMovieDecoder::Next(const VideoOut& video, const AudioOut& audio) {
   State& s = *state_;

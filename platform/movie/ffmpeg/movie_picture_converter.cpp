@@ -22,6 +22,10 @@ namespace {
 // so each converter takes a chunk as its whole picture.
 constexpr int kChunkRows = 32;
 constexpr int kMaxThreads = 4;
+// Rows are padded to whole blocks of this many pixels.
+constexpr int kRowBlock = 64;
+// After the last row: the library's own padding for its frames, with room.
+constexpr size_t kTailBytes = 128;
 
 int ProcessorsWeMayUse() {
   cpu_set_t set;
@@ -30,16 +34,16 @@ int ProcessorsWeMayUse() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-// A picture whose rows are padded to a whole number of 64 pixels and whose
-// buffer has the library's padding after the last row: swscale's vector
-// code writes whole blocks past a row's end, up to a block of the next row
-// when the rows are only as long as the library's own frames make them,
-// which would let one band write into another's first row.
-AVFrame* PaddedFrame(AVPixelFormat format, int width, int height) {
+// The scaled planes, with rows padded to whole blocks and the library's
+// padding after the last row: swscale's vector code writes whole blocks past
+// a row's end, up to a block of the next row when the rows are only as long
+// as the library's own frames make them, which would let one band write
+// into another's first row.
+AVFrame* PaddedPlanes(int width, int height) {
   AVFrame* frame = av_frame_alloc();
   if (!frame) return nullptr;
-  frame->format = format;
-  frame->width = (width + 63) / 64 * 64;
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = (width + kRowBlock - 1) / kRowBlock * kRowBlock;
   frame->height = height;
   if (av_frame_get_buffer(frame, 0) < 0) {
     av_frame_free(&frame);
@@ -71,7 +75,8 @@ struct MoviePictureConverter::Impl {
   std::vector<Band> bands;
   SwsContext* scaler = nullptr;  // the decoded picture to the target size, in planes
   AVFrame* scaled = nullptr;     // the scaled planes, each band writing its own rows
-  AVFrame* converted = nullptr;  // the picture handed out
+  std::vector<uint8_t> own;      // the picture when the caller gives no memory
+  AVFrame* out = nullptr;        // a view of where the picture goes
 
   // Helpers run bands 1..n-1 of the current job; the caller runs band 0.
   std::vector<std::thread> helpers;
@@ -104,7 +109,7 @@ struct MoviePictureConverter::Impl {
     }
     sws_freeContext(scaler);
     av_frame_free(&scaled);
-    av_frame_free(&converted);
+    av_frame_free(&out);
   }
 
   void HelperLoop(int index) {
@@ -134,19 +139,26 @@ struct MoviePictureConverter::Impl {
   // Sets up the job and every band's contexts (kept while the sizes stay);
   // all on this thread, their set-up not being for several at once. False
   // when the library refuses them.
-  bool Prepare(const AVFrame* frame, int width, int height) {
+  bool Prepare(const AVFrame* frame, int width, int height, uint8_t* into) {
     const bool scaling = frame->width != width || frame->height != height || frame->format != AV_PIX_FMT_YUV420P;
-    if (!Fits(converted, width, height)) {
-      av_frame_free(&converted);
-      converted = PaddedFrame(AV_PIX_FMT_BGRA, width, height);
-      if (!converted) return false;
+    if (!into) {
+      // Over-allocated by a block so that the picture can start aligned.
+      own.resize(MoviePictureConverter::Bytes(width, height) + kRowBlock);
+      const auto address = reinterpret_cast<uintptr_t>(own.data());
+      into = own.data() + (kRowBlock - address % kRowBlock) % kRowBlock;
     }
+    if (!out) out = av_frame_alloc();
+    if (!out) return false;
+    out->format = AV_PIX_FMT_BGRA;
+    out->width = width;
+    out->height = height;
+    out->data[0] = into;
+    out->linesize[0] = MoviePictureConverter::Pitch(width);
     if (scaling && !Fits(scaled, width, height)) {
       av_frame_free(&scaled);
-      scaled = PaddedFrame(AV_PIX_FMT_YUV420P, width, height);
+      scaled = PaddedPlanes(width, height);
       if (!scaled) return false;
     }
-    AVFrame* out = converted;
     if (scaling) {
       scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                     out->width, out->height, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr,
@@ -194,10 +206,10 @@ struct MoviePictureConverter::Impl {
     }
   }
 
-  const AVFrame* Convert(const AVFrame* frame, int width, int height) {
-    if (!Prepare(frame, width, height)) return nullptr;
+  uint8_t* Convert(const AVFrame* frame, int width, int height, uint8_t* into) {
+    if (!Prepare(frame, width, height, into)) return nullptr;
     if (job_source == scaled && sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, scaled->data,
-                                          scaled->linesize) != converted->height) {
+                                          scaled->linesize) != out->height) {
       return nullptr;
     }
     if (!helpers.empty()) {
@@ -212,7 +224,7 @@ struct MoviePictureConverter::Impl {
       done.wait(lock, [this] { return pending == 0; });
     }
     const bool ok = std::all_of(bands.begin(), bands.end(), [](const Band& band) { return band.ok; });
-    return ok ? converted : nullptr;
+    return ok ? out->data[0] : nullptr;
   }
 };
 
@@ -221,8 +233,14 @@ MoviePictureConverter::MoviePictureConverter(int threads)
 
 MoviePictureConverter::~MoviePictureConverter() = default;
 
-const AVFrame* MoviePictureConverter::Convert(const AVFrame* frame, int32_t width, int32_t height) {
-  return impl_->Convert(frame, width, height);
+int32_t MoviePictureConverter::Pitch(int32_t width) { return (width + kRowBlock - 1) / kRowBlock * kRowBlock * 4; }
+
+size_t MoviePictureConverter::Bytes(int32_t width, int32_t height) {
+  return static_cast<size_t>(Pitch(width)) * static_cast<size_t>(height) + kTailBytes;
+}
+
+uint8_t* MoviePictureConverter::Convert(const AVFrame* frame, int32_t width, int32_t height, uint8_t* into) {
+  return impl_->Convert(frame, width, height, into);
 }
 
 int MoviePictureConverter::threads() const { return static_cast<int>(impl_->bands.size()); }

@@ -27,11 +27,17 @@ class MoviePictureConverter {
   MoviePictureConverter(const MoviePictureConverter&) = delete;
   MoviePictureConverter& operator=(const MoviePictureConverter&) = delete;
 
-  // `frame` as B, G, R, X at width x height, in a frame of the converter's
-  // kept until the next call; null when the library refuses the sizes or
-  // formats, or is out of memory. Its rows are padded past the width (the
-  // vector converters write whole blocks past a row's end).
-  const AVFrame* Convert(const AVFrame* frame, int32_t width, int32_t height);
+  // Rows of a converted picture are this far apart, padded past the width
+  // (the vector converters write whole blocks past a row's end), and its
+  // memory this large.
+  static int32_t Pitch(int32_t width);
+  static size_t Bytes(int32_t width, int32_t height);
+
+  // `frame` as B, G, R, X at width x height with rows Pitch(width) apart:
+  // into `into` (Bytes(width, height), aligned to 64) when given, else into
+  // memory of the converter's kept until the next call. The pixels; null
+  // when the library refuses the sizes or formats, or is out of memory.
+  uint8_t* Convert(const AVFrame* frame, int32_t width, int32_t height, uint8_t* into);
 
   int threads() const;
 
