@@ -185,23 +185,6 @@ TEST_F(MoviePlayerFilesTest, RefusesOtherExtensionsAndMissingFiles) {
   EXPECT_EQ(player.opened(), 0);
 }
 
-// The pitch of the loud part of the left channel, by its zero crossings.
-double ToneFrequencyOf(const std::vector<int16_t>& stereo) {
-  size_t first = 0, last = 0;
-  bool found = false;
-  for (size_t i = 0; i < stereo.size() / 2; ++i) {
-    if (std::abs(stereo[i * 2]) >= 4000) {
-      if (!found) first = i;
-      found = true;
-      last = i;
-    }
-  }
-  if (!found || last - first < 4410) return 0;
-  int crossings = 0;
-  for (size_t i = first + 1; i <= last; ++i) crossings += (stereo[(i - 1) * 2] < 0) != (stereo[i * 2] < 0);
-  return crossings / 2.0 / (static_cast<double>(last - first) / 44100.0);
-}
-
 // Every kind of movie, as a loose file of the game folder and as an entry of
 // an archive, read through the file manager and the read-ahead stream.
 class MovieFromGameFilesTest : public MoviePlayerFilesTest,
@@ -224,8 +207,12 @@ TEST_P(MovieFromGameFilesTest, ShowsItsPicturesInOrderAndPlaysItsTone) {
   qnMoviePlayer player;
   ASSERT_EQ(player.Open(name.c_str(), 0), 1) << name;
   ASSERT_EQ(player.Play(), 1);
+  // Faster than real time; the sound is the clock, so on a loaded machine
+  // the worker may fall behind: the renders go on (bounded) until every
+  // picture is shown.
   int16_t out[441 * 2];
-  for (int i = 0; i < 160; ++i) {
+  const size_t pictures = MovieFixtureHasVideo(kind) ? static_cast<size_t>(kMovieFixtureRate) : 0;
+  for (int i = 0; i < 600 && (i < 160 || sink_.shown().size() < pictures); ++i) {
     mixer_.Render(out, 441);
     clock_.Advance(10000);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -240,7 +227,7 @@ TEST_P(MovieFromGameFilesTest, ShowsItsPicturesInOrderAndPlaysItsTone) {
     EXPECT_TRUE(shown.empty()) << name;
   }
   if (MovieFixtureHasAudio(kind)) {
-    EXPECT_NEAR(ToneFrequencyOf(mixer_.TakeCaptured()), kMovieFixtureToneHz, kMovieFixtureToneHz * 0.03) << name;
+    EXPECT_NEAR(TonePitch(mixer_.TakeCaptured()), kMovieFixtureToneHz, kMovieFixtureToneHz * 0.03) << name;
   }
   player.Close();
 }

@@ -95,38 +95,6 @@ class MovieRun {
   std::string error_;
 };
 
-// The pitch of the loud part of the left channel, by its zero crossings.
-// The test takes sound faster than real time, so on a loaded machine the
-// ring may run dry for a moment and the mixer fills the gap with silence:
-// the pitch is taken over the longest loud stretch without such a gap (a
-// tone never holds exact zero for a millisecond).
-double TonePitch(const std::vector<int16_t>& stereo, int16_t loud = 4000) {
-  constexpr size_t kGap = 44;
-  const size_t frames = stereo.size() / 2;
-  size_t best_first = 0, best_last = 0;
-  for (size_t i = 0; i < frames;) {
-    // One stretch: from a loud sample to the last loud one before a gap.
-    while (i < frames && std::abs(stereo[i * 2]) < loud) ++i;
-    if (i == frames) break;
-    const size_t first = i;
-    size_t last = i, zeros = 0;
-    for (; i < frames && zeros < kGap; ++i) {
-      zeros = stereo[i * 2] == 0 ? zeros + 1 : 0;
-      if (std::abs(stereo[i * 2]) >= loud) last = i;
-    }
-    if (last - first > best_last - best_first) {
-      best_first = first;
-      best_last = last;
-    }
-  }
-  if (best_last - best_first < 4410) return 0;
-  int crossings = 0;
-  for (size_t i = best_first + 1; i <= best_last; ++i) {
-    if ((stereo[(i - 1) * 2] < 0) != (stereo[i * 2] < 0)) ++crossings;
-  }
-  return crossings / 2.0 / (static_cast<double>(best_last - best_first) / 44100.0);
-}
-
 int16_t Peak(const std::vector<int16_t>& samples) {
   int peak = 0;
   for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
