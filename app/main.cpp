@@ -12,6 +12,8 @@
 #include "sound/movie_natives.h"
 #include "sound/sound_layer.h"
 #include "task/engine_task_manager.h"
+#include "task/input_task.h"
+#include "task/name_entry_dialog.h"
 #include "task/task_factory.h"
 #include "tools/debug_tools.h"
 #include "tools/settings_sheet_dialog.h"
@@ -36,6 +38,8 @@ void RegisterEngineLayers() {
   // time, before the first script runs; its natives go into the table.
   qn::ProcessMahjongGame();
   qn::RegisterMahjongNatives();
+  // The name a script asks the player for, which the input task shows.
+  qn::SetNameEntryDialog(qn::AskNameEntry);
   // The settings sheet and the information dialogs the menu opens.
   qn::RegisterSettingsDialogs();
   // The authors' debug tools, which scripts make as tasks.
