@@ -1,6 +1,7 @@
 #include "core/dialog_services.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "core/application.h"
@@ -28,11 +29,25 @@ qnDialogServices GetDialogServices() {
 
 qnDialogState& DialogState() { return g_state; }
 
+namespace {
+
+// The game thread changes the settings while it holds the engine lock (a
+// script sets a volume in any frame), so this thread reads them under it too.
+// It holds the lock for the copy only: at most a frame's wait.
+void CopySettingsUnderEngineLock(qnApplication* app, qnSettings& to) {
+  qnGameLoop* loop = app ? app->game_loop : nullptr;
+  if (loop) loop->Lock();
+  to = *g_settings;
+  if (loop) loop->Unlock();
+}
+
+}  // namespace
+
 void CopySettingsForDialogs(qnApplication* app) {
   std::memset(&g_state.working, 0, sizeof(g_state.working));
   g_state.applied = false;
   g_state.app = app;
-  if (g_settings) g_state.working = *g_settings;
+  if (g_settings) CopySettingsUnderEngineLock(app, g_state.working);
 }
 
 void ApplyDialogSettings() {
@@ -58,7 +73,13 @@ void OpenSettingsSheet(qnApplication* app, pf::HWND owner) {
   // changed since.
   CopySettingsForDialogs(app);
   services.run_settings_sheet(app, owner);
-  if (g_state.applied && g_system_config) g_system_config->SaveSetupXml();
+  if (g_state.applied && g_system_config && g_settings) {
+    // The file is written from a copy, outside the lock: the game goes on
+    // meanwhile.
+    auto saved = std::make_unique<qnSettings>();
+    CopySettingsUnderEngineLock(app, *saved);
+    g_system_config->SaveSetupXml(*saved);
+  }
   g_state.applied = false;
 }
 

@@ -251,11 +251,13 @@ int qnSystemConfig::ReadSetupXml() {
   return 1;
 }
 
-int qnSystemConfig::SaveSetupXml() {
+int qnSystemConfig::SaveSetupXml() { return SaveSetupXml(settings_); }
+
+int qnSystemConfig::SaveSetupXml(const qnSettings& settings) {
   if (setup_unreadable_) return 0;
   qnXmlDocument doc;
   if (!doc.NewDocument()) return 0;
-  qn::WriteSetupKeys(doc, settings_);
+  qn::WriteSetupKeys(doc, settings);
   std::string host = SetupFilePath();
   return host.empty() ? 0 : doc.SaveFile(host);
 }

@@ -47,6 +47,9 @@ class qnSystemConfig {
   // last read found a setup.xml that could not be read, which is never
   // replaced (the player was told once at start-up).
   int SaveSetupXml();
+  // The same from a copy of the settings: a thread that does not hold the
+  // engine lock copies the settings under it and writes outside it.
+  int SaveSetupXml(const qnSettings& settings);
 
   // Effective volume = channel volume x master / 100 for music, sound
   // effects, voices and music-while-voice; the volumes are clamped to 0-100.

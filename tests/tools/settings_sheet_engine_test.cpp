@@ -3,11 +3,13 @@
 // apply takes effect at once and setup.xml is written after it closes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/application.h"
@@ -137,6 +139,40 @@ TEST_F(SettingsSheetEngine, MusicVolumeSetOnTheSoundPageIsAppliedAndSaved) {
   const std::string xml = SetupXml();
   EXPECT_NE(xml.find("40"), std::string::npos);
   EXPECT_NE(xml.find("vol_bgm"), std::string::npos);
+}
+
+// A script sets volumes on the game thread, under the engine lock, while the
+// player opens the sheet, changes the music and presses OK: the sheet's copy
+// of the settings and the setup.xml it writes are read under the lock too
+// (the thread sanitizer build sees a race otherwise).
+TEST_F(SettingsSheetEngine, VolumesAScriptSetsMeanwhileAreReadUnderTheEngineLock) {
+  qnGameLoop* loop = TheApplication().game_loop;
+  std::atomic<bool> stop{false};
+  std::atomic<int> writes{0};
+  std::thread script([&] {
+    for (int i = 0; i < 1000000 && !stop.load(); ++i) {
+      loop->Lock();
+      g_settings->sound.vol_se = i % 101;
+      g_settings->sound.vol_voice = 100 - i % 101;
+      loop->Unlock();
+      ++writes;
+      std::this_thread::yield();
+    }
+  });
+  pf::SetDialogAnswerer([&](pf::HWND sheet, int32_t) {
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kSelect, pf::kPropertySheetTabId, {}, 1}));
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kType, 1078, "30", 0}));
+    EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, pf::IDOK, {}, 0}));
+  });
+  for (int round = 0; round < 3; ++round) {
+    std::filesystem::remove(g_system_config->SetupFilePath());
+    EXPECT_EQ(Command(kCmdSettingsSheet), 0);
+    EXPECT_NE(SetupXml().find("vol_bgm"), std::string::npos) << round;
+  }
+  stop = true;
+  script.join();
+  EXPECT_GT(writes.load(), 0);
+  EXPECT_EQ(g_settings->sound.vol_bgm, 30);
 }
 
 TEST_F(SettingsSheetEngine, OkWithoutAChangeWritesNothingAndMessage1125OpensTheSheet) {
