@@ -319,6 +319,7 @@ HWND MakeDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM p
     c.limit = ct.limit;
     c.single_selection = ct.single_selection;
     c.multiple = ct.multiple;
+    c.reversed = ct.reversed;
     if (c.kind == ControlKind::kUpDown) {
       // An up-down steps the edit field before it.
       auto p = Dialogs().controls.find(previous);
@@ -373,6 +374,11 @@ INT_PTR DialogBoxParam(int32_t template_id, HWND owner, DLGPROC procedure, LPARA
 }
 
 INT_PTR DialogBoxIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param) {
+  return ui_detail::RunModalDialog(t, owner, procedure, param, true);
+}
+
+INT_PTR ui_detail::RunModalDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param,
+                                  bool answerable) {
   const bool owner_was_disabled = owner != 0 && EnableWindow(owner, false);
   const HWND dialog = ui_detail::MakeDialog(t, owner, procedure, param, true, 0, POINT{});
   if (dialog == 0) {
@@ -380,7 +386,7 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC proc
     return -1;
   }
   if (!Ended(dialog)) ShowWindow(dialog, SW_SHOW);
-  if (const DialogAnswerer answerer = CurrentAnswerer(); answerer && !Ended(dialog)) {
+  if (const DialogAnswerer answerer = answerable ? CurrentAnswerer() : nullptr; answerer && !Ended(dialog)) {
     AnswerHeadless(dialog, t.id, answerer);
   }
   bool quit = false;
@@ -402,7 +408,9 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC proc
   if (owner != 0 && !owner_was_disabled) EnableWindow(owner, true);
   const std::string caption = SjisToUtf8Lossy(GetWindowText(dialog));
   if (IsWindow(dialog)) DestroyWindow(dialog);
-  std::fprintf(stderr, "qvr: dialog %d \"%s\" -> %lld\n", t.id, caption.c_str(), static_cast<long long>(result));
+  if (answerable) {
+    std::fprintf(stderr, "qvr: dialog %d \"%s\" -> %lld\n", t.id, caption.c_str(), static_cast<long long>(result));
+  }
   if (quit) PostQuitMessage(quit_code);
   return result;
 }
@@ -665,6 +673,7 @@ ControlSnapshot SnapshotControl(const ControlState& s, POINT origin) {
   v.checked = s.checked;
   v.read_only = s.read_only;
   v.multiline = s.multiline;
+  v.reversed = s.reversed;
   v.limit = s.limit;
   for (const auto& item : s.items) v.items_utf8.push_back(item.utf8);
   if (s.multiple)

@@ -129,6 +129,7 @@ struct ControlSnapshot {
   bool checked = false;
   bool read_only = false;
   bool multiline = false;
+  bool reversed = false;  // track bar: the lowest position at the right end
   uint32_t limit = 0;
   std::vector<std::string> items_utf8;
   std::vector<bool> items_selected;  // a list box of multiple selection: each item's state

@@ -62,6 +62,7 @@ struct ControlState {
   bool new_group = false;
   bool sorted = false;
   bool multiple = false;  // list box: items are selected one by one, not by `selection`
+  bool reversed = false;  // track bar: the lowest position at the right end
   uint32_t limit = 0;
   std::vector<ControlItem> items;
   int32_t selection = -1;
@@ -147,6 +148,11 @@ void SetControlText(ControlState& c, std::string_view cp932);
 // (pixels of its client area) when that is given, else a window of its own.
 HWND MakeDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param, bool modal, HWND embed_in,
                 POINT origin);
+
+// The loop of a modal dialog (DialogBoxIndirectParam). A dialog that is not
+// `answerable` is left to the player even where dialog answers are installed
+// (a message box, which has answers of its own), and its end is not printed.
+INT_PTR RunModalDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param, bool answerable);
 
 // Sends WM_NOTIFY from the control to its dialog: the header's sender
 // fields are filled; the procedure's answer (DWLP_MSGRESULT) comes back.

@@ -540,10 +540,13 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
         break;
       }
       case ControlKind::kTrackBar: {
-        int value = c.position;
+        // A reversed bar shows its lowest position at the right end: the knob
+        // and the pointer work on the mirrored position.
+        auto mirror = [&](int position) { return c.reversed ? c.range_min + c.range_max - position : position; };
+        int shown = mirror(c.position);
         ImGui::SetNextItemWidth(size.x);
-        if (ImGui::SliderInt("##slider", &value, c.range_min, c.range_max, "")) {
-          input(DialogInput::Kind::kSlide, value);
+        if (ImGui::SliderInt("##slider", &shown, c.range_min, c.range_max, "")) {
+          input(DialogInput::Kind::kSlide, mirror(shown));
         }
         break;
       }
@@ -634,6 +637,18 @@ bool ImGuiView::DrawMenuBar(const std::vector<MenuEntry>& menu, int32_t width, i
   style.FramePadding = padding;
   s.End();
   return open;
+}
+
+void MeasureDialogText(std::string_view utf8, int32_t wrap_width, int32_t* width, int32_t* height) {
+  std::lock_guard<std::mutex> lock(g_imgui_mutex);
+  ImFontAtlas* atlas = SharedAtlas();
+  *width = *height = 0;
+  if (atlas->Fonts.empty() || utf8.empty()) return;
+  const ImFont* font = atlas->Fonts[0];
+  const ImVec2 size = font->CalcTextSizeA(font->FontSize, FLT_MAX, static_cast<float>(std::max(0, wrap_width)),
+                                          utf8.data(), utf8.data() + utf8.size());
+  *width = static_cast<int32_t>(size.x + 0.999f);
+  *height = static_cast<int32_t>(size.y + 0.999f);
 }
 
 struct OffscreenDialogView::State {

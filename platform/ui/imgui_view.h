@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/dialog.h"
@@ -50,6 +51,10 @@ class ImGuiView {
   void DrawOwnerDrawn(const ControlSnapshot& c, std::vector<DialogInput>& inputs);
   std::unique_ptr<State> state_;
 };
+
+// The size in pixels that a static text of a dialog takes when its lines
+// wrap at `wrap_width` pixels (0: only at line breaks), in the dialogs' font.
+void MeasureDialogText(std::string_view utf8, int32_t wrap_width, int32_t* width, int32_t* height);
 
 // A dialog drawn without a desktop window: the model's current look as
 // pixels (B, G, R, A bytes, rows top-down, the dialog's client size), for

@@ -195,6 +195,8 @@ bool ReadControl(const char* file, const ResourceStatement& s, ControlTemplate& 
       c.single_selection = true;
     } else if (flag == "multiple") {
       c.multiple = true;
+    } else if (flag == "reversed") {
+      c.reversed = true;
     } else if (flag.rfind("limit=", 0) == 0 && ParseInt(ResourceToken{flag.substr(6), false}, limit) && limit > 0) {
       c.limit = static_cast<uint32_t>(limit);
     } else {

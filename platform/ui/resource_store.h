@@ -58,6 +58,7 @@ struct ControlTemplate {
   uint32_t limit = 0;             // edit: the most characters typed (0 = no limit)
   bool single_selection = false;  // list view: one row selected at most
   bool multiple = false;          // list box: each item is selected on its own
+  bool reversed = false;          // track bar: its lowest position at the right end
 };
 
 struct DialogTemplate {

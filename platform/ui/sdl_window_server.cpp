@@ -29,6 +29,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_box_dialog.h"
 #include "platform/ui/run_window_server.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_server.h"
@@ -124,6 +125,8 @@ class SdlWindowServer : public WindowServer {
   // The window whose menu the bar of `hwnd` shows: the window itself in the
   // windowed style, its popup menu window over full screen; 0 for no bar.
   HWND MenuBarOwner(HWND hwnd, const Native& n) const;
+  // The desktop window of an owner (null for none).
+  SDL_Window* OwnerDesktopWindow(HWND owner) const;
   ImGuiView* ViewOf(Native& n);
   void RenderDialogs();
   // Draws the windows whose menu is open or has frames due.
@@ -461,6 +464,9 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
     // Headless runs draw nothing: the pictures stay in memory.
     if (!options_.headless) native.renderer = SDL_CreateRenderer(native.window, -1, 0);
     by_sdl_id_[SDL_GetWindowID(native.window)] = hwnd;
+    // A window with an owner (a dialog, a box) stays above it: clicking the
+    // game window must not bury the settings sheet behind it.
+    if (SDL_Window* above = OwnerDesktopWindow(s.owner)) SDL_SetWindowModalFor(native.window, above);
     it = natives_.emplace(hwnd, native).first;
     it->second.state.visible = false;
     it->second.state.minimised = false;
@@ -532,6 +538,17 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
   if (!s.minimised && n.state.minimised) SDL_RestoreWindow(w);
   n.state = s;
   if (s.visible) Render(hwnd);
+}
+
+SDL_Window* SdlWindowServer::OwnerDesktopWindow(HWND owner) const {
+  // An owner may be a control or a page inside a window; the desktop window
+  // is the one it is drawn in. Owner chains are a few links long.
+  for (int depth = 0; owner != 0 && depth < 8; ++depth) {
+    auto it = natives_.find(owner);
+    if (it != natives_.end()) return it->second.window;
+    owner = GetWindowOwner(owner);
+  }
+  return nullptr;
 }
 
 HWND SdlWindowServer::MenuBarOwner(HWND hwnd, const Native& n) const {
@@ -857,39 +874,10 @@ void SdlWindowServer::ClickAt(int x, int y) {
 }
 
 int SdlWindowServer::ShowMessageBox(const MessageBoxRequest& request) {
-  // SDL shows a box from any thread with a loop of its own, so the server
-  // thread stays free to serve the other windows meanwhile.
-  std::vector<SDL_MessageBoxButtonData> buttons;
-  const UINT kind = request.type & 0xF;
-  const bool second_default = (request.type & MB_DEFBUTTON2) != 0;
-  auto add = [&](int id, const char* text, bool is_default) {
-    SDL_MessageBoxButtonData b{};
-    b.buttonid = id;
-    b.text = text;
-    b.flags = is_default ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
-    buttons.push_back(b);
-  };
-  if (kind == MB_YESNO) {
-    add(IDYES, "はい", !second_default);
-    add(IDNO, "いいえ", second_default);
-  } else if (kind == MB_OKCANCEL) {
-    add(IDOK, "OK", !second_default);
-    add(IDCANCEL, "キャンセル", second_default);
-  } else {
-    add(IDOK, "OK", true);
-  }
-  SDL_MessageBoxData data{};
-  const UINT icon = request.type & 0xF0;
-  data.flags = icon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
-               : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
-                                        : SDL_MESSAGEBOX_INFORMATION;
-  data.title = request.caption_utf8.c_str();
-  data.message = request.text_utf8.c_str();
-  data.numbuttons = static_cast<int>(buttons.size());
-  data.buttons = buttons.data();
-  int chosen = 0;
-  if (SDL_ShowMessageBox(&data, &chosen) != 0) return 0;
-  return chosen < 0 ? 0 : chosen;
+  // A dialog like any other, drawn by this server in a window of its own:
+  // the desktop's own boxes draw with the X server's fonts and colours,
+  // which know nothing of the engine's texts.
+  return RunMessageBoxDialog(request);
 }
 
 void SdlWindowServer::SetCursorVisible(bool visible) {

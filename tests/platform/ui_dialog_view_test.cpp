@@ -217,3 +217,59 @@ TEST(UiDialogView, APropertySheetDrawsItsShownPageInsideIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The middle column of the slider knob's pixels (the knob is the one blue
+// thing of a track bar), -1 when none is drawn.
+int KnobColumn(const OffscreenDialogView& view, const RECT& r) {
+  int64_t sum = 0, count = 0;
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) {
+      const uint8_t* p =
+          &view.pixels()[(static_cast<size_t>(y) * static_cast<size_t>(view.width()) + static_cast<size_t>(x)) * 4];
+      if (p[0] > p[2] + 60) {  // blue well above red
+        sum += x;
+        ++count;
+      }
+    }
+  }
+  return count == 0 ? -1 : static_cast<int>(sum / count);
+}
+
+// A reversed track bar counts its positions from the right end: a volume
+// kept as 100 - position shows its knob at the right when it is 100.
+TEST(UiDialogView, AReversedTrackBarShowsItsLowestPositionAtTheRightEnd) {
+  DialogTemplate t;
+  t.width_dlu = 160;
+  t.height_dlu = 60;
+  t.controls.push_back(Control(ControlKind::kTrackBar, 10, "", RECT{10, 10, 150, 26}));
+  t.controls.push_back(Control(ControlKind::kTrackBar, 11, "", RECT{10, 34, 150, 50}));
+  t.controls.back().reversed = true;
+  const HWND dialog = CreateDialogIndirectParam(t, 0, QuietProc, 0);
+  ASSERT_NE(dialog, 0u);
+  DialogSnapshot snapshot;
+  ASSERT_TRUE(SnapshotDialog(dialog, snapshot));
+  OffscreenDialogView view(snapshot.width, snapshot.height);
+  RECT plain{}, reversed{};
+  for (const ControlSnapshot& c : snapshot.controls) (c.id == 10 ? plain : reversed) = c.rect;
+  struct Case {
+    int position;
+    bool plain_left, reversed_left;  // the knob in the left half
+  };
+  for (const Case& c : {Case{0, true, false}, Case{100, false, true}, Case{20, true, false}}) {
+    for (int32_t id : {10, 11}) SendDlgItemMessage(dialog, id, TBM_SETPOS, 1, c.position);
+    ASSERT_TRUE(view.Draw(dialog));
+    const int plain_knob = KnobColumn(view, plain), reversed_knob = KnobColumn(view, reversed);
+    ASSERT_GE(plain_knob, 0);
+    ASSERT_GE(reversed_knob, 0);
+    const int middle = (plain.left + plain.right) / 2;
+    EXPECT_EQ(plain_knob < middle, c.plain_left) << c.position;
+    EXPECT_EQ(reversed_knob < middle, c.reversed_left) << c.position;
+    // Mirrored about the middle.
+    EXPECT_NEAR(plain_knob - plain.left, reversed.right - reversed_knob, 3) << c.position;
+  }
+  DestroyWindow(dialog);
+}
+
+}  // namespace
