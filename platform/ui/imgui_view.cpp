@@ -453,6 +453,7 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
   ImGui::Begin("##dialog", nullptr, flags);
   ImDrawList* draw = ImGui::GetWindowDrawList();
+  bool enter_from_field = false;
   for (size_t i = 0; i < d.controls.size(); ++i) {
     const ControlSnapshot& c = d.controls[i];
     if (!c.visible) continue;
@@ -507,6 +508,11 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
           changed = ImGui::InputText("##edit", buffer, sizeof(buffer), edit_flags);
         }
         if (changed) input(DialogInput::Kind::kType, 0, buffer);
+        // Enter in a one-line field presses the dialog's default button, as
+        // in any dialog; the field only lets go of the keys on that frame.
+        if (!c.multiline && ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) {
+          enter_from_field = true;
+        }
         break;
       }
       case ControlKind::kListBox:
@@ -581,7 +587,7 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
   // Enter presses the default button unless a text field takes it; Escape
   // is Cancel.
   const ImGuiIO& io = ImGui::GetIO();
-  if (!io.WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) {
+  if (enter_from_field || (!io.WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false))) {
     inputs.push_back(DialogInput{DialogInput::Kind::kEnter, 0, {}, 0});
   }
   if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {

@@ -95,7 +95,9 @@ TEST(UiMessageBoxDialog, TheTextsControlHoldsTheWholeText) {
     int32_t unwrapped_width = 0, unwrapped_height = 0;
     MeasureDialogText(label->text_utf8, 0, &unwrapped_width, &unwrapped_height);
     EXPECT_LE(pixels.width(), 430) << text;
-    if (unwrapped_width > 430) EXPECT_GT(height, unwrapped_height) << text;
+    if (unwrapped_width > 430) {
+      EXPECT_GT(height, unwrapped_height) << text;
+    }
   }
 }
 
