@@ -127,6 +127,8 @@ class SdlWindowServer : public WindowServer {
   HWND MenuBarOwner(HWND hwnd, const Native& n) const;
   // The desktop window of an owner (null for none).
   SDL_Window* OwnerDesktopWindow(HWND owner) const;
+  // Gives the keyboard to the owner of a window that goes while it has it.
+  void HandFocusToOwner(const Native& n);
   ImGuiView* ViewOf(Native& n);
   void RenderDialogs();
   // Draws the windows whose menu is open or has frames due.
@@ -533,11 +535,25 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
       translator_.Deliver(focus);
     }
   }
-  if (!s.visible && n.state.visible) SDL_HideWindow(w);
+  if (!s.visible && n.state.visible) {
+    HandFocusToOwner(n);
+    SDL_HideWindow(w);
+  }
   if (s.minimised && !n.state.minimised) SDL_MinimizeWindow(w);
   if (!s.minimised && n.state.minimised) SDL_RestoreWindow(w);
   n.state = s;
   if (s.visible) Render(hwnd);
+}
+
+void SdlWindowServer::HandFocusToOwner(const Native& n) {
+  // A dialog that goes while it has the keys gives them back to its owner,
+  // as a dialog does on the original platform. Without a window manager
+  // nobody else would: the keys went nowhere until the player clicked.
+  if (!n.window || SDL_GetKeyboardFocus() != n.window) return;
+  if (SDL_Window* owner = OwnerDesktopWindow(n.state.owner)) {
+    SDL_RaiseWindow(owner);
+    SDL_SetWindowInputFocus(owner);
+  }
 }
 
 SDL_Window* SdlWindowServer::OwnerDesktopWindow(HWND owner) const {
@@ -707,6 +723,7 @@ void SdlWindowServer::WindowDestroyed(HWND hwnd) {
     auto it = natives_.find(hwnd);
     if (it == natives_.end()) return;
     by_sdl_id_.erase(SDL_GetWindowID(it->second.window));
+    HandFocusToOwner(it->second);
     Release(it->second);
     natives_.erase(it);
   });

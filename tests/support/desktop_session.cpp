@@ -35,16 +35,6 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
-// A title as an exact match for xdotool's regular expressions.
-std::string ExactTitlePattern(const std::string& title) {
-  std::string pattern = "^";
-  for (const char c : title) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern + "$";
-}
-
 }  // namespace
 
 std::string DesktopSession::MissingTools(bool window_manager) {
@@ -128,13 +118,24 @@ bool DesktopSession::WaitFor(const std::function<bool()>& condition, millisecond
 }
 
 std::string DesktopSession::WaitForWindow(const std::string& title, milliseconds limit) {
+  // xdotool's title patterns miss titles outside ASCII (a dialog's Japanese
+  // caption), so every shown window's name is read and compared here.
   std::string found;
   WaitFor(
       [&] {
         std::string ids;
-        if (!RunTool({"xdotool", "search", "--onlyvisible", "--name", ExactTitlePattern(title)}, &ids)) return false;
+        if (!RunTool({"xdotool", "search", "--onlyvisible", "--name", "."}, &ids)) return false;
         std::istringstream lines(ids);
-        return static_cast<bool>(std::getline(lines, found)) && !found.empty();
+        for (std::string id; std::getline(lines, id);) {
+          std::string name;
+          if (id.empty() || !RunTool({"xdotool", "getwindowname", id}, &name)) continue;
+          while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+          if (name == title) {
+            found = id;
+            return true;
+          }
+        }
+        return false;
       },
       limit, milliseconds(100));
   return found;

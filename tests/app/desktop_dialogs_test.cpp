@@ -1,0 +1,213 @@
+// Dialogs on a player's desktop: the real qvr on a private X server, input
+// through the X server, the screen read back. A message box shows the
+// engine's own rendering of its text in any locale and at 16 bits and takes
+// Enter and Escape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/imgui_view.h"
+#include "platform/ui/message_box_dialog.h"
+#include "platform/ui/window.h"
+#include "tests/app/headless_game.h"
+#include "tests/support/desktop_session.h"
+#include "tests/support/settings_xml.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using qvrtest::DesktopOptions;
+using qvrtest::DesktopSession;
+using qvrtest::RgbPicture;
+using qvrtest::ScreenRect;
+using std::chrono::milliseconds;
+
+// A sanitizer build on a loaded machine takes seconds to start and draw.
+constexpr milliseconds kStartLimit{60000};
+constexpr milliseconds kAnswerLimit{20000};
+constexpr char kGameTitle[] = "dialog test";
+
+constexpr const char* kIdleScript = R"(
+top:
+  native 65 0
+  jmp @top
+)";
+
+// The game: an 800 x 600 window (large enough to show beside a dialog), the
+// player's settings in a save folder of the test's own, already windowed so
+// that no first-start question comes, with the master volume at 50.
+std::string WriteDialogGame(const qvrtest::TempDir& dir, const std::string& start_script) {
+  const std::string save = dir.Join("save");
+  const qvrtest::XmlKeys keys = {
+      {"APP/title", kGameTitle},       {"APP/mutex", qvrtest::UniqueInstanceName("qvr_desk_dialogs")},
+      {"SCREEN/width", "800"},         {"SCREEN/height", "600"},
+      {"SCREEN/v_width", "800"},       {"SCREEN/v_height", "600"},
+      {"INT/int00/int", "script.int"}, {"INT/int00/ext", "qns"},
+      {"INT/int00/name", "qns"},       {"SCRIPT/start", "start"},
+      {"FOLDER/save", save},
+  };
+  qvrtest::WriteSmallGame(dir, keys, {{"START.QNS", start_script}});
+  dir.WriteFile(
+      "save/setup.xml",
+      qvrtest::SettingsXml(
+          {{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}, {"VOICE/vol_master", "50"}, {"CONFIG/type", "0"}}));
+  return save;
+}
+
+// A session with qvr running the game, its window shown; null (with the
+// test skipped or failed) otherwise.
+std::unique_ptr<DesktopSession> StartGame(const qvrtest::TempDir& dir, const DesktopOptions& options,
+                                          const std::vector<std::pair<std::string, std::string>>& env,
+                                          std::string* game_window) {
+  const std::string missing = DesktopSession::MissingTools(options.window_manager);
+  if (!missing.empty()) return nullptr;
+  auto session = std::make_unique<DesktopSession>(dir.Join("desk"), options);
+  EXPECT_TRUE(session->ok()) << session->error();
+  if (!session->ok()) return nullptr;
+  EXPECT_TRUE(session->StartQvr(QVR_BINARY_PATH, dir.Join("game"), env)) << session->last_tool_error();
+  *game_window = session->WaitForWindow(kGameTitle, kStartLimit);
+  EXPECT_FALSE(game_window->empty()) << session->QvrLog();
+  if (game_window->empty()) return nullptr;
+  return session;
+}
+
+#define SKIP_WITHOUT_DESKTOP(window_manager)                                  \
+  do {                                                                        \
+    const std::string missing = DesktopSession::MissingTools(window_manager); \
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;                \
+  } while (0)
+
+// The engine's own picture of a box: the same dialog drawn without a
+// desktop, as B, G, R, A bytes.
+std::vector<uint8_t> EngineBoxPicture(const pf::MessageBoxRequest& request, int* width, int* height) {
+  const pf::HWND dialog = pf::CreateDialogIndirectParam(pf::MessageBoxTemplate(request), 0, nullptr, 0);
+  pf::DialogSnapshot snapshot;
+  std::vector<uint8_t> pixels;
+  if (dialog != 0 && pf::SnapshotDialog(dialog, snapshot)) {
+    pf::OffscreenDialogView view(snapshot.width, snapshot.height);
+    // The second frame: a window's first lays it out before it settles.
+    if (view.Draw(dialog) && view.Draw(dialog)) pixels = view.pixels();
+    *width = snapshot.width;
+    *height = snapshot.height;
+  }
+  if (dialog != 0) pf::DestroyWindow(dialog);
+  return pixels;
+}
+
+// How far the window's picture is from the engine's own: the pixels that
+// differ by more than edge smoothing can explain (the desktop's renderer
+// blends the glyphs' and frames' edges its own way, within 96 of the
+// engine's offscreen one; a 16-bit screen adds its steps), and the pixels
+// that are ink (dark text) in one picture and not in the other.
+struct PictureDistance {
+  int far = 0;
+  int ink_moved = 0;
+  int ink = 0;  // ink pixels of the engine's picture
+};
+PictureDistance Distance(const RgbPicture& shown, const std::vector<uint8_t>& bgra, int width, int height) {
+  PictureDistance d;
+  auto dark = [](int r, int g, int b) { return r + g + b < 3 * 100; };
+  for (int y = 0; y < std::min(height, shown.height); ++y) {
+    for (int x = 0; x < std::min(width, shown.width); ++x) {
+      const uint8_t* p = &bgra[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+      const uint32_t s = shown.At(x, y);
+      bool is_far = false;
+      for (int k = 0; k < 3; ++k) {
+        const int slack = 100 + 2 * (1 << (8 - shown.channel_bits[2 - k]));
+        is_far = is_far || std::abs(qvrtest::Channel(s, k) - p[k]) > slack;
+      }
+      d.far += is_far;
+      const bool engine_ink = dark(p[2], p[1], p[0]);
+      d.ink += engine_ink;
+      d.ink_moved += engine_ink != dark(qvrtest::Channel(s, 2), qvrtest::Channel(s, 1), qvrtest::Channel(s, 0));
+    }
+  }
+  return d;
+}
+
+struct BoxCase {
+  const char* name;
+  int depth;
+  bool window_manager;
+  const char* lang;
+};
+
+class DesktopMessageBox : public ::testing::TestWithParam<BoxCase> {};
+
+// The quit question, asked by Alt+F4: its text is the engine's rendering of
+// the same text (no X core font drew it), under a plain locale and a UTF-8
+// one, at 24 and 16 bits; Escape answers No and the game goes on; Enter
+// answers Yes and the game ends.
+TEST_P(DesktopMessageBox, ShowsTheEnginesTextAndTakesEscapeAndEnter) {
+  const BoxCase& c = GetParam();
+  SKIP_WITHOUT_DESKTOP(c.window_manager);
+  qvrtest::TempDir dir;
+  WriteDialogGame(dir, kIdleScript);
+  DesktopOptions options;
+  options.depth = c.depth;
+  options.window_manager = c.window_manager;
+  std::string game;
+  auto desk = StartGame(dir, options, {{"LANG", c.lang}, {"LC_ALL", c.lang}}, &game);
+  ASSERT_NE(desk, nullptr);
+  ScreenRect at;
+  ASSERT_TRUE(desk->WindowGeometry(game, at));
+
+  pf::MessageBoxRequest request;
+  request.text_utf8 = std::string(kGameTitle) + " を終了してよろしいですか？";
+  request.caption_utf8 = "終了";
+  request.type = pf::MB_YESNO | pf::MB_ICONQUESTION;
+  int width = 0, height = 0;
+  const std::vector<uint8_t> expected = EngineBoxPicture(request, &width, &height);
+  ASSERT_FALSE(expected.empty());
+
+  for (const char* answer : {"Escape", "Return"}) {
+    SCOPED_TRACE(answer);
+    // The pointer rests in a corner of the game, away from the box.
+    ASSERT_TRUE(desk->MoveTo(at.x + 20, at.y + at.height - 20));
+    ASSERT_TRUE(desk->Key("alt+F4"));
+    const std::string box = desk->WaitForWindow("終了", kAnswerLimit);
+    ASSERT_FALSE(box.empty()) << desk->QvrLog();
+    RgbPicture shown;
+    // The box draws its first frames as it appears: read it once it matches,
+    // or as it stands at the end of the wait.
+    PictureDistance distance;
+    desk->WaitFor(
+        [&] {
+          if (!desk->ReadWindow(box, shown)) return false;
+          distance = Distance(shown, expected, width, height);
+          return distance.far == 0 && distance.ink_moved * 20 <= distance.ink;
+        },
+        kAnswerLimit, milliseconds(200));
+    EXPECT_EQ(shown.width, width);
+    EXPECT_EQ(shown.height, height);
+    EXPECT_GT(distance.ink, 200);  // the text and the buttons' words
+    EXPECT_EQ(distance.far, 0);
+    EXPECT_LE(distance.ink_moved * 20, distance.ink) << distance.ink_moved << " of " << distance.ink;
+    ASSERT_TRUE(desk->Key(answer));
+    if (std::string(answer) == "Escape") {
+      EXPECT_TRUE(desk->WaitFor([&] { return desk->WaitForWindow("終了", milliseconds(1)).empty(); }, kAnswerLimit));
+      EXPECT_TRUE(desk->QvrRunning());
+    }
+  }
+  // Yes ends the game. (Its exit status is not the verdict: a sanitizer
+  // build reports the desktop libraries' own leftovers at exit.)
+  desk->WaitFor([&] { return !desk->QvrRunning(); }, kAnswerLimit);
+  EXPECT_FALSE(desk->QvrRunning());
+  const std::string log = desk->QvrLog();
+  EXPECT_NE(log.find("-> no"), std::string::npos) << log;
+  EXPECT_NE(log.find("-> yes"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, DesktopMessageBox,
+                         ::testing::Values(BoxCase{"plain_locale_24", 24, false, "C"},
+                                           BoxCase{"utf8_locale_16", 16, false, "C.UTF-8"},
+                                           BoxCase{"window_manager_24", 24, true, "C.UTF-8"}),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
