@@ -1,7 +1,8 @@
 // Dialogs on a player's desktop: the real qvr on a private X server, input
 // through the X server, the screen read back. A message box shows the
 // engine's own rendering of its text in any locale and at 16 bits and takes
-// Enter and Escape.
+// Enter and Escape; the settings sheet stays above the game window when the
+// game is clicked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -209,5 +210,80 @@ INSTANTIATE_TEST_SUITE_P(Displays, DesktopMessageBox,
                                            BoxCase{"utf8_locale_16", 16, false, "C.UTF-8"},
                                            BoxCase{"window_manager_24", 24, true, "C.UTF-8"}),
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+constexpr char kSheetTitle[] = "ゲーム環境設定";
+
+// The settings sheet, opened from the menu as the game starts: a dialog of
+// the game window.
+std::string OpenSheet(DesktopSession& desk) {
+  const std::string sheet = desk.WaitForWindow(kSheetTitle, kStartLimit);
+  EXPECT_FALSE(sheet.empty()) << desk.QvrLog();
+  return sheet;
+}
+
+class DesktopSettingsSheet : public ::testing::TestWithParam<bool> {};
+
+// A click on the game window (where the sheet does not cover it) leaves the
+// sheet where the player sees it, with a window manager that raises what is
+// clicked and without one.
+TEST_P(DesktopSettingsSheet, StaysAboveTheGameWindowWhenTheGameIsClicked) {
+  const bool window_manager = GetParam();
+  SKIP_WITHOUT_DESKTOP(window_manager);
+  qvrtest::TempDir dir;
+  WriteDialogGame(dir, kIdleScript);
+  DesktopOptions options;
+  options.window_manager = window_manager;
+  std::string game;
+  auto desk = StartGame(dir, options, {{"QVR_MENU_PICK", "1:40027"}}, &game);
+  ASSERT_NE(desk, nullptr);
+  const std::string sheet = OpenSheet(*desk);
+  ASSERT_FALSE(sheet.empty());
+  ScreenRect game_at, sheet_at;
+  ASSERT_TRUE(desk->WindowGeometry(game, game_at));
+  ASSERT_TRUE(desk->WindowGeometry(sheet, sheet_at));
+  // The sheet lies over the game, and the game shows beside it.
+  ASSERT_GT(sheet_at.x, game_at.x + 40);
+  ASSERT_LT(sheet_at.x + sheet_at.width, game_at.x + game_at.width);
+  RgbPicture before, after;
+  const int game_x = game_at.x + 20, game_y = game_at.y + game_at.height / 2;
+  ASSERT_TRUE(desk->MoveTo(game_x, game_y));
+  // The sheet as it stands, once it has drawn its first page.
+  ASSERT_TRUE(desk->WaitFor(
+      [&] {
+        RgbPicture again;
+        const bool still =
+            desk->ReadRect(sheet_at, before) && desk->ReadRect(sheet_at, again) && again.pixels == before.pixels;
+        return still;
+      },
+      kAnswerLimit, milliseconds(200)));
+  ASSERT_TRUE(desk->Click());
+  // A window manager raises a clicked window at once; a few reads over a
+  // moment see whether anything came over the sheet.
+  // (The sheet may redraw a control's look as the keyboard leaves it, a
+  // few hundredths of it; what must not happen is the game's picture over
+  // it, which changes most of it.)
+  for (int read = 0; read < 5; ++read) {
+    ASSERT_TRUE(desk->ReadRect(sheet_at, after));
+    ASSERT_EQ(after.pixels.size(), before.pixels.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < after.pixels.size(); ++i) {
+      for (int k = 0; k < 3; ++k) {
+        if (std::abs(qvrtest::Channel(after.pixels[i], k) - qvrtest::Channel(before.pixels[i], k)) > 30) {
+          ++changed;
+          break;
+        }
+      }
+    }
+    EXPECT_LE(changed * 4, after.pixels.size()) << "read " << read << ": " << changed << " pixels changed";
+    if (changed * 4 > after.pixels.size()) break;
+    std::this_thread::sleep_for(milliseconds(200));
+  }
+  EXPECT_TRUE(desk->QvrRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DesktopSettingsSheet, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "openbox" : "bare");
+                         });
 
 }  // namespace
