@@ -13,12 +13,14 @@
 #include "core/menu_commands.h"
 #include "core/private_messages.h"
 #include "core/save_folder_override.h"
+#include "core/script_stop_request.h"
 #include "core/shared_buffer.h"
 #include "core/sys_info.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
 #include "core/thread_keeper.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/termination_signals.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/message.h"
 #include "platform/ui/resource_store.h"
@@ -140,13 +142,19 @@ int WinMain() {
   app.main_window->settings_user = &app;
 
   qnHookRegistry::AddHook(hwnd, &app, MainWindowHandler);
+  // A termination signal ends the program without a question, so the running
+  // script is told to stop at once: the news of the signal reaches this
+  // thread through its queue, which a busy engine may hold up.
+  pf::SetTerminationSignalHook(qn::RequestScriptStop);
   qn::OpenDebuggerLink(&app, hwnd);
   app.ime_state = qnOwnedObject(new qnImeState(hwnd), [](void* p) { delete static_cast<qnImeState*>(p); });
   pf::PostMessage(hwnd, kMsgSetDisplayMode, 0, 0);
   const int exit_code = hwnd != 0 ? app.main_window->RunMessageLoop() : 0;
+  pf::SetTerminationSignalHook(nullptr);
 
   if (g_system_config) g_system_config->SaveSetupXml();
   ReleaseApplicationObjects();
+  qn::ClearScriptStopRequest();  // the game thread has ended
   delete app.main_window;
   app.main_window = nullptr;
   delete app.menu;

@@ -50,7 +50,11 @@ pf::INT_PTR DebugDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam
 
 void RefreshDebugDialog(pf::HWND dialog, qnApplication* app) {
   if (!app || !app->game_loop) return;
-  app->game_loop->Lock();
+  // The window's thread must never wait for the game: a script that runs
+  // without yielding holds the engine for as long as it likes, and a wait
+  // here would keep the close and the quit behind it. A busy engine keeps
+  // the counters shown until the next second.
+  if (!app->game_loop->TryLock()) return;
   qnGameTaskManager* tasks = app->game_loop->task_manager();
   const qnGameTaskManager::DebugCounters counters =
       tasks ? tasks->ReadDebugCounters() : qnGameTaskManager::DebugCounters{};

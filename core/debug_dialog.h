@@ -14,7 +14,8 @@ namespace qn {
 pf::HWND CreateDebugDialog(qnApplication* app, pf::HWND owner);
 pf::INT_PTR DebugDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
 // Reads the counters with the engine lock held (the game thread changes
-// them) and shows them.
+// them) and shows them; while the game thread holds the lock it shows
+// nothing new rather than wait.
 void RefreshDebugDialog(pf::HWND dialog, qnApplication* app);
 
 }  // namespace qn

@@ -23,6 +23,7 @@ constexpr unsigned char kStopByte = 0;
 int g_pipe[2] = {-1, -1};
 std::once_flag g_pipe_once;
 std::atomic<bool> g_watching{false};
+std::atomic<void (*)()> g_hook{nullptr};
 
 // Only async-signal-safe calls here: the signal number goes into the pipe.
 void OnSignal(int signal_number) {
@@ -33,6 +34,8 @@ void OnSignal(int signal_number) {
 }
 
 }  // namespace
+
+void SetTerminationSignalHook(void (*hook)()) { g_hook.store(hook); }
 
 struct TerminationSignalWatch::State {
   struct sigaction previous[2] = {};
@@ -58,6 +61,7 @@ TerminationSignalWatch::TerminationSignalWatch(std::function<void(int)> on_signa
       unsigned char byte = 0;
       while (read(read_end, &byte, 1) == 1) {
         if (byte == kStopByte) return;
+        if (void (*hook)() = g_hook.load()) hook();
         if (on_signal) on_signal(byte);
       }
     }

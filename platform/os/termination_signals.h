@@ -11,6 +11,12 @@
 
 namespace pf {
 
+// A function the watcher's thread calls first on every caught signal, before
+// the watch's own: for what must hear of the end at once, even while the
+// thread that takes the watch's news is held up elsewhere (a script that
+// never yields is asked to stop this way). Null removes it.
+void SetTerminationSignalHook(void (*hook)());
+
 class TerminationSignalWatch {
  public:
   // `on_signal` gets the signal number. Only one watch exists at a time; a

@@ -78,4 +78,33 @@ TEST(TerminationSignalWatch, EachSignalReachesTheFunctionOnTheWatchersThread) {
   EXPECT_EQ(later.signals, std::vector<int>{SIGINT});
 }
 
+// The hook hears of the signal before the watch's own function does, so a
+// part of the program that must stop at once is never behind the watch's
+// news.
+std::atomic<int> g_hook_calls{0};
+void CountHookCall() { g_hook_calls.fetch_add(1); }
+
+TEST(TerminationSignalWatch, TheHookRunsBeforeTheWatchsFunction) {
+  g_hook_calls = 0;
+  pf::SetTerminationSignalHook(CountHookCall);
+  SignalsSeen seen;
+  std::atomic<int> hook_calls_seen{-1};
+  {
+    pf::TerminationSignalWatch watch([&](int number) {
+      hook_calls_seen = g_hook_calls.load();
+      std::lock_guard<std::mutex> hold(seen.mutex);
+      seen.signals.push_back(number);
+    });
+    ASSERT_TRUE(watch.active());
+    raise(SIGTERM);
+    ASSERT_TRUE(WaitForCount(seen, 1));
+    EXPECT_EQ(hook_calls_seen.load(), 1);
+    // Once removed, the hook is called no more.
+    pf::SetTerminationSignalHook(nullptr);
+    raise(SIGINT);
+    ASSERT_TRUE(WaitForCount(seen, 2));
+  }
+  EXPECT_EQ(g_hook_calls.load(), 1);
+}
+
 }  // namespace
