@@ -334,11 +334,13 @@ fade:
   native 219 0          ; this task's scene data
   push 384
   native 220 4
-  drop
+  jz @story_read        ; a scene file the engine refuses: no story to tell
   push s:-1
   push 0
   native 221 8
   popto G88             ; the scene count
+; Counts and places are compared signed: a count the engine gives as -1
+; would otherwise read as four thousand million.
   set G92 0
   drop
   push G80
@@ -365,13 +367,13 @@ fade:
   push G76
   native 246 4
 ; A place that is not in this story starts it from the beginning.
-  lt G48 0
+  lt G48.s 0
   jnz @story_from_start
-  lt G92 0
+  lt G92.s 0
   jnz @story_from_start
-  lt G100 0
+  lt G100.s 0
   jnz @story_from_start
-  lt G92 G88
+  lt G92.s G88
   jz @story_from_start
   push G92
   push s:-1
@@ -384,7 +386,7 @@ story_from_start:
   set G92 0
   drop
 next_scene:
-  lt G92 G88
+  lt G92.s G88
   jz @story_read
   push G92
   push s:-1
@@ -393,7 +395,7 @@ next_scene:
   set G100 0
   drop
 next_line:
-  lt G100 G96
+  lt G100.s G96
   jz @scene_read
   push G92
   push G100

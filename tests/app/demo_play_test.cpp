@@ -33,6 +33,7 @@
 
 #include <unistd.h>
 
+#include "authoring/archive_writer.h"
 #include "demo/demo_menu.h"
 #include "demo/demo_sounds.h"
 #include "tests/app/demo_play_text_goldens.h"
@@ -685,6 +686,24 @@ TEST(DemoPlay, TheLoadScreenGoesBackAndTheTitlesQuitEndsTheGame) {
   EXPECT_FALSE(ShowsLoadScreen(frames.back()));
   std::string nearest;
   EXPECT_LT(FindFrame(frames, 0, kCharacterShown, 0, 4, &nearest), 0) << "the story began";
+}
+
+// A story file the engine refuses (here a few bytes that are no scene file)
+// leaves the game without a story, not stuck: the start from the title goes
+// straight to the story's end, and the game ends itself as after a story
+// (the run's end is checked by PlayToTheEnd).
+TEST(DemoPlay, AStoryFileTheEngineRefusesEndsTheGameInsteadOfHangingIt) {
+  qvrtest::TempDir dir;
+  CopyDemoGame(dir);
+  qvrauthor::ArchiveWriter scene;
+  scene.Add("STORY.VLS", std::string(48, 'X'));
+  scene.WriteTo(dir.Join("game/scene.int"));
+  const std::string frames_dir = dir.Join("frames");
+  PlayToTheEnd(dir, frames_dir, "");
+  const std::vector<Frame> frames = ReadFrames(frames_dir);
+  ASSERT_FALSE(frames.empty());
+  std::string nearest;
+  EXPECT_LT(FindMessage(frames, 0, 0, &nearest), 0) << "a message of the story showed: " << nearest;
 }
 
 }  // namespace
