@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/os/fs_beneath.h"
 #include "platform/os/fs_drive.h"
 #include "platform/os/text_codec.h"
 
@@ -160,7 +162,14 @@ bool ResolveConfinedPath(std::string_view base_folder, std::string_view game_nam
     kept.push_back(part);
   }
   if (kept.empty()) return false;
-  out = ResolveBelow(std::string(base_folder), kept);
+  const std::string base(base_folder);
+  out = ResolveBelow(base, kept);
+  // A symbolic link on the way must not lead out of the base either.
+  const size_t skip = base.empty() ? 0 : base.size() + (base.back() == '/' ? 0 : 1);
+  if (!StaysBeneath(base, out.substr(std::min(skip, out.size())))) {
+    out.clear();
+    return false;
+  }
   return true;
 }
 

@@ -41,7 +41,9 @@ bool ResolveGamePath(std::string_view game_path, std::string& out);
 // For a name that comes from a script or a game file: resolves it under
 // `base_folder` (a Linux path; the game folder for reads, the save folder for
 // writes). Refused (false) are absolute names, names with a drive, names that
-// are empty or name the base itself, and names whose ".." would leave the base.
+// are empty or name the base itself, names whose ".." would leave the base,
+// and names that a symbolic link on the way would lead out of it (a link
+// that stays inside is followed; see fs_beneath.h).
 bool ResolveConfinedPath(std::string_view base_folder, std::string_view game_name, std::string& out);
 
 }  // namespace pf

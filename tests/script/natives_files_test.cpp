@@ -124,6 +124,35 @@ TEST_F(FileNatives, NamesOutsideTheGameAndSaveFoldersAreRefused) {
   EXPECT_TRUE(std::filesystem::exists(game + "/inside.txt"));
 }
 
+// A link in the game folder does not take a script's file out of it, for a
+// write or a read, in the middle of the name or at its end; a link that
+// stays inside the folder is followed.
+TEST_F(FileNatives, ALinkInTheGameFolderLeadsNoFileOutOfIt) {
+  dir.WriteFile("outside/secret.txt", "secret");
+  std::filesystem::create_directory_symlink(dir.Join("outside"), game + "/out");
+  std::filesystem::create_symlink(dir.Join("outside/secret.txt"), game + "/secret.txt");
+  std::filesystem::create_directories(game + "/sub");
+  std::filesystem::create_directory_symlink("sub", game + "/inside");
+  struct Case {
+    const char* name;
+    const char* mode;
+  } refused[] = {{"out\\w.txt", "w"}, {"out\\secret.txt", "r"}, {"secret.txt", "r"}, {"secret.txt", "w"}};
+  for (const Case& c : refused) {
+    testing::internal::CaptureStderr();
+    RunBody(Open(4) + Words(31, {"500", "1", "3", "G4"}, 8) + Words(32, {"G4"}, 0),
+            {{100, c.name}, {160, c.mode}, {500, "bad"}});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Word(4), 0u) << c.name << " " << c.mode;
+    EXPECT_NE(log.find("refused"), std::string::npos) << c.name << " " << c.mode;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Join("outside/w.txt")));
+  EXPECT_EQ(Read(dir.Join("outside/secret.txt")), "secret");
+  RunBody(Open(4) + Words(31, {"500", "1", "4", "G4"}, 8) + Words(32, {"G4"}, 0),
+          {{100, "inside\\kept.txt"}, {160, "w"}, {500, "kept"}});
+  EXPECT_NE(Word(4), 0u);
+  EXPECT_EQ(Read(game + "/sub/kept.txt"), "kept");
+}
+
 TEST_F(FileNatives, AWrittenFileReplacesTheOldOneOnlyWhenClosed) {
   dir.WriteFile("game/keep.txt", "old contents");
   StartBody(Open(4) + Words(31, {"500", "1", "3", "G4"}, 8) + "  native 65 0\n" + Words(32, {"G4"}, 0),
