@@ -70,6 +70,10 @@ struct PeerOptions {
   // A link that answers nothing for this long is dropped (its player
   // destroyed); 0 keeps the transport's own bounds.
   uint32_t link_timeout_ms = 10000;
+  // A link made to this peer that has neither joined nor been admitted as a
+  // member this long after it came up is dropped: links that never ask to
+  // join must not hold the slots that real joiners need.
+  uint32_t join_deadline_ms = 5000;
   // An enumeration asks this many times, this far apart.
   uint32_t enum_tries = 5;
   uint32_t enum_interval_ms = 1000;

@@ -74,6 +74,7 @@ struct Link {
   uint32_t id = 0;          // the player at the other end, once known
   bool admitted = false;    // its player is in the roster
   uint32_t claimed_id = 0;  // an incoming hello waiting for the host's announcement
+  Clock::time_point up_since = Clock::now();
 };
 
 struct Posted {
@@ -323,6 +324,7 @@ class UdpPeer final : public Peer {
         got = enet_host_check_events(host_, &event);
       }
       EnumerationTick();
+      DropLinksThatNeverJoined();
       Dispatch();
     }
     if (polite_) {
@@ -643,6 +645,25 @@ class UdpPeer final : public Peer {
     host_id_ = next;
     is_host_ = next == own_id_;
     Hold(HeldEvent(PeerEvent::Kind::kHostMigrate, next));
+  }
+
+  // An incoming link is admitted by a join (host) or a hello the host has
+  // announced (member). One that is neither by the deadline is reset, which
+  // frees its slot at once; the transport raises nothing for it, and no
+  // player was ever made for it.
+  void DropLinksThatNeverJoined() {
+    if (options_.join_deadline_ms == 0) return;
+    const Clock::time_point now = Clock::now();
+    const auto deadline = std::chrono::milliseconds(options_.join_deadline_ms);
+    for (auto it = links_.begin(); it != links_.end();) {
+      const Link& state = it->second;
+      if (state.role != Link::Role::kIncoming || state.admitted || now - state.up_since < deadline) {
+        ++it;
+        continue;
+      }
+      enet_peer_reset(it->first);
+      it = links_.erase(it);
+    }
   }
 
   // ---- enumeration ----
