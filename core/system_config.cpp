@@ -24,6 +24,9 @@ namespace {
 
 // Settings files are a few kilobytes; anything far larger is not one.
 constexpr uint64_t kMaxSettingsFileSize = 16u << 20;
+// A temporary file of the settings or save writer this old has no writer
+// left: they finish within moments. A younger one may be another copy's.
+constexpr uint32_t kStaleTemporaryAgeSeconds = 60;
 
 // The maker's folder below the application data, "ぬえかさとら".
 constexpr const char kMakerFolder[] = "\x82\xCA\x82\xA6\x82\xA9\x82\xB3\x82\xC6\x82\xE7";
@@ -110,6 +113,11 @@ qnSystemConfig::qnSystemConfig(const qnConfigEnvironment& environment) : environ
   std::string save_folder(qn::FieldText(settings_.folder_save));
   if (save_folder.empty() || !qn::CreateFolderPath(save_folder.c_str(), 0)) {
     Note("the save folder cannot be created: " + pf::SjisToUtf8Lossy(qn::FieldText(settings_.folder_save)));
+  } else {
+    // A program killed while it wrote the settings or a save leaves its
+    // temporary file behind; nothing else would ever remove it.
+    std::string host_folder;
+    if (ToHostPath(save_folder, host_folder)) pf::RemoveStaleTemporaryFiles(host_folder, kStaleTemporaryAgeSeconds);
   }
   // 6. The player's file.
   if (ReadSetupXml()) {

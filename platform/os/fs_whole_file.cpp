@@ -1,7 +1,9 @@
 #include "platform/os/fs_whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,13 @@
 
 namespace pf {
 namespace {
+
+// The temporary file's name: the target's name and a dot, then the six
+// characters mkstemp puts in place of these.
+constexpr char kTemporarySuffix[] = ".XXXXXX";
+constexpr size_t kRandomLength = 6;
+
+bool IsRandomCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 class Fd {
  public:
@@ -86,7 +95,7 @@ WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_vi
   }
   // A new file of a unique name (created exclusively, never through a link
   // someone left at a guessable name), private until it is complete.
-  std::string temp = path + ".XXXXXX";
+  std::string temp = path + kTemporarySuffix;
   Fd fd(::mkostemp(temp.data(), O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) return WholeFileResult::kFailed;
   bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
@@ -99,6 +108,40 @@ WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_vi
   }
   ::unlink(temp.c_str());
   return WholeFileResult::kFailed;
+}
+
+bool IsStaleTemporaryName(std::string_view name) {
+  // "<target>.<six>": the target itself has a name and an extension of its
+  // own (setup.xml, save0001.dat), so a file a game names "notes.backup" is
+  // never taken for one.
+  if (name.size() < kRandomLength + 4 || name[name.size() - kRandomLength - 1] != '.') return false;
+  for (size_t i = name.size() - kRandomLength; i < name.size(); ++i) {
+    if (!IsRandomCharacter(name[i])) return false;
+  }
+  const std::string_view target = name.substr(0, name.size() - kRandomLength - 1);
+  const size_t dot = target.rfind('.');
+  return dot != std::string_view::npos && dot > 0 && dot + 1 < target.size();
+}
+
+size_t RemoveStaleTemporaryFiles(const std::string& folder, uint32_t min_age_seconds) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  size_t removed = 0;
+  // One pass over the folder's entries: the work is the folder's size.
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!IsStaleTemporaryName(name)) continue;
+    struct stat st {};
+    // Regular files only, never through a link, and only ones no writer can
+    // still be busy with.
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now.tv_sec - st.st_mtim.tv_sec < static_cast<time_t>(min_age_seconds)) continue;
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 }  // namespace pf

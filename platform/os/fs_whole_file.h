@@ -2,6 +2,7 @@
 // replaced in one piece (settings files, saves).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,5 +27,15 @@ WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::s
 // of the file it replaces (0644 when there was none). kFailed leaves no
 // temporary file behind.
 WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_view bytes);
+
+// Whether a file name is one of WriteWholeFileAtomically's temporary files
+// ("setup.xml.aB3xYz"): a target with an extension, a dot and six letters or
+// digits.
+bool IsStaleTemporaryName(std::string_view name);
+
+// Removes the temporary files of WriteWholeFileAtomically that a killed
+// program left in `folder` (not below it): regular files of that name,
+// last written at least `min_age_seconds` ago. The count removed.
+size_t RemoveStaleTemporaryFiles(const std::string& folder, uint32_t min_age_seconds);
 
 }  // namespace pf

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -320,6 +321,43 @@ TEST_F(ConfigFixture, AnInterruptedSaveLeavesThePreviousSetupXml) {
   EXPECT_EQ(entries, 1u);
   qnSystemConfig again(env_);
   EXPECT_EQ(again.settings().screen_fps, 30);
+}
+
+// A program killed while it wrote the settings or a save leaves the
+// writer's temporary file; the next start removes such files from the save
+// folder, and only those: other names, a fresh one a running writer may
+// still own, folders, links and the folders below stay.
+TEST_F(ConfigFixture, StaleTemporaryFilesOfTheWritersAreRemovedAtStart) {
+  WriteSetup("<document></document>");
+  const std::string save = DefaultSaveOnDisk();
+  const auto make = [&](const std::string& name, bool old) {
+    const std::string path = save + "/" + name;
+    std::ofstream(path, std::ios::binary) << "partial";
+    if (old) {
+      std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+    }
+  };
+  struct Case {
+    const char* name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {"setup.xml.Ab3xYz", true, true},   {"save0001.dat.q9W2e4", true, true}, {"setup.xml.Ab3xYz1", true, false},
+      {"setup.xml.Ab3-Yz", true, false},  {"notes.backup", true, false},       {"save0001.dat", true, false},
+      {"setup.xml.fresh1", false, false},
+  };
+  for (const Case& c : cases) make(c.name, c.old);
+  std::filesystem::create_directories(save + "/sub");
+  make("sub/setup.xml.Ab3xYz", true);
+  dir_.WriteFile("outside.dat.Zz9yY8", "not ours");
+  std::filesystem::create_symlink(dir_.Join("outside.dat.Zz9yY8"), save + "/link.dat.Zz9yY8");
+
+  qnSystemConfig config(env_);
+  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(save + "/" + c.name), !c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::exists(save + "/setup.xml"));
+  EXPECT_TRUE(std::filesystem::exists(save + "/sub/setup.xml.Ab3xYz"));
+  EXPECT_TRUE(std::filesystem::is_symlink(save + "/link.dat.Zz9yY8"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.Join("outside.dat.Zz9yY8")));
 }
 
 TEST_F(ConfigFixture, BrokenFilesGiveTheDefaultsAndSayWhy) {
