@@ -1,5 +1,6 @@
 #include "model3d/model_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/file_manager.h"
@@ -15,6 +16,8 @@ uint32_t PackedHeaderField(const uint8_t* p) {
 
 // The zero bytes behind the text terminate it.
 constexpr size_t kTextPadding = 8;
+// The first buffer a packed text inflates into, before it grows.
+constexpr uint64_t kFirstInflateRoom = 64 * 1024;
 
 }  // namespace
 
@@ -32,9 +35,22 @@ bool ModelTextFromBytes(const uint8_t* bytes, size_t size, std::vector<char>* te
   // The stream must lie inside the file and the text fit the cap, so that
   // neither the read nor the allocation can go wrong on a damaged header.
   if (kPackedModelHeaderSize + packed_size > size || unpacked_size > kMaxModelTextSize) return false;
-  text->assign(unpacked_size + kTextPadding, '\0');
-  InflateBuffer(text->data(), uint32_t(unpacked_size), bytes + kPackedModelHeaderSize, uint32_t(packed_size));
-  return true;
+  // The stated size is only a cap: a few bytes may claim a huge text. The
+  // buffer starts small and doubles while the stream fills it, so memory
+  // follows what the stream really yields; inflating again from the start
+  // each time costs at most twice the final work.
+  uint64_t room = std::min<uint64_t>(unpacked_size, std::max<uint64_t>(kFirstInflateRoom, packed_size * 4));
+  for (;;) {
+    text->assign(room + kTextPadding, '\0');
+    const int32_t got =
+        InflateBuffer(text->data(), uint32_t(room), bytes + kPackedModelHeaderSize, uint32_t(packed_size));
+    // A damaged stream keeps what came before the damage, as a cut one does.
+    if (got < 0 || uint64_t(got) < room || room == unpacked_size) {
+      if (got >= 0) text->resize(uint64_t(got) + kTextPadding);
+      return true;
+    }
+    room = std::min<uint64_t>(unpacked_size, room * 2);
+  }
 }
 
 bool ReadModelText(char* path, std::vector<char>* text) {

@@ -114,6 +114,36 @@ TEST_F(ModelFolderTest, DamagedStreamGivesTheZeroPaddedTextItProduced) {
   EXPECT_EQ(out.back(), '\0');
 }
 
+// The stated size is a cap, not an allocation: a short stream that claims a
+// text of 200 MB takes the memory its text needs, and a long one grows its
+// buffer until the text is whole or the stated size cuts it.
+TEST_F(ModelFolderTest, PackedTextTakesTheRoomItsStreamYields) {
+  struct Case {
+    const char* name;
+    std::string text;
+    uint32_t stated;
+    size_t expected;
+  };
+  std::string big;
+  for (int i = 0; big.size() < 3u * 1024 * 1024; ++i) big += "<node id=\"n" + std::to_string(i) + "\"/>\n";
+  const Case cases[] = {
+      {"a short text stating 200 MB", "<COLLADA/>", 200u * 1024 * 1024, 10},
+      {"a text larger than the first buffer", big, uint32_t(big.size()), big.size()},
+      {"the same stating more than it holds", big, uint32_t(big.size()) * 4, big.size()},
+      {"a stream longer than stated is cut", big, 100000, 100000},
+  };
+  for (const Case& c : cases) {
+    const std::string file = cw::Pack(c.text, WithSizes(c.stated, {}));
+    std::vector<char> out;
+    bool packed = false;
+    ASSERT_TRUE(ModelTextFromBytes(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &out, &packed))
+        << c.name;
+    EXPECT_EQ(out.size(), c.expected + 8) << c.name;
+    EXPECT_EQ(std::string(out.data(), std::min(out.size(), c.expected)), c.text.substr(0, c.expected)) << c.name;
+    EXPECT_EQ(out.back(), '\0') << c.name;
+  }
+}
+
 cw::Document HandDocument() {
   cw::Document d;
   cw::Node arm;
