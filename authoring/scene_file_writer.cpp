@@ -1,5 +1,6 @@
 #include "authoring/scene_file_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -61,10 +62,9 @@ std::vector<uint8_t> SceneFile(const SceneFileLayout& layout) {
   std::memcpy(header.magic, qn::kSceneFileMagic, sizeof header.magic);
   header.packed_size = layout.packed_size.value_or(layout.packed ? int32_t(stream.size()) : 0);
   header.unpacked_size = layout.unpacked_size.value_or(int32_t(layout.body.size()));
-  std::vector<uint8_t> file(sizeof header);
+  std::vector<uint8_t> file(sizeof header + stream.size() + layout.extra_bytes, 0);
   std::memcpy(file.data(), &header, sizeof header);
-  file.insert(file.end(), stream.begin(), stream.end());
-  file.resize(file.size() + layout.extra_bytes, 0);
+  std::copy(stream.begin(), stream.end(), file.begin() + sizeof header);
   return file;
 }
 

@@ -20,6 +20,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,9 +130,14 @@ RunResult Run(const char* program, const std::string& dir, const std::vector<std
   return result;
 }
 
-// Frames are dumped only when a folder is given.
-std::vector<std::string> HeadlessEnv(const GameCopy& copy, const std::string& frame_dir = "") {
-  return {"QVR_HEADLESS=1", "HOME=" + copy.home(), "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "QVR_FRAME_DIR=" + frame_dir};
+// Frames are dumped only when a folder is given; `extra` are more variables
+// of the form NAME=VALUE.
+std::vector<std::string> HeadlessEnv(const GameCopy& copy, const std::string& frame_dir = "",
+                                     std::initializer_list<const char*> extra = {}) {
+  std::vector<std::string> env = {"QVR_HEADLESS=1", "HOME=" + copy.home(),
+                                  "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "QVR_FRAME_DIR=" + frame_dir};
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
 }
 
 // Bytes of every picture of the game's image archive once decoded to 32-bit
@@ -176,8 +182,7 @@ BENCHMARK(BM_BareWindowFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecon
 void BM_QvrFirstFrame(benchmark::State& state) {
   GameCopy copy;
   if (!copy.ready()) return state.SkipWithError("the demo game could not be copied");
-  std::vector<std::string> env = HeadlessEnv(copy, copy.frames());
-  env.push_back("QVR_QUIT_AFTER_FRAMES=1");
+  const std::vector<std::string> env = HeadlessEnv(copy, copy.frames(), {"QVR_QUIT_AFTER_FRAMES=1"});
   const std::string first_frame = copy.frames() + "/frame_000001.bmp";
   long peak_kb = 0;
   double exit_seconds = 0;
@@ -207,9 +212,7 @@ void BM_QvrWholePlayPeakMemory(benchmark::State& state) {
   if (!copy.ready()) return state.SkipWithError("the demo game could not be copied");
   const double decoded = DecodedPictureBytes(copy.game());
   if (decoded < 0) return state.SkipWithError("the demo's pictures could not be read");
-  std::vector<std::string> env = HeadlessEnv(copy);
-  env.push_back("QVR_CLICK_EVERY=1");
-  env.push_back("QVR_QUIT_AFTER_FRAMES=5000");
+  const std::vector<std::string> env = HeadlessEnv(copy, "", {"QVR_CLICK_EVERY=1", "QVR_QUIT_AFTER_FRAMES=5000"});
   long peak_kb = 0;
   for (auto _ : state) {
     const RunResult run = Run(QVR_BENCH_QVR_PATH, copy.game(), env, copy.peak_file());

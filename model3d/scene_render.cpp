@@ -135,7 +135,7 @@ void ChooseForGroup(const qn3D_PrimitiveGroup& group, const qn3D_ObjNode& node, 
   for (size_t i = 0; i < material->TextureCount(); ++i) {
     qnTexture* texture = top.texture_cache ? top.texture_cache->Lookup(material->TextureName(i)) : nullptr;
     if (texture) {
-      char name[16];
+      char name[24];  // "tex" and any size_t
       std::snprintf(name, sizeof name, "tex%zu", i);
       variant->SetTexture(name, texture->GetTexture());
     } else if (i < pf::kMaxTextureStages) {

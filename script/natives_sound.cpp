@@ -145,8 +145,8 @@ int32_t NativeLoopList(qnScriptVm* vm, void* host, const uint32_t* args, uint32_
     char path[kScriptTextBuffer2Size];
     if (!ResolveScriptResourcePath(tokens[0].c_str(), kSoundCategory, path, sizeof path)) continue;
     qnSoundLoopInfo record{};
-    // The record holds 31 bytes of the name and its NUL.
-    std::strncpy(record.name, path, sizeof record.name - 1);
+    // The record holds 31 bytes of the name and its NUL (zeroed above).
+    std::memcpy(record.name, path, std::min(std::strlen(path), sizeof record.name - 1));
     record.loopStart = tokens.size() > 1 ? TextToInt64(tokens[1].c_str()) : 0;
     record.loopEnd = tokens.size() > 2 ? TextToInt64(tokens[2].c_str()) : -1;
     ToSound(host, kSoundMsgLoopInfo, 0, TaskParam(&record));

@@ -78,7 +78,7 @@ bool SplitImageVariantSpec(std::string_view text, std::string* key, std::vector<
   const std::vector<std::string_view> tokens = SpecTokens(text);
   if (tokens.empty()) return false;
   key->assign(tokens[0]);
-  if (tokens.size() > 1) *key += "_" + std::string(tokens[1]);
+  if (tokens.size() > 1) key->append("_").append(tokens[1]);
   codes->clear();
   for (size_t i = 2; i < tokens.size() && codes->size() < kMaxImageSpecCodes; ++i)
     codes->push_back(static_cast<signed char>(tokens[i][0]));

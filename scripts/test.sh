@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything once with clang, AddressSanitizer
-# and UndefinedBehaviorSanitizer, runs every test, then runs each fuzz target
-# briefly. The same engine libraries serve the tests and the fuzz targets.
-# Players run an optimised build, where the byte-code machine takes another
-# dispatch path than under the sanitizers: a second, optimised build of the
-# script tests and of the programs' end-to-end runs checks that path too.
+# Installs what is missing, checks the layout of the sources, builds
+# everything once with clang, AddressSanitizer and UndefinedBehaviorSanitizer,
+# runs every test, then builds everything again as players build it (g++,
+# Release, as scripts/play.sh) with every warning an error and runs every test
+# and each benchmark once there, then runs each fuzz target briefly. The
+# sanitizers cannot see a write past a buffer inside a library they do not
+# instrument; the optimised build, where the byte-code machine also takes
+# another dispatch path, is where such a fault shows.
 # A table of each phase's wall and processor time ends the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,6 +47,8 @@ print_phases() {
 trap 'print_phases; rm -f "$times_file" "$times_file".*' EXIT
 
 phase install-deps bash scripts/install-deps.sh
+# Cheap, and a layout fault needs no build to be seen.
+phase format bash scripts/check-format.sh
 
 jobs=$(nproc)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
@@ -63,22 +67,19 @@ phase sanitize-configure configure_sanitize
 phase sanitize-build cmake --build "$build" -j "$jobs"
 phase sanitize-ctest ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 
-# The optimised build is a Release build, made with clang (about twice as
-# quick to compile as g++ here) and only as far as the script tests, the
-# programs' end-to-end runs and the benchmarks need; each benchmark runs once,
-# briefly, as a proof that it builds and works. Each library is one translation unit: that
-# compiles quickest, and any two sources of an engine library whose file-local
-# names collide show up here at once, whichever batches the sanitizer build
-# makes.
+# The optimised build is the players' (g++, Release) with the tests and the
+# benchmarks, in the sanitizer build's batches of 32 sources (a whole library
+# in one would collide test files' file-local names). -Werror holds the rule
+# that the tree builds free of g++ warnings. The whole suite runs here, and
+# each benchmark once, briefly, as a proof that it builds and works.
 optimised=build/test-optimised
 configure_optimised() {
-  CC=clang CXX=clang++ cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVR_BENCH=ON \
-    -DQVR_UNITY_BUILD=ON -DQVR_UNITY_BATCH_SIZE=0 >/dev/null
+  CC=gcc CXX=g++ cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVR_BENCH=ON -DQVR_WERROR=ON \
+    -DQVR_UNITY_BUILD=ON -DQVR_UNITY_BATCH_SIZE=32 >/dev/null
 }
 phase optimised-configure configure_optimised
-phase optimised-build cmake --build "$optimised" -j "$jobs" --target qvr_script_tests qvr_app_tests bench_all
-phase optimised-ctest ctest --test-dir "$optimised" --output-on-failure -j "$jobs" --timeout 600 \
-  -R '^(qvr_(script|app)_tests\.|bench_smoke_)'
+phase optimised-build cmake --build "$optimised" -j "$jobs"
+phase optimised-ctest ctest --test-dir "$optimised" --output-on-failure -j "$jobs" --timeout 600
 
 # The fuzz phase gets about a minute of wall time whatever the number of
 # cores: each target runs for its share of that (2 to 10 seconds), so a

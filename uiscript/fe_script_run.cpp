@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "script/expr_engine.h"
 #include "uiscript/fe_button_object.h"
@@ -36,8 +37,14 @@ constexpr ObjectEventRow kObjectEvents[] = {
 
 const char* const kResetAtFrameEnd[] = {"_CLICK_R_", "_SCRL_U_", "_SCRL_D_", "_SCRL_P_", "_PAGE_U_", "_PAGE_D_"};
 
-void CopyBlockName(char* destination, size_t capacity, const char* name) {
-  std::snprintf(destination, capacity, "%s", name);
+// Copies a block name into a field of `capacity` bytes. A name that does not
+// fit is refused, never cut: the cut name would be another block's (the main
+// run's field is shorter than an event run's).
+[[nodiscard]] bool CopyBlockName(char* destination, size_t capacity, std::string_view name) {
+  if (name.size() >= capacity) return false;
+  std::memcpy(destination, name.data(), name.size());
+  destination[name.size()] = '\0';
+  return true;
 }
 
 }  // namespace
@@ -99,8 +106,7 @@ bool qnFEScriptContext::PopRequest(qnFEScriptRequest* request) {
 }
 
 int qnFEScriptContext::JumpToBlock(const char* name) {
-  if (!name || std::strlen(name) >= qn::kFEBlockNameSize || !source_.HasBlock(name)) return 0;
-  CopyBlockName(run_.block, sizeof run_.block, name);
+  if (!name || !source_.HasBlock(name) || !CopyBlockName(run_.block, sizeof run_.block, name)) return 0;
   run_.line = 1;
   return 1;
 }
@@ -215,8 +221,7 @@ void qnFEScriptContext::ApplySubcommand(const qnFESubcommand& record, const char
 
 void qnFEScriptContext::RunEventBlock(const char* start) {
   char block[qn::kFEEventBlockSize];
-  CopyBlockName(block, sizeof block, start);
-  if (!source_.HasBlock(block)) return;
+  if (!CopyBlockName(block, sizeof block, start) || !source_.HasBlock(block)) return;
   const size_t depth = run_.call_stack.size();
   int32_t line = 1;
   run_.lines_run = 0;
@@ -226,7 +231,8 @@ void qnFEScriptContext::RunEventBlock(const char* start) {
       if (run_.call_stack.size() <= depth) break;
       const qnFECallFrame frame = run_.call_stack.back();
       run_.call_stack.pop_back();
-      CopyBlockName(block, sizeof block, frame.block.c_str());
+      // Event frames hold names of an event block's size.
+      if (!CopyBlockName(block, sizeof block, frame.block.c_str())) break;
       line = frame.line;
       continue;
     }
@@ -237,8 +243,7 @@ void qnFEScriptContext::RunEventBlock(const char* start) {
     if (!jumped) line = source_.NextLine(block, line);
     if (std::strcmp(block, start) != 0 && run_.call_stack.size() == depth) {
       // A "next" to another block: the main run goes on there.
-      if (std::strlen(block) < qn::kFEBlockNameSize) {
-        CopyBlockName(run_.block, sizeof run_.block, block);
+      if (CopyBlockName(run_.block, sizeof run_.block, block)) {
         run_.line = line < 0 ? 1 : line;
         run_.wait_state = 0;
       }
@@ -396,7 +401,12 @@ int qnFEScriptContext::FrameEvent(int32_t time) {
         }
         const qnFECallFrame frame = run_.call_stack.back();
         run_.call_stack.pop_back();
-        CopyBlockName(run_.block, sizeof run_.block, frame.block.c_str());
+        // The main run pushes only its own block names, which fit; a frame
+        // that does not ends the run as an empty stack does.
+        if (!CopyBlockName(run_.block, sizeof run_.block, frame.block.c_str())) {
+          run_.call_stack.clear();
+          continue;
+        }
         run_.line = frame.line;
         continue;
       }

@@ -29,15 +29,10 @@
 #include "platform/os/text_codec.h"
 
 namespace pf {
-namespace {
 
-// Default cell height for a description that gives no height.
-constexpr int kDefaultPixelSize = 16;
-// Largest em size a font is made with; larger requests are clamped.
-constexpr int kMaxPixelSize = 1024;
-// Cached glyphs before the cache starts over.
-constexpr size_t kGlyphCacheLimit = 4096;
-
+// One opened font file, shared by every Font made from it. It lives outside
+// the file's anonymous namespace because Font, a class of the whole layer,
+// points at it.
 struct SharedFace {
   FT_Face face = nullptr;
   std::mutex lock;  // FreeType faces are not safe for concurrent use
@@ -46,6 +41,15 @@ struct SharedFace {
   int win_descent = 0;
   bool has_bold = false;
 };
+
+namespace {
+
+// Default cell height for a description that gives no height.
+constexpr int kDefaultPixelSize = 16;
+// Largest em size a font is made with; larger requests are clamped.
+constexpr int kMaxPixelSize = 1024;
+// Cached glyphs before the cache starts over.
+constexpr size_t kGlyphCacheLimit = 4096;
 
 std::mutex g_library_lock;
 FT_Library g_library = nullptr;
