@@ -8,6 +8,7 @@
 #include "graphics/texture_convert.h"
 #include "platform/gfx/fvf.h"
 #include "platform/gfx/present_window.h"
+#include "platform/ui/ui_types.h"
 
 namespace {
 
@@ -15,9 +16,8 @@ qnD3DDevice* g_device = nullptr;
 
 // Presents left out after the window was minimised.
 constexpr int kMinimizedSkip = 30;
-constexpr uint32_t kWmSetCursor = 0x20;
-// HTCLIENT in the low word, WM_MOUSEMOVE in the high word.
-constexpr intptr_t kSetCursorLParam = 0x2000001;
+// The pointer over the client area, as a mouse move reports it.
+constexpr pf::LPARAM kSetCursorLParam = pf::MAKELPARAM(pf::HTCLIENT, pf::WM_MOUSEMOVE);
 
 bool Is32BitDisplay(uint32_t f) { return f == qnD3DFormat::A8R8G8B8 || f == qnD3DFormat::X8R8G8B8; }
 
@@ -470,7 +470,7 @@ int qnD3DDevice::ShowHardwareCursor(int show) {
 }
 
 void qnD3DDevice::RepostSetCursor() {
-  if (window_) window_->PostMessage(kWmSetCursor, reinterpret_cast<uintptr_t>(window_), kSetCursorLParam);
+  if (window_) window_->PostMessage(pf::WM_SETCURSOR, reinterpret_cast<uintptr_t>(window_), kSetCursorLParam);
 }
 
 // ---- effects

@@ -10,14 +10,11 @@
 #include "core/sound_device.h"
 #include "platform/movie/movie_window_sink.h"
 #include "platform/os/clock.h"
+#include "platform/ui/ui_types.h"
 #include "sound/sound_mixer.h"
 #include "sound/video_source_mem_stream.h"
 
 namespace {
-
-constexpr pf::UINT kWmSize = 0x0005;
-constexpr pf::UINT kWmActivate = 0x0006;
-constexpr pf::WPARAM kWaActive = 1;
 
 std::mutex g_test_outputs_mutex;
 bool g_has_test_outputs = false;
@@ -156,6 +153,6 @@ pf::LRESULT qnMoviePlayer::OwnerHook(void* object, pf::HWND, pf::UINT message, p
     }
     return 1;
   }
-  if (message == kWmSize || (message == kWmActivate && wParam == kWaActive)) self->graph_->Repaint();
+  if (message == pf::WM_SIZE || (message == pf::WM_ACTIVATE && wParam == pf::WA_ACTIVE)) self->graph_->Repaint();
   return 0;
 }

@@ -89,10 +89,11 @@ const std::map<std::string, std::set<std::string>>& AllowedUses() {
 struct Include {
   std::string from;  // path:line
   std::string header;
+  bool angle = false;  // written <...>: ours only if the tree has the file
 };
 
 std::vector<Include> FindIncludes(const std::vector<SourceFile>& files) {
-  static const std::regex kInclude(R"re(^[ \t]*#[ \t]*include[ \t]*"([^"]+)")re");
+  static const std::regex kInclude(R"re(^[ \t]*#[ \t]*include[ \t]*("([^"]+)"|<([^>]+)>))re");
   std::vector<Include> found;
   for (const SourceFile& file : files) {
     size_t line_start = 0;
@@ -104,17 +105,21 @@ std::vector<Include> FindIncludes(const std::vector<SourceFile>& files) {
       if (line.find("include") == std::string::npos) continue;
       std::smatch match;
       if (std::regex_search(line, match, kInclude)) {
-        found.push_back({file.path + ":" + std::to_string(line_number), match[1]});
+        const bool angle = match[3].matched;
+        found.push_back({file.path + ":" + std::to_string(line_number), angle ? match[3] : match[2], angle});
       }
     }
   }
   return found;
 }
 
-// One line per include that leaves its layer for one it may not use.
-std::vector<std::string> LayerFaults(const std::vector<Include>& includes) {
+// One line per include that leaves its layer for one it may not use. An
+// include in angle brackets is a system header (<net/if.h>) unless the tree
+// has that file: the compiler finds ours either way.
+std::vector<std::string> LayerFaults(const std::vector<Include>& includes, const std::set<std::string>& tree_files) {
   std::vector<std::string> faults;
   for (const Include& include : includes) {
+    if (include.angle && !tree_files.count(include.header)) continue;
     const std::string from = LayerOf(include.from.substr(0, include.from.find(':')));
     const std::string to = LayerOf(include.header);
     if (to.empty() || to == from) continue;  // a system header or a neighbour
@@ -176,7 +181,10 @@ TEST(IncludeLayers, TheCheckFindsIncludesThatPointUp) {
     const char* from;
     const char* header;
     bool allowed;
+    bool angle = false;
   };
+  // Headers the cases' imagined tree holds.
+  const std::set<std::string> tree_files = {"task/task_manager.h", "script/script_task.h", "core/settings.h"};
   const Case cases[] = {
       {"script/natives_a.cpp", "task/task_base.h", true},
       {"graphics/screen.cpp", "platform/gfx/d3d_device.h", true},
@@ -189,10 +197,17 @@ TEST(IncludeLayers, TheCheckFindsIncludesThatPointUp) {
       {"script/natives_a.cpp", "tests/support/temp_dir.h", false},
       {"demo/make_demo_game.cpp", "authoring/qns_assembler.h", true},
       {"tests/script/machine_test.cpp", "app/main.h", true},
+      {"core/app_window.cpp", "task/task_manager.h", false, true},       // in angle brackets
+      {"task/task_top.cpp", "script/script_task.h", false, true},        // in angle brackets
+      {"script/natives_a.cpp", "core/settings.h", true, true},           // down, in angle brackets
+      {"platform/peer/peer_local_address.cpp", "net/if.h", true, true},  // the system's, not net/
+      {"core/app_window.cpp", "gtest/gtest.h", true, true},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> faults = LayerFaults({{std::string(c.from) + ":1", c.header}});
-    EXPECT_EQ(faults.empty(), c.allowed) << c.from << " -> " << c.header;
+    const std::string line =
+        c.angle ? "#include <" + std::string(c.header) + ">\n" : "#include \"" + std::string(c.header) + "\"\n";
+    const std::vector<std::string> faults = LayerFaults(FindIncludes({{c.from, line}}), tree_files);
+    EXPECT_EQ(faults.empty(), c.allowed) << c.from << " -> " << c.header << (c.angle ? " in angle brackets" : "");
   }
 }
 
@@ -231,14 +246,17 @@ TEST(LinkLayers, EveryLibraryLinksOnlyWhatLiesBelowIt) {
 }
 
 TEST(IncludeLayers, EveryIncludePointsDownTheLayers) {
-  const std::vector<Include> includes = FindIncludes(ReadSourceTree());
+  const std::vector<SourceFile> files = ReadSourceTree();
+  const std::vector<Include> includes = FindIncludes(files);
+  std::set<std::string> tree_files;
+  for (const SourceFile& file : files) tree_files.insert(file.path);
   // The scan sees the tree: the spine's own uses are among what it found.
   bool script_uses_task = false;
   for (const Include& include : includes) {
     script_uses_task = script_uses_task || (include.from.starts_with("script/") && include.header.starts_with("task/"));
   }
   EXPECT_TRUE(script_uses_task);
-  for (const std::string& fault : LayerFaults(includes)) ADD_FAILURE() << fault;
+  for (const std::string& fault : LayerFaults(includes, tree_files)) ADD_FAILURE() << fault;
 }
 
 }  // namespace
