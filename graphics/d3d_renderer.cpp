@@ -84,13 +84,13 @@ void qnD3DRenderer::DrawIterations(qnFramePassInfo* info, pf::RECT* area, bool w
     bool another = false;
     if (with_callback) {
       info->iteration = k;
-      another = CallFramePass(info, area, 2) != 0;
+      another = CallFramePass(info, area, kFramePassBeforeIteration) != 0;
     }
     int32_t pair[2];
     planes_->Draw(pair, info->lower, info->upper);
     if (with_callback) {
       info->iteration = k;
-      CallFramePass(info, area, 3);
+      CallFramePass(info, area, kFramePassAfterIteration);
     }
     if (!another) break;
     if (k + 1 >= kMaxDrawIterations) {
@@ -120,7 +120,7 @@ int qnD3DRenderer::RenderFrame() {
   pf::RECT callback_rect{};
   bool callback_dirty = false;
   if (active) {
-    active = CallFramePass(&info, &callback_rect, 0) != 0;
+    active = CallFramePass(&info, &callback_rect, kFramePassStart) != 0;
     callback_dirty = !callback_rect.empty();
   }
   if (!planes_dirty && !callback_dirty) return 0;
@@ -132,15 +132,15 @@ int qnD3DRenderer::RenderFrame() {
                        SpanLength(area.left, area.right), SpanLength(area.top, area.bottom), 0.0f, 1.0f);
   device_->BeginFrame();
   if (active) {
-    CallFramePass(&info, &area, 1);
+    CallFramePass(&info, &area, kFramePassTarget);
   } else {
     device_->SelectRenderTarget(0);
     device_->ClearTarget(0xFF000000u);
   }
   DrawIterations(&info, &area, active);
   if (active) {
-    CallFramePass(&info, &area, 4);
-    CallFramePass(&info, &area, 5);
+    CallFramePass(&info, &area, kFramePassAfterDraw);
+    CallFramePass(&info, &area, kFramePassEnd);
   }
   if (device_->EndFrame(&area)) planes_->FinishFrame();
   planes_->Unlock();
@@ -169,11 +169,11 @@ void qnD3DRenderer::RenderToTarget(float lower, float upper) {
   }
   device_->ClearTarget(0xFF000000u);
   bool active = callback_ != nullptr;
-  if (active) CallFramePass(&info, &area, 1);
+  if (active) CallFramePass(&info, &area, kFramePassTarget);
   DrawIterations(&info, &area, active);
   if (active) {
-    CallFramePass(&info, &area, 4);
-    CallFramePass(&info, &area, 5);
+    CallFramePass(&info, &area, kFramePassAfterDraw);
+    CallFramePass(&info, &area, kFramePassEnd);
   }
   device_->SelectRenderTarget(0);
   raw->EndScene();

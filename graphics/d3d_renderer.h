@@ -4,7 +4,7 @@
 // a lost device, find the dirty rectangle, draw the plane list in one or more
 // depth ranges, present the dirty rectangle. Render effects take part through
 // one installed frame callback that is called at six fixed points of every
-// frame (passes 0 to 5) with a shared pass record. The renderer can also draw
+// frame (qnFramePass) with a shared pass record. The renderer can also draw
 // the planes into render target 1 instead of the screen, and into an image
 // (screenshots and the frame dump).
 #pragma once
@@ -27,7 +27,7 @@ struct qnFramePassInfo {
   int32_t left = 0, top = 0, right = 0, bottom = 0;  // back-buffer pixels
   float lower = 0.0f;                                // depth range of the next draw iteration
   float upper = 0.0f;
-  uint32_t iteration = 0;  // set before passes 2 and 3
+  uint32_t iteration = 0;  // set before the iteration passes
   uint32_t offscreen = 0;  // 1 while drawing into render target 1
 };
 static_assert(sizeof(qnFramePassInfo) == 36);
@@ -35,12 +35,22 @@ static_assert(sizeof(qnFramePassInfo) == 36);
 inline constexpr uint32_t kFramePassRectSupplied = 1;
 inline constexpr float kFrameDepthLower = 0.0f;
 inline constexpr float kFrameDepthUpper = 1000000.0f;
-// A pass-2 answer asks for another draw iteration; a callback that never stops
+// A kFramePassBeforeIteration answer asks for another draw iteration; a callback that never stops
 // asking would hold the game thread (and both locks) for good, so a frame
 // draws at most this many iterations.
 inline constexpr uint32_t kMaxDrawIterations = 16;
 
-// (user, pass number 0..5, pass record) -> the pass's answer.
+// The six points of a frame at which the callback is called, in this order.
+enum qnFramePass : int {
+  kFramePassStart = 0,            // before anything: nonzero takes part in the frame; may supply a rectangle
+  kFramePassTarget = 1,           // the frame has begun: the callback clears or chooses the target
+  kFramePassBeforeIteration = 2,  // before each draw iteration: sets the depth range; nonzero asks for another
+  kFramePassAfterIteration = 3,   // after each draw iteration
+  kFramePassAfterDraw = 4,        // every iteration drawn
+  kFramePassEnd = 5,              // the last call of the frame
+};
+
+// (user, pass, pass record) -> the pass's answer.
 using qnFrameCallback = int32_t (*)(void* user, int pass, qnFramePassInfo* info);
 
 // The device settings taken from the settings record.

@@ -376,35 +376,35 @@ void qnTaskScript::AnswerSymbol(qnScriptSymbolRecord* record) const {
   auto read = [&](uint32_t width) -> const uint8_t* { return vm->ResolveRange(address, width); };
   int32_t value = record->value;
   switch (record->type_code) {
-    case 8: value = static_cast<int32_t>(offset); break;
-    case 9: value = 0; break;
-    case 38:
-    case 43:
-    case 44:
-    case 45:
+    case kScriptSymbolOffset: value = static_cast<int32_t>(offset); break;
+    case kScriptSymbolNoValue: value = 0; break;
+    case kScriptSymbolInteger:
+    case kScriptSymbolIntegerSecond:
+    case kScriptSymbolIntegerThird:
+    case kScriptSymbolFloat:
       if (const uint8_t* p = read(4))
         std::memcpy(&value, p, 4);
       else
         value = 0;
       break;
-    case 39:
+    case kScriptSymbolCharacter:
       if (const uint8_t* p = read(1))
         value = static_cast<int8_t>(p[0]);
       else
         value = 0;
       break;
-    case 40:
+    case kScriptSymbolByte:
       if (const uint8_t* p = read(1))
         value = p[0];
       else
         value = 0;
       break;
-    case 41:
-    case 42:
+    case kScriptSymbolShort:
+    case kScriptSymbolUnsignedShort:
       if (const uint8_t* p = read(2)) {
         uint16_t half;
         std::memcpy(&half, p, 2);
-        value = record->type_code == 41 ? static_cast<int16_t>(half) : half;
+        value = record->type_code == kScriptSymbolShort ? static_cast<int16_t>(half) : half;
       } else {
         value = 0;
       }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "script/expr_lexer.h"
+
 enum qnScriptTaskMessage : int32_t {
   kScriptMsgDataArea = 138,        // p2 -> pointer: the machine's data area
   kScriptMsgSymbolFirst = 139,     // p2 -> qnScriptSymbolRecord
@@ -31,11 +33,28 @@ enum qnScriptTaskMessage : int32_t {
   kScriptMsgEventBlock = 218,  // p1 = event code, p2 -> qnScriptEventBlock
 };
 
+// A symbol's type in the record below, in the script compiler's numbering of
+// types (the expression lexer's constants share it). The value query reads a
+// symbol by it; other codes leave the value as it is.
+enum qnScriptSymbolType : int32_t {
+  kScriptSymbolOffset = 8,                         // the value is the symbol's own offset
+  kScriptSymbolNoValue = 9,                        // the value is 0
+  kScriptSymbolInteger = qn::kLexTypeInteger,      // 32-bit
+  kScriptSymbolCharacter = qn::kLexTypeCharacter,  // signed byte
+  kScriptSymbolByte = 40,                          // unsigned byte
+  kScriptSymbolShort = 41,                         // signed 16-bit
+  kScriptSymbolUnsignedShort = 42,                 // unsigned 16-bit
+  // Two more of the compiler's 32-bit integer types, read as the one above.
+  kScriptSymbolIntegerSecond = 43,
+  kScriptSymbolIntegerThird = 44,
+  kScriptSymbolFloat = qn::kLexTypeFloat,  // the bits are copied
+};
+
 // The record of the symbol queries (messages 139, 140, 143).
 struct qnScriptSymbolRecord {
   int32_t address;  // bit 30: host block; else data area or heap
   uint8_t reserved0[4];
-  uint8_t type_code;
+  uint8_t type_code;  // qnScriptSymbolType
   uint8_t address_only;
   uint8_t reserved1[138];
   int32_t value;

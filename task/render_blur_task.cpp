@@ -35,12 +35,12 @@ intptr_t qnTaskRenderBlur::HandleMessage(int32_t sender, int32_t type, intptr_t 
 int32_t qnTaskRenderBlur::Pass(int pass, qnFramePassInfo* info) {
   if (enabled_ == 0) return 0;
   switch (pass) {
-    case 0: ReportWholeScreenDirty(info); return 1;
-    case 2: return DrawAroundBand(info, turn_ + 1, 0, block_.depth_from, block_.depth_to);
-    case 3:
+    case kFramePassStart: ReportWholeScreenDirty(info); return 1;
+    case kFramePassBeforeIteration: return DrawAroundBand(info, turn_ + 1, 0, block_.depth_from, block_.depth_to);
+    case kFramePassAfterIteration:
       if (info->iteration == 1) Composite();
       return 0;
-    case 5:
+    case kFramePassEnd:
       turn_ = 1 - turn_;
       applied_ = block_;
       return 0;

@@ -81,8 +81,8 @@ intptr_t qnTaskRenderCapture::HandleMessage(int32_t sender, int32_t type, intptr
 int32_t qnTaskRenderCapture::Pass(int pass, qnFramePassInfo* info) {
   qnD3DDevice* d = device();
   switch (pass) {
-    case 0: ReportWholeScreenDirty(info); return 1;
-    case 2:
+    case kFramePassStart: ReportWholeScreenDirty(info); return 1;
+    case kFramePassBeforeIteration:
       switch (info->iteration) {
         case 0:
           d->SelectRenderTarget(0);
@@ -99,7 +99,7 @@ int32_t qnTaskRenderCapture::Pass(int pass, qnFramePassInfo* info) {
           SetRange(info, split_, qn::kRenderDepthEnd);
           return 0;
       }
-    case 3:
+    case kFramePassAfterIteration:
       if (info->iteration == 1) {
         if (enabled_ != 0) UpdatePicture(uint32_t(frame_time()) - start_);
         d->SelectRenderTarget(0);
@@ -107,7 +107,7 @@ int32_t qnTaskRenderCapture::Pass(int pass, qnFramePassInfo* info) {
         DrawPicture();
       }
       return 0;
-    case 5:
+    case kFramePassEnd:
       if (enabled_ != 0 && uint32_t(frame_time()) >= end_) enabled_ = 0;
       return 0;
     default: return 0;

@@ -44,17 +44,17 @@ intptr_t qnTaskRenderMosaic::HandleMessage(int32_t sender, int32_t type, intptr_
 int32_t qnTaskRenderMosaic::Pass(int pass, qnFramePassInfo* info) {
   if (enabled_ == 0 || !quad_built_) return 0;
   switch (pass) {
-    case 0:
+    case kFramePassStart:
       // Nothing redrawn on the mosaic's account while neither it nor the
       // planes changed.
       if (std::memcmp(&block_, &applied_, sizeof block_) == 0 && !RendererReportsDirty(*info)) return 0;
       ReportWholeScreenDirty(info);
       return 1;
-    case 2: return DrawAroundBand(info, 1, 0, block_.depth_from, block_.depth_to);
-    case 3:
+    case kFramePassBeforeIteration: return DrawAroundBand(info, 1, 0, block_.depth_from, block_.depth_to);
+    case kFramePassAfterIteration:
       if (info->iteration == 1) Composite();
       return 0;
-    case 5: applied_ = block_; return 0;
+    case kFramePassEnd: applied_ = block_; return 0;
     default: return 0;
   }
 }

@@ -79,14 +79,14 @@ int32_t qnTaskRenderShade::Pass(int pass, qnFramePassInfo* info) {
   if (enabled_ == 0) return 0;
   qnD3DDevice* d = device();
   switch (pass) {
-    case 0: {
+    case kFramePassStart: {
       static const qnShadeBlock kZero{};
       if (std::memcmp(&block_, &kZero, sizeof block_) == 0 && !RendererReportsDirty(*info)) return 0;
       ReportWholeScreenDirty(info);
       return 1;
     }
-    case 2: return DrawAroundBand(info, 1, 0xFF000000u, block_.depth_from, block_.depth_to);
-    case 3:
+    case kFramePassBeforeIteration: return DrawAroundBand(info, 1, 0xFF000000u, block_.depth_from, block_.depth_to);
+    case kFramePassAfterIteration:
       if (info->iteration == 1) {
         d->SelectRenderTarget(0);
         d->ClearDepth();

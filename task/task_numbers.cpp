@@ -51,45 +51,51 @@ constexpr const char* kClassNames[kTaskTypeLast + 1] = {
     "qnTaskStringPlane2",
 };
 
-// Types 17 to 31 in order.
-constexpr int32_t kEffectSetup[15] = {227, 225, 228, 229, 230, 231, 232, 233, 234, 236, 237, 238, 236, 239, 240};
+// The set-up message of each effect type, from kTaskTypeEffUnderWater to
+// kTaskTypeEff2DWipeAlpha3 in order.
+constexpr int32_t kEffectSetup[kTaskTypeEff2DWipeAlpha3 - kTaskTypeEffUnderWater + 1] = {
+    kTaskMsgUnderWaterSetup, kTaskMsgRasterSetup,     kTaskMsgRainDropSetup,        kTaskMsgGlassBreakSetup,
+    kTaskMsgWipeSetup,       kTaskMsgWeatherSetup,    kTaskMsgWipeCircleSetup,      kTaskMsgTileRevSetup,
+    kTaskMsgHydroSetup,      kTaskMsgEff2DWipeSetup,  kTaskMsgEff2DFadeSetup,       kTaskMsgEff2DWipeAlphaSetup,
+    kTaskMsgEff2DWipeSetup,  kTaskMsgEff2DWipe3Setup, kTaskMsgEff2DWipeAlpha3Setup,
+};
 
 }  // namespace
 
 uint32_t TaskTypeConstructorInputs(int32_t type) {
   switch (type) {
-    case 2:
-    case 6:
-    case 8:
-    case 15:
-    case 16:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 26:
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
-    case 35:
-    case 36:
-    case 37:
-    case 38:
-    case 39:
-    case 42:
-    case 45: return kTaskInputScreen;
-    case 14:
-    case 33:
-    case 44: return kTaskInputWindow;
-    case 1:
-    case 11:
-    case 32: return kTaskInputScreen | kTaskInputWindow;
-    case 12:
-    case 34: return kTaskInputScreen | kTaskInputWindow | kTaskInputScriptContext;
-    case 43: return kTaskInputScreenWindow;
-    default:  // 0, 13, 17, 22-25, 40, 41 and numbers without a class
+    case kTaskTypeSimplePlane:
+    case kTaskTypeButton:
+    case kTaskTypeStringPlane:
+    case kTaskTypeImageList:
+    case kTaskTypeParticle:
+    case kTaskTypeEffRaster:
+    case kTaskTypeEffRainDrop:
+    case kTaskTypeEffGlassBreak:
+    case kTaskTypeEffWipe:
+    case kTaskTypeEff2DWipe:
+    case kTaskTypeEff2DFade:
+    case kTaskTypeEff2DWipeAlpha:
+    case kTaskTypeEff2DWipe2:
+    case kTaskTypeEff2DWipe3:
+    case kTaskTypeEff2DWipeAlpha3:
+    case kTaskTypeRenderBlur:
+    case kTaskTypeRenderMosaic:
+    case kTaskTypeRenderShade:
+    case kTaskTypeRenderDraw:
+    case kTaskTypeRenderWipe:
+    case kTaskType3DView:
+    case kTaskTypeStringPlane2: return kTaskInputScreen;
+    case kTaskTypeNetwork:
+    case kTaskTypeSceneList:
+    case kTaskTypeMesList: return kTaskInputWindow;
+    case kTaskTypeTop:
+    case kTaskTypeInput:
+    case kTaskTypeSceneDebug: return kTaskInputScreen | kTaskInputWindow;
+    case kTaskTypeScript:
+    case kTaskTypeFEScript: return kTaskInputScreen | kTaskInputWindow | kTaskInputScriptContext;
+    case kTaskTypeChangeWP: return kTaskInputScreenWindow;
+    default:  // the base, sound, the remaining effects, scroll, slider, and numbers without a class
       return 0;
   }
 }
