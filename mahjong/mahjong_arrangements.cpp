@@ -12,12 +12,9 @@ namespace {
 
 constexpr int kMaxDoraGroup = 4;
 
-bool IsWindOrDragon(int kind) { return IsHonourKind(kind); }
-bool IsTerminalOrHonour(int kind) { return IsTerminalKind(kind) || IsHonourKind(kind); }
 bool IsMiddleSimple(int kind) {  // numbers 3-7
   return !IsHonourKind(kind) && KindNumber(kind) >= 2 && KindNumber(kind) <= 6;
 }
-bool IsGreenKind(int kind) { return kind == 33 || kind == 34 || kind == 35 || kind == 37 || kind == 39 || kind == 53; }
 
 // Collects groups of the given size among the kinds the test keeps.
 void CollectGroupsOf(qnMahjongGame& game, bool (*keep)(int), int size, int kinds, std::vector<int>& wanted) {
@@ -64,7 +61,7 @@ void CollectPairs(qnMahjongGame& game, int value, std::vector<int>& wanted) {
     case 2: CollectGroups(game, 2, value + 2, wanted); break;
     case 3:
       CollectGroups(game, 2, 4, wanted);
-      CollectGroupsOf(game, IsTerminalOrHonour, 2, 1, wanted);
+      CollectGroupsOf(game, IsTerminalOrHonourKind, 2, 1, wanted);
       break;
     case 4: CollectGroupsOf(game, IsSimpleKind, 2, 5, wanted); break;
     default: {
@@ -81,8 +78,8 @@ void CollectPairs(qnMahjongGame& game, int value, std::vector<int>& wanted) {
 void CollectHonours(qnMahjongGame& game, int value, std::vector<int>& wanted) {
   static constexpr int kTriplets[5] = {1, 0, 1, 2, 2};
   static constexpr int kPairs[5] = {0, 2, 1, 0, 1};
-  CollectGroupsOf(game, IsWindOrDragon, 3, kTriplets[value - 1], wanted);
-  CollectGroupsOf(game, IsWindOrDragon, 2, kPairs[value - 1], wanted);
+  CollectGroupsOf(game, IsHonourKind, 3, kTriplets[value - 1], wanted);
+  CollectGroupsOf(game, IsHonourKind, 2, kPairs[value - 1], wanted);
 }
 
 // The suit with the most candidates; ties go to the lower suit.
@@ -104,9 +101,9 @@ void CollectFlushWithHonours(qnMahjongGame& game, int value, std::vector<int>& w
   static constexpr int kPairs[5] = {2, 2, 1, 1, 0};
   CollectSuitSingles(game, RichestSuit(game), kSingles[value - 1], 2, wanted);
   const int triplets = kTriplets[value - 1];
-  if (triplets >= 1) CollectGroupsOf(game, IsWindOrDragon, 3, 1, wanted);
+  if (triplets >= 1) CollectGroupsOf(game, IsHonourKind, 3, 1, wanted);
   if (triplets >= 2) CollectGroupsOf(game, IsWindKind, 3, 1, wanted);
-  CollectGroupsOf(game, IsWindOrDragon, 2, kPairs[value - 1], wanted);
+  CollectGroupsOf(game, IsHonourKind, 2, kPairs[value - 1], wanted);
 }
 
 // Four wind triplets and a wind tile, with winds put where the quads'
@@ -133,13 +130,13 @@ enum class Shape {
 
 void CollectShape(qnMahjongGame& game, Shape shape, int tiles, std::vector<int>& wanted) {
   switch (shape) {
-    case Shape::kTenOrphans: CollectSinglesOf(game, IsTerminalOrHonour, 10, 10, wanted); break;
+    case Shape::kTenOrphans: CollectSinglesOf(game, IsTerminalOrHonourKind, 10, 10, wanted); break;
     case Shape::kThreeTripletsAndPair:
       CollectGroups(game, 3, 3, wanted);
       CollectGroups(game, 2, 1, wanted);
       break;
     case Shape::kTerminals: CollectSinglesOf(game, IsTerminalKind, tiles, 3, wanted); break;
-    case Shape::kHonours: CollectSinglesOf(game, IsWindOrDragon, tiles, 3, wanted); break;
+    case Shape::kHonours: CollectSinglesOf(game, IsHonourKind, tiles, 3, wanted); break;
     case Shape::kGreen: CollectSinglesOf(game, IsGreenKind, tiles, 3, wanted); break;
     case Shape::kWinds: CollectSinglesOf(game, IsWindKind, tiles, 3, wanted); break;
     case Shape::kFourWinds: CollectFourWinds(game, wanted); break;

@@ -46,6 +46,15 @@ constexpr bool IsTerminalKind(int kind) {
   return !IsHonourKind(kind) && (KindNumber(kind) == 0 || KindNumber(kind) == 8);
 }
 constexpr bool IsSimpleKind(int kind) { return !IsHonourKind(kind) && !IsTerminalKind(kind); }
+constexpr bool IsTerminalOrHonourKind(int kind) { return IsTerminalKind(kind) || IsHonourKind(kind); }
+// The all-green faces: 2, 3, 4, 6 and 8 of the third suit and the green dragon.
+constexpr bool IsGreenKind(int kind) {
+  return kind == MakeKind(2, 1) || kind == MakeKind(2, 2) || kind == MakeKind(2, 3) || kind == MakeKind(2, 5) ||
+         kind == MakeKind(2, 7) || kind == MakeKind(kHonourSuit, 5);
+}
+// The thirteen kinds of the thirteen-orphans hand: the terminals, then the
+// honours.
+inline constexpr int kOrphanKinds[13] = {0, 8, 16, 24, 32, 40, 48, 49, 50, 51, 52, 53, 54};
 
 // The faces in kind order, 0-33 -> kind code.
 constexpr int FaceKind(int face) { return face < 27 ? MakeKind(face / 9, face % 9) : MakeKind(kHonourSuit, face - 27); }

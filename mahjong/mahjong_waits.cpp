@@ -31,7 +31,6 @@ bool HasStandardForm(const WinContext& c, int added_kind) {
 
 // Seven-pairs and thirteen-orphans waits of a hand without melds.
 void AddIrregularWaits(const WinContext& c, std::vector<int>& waits) {
-  static constexpr int kOrphanKinds[13] = {0, 8, 16, 24, 32, 40, 48, 49, 50, 51, 52, 53, 54};
   int pairs = 0, singles = 0, single_kind = -1, other = 0;
   for (int kind = 0; kind < kKindCodeCount; ++kind) {
     const int n = c.hand.of_kind[kind];

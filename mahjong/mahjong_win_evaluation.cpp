@@ -9,11 +9,6 @@ namespace {
 constexpr int kLimitBase = 8000;
 constexpr int kLevelBases[5] = {0, 2000, 3000, 4000, 6000};
 
-bool IsGreenTileKind(int kind) {
-  return kind == 33 || kind == 34 || kind == 35 || kind == 37 || kind == 39 || kind == 53;
-}
-bool IsTerminalOrHonourKind(int kind) { return IsHonourKind(kind) || IsTerminalKind(kind); }
-
 int32_t Ceil100(int64_t value) { return static_cast<int32_t>((value + 99) / 100 * 100); }
 
 class ItemList {
@@ -308,8 +303,7 @@ void ScoreStandardReading(const WinContext& c, const HandFacts& facts, const uin
     items.Add(263, 1);
   }
   bool all_green = true;
-  for (int kind = 0; kind < kKindCodeCount; ++kind)
-    all_green = all_green && (!facts.all[kind] || IsGreenTileKind(kind));
+  for (int kind = 0; kind < kKindCodeCount; ++kind) all_green = all_green && (!facts.all[kind] || IsGreenKind(kind));
   if (all_green) items.Add(267, 1);
   if (c.meld_count == 0 && facts.numbered_suits == 1 && !facts.honour_present) {
     int suit = 0;
@@ -340,7 +334,6 @@ void ScoreStandardReading(const WinContext& c, const HandFacts& facts, const uin
 // Seven pairs and thirteen orphans, tried when no standard reading wins
 // and the hand has no meld.
 bool ScoreIrregular(const WinContext& c, const HandFacts& facts, WinResult& result) {
-  static constexpr int kOrphanKinds[13] = {0, 8, 16, 24, 32, 40, 48, 49, 50, 51, 52, 53, 54};
   int orphan_kinds = 0, doubled = -1;
   bool orphans_only = true;
   for (int kind = 0; kind < kKindCodeCount; ++kind) {
