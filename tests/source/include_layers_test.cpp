@@ -32,8 +32,8 @@ std::string LayerOf(const std::string& path) {
 }
 
 // What each folder may include besides itself: the layers below it, and for
-// a subsystem the other subsystems its work needs (UI-script sound objects
-// play through sound/). Those uses never form a circle.
+// a subsystem the other subsystems its work needs (none today; such uses
+// never form a circle).
 const std::map<std::string, std::set<std::string>>& AllowedUses() {
   static const std::set<std::string> kPlatform = {"platform/os",   "platform/ui",    "platform/gfx",
                                                   "platform/font", "platform/audio", "platform/movie",
@@ -64,7 +64,7 @@ const std::map<std::string, std::set<std::string>>& AllowedUses() {
     // The subsystems stand on the whole spine; one uses another only where
     // its work needs it.
     const std::map<std::string, std::set<std::string>> sideways = {
-        {"sound", {}}, {"uiscript", {"sound"}}, {"model3d", {}}, {"mahjong", {}}, {"net", {}}, {"tools", {}},
+        {"sound", {}}, {"uiscript", {}}, {"model3d", {}}, {"mahjong", {}}, {"net", {}}, {"tools", {}},
     };
     std::set<std::string> engine = below;
     for (const auto& [name, used] : sideways) {
@@ -191,7 +191,7 @@ TEST(IncludeLayers, TheCheckFindsIncludesThatPointUp) {
       {"core/app_window.cpp", "task/task_manager.h", false},     // core under task
       {"task/task_top.cpp", "script/script_task.h", false},      // task under script
       {"sound/sound_task.cpp", "uiscript/fe_objects.h", false},  // a sideways use nobody needs
-      {"uiscript/fe_sound.cpp", "sound/sound_task.h", true},
+      {"uiscript/fe_sound.cpp", "sound/sound_task.h", false},    // sound objects talk to the task by message
       {"platform/os/sync.cpp", "platform/ui/window.h", false},
       {"platform/os/sync.cpp", "core/settings.h", false},
       {"script/natives_a.cpp", "tests/support/temp_dir.h", false},
@@ -224,7 +224,8 @@ TEST(LinkLayers, TheCheckFindsLinksThatPointUp) {
       {"graphics",
        "qvr_add_library(qvr_graphics DIRS . DEPS qvr_core)\ntarget_link_libraries(qvr_graphics PUBLIC qvr_task)", 1},
       {"platform/font", "qvr_add_platform_library(qvr_pf_font DIRS . DEPS qvr_pf_os qvr_core)", 1},
-      {"uiscript", "qvr_add_library(qvr_uiscript DIRS . DEPS qvr_script qvr_sound)", 0},
+      {"uiscript", "qvr_add_library(qvr_uiscript DIRS . DEPS qvr_script)", 0},
+      {"uiscript", "qvr_add_library(qvr_uiscript DIRS . DEPS qvr_script qvr_sound)", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(LinkFaults(FindLinks(c.folder, c.cmake)).size(), c.faults) << c.cmake;
 }
