@@ -49,9 +49,17 @@ qnTaskInput::Receiver* qnTaskInput::Find(int32_t task_id) {
   return nullptr;
 }
 
-void qnTaskInput::Sort() {
-  std::stable_sort(receivers_.begin(), receivers_.end(),
-                   [](const Receiver& a, const Receiver& b) { return a.priority > b.priority; });
+// The list stays sorted by falling priority, so a receiver goes in after
+// every receiver of its priority: equal priorities keep the order they came
+// in. A binary search keeps a screen of many buttons from re-sorting the
+// whole list at each registration.
+void qnTaskInput::Insert(Receiver r) {
+  const auto at = std::upper_bound(receivers_.begin(), receivers_.end(), r.priority,
+                                   [this](int32_t priority, const Receiver& other) {
+                                     ++priority_comparisons_;
+                                     return priority > other.priority;
+                                   });
+  receivers_.insert(at, std::move(r));
 }
 
 bool qnTaskInput::MaskHolds(const Receiver& r, int32_t x, int32_t y) {
@@ -399,8 +407,7 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
       if (!rec) return 0;
       Receiver r{rec->task_id, static_cast<int32_t>(p1), rec->device_mask, {}, 0, 1, {}, 0, 0};
       std::memcpy(r.rect, rec->rect, sizeof r.rect);
-      receivers_.push_back(std::move(r));
-      Sort();
+      Insert(std::move(r));
       receivers_changed_ = 1;
       return 0;
     }
@@ -420,8 +427,7 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
         Receiver moved = std::move(*r);
         receivers_.erase(receivers_.begin() + (r - receivers_.data()));
         moved.priority = static_cast<int32_t>(p2);
-        receivers_.push_back(std::move(moved));
-        Sort();
+        Insert(std::move(moved));
       }
       return 0;
     case kInputMsgSetReceiverRect:

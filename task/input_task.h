@@ -52,6 +52,7 @@ class qnTaskInput : public qnTaskBase {
   // For tests and the debug view.
   size_t receiver_count() const { return receivers_.size(); }
   int32_t receiver_id_at(size_t i) const { return receivers_[i].task_id; }
+  uint64_t priority_comparisons() const { return priority_comparisons_; }
   bool cursor_visible() const { return cursor_visible_ != 0; }
   bool name_entry_running() const;
 
@@ -69,7 +70,7 @@ class qnTaskInput : public qnTaskBase {
   };
 
   Receiver* Find(int32_t task_id);
-  void Sort();
+  void Insert(Receiver r);
   static bool RectEmpty(const int32_t r[4]) { return r[0] >= r[2] || r[1] >= r[3]; }
   static bool RectHolds(const int32_t r[4], int32_t x, int32_t y) {
     return x >= r[0] && x < r[2] && y >= r[1] && y < r[3];
@@ -108,6 +109,7 @@ class qnTaskInput : public qnTaskBase {
   int32_t pointer_x_ = 0, pointer_y_ = 0;  // client coordinates
   int32_t press_x_ = 0, press_y_ = 0;
   std::vector<Receiver> receivers_;
+  uint64_t priority_comparisons_ = 0;  // made while ordering receivers
   int32_t last_event_bits_ = 0;
 
   int32_t move_start_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -373,6 +374,52 @@ TEST_F(InputTaskTest, UnregisteredReceiverBetweenPressAndReleaseGetsNothing) {
   Send(WM_KEYUP, 'Z', 0);
   FramesAfterRelease();
   EXPECT_EQ(Got(r->id(), kTaskMsgReceiverButton).size(), 1u);
+}
+
+// Receivers in mixed priority order with many ties, some moved to a new
+// priority later: the list must read as a stable sort by falling priority
+// of the registrations, a moved receiver counting as registered last.
+TEST_F(InputTaskTest, ManyReceiversKeepFallingPriorityWithTiesInArrivalOrder) {
+  Build();
+  struct Entry {
+    int32_t id;
+    int32_t priority;
+  };
+  std::vector<Entry> expected;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 300; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int32_t priority = static_cast<int32_t>((seed >> 16) % 9) - 4;
+    expected.push_back({Receiver(priority, false)->id(), priority});
+  }
+  for (int i = 0; i < 300; i += 37) {
+    Entry moved = expected[i];
+    moved.priority = (i % 2) ? 2 : -1;
+    expected.erase(expected.begin() + i);
+    expected.push_back(moved);
+    tree_->SendFrom(0, input_->id(), 112, moved.id, moved.priority);
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const Entry& a, const Entry& b) { return a.priority > b.priority; });
+  ASSERT_EQ(input_->receiver_count(), expected.size());
+  std::vector<int32_t> want, got;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    want.push_back(expected[i].id);
+    got.push_back(input_->receiver_id_at(i));
+  }
+  EXPECT_EQ(got, want);
+}
+
+// Each registration places one receiver by a binary search: about log2 of
+// the list's length in comparisons, not a sort of the whole list.
+TEST_F(InputTaskTest, RegistrationComparesLogarithmicallyOften) {
+  Build();
+  const int kCount = 2000;
+  for (int i = 0; i < kCount; ++i) Receiver((i * 7) % 5, false);
+  ASSERT_EQ(input_->receiver_count(), static_cast<size_t>(kCount));
+  // log2(2000) < 11, plus one for the search's last step.
+  EXPECT_GT(input_->priority_comparisons(), 0u);
+  EXPECT_LE(input_->priority_comparisons(), static_cast<uint64_t>(kCount) * 12u);
 }
 
 // The name-entry dialog of these tests: waits until released or cancelled.
