@@ -83,6 +83,19 @@ void LeaveFullScreen(qnApplication& app, pf::HWND hwnd) {
   if (left) pf::SetForegroundWindow(hwnd);
 }
 
+// Alt+Enter: full screen when windowed, the window when full screen, along
+// the menu commands' own paths. Nothing where those commands are greyed
+// (the display cannot switch, or full screen is forced).
+void ToggleFullScreen(qnApplication& app, pf::HWND hwnd) {
+  const qnDisplayMode* display = MenuDisplayMode(app);
+  if (!display || !display->switch_possible() || app.forced_full_screen) return;
+  if (display->active()) {
+    LeaveFullScreen(app, hwnd);
+  } else {
+    EnterFullScreen(app);
+  }
+}
+
 void OpenManual(qnApplication& app, pf::HWND hwnd) {
   if (g_settings && g_settings->window_fullscreen) {
     if (qnDisplayMode* display = MenuDisplayMode(app)) display->Leave();
@@ -133,6 +146,7 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
     case kCmdQuitGame: pf::PostMessage(hwnd, pf::WM_CLOSE, 0, 0); return 1;
     case kCmdFullScreen: EnterFullScreen(app); return 0;
     case kCmdWindowed: LeaveFullScreen(app, hwnd); return 0;
+    case kCmdToggleFullScreen: ToggleFullScreen(app, hwnd); return 0;
     case kCmdVolumeControl:
       if (app.sound_device) app.sound_device->OpenVolumeControl();
       return 1;

@@ -136,6 +136,16 @@ struct ImGuiView::State {
     ImGuiIO& io = ImGui::GetIO();
     if (window) {
       ImGui_ImplSDL2_NewFrame();
+      // The backend reads the pointer in window pixels; over full screen
+      // the renderer draws a logical size scaled onto the display, so the
+      // pointer is taken to that size, where the menus are laid out.
+      int logical_width = 0, logical_height = 0;
+      SDL_RenderGetLogicalSize(renderer, &logical_width, &logical_height);
+      if (logical_width > 0 && io.MousePos.x > -FLT_MAX && io.MousePos.y > -FLT_MAX) {
+        float x = 0, y = 0;
+        SDL_RenderWindowToLogical(renderer, static_cast<int>(io.MousePos.x), static_cast<int>(io.MousePos.y), &x, &y);
+        io.MousePos = ImVec2(x, y);
+      }
     } else {
       const uint64_t now = SDL_GetTicks64();
       io.DeltaTime =

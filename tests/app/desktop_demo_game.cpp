@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+
+#include "platform/ui/window.h"
+#include "tests/app/desktop_menu_reading.h"
 
 namespace qvrtest {
 
@@ -25,6 +29,34 @@ DemoGameCopy CopyDemoGame(const TempDir& dir, const XmlKeys& player_settings) {
   dir.WriteFile("game/startup.xml", startup);
   if (!player_settings.empty()) dir.WriteFile("save/setup.xml", SettingsXml(player_settings));
   return copy;
+}
+
+std::string StartDemoOnDesktop(DesktopSession& session, const DemoGameCopy& game, bool windowed,
+                               const std::vector<std::pair<std::string, std::string>>& env) {
+  // Starting takes a few seconds; a sanitizer build on a loaded machine may
+  // take many times that.
+  constexpr std::chrono::seconds kStartLimit{120};
+  if (!session.StartQvr(QVR_BINARY_PATH, game.game, env)) {
+    ADD_FAILURE() << session.last_tool_error();
+    return "";
+  }
+  const std::string window = session.WaitForWindow(kDemoTitle, kStartLimit);
+  if (window.empty()) {
+    ADD_FAILURE() << "no game window\n" << session.QvrLog();
+    return "";
+  }
+  if (!windowed) return window;
+  const bool titles_drawn = session.WaitFor(
+      [&] {
+        RgbPicture picture;
+        return session.ReadWindow(window, picture) && MenuTitleSpans(picture, pf::kMenuBarHeight).size() >= 4;
+      },
+      kStartLimit);
+  if (!titles_drawn) {
+    ADD_FAILURE() << "the menu bar shows no titles\n" << session.QvrLog();
+    return "";
+  }
+  return window;
 }
 
 XmlKeys WindowedDemoSettings() { return {{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}; }

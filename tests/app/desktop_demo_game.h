@@ -5,7 +5,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "tests/support/desktop_session.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,5 +31,11 @@ DemoGameCopy CopyDemoGame(const TempDir& dir, const XmlKeys& player_settings = {
 
 // The player's settings that start the demo in a window, without asking.
 XmlKeys WindowedDemoSettings();
+
+// Starts qvr in `game` on the session's display and waits for the demo's
+// window and, when it starts in a window, for its menu bar's titles. The
+// window's X id; "" with a test failure when it never came.
+std::string StartDemoOnDesktop(DesktopSession& session, const DemoGameCopy& game, bool windowed,
+                               const std::vector<std::pair<std::string, std::string>>& env = {});
 
 }  // namespace qvrtest

@@ -12,72 +12,15 @@
 
 #include "platform/ui/window.h"
 #include "tests/app/desktop_demo_game.h"
+#include "tests/app/desktop_menu_reading.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace desktop_menu_test {
 
 using std::chrono::milliseconds;
-using std::chrono::seconds;
 
-// Starting the demo takes a few seconds; a sanitizer build on a loaded
-// machine may take many times that.
-constexpr seconds kStartLimit{120};
 constexpr milliseconds kShowLimit{15000};
-
-// A text pixel of the menus: their letters are black on a light ground.
-bool IsInk(uint32_t rgb) {
-  return qvrtest::Channel(rgb, 0) + qvrtest::Channel(rgb, 1) + qvrtest::Channel(rgb, 2) < 240;
-}
-
-// The titles of the bar at the top of a window's picture, from left to
-// right, as spans of columns with ink in the bar's rows; gaps inside a title are narrower than between titles.
-std::vector<std::pair<int, int>> TitleSpans(const qvrtest::RgbPicture& bar) {
-  constexpr int kTitleGap = 8;
-  std::vector<std::pair<int, int>> spans;
-  int last_ink = -1000;
-  for (int x = 0; x < bar.width; ++x) {
-    bool ink = false;
-    for (int y = 0; y < std::min(bar.height, pf::kMenuBarHeight) && !ink; ++y) ink = IsInk(bar.At(x, y));
-    if (!ink) continue;
-    if (x - last_ink > kTitleGap) spans.push_back({x, x});
-    spans.back().second = x;
-    last_ink = x;
-  }
-  return spans;
-}
-
-struct DropDown {
-  qvrtest::ScreenRect rect;    // on the screen
-  std::vector<int> item_rows;  // the screen row at the middle of each item's text
-};
-
-// The drop-down below the bar: the changed pixels between `before` and
-// `after` under the bar (both the window's rectangle), and in it the rows
-// of text, one per item.
-DropDown FindDropDown(const qvrtest::RgbPicture& before, const qvrtest::RgbPicture& after) {
-  DropDown found;
-  int x0 = after.width, x1 = -1, y0 = after.height, y1 = -1;
-  for (int y = pf::kMenuBarHeight; y < after.height; ++y) {
-    for (int x = 0; x < after.width; ++x) {
-      if (before.At(x, y) == after.At(x, y)) continue;
-      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
-  }
-  if (x1 < 0) return found;
-  found.rect = {after.left + x0, after.top + y0, x1 - x0 + 1, y1 - y0 + 1};
-  int band_start = -1;
-  for (int y = y0; y <= y1 + 1; ++y) {
-    bool ink = false;
-    for (int x = x0; x <= x1 && y <= y1 && !ink; ++x) ink = IsInk(after.At(x, y));
-    if (ink && band_start < 0) band_start = y;
-    if (!ink && band_start >= 0) {
-      found.item_rows.push_back(after.top + (band_start + y - 1) / 2);
-      band_start = -1;
-    }
-  }
-  return found;
-}
 
 class DesktopMenus : public testing::TestWithParam<int> {
  protected:
@@ -86,48 +29,26 @@ class DesktopMenus : public testing::TestWithParam<int> {
     if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
   }
 
-  // Starts the demo in a window and waits until its menu bar shows.
+  // Starts the demo in a window with its menu bar shown.
   void StartDemo(const qvrtest::DesktopOptions& options) {
     session_ = std::make_unique<qvrtest::DesktopSession>(dir_.Join("desk"), options);
     ASSERT_TRUE(session_->ok()) << session_->error();
     const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir_, qvrtest::WindowedDemoSettings());
-    ASSERT_TRUE(session_->StartQvr(QVR_BINARY_PATH, game.game)) << session_->last_tool_error();
-    window_id_ = session_->WaitForWindow(qvrtest::kDemoTitle, kStartLimit);
-    ASSERT_FALSE(window_id_.empty()) << "no game window\n" << session_->QvrLog();
+    window_id_ = qvrtest::StartDemoOnDesktop(*session_, game, true);
+    ASSERT_FALSE(window_id_.empty());
     ASSERT_TRUE(session_->WindowGeometry(window_id_, window_)) << session_->last_tool_error();
-    const bool titles_drawn = session_->WaitFor(
-        [&] {
-          qvrtest::RgbPicture bar;
-          return session_->ReadWindow(window_id_, bar) && TitleSpans(bar).size() >= 4;
-        },
-        kShowLimit);
-    ASSERT_TRUE(titles_drawn) << "the menu bar shows no titles\n" << session_->QvrLog();
   }
 
   std::vector<std::pair<int, int>> Titles() {
     qvrtest::RgbPicture bar;
     EXPECT_TRUE(session_->ReadWindow(window_id_, bar));
-    return TitleSpans(bar);
+    return qvrtest::MenuTitleSpans(bar, pf::kMenuBarHeight);
   }
 
   // Clicks a title of the bar and waits for its drop-down to show still.
-  DropDown OpenByMouse(const std::pair<int, int>& title) {
-    qvrtest::RgbPicture before, after;
-    EXPECT_TRUE(session_->ReadWindow(window_id_, before));
-    last_before_ = before;
-    EXPECT_TRUE(session_->MoveTo(window_.x + (title.first + title.second) / 2, window_.y + pf::kMenuBarHeight / 2));
-    EXPECT_TRUE(session_->Click());
-    DropDown shown, previous;
-    session_->WaitFor(
-        [&] {
-          if (!session_->ReadWindow(window_id_, after)) return false;
-          previous = shown;
-          shown = FindDropDown(before, after);
-          // Twice the same: the drop-down is drawn whole.
-          return !shown.item_rows.empty() && shown.item_rows == previous.item_rows;
-        },
-        kShowLimit, milliseconds(100));
-    return shown;
+  qvrtest::DropDown OpenByMouse(const std::pair<int, int>& title) {
+    EXPECT_TRUE(session_->ReadWindow(window_id_, last_before_));
+    return qvrtest::OpenMenuByMouse(*session_, window_id_, last_before_, title, pf::kMenuBarHeight);
   }
 
   // Waits until nothing shows below the bar but the game's picture.
@@ -135,7 +56,8 @@ class DesktopMenus : public testing::TestWithParam<int> {
     return session_->WaitFor(
         [&] {
           qvrtest::RgbPicture now;
-          return session_->ReadWindow(window_id_, now) && FindDropDown(last_before_, now).item_rows.empty();
+          return session_->ReadWindow(window_id_, now) &&
+                 qvrtest::FindDropDown(last_before_, now, pf::kMenuBarHeight).item_rows.empty();
         },
         kShowLimit, milliseconds(100));
   }
@@ -163,7 +85,7 @@ TEST_P(DesktopMenus, EveryMenuOpensBelowTheBarWithAllItsItems) {
   ASSERT_EQ(titles.size(), std::size(kMenus));
   for (size_t m = 0; m < titles.size(); ++m) {
     SCOPED_TRACE(kMenus[m].title);
-    const DropDown menu = OpenByMouse(titles[m]);
+    const qvrtest::DropDown menu = OpenByMouse(titles[m]);
     EXPECT_EQ(menu.item_rows.size(), kMenus[m].items) << session_->QvrLog();
     EXPECT_GE(menu.rect.y, window_.y + pf::kMenuBarHeight);
     // A second click on the title closes it, leaving the game's picture.

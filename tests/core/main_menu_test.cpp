@@ -203,7 +203,6 @@ TEST_F(MainMenuTest, CommandsThatReachTheTreeDoSoUnderTheEngineLock) {
       {kCmdMessageList, 0, {Req(TreeRequest::kShowMessageList, 1)}},
       {kCmdSceneList, 0, {Req(TreeRequest::kShowSceneList, 1)}},
       {kCmdReturnToTitle, 0, {Req(TreeRequest::kReturnToTitle, 0)}},
-      {kCmdToggleFullScreen, 0, {}},  // Alt+Enter's command does nothing
       {kCmdSaveAllImages, 0, {}},
       {12345, 0, {}},
   };
@@ -228,25 +227,46 @@ TEST_F(MainMenuTest, ReturnToTitleAsksFirst) {
 TEST_F(MainMenuTest, FullScreenAndBackThroughTheMainWindow) {
   qnApplication& app = TheApplication();
   app.main_window->Show();
-  EXPECT_EQ(Command(kCmdFullScreen), 0);
-  Pump();
-  EXPECT_EQ(g_settings->window_fullscreen, 1);
-  EXPECT_EQ(app.main_window->full_screen_active, 1);
-  EXPECT_TRUE(server_.State(hwnd_).popup);
-  EXPECT_FALSE(server_.State(hwnd_).menu_bar);
-  EXPECT_EQ(pf::GetSystemMetrics(pf::SM_CXSCREEN), 640);
+  // By the view menu's two commands, and by Alt+Enter's one both ways.
+  const std::pair<uint16_t, uint16_t> ways[] = {{kCmdFullScreen, kCmdWindowed},
+                                                {kCmdToggleFullScreen, kCmdToggleFullScreen}};
+  for (const auto& [enter, leave] : ways) {
+    SCOPED_TRACE(enter);
+    EXPECT_EQ(Command(enter), 0);
+    Pump();
+    EXPECT_EQ(g_settings->window_fullscreen, 1);
+    EXPECT_EQ(app.main_window->full_screen_active, 1);
+    EXPECT_TRUE(server_.State(hwnd_).popup);
+    EXPECT_FALSE(server_.State(hwnd_).menu_bar);
+    EXPECT_EQ(pf::GetSystemMetrics(pf::SM_CXSCREEN), 640);
 
-  EXPECT_EQ(Command(kCmdWindowed), 0);
+    EXPECT_EQ(Command(leave), 0);
+    Pump();
+    EXPECT_EQ(g_settings->window_fullscreen, 0);
+    EXPECT_EQ(app.main_window->full_screen_active, 0);
+    EXPECT_FALSE(server_.State(hwnd_).popup);
+    EXPECT_TRUE(server_.State(hwnd_).menu_bar);
+    EXPECT_EQ(pf::GetForegroundWindow(), hwnd_);
+    pf::RECT client;
+    pf::GetClientRect(hwnd_, client);
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+  }
+}
+
+// Where the view menu's two commands are greyed, Alt+Enter changes nothing
+// either.
+TEST_F(MainMenuTest, AltEnterKeepsADisplayThatCannotSwitch) {
+  qnApplication& app = TheApplication();
+  app.main_window->Show();
+  server_.SetScreen(640, 480, 32);  // no larger than the game
+  app.display_mode =
+      qnOwnedObject(new qnDisplayMode(640, 480, -1), [](void* p) { delete static_cast<qnDisplayMode*>(p); });
+  g_settings->window_fullscreen = 0;
+  EXPECT_EQ(Command(kCmdToggleFullScreen), 0);
   Pump();
   EXPECT_EQ(g_settings->window_fullscreen, 0);
-  EXPECT_EQ(app.main_window->full_screen_active, 0);
-  EXPECT_FALSE(server_.State(hwnd_).popup);
-  EXPECT_TRUE(server_.State(hwnd_).menu_bar);
-  EXPECT_EQ(pf::GetForegroundWindow(), hwnd_);
-  pf::RECT client;
-  pf::GetClientRect(hwnd_, client);
-  EXPECT_EQ(client.right, 640);
-  EXPECT_EQ(client.bottom, 480);
+  EXPECT_FALSE(static_cast<qnDisplayMode*>(app.display_mode.get())->active());
 }
 
 TEST_F(MainMenuTest, ThePopupMenuComesWithTheTopRowOverFullScreen) {
@@ -282,14 +302,16 @@ TEST_F(MainMenuTest, ThePopupMenuComesWithTheTopRowOverFullScreen) {
   EXPECT_FALSE(pf::IsWindowVisible(popup));
 }
 
-TEST_F(MainMenuTest, AcceleratorsCloseMinimiseOrDoNothing) {
+TEST_F(MainMenuTest, AcceleratorsCloseMinimiseOrSwitchToFullScreen) {
   const pf::AcceleratorTable* table = TheApplication().main_window->accelerators;
   ASSERT_NE(table, nullptr);
   struct Case {
     int key;
     pf::UINT posted;  // the first message the command posts (0: none)
   };
-  const Case cases[] = {{pf::VK_F1 + 3, pf::WM_CLOSE}, {pf::VK_F1, pf::WM_SYSCOMMAND}, {pf::VK_RETURN, 0}};
+  // Alt+Enter's full screen changes the display, which has the desktop redrawn.
+  const Case cases[] = {
+      {pf::VK_F1 + 3, pf::WM_CLOSE}, {pf::VK_F1, pf::WM_SYSCOMMAND}, {pf::VK_RETURN, kMsgRedrawDesktop}};
   box_answer_ = pf::IDNO;  // the close question keeps the game
   pf::SetHeldModifiers(pf::Accelerator::kAlt);
   for (const Case& c : cases) {
