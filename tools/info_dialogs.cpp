@@ -153,7 +153,11 @@ INT_PTR ScreenModeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
   if (message != WM_COMMAND) return 0;
   const int32_t id = LOWORD(wParam);
-  if (id == kScreenModeFullScreen || id == kScreenModeWindow || id == IDCANCEL) EndDialog(dialog, id);
+  if (id == kScreenModeFullScreen || id == kScreenModeWindow) EndDialog(dialog, id);
+  // A player who closes the question (its close box, Escape) gets the
+  // window: full screen is a choice the player must make, and the menu
+  // offers it any time.
+  if (id == IDCANCEL) EndDialog(dialog, kScreenModeWindow);
   return 1;
 }
 

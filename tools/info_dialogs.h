@@ -13,8 +13,9 @@ inline constexpr int32_t kDialogSystemInfo = 129;
 namespace qn {
 void ShowVersionDialog(qnApplication* app, pf::HWND owner);
 void ShowSystemInfoDialog(qnApplication* app, pf::HWND owner);
-// 1042 full screen, 1043 window, anything else leaves the settings. A
-// headless run has nobody to ask: it takes a window.
+// 1042 full screen, 1043 window (also when the player closes the question),
+// anything else leaves the settings. A headless run has nobody to ask: it
+// takes a window.
 int ShowScreenModeDialog();
 int ShowScreenModeDialog(bool headless);
 }  // namespace qn

@@ -114,6 +114,33 @@ TEST_P(DesktopFullScreen, AltEnterSwitchesToFullScreenAndBack) {
   EXPECT_TRUE(WaitForFullScreen(false)) << session_->QvrLog();
 }
 
+// At a first start the player is asked for full screen or a window; a
+// player who closes the question with the window manager's close (Alt+F4 in
+// openbox) gets the window.
+TEST(DesktopFirstStart, ClosingTheScreenModeQuestionChoosesTheWindow) {
+  const std::string missing = qvrtest::DesktopSession::MissingTools(true);
+  if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
+  qvrtest::TempDir dir;
+  qvrtest::DesktopOptions options;
+  options.window_manager = true;
+  qvrtest::DesktopSession session(dir.Join("desk"), options);
+  ASSERT_TRUE(session.ok()) << session.error();
+  const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir);  // no player's settings: a first start
+  ASSERT_TRUE(session.StartQvr(QVR_BINARY_PATH, game.game)) << session.last_tool_error();
+  const std::string question = session.WaitForWindow("画面モードを選択してください", std::chrono::seconds(120));
+  ASSERT_FALSE(question.empty()) << "no screen-mode question\n" << session.QvrLog();
+  ASSERT_TRUE(session.Xdotool({"windowactivate", "--sync", question}));
+  ASSERT_TRUE(session.Key("alt+F4"));
+  const std::string window = session.WaitForWindow(qvrtest::kDemoTitle, std::chrono::seconds(120));
+  ASSERT_FALSE(window.empty()) << session.QvrLog();
+  // The window, not full screen.
+  qvrtest::ScreenRect at;
+  const bool windowed = session.WaitFor(
+      [&] { return session.WindowGeometry(window, at) && at.width == kWindowWidth && at.height == kWindowHeight; },
+      kSwitchLimit, milliseconds(100));
+  EXPECT_TRUE(windowed) << "the game's window is " << at.width << " x " << at.height << "\n" << session.QvrLog();
+}
+
 const FullScreenCase kCases[] = {
     {"Bare24", false, 24},
     {"Openbox24", true, 24},

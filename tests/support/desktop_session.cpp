@@ -215,8 +215,9 @@ bool DesktopSession::RunTool(const std::vector<std::string>& argv, std::string* 
   ChildOptions options;
   options.argv = argv;
   options.output_path = out_path;
-  options.unset_prefixes = {"DISPLAY="};
-  options.set = {{"DISPLAY", display()}};
+  options.unset_prefixes = {"DISPLAY=", "LC_ALL="};
+  // Window titles are UTF-8: the tools read them only in a UTF-8 locale.
+  options.set = {{"DISPLAY", display()}, {"LC_ALL", "C.UTF-8"}};
   ChildProcess tool;
   std::string error;
   if (!tool.Start(options, &error)) {

@@ -48,12 +48,21 @@ class InfoDialogs : public ::testing::Test {
 };
 
 TEST_F(InfoDialogs, ScreenModeTakesThePlayersChoiceAndAWindowHeadless) {
-  for (int32_t choice : {kScreenModeFullScreen, kScreenModeWindow}) {
-    pf::SetDialogAnswerer([choice](pf::HWND dialog, int32_t id) {
+  struct Case {
+    pf::DialogInput input;
+    int32_t result;
+  };
+  // Closing the question, by its close box or by Escape, is the window.
+  const Case cases[] = {{{K::kClick, kScreenModeFullScreen, {}, 0}, kScreenModeFullScreen},
+                        {{K::kClick, kScreenModeWindow, {}, 0}, kScreenModeWindow},
+                        {{K::kClose, 0, {}, 0}, kScreenModeWindow},
+                        {{K::kEscape, 0, {}, 0}, kScreenModeWindow}};
+  for (const Case& c : cases) {
+    pf::SetDialogAnswerer([&c](pf::HWND dialog, int32_t id) {
       EXPECT_EQ(id, kDialogScreenMode);
-      EXPECT_TRUE(pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, choice, {}, 0}));
+      EXPECT_TRUE(pf::ApplyDialogInput(dialog, c.input));
     });
-    EXPECT_EQ(qn::ShowScreenModeDialog(false), choice);
+    EXPECT_EQ(qn::ShowScreenModeDialog(false), c.result) << static_cast<int>(c.input.kind);
   }
   // Nobody is asked in a headless run: no dialog opens.
   bool asked = false;
