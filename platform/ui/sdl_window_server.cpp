@@ -119,6 +119,9 @@ class SdlWindowServer : public WindowServer {
   void Wake();
   void RunCommands();
   void HandleEvent(const SDL_Event& event);
+  // Tells a window where the pointer is before a press there, unless it
+  // was told so since it became active.
+  void TellPointerBeforePress(const InputEvent& in);
   HWND WindowOf(uint32_t sdl_id) const;
   void Apply(HWND hwnd, const NativeWindowState& state);
   void Render(HWND hwnd);
@@ -156,7 +159,8 @@ class SdlWindowServer : public WindowServer {
   std::map<HWND, Native> natives_;
   std::map<uint32_t, HWND> by_sdl_id_;
   InputTranslator translator_;
-  SDL_Joystick* joystick_ = nullptr;  // the first joystick attached
+  std::map<HWND, POINT> pointer_told_;  // the last pointer place each active window was told
+  SDL_Joystick* joystick_ = nullptr;    // the first joystick attached
 
   std::mutex state_mutex_;  // guards what other threads read or present into
   std::set<HWND> known_;
@@ -439,7 +443,34 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
     default: return;
   }
   if (in.hwnd == 0) return;
+  TellPointerBeforePress(in);
   translator_.Deliver(in);
+}
+
+void SdlWindowServer::TellPointerBeforePress(const InputEvent& in) {
+  switch (in.kind) {
+    case InputEvent::Kind::kMouseMove: pointer_told_[in.hwnd] = POINT{in.x, in.y}; return;
+    // An inactive window does not follow the pointer: what it was told
+    // before is forgotten.
+    case InputEvent::Kind::kFocusGained:
+    case InputEvent::Kind::kFocusLost: pointer_told_.erase(in.hwnd); return;
+    case InputEvent::Kind::kButtonDown: break;
+    default: return;
+  }
+  // A window that appears under a resting pointer hears of it before it is
+  // active, and then of no motion until the pointer moves: a press must
+  // not be the first it learns of the pointer's place, or the press lands
+  // nowhere.
+  const auto told = pointer_told_.find(in.hwnd);
+  if (told != pointer_told_.end() && told->second.x == in.x && told->second.y == in.y) return;
+  InputEvent move;
+  move.kind = InputEvent::Kind::kMouseMove;
+  move.hwnd = in.hwnd;
+  move.x = in.x;
+  move.y = in.y;
+  move.mods = in.mods;
+  pointer_told_[in.hwnd] = POINT{in.x, in.y};
+  translator_.Deliver(move);
 }
 
 void SdlWindowServer::Release(Native& native) {
@@ -720,6 +751,7 @@ void SdlWindowServer::WindowDestroyed(HWND hwnd) {
     if (main_window_ == hwnd) main_window_ = 0;
   }
   Post([this, hwnd] {
+    pointer_told_.erase(hwnd);
     auto it = natives_.find(hwnd);
     if (it == natives_.end()) return;
     by_sdl_id_.erase(SDL_GetWindowID(it->second.window));
