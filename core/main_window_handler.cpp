@@ -98,6 +98,17 @@ void SetDisplayMode(qnApplication& app, pf::HWND hwnd) {
   pf::PostMessage(hwnd, kMsgStartGame, 0, 0);
 }
 
+// The player asked the window manager for full screen or a maximised
+// window: the window keeps its size, so that is the engine's own full
+// screen, chosen as from the menu; where the menu's command is greyed the
+// request is refused.
+void EnlargeRequested(qnApplication& app, pf::HWND hwnd) {
+  const qnDisplayMode* display = DisplayModeOf(app);
+  if (!app.menu || !display || display->active()) return;
+  if (pf::GetMenuState(app.menu->menu(), kCmdFullScreen) & (pf::MF_GRAYED | pf::MF_DISABLED)) return;
+  pf::PostMessage(hwnd, pf::WM_COMMAND, kCmdFullScreen, 0);
+}
+
 void StartGame(qnApplication& app, pf::HWND hwnd) {
   // Once per run: a display change during start-up must not build a second
   // game loop.
@@ -275,6 +286,7 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
     case pf::WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case pf::SC_MINIMIZE: pf::PostMessage(hwnd, kMsgMinimised, 0, 0); return 0;
+        case pf::SC_MAXIMIZE: EnlargeRequested(app, hwnd); return 0;
         case pf::SC_RESTORE: pf::PostMessage(hwnd, kMsgRestored, 0, 0); return 0;
         case pf::SC_SCREENSAVE: return g_settings && g_settings->general_screensaver ? 1 : 0;
         default: return 0;

@@ -13,7 +13,7 @@ PACKAGES=(
   # engine libraries
   zlib1g-dev libxml2-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
   libcollada-dom-dev libboost-filesystem-dev libboost-system-dev
-  libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev
+  libsdl2-dev libx11-dev libimgui-dev libfreetype-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libenet-dev

@@ -26,6 +26,9 @@ struct InputEvent {
     kMinimised,
     kRestored,
     kClose,  // the desktop asks the window to close (also the quit request)
+    // The player asked the window manager to make the window full screen or
+    // maximise it; the window server took that back.
+    kEnlarge,
   };
   // Modifier bits of `mods`.
   static constexpr uint32_t kShift = 1, kControl = 2, kAlt = 4;

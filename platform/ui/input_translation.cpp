@@ -194,6 +194,7 @@ void InputTranslator::Deliver(const InputEvent& e) {
       PostMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
       return;
     case InputEvent::Kind::kExposed: InvalidateRect(hwnd); return;
+    case InputEvent::Kind::kEnlarge: PostMessage(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0); return;
     case InputEvent::Kind::kMinimised:
       // The desktop minimised it: the command comes with its effect already
       // done, so the default handling finds nothing left to do.

@@ -32,6 +32,7 @@
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/run_window_server.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_manager_state.h"
 #include "platform/ui/window_server.h"
 
 namespace pf {
@@ -99,7 +100,8 @@ class SdlWindowServer : public WindowServer {
     NativeWindowState state;
     // Dialogs and menus, made when the window first needs them.
     std::shared_ptr<ImGuiView> view;
-    bool menu_open = false;  // a menu of the bar is open: the pointer is the menu's
+    bool menu_open = false;    // a menu of the bar is open: the pointer is the menu's
+    bool full_screen = false;  // the engine's own full screen
     // Frames the bar still draws after input reached it: a click opens a
     // menu a frame later and the menu shows one more frame after that, while
     // a still game presents nothing that would draw them.
@@ -122,6 +124,9 @@ class SdlWindowServer : public WindowServer {
   // Tells a window where the pointer is before a press there, unless it
   // was told so since it became active.
   void TellPointerBeforePress(const InputEvent& in);
+  // A window the window manager made full screen or maximised on its own
+  // is put back, and the engine told of the request.
+  void TakeBackWindowManagerEnlargement(const SDL_Event& e);
   HWND WindowOf(uint32_t sdl_id) const;
   void Apply(HWND hwnd, const NativeWindowState& state);
   void Render(HWND hwnd);
@@ -212,6 +217,7 @@ bool SdlWindowServer::Init() {
     screen_ = kHeadlessScreen;
     bpp_ = 32;
   }
+  if (!dummy) WatchWindowManagerState();
   wake_event_ = SDL_RegisterEvents(1);
   server_thread_ = std::this_thread::get_id();
   running_ = true;
@@ -352,6 +358,10 @@ HWND SdlWindowServer::WindowOf(uint32_t sdl_id) const {
 
 void SdlWindowServer::HandleEvent(const SDL_Event& e) {
   if (HandleJoystickEvent(e)) return;
+  if (e.type == SDL_SYSWMEVENT) {
+    TakeBackWindowManagerEnlargement(e);
+    return;
+  }
   // Dialogs take their input through their view; a window's menu bar takes
   // the pointer while a menu is open or the pointer is over the bar.
   uint32_t event_window = 0;
@@ -447,6 +457,24 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
   translator_.Deliver(in);
 }
 
+void SdlWindowServer::TakeBackWindowManagerEnlargement(const SDL_Event& e) {
+  for (auto& [hwnd, n] : natives_) {
+    if (n.state.dialog || n.full_screen || !WindowManagerEnlarged(e, n.window)) continue;
+    // The window keeps the size the engine gave it: a larger window would
+    // show the picture in its corner. The engine hears of the request and
+    // enters its own full screen, or refuses it.
+    DropWindowManagerEnlargement(n.window);
+    SDL_RestoreWindow(n.window);
+    SDL_SetWindowSize(n.window, std::max(1, n.state.client_width),
+                      std::max(1, n.state.client_height + (n.state.menu_bar ? kMenuBarHeight : 0)));
+    SDL_SetWindowPosition(n.window, n.state.window_rect.left, n.state.window_rect.top);
+    InputEvent enlarge;
+    enlarge.kind = InputEvent::Kind::kEnlarge;
+    enlarge.hwnd = hwnd;
+    translator_.Deliver(enlarge);
+  }
+}
+
 void SdlWindowServer::TellPointerBeforePress(const InputEvent& in) {
   switch (in.kind) {
     case InputEvent::Kind::kMouseMove: pointer_told_[in.hwnd] = POINT{in.x, in.y}; return;
@@ -528,6 +556,7 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
   const bool full_screen = s.popup && VirtualDisplaySize(virtual_size) && s.client_width == virtual_size.x &&
                            s.client_height == virtual_size.y;
   const bool was_full_screen = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (full_screen != was_full_screen) NoteOwnFullScreenSwitch(w);
   if (full_screen && !was_full_screen) {
     // Full screen is a request to the window manager, and with none (a bare
     // X server) nothing grants it: the window would keep its old place and
@@ -541,6 +570,7 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
     SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (n.renderer) SDL_RenderSetLogicalSize(n.renderer, s.client_width, s.client_height);
   }
+  n.full_screen = full_screen;
   if (!full_screen && was_full_screen) {
     SDL_SetWindowFullscreen(w, 0);
     if (n.renderer) SDL_RenderSetLogicalSize(n.renderer, 0, 0);

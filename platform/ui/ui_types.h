@@ -116,6 +116,7 @@ inline constexpr WPARAM SIZE_MINIMIZED = 1;
 // WM_SYSCOMMAND commands.
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_CLOSE = 0xF060;
+inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
 inline constexpr WPARAM SC_RESTORE = 0xF120;
 inline constexpr WPARAM SC_SCREENSAVE = 0xF140;
 // WM_SETCURSOR hit-test code for the client area.

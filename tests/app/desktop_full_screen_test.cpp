@@ -106,10 +106,12 @@ TEST_P(DesktopFullScreen, TheViewMenuSwitchesToFullScreenAndBack) {
 }
 
 TEST_P(DesktopFullScreen, AltEnterSwitchesToFullScreenAndBack) {
-  // The keys go to the window that has the focus, as a player's would.
+  // The keys go to the window that has the focus, as a player's would; a
+  // window manager may move the focus while the window changes its shape.
   ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
   ASSERT_TRUE(session_->Key("alt+Return"));
   ASSERT_TRUE(WaitForFullScreen(true)) << session_->QvrLog();
+  ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
   ASSERT_TRUE(session_->Key("alt+Return"));
   EXPECT_TRUE(WaitForFullScreen(false)) << session_->QvrLog();
 }

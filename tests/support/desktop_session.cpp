@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -35,6 +36,20 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
+// Openbox's own configuration with keys for what a player asks of a window
+// manager beyond it: Super+F11 toggles full screen, Super+F10 maximises
+// (the way a title bar's button or a panel would ask). "" without it, and
+// openbox then takes its defaults.
+std::string WindowManagerConfig() {
+  std::string config = TempDir::ReadFile("/etc/xdg/openbox/rc.xml");
+  const size_t keyboard = config.find("<keyboard>");
+  if (keyboard == std::string::npos) return "";
+  config.insert(keyboard + std::string_view("<keyboard>").size(),
+                "<keybind key=\"W-F11\"><action name=\"ToggleFullscreen\"/></keybind>"
+                "<keybind key=\"W-F10\"><action name=\"ToggleMaximize\"/></keybind>");
+  return config;
+}
+
 }  // namespace
 
 std::string DesktopSession::MissingTools(bool window_manager) {
@@ -60,6 +75,12 @@ DesktopSession::DesktopSession(const std::string& work_dir, const DesktopOptions
   if (!options.window_manager) return;
   ChildOptions wm;
   wm.argv = {"openbox", "--sm-disable"};
+  const std::string config = WindowManagerConfig();
+  if (!config.empty()) {
+    const std::string path = work_dir_ + "/openbox-rc.xml";
+    std::ofstream(path) << config;
+    wm.argv.insert(wm.argv.end(), {"--config-file", path});
+  }
   wm.output_path = work_dir_ + "/openbox.log";
   wm.unset_prefixes = {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "HOME="};
   wm.set = {{"DISPLAY", display()}, {"HOME", HomeDir()}, {"XDG_RUNTIME_DIR", work_dir_ + "/run"}};

@@ -27,7 +27,9 @@ struct DesktopOptions {
   int width = 1280;
   int height = 800;
   int depth = 24;
-  // Starts openbox on the display and waits until it manages windows.
+  // Starts openbox on the display and waits until it manages windows. Keys
+  // for what a player asks of it: Alt+F4 closes the focused window,
+  // Super+F11 toggles its full screen, Super+F10 maximises it.
   bool window_manager = false;
 };
 

@@ -1,0 +1,103 @@
+// Kept out of the unity batches: Xlib's headers define macros (None, Bool,
+// Status, Window...) that other files of the folder would meet.
+#include "platform/ui/window_manager_state.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+
+#include <cstring>
+#include <map>
+
+namespace pf {
+
+namespace {
+
+// The X window and display of an SDL window; false when it is not on X11.
+bool X11Of(SDL_Window* window, Display** display, ::Window* x_window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  *display = info.info.x11.display;
+  *x_window = info.info.x11.window;
+  return true;
+}
+
+// The request number of each window's last own switch (server thread only).
+std::map<::Window, unsigned long>& OwnSwitches() {
+  static std::map<::Window, unsigned long> switches;
+  return switches;
+}
+
+}  // namespace
+
+void NoteOwnFullScreenSwitch(SDL_Window* window) {
+  Display* display = nullptr;
+  ::Window x_window = 0;
+  if (X11Of(window, &display, &x_window)) OwnSwitches()[x_window] = NextRequest(display);
+}
+
+void WatchWindowManagerState() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
+
+bool WindowManagerEnlarged(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  Display* display = nullptr;
+  ::Window x_window = 0;
+  if (x.type != PropertyNotify || !X11Of(window, &display, &x_window) || x.xproperty.window != x_window) return false;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", True);
+  if (state == 0 || x.xproperty.atom != state) return false;
+  const auto own = OwnSwitches().find(x_window);
+  if (own != OwnSwitches().end() && x.xproperty.serial < own->second) return false;
+  const Atom enlarged[] = {XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True),
+                           XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", True),
+                           XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", True)};
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  // A window has a handful of states; more are not read.
+  constexpr long kMostStates = 64;
+  if (XGetWindowProperty(display, x_window, state, 0, kMostStates, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) != Success) {
+    return false;
+  }
+  bool found = false;
+  if (data && type == XA_ATOM && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i)
+      for (const Atom a : enlarged) found = found || (a != 0 && atoms[i] == a);
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+void DropWindowManagerEnlargement(SDL_Window* window) {
+  Display* display = nullptr;
+  ::Window x_window = 0;
+  if (!X11Of(window, &display, &x_window)) return;
+  // The window manager's protocol: a request to the root window, two states
+  // at a time, 0 to remove.
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom pairs[2][2] = {
+      {XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False), 0},
+      {XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+       XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)},
+  };
+  for (const auto& pair : pairs) {
+    XEvent request;
+    std::memset(&request, 0, sizeof request);
+    request.xclient.type = ClientMessage;
+    request.xclient.window = x_window;
+    request.xclient.message_type = state;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 0;
+    request.xclient.data.l[1] = static_cast<long>(pair[0]);
+    request.xclient.data.l[2] = static_cast<long>(pair[1]);
+    request.xclient.data.l[3] = 1;  // from a program
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  }
+  XFlush(display);
+}
+
+}  // namespace pf
