@@ -1,5 +1,6 @@
 #include "core/main_window_handler.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "core/debugger_link.h"
 #include "core/display_mode.h"
 #include "core/file_manager.h"
+#include "core/game_file_report.h"
 #include "core/hook_registry.h"
 #include "core/input_devices.h"
 #include "core/main_menu.h"
@@ -46,10 +48,13 @@ bool MountArchives(pf::HWND hwnd) {
     if (files->Mount(name.c_str(), ext.c_str(), dir.c_str(), disc.c_str()) >= 0) continue;
     bool required = false;
     for (int32_t need : s.int_need) required = required || (need >= 0 && need == i);
+    qn::ReportUnmountedArchive(name.c_str(), disc.c_str(), i, required);
     if (!required) continue;
+    // The box names the archive, so a player can tell which file to look for.
     pf::MessageBox(
         hwnd,
-        pf::Utf8ToSjisLossy("ゲームに必要なファイルが見つかりません。 ゲームディスクを入れて再実行してください。"),
+        pf::Utf8ToSjisLossy("ゲームに必要なファイルが見つかりません。 ゲームディスクを入れて再実行してください。\n") +
+            name,
         pf::Utf8ToSjisLossy("起動エラー"), pf::MB_OK | pf::MB_ICONERROR);
     pf::PostMessage(hwnd, kMsgQuit, 0, 0);
     return false;
@@ -168,8 +173,14 @@ void RunGame(qnApplication& app, pf::HWND hwnd) {
   int32_t script_id = -1;
   if (app.task_manager && hooks.create_start_script) {
     const std::string script = g_settings ? std::string(qn::FieldText(g_settings->script_start)) : std::string();
-    script_id = hooks.create_start_script(app.task_manager, script.c_str());
-    if (script_id > 0) app.start_script_task_id = static_cast<uint32_t>(script_id);
+    if (script.empty()) {
+      // An empty name names no file: nothing to start, and the player is
+      // told why rather than of a script without a name.
+      std::fprintf(stderr, "qvr: startup.xml names no start script (SCRIPT/start); the game cannot start\n");
+    } else {
+      script_id = hooks.create_start_script(app.task_manager, script.c_str());
+      if (script_id > 0) app.start_script_task_id = static_cast<uint32_t>(script_id);
+    }
   }
   const int64_t heap = g_settings ? g_settings->etc_heap : 0;
   void* block = nullptr;

@@ -206,7 +206,14 @@ void qnSystemConfig::ReadStartupXml() {
   std::string error;
   // Without a document every key reads as absent, which still sets the
   // fields that have a fixed value when absent.
-  LoadSettingsFile(StartupFilePath(), doc, error);
+  const std::string path = StartupFilePath();
+  startup_missing_ = !LoadSettingsFile(path, doc, error) && pf::GetPathKind(path) == pf::PathKind::kMissing;
+  if (startup_missing_) {
+    // Without it there is no game here: no archives, no start script. The
+    // engine still starts with the defaults, so the player is told why
+    // nothing shows.
+    Note("startup.xml: not found in the current folder; qvr must be started in a game's folder");
+  }
   if (!error.empty()) Note("startup.xml: " + error + "; its settings are not used");
 
   char save_source[260];

@@ -36,9 +36,11 @@ class qnSystemConfig {
   qnSystemConfig(const qnSystemConfig&) = delete;
   qnSystemConfig& operator=(const qnSystemConfig&) = delete;
 
-  // Reads startup.xml into the current settings. A missing file is no error;
-  // any other failure leaves every key absent and is described in LoadReport().
+  // Reads startup.xml into the current settings. A missing or failed file
+  // leaves every key absent and is described in LoadReport().
   void ReadStartupXml();
+  // Whether the last read found no startup.xml at all: no game is here.
+  bool StartupMissing() const { return startup_missing_; }
   // 1 when setup.xml was read into the current settings, 0 when it is
   // missing or cannot be parsed (the settings are then untouched).
   int ReadSetupXml();
@@ -118,6 +120,7 @@ class qnSystemConfig {
   qnConfigEnvironment environment_;
   std::string load_report_;
   bool setup_unreadable_ = false;
+  bool startup_missing_ = false;
 };
 
 // The process-wide settings object and its two records; null before

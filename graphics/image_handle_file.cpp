@@ -2,6 +2,7 @@
 // file manager, and writing one as a BMP file.
 #include "core/file_manager.h"
 #include "core/file_stream.h"
+#include "core/game_file_report.h"
 #include "core/shared_buffer.h"
 #include "graphics/image_handle.h"
 
@@ -9,9 +10,13 @@ uint8_t* qnImageHandle::LoadFile(const char* name, int place, uint32_t frame_id)
   DropImage();
   if (!name) return nullptr;
   qnSharedBufferRef file;
-  if (!ReadWholeFileInto(kOpenModeFolderFirst, name, kImageMaxBytes, file)) return nullptr;
+  if (!ReadWholeFileInto(kOpenModeFolderFirst, name, kImageMaxBytes, file)) {
+    qn::ReportUnusableGameFile("picture", name, qn::UnreadableFileReason(name));
+    return nullptr;
+  }
   uint8_t* result = DecodeMemory(file, place, frame_id);
   file.Release();
+  if (!result) qn::ReportUnusableGameFile("picture", name, "damaged, or not a picture format qvr reads");
   return result;
 }
 

@@ -317,7 +317,9 @@ void qnTaskScript::StartScript(const char* path, bool run_now) {
   }
   reported_fault_ = nullptr;
   if (holder_->LoadFile(path)) running_ = 1;
-  if (holder_->last_error() != qn::ScriptLoadError::kNone) {
+  // A name that resolves to nothing (no archive category holds scripts, as
+  // without startup.xml) has been told by the start-up steps.
+  if (holder_->last_error() != qn::ScriptLoadError::kNone && path && *path) {
     qn::ReportScriptNotLoaded(name(), path, holder_->last_error());
   }
 

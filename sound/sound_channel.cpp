@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/file_manager.h"
+#include "core/game_file_report.h"
 #include "sound/sound_decoder_pick.h"
 
 namespace {
@@ -44,14 +45,21 @@ int32_t qnSoundChannel::Load(const char* name, uint32_t flags) {
   decoder.reset();
   uint8_t head[qn::kSoundPickBytes];
   const int32_t got = name ? ReadWholeFile(kOpenModeFolderFirst, name, head, sizeof head) : 0;
-  if (got <= 0) return 0;
+  if (got <= 0) {
+    if (name) qn::ReportUnusableGameFile("sound", name, qn::UnreadableFileReason(name));
+    return 0;
+  }
   const qn::SoundDecoderKind kind = qn::PickSoundDecoder(head, static_cast<size_t>(got));
   if (kind == qn::SoundDecoderKind::kNone) {
+    qn::ReportUnusableGameFile("sound", name, "not a sound format qvr reads (PCM or MS-ADPCM WAVE, Ogg Vorbis)");
     ReleaseBuffer();
     return 0;
   }
   std::unique_ptr<qnWLBase> fresh(qn::NewSoundDecoder(kind));
-  if (!fresh->Open(name)) return 0;
+  if (!fresh->Open(name)) {
+    qn::ReportUnusableGameFile("sound", name, "damaged: its decoder refuses it");
+    return 0;
+  }
   pf::WaveFormat output;
   fresh->GetFormat(&output);
   decoder = std::move(fresh);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/file_manager.h"
+#include "core/game_file_report.h"
 #include "core/shared_buffer.h"
 #include "graphics/image_handle.h"
 #include "graphics/image_hg2.h"
@@ -33,6 +34,7 @@ qnSharedBufferRef* qnFEPictureFiles::ReadFile(const std::string& path) {
   qnSharedBufferRef* holder = qnSharedBufferRef::New();
   if (!holder) return nullptr;
   if (!ReadWholeFileInto(kOpenModeFolderFirst, path.c_str(), qn::kFEMaxPictureFileBytes, *holder)) {
+    qn::ReportUnusableGameFile("picture", path.c_str(), qn::UnreadableFileReason(path.c_str()));
     qnSharedBufferRef::Delete(holder);
     return nullptr;
   }

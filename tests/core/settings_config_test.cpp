@@ -59,7 +59,10 @@ TEST_F(ConfigFixture, WithoutFilesTheDefaultsHoldAndTheSaveFolderIsCreated) {
   EXPECT_EQ(qn::FieldText(s.folder_save), DefaultSave());
   EXPECT_TRUE(std::filesystem::is_directory(DefaultSaveOnDisk()));
   EXPECT_EQ(qn::FieldText(s.etc_picture), env_.pictures);
-  EXPECT_TRUE(config.LoadReport().empty()) << config.LoadReport();
+  // A folder without startup.xml holds no game: said once, by the file's name.
+  EXPECT_TRUE(config.StartupMissing());
+  EXPECT_EQ(config.LoadReport(),
+            "startup.xml: not found in the current folder; qvr must be started in a game's folder\n");
 
   // Every other field holds the table's default; voices without a name are
   // muted by the startup.xml rule even when the file is missing.
@@ -380,6 +383,8 @@ TEST_F(ConfigFixture, BrokenFilesGiveTheDefaultsAndSayWhy) {
   qnSystemConfig config(env_);
   EXPECT_EQ(config.settings().screen_width, 800);
   EXPECT_NE(config.LoadReport().find("startup.xml: line"), std::string::npos) << config.LoadReport();
+  EXPECT_FALSE(config.StartupMissing()) << "a broken file is there, and said to be broken";
+  EXPECT_EQ(config.LoadReport().find("not found"), std::string::npos) << config.LoadReport();
 }
 
 TEST_F(ConfigFixture, ASetupXmlWithAnotherRootOrOnlySomeKeys) {
@@ -473,6 +478,7 @@ TEST_F(ConfigFixture, AnUnreadableSetupXmlIsNeverReplaced) {
 // A size too large for its field, once in setup.xml, is replaced and the
 // next save heals the file.
 TEST_F(ConfigFixture, ASetupXmlSizeTooLargeIsReplacedAndTheFileHeals) {
+  WriteStartup({{"APP/title", "healing"}});
   WriteSetup(qvrtest::SettingsXml({{"WINDOW/width", "100000"}, {"WINDOW/height", "480"}}));
   {
     qnSystemConfig config(env_);

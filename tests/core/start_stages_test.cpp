@@ -177,8 +177,9 @@ TEST_F(StartStagesTest, MissingRequiredArchiveTellsThePlayerAndQuits) {
   pf::PostMessage(hwnd_, kMsgStartGame, 0, 0);
   const std::vector<pf::UINT> seen = Pump();
   ASSERT_EQ(boxes_.size(), 1u);
+  // The box names the archive the game needs.
   EXPECT_EQ(boxes_[0],
-            "起動エラー: ゲームに必要なファイルが見つかりません。 ゲームディスクを入れて再実行してください。");
+            "起動エラー: ゲームに必要なファイルが見つかりません。 ゲームディスクを入れて再実行してください。\nabsent");
   // The quit follows; the run stage never comes.
   EXPECT_EQ(std::count(seen.begin(), seen.end(), kMsgQuit), 1);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), kMsgRunGame), 0);

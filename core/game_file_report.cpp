@@ -1,0 +1,70 @@
+#include "core/game_file_report.h"
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "core/file_manager.h"
+#include "core/file_stream.h"
+#include "platform/os/fs_info.h"
+#include "platform/os/text_codec.h"
+
+namespace qn {
+
+namespace {
+
+// Enough for every file of a game; the set only keeps the console readable.
+constexpr size_t kMaxReportedFiles = 4096;
+
+std::mutex g_reported_mutex;
+std::set<std::string>* g_reported = nullptr;  // made on first use, kept to the end
+bool g_reported_full = false;
+
+}  // namespace
+
+void ReportUnusableGameFile(const char* kind, const char* name, const char* reason) {
+  // An empty name asks for no file (a game without a cursor picture, say).
+  if (!name || !*name) return;
+  const std::string file = pf::SjisToUtf8Lossy(name);
+  {
+    std::lock_guard<std::mutex> lock(g_reported_mutex);
+    if (!g_reported) g_reported = new std::set<std::string>();
+    if (g_reported_full) return;
+    if (g_reported->size() >= kMaxReportedFiles) {
+      g_reported_full = true;
+      std::fprintf(stderr, "qvr: more files cannot be used; they are not listed\n");
+      return;
+    }
+    if (!g_reported->insert(std::string(kind ? kind : "") + '\n' + file).second) return;
+  }
+  std::fprintf(stderr, "qvr: %s \"%s\" cannot be used: %s\n", kind ? kind : "file", file.c_str(), reason ? reason : "");
+}
+
+const char* UnreadableFileReason(const char* name) {
+  return ResourceFileExists(name) ? "it cannot be read, or it is too large" : "not found in the game's files";
+}
+
+namespace {
+
+bool ArchiveFileExists(const char* name) {
+  std::string path;
+  return name && ResolveEngineFileName(name, path) && pf::GetPathKind(path) == pf::PathKind::kFile;
+}
+
+}  // namespace
+
+void ReportUnmountedArchive(const char* name, const char* alternate_folder, int32_t category, bool required) {
+  bool there = ArchiveFileExists(name);
+  if (!there && alternate_folder && *alternate_folder && name) {
+    std::string other = alternate_folder;
+    if (other.back() != '\\') other += '\\';
+    there = ArchiveFileExists((other + name).c_str());
+  }
+  std::fprintf(stderr, "qvr: archive \"%s\" (startup.xml INT/int%02d) cannot be used: %s; %s\n",
+               pf::SjisToUtf8Lossy(name ? name : "").c_str(), static_cast<int>(category),
+               there ? "damaged, or not an archive qvr reads" : "not found in the game folder",
+               required ? "the game cannot start without it" : "the files in it will be missing");
+}
+
+}  // namespace qn

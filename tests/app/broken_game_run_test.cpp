@@ -1,0 +1,192 @@
+// Broken games played by the real qvr, headless: a folder without
+// startup.xml, a damaged or missing archive, a picture or sound that cannot
+// be read. The window stays black for the player; the console must say why,
+// once, naming the file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "authoring/archive_writer.h"
+#include "tests/app/headless_game.h"
+#include "tests/support/settings_xml.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// How often `line` appears in the log (0 for none).
+size_t Count(const std::string& log, const std::string& line) {
+  size_t n = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+  return n;
+}
+
+// The run ends by the close question answered "yes" once the start-up
+// steps are through, whatever the game could do.
+constexpr const char* kCloseAfterAWhile = "QVR_QUIT_AFTER_FRAMES=30 QVR_MSGBOX_ANSWER=yes";
+
+TEST(BrokenGameRun, AFolderWithoutStartupXmlSaysSoOnce) {
+  qvrtest::TempDir dir;
+  std::filesystem::create_directories(dir.Join("game"));
+  const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, kCloseAfterAWhile, 30, false);
+  EXPECT_TRUE(qvrtest::ExitedCleanly(run));
+  EXPECT_EQ(Count(run.log,
+                  "qvr: startup.xml: not found in the current folder; qvr must be started in a game's "
+                  "folder\n"),
+            1u)
+      << run.log;
+  // The missing file is the reason; no second line blames a script.
+  EXPECT_EQ(Count(run.log, "script task"), 0u) << run.log;
+}
+
+// Without SCRIPT/start the game's start script is "main"; a start that names
+// nothing at all is said to be startup.xml's doing.
+TEST(BrokenGameRun, TheStartScriptThatCannotRunIsNamed) {
+  struct Case {
+    const char* name;
+    bool with_key;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"no key", false,
+       "qvr: script task \"START SCRIPT\": script \"script.int/main.qns\" not loaded: script file not found or "
+       "empty\n"},
+      {"an empty key", true, "qvr: startup.xml names no start script (SCRIPT/start); the game cannot start\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvrtest::TempDir dir;
+    qvrtest::XmlKeys keys = qvrtest::SmallGameKeys("broken");
+    keys.erase(keys.end() - 1);  // SCRIPT/start
+    if (c.with_key) keys.push_back({"SCRIPT/start", ""});
+    qvrtest::WriteSmallGame(dir, keys, {{"START.QNS", "eos"}});
+    const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, kCloseAfterAWhile, 30, false);
+    EXPECT_TRUE(qvrtest::ExitedCleanly(run));
+    EXPECT_EQ(Count(run.log, c.told), 1u) << run.log;
+    EXPECT_EQ(Count(run.log, "qvr: script task") + Count(run.log, "names no start script"), 1u)
+        << "one line, no second one about the same script\n"
+        << run.log;
+  }
+}
+
+struct ArchiveCase {
+  const char* name;
+  bool write_archive;  // false: missing
+  std::string bytes;   // the archive file's bytes when written
+  bool required;       // INT/need00 names the category
+  std::string told;
+};
+
+TEST(BrokenGameRun, AnArchiveThatCannotBeMountedIsNamed) {
+  const ArchiveCase cases[] = {
+      {"missing", false, "", false,
+       "qvr: archive \"script.int\" (startup.xml INT/int00) cannot be used: not found in the game folder; the files "
+       "in it will be missing\n"},
+      {"cut short", true, "\x05\x00", false,
+       "qvr: archive \"script.int\" (startup.xml INT/int00) cannot be used: damaged, or not an archive qvr reads; "
+       "the files in it will be missing\n"},
+      {"a directory past the file's end", true, std::string("ARC\0\xFF\xFF\x00\x00", 8), false,
+       "qvr: archive \"script.int\" (startup.xml INT/int00) cannot be used: damaged, or not an archive qvr reads; "
+       "the files in it will be missing\n"},
+      {"required and missing", false, "", true,
+       "qvr: archive \"script.int\" (startup.xml INT/int00) cannot be used: not found in the game folder; the game "
+       "cannot start without it\n"},
+  };
+  for (const ArchiveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvrtest::TempDir dir;
+    qvrtest::XmlKeys extra;
+    if (c.required) extra.push_back({"INT/need00", "0"});
+    qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("broken", extra), {{"START.QNS", "eos"}});
+    std::filesystem::remove(dir.Join("game/script.int"));
+    if (c.write_archive) dir.WriteFile("game/script.int", c.bytes);
+    const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, kCloseAfterAWhile, 30, false);
+    EXPECT_TRUE(qvrtest::ExitedCleanly(run));
+    EXPECT_EQ(Count(run.log, c.told), 1u) << run.log;
+    if (c.required) {
+      // The start-up box the game already shows names the archive too.
+      EXPECT_EQ(Count(run.log, "ゲームディスクを入れて再実行してください。\nscript.int"), 1u) << run.log;
+    }
+  }
+}
+
+// Loads the picture "bg" (native 111) and the music "bgm01" on channel 0
+// (native 155), then quits.
+constexpr const char* kLoadPictureAndSound = R"(
+  .string 32 "bg"
+  .string 48 "bgm01"
+  push 32
+  native 111 4
+  popto G0
+  push 0
+  push 0
+  push 48
+  push 2
+  native 155 16
+  popto G4
+  native 65 0
+  push 0
+  native 9 4
+idle:
+  native 65 0
+  jmp @idle
+)";
+
+struct MediaCase {
+  const char* name;
+  bool write_archives;
+  std::string picture;  // the entry's bytes; empty: no entry
+  std::string sound;
+  std::vector<std::string> told;
+};
+
+TEST(BrokenGameRun, EveryPictureAndSoundThatCannotBeReadIsNamed) {
+  const MediaCase cases[] = {
+      {"archives missing",
+       false,
+       "",
+       "",
+       {"qvr: archive \"image.int\" (startup.xml INT/int01) cannot be used: not found in the game folder",
+        "qvr: archive \"sound.int\" (startup.xml INT/int02) cannot be used: not found in the game folder",
+        "qvr: picture \"image.int/bg.hg3\" cannot be used: not found in the game's files\n",
+        "qvr: sound \"sound.int/bgm01.ogg\" cannot be used: not found in the game's files\n"}},
+      {"files damaged",
+       true,
+       std::string(64, 'x'),
+       std::string("OggS") + std::string(60, '\0'),
+       {"qvr: picture \"image.int/bg.hg3\" cannot be used: damaged, or not a picture format qvr reads\n",
+        "qvr: sound \"sound.int/bgm01.ogg\" cannot be used: damaged: its decoder refuses it\n"}},
+      {"not a sound",
+       true,
+       std::string(64, 'x'),
+       std::string(64, 'y'),
+       {"qvr: sound \"sound.int/bgm01.ogg\" cannot be used: not a sound format qvr reads"}},
+  };
+  for (const MediaCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvrtest::TempDir dir;
+    const qvrtest::XmlKeys extra = {
+        {"INT/int01/int", "image.int"},  {"INT/int01/ext", "hg3"},           {"INT/int01/name", "image"},
+        {"INT/int02/int", "sound.int"},  {"INT/int02/ext", "ogg"},           {"INT/int02/name", "sound"},
+        {"VOICE/v00/voice", "music"},    {"VOICE/v00/head", "bgm"},          {"VOICE/v00/group", "0"},
+        {"VOICE/v00/int", "sound"},      {"SOUNDGROUP/group00/type", "bgm"}, {"SOUNDGROUP/group00/id", "0"},
+        {"SOUNDGROUP/group00/min", "0"}, {"SOUNDGROUP/group00/max", "1"},
+    };
+    qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("broken", extra), {{"START.QNS", kLoadPictureAndSound}});
+    if (c.write_archives) {
+      qvrauthor::ArchiveWriter image, sound;
+      image.Add("BG.HG3", c.picture);
+      sound.Add("BGM01.OGG", c.sound);
+      image.WriteTo(dir.Join("game/image.int"));
+      sound.WriteTo(dir.Join("game/sound.int"));
+    }
+    const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no", 30, false);
+    EXPECT_TRUE(qvrtest::ExitedCleanly(run));
+    for (const std::string& line : c.told) EXPECT_EQ(Count(run.log, line), 1u) << line << "\n" << run.log;
+  }
+}
+
+}  // namespace
