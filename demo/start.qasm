@@ -91,6 +91,8 @@
   native 209 4
   native 68 0
   popto G44
+; The story comes back here when the player returns to the title.
+title:
   push 15               ; image list task
   push 0
   push 498
@@ -482,6 +484,8 @@ wait_click:
   push 16
   native 71 4
   jz @wait_click
+  eq G20 -65517         ; the menu's "return to the title", answered yes
+  jnz @to_title
   ne G20 -65535         ; a button event ...
   jnz @wait_click
   eq G28 0              ; ... that presses
@@ -509,6 +513,24 @@ scene_read:
   addset G92 1
   drop
   jmp @next_scene
+
+; Back to the title: the story's window, voice, input and pictures go; the
+; music and the screen's plane stay for the title.
+to_title:
+  push 1
+  native 159 4          ; the voice stops
+  native 145 0          ; clicks and keys no longer come here
+  push G12
+  native 67 4           ; the message window goes
+  push G0
+  native 114 4
+  push G4
+  native 114 4
+  push G52
+  native 114 4
+  push G56
+  native 114 4
+  jmp @title
 
 story_read:
 ; The story is over: the next game starts from the beginning.

@@ -706,4 +706,37 @@ TEST(DemoPlay, AStoryFileTheEngineRefusesEndsTheGameInsteadOfHangingIt) {
   EXPECT_LT(FindMessage(frames, 0, 0, &nearest), 0) << "a message of the story showed: " << nearest;
 }
 
+// "Return to the title" from the menu, answered yes, during the story: the
+// story's window goes and the title shows again. The command is chosen at
+// every presented frame (at the title and during the story's pictures the
+// script waits for no event, so only a choice while a message waits for the
+// player counts); once back at the title, its quit ends the game.
+TEST(DemoPlay, ReturnToTheTitleFromTheStoryShowsTheTitleAgain) {
+  qvrtest::TempDir dir;
+  CopyDemoGame(dir);
+  const std::string frames_dir = dir.Join("frames");
+  std::filesystem::create_directories(frames_dir);
+  std::string picks;
+  for (int frame = 1; frame <= 1500; ++frame) picks += (picks.empty() ? "" : ",") + std::to_string(frame) + ":119";
+  const std::string clicks = ClicksOn(menu::kStartButton, 10) + ";" + ClicksOn(menu::kQuitButton, 900, 10, 30);
+  const std::string command = "cd '" + dir.Join("game") + "' && HOME='" + dir.Join("home") +
+                              "' XDG_CONFIG_HOME= XDG_DATA_HOME= QVR_HEADLESS=1 QVR_FRAME_EVERY=1 QVR_CLICK_AT='" +
+                              clicks + "' QVR_MENU_PICK='" + picks +
+                              "' QVR_MSGBOX_ANSWER=yes QVR_QUIT_AFTER_FRAMES=5000 QVR_FRAME_DIR='" + frames_dir +
+                              "' timeout -k 5 240 '" QVR_BINARY_PATH "' > '" + dir.Join("log.txt") + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
+  ASSERT_EQ(status, 0) << log;
+  EXPECT_NE(log.find("タイトル画面に戻ってよろしいですか？ -> yes"), std::string::npos) << log;
+  const std::vector<Frame> frames = ReadFrames(frames_dir);
+  ASSERT_FALSE(frames.empty());
+  const auto title = std::find_if(frames.begin(), frames.end(), ShowsTitle);
+  ASSERT_NE(title, frames.end()) << "the title never showed";
+  const auto story = std::find_if(title, frames.end(), [](const Frame& f) { return !ShowsTitle(f); });
+  ASSERT_NE(story, frames.end()) << "the story never began";
+  const auto back = std::find_if(story, frames.end(), ShowsTitle);
+  EXPECT_NE(back, frames.end()) << "the title did not come back";
+  EXPECT_TRUE(ShowsTitle(frames.back())) << "the game did not end at the title";
+}
+
 }  // namespace
