@@ -12,6 +12,7 @@
 // stands, so callers never test for one themselves.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -113,6 +114,8 @@ class qnD3DDevice {
   int SetCursorImage(const uint8_t* pixels, int width, int height, int bytes_per_pixel, int stride, uint32_t hot_x,
                      uint32_t hot_y);
   int ShowHardwareCursor(int show);
+  // Whether a cursor picture was accepted: the device shows and hides it.
+  bool IsHardwareCursorOn() const { return cursor_on_; }
   void RepostSetCursor();
 
   // ---- effects
@@ -184,11 +187,13 @@ class qnD3DDevice {
   pf::Surface8* depth_surface_ = nullptr;
   pf::Surface8* back_buffer_ = nullptr;
   int present_skip_ = 0;
-  bool cursor_on_ = false;
+  // Read by the window thread's cursor hook (ShowHardwareCursor) while the
+  // game thread sets the picture or resets the device.
+  std::atomic<bool> cursor_on_{false};
   std::vector<uint8_t> cursor_image_;  // the held 32 x 32 x 4 copy, empty when none
   uint32_t cursor_hot_x_ = 0;
   uint32_t cursor_hot_y_ = 0;
-  bool lost_ = false;
+  std::atomic<bool> lost_{false};
   bool depth32_ = false;
   bool depth_buffer_ = false;
   pf::PresentParameters present_params_{};

@@ -98,6 +98,8 @@ class qnD3DRenderer {
   // With a name loads the cursor picture, without one hides the cursor; 1.
   int SetCursorImage(const char* name, int32_t hot_x, int32_t hot_y);
   int ShowCursor(int show);
+  // Whether the device shows a cursor picture of its own.
+  bool HasCursorImage() const { return device_ && device_->IsHardwareCursorOn(); }
   // The device's answer, 0 when the file does not load.
   int LoadCursorImage(const char* name);
 
@@ -113,7 +115,9 @@ class qnD3DRenderer {
   std::unique_ptr<qnPlaneManager> planes_;
   std::atomic<bool> reset_requested_{false};
   float cursor_hot_x_ = 0.0f, cursor_hot_y_ = 0.0f;
-  int cursor_shown_ = 0;
+  // Written by the game thread (under the engine lock) and by the window
+  // thread's cursor hook, which must never wait for that lock.
+  std::atomic<int> cursor_shown_{0};
   int32_t client_width_ = 0, client_height_ = 0;
   qnFrameCallback callback_ = nullptr;
   void* callback_user_ = nullptr;

@@ -115,6 +115,8 @@ class qnScreen {
 
  private:
   void DumpFrame();
+  // The custom cursor is on and the device holds its picture.
+  bool DrawsOwnCursor() const;
   qnPlaneManager* Planes() const { return renderer_ ? renderer_->PlaneManager() : nullptr; }
 
   pf::HWND window_;

@@ -3,13 +3,17 @@
 
 #include "core/input_devices.h"
 #include "graphics/screen.h"
+#include "platform/ui/cursor_clipboard.h"
 #include "platform/ui/message.h"
+
+bool qnScreen::DrawsOwnCursor() const { return custom_cursor_ && renderer_ && renderer_->HasCursorImage(); }
 
 int qnScreen::SetCursorImage(const char* name, int32_t hot_x, int32_t hot_y) {
   if (!active_) return 0;
   if (renderer_) renderer_->SetCursorImage(name, hot_x, hot_y);
   if (!name) {
     custom_cursor_ = false;
+    pf::UseColourCursor(window_, false);
     cursor_name_[0] = '\0';
   } else {
     size_t length = strnlen(name, kCursorNameMax);
@@ -25,7 +29,9 @@ int qnScreen::SetCursor(int shape) {
   if (!active_ || !renderer_) return 0;
   cursor_shape_ = shape;
   if (in_menu_loop_) return 1;
-  if (custom_cursor_) {
+  // Without a picture of its own (none named, or it did not load) the custom
+  // cursor is the system one, and hiding it must still work.
+  if (DrawsOwnCursor()) {
     renderer_->ShowCursor(shape);
     renderer_->Device()->RepostSetCursor();
   } else if (input_) {
@@ -36,8 +42,9 @@ int qnScreen::SetCursor(int shape) {
 
 int qnScreen::EnableCustomCursor(int flag) {
   custom_cursor_ = flag != 0;
-  // The window thread applies the shape; the system cursor of this platform
-  // has a single shape, so turning the custom cursor off needs nothing more.
+  // The window shows the device's picture while the custom cursor is on and
+  // the system arrow otherwise; the window thread applies the shape.
+  pf::UseColourCursor(window_, custom_cursor_);
   if (custom_cursor_) pf::PostMessage(window_, kMsgApplyCursorShape, 0, cursor_shape_);
   return 1;
 }
@@ -48,7 +55,7 @@ pf::LRESULT qnScreen::WindowHook(void* object, pf::HWND, pf::UINT message, pf::W
   switch (message) {
     case pf::WM_ACTIVATE: screen->window_active_ = (wParam & 0xFFFF) != 0; return 0;
     case pf::WM_SETCURSOR:
-      if (screen->in_menu_loop_ || !screen->custom_cursor_ || !screen->window_active_ || screen->suspended_ ||
+      if (screen->in_menu_loop_ || !screen->DrawsOwnCursor() || !screen->window_active_ || screen->suspended_ ||
           !screen->active_)
         return 0;
       if (renderer) renderer->ShowCursor(screen->cursor_shape_);
@@ -58,12 +65,12 @@ pf::LRESULT qnScreen::WindowHook(void* object, pf::HWND, pf::UINT message, pf::W
       return 0;
     case pf::WM_ENTERMENULOOP:
       screen->in_menu_loop_ = true;
-      if (renderer && !screen->custom_cursor_ && screen->cursor_shape_ == 0 && screen->input_)
+      if (renderer && !screen->DrawsOwnCursor() && screen->cursor_shape_ == 0 && screen->input_)
         screen->input_->ShowCursorAsync(1);
       return 0;
     case pf::WM_EXITMENULOOP:
       screen->in_menu_loop_ = false;
-      if (renderer && !screen->custom_cursor_ && screen->cursor_shape_ == 0 && screen->input_)
+      if (renderer && !screen->DrawsOwnCursor() && screen->cursor_shape_ == 0 && screen->input_)
         screen->input_->ShowCursorAsync(0);
       return 0;
     case kMsgApplyCursorShape:

@@ -25,6 +25,8 @@ PACKAGES=(
   xvfb x11-apps
   # the real-desktop tests: input through the X server, and a small window manager
   xdotool openbox
+  # and the pointer's cursor image, which a window dump does not show
+  libx11-dev libxfixes-dev
   # the format check
   clang-format
 )

@@ -20,10 +20,13 @@ bool HwndPresentWindow::Present(const uint32_t* pixels, int32_t pitch_pixels, in
   return PresentFrame(hwnd_, frame, rect);
 }
 
-bool HwndPresentWindow::SetCursorImage(const uint32_t*, uint32_t, uint32_t) { return false; }
+bool HwndPresentWindow::SetCursorImage(const uint32_t* argb32x32, uint32_t hot_x, uint32_t hot_y) {
+  WindowServer* server = CurrentWindowServer();
+  return server && server->SetWindowCursor(hwnd_, argb32x32, static_cast<int>(hot_x), static_cast<int>(hot_y));
+}
 
 void HwndPresentWindow::ShowCursor(bool show) {
-  if (WindowServer* server = CurrentWindowServer()) server->SetCursorVisible(show);
+  if (WindowServer* server = CurrentWindowServer()) server->ShowWindowCursor(hwnd_, show);
 }
 
 void HwndPresentWindow::PostMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) {

@@ -16,8 +16,9 @@ class HwndPresentWindow : public PresentWindow {
   RECT ClientRect() override;
   bool IsMinimized() override;
   bool Present(const uint32_t* pixels, int32_t pitch_pixels, int32_t width, int32_t height, const RECT& rect) override;
-  // The window server shows the desktop's own cursor only, so a colour cursor
-  // is refused and the engine keeps the system cursor.
+  // The colour cursor is the window's own: the window server shows it over
+  // the window while the window uses it (UseColourCursor), and shows or
+  // hides it apart from the system cursor.
   bool SetCursorImage(const uint32_t* argb32x32, uint32_t hot_x, uint32_t hot_y) override;
   void ShowCursor(bool show) override;
   void PostMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;

@@ -24,6 +24,10 @@ int ShowCursor(bool show) {
   return g_display_count;
 }
 
+void UseColourCursor(HWND hwnd, bool use) {
+  if (WindowServer* server = CurrentWindowServer()) server->UseWindowCursor(hwnd, use);
+}
+
 bool SetClientCursorPos(HWND hwnd, int x, int y) {
   WindowServer* server = CurrentWindowServer();
   if (!server || !IsWindow(hwnd)) return false;

@@ -11,6 +11,9 @@ namespace pf {
 // The cursor's display count: each call adds 1 (show) or takes 1 away (hide);
 // the cursor shows while the count is 0 or more. Returns the new count.
 int ShowCursor(bool show);
+// Whether the window shows its own colour cursor (given by its drawing
+// device) or the system cursor.
+void UseColourCursor(HWND hwnd, bool use);
 // Moves the pointer to a point of the window's client area.
 bool SetClientCursorPos(HWND hwnd, int x, int y);
 

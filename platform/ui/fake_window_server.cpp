@@ -179,6 +179,42 @@ void FakeWindowServer::SetCursorVisible(bool visible) {
   commands_.push_back(Command{"cursor", 0, {}});
 }
 
+FakeWindowServer::WindowCursor FakeWindowServer::window_cursor(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = window_cursors_.find(hwnd);
+  return it == window_cursors_.end() ? WindowCursor{} : it->second;
+}
+
+bool FakeWindowServer::SetWindowCursor(HWND hwnd, const uint32_t* argb32x32, int hot_x, int hot_y) {
+  if (!argb32x32) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  WindowCursor& cursor = window_cursors_[hwnd];
+  cursor.pixels.assign(argb32x32, argb32x32 + 32 * 32);
+  cursor.hot_x = hot_x;
+  cursor.hot_y = hot_y;
+  return true;
+}
+
+void FakeWindowServer::ShowWindowCursor(HWND hwnd, bool show) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  window_cursors_[hwnd].shown = show;
+}
+
+void FakeWindowServer::UseWindowCursor(HWND hwnd, bool use) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  window_cursors_[hwnd].used = use;
+}
+
+bool FakeWindowServer::TextInputOn() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return text_input_;
+}
+
+void FakeWindowServer::SetTextInputOn(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  text_input_ = on;
+}
+
 void FakeWindowServer::SetScreenSaverAllowed(bool allowed) {
   std::lock_guard<std::mutex> lock(mutex_);
   screen_saver_allowed_ = allowed;

@@ -45,6 +45,14 @@ class FakeWindowServer : public WindowServer {
   std::vector<uint8_t> Overlay(HWND hwnd, int* width, int* height);
   uint64_t OverlayFrames();
   bool cursor_visible();
+  // A window's colour cursor as the server holds it.
+  struct WindowCursor {
+    std::vector<uint32_t> pixels;  // empty: none given
+    int hot_x = 0, hot_y = 0;
+    bool shown = true;
+    bool used = false;
+  };
+  WindowCursor window_cursor(HWND hwnd);
   bool screen_saver_allowed();
 
   void WindowChanged(HWND hwnd, const NativeWindowState& state) override;
@@ -54,6 +62,11 @@ class FakeWindowServer : public WindowServer {
   bool Present(HWND hwnd, const FrameView& frame, const RECT& dirty) override;
   int ShowMessageBox(const MessageBoxRequest& request) override;
   void SetCursorVisible(bool visible) override;
+  bool SetWindowCursor(HWND hwnd, const uint32_t* argb32x32, int hot_x, int hot_y) override;
+  void ShowWindowCursor(HWND hwnd, bool show) override;
+  void UseWindowCursor(HWND hwnd, bool use) override;
+  bool TextInputOn() override;
+  void SetTextInputOn(bool on) override;
   void SetScreenSaverAllowed(bool allowed) override;
   void WarpMouse(HWND hwnd, int client_x, int client_y) override;
   bool SetClipboardText(const std::string& utf8) override;
@@ -76,6 +89,8 @@ class FakeWindowServer : public WindowServer {
   POINT screen_{1920, 1080};
   int bpp_ = 32;
   bool cursor_visible_ = true;
+  std::map<HWND, WindowCursor> window_cursors_;
+  bool text_input_ = true;  // as a desktop starts a program
   bool screen_saver_allowed_ = true;
   std::string clipboard_;
   uint64_t presented_ = 0;

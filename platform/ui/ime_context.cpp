@@ -2,15 +2,25 @@
 
 #include <atomic>
 
+#include "platform/ui/window.h"
+#include "platform/ui/window_server.h"
+
 namespace pf {
 
 namespace {
 
-class NoContexts : public ImeBackend {
+// A context is the window's handle; the open status is the server's text
+// input, which is the program's, not a window's.
+class ServerTextInput : public ImeBackend {
  public:
-  uintptr_t GetContext(HWND) override { return 0; }
-  bool GetOpenStatus(uintptr_t) override { return false; }
-  void SetOpenStatus(uintptr_t, bool) override {}
+  uintptr_t GetContext(HWND hwnd) override { return CurrentWindowServer() && IsWindow(hwnd) ? hwnd : 0; }
+  bool GetOpenStatus(uintptr_t) override {
+    WindowServer* server = CurrentWindowServer();
+    return server && server->TextInputOn();
+  }
+  void SetOpenStatus(uintptr_t, bool open) override {
+    if (WindowServer* server = CurrentWindowServer()) server->SetTextInputOn(open);
+  }
   bool GetStatusWindowPos(uintptr_t, POINT&) override { return false; }
   void SetStatusWindowPos(uintptr_t, const POINT&) override {}
   void ReleaseContext(HWND, uintptr_t) override {}
@@ -21,9 +31,9 @@ std::atomic<ImeBackend*> g_ime_backend{nullptr};
 }  // namespace
 
 ImeBackend& CurrentImeBackend() {
-  static NoContexts none;
+  static ServerTextInput server;
   ImeBackend* installed = g_ime_backend.load();
-  return installed ? *installed : none;
+  return installed ? *installed : server;
 }
 
 void SetImeBackend(ImeBackend* backend) { g_ime_backend.store(backend); }

@@ -1,10 +1,11 @@
 // The input-method state of a window: whether the system input method is
 // open for it and where its status window sits.
 //
-// The engine's windows take no text outside dialogs (the edit fields of the
-// dialog layer switch the desktop's text input on and off themselves), so the
-// windows of the user-interface layer have no input context: every operation
-// here then does nothing. A backend that has contexts may be installed.
+// On the desktop the input method is the window server's text input: a
+// window the server shows has a context, open while text input is on; the
+// input method keeps its own status window, so its place is not asked for.
+// Without a window server no window has a context and every operation does
+// nothing. Another backend may be installed (tests do).
 #pragma once
 
 #include "platform/ui/ui_types.h"
@@ -23,7 +24,7 @@ class ImeBackend {
   virtual void ReleaseContext(HWND hwnd, uintptr_t context) = 0;
 };
 
-// The installed backend, or one under which no window has a context.
+// The installed backend, or the window server's.
 ImeBackend& CurrentImeBackend();
 void SetImeBackend(ImeBackend* backend);
 

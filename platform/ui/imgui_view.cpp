@@ -214,6 +214,12 @@ ImGuiView::ImGuiView(SDL_Renderer* renderer, SDL_Window* window) : state_(std::m
   }
 }
 
+void ImGuiView::LeavePointerAlone() {
+  std::lock_guard<std::mutex> lock(g_imgui_mutex);
+  ImGui::SetCurrentContext(state_->context);
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+}
+
 ImGuiView::~ImGuiView() {
   std::lock_guard<std::mutex> lock(g_imgui_mutex);
   ImGui::SetCurrentContext(state_->context);

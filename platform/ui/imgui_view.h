@@ -45,6 +45,10 @@ class ImGuiView {
   void SetPointer(int32_t x, int32_t y);
   // Whether the last frame showed the hand over a control that asks for it.
   bool hand_pointer() const;
+  // Leaves the pointer's look to the window's owner: a game window shows
+  // the game's cursor or hides it, and its menu bar must not show the arrow
+  // again each frame.
+  void LeavePointerAlone();
 
  private:
   struct State;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/os/termination_signals.h"
 #include "platform/ui/desktop_events_for_testing.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/run_window_server.h"
+#include "platform/ui/sdl_cursor_state.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager_state.h"
 #include "platform/ui/window_server.h"
@@ -63,6 +65,15 @@ class SdlWindowServer : public WindowServer {
   bool Present(HWND hwnd, const FrameView& frame, const RECT& dirty) override;
   int ShowMessageBox(const MessageBoxRequest& request) override;
   void SetCursorVisible(bool visible) override;
+  bool SetWindowCursor(HWND hwnd, const uint32_t* argb32x32, int hot_x, int hot_y) override;
+  void ShowWindowCursor(HWND hwnd, bool show) override;
+  void UseWindowCursor(HWND hwnd, bool use) override;
+  bool TextInputOn() override {
+    return Call<bool>([] { return SDL_IsTextInputActive() == SDL_TRUE; }, false);
+  }
+  void SetTextInputOn(bool on) override {
+    Post([on] { on ? SDL_StartTextInput() : SDL_StopTextInput(); });
+  }
   void SetScreenSaverAllowed(bool allowed) override {
     Post([allowed] { allowed ? SDL_EnableScreenSaver() : SDL_DisableScreenSaver(); });
   }
@@ -151,6 +162,8 @@ class SdlWindowServer : public WindowServer {
                     HWND main_window);
   // Shows the cursor unless the game hid it or a movie shows.
   void ApplyCursor();
+  // The window the pointer is over (0: none of ours). Server thread only.
+  HWND PointerWindow() const;
 
   const HeadlessOptions options_;
   std::thread::id server_thread_;
@@ -166,6 +179,7 @@ class SdlWindowServer : public WindowServer {
   InputTranslator translator_;
   std::map<HWND, POINT> pointer_told_;  // the last pointer place each active window was told
   SDL_Joystick* joystick_ = nullptr;    // the first joystick attached
+  SdlCursorState cursors_;
 
   std::mutex state_mutex_;  // guards what other threads read or present into
   std::set<HWND> known_;
@@ -299,6 +313,7 @@ int SdlWindowServer::Run(const std::function<int()>& ui_entry) {
   }
   RunCommands();
   SetWindowServer(nullptr);
+  cursors_.Clear();
   for (auto& [hwnd, native] : natives_) Release(native);
   natives_.clear();
   if (joystick_) SDL_JoystickClose(joystick_);
@@ -362,6 +377,9 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
     TakeBackWindowManagerEnlargement(e);
     return;
   }
+  // The pointer's look follows the window it moves over: a window that
+  // appeared under a resting pointer gets no crossing of its edge.
+  if (e.type == SDL_MOUSEMOTION) cursors_.Apply(WindowOf(e.motion.windowID));
   // Dialogs take their input through their view; a window's menu bar takes
   // the pointer while a menu is open or the pointer is over the bar.
   uint32_t event_window = 0;
@@ -410,6 +428,8 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MINIMIZED: in.kind = InputEvent::Kind::kMinimised; break;
         case SDL_WINDOWEVENT_RESTORED: in.kind = InputEvent::Kind::kRestored; break;
         case SDL_WINDOWEVENT_CLOSE: in.kind = InputEvent::Kind::kClose; break;
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE: cursors_.Apply(PointerWindow()); return;
         default: return;
       }
       break;
@@ -641,7 +661,12 @@ HWND SdlWindowServer::MenuBarOwner(HWND hwnd, const Native& n) const {
 }
 
 ImGuiView* SdlWindowServer::ViewOf(Native& n) {
-  if (!n.view && n.renderer) n.view = std::make_shared<ImGuiView>(n.renderer, n.window);
+  if (!n.view && n.renderer) {
+    n.view = std::make_shared<ImGuiView>(n.renderer, n.window);
+    // Over a window that is not a dialog the cursor is the window's own
+    // (cursors_), shown or hidden by the game.
+    if (!n.state.dialog) n.view->LeavePointerAlone();
+  }
   return n.view.get();
 }
 
@@ -782,6 +807,7 @@ void SdlWindowServer::WindowDestroyed(HWND hwnd) {
   }
   Post([this, hwnd] {
     pointer_told_.erase(hwnd);
+    cursors_.ForgetWindow(hwnd);
     auto it = natives_.find(hwnd);
     if (it == natives_.end()) return;
     by_sdl_id_.erase(SDL_GetWindowID(it->second.window));
@@ -871,12 +897,48 @@ void SdlWindowServer::EndOverlay(HWND hwnd) {
 }
 
 void SdlWindowServer::ApplyCursor() {
-  bool visible = true;
+  bool arrow = true, movie = false;
   {
     std::lock_guard<std::mutex> lock(state_mutex_);
-    visible = cursor_wanted_ && overlays_.empty();
+    arrow = cursor_wanted_;
+    movie = !overlays_.empty();
   }
-  Post([visible] { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
+  Post([this, arrow, movie] {
+    cursors_.ShowArrow(arrow);
+    cursors_.SetMovieShown(movie);
+    cursors_.Apply(PointerWindow());
+  });
+}
+
+HWND SdlWindowServer::PointerWindow() const {
+  SDL_Window* window = SDL_GetMouseFocus();
+  return window ? WindowOf(SDL_GetWindowID(window)) : 0;
+}
+
+bool SdlWindowServer::SetWindowCursor(HWND hwnd, const uint32_t* argb32x32, int hot_x, int hot_y) {
+  if (!argb32x32) return false;
+  std::vector<uint32_t> pixels(argb32x32, argb32x32 + 32 * 32);
+  return Call<bool>(
+      [this, hwnd, pixels, hot_x, hot_y] {
+        if (!cursors_.SetPicture(hwnd, pixels, hot_x, hot_y)) return false;
+        cursors_.Apply(PointerWindow());
+        return true;
+      },
+      false);
+}
+
+void SdlWindowServer::ShowWindowCursor(HWND hwnd, bool show) {
+  Post([this, hwnd, show] {
+    cursors_.ShowPicture(hwnd, show);
+    cursors_.Apply(PointerWindow());
+  });
+}
+
+void SdlWindowServer::UseWindowCursor(HWND hwnd, bool use) {
+  Post([this, hwnd, use] {
+    cursors_.UsePicture(hwnd, use);
+    cursors_.Apply(PointerWindow());
+  });
 }
 
 void SdlWindowServer::AfterPresent(HWND hwnd, uint64_t number, const std::vector<uint8_t>& dump, int dump_width,

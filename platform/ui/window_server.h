@@ -62,7 +62,22 @@ class WindowServer {
   // no box can be shown. Blocks the calling thread; the caller keeps its own
   // messages moving (message_box.h).
   virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
+  // The system cursor (the desktop's arrow): shown or hidden.
   virtual void SetCursorVisible(bool visible) = 0;
+  // A window's own colour cursor, shown over it in place of the arrow while
+  // the window uses it: 32 x 32 A8R8G8B8 pixels, rows top-down, with the hot
+  // spot. False when the desktop cannot show such a cursor.
+  virtual bool SetWindowCursor(HWND /*hwnd*/, const uint32_t* /*argb32x32*/, int /*hot_x*/, int /*hot_y*/) {
+    return false;
+  }
+  // Shows or hides the window's colour cursor, apart from the arrow.
+  virtual void ShowWindowCursor(HWND /*hwnd*/, bool /*show*/) {}
+  // Whether the window uses its colour cursor or the arrow.
+  virtual void UseWindowCursor(HWND /*hwnd*/, bool /*use*/) {}
+  // The desktop's text input for the program, which its input method
+  // composes into: on by default, off while the game fills the display.
+  virtual bool TextInputOn() { return false; }
+  virtual void SetTextInputOn(bool /*on*/) {}
   // Lets the desktop's screen saver start, or keeps it off.
   virtual void SetScreenSaverAllowed(bool allowed) = 0;
   virtual void WarpMouse(HWND hwnd, int client_x, int client_y) = 0;

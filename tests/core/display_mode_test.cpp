@@ -153,6 +153,24 @@ TEST(ImeStateTest, ClosedReappliedAndRestored) {
   EXPECT_EQ(ime.releases, 1);
 }
 
+// With no backend installed the window server's text input is the input
+// method: the main window has a context, and closing it turns text input off.
+TEST(ImeStateTest, OnTheWindowServerCloseAndReapplySwitchTextInput) {
+  pf::FakeWindowServer server;
+  const pf::HWND hwnd = qvrtest::MakeTestWindow("ImeServerClass", qvrtest::PlainWindowProc, pf::RECT{0, 0, 64, 48});
+  {
+    qnImeState state(hwnd);
+    ASSERT_TRUE(state.has_context());
+    state.Close();
+    EXPECT_FALSE(server.TextInputOn());
+    state.Reapply();
+    EXPECT_TRUE(server.TextInputOn());
+    state.Close();
+  }
+  EXPECT_TRUE(server.TextInputOn()) << "restored at exit";
+  pf::DestroyWindow(hwnd);
+}
+
 TEST(ImeStateTest, WithoutContextNothingHappens) {
   FakeIme ime(false);
   {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/file_manager.h"
@@ -53,6 +54,14 @@ class ScreenTest : public gfxtest::WrapperTest {
   }
   pf::LRESULT Hook(pf::UINT message, pf::WPARAM w = 0, pf::LPARAM l = 0) {
     return qnScreen::WindowHook(screen.get(), 0, message, w, l);
+  }
+  // A 32 x 32 picture the device takes as its cursor, as one loaded from
+  // the game's files would be.
+  void GiveTheDeviceACursorPicture() {
+    qnD3DRenderer* renderer = nullptr;
+    ASSERT_EQ(screen->GetRenderer(&renderer), 1);
+    std::vector<uint8_t> pixels(32 * 32 * 4, 0xFF);
+    ASSERT_EQ(renderer->Device()->SetCursorImage(pixels.data(), 32, 32, 4, 32 * 4, 1, 2), 1);
   }
 
   qvrtest::TempDir dir_;
@@ -184,7 +193,10 @@ TEST_F(ScreenTest, WindowHookFollowsMenuLoopsCursorAndDisplayChanges) {
   EXPECT_EQ(Hook(pf::WM_DISPLAYCHANGE), 0);
   EXPECT_FALSE(renderer->ResetRequested());
 
+  // The custom cursor without a picture is the system cursor: left to the window.
   screen->EnableCustomCursor(1);
+  EXPECT_EQ(Hook(pf::WM_SETCURSOR), 0);
+  GiveTheDeviceACursorPicture();
   EXPECT_EQ(Hook(pf::WM_SETCURSOR), 1);
   EXPECT_EQ(Hook(pf::WM_ENTERMENULOOP), 0);
   EXPECT_EQ(Hook(pf::WM_SETCURSOR), 0) << "left to the window inside a menu";
@@ -200,6 +212,50 @@ TEST_F(ScreenTest, WindowHookFollowsMenuLoopsCursorAndDisplayChanges) {
   EXPECT_EQ(Hook(pf::WM_SETCURSOR), 0) << "inactive window";
   screen->Suspend();
   EXPECT_EQ(screen->GetCursor(), 0);
+}
+
+// The custom cursor shows the device's picture, which hides and shows
+// apart from the system cursor; without a picture (none named, or one that
+// did not load) hiding goes to the system cursor, so it still hides.
+TEST_F(ScreenTest, TheCustomCursorHidesWithOrWithoutItsPicture) {
+  Build(320, 240, 320, 240);
+  screen->EnableCustomCursor(1);
+  ASSERT_EQ(screen->SetCursor(0), 1);
+  EXPECT_EQ(input.wanted_cursor_visibility(), 0) << "no picture: the system cursor hides";
+  ASSERT_EQ(screen->SetCursor(1), 1);
+  EXPECT_EQ(input.wanted_cursor_visibility(), 1);
+
+  GiveTheDeviceACursorPicture();
+  EXPECT_TRUE(window->CursorVisible());
+  ASSERT_EQ(screen->SetCursor(0), 1);
+  EXPECT_FALSE(window->CursorVisible());
+  EXPECT_EQ(input.wanted_cursor_visibility(), 1) << "the system cursor is left alone";
+  ASSERT_EQ(screen->SetCursor(1), 1);
+  EXPECT_TRUE(window->CursorVisible());
+
+  // Back to the system cursor: its hides go there again.
+  screen->EnableCustomCursor(0);
+  ASSERT_EQ(screen->SetCursor(0), 1);
+  EXPECT_EQ(input.wanted_cursor_visibility(), 0);
+  EXPECT_TRUE(window->CursorVisible());
+}
+
+// The game thread shows and hides the cursor under the engine lock while the
+// window thread's hook re-applies it without that lock: the shared flags
+// must be safe to use from both (the thread sanitizer checks this run).
+TEST_F(ScreenTest, TheCursorHookAndTheGameThreadShareTheCursorSafely) {
+  Build(320, 240, 320, 240);
+  GiveTheDeviceACursorPicture();
+  screen->EnableCustomCursor(1);
+  EXPECT_EQ(Hook(pf::WM_ACTIVATE, 1), 0);
+  std::thread window_thread([this] {
+    for (int i = 0; i < 200; ++i) Hook(pf::WM_SETCURSOR);
+  });
+  for (int i = 0; i < 200; ++i) screen->SetCursor(i % 2);
+  window_thread.join();
+  screen->SetCursor(0);
+  EXPECT_EQ(Hook(pf::WM_SETCURSOR), 1);
+  EXPECT_FALSE(window->CursorVisible()) << "the hook applies the shape last set";
 }
 
 TEST_F(ScreenTest, CursorNamesAreCutTo31Characters) {

@@ -11,6 +11,7 @@
 #include "platform/ui/cursor_clipboard.h"
 #include "platform/ui/desktop_events_for_testing.h"
 #include "platform/ui/fake_window_server.h"
+#include "platform/ui/ime_context.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/run_window_server.h"
@@ -240,6 +241,38 @@ TEST(UiSdlServer, TerminationSignalsEndTheSessionOfTheMainWindow) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(failures, 0);
   UnregisterClass("SdlSignalTestClass");
+}
+
+// The main window's input method on the desktop is SDL's text input: the
+// engine closes it while the game fills the display and opens it again.
+TEST(UiSdlServer, TheInputMethodOfAWindowIsTheDesktopsTextInput) {
+  setenv("QVR_HEADLESS", "1", 1);
+  WindowClass cls;
+  cls.name = "SdlImeTestClass";
+  cls.procedure = qvrtest::PlainWindowProc;
+  ASSERT_NE(RegisterClass(cls), 0);
+  int failures = 0;
+  const int code = RunWindowServer([&]() -> int {
+    CreateWindowParams p;
+    p.class_name = "SdlImeTestClass";
+    p.title = "test";
+    p.window_rect = RECT{0, 0, 320, 240};
+    const HWND hwnd = CreateWindow(p);
+    ImeBackend& ime = CurrentImeBackend();
+    const uintptr_t context = ime.GetContext(hwnd);
+    EXPECT_NE(context, 0u);
+    for (const bool open : {false, true, false, true}) {
+      ime.SetOpenStatus(context, open);
+      EXPECT_EQ(ime.GetOpenStatus(context), open);
+    }
+    DestroyWindow(hwnd);
+    EXPECT_EQ(ime.GetContext(hwnd), 0u) << "a window that is gone has none";
+    failures = ::testing::Test::HasFailure() ? 1 : 0;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(failures, 0);
+  UnregisterClass("SdlImeTestClass");
 }
 
 }  // namespace

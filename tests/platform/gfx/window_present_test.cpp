@@ -49,11 +49,29 @@ TEST(WindowPresent, PresentChangesOnlyItsRectangleOfTheWindowPicture) {
       ASSERT_EQ(p[0], inside ? 0xCC : 0x33) << x << "," << y;
       ASSERT_EQ(p[2], inside ? 0xAA : 0x11) << x << "," << y;
     }
-  // No colour cursor on this window: the engine keeps the system cursor.
+  // The device's cursor picture becomes the window's colour cursor, which
+  // the device shows and hides apart from the system cursor.
   pf::Surface8* cursor = nullptr;
   ASSERT_EQ(dev->CreateImageSurface(32, 32, pf::Fmt::A8R8G8B8, &cursor), pf::Hr::Ok);
-  EXPECT_EQ(dev->SetCursorProperties(0, 0, cursor), pf::Hr::InvalidCall);
+  pf::LockedRect locked{};
+  ASSERT_EQ(cursor->LockRect(&locked, nullptr, 0), pf::Hr::Ok);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.Bits) + y * locked.Pitch)[x] =
+          0xFF000000u | uint32_t(x) << 16 | uint32_t(y);
+  cursor->UnlockRect();
+  ASSERT_EQ(dev->SetCursorProperties(3, 5, cursor), pf::Hr::Ok);
   cursor->Release();
+  pf::FakeWindowServer::WindowCursor held = server.window_cursor(hwnd);
+  ASSERT_EQ(held.pixels.size(), 32u * 32u);
+  EXPECT_EQ(held.pixels[7 * 32 + 9], 0xFF090007u);
+  EXPECT_EQ(held.hot_x, 3);
+  EXPECT_EQ(held.hot_y, 5);
+  dev->ShowCursor(0);
+  EXPECT_FALSE(server.window_cursor(hwnd).shown);
+  EXPECT_TRUE(server.cursor_visible()) << "the system cursor is not the device's";
+  dev->ShowCursor(1);
+  EXPECT_TRUE(server.window_cursor(hwnd).shown);
   dev->Release();
   d3d->Release();
   pf::DestroyWindow(hwnd);
