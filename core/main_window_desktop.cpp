@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "core/app_window.h"
 #include "core/display_mode.h"
 #include "core/ime_state.h"
+#include "core/menu_commands.h"
 #include "core/private_messages.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
@@ -17,19 +19,15 @@
 
 namespace {
 
-// The icon the minimised window borrows: the small icon of the system's text
-// editor, from the system folder.
-uintptr_t LoadCamouflageIcon() {
-  char folder[qn::kMaxPathBytes];
-  if (!qn::GetSpecialFolder(folder, sizeof folder, 7)) return 0;
-  std::string path = folder;
-  if (path.empty() || path.back() != '\\') path += '\\';
-  path += "notepad.exe";
-  std::string host;
-  if (!pf::ResolveGamePath(path, host)) return 0;
-  // The desktop may not have the file's icon at hand at once: a second try.
-  uintptr_t icon = pf::LoadIconFromFile(host, 0);
-  if (!icon) icon = pf::LoadIconFromFile(host, 0);
+// The icon the minimised window borrows. The system's text editor has no
+// icon file of a fixed place on Linux (icon themes differ, and hold no icon
+// format a window takes as it is), so the page of a text editor is drawn
+// among the program's own icons; it is there on every desktop.
+uintptr_t LoadCamouflageIcon() { return pf::LoadIconResource(kCamouflageIcon); }
+
+// The program's own icon, which the window takes back: loaded once.
+uintptr_t ProgramIcon() {
+  static const uintptr_t icon = pf::LoadIconResource(kProgramIcon);
   return icon;
 }
 
@@ -91,8 +89,7 @@ void OnMinimised(qnApplication& app, pf::HWND hwnd) {
 
 void OnRestored(qnApplication& app, pf::HWND hwnd) {
   if (app.camouflage_active) {
-    // The window has one icon here: the one its class was made with.
-    pf::SetWindowIcon(hwnd, app.large_icon);
+    pf::SetWindowIcon(hwnd, ProgramIcon());
     if (app.camouflage_icon) pf::DestroyIcon(app.camouflage_icon);
     app.camouflage_icon = 0;
     pf::SetWindowText(hwnd, GameTitle());
@@ -103,6 +100,10 @@ void OnRestored(qnApplication& app, pf::HWND hwnd) {
     {
       qnEngineLockHold hold(app);
       display->Enter();
+    }
+    if (app.main_window && app.main_window->popup_menu) {
+      app.main_window->popup_menu->Show(false);
+      app.main_window->popup_shown = 0;
     }
     pf::SetForegroundWindow(hwnd);
   }

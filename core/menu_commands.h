@@ -30,3 +30,5 @@ inline constexpr int32_t kMenuNormal = 104;
 inline constexpr int32_t kMenuDebug = 105;
 inline constexpr int32_t kMainAccelerators = 101;
 inline constexpr int32_t kProgramIcon = 103;
+// The plain text document the minimised window shows while disguised.
+inline constexpr int32_t kCamouflageIcon = 151;

@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core/app_window.h"
 #include "core/display_mode.h"
 #include "core/main_window_desktop.h"
+#include "core/menu_commands.h"
+#include "core/popup_menu_window.h"
 #include "core/text_field.h"
 #include "platform/os/text_codec.h"
+#include "platform/ui/icon.h"
+#include "platform/ui/window.h"
 #include "tests/core/main_window_fixture.h"
 
 namespace {
@@ -127,20 +132,51 @@ TEST_F(MainWindowMessagesTest, MinimiseLeavesFullScreenAndRestoreTakesItAgain) {
   EXPECT_EQ(display->IsGameMode(), 0);
 }
 
-// The camouflage borrows the system's text editor icon; this system has
-// none, so the window keeps its looks, and its full screen as well.
-TEST_F(MainWindowMessagesTest, CamouflageWithoutItsIconLeavesTheWindowAsItIs) {
+// Minimised with the camouflage on, the window looks like a text editor's
+// (its page icon and title) and leaves full screen; restored, it takes back
+// the program's icon 103 and the game's title, returns to full screen and
+// hides the popup menu window that full screen had shown.
+TEST_F(MainWindowMessagesTest, CamouflageWhileMinimisedAndBackOnRestore) {
   g_settings->window_mode = 1;
+  g_settings->window_fullscreen = 1;
   g_settings->general_camouflage = 1;
   RunStartUp();
+  qnApplication& app = TheApplication();
+  qnDisplayMode* display = DisplayModeOf(app);
+  ASSERT_EQ(display->IsGameMode(), 1);
   pf::SetWindowText(hwnd_, "game");
   pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_MINIMIZE, 0);
   Pump();
-  EXPECT_EQ(TheApplication().camouflage_active, 0);
+  EXPECT_EQ(app.camouflage_active, 1);
+  EXPECT_EQ(pf::GetWindowText(hwnd_), pf::Utf8ToSjisLossy("無題 - メモ帳"));
+  const pf::IconImage* page = pf::FindIcon(pf::GetWindowIcon(hwnd_));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->width, 16);
+  EXPECT_EQ(display->IsGameMode(), 0) << "full screen left";
+
+  // The popup menu window comes with a menu object; this window has none.
+  app.main_window->popup_menu = new qnPopupMenuWindow(hwnd_, 0);
+  ASSERT_EQ(app.main_window->popup_menu->Create(), 1);
+  app.main_window->popup_menu->Show(true);
+  ASSERT_TRUE(pf::IsWindowVisible(app.main_window->popup_menu->window()));
+  app.main_window->popup_shown = 1;
+  pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_RESTORE, 0);
+  Pump();
+  EXPECT_EQ(app.camouflage_active, 0);
   EXPECT_EQ(pf::GetWindowText(hwnd_), "game");
-  EXPECT_EQ(DisplayModeOf(TheApplication())->IsGameMode(), 1);
+  const pf::IconImage* icon = pf::FindIcon(pf::GetWindowIcon(hwnd_));
+  const uintptr_t program = pf::LoadIconResource(kProgramIcon);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(pf::FindIcon(program), nullptr);
+  EXPECT_EQ(icon->bgra, pf::FindIcon(program)->bgra) << "the program's icon 103";
+  pf::DestroyIcon(program);
+  EXPECT_EQ(display->IsGameMode(), 1) << "full screen again";
+  EXPECT_FALSE(pf::IsWindowVisible(app.main_window->popup_menu->window()));
+  EXPECT_EQ(app.main_window->popup_shown, 0);
 }
 
+// Whatever icon the disguised window had, a restore puts the program's icon
+// 103 back.
 TEST_F(MainWindowMessagesTest, RestoreEndsAnActiveCamouflage) {
   RunStartUp();
   qnApplication& app = TheApplication();
@@ -151,7 +187,9 @@ TEST_F(MainWindowMessagesTest, RestoreEndsAnActiveCamouflage) {
   Pump();
   EXPECT_EQ(app.camouflage_active, 0);
   EXPECT_EQ(pf::GetWindowText(hwnd_), "game");
-  EXPECT_EQ(pf::GetWindowIcon(hwnd_), app.large_icon);
+  const pf::IconImage* icon = pf::FindIcon(pf::GetWindowIcon(hwnd_));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->width, 32);
 }
 
 // The maker's page opens in the desktop's browser (an opener on PATH that
