@@ -13,26 +13,8 @@
 
 namespace {
 
-// Reads comma-separated integers into values, as far as they parse; the
-// number read.
-int ReadIntegerList(std::string_view word, int32_t* values, int capacity) {
-  const std::string text(word);
-  const char* p = text.c_str();
-  int read = 0;
-  while (read < capacity) {
-    int used = 0;
-    int32_t value = 0;
-    if (!qn::ParseInteger(&used, p, &value)) break;
-    values[read++] = value;
-    p += used;
-    if (*p != ',') break;
-    ++p;
-  }
-  return read;
-}
-
 // The integer a whole word gives, or false.
-bool ReadInteger(std::string_view word, int32_t* value) { return ReadIntegerList(word, value, 1) == 1; }
+bool ReadInteger(std::string_view word, int32_t* value) { return qn::fe::ReadIntegerList(word, value, 1) == 1; }
 
 }  // namespace
 
@@ -60,13 +42,13 @@ int qnFEScriptContext::ParseKeyBlocks() {
     qnFEKeyBlock& block = key_blocks_[static_cast<size_t>(grid)];
     if (words.size() < 2) continue;
     int32_t size[2];
-    const int sizes = ReadIntegerList(words[1], size, 2);
+    const int sizes = qn::fe::ReadIntegerList(words[1], size, 2);
     if (sizes >= 1) block.columns = size[0];
     if (sizes < 2) continue;
     block.rows = size[1];
     if (words.size() < 3) continue;
     int32_t links[4];
-    const int linked = ReadIntegerList(words[2], links, 4);
+    const int linked = qn::fe::ReadIntegerList(words[2], links, 4);
     int32_t* fields[4] = {&block.up, &block.down, &block.left, &block.right};
     for (int i = 0; i < linked; ++i) *fields[i] = links[i];
   }

@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/util_number.h"
 #include "uiscript/fe_line_words.h"
 #include "uiscript/fe_messages.h"
 #include "uiscript/fe_object_params.h"
@@ -12,27 +11,10 @@
 
 namespace {
 
-// Reads up to capacity comma-separated integers, as far as they parse.
-int ReadList(std::string_view word, int32_t* values, int capacity) {
-  const std::string text(word);
-  const char* p = text.c_str();
-  int read = 0;
-  while (read < capacity) {
-    int used = 0;
-    int32_t value = 0;
-    if (!qn::ParseInteger(&used, p, &value)) break;
-    values[read++] = value;
-    p += used;
-    if (*p != ',') break;
-    ++p;
-  }
-  return read;
-}
-
 // Stores the integer and sets the flag when the word parses.
 void ReadInt(std::string_view word, int32_t* field, uint32_t* flags, uint32_t flag) {
   int32_t value = 0;
-  if (ReadList(word, &value, 1) != 1) return;
+  if (qn::fe::ReadIntegerList(word, &value, 1) != 1) return;
   *field = value;
   *flags |= flag;
 }
@@ -99,7 +81,7 @@ bool qnFEScriptContext::ParseParameterLine(const qnFEParamHeader& header, const 
     if (id >= kFEParamId && id <= kFEParamIdLast) {
       const int32_t slot = id - kFEParamId;
       int32_t value = 0;
-      if (ReadList(word, &value, 1) == 1) {
+      if (qn::fe::ReadIntegerList(word, &value, 1) == 1) {
         record->ids[slot] = value;
         record->id_flags |= 1u << slot;
       }
@@ -109,7 +91,7 @@ bool qnFEScriptContext::ParseParameterLine(const qnFEParamHeader& header, const 
       case kFEParamFile: text(record->file, word, kFEParamFlagFile); break;
       case kFEParamIdn: ReadInt(word, &record->idn, &flags, kFEParamFlagIdn); break;
       case kFEParamPos: {
-        const int read = ReadList(word, record->pos, 3);
+        const int read = qn::fe::ReadIntegerList(word, record->pos, 3);
         const uint32_t bits[3] = {kFEParamFlagPosX, kFEParamFlagPosY, kFEParamFlagPosZ};
         for (int i = 0; i < read; ++i) flags |= bits[i];
         break;
@@ -117,13 +99,13 @@ bool qnFEScriptContext::ParseParameterLine(const qnFEParamHeader& header, const 
       case kFEParamPl: reference(record->pl, word, kFEParamFlagPl); break;
       case kFEParamBlend: ReadInt(word, &record->blend, &flags, kFEParamFlagBlend); break;
       case kFEParamBase:
-        if (ReadList(word, record->base, 3) > 0) flags |= kFEParamFlagBase;
+        if (qn::fe::ReadIntegerList(word, record->base, 3) > 0) flags |= kFEParamFlagBase;
         break;
       case kFEParamSize:
-        if (ReadList(word, record->size, 2) > 0) flags |= kFEParamFlagSize;
+        if (qn::fe::ReadIntegerList(word, record->size, 2) > 0) flags |= kFEParamFlagSize;
         break;
       case kFEParamVram:
-        if (ReadList(word, record->vram, 2) > 0) flags |= kFEParamFlagVram;
+        if (qn::fe::ReadIntegerList(word, record->vram, 2) > 0) flags |= kFEParamFlagVram;
         break;
       case kFEParamPri: ReadInt(word, &record->pri, &flags, kFEParamFlagPri); break;
       case kFEParamPriP: ReadInt(word, &record->pri_p, &flags, kFEParamFlagPriP); break;
@@ -152,7 +134,7 @@ bool qnFEScriptContext::ParseParameterLine(const qnFEParamHeader& header, const 
       case kFEParamSize2: name_part(record->size2, word, kFEParamFlagSize2); break;
       case kFEParamType: ReadInt(word, &record->type, &flags, kFEParamFlagType); break;
       case kFEParamKeyblock:
-        if (ReadList(word, record->keyblock, 3) > 0) flags |= kFEParamFlagKeyblock;
+        if (qn::fe::ReadIntegerList(word, record->keyblock, 3) > 0) flags |= kFEParamFlagKeyblock;
         break;
       case kFEParamTable: text(record->table, word, kFEParamFlagTable); break;
       case kFEParamGroup: text(record->group, word, kFEParamFlagGroup); break;
