@@ -13,16 +13,70 @@ int32_t ControlPriority(int32_t pri) {
 
 }  // namespace
 
-// --- qnFEScriptObjScroll ---
+// --- qnFEScriptObjControl ---
 
-qnFEScriptObjScroll::qnFEScriptObjScroll(qnFEScriptObjBase* parent) : qnFEScriptObjBase(parent) {
-  SetType(kFEObjScroll);
-}
-
-bool qnFEScriptObjScroll::SetFileName(const char* name) {
+bool qnFEScriptObjControl::SetFileName(const char* name) {
   if (!file_name_.Assign(name ? name : "")) return false;
   file_changed_ = 1;
   return true;
+}
+
+void qnFEScriptObjControl::SetShown(int32_t shown) {
+  shown_ = shown;
+  SetChanged(1);
+}
+
+void qnFEScriptObjControl::SetValue(int32_t value) {
+  value_ = value;
+  value_changed_ = 1;
+}
+
+int32_t qnFEScriptObjControl::TakeValue() {
+  value_changed_ = 0;
+  return value_;
+}
+
+int32_t qnFEScriptObjControl::TakeFileChanged() {
+  const int32_t changed = file_changed_;
+  file_changed_ = 0;
+  return changed;
+}
+
+void qnFEScriptObjControl::SetPos2(const char* name, int32_t number) {
+  if (!pos2_.name.Assign(name ? name : "")) return;
+  pos2_.number = number;
+  pos2_.set = 1;
+}
+
+void qnFEScriptObjControl::StoreRange(int32_t minimum, int32_t maximum) {
+  minimum_ = minimum;
+  maximum_ = maximum;
+  range_changed_ = 1;
+}
+
+void qnFEScriptObjControl::TakeBounds(int32_t* minimum, int32_t* maximum) {
+  range_changed_ = 0;
+  if (minimum) *minimum = minimum_;
+  if (maximum) *maximum = maximum_;
+}
+
+void qnFEScriptObjControl::SetUpSharedParameters(const qnFEScriptParamRecord& record) {
+  const uint32_t flags = record.flags;
+  if (flags & kFEParamFlagFile) SetFileName(record.file.c_str());
+  if (flags & kFEParamFlagPos2) {
+    qnFEFixedText<128> name;
+    int32_t number = 0;
+    qn::fe::SplitCellReference(record.pos2.c_str(), &name, &number);
+    SetPos2(name.c_str(), number);
+  }
+  if (flags & kFEParamFlagPri) priority_ = ControlPriority(record.pri);
+  if (flags & kFEParamFlagDisp) SetShown(record.disp);
+}
+
+// --- qnFEScriptObjScroll ---
+
+qnFEScriptObjScroll::qnFEScriptObjScroll(qnFEScriptObjBase* parent) : qnFEScriptObjControl(parent) {
+  SetType(kFEObjScroll);
 }
 
 void qnFEScriptObjScroll::SetPosition(int32_t x, int32_t y) {
@@ -37,84 +91,35 @@ void qnFEScriptObjScroll::SetArea(int32_t a, int32_t b) {
   SetChanged(1);
 }
 
-void qnFEScriptObjScroll::SetShown(int32_t shown) {
-  shown_ = shown;
-  SetChanged(1);
-}
-
 void qnFEScriptObjScroll::SetRange(int32_t minimum, int32_t maximum, int32_t page) {
-  minimum_ = minimum;
-  maximum_ = maximum;
+  StoreRange(minimum, maximum);
   page_ = page;
-  range_changed_ = 1;
-}
-
-void qnFEScriptObjScroll::SetValue(int32_t value) {
-  value_ = value;
-  value_changed_ = 1;
-}
-
-int32_t qnFEScriptObjScroll::TakeValue() {
-  value_changed_ = 0;
-  return value_;
 }
 
 void qnFEScriptObjScroll::TakeRange(int32_t* minimum, int32_t* maximum, int32_t* page) {
-  range_changed_ = 0;
-  if (minimum) *minimum = minimum_;
-  if (maximum) *maximum = maximum_;
+  TakeBounds(minimum, maximum);
   if (page) *page = page_;
 }
 
-int32_t qnFEScriptObjScroll::TakeFileChanged() {
-  const int32_t changed = file_changed_;
-  file_changed_ = 0;
-  return changed;
-}
-
-void qnFEScriptObjScroll::SetPos2(const char* name, int32_t number) {
-  if (!pos2_.name.Assign(name ? name : "")) return;
-  pos2_.number = number;
-  pos2_.set = 1;
-}
-
 void qnFEScriptObjScroll::SetUpFromParameters(const qnFEScriptParamRecord& record) {
+  // Each parameter sets fields of its own, so the shared ones may go first.
+  SetUpSharedParameters(record);
   const uint32_t flags = record.flags;
-  if (flags & kFEParamFlagFile) SetFileName(record.file.c_str());
   if (flags & (kFEParamFlagPosX | kFEParamFlagPosY))
     SetPosition(flags & kFEParamFlagPosX ? record.pos[0] : x_, flags & kFEParamFlagPosY ? record.pos[1] : y_);
-  if (flags & kFEParamFlagPos2) {
-    qnFEFixedText<128> name;
-    int32_t number = 0;
-    qn::fe::SplitCellReference(record.pos2.c_str(), &name, &number);
-    SetPos2(name.c_str(), number);
-  }
   if (flags & kFEParamFlagVram) SetArea(record.vram[0], record.vram[1]);
-  if (flags & kFEParamFlagPri) priority_ = ControlPriority(record.pri);
   if (flags & kFEParamFlagPriP) secondary_priority_ = record.pri_p;
-  if (flags & kFEParamFlagDisp) SetShown(record.disp);
   if (flags & kFEParamFlagType) bar_type_ = record.type;
 }
 
 // --- qnFEScriptObjSlider ---
 
-qnFEScriptObjSlider::qnFEScriptObjSlider(qnFEScriptObjBase* parent) : qnFEScriptObjBase(parent) {
+qnFEScriptObjSlider::qnFEScriptObjSlider(qnFEScriptObjBase* parent) : qnFEScriptObjControl(parent) {
   SetType(kFEObjSlider);
-}
-
-bool qnFEScriptObjSlider::SetFileName(const char* name) {
-  if (!file_name_.Assign(name ? name : "")) return false;
-  file_changed_ = 1;
-  return true;
 }
 
 void qnFEScriptObjSlider::SetRectangle(const qnFERect& rectangle) {
   rectangle_ = rectangle;
-  SetChanged(1);
-}
-
-void qnFEScriptObjSlider::SetShown(int32_t shown) {
-  shown_ = shown;
   SetChanged(1);
 }
 
@@ -126,52 +131,9 @@ void qnFEScriptObjSlider::SetPlaneLink(const char* name, int32_t index) {
   SetChanged(1);
 }
 
-void qnFEScriptObjSlider::SetRange(int32_t minimum, int32_t maximum) {
-  minimum_ = minimum;
-  maximum_ = maximum;
-  range_changed_ = 1;
-}
-
-void qnFEScriptObjSlider::SetValue(int32_t value) {
-  value_ = value;
-  value_changed_ = 1;
-}
-
-int32_t qnFEScriptObjSlider::TakeValue() {
-  value_changed_ = 0;
-  return value_;
-}
-
-void qnFEScriptObjSlider::TakeRange(int32_t* minimum, int32_t* maximum) {
-  range_changed_ = 0;
-  if (minimum) *minimum = minimum_;
-  if (maximum) *maximum = maximum_;
-}
-
-int32_t qnFEScriptObjSlider::TakeFileChanged() {
-  const int32_t changed = file_changed_;
-  file_changed_ = 0;
-  return changed;
-}
-
-void qnFEScriptObjSlider::SetPos2(const char* name, int32_t number) {
-  if (!pos2_.name.Assign(name ? name : "")) return;
-  pos2_.number = number;
-  pos2_.set = 1;
-}
-
 void qnFEScriptObjSlider::SetUpFromParameters(const qnFEScriptParamRecord& record) {
-  const uint32_t flags = record.flags;
-  if (flags & kFEParamFlagFile) SetFileName(record.file.c_str());
-  if (flags & kFEParamFlagPos2) {
-    qnFEFixedText<128> name;
-    int32_t number = 0;
-    qn::fe::SplitCellReference(record.pos2.c_str(), &name, &number);
-    SetPos2(name.c_str(), number);
-  }
-  if (flags & kFEParamFlagPl) SetPlaneLink(record.pl.name.c_str(), record.pl.index);
-  if (flags & kFEParamFlagPri) priority_ = ControlPriority(record.pri);
-  if (flags & kFEParamFlagDisp) SetShown(record.disp);
+  SetUpSharedParameters(record);
+  if (record.flags & kFEParamFlagPl) SetPlaneLink(record.pl.name.c_str(), record.pl.index);
 }
 
 namespace qn::fe {
