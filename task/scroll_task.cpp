@@ -11,6 +11,7 @@
 #include "graphics/image_hg3.h"
 #include "task/button_messages.h"
 #include "task/control_steps.h"
+#include "task/control_task_steps.h"
 #include "task/input_messages.h"
 #include "task/plane_messages.h"
 #include "task/task_factory.h"
@@ -50,12 +51,6 @@ qnTaskCtrlScroll::~qnTaskCtrlScroll() {
   ReleaseResources();
 }
 
-intptr_t qnTaskCtrlScroll::ToInput(int32_t type, intptr_t p1, intptr_t p2) {
-  intptr_t out = 0;
-  SendToInputTask(type, p1, p2, 0, &out);
-  return out;
-}
-
 void qnTaskCtrlScroll::ToPlane(Plane which, int32_t type, intptr_t p1, const void* block, intptr_t pass_on) {
   if (planes_[which] < 0) return;
   intptr_t ignored = 0;
@@ -78,10 +73,7 @@ void qnTaskCtrlScroll::DeleteChildren() {
 
 void qnTaskCtrlScroll::ReleaseResources() {
   DeleteChildren();
-  if (file_) {
-    if (--file_->holder_count == 0) qnSharedBufferRef::Delete(file_);
-    file_ = nullptr;
-  }
+  qn::ReleaseControlPicture(file_);
   intptr_t ignored = 0;
   for (int i = 0; i < kLayerCount; ++i) {
     if (layer_added_[i]) Send(id(), setup_.image_list, kImageListMsgRemoveLayer, setup_.layer_base + i, 0, 0, &ignored);
@@ -92,21 +84,6 @@ void qnTaskCtrlScroll::ReleaseResources() {
   }
   dragging_ = 0;
   repeat_direction_ = -1;
-}
-
-int32_t qnTaskCtrlScroll::CreateChild(int32_t type, const char* name) {
-  intptr_t out = 0;
-  Send(id(), id(), kTaskMsgCreate, type, TaskParam(name), 0, &out);
-  auto* child = TaskParamPtr<qnTaskBase>(out);
-  return child ? child->id() : -1;
-}
-
-void qnTaskCtrlScroll::RegisterButton(Button which, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                      int32_t priority) {
-  if (buttons_[which] < 0) return;
-  qnButtonRegistration block{{left, top, right, bottom}, priority, buttons_[which]};
-  intptr_t ignored = 0;
-  Send(id(), buttons_[which], kPlaneMsgRegisterButton, 0, TaskParam(&block), 0, &ignored);
 }
 
 void qnTaskCtrlScroll::PlacePlane(Plane which, const qnImageFrameInfo& frame, int32_t width, int32_t height,
@@ -133,11 +110,10 @@ void qnTaskCtrlScroll::PlacePlane(Plane which, const qnImageFrameInfo& frame, in
 void qnTaskCtrlScroll::Setup(const qnScrollSetup& block) {
   ReleaseResources();
   setup_ = block;
-  setup_.file[sizeof setup_.file - 1] = '\0';  // the sender's name need not end inside the block
   setup_result_ = 0;
 
-  file_ = qnSharedBufferRef::New();
-  if (!ReadWholeFileInto(kOpenModeFolderFirst, setup_.file, kImageMaxBytes, *file_)) {
+  file_ = qn::ReadControlPicture(setup_.file);
+  if (!file_) {
     ReleaseResources();
     return;
   }
@@ -159,26 +135,21 @@ void qnTaskCtrlScroll::Setup(const qnScrollSetup& block) {
   intptr_t ignored = 0;
   for (int i = 0; i < kLayerCount; ++i) {
     if (!images_[i]) continue;
-    qnImageListLayerBlock& layer = layers_[i];
-    layer = {};
-    layer.image = images_[i]->image;
-    layer.x = setup_.layer_x + (i == 3 ? across_w : 0);
-    layer.y = setup_.layer_y + (i == 3 ? across_h : 0);
-    layer.alpha = 255;
-    layer.spare = 1;
-    layer.visible = 1;
-    Send(id(), setup_.image_list, kImageListMsgSetLayer, setup_.layer_base + i, TaskParam(&layer), 0, &ignored);
+    layers_[i] = qn::ControlLayer(images_[i]->image, setup_.layer_x + (i == 3 ? across_w : 0),
+                                  setup_.layer_y + (i == 3 ? across_h : 0));
+    Send(id(), setup_.image_list, kImageListMsgSetLayer, setup_.layer_base + i, TaskParam(&layers_[i]), 0, &ignored);
     layer_added_[i] = true;
   }
 
-  for (int32_t& b : buttons_) b = CreateChild(kTaskTypeButton, "scrl btn");
+  for (int32_t& b : buttons_) b = qn::CreateControlChild(*this, kTaskTypeButton, "scrl btn");
   for (int i : {1, 2}) {
     if (!images_[i]) continue;
     const qnImage& arrow = *images_[i]->image;
     const int32_t left = setup_.screen_x + static_cast<int32_t>(arrow.offset_x);
     const int32_t top = setup_.screen_y + static_cast<int32_t>(arrow.offset_y);
-    RegisterButton(i == 1 ? kFirstArrow : kSecondArrow, left, top, left + static_cast<int32_t>(arrow.width),
-                   top + static_cast<int32_t>(arrow.height), setup_.layer_base + (i == 1 ? 3 : 2));
+    qn::RegisterControlButton(*this, buttons_[i == 1 ? kFirstArrow : kSecondArrow], left, top,
+                              left + static_cast<int32_t>(arrow.width), top + static_cast<int32_t>(arrow.height),
+                              setup_.layer_base + (i == 1 ? 3 : 2));
   }
 
   for (int i = 0; i < 3; ++i) {
@@ -198,19 +169,19 @@ void qnTaskCtrlScroll::Setup(const qnScrollSetup& block) {
   tail_offset_ = (Vertical() ? tail.offset_y : tail.offset_x) - body_start_;
 
   const int32_t x = setup_.screen_x + head.offset_x, y = setup_.screen_y + head.offset_y;
-  RegisterButton(kThumb, x, y, x + across_w, y + length, setup_.layer_base + 4);
+  qn::RegisterControlButton(*this, buttons_[kThumb], x, y, x + across_w, y + length, setup_.layer_base + 4);
   if (Vertical()) {
-    RegisterButton(kTrack, x, y, x + w0, y + length, setup_.layer_base + 1);
+    qn::RegisterControlButton(*this, buttons_[kTrack], x, y, x + w0, y + length, setup_.layer_base + 1);
   } else {
-    RegisterButton(kTrack, x, y, x + length, y + h0, setup_.layer_base + 1);
+    qn::RegisterControlButton(*this, buttons_[kTrack], x, y, x + length, y + h0, setup_.layer_base + 1);
   }
   qnImageFrameInfo all{};
   if (QueryHg3UnionInfo(&all, *file_) || QueryHg2UnionInfo(&all, *file_)) {
-    RegisterButton(kWholeImage, setup_.screen_x, setup_.screen_y, setup_.screen_x + all.width,
-                   setup_.screen_y + all.height, setup_.layer_base);
+    qn::RegisterControlButton(*this, buttons_[kWholeImage], setup_.screen_x, setup_.screen_y,
+                              setup_.screen_x + all.width, setup_.screen_y + all.height, setup_.layer_base);
   }
 
-  for (int32_t& p : planes_) p = CreateChild(kTaskTypeSimplePlane, "scrl pl");
+  for (int32_t& p : planes_) p = qn::CreateControlChild(*this, kTaskTypeSimplePlane, "scrl pl");
   PlacePlane(kBackgroundPlane, qnImageFrameInfo{}, w0, h0, 0, 0, static_cast<float>(setup_.depth));
   for (int i = 0; i < 3; ++i) {
     if (!thumb_frame_present_[i]) continue;
@@ -299,7 +270,7 @@ void qnTaskCtrlScroll::Layout(bool move_button) {
 void qnTaskCtrlScroll::MoveThumbButton(bool withdraw) {
   if (buttons_[kThumb] < 0) return;
   if (withdraw) {
-    ToInput(kInputMsgSetReceiverRect, buttons_[kThumb], 0);
+    qn::AskInputTask(*this, kInputMsgSetReceiverRect, buttons_[kThumb], 0);
     return;
   }
   const qnImageFrameInfo& body = thumb_frames_[kThumbBody];
@@ -318,7 +289,7 @@ void qnTaskCtrlScroll::MoveThumbButton(bool withdraw) {
     rect[2] = x + tail_offset_ + tail.width;
     rect[3] = y + body.height;
   }
-  ToInput(kInputMsgSetReceiverRect, buttons_[kThumb], TaskParam(rect));
+  qn::AskInputTask(*this, kInputMsgSetReceiverRect, buttons_[kThumb], TaskParam(rect));
 }
 
 bool qnTaskCtrlScroll::SetButtonFrame(int which, int32_t state) {
@@ -340,7 +311,7 @@ bool qnTaskCtrlScroll::SetButtonFrame(int which, int32_t state) {
 
 bool qnTaskCtrlScroll::ClickBeforeThumb() {
   int32_t x = 0, y = 0;
-  ToInput(kInputMsgPointerPosition, TaskParam(&x), TaskParam(&y));
+  qn::AskInputTask(*this, kInputMsgPointerPosition, TaskParam(&x), TaskParam(&y));
   const int64_t thumb_start = int64_t{thumb_position_} + body_start_;
   if (Vertical()) return y < thumb_start + setup_.screen_y;
   if (Horizontal()) return x < thumb_start + setup_.screen_x;
@@ -355,14 +326,8 @@ bool qnTaskCtrlScroll::Step(int64_t delta, bool notify_unchanged) {
   value_ = SaturateToInt32(next);
   ValueToPos();
   Layout(true);
-  Notify(kTaskMsgControlValue, value_);
+  qn::NotifyControlParent(*this, kTaskMsgControlValue, value_);
   return true;
-}
-
-void qnTaskCtrlScroll::Notify(int32_t type, intptr_t value) {
-  if (!parent()) return;
-  intptr_t ignored = 0;
-  Send(id(), parent()->id(), type, 0, value, 0, &ignored);
 }
 
 int qnTaskCtrlScroll::Which(int32_t button) const {
@@ -372,16 +337,11 @@ int qnTaskCtrlScroll::Which(int32_t button) const {
   return -1;
 }
 
-void qnTaskCtrlScroll::Refuse(int32_t sender) {
-  intptr_t ignored = 0;
-  Send(id(), sender, kButtonMsgTakeResult, 0, 1, 0, &ignored);
-}
-
 bool qnTaskCtrlScroll::TakesEvent(int32_t sender, int which, int32_t button) {
   intptr_t bits = 0;
   if (which >= 0) Send(id(), button, kButtonMsgEventBits, 0, 0, 0, &bits);
   if (!(bits & kMouseEventBit) || which < 0 || which == kWholeImage) {
-    Refuse(sender);
+    qn::RefuseButtonEvent(*this, sender);
     return false;
   }
   return true;
@@ -408,7 +368,7 @@ void qnTaskCtrlScroll::Press(int32_t sender, int32_t button, intptr_t p2) {
       dragging_ = 1;
       // While dragging, the thumb takes the pointer wherever it goes.
       MoveThumbButton(true);
-      ToInput(kInputMsgPointerPosition, TaskParam(&grab_x_), TaskParam(&grab_y_));
+      qn::AskInputTask(*this, kInputMsgPointerPosition, TaskParam(&grab_x_), TaskParam(&grab_y_));
       grab_x_ -= setup_.screen_x;
       grab_y_ -= setup_.screen_y;
       drag_origin_ = thumb_position_;
@@ -420,7 +380,7 @@ void qnTaskCtrlScroll::Press(int32_t sender, int32_t button, intptr_t p2) {
 void qnTaskCtrlScroll::Release(int32_t sender, int32_t button, intptr_t p2) {
   const int which = Which(button);
   if (!TakesEvent(sender, which, button)) return;
-  if (SetButtonFrame(which, 0)) ToInput(kInputMsgClearHover, 0, 0);
+  if (SetButtonFrame(which, 0)) qn::AskInputTask(*this, kInputMsgClearHover, 0, 0);
   if (p2 == 0 && which == kThumb) {
     dragging_ = 0;
     MoveThumbButton(false);
@@ -445,7 +405,7 @@ void qnTaskCtrlScroll::Drag(const int32_t* point) {
   const int32_t before = value_;
   value_ = PosToValue();
   Layout(false);
-  if (value_ != before) Notify(kTaskMsgControlValue, value_);
+  if (value_ != before) qn::NotifyControlParent(*this, kTaskMsgControlValue, value_);
 }
 
 int qnTaskCtrlScroll::Update(int32_t frame_time, uint32_t frame_arg) {
@@ -469,11 +429,11 @@ intptr_t qnTaskCtrlScroll::HandleMessage(int32_t sender, int32_t type, intptr_t 
     case kPlaneMsgButtonHover: {
       const int which = Which(static_cast<int32_t>(p1));
       if (which < 0) {
-        Refuse(sender);
+        qn::RefuseButtonEvent(*this, sender);
         return 0;
       }
       SetButtonFrame(which, p2 ? kScrollHoverState : 0);
-      Notify(kTaskMsgControlHover, p2);
+      qn::NotifyControlParent(*this, kTaskMsgControlHover, p2);
       return 0;
     }
     case kScrollMsgSetup:
@@ -503,8 +463,8 @@ intptr_t qnTaskCtrlScroll::HandleMessage(int32_t sender, int32_t type, intptr_t 
       value_ = static_cast<int32_t>(p2);
       ValueToPos();
       Layout(true);
-      Notify(kTaskMsgControlValue, value_);
-      ToInput(kInputMsgClearHover, 0, 0);
+      qn::NotifyControlParent(*this, kTaskMsgControlValue, value_);
+      qn::AskInputTask(*this, kInputMsgClearHover, 0, 0);
       return 0;
     default: return 1;
   }

@@ -48,8 +48,6 @@ class qnTaskCtrlScroll : public qnTaskBase {
   void Setup(const qnScrollSetup& block);
   void ReleaseResources();
   void DeleteChildren();
-  int32_t CreateChild(int32_t type, const char* name);
-  void RegisterButton(Button which, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t priority);
   void PlacePlane(Plane which, const qnImageFrameInfo& frame, int32_t width, int32_t height, int32_t layer_dx,
                   int32_t layer_dy, float depth);
   void SetRange(const int32_t* block);
@@ -67,12 +65,9 @@ class qnTaskCtrlScroll : public qnTaskBase {
   bool Step(int64_t delta, bool notify_unchanged = false);
   int Which(int32_t button) const;
   bool TakesEvent(int32_t sender, int which, int32_t button);
-  void Refuse(int32_t sender);
   void Press(int32_t sender, int32_t button, intptr_t p2);
   void Release(int32_t sender, int32_t button, intptr_t p2);
   void Drag(const int32_t* point);
-  void Notify(int32_t type, intptr_t value);
-  intptr_t ToInput(int32_t type, intptr_t p1, intptr_t p2);
   void ToPlane(Plane which, int32_t type, intptr_t p1, const void* block, intptr_t pass_on);
 
   qnScrollSetup setup_{};

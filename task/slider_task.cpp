@@ -9,6 +9,7 @@
 #include "graphics/image_handle.h"
 #include "task/button_messages.h"
 #include "task/control_steps.h"
+#include "task/control_task_steps.h"
 #include "task/input_messages.h"
 #include "task/plane_messages.h"
 #include "task/task_factory.h"
@@ -31,15 +32,9 @@ qnTaskCtrlSlider::~qnTaskCtrlSlider() {
   ReleaseResources();
 }
 
-intptr_t qnTaskCtrlSlider::ToInput(int32_t type, intptr_t p1, intptr_t p2) {
-  intptr_t out = 0;
-  SendToInputTask(type, p1, p2, 0, &out);
-  return out;
-}
-
 void qnTaskCtrlSlider::CursorPosition(int32_t* x, int32_t* y) {
   *x = *y = 0;
-  ToInput(kInputMsgPointerPosition, TaskParam(x), TaskParam(y));
+  qn::AskInputTask(*this, kInputMsgPointerPosition, TaskParam(x), TaskParam(y));
 }
 
 void qnTaskCtrlSlider::DeleteButtons() {
@@ -54,10 +49,7 @@ void qnTaskCtrlSlider::DeleteButtons() {
 
 void qnTaskCtrlSlider::ReleaseResources() {
   DeleteButtons();
-  if (file_) {
-    if (--file_->holder_count == 0) qnSharedBufferRef::Delete(file_);
-    file_ = nullptr;
-  }
+  qn::ReleaseControlPicture(file_);
   if (layer_added_) {
     intptr_t ignored = 0;
     Send(id(), setup_.image_list, kImageListMsgRemoveLayer, setup_.layer, 0, 0, &ignored);
@@ -69,29 +61,13 @@ void qnTaskCtrlSlider::ReleaseResources() {
   dragging_ = 0;
 }
 
-int32_t qnTaskCtrlSlider::CreateButton() {
-  intptr_t out = 0;
-  Send(id(), id(), kTaskMsgCreate, kTaskTypeButton, TaskParam("slider btn"), 0, &out);
-  auto* button = TaskParamPtr<qnTaskBase>(out);
-  return button ? button->id() : -1;
-}
-
-void qnTaskCtrlSlider::RegisterButton(int32_t button, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                      int32_t priority) {
-  if (button < 0) return;
-  qnButtonRegistration block{{left, top, right, bottom}, priority, button};
-  intptr_t ignored = 0;
-  Send(id(), button, kPlaneMsgRegisterButton, 0, TaskParam(&block), 0, &ignored);
-}
-
 void qnTaskCtrlSlider::Setup(const qnSliderSetup& block) {
   ReleaseResources();
   setup_ = block;
-  setup_.file[sizeof setup_.file - 1] = '\0';  // the sender's name need not end inside the block
   setup_result_ = 0;
 
-  file_ = qnSharedBufferRef::New();
-  if (!ReadWholeFileInto(kOpenModeFolderFirst, setup_.file, kImageMaxBytes, *file_)) {
+  file_ = qn::ReadControlPicture(setup_.file);
+  if (!file_) {
     ReleaseResources();
     return;
   }
@@ -109,25 +85,19 @@ void qnTaskCtrlSlider::Setup(const qnSliderSetup& block) {
   vertical_ = static_cast<uint32_t>(w) < static_cast<uint32_t>(h) ? 1 : 0;
   position_maximum_ = vertical_ ? h - knob_info_.canvas_height : w - knob_info_.canvas_width;
 
-  layer_ = {};
-  layer_.image = knob_->image;
-  layer_.x = left + setup_.knob_dx;
-  layer_.y = top + setup_.knob_dy;
-  layer_.alpha = 255;
-  layer_.spare = 1;
-  layer_.visible = 1;
+  layer_ = qn::ControlLayer(knob_->image, left + setup_.knob_dx, top + setup_.knob_dy);
   intptr_t ignored = 0;
   Send(id(), setup_.image_list, kImageListMsgSetLayer, setup_.layer, TaskParam(&layer_), 0, &ignored);
   layer_added_ = true;
 
-  track_button_ = CreateButton();
-  knob_button_ = CreateButton();
-  RegisterButton(track_button_, left, top, left + w, top + h, setup_.layer);
+  track_button_ = qn::CreateControlChild(*this, kTaskTypeButton, "slider btn");
+  knob_button_ = qn::CreateControlChild(*this, kTaskTypeButton, "slider btn");
+  qn::RegisterControlButton(*this, track_button_, left, top, left + w, top + h, setup_.layer);
   const qnImage& knob = *knob_->image;
   const int32_t knob_left = left + static_cast<int32_t>(knob.offset_x);
   const int32_t knob_top = top + static_cast<int32_t>(knob.offset_y);
-  RegisterButton(knob_button_, knob_left, knob_top, knob_left + static_cast<int32_t>(knob.width),
-                 knob_top + static_cast<int32_t>(knob.height), setup_.layer + 1);
+  qn::RegisterControlButton(*this, knob_button_, knob_left, knob_top, knob_left + static_cast<int32_t>(knob.width),
+                            knob_top + static_cast<int32_t>(knob.height), setup_.layer + 1);
   setup_result_ = 1;
 }
 
@@ -172,13 +142,13 @@ void qnTaskCtrlSlider::UpdateKnob(bool move_button) {
 void qnTaskCtrlSlider::MoveKnobButton(bool withdraw) {
   if (knob_button_ < 0) return;
   if (withdraw) {
-    ToInput(kInputMsgSetReceiverRect, knob_button_, 0);
+    qn::AskInputTask(*this, kInputMsgSetReceiverRect, knob_button_, 0);
     return;
   }
   const int32_t x = setup_.track[0] + (vertical_ ? 0 : knob_position_);
   const int32_t y = setup_.track[1] + (vertical_ ? knob_position_ : 0);
   int32_t rect[4] = {x, y, x + knob_info_.width, y + knob_info_.height};
-  ToInput(kInputMsgSetReceiverRect, knob_button_, TaskParam(rect));
+  qn::AskInputTask(*this, kInputMsgSetReceiverRect, knob_button_, TaskParam(rect));
 }
 
 void qnTaskCtrlSlider::SetKnobFrame(uint32_t frame) {
@@ -193,22 +163,11 @@ void qnTaskCtrlSlider::SetKnobFrame(uint32_t frame) {
   Send(id(), setup_.image_list, kImageListMsgUpdateLayer, setup_.layer, TaskParam(&layer_), 0, &ignored);
 }
 
-void qnTaskCtrlSlider::Notify() {
-  if (!parent()) return;
-  intptr_t ignored = 0;
-  Send(id(), parent()->id(), kTaskMsgControlValue, 0, value_, 0, &ignored);
-}
-
-void qnTaskCtrlSlider::Refuse(int32_t sender) {
-  intptr_t ignored = 0;
-  Send(id(), sender, kButtonMsgTakeResult, 0, 1, 0, &ignored);
-}
-
 bool qnTaskCtrlSlider::TakesEvent(int32_t sender, int32_t button) {
   intptr_t bits = 0;
   if (button >= 0) Send(id(), button, kButtonMsgEventBits, 0, 0, 0, &bits);
   if (!(bits & kMouseEventBit) || (button != knob_button_ && button != track_button_) || button < 0) {
-    Refuse(sender);
+    qn::RefuseButtonEvent(*this, sender);
     return false;
   }
   return true;
@@ -236,14 +195,14 @@ void qnTaskCtrlSlider::Press(int32_t sender, int32_t button, intptr_t p2) {
   value_ = PosToValue();
   ValueToPos();
   UpdateKnob(true);
-  Notify();
+  qn::NotifyControlParent(*this, kTaskMsgControlValue, value_);
 }
 
 void qnTaskCtrlSlider::Release(int32_t sender, int32_t button, intptr_t p2) {
   if (!TakesEvent(sender, button)) return;
   if (button != knob_button_ || p2 != 0) return;
   SetKnobFrame(kKnobNormalFrame);
-  ToInput(kInputMsgClearHover, 0, 0);
+  qn::AskInputTask(*this, kInputMsgClearHover, 0, 0);
   dragging_ = 0;
   MoveKnobButton(false);
   value_ = PosToValue();
@@ -259,7 +218,7 @@ void qnTaskCtrlSlider::Drag(const int32_t* point) {
   const int32_t before = value_;
   value_ = PosToValue();
   UpdateKnob(false);
-  if (value_ != before) Notify();
+  if (value_ != before) qn::NotifyControlParent(*this, kTaskMsgControlValue, value_);
 }
 
 intptr_t qnTaskCtrlSlider::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t /*p3*/,
@@ -272,7 +231,7 @@ intptr_t qnTaskCtrlSlider::HandleMessage(int32_t sender, int32_t type, intptr_t 
       if (p1 >= 0 && p1 == knob_button_) {
         SetKnobFrame(p2 ? kKnobHoverFrame : kKnobNormalFrame);
       } else if (p1 < 0 || p1 != track_button_) {
-        Refuse(sender);
+        qn::RefuseButtonEvent(*this, sender);
       }
       return 0;
     case kSliderMsgSetup:
@@ -300,7 +259,7 @@ intptr_t qnTaskCtrlSlider::HandleMessage(int32_t sender, int32_t type, intptr_t 
       value_ = static_cast<int32_t>(p2);
       ValueToPos();
       UpdateKnob(true);
-      Notify();
+      qn::NotifyControlParent(*this, kTaskMsgControlValue, value_);
       return 0;
     case kSliderMsgOrientation: *out = vertical_; return 0;
     default: return 1;

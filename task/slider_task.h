@@ -37,15 +37,12 @@ class qnTaskCtrlSlider : public qnTaskBase {
   // Drops the picture, the knob layer and the buttons of the last setup.
   void ReleaseResources();
   void DeleteButtons();
-  int32_t CreateButton();
-  void RegisterButton(int32_t button, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t priority);
   void Press(int32_t sender, int32_t button, intptr_t p2);
   void Release(int32_t sender, int32_t button, intptr_t p2);
   void Drag(const int32_t* point);
   // False (after refusing the event to the sender) unless the last event came
   // from the mouse and the button is one of ours.
   bool TakesEvent(int32_t sender, int32_t button);
-  void Refuse(int32_t sender);
   int32_t LimitPosition(int64_t position) const;
   int64_t ValueSpan() const;
   int32_t PosToValue() const;
@@ -53,8 +50,6 @@ class qnTaskCtrlSlider : public qnTaskBase {
   void UpdateKnob(bool move_button);
   void MoveKnobButton(bool withdraw);
   void SetKnobFrame(uint32_t frame);
-  void Notify();
-  intptr_t ToInput(int32_t type, intptr_t p1, intptr_t p2);
   void CursorPosition(int32_t* x, int32_t* y);
 
   qnSliderSetup setup_{};
