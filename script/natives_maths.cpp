@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/geometry_vector.h"
+#include "script/float_natives.h"
 #include "script/natives_common.h"
 #include "script/script_float.h"
 #include "script/script_maths.h"
@@ -16,66 +17,8 @@
 namespace qn {
 namespace {
 
-constexpr float kPi = 3.1415927f;
 // Far more keys than any motion has; a larger count is refused unread.
 constexpr uint32_t kMaxSplineKeys = 65536;
-
-int32_t PushFloat(uint32_t* result, float value) {
-  *result = FloatBits(value);
-  return kScriptPushContinue;
-}
-
-// Natives of one float argument and a float result.
-template <float (*kFunction)(float)>
-int32_t UnaryFloatNative(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
-  return PushFloat(result, kFunction(AsFloat(args[0])));
-}
-template <float (*kFunction)(float, float)>
-int32_t BinaryFloatNative(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
-  return PushFloat(result, kFunction(AsFloat(args[0]), AsFloat(args[1])));
-}
-
-float Sin(float x) { return std::sin(x); }
-float Cos(float x) { return std::cos(x); }
-float Tan(float x) { return std::tan(x); }
-float Asin(float x) { return std::asin(x); }
-float Acos(float x) { return std::acos(x); }
-float Atan(float x) { return std::atan(x); }
-float Ceil(float x) { return std::ceil(x); }
-float Fabs(float x) { return std::fabs(x); }
-float Floor(float x) { return std::floor(x); }
-float Sqrt(float x) { return std::sqrt(x); }
-float Log10(float x) { return std::log10(x); }
-float Fmod(float a, float b) { return std::fmod(a, b); }
-float Pow(float a, float b) { return std::pow(a, b); }
-float Atan2(float y, float x) { return std::atan2(y, x); }
-float DegreesToRadians(float degrees) { return degrees * kPi / 180.0f; }
-float RadiansToDegrees(float radians) { return radians * 180.0f / kPi; }
-
-// 64 (int): the absolute value; the most negative value stays itself, as
-// the machine's two's-complement arithmetic has it.
-int32_t NativeAbsInt(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
-  const uint32_t v = args[0];
-  *result = Signed(v) < 0 ? 0u - v : v;
-  return kScriptPushContinue;
-}
-
-// 318 (a, b, t0, t1, t): a up to t0, b from t1, linear in between.
-int32_t NativeLerpClamped(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
-  return PushFloat(result, InterpolateClamped(AsFloat(args[0]), AsFloat(args[1]), AsFloat(args[2]), AsFloat(args[3]),
-                                              AsFloat(args[4])));
-}
-
-// 319 (x): floor(x + 0.5) as an integer, converted as the machine converts.
-int32_t NativeRoundToInt(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
-  *result = FloatToScriptInt(std::floor(AsFloat(args[0]) + 0.5f));
-  return kScriptPushContinue;
-}
-
-// 321 (x, period): the triangle wave.
-int32_t NativeTriangleWave(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
-  return PushFloat(result, TriangleWave(AsFloat(args[0]), AsFloat(args[1])));
-}
 
 // 320 (address of n keys, n): the spline coefficients, in place.
 int32_t NativeSpline(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
@@ -136,20 +79,20 @@ int32_t NativeVec4Transform(qnScriptVm* vm, void*, const uint32_t* args, uint32_
 }  // namespace
 
 void RegisterMathNatives(qnScriptNative* table) {
-  table[50] = UnaryFloatNative<Sin>;
-  table[51] = UnaryFloatNative<Cos>;
-  table[52] = UnaryFloatNative<Tan>;
-  table[53] = UnaryFloatNative<Asin>;
-  table[54] = UnaryFloatNative<Acos>;
-  table[55] = UnaryFloatNative<Atan>;
-  table[56] = UnaryFloatNative<Ceil>;
-  table[57] = UnaryFloatNative<Fabs>;
-  table[58] = UnaryFloatNative<Floor>;
-  table[59] = BinaryFloatNative<Fmod>;
-  table[60] = UnaryFloatNative<Sqrt>;
-  table[61] = BinaryFloatNative<Pow>;
-  table[62] = UnaryFloatNative<DegreesToRadians>;
-  table[63] = UnaryFloatNative<RadiansToDegrees>;
+  table[50] = UnaryFloatNative<float_maths::Sin>;
+  table[51] = UnaryFloatNative<float_maths::Cos>;
+  table[52] = UnaryFloatNative<float_maths::Tan>;
+  table[53] = UnaryFloatNative<float_maths::Asin>;
+  table[54] = UnaryFloatNative<float_maths::Acos>;
+  table[55] = UnaryFloatNative<float_maths::Atan>;
+  table[56] = UnaryFloatNative<float_maths::Ceil>;
+  table[57] = UnaryFloatNative<float_maths::Fabs>;
+  table[58] = UnaryFloatNative<float_maths::Floor>;
+  table[59] = BinaryFloatNative<float_maths::Fmod>;
+  table[60] = UnaryFloatNative<float_maths::Sqrt>;
+  table[61] = BinaryFloatNative<float_maths::Pow>;
+  table[62] = UnaryFloatNative<float_maths::DegreesToRadians>;
+  table[63] = UnaryFloatNative<float_maths::RadiansToDegrees>;
   table[64] = NativeAbsInt;
   table[318] = NativeLerpClamped;
   table[319] = NativeRoundToInt;
@@ -162,8 +105,8 @@ void RegisterMathNatives(qnScriptNative* table) {
   table[356] = Vec4MeasureNative<Vec4LengthSq>;
   table[357] = NativeVec4Scale;
   table[358] = NativeVec4Transform;
-  table[397] = BinaryFloatNative<Atan2>;
-  table[461] = UnaryFloatNative<Log10>;
+  table[397] = BinaryFloatNative<float_maths::Atan2>;
+  table[461] = UnaryFloatNative<float_maths::Log10>;
 }
 
 }  // namespace qn

@@ -13,6 +13,7 @@
 #include "graphics/geometry_vector.h"
 #include "graphics/matrix_ops.h"
 #include "graphics/screen.h"
+#include "script/float_natives.h"
 #include "script/particle_task.h"
 #include "script/script_float.h"
 #include "script/script_maths.h"
@@ -24,45 +25,14 @@ namespace particle {
 
 using Quad = qnTaskParticle::Quad;
 
-constexpr float kPi = 3.1415927f;
-
 qnTaskParticle* Host(void* host) { return static_cast<qnTaskParticle*>(host); }
 
-int32_t PushFloat(uint32_t* result, float value) {
-  *result = FloatBits(value);
-  return kScriptPushContinue;
-}
 int32_t PushInt(uint32_t* result, int32_t value) {
   *result = uint32_t(value);
   return kScriptPushContinue;
 }
 float Arg(const uint32_t* args, int i) { return AsFloat(args[i]); }
 void WriteFloat(qnScriptVm* vm, uint32_t address, float value) { vm->WriteRange(address, &value, 4); }
-
-template <float (*kFunction)(float)>
-int32_t Unary(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
-  return PushFloat(result, kFunction(Arg(args, 0)));
-}
-template <float (*kFunction)(float, float)>
-int32_t Binary(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
-  return PushFloat(result, kFunction(Arg(args, 0), Arg(args, 1)));
-}
-float Sin(float x) { return std::sin(x); }
-float Cos(float x) { return std::cos(x); }
-float Tan(float x) { return std::tan(x); }
-float Asin(float x) { return std::asin(x); }
-float Acos(float x) { return std::acos(x); }
-float Atan(float x) { return std::atan(x); }
-float Atan2(float y, float x) { return std::atan2(y, x); }
-float Ceil(float x) { return std::ceil(x); }
-float Fabs(float x) { return std::fabs(x); }
-float Floor(float x) { return std::floor(x); }
-float Fmod(float x, float y) { return std::fmod(x, y); }
-float Sqrt(float x) { return std::sqrt(x); }
-float Pow(float x, float y) { return std::pow(x, y); }
-float Radians(float degrees) { return degrees * kPi / 180.0f; }
-float Degrees(float radians) { return radians * 180.0f / kPi; }
-float Wave(float x, float period) { return TriangleWave(x, period); }
 
 // 0 (text): expanded into the shared text buffer; nothing here reads it.
 int32_t NativeFormatText(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*) {
@@ -99,13 +69,6 @@ int32_t NativeScreenSize(qnScriptVm* vm, void* host, const uint32_t* args, uint3
   vm->WriteRange(args[1], &h, 4);
   return kScriptContinue;
 }
-// 21 (n): integer absolute value (the most negative value stays as it is).
-int32_t NativeIntAbs(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
-  const uint32_t n = args[0];
-  *result = int32_t(n) < 0 ? 0u - n : n;
-  return kScriptPushContinue;
-}
-
 // 22 - 26: a vertex array (4 vertices of 28 bytes) changed in place.
 template <typename Change>
 int32_t ChangeVertexArray(qnScriptVm* vm, uint32_t address, Change change) {
@@ -232,17 +195,6 @@ int32_t NativeSetFlag(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) 
 int32_t NativeLastIndex(qnScriptVm*, void* host, const uint32_t*, uint32_t* result) {
   return PushInt(result, int32_t(Host(host)->count()) - 1);
 }
-// 41 (A, B, S, E, t): A before S, B from E, the straight line between.
-int32_t NativeLerpClamped(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
-  const float a = Arg(args, 0), b = Arg(args, 1), s = Arg(args, 2), e = Arg(args, 3), t = Arg(args, 4);
-  if (s >= t) return PushFloat(result, a);
-  if (t >= e) return PushFloat(result, b);
-  return PushFloat(result, a + ((t - s) / (e - s)) * (b - a));
-}
-int32_t NativeRound(qnScriptVm*, void*, const uint32_t* args, uint32_t* result) {
-  *result = FloatToScriptInt(std::floor(Arg(args, 0) + 0.5f));
-  return kScriptPushContinue;
-}
 // 44 / 45: all quads from and to their saved copies.
 int32_t NativeRestoreQuads(qnScriptVm*, void* host, const uint32_t*, uint32_t*) {
   Host(host)->quads() = Host(host)->saved_quads();
@@ -288,57 +240,57 @@ int32_t NativeBlendPreset(qnScriptVm*, void* host, const uint32_t* args, uint32_
 }
 
 constexpr qnScriptNative kTable[kParticleNativeCountVersion2] = {
-    NativeFormatText,           // 0
-    NativeElapsed,              // 1
-    NativePreviousElapsed,      // 2
-    NativeSixtiethsToFrames,    // 3
-    NativeFrameRate,            // 4
-    NativeScreenSize,           // 5
-    Unary<Sin>,                 // 6
-    Unary<Cos>,                 // 7
-    Unary<Tan>,                 // 8
-    Unary<Asin>,                // 9
-    Unary<Acos>,                // 10
-    Unary<Atan>,                // 11
-    Binary<Atan2>,              // 12
-    Unary<Ceil>,                // 13
-    Unary<Fabs>,                // 14
-    Unary<Floor>,               // 15
-    Binary<Fmod>,               // 16
-    Unary<Sqrt>,                // 17
-    Binary<Pow>,                // 18
-    Unary<Radians>,             // 19
-    Unary<Degrees>,             // 20
-    NativeIntAbs,               // 21
-    NativeRotate<Vec4RotateX>,  // 22
-    NativeRotate<Vec4RotateY>,  // 23
-    NativeRotate<Vec4RotateZ>,  // 24
-    NativeTranslate,            // 25
-    NativeScale,                // 26
-    NativeSetPosition,          // 27
-    NativeGetPosition,          // 28
-    NativeTextureCoords,        // 29
-    NativeReadQuad,             // 30
-    NativeWriteQuad,            // 31
-    NativeStop,                 // 32
-    NativeRandomInt,            // 33
-    NativeRandomFloat,          // 34
-    NativeUserWords,            // 35
-    NativeCurrentIndex,         // 36
-    NativeDistance,             // 37
-    NativeVisibleRect,          // 38
-    NativeSetFlag,              // 39
-    NativeLastIndex,            // 40
-    NativeLerpClamped,          // 41
-    NativeRound,                // 42
-    Binary<Wave>,               // 43
-    NativeRestoreQuads,         // 44
-    NativeSaveQuads,            // 45
-    NativeTargetId,             // 46
-    NativeTargetVisible,        // 47
-    NativeTargetOrigin,         // 48
-    NativeTargetTranslation,    // 49
-    NativeBlendPreset,          // 50
+    NativeFormatText,                                 // 0
+    NativeElapsed,                                    // 1
+    NativePreviousElapsed,                            // 2
+    NativeSixtiethsToFrames,                          // 3
+    NativeFrameRate,                                  // 4
+    NativeScreenSize,                                 // 5
+    UnaryFloatNative<float_maths::Sin>,               // 6
+    UnaryFloatNative<float_maths::Cos>,               // 7
+    UnaryFloatNative<float_maths::Tan>,               // 8
+    UnaryFloatNative<float_maths::Asin>,              // 9
+    UnaryFloatNative<float_maths::Acos>,              // 10
+    UnaryFloatNative<float_maths::Atan>,              // 11
+    BinaryFloatNative<float_maths::Atan2>,            // 12
+    UnaryFloatNative<float_maths::Ceil>,              // 13
+    UnaryFloatNative<float_maths::Fabs>,              // 14
+    UnaryFloatNative<float_maths::Floor>,             // 15
+    BinaryFloatNative<float_maths::Fmod>,             // 16
+    UnaryFloatNative<float_maths::Sqrt>,              // 17
+    BinaryFloatNative<float_maths::Pow>,              // 18
+    UnaryFloatNative<float_maths::DegreesToRadians>,  // 19
+    UnaryFloatNative<float_maths::RadiansToDegrees>,  // 20
+    NativeAbsInt,                                     // 21
+    NativeRotate<Vec4RotateX>,                        // 22
+    NativeRotate<Vec4RotateY>,                        // 23
+    NativeRotate<Vec4RotateZ>,                        // 24
+    NativeTranslate,                                  // 25
+    NativeScale,                                      // 26
+    NativeSetPosition,                                // 27
+    NativeGetPosition,                                // 28
+    NativeTextureCoords,                              // 29
+    NativeReadQuad,                                   // 30
+    NativeWriteQuad,                                  // 31
+    NativeStop,                                       // 32
+    NativeRandomInt,                                  // 33
+    NativeRandomFloat,                                // 34
+    NativeUserWords,                                  // 35
+    NativeCurrentIndex,                               // 36
+    NativeDistance,                                   // 37
+    NativeVisibleRect,                                // 38
+    NativeSetFlag,                                    // 39
+    NativeLastIndex,                                  // 40
+    NativeLerpClamped,                                // 41
+    NativeRoundToInt,                                 // 42
+    NativeTriangleWave,                               // 43
+    NativeRestoreQuads,                               // 44
+    NativeSaveQuads,                                  // 45
+    NativeTargetId,                                   // 46
+    NativeTargetVisible,                              // 47
+    NativeTargetOrigin,                               // 48
+    NativeTargetTranslation,                          // 49
+    NativeBlendPreset,                                // 50
 };
 
 }  // namespace particle
