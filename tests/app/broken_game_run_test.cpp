@@ -115,7 +115,7 @@ TEST(BrokenGameRun, AnArchiveThatCannotBeMountedIsNamed) {
 
 // Loads the picture "bg" (native 111) and the music "bgm01" on channel 0
 // (native 155), then quits.
-constexpr const char* kLoadPictureAndSound = R"(
+const std::string kLoadPictureAndSound = std::string(R"(
   .string 32 "bg"
   .string 48 "bgm01"
   push 32
@@ -128,12 +128,7 @@ constexpr const char* kLoadPictureAndSound = R"(
   native 155 16
   popto G4
   native 65 0
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
-)";
+)") + qvrtest::kQuitWithoutAsking;
 
 struct MediaCase {
   const char* name;

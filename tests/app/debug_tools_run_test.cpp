@@ -27,7 +27,7 @@ namespace {
 // Data: G4 the scene list, G8 this task, G12 the message list, G16 the
 // debug view, G20 a variable read back, G24 1 once the scene came, G128 the event record (sender, code,
 // p1, p2), G160 the string variable read back, G600 a graphics record.
-constexpr const char* kDebugToolsStartScript = R"(
+const std::string kDebugToolsStartScript = std::string(R"(
 .globals 1024
 .string 32 "SCENES"
 .string 48 "scene02"
@@ -105,12 +105,7 @@ check:
   jz @wait
   eq G24 1
   jz @wait
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
-)";
+)") + qvrtest::kQuitWithoutAsking;
 
 TEST(DebugToolsRun, AnEditedVariableAndAChosenSceneReachTheScript) {
   qvrtest::TempDir dir;

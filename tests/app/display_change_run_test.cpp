@@ -27,6 +27,7 @@
 #include "task/task_base.h"
 #include "task/task_factory.h"
 #include "task/task_numbers.h"
+#include "tests/app/headless_game.h"
 #include "tests/support/qns_assemble_checked.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/settings_xml.h"
@@ -57,7 +58,7 @@ class DisplayListener : public qnTaskBase {
 // Makes the listener below itself, then waits; only the listener's event
 // with the number 17 reaches the quit (native 9 with 0: no question).
 // Event record at G64: sender, code, p1, p2.
-constexpr const char* kStartScript = R"(
+const std::string kStartScript = std::string(R"(
   .globals 128
   .string 32 "LISTENER"
   native 68 0   ; this task
@@ -77,12 +78,7 @@ wait:
   jz @wait
   eq G76 17          ; the display change
   jz @wait
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
-)";
+)") + qvrtest::kQuitWithoutAsking;
 
 TEST(DisplayChangeRun, MinimisedFullScreenGameTellsItsScriptOfTheDisplayChange) {
   qvrtest::TempDir dir;

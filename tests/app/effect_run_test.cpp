@@ -24,7 +24,7 @@ namespace {
 
 // Data: G4 the image plane, G8 red, G12 blue, G16 the rule picture, G20 the
 // effect task; 1024 the wipe block, 1100 the fade block.
-constexpr const char* kTransitionScript = R"(
+const std::string kTransitionScript = std::string(R"(
 .globals 2048
 .stack 256
 .string 32 "PLANE"
@@ -131,12 +131,7 @@ fade:
   jnz @fade
   native 65 0
   native 65 0
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
-)";
+)") + qvrtest::kQuitWithoutAsking;
 
 // The mean 0xRRGGBB of the middle 64 x 64 pixels of a frame dump; -1 when
 // the file is not one.

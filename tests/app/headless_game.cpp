@@ -87,6 +87,17 @@ HeadlessRun RunHeadlessQvr(const TempDir& dir, const std::string& env, int timeo
   return CollectRun(dir, std::system(command.c_str()));
 }
 
+ChildOptions HeadlessChildOptions(const TempDir& dir, const std::string& msgbox_answer, bool dump_frames) {
+  ChildOptions options;
+  options.argv = {QVR_BINARY_PATH};
+  options.working_dir = dir.Join("game");
+  options.output_path = dir.Join("log.txt");
+  options.unset_prefixes = {"QVR_", "XDG_"};
+  options.set = {{"HOME", dir.Join("home")}, {"QVR_HEADLESS", "1"}, {"QVR_MSGBOX_ANSWER", msgbox_answer}};
+  if (dump_frames) options.set.emplace_back("QVR_FRAME_DIR", dir.Join("frames"));
+  return options;
+}
+
 ::testing::AssertionResult ExitedCleanly(const HeadlessRun& run) {
   if (run.status == -1) return ::testing::AssertionFailure() << "qvr could not be started";
   if ((run.status & 0x7F) != 0)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,6 +31,16 @@ XmlKeys SmallGameKeys(const std::string& title, const XmlKeys& extra = {});
 // frame's time per frame, so every stage of an effect shows whatever the
 // machine's load.
 XmlKeys TiledScreenKeys();
+
+// The end of a self-ending start script: quit at once (native 9 with 0 does
+// not ask), then idle while the quit travels to the window.
+inline constexpr const char* kQuitWithoutAsking = R"(
+  push 0
+  native 9 4
+idle:
+  native 65 0
+  jmp @idle
+)";
 
 // Archive entries taken as they are, not assembled.
 using RawFiles = std::map<std::string, std::vector<uint8_t>>;
@@ -62,6 +73,12 @@ HeadlessRun CollectRun(const TempDir& dir, int status);
 // and killed 5 s later.
 HeadlessRun RunHeadlessQvr(const TempDir& dir, const std::string& env, int timeout_seconds = 60,
                            bool dump_frames = true, const std::string& binary = "");
+
+// The same start of the build's qvr, as a child that the test steers itself
+// (a signal, a wait for a line of its log): none of the test's own QVR_ and
+// XDG_ settings, every message box answered `msgbox_answer`, and every frame
+// dumped to dir/frames when `dump_frames`. CollectRun reads what it left.
+ChildOptions HeadlessChildOptions(const TempDir& dir, const std::string& msgbox_answer, bool dump_frames = true);
 
 // Whether the run ended by a normal exit with status 0: the low seven bits
 // of a wait status are the signal, the next byte the exit code.

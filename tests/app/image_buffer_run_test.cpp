@@ -25,7 +25,7 @@
 namespace {
 
 // Data: G4 the image plane, G8 the composed picture.
-constexpr const char* kComposeScript = R"(
+const std::string kComposeScript = std::string(R"(
 .globals 2048
 .stack 256
 .string 32 "PLANE"
@@ -65,12 +65,7 @@ wait:
   native 65 0
   predec G12
   jnz @wait
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
-)";
+)") + qvrtest::kQuitWithoutAsking;
 
 TEST(ImageBufferRun, ComposedAndInvertedPictureShowsOnThePlane) {
   qvrtest::TempDir dir;

@@ -131,12 +131,8 @@ std::string StartScript() {
   jz @idle
   push G8
   native 295 4
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
 )";
+  s += qvrtest::kQuitWithoutAsking;
   return s;
 }
 

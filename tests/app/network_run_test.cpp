@@ -81,12 +81,7 @@ wait_leave:
   push G4
   native 175 4
   drop
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
-)";
+)" + qvrtest::kQuitWithoutAsking;
 }
 
 std::string GuestScript() {
@@ -140,12 +135,7 @@ wait_chat:
   push G4
   native 175 4
   drop
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
-)";
+)" + qvrtest::kQuitWithoutAsking;
 }
 
 // A UDP port free a moment ago.

@@ -34,6 +34,7 @@
 namespace {
 
 using RunResult = qvrtest::HeadlessRun;
+using qvrtest::kQuitWithoutAsking;
 using qvrtest::RawFiles;
 
 // Writes the game folder (startup.xml with `extra_keys` after the small
@@ -64,16 +65,6 @@ void ExpectEndedByTheScript(const RunResult& run) {
 }
 
 constexpr const char* kSelfQuitEnv = "QVR_MSGBOX_ANSWER=no";
-
-// The end of the self-ending start scripts: quit at once (native 9 with 0
-// does not ask), then idle while the quit travels to the window.
-constexpr const char* kQuitWithoutAsking = R"(
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
-)";
 
 constexpr const char* kIdleStartScript = R"(
   .string 32 "CHILD"
@@ -483,18 +474,9 @@ TEST(QvrRun, TerminationSignalEndsTheRunCleanlyWithoutAsking) {
     SCOPED_TRACE(signal_number);
     qvrtest::TempDir dir;
     WriteGame(dir, {{"START.QNS", kIdleStartScript}}, {});
-    qvrtest::ChildOptions options;
-    options.argv = {QVR_BINARY_PATH};
-    options.working_dir = dir.Join("game");
-    options.output_path = dir.Join("log.txt");
-    options.unset_prefixes = {"QVR_", "XDG_"};
-    options.set = {{"HOME", dir.Join("home")},
-                   {"QVR_HEADLESS", "1"},
-                   {"QVR_MSGBOX_ANSWER", "no"},
-                   {"QVR_FRAME_DIR", dir.Join("frames")}};
     qvrtest::ChildProcess qvr;
     std::string error;
-    ASSERT_TRUE(qvr.Start(options, &error)) << error;
+    ASSERT_TRUE(qvr.Start(qvrtest::HeadlessChildOptions(dir, "no"), &error)) << error;
     // The game runs once its first frame is out.
     const std::filesystem::path first = dir.Join("frames") + "/frame_000001.bmp";
     for (int i = 0; i < 3000 && !std::filesystem::exists(first) && qvr.Running(); ++i) usleep(10000);
@@ -526,15 +508,9 @@ top:
   jmp @top
 )";
   WriteGame(dir, {{"START.QNS", kRunaway}}, {});
-  qvrtest::ChildOptions options;
-  options.argv = {QVR_BINARY_PATH};
-  options.working_dir = dir.Join("game");
-  options.output_path = dir.Join("log.txt");
-  options.unset_prefixes = {"QVR_", "XDG_"};
-  options.set = {{"HOME", dir.Join("home")}, {"QVR_HEADLESS", "1"}, {"QVR_MSGBOX_ANSWER", "yes"}};
   qvrtest::ChildProcess qvr;
   std::string error;
-  ASSERT_TRUE(qvr.Start(options, &error)) << error;
+  ASSERT_TRUE(qvr.Start(qvrtest::HeadlessChildOptions(dir, "yes", false), &error)) << error;
   // Start-up under the sanitizers takes a few seconds; from the answer on,
   // the end takes a frame or two. A run still going after the bounds is
   // killed, which the status shows.

@@ -55,19 +55,6 @@ frames:
 )") + RunawayScript(false);
 }
 
-qvrtest::ChildOptions RunOptions(const qvrtest::TempDir& dir, const char* answer) {
-  qvrtest::ChildOptions options;
-  options.argv = {QVR_BINARY_PATH};
-  options.working_dir = dir.Join("game");
-  options.output_path = dir.Join("log.txt");
-  options.unset_prefixes = {"QVR_", "XDG_"};
-  options.set = {{"HOME", dir.Join("home")},
-                 {"QVR_HEADLESS", "1"},
-                 {"QVR_MSGBOX_ANSWER", answer},
-                 {"QVR_FRAME_DIR", dir.Join("frames")}};
-  return options;
-}
-
 bool SetupWritten(const qvrtest::TempDir& dir) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Join("home"))) {
     if (entry.path().filename() == "setup.xml") return true;
@@ -80,7 +67,7 @@ TEST(RunawayScriptRun, ACloseAfterTheDebugRefreshEndsIt) {
   qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("runaway"), {{"START.QNS", RunawayScript(true)}});
   qvrtest::ChildProcess qvr;
   std::string error;
-  ASSERT_TRUE(qvr.Start(RunOptions(dir, "yes"), &error)) << error;
+  ASSERT_TRUE(qvr.Start(qvrtest::HeadlessChildOptions(dir, "yes"), &error)) << error;
   // The question is answered once the window's thread reads the close; a
   // thread stuck behind the engine never does.
   const auto answered = [&] {
@@ -110,7 +97,7 @@ TEST(RunawayScriptRun, OneTerminationSignalEndsItAndKeepsTheSettings) {
     qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("runaway"), {{"START.QNS", FramesThenRunawayScript()}});
     qvrtest::ChildProcess qvr;
     std::string error;
-    ASSERT_TRUE(qvr.Start(RunOptions(dir, "no"), &error)) << error;
+    ASSERT_TRUE(qvr.Start(qvrtest::HeadlessChildOptions(dir, "no"), &error)) << error;
     const std::filesystem::path first = dir.Join("frames") + "/frame_000001.bmp";
     for (int i = 0; i < 3000 && !std::filesystem::exists(first) && qvr.Running(); ++i) usleep(10000);
     ASSERT_TRUE(std::filesystem::exists(first));

@@ -33,7 +33,7 @@ constexpr int kWindowLeft = 150, kWindowTop = 150, kWindowRight = 270, kWindowBo
 
 // Data: G4 the background, G8 the plane that shows the window, G12 the view,
 // G16 the message window, G20 a frame count, G24 an answer; 1536 the window's 188-byte set-up block.
-constexpr const char* kViewScript = R"(
+const std::string kViewScript = std::string(R"(
 .globals 4096
 .stack 256
 .string 32 "BACKGROUND"
@@ -196,12 +196,7 @@ moved:
   native 65 0
   predec G20
   jnz @moved
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
-)";
+)") + qvrtest::kQuitWithoutAsking;
 
 struct ScreenPoint {
   double x, y;
