@@ -17,6 +17,9 @@
 //   other members: CreatePlayer(joiner), once the joiner has linked to them
 // When a member leaves or goes silent past the link time-out: DestroyPlayer
 // on every other member; when it was the host, HostMigrate(new host) follows.
+// A link that sends more than a peer can hold of datagrams it cannot yet
+// deliver (fragments never completed) is dropped the same way, with a line
+// on stderr.
 #pragma once
 
 #include <array>

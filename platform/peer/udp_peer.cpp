@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -31,8 +32,15 @@ constexpr uint8_t kDataChannel = 1;
 constexpr size_t kChannels = 2;
 // Link slots: every player, and a few joiners being admitted or refused.
 constexpr size_t kMaxLinks = kPeerMaxPlayers + 8;
-// Datagrams posted by callers and not yet handed to ENet.
+// Datagrams posted by callers and not yet handed to ENet, each counted with
+// its record, so that many tiny ones (acknowledgements) are bounded too.
 constexpr size_t kMaxPostedBytes = 64u << 20;
+// What one link may hold in datagrams that are incomplete or wait for an
+// earlier one, before the transport refuses its every further message.
+constexpr size_t kMaxWaitingBytes = 4 * kPeerMaxDatagram;
+// Received events held before the handler is called: beyond this the
+// handler takes them at once rather than after the whole service pass.
+constexpr size_t kMaxHeldBytes = 4 * kPeerMaxDatagram;
 // The longest the service thread sleeps: the transport's own timers (pings,
 // resends, time-outs) run at least this often. A posted command or a
 // datagram wakes it at once.
@@ -182,11 +190,12 @@ class UdpPeer final : public Peer {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!host_ || own_id_ == 0 || size > kPeerMaxDatagram || (size && !data)) return false;
     if (player != own_id_ && roster_.find(player) == roster_.end()) return false;
-    if (posted_bytes_ + size > kMaxPostedBytes) return false;
+    const size_t cost = size + sizeof(Posted);
+    if (posted_bytes_ + cost > kMaxPostedBytes) return false;
     Posted post;
     post.player = player;
     post.bytes.assign(data, data + size);
-    posted_bytes_ += size;
+    posted_bytes_ += cost;
     commands_.push_back(std::move(post));
     Wake();
     return true;
@@ -261,7 +270,7 @@ class UdpPeer final : public Peer {
     ENetHost* host = enet_host_create(&address, kMaxLinks, kChannels, 0, 0);
     if (!host) return nullptr;
     host->maximumPacketSize = kPeerMaxDatagram;
-    host->maximumWaitingData = 4 * kPeerMaxDatagram;
+    host->maximumWaitingData = kMaxWaitingBytes;
     host->intercept = Intercept;
     enet_socket_set_option(host->socket, ENET_SOCKOPT_BROADCAST, 1);
     bound_port_ = host->address.port;
@@ -310,7 +319,10 @@ class UdpPeer final : public Peer {
     return true;
   }
 
-  void Hold(HeldEvent event) { held_.push_back(std::move(event)); }
+  void Hold(HeldEvent event) {
+    held_bytes_ += event.data.size();
+    held_.push_back(std::move(event));
+  }
 
   void Serve() {
     t_serving = this;
@@ -321,8 +333,10 @@ class UdpPeer final : public Peer {
       int got = enet_host_service(host_, &event, 0);
       while (got > 0) {
         OnEnetEvent(event);
+        if (held_bytes_ >= kMaxHeldBytes) Dispatch();
         got = enet_host_check_events(host_, &event);
       }
+      DropStuckLinks();
       EnumerationTick();
       DropLinksThatNeverJoined();
       Dispatch();
@@ -338,6 +352,7 @@ class UdpPeer final : public Peer {
     if (held_.empty()) return;
     std::vector<HeldEvent> events;
     events.swap(held_);
+    held_bytes_ = 0;
     for (const HeldEvent& held : events) Raise(held);
   }
 
@@ -647,6 +662,28 @@ class UdpPeer final : public Peer {
     Hold(HeldEvent(PeerEvent::Kind::kHostMigrate, next));
   }
 
+  // The transport takes nothing more from a link once what it holds for it
+  // reaches the waiting limit, and frees a datagram that lost a fragment
+  // only when a later one completes, which it then can no longer take. A
+  // flood of large datagrams, some cut short, brings a link there; it would
+  // stay up, answering pings, and never deliver again. Such a link is
+  // dropped as a silent one is, with its player, and the drop is told.
+  void DropStuckLinks() {
+    std::vector<ENetPeer*> stuck;
+    for (const auto& [link, state] : links_)
+      if (link->totalWaitingData >= host_->maximumWaitingData) stuck.push_back(link);
+    for (ENetPeer* link : stuck) {
+      const auto it = links_.find(link);
+      if (it == links_.end()) continue;  // a failed join dropped every link
+      std::fprintf(stderr,
+                   "qvr: network: dropped the link to player %u: it holds %zu bytes of datagrams it cannot "
+                   "complete (the limit is %zu)\n",
+                   it->second.id, static_cast<size_t>(link->totalWaitingData), kMaxWaitingBytes);
+      OnLinkLost(link);
+      enet_peer_disconnect_now(link, 0);
+    }
+  }
+
   // An incoming link is admitted by a join (host) or a hello the host has
   // announced (member). One that is neither by the deadline is reset, which
   // frees its slot at once; the transport raises nothing for it, and no
@@ -719,6 +756,7 @@ class UdpPeer final : public Peer {
     awaiting_.clear();
     welcome_members_.clear();
     held_.clear();
+    held_bytes_ = 0;
     is_host_ = joining_ = enumerating_ = false;
     join_link_ = nullptr;
     joined_host_id_ = welcome_id_ = 0;
@@ -756,6 +794,7 @@ class UdpPeer final : public Peer {
   std::map<ENetPeer*, Link> links_;
   std::set<uint32_t> announced_;  // joiners the host said will link here
   std::vector<HeldEvent> held_;
+  size_t held_bytes_ = 0;
   bool joining_ = false;
   ENetPeer* join_link_ = nullptr;
   uint32_t joined_host_id_ = 0;
