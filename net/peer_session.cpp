@@ -188,19 +188,25 @@ int qnPeerSession::Send(uint32_t target, uint32_t type, const void* data, uint32
   std::lock_guard<std::recursive_mutex> lock(lock_);
   if (!peer_) return 0;
   const uint32_t now = environment_.now_ms();
+  const size_t packet_size = size_t{size} + kNetPacketHeaderSize;
+  auto has_room = [&](const Player& player) {
+    return player.outgoing.size() < kMaxQueuedPerPlayer &&
+           player.outgoing_bytes + packet_size <= kMaxQueuedBytesPerPlayer;
+  };
   auto queue = [&](Player& player) {
     player.outgoing.push_back(
         QueueEntry{now, sequence_, BuildNetPacket(type, sequence_, static_cast<const uint8_t*>(data), size)});
+    player.outgoing_bytes += packet_size;
     ++sequence_;
   };
   if (target != 0) {
     const auto it = players_.find(target);
-    if (it == players_.end() || it->second.outgoing.size() >= kMaxQueuedPerPlayer) return 0;
+    if (it == players_.end() || !has_room(it->second)) return 0;
     queue(it->second);
     return 1;
   }
   for (const auto& [id, player] : players_)
-    if (player.outgoing.size() >= kMaxQueuedPerPlayer) return 0;
+    if (!has_room(player)) return 0;
   for (auto& [id, player] : players_) queue(player);
   return 1;
 }
@@ -220,6 +226,7 @@ void qnPeerSession::Pump() {
     if (!player.sent.empty() || player.outgoing.empty()) continue;
     QueueEntry entry = std::move(player.outgoing.front());
     player.outgoing.pop_front();
+    player.outgoing_bytes -= entry.packet.size();
     entry.sent_at = now;
     peer_->SendTo(id, entry.packet.data(), entry.packet.size());
     player.sent.push_back(std::move(entry));

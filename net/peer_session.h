@@ -41,9 +41,11 @@ class qnPeerSession {
   static constexpr uint32_t kResendAfterMs = 3000;
   static constexpr size_t kHostNameSize = 64;
   // Bounds on what peers and scripts can make the session hold: packets
-  // waiting for one player, and acknowledgements due before the next pump
-  // (beyond it a packet is left unacknowledged, so it comes again).
+  // waiting for one player, in count and in bytes (a player that never
+  // acknowledges holds its queue still), and acknowledgements due before the
+  // next pump (beyond it a packet is left unacknowledged, so it comes again).
   static constexpr size_t kMaxQueuedPerPlayer = 16384;
+  static constexpr size_t kMaxQueuedBytesPerPlayer = 16u << 20;
   static constexpr size_t kMaxAcksDue = 4096;
 
   explicit qnPeerSession(Environment environment = DefaultEnvironment());
@@ -70,7 +72,7 @@ class qnPeerSession {
   void ClearSignals();
   // Target 0: every player in the table, the own one too, each with its own
   // sequence number. 0 without a peer, for an unknown target, a payload over
-  // kNetPacketMaxPayload or a full queue.
+  // kNetPacketMaxPayload or a queue without room for the packet.
   int Send(uint32_t target, uint32_t type, const void* data, uint32_t size);
   void Pump();
   int AllQueuesEmpty();
@@ -90,6 +92,7 @@ class qnPeerSession {
     uint32_t last_sequence = 0;
     std::deque<QueueEntry> sent;
     std::deque<QueueEntry> outgoing;
+    size_t outgoing_bytes = 0;  // of the packets in outgoing
   };
   struct AckDue {
     uint32_t player;

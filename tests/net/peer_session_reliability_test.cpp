@@ -305,6 +305,25 @@ TEST_F(Reliability, SendsAreRefusedWithoutAPeerToUnknownPlayersAndBeyondTheLimit
   EXPECT_EQ(Send(alone, 0, 1, "no session"), 0);
 }
 
+// A player that never acknowledges keeps its queue from moving: the queue
+// takes packets of the largest payload up to its size in bytes, not its
+// count, and then refuses even a small one, alone or in a broadcast.
+TEST_F(Reliability, APlayersQueueIsBoundedInBytes) {
+  const std::vector<uint8_t> largest(qn::kNetPacketMaxPayload);
+  const size_t packet = largest.size() + qn::kNetPacketHeaderSize;
+  size_t taken = 0;
+  while (taken < 4 * qnPeerSession::kMaxQueuedBytesPerPlayer / packet &&
+         a_.session().Send(c_.id(), 1, largest.data(), static_cast<uint32_t>(largest.size())) == 1)
+    ++taken;
+  EXPECT_EQ(taken, qnPeerSession::kMaxQueuedBytesPerPlayer / packet);
+  EXPECT_EQ(Send(a_, c_.id(), 1, "x"), 0);
+  EXPECT_EQ(Send(a_, 0, 1, "broadcast"), 0);
+  // Sending the first one makes room for one more of its size.
+  a_.session().Pump();
+  EXPECT_EQ(a_.session().Send(c_.id(), 1, largest.data(), static_cast<uint32_t>(largest.size())), 1);
+  EXPECT_EQ(Send(a_, c_.id(), 1, "x"), 0);
+}
+
 TEST_F(Reliability, APacketTheOwnerCannotTakeIsNotAcknowledgedAndComesAgain) {
   b_.set_accept(false);
   ASSERT_EQ(Send(a_, b_.id(), 1, "later"), 1);
