@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "fuzz/fe_script_fuzz_input.h"
@@ -18,7 +19,7 @@
 namespace {
 
 // Walks the block as the executor does: from line 1 along NextLine, reading
-// every word of every line.
+// every word of every line in turn (and one by its number).
 void WalkBlock(qnFEScriptSource& source, const std::string& block) {
   const int32_t length = source.BlockLength(block.c_str());
   char line[qn::kFEWordSize];
@@ -28,7 +29,9 @@ void WalkBlock(qnFEScriptSource& source, const std::string& block) {
     const qnFELineInfo* info = source.GetLineInfo(block.c_str(), n);
     if (!info) break;
     if (!source.GetBlockLine(block.c_str(), n, line, sizeof line)) break;
-    for (int32_t k = 0; source.GetWordExpanded(line, k, word, sizeof word); ++k) {}
+    size_t at = 0;
+    while (source.NextWordExpanded(line, &at, word, sizeof word)) {}
+    source.GetWordExpanded(line, 1, word, sizeof word);
     qnFEScriptSource::OffsetAfterTwoWords(line);
     // Both branches of an "if" are entered in turn.
     n = (steps % 2 && info->then_target >= 0) ? info->then_target : source.NextLine(block.c_str(), n);
@@ -56,12 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!context.ParseFile("main.fes")) return 0;
   char entry[qn::kFEWordSize];
   for (int32_t n = 0; context.GetPreloadEntry(n, entry, sizeof entry); ++n) {}
+  // Each block once: a header repeated on every line would otherwise walk
+  // the whole of its block again for each line.
+  std::set<std::string> walked;
   for (int32_t i = 0; i < source.LineCount(); ++i) {
     const char* text = source.LineText(i);
     if (text[0] != '#') continue;
     std::string block(text + 1);
     block = block.substr(0, block.find(' '));
-    WalkBlock(source, block);
+    if (walked.insert(block).second) WalkBlock(source, block);
   }
   return 0;
 }

@@ -98,6 +98,12 @@ class qnFEScriptSource {
   int GetWord(const char* text, int32_t k, char* destination, size_t capacity) const;
   // GetWord, then the string-variable references expanded in place.
   int GetWordExpanded(const char* text, int32_t k, char* destination, size_t capacity) const;
+  // The words of a line in turn: *at is where the next one starts (0 for
+  // word 0). Copies and expands it as GetWordExpanded does and moves *at to
+  // the word after it, so reading every word this way scans the line once
+  // (GetWord finds word k from the line's start). 0, with *at left, when no
+  // word starts there or the word does not fit.
+  int NextWordExpanded(const char* text, size_t* at, char* destination, size_t capacity) const;
   // Where word 2 begins (just after the second space); -1 when the text ends first.
   static int32_t OffsetAfterTwoWords(const char* text);
 
@@ -132,6 +138,12 @@ class qnFEScriptSource {
   // line) when it cannot be read.
   bool ReadInclude(const qnFESourceLine& name_line, IncludeState& state, std::vector<qnFESourceLine>& out) const;
   void ReportAt(const qnFELineInfo* at, const std::string& message) const;
+  // Copies the word that starts at `start` of the text (GetWord's forms and
+  // report); the offset just past it, or npos when it does not fit.
+  size_t CopyWordAt(const char* text, size_t start, char* destination, size_t capacity) const;
+  // Expands the copied word in place; false (reported, destination empty)
+  // when the expansion does not fit.
+  bool ExpandWord(const char* text, char* destination, size_t capacity) const;
   // The text with its string-variable references expanded into the
   // destination; false when the result does not fit (destination untouched).
   bool Expand(const char* text, char* destination, size_t capacity) const;

@@ -1,6 +1,7 @@
 // Words of a line, string-variable expansion and error lines.
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 #include "script/string_variables.h"
 #include "uiscript/fe_format.h"
@@ -18,15 +19,39 @@ void EmptyWord(char* destination, size_t capacity) {
 
 bool qnFEScriptSource::Expand(const char* text, char* destination, size_t capacity) const {
   // Two bytes more than the caller holds show whether the expansion was cut:
-  // a cut result always reaches past the caller's room.
-  std::string wide(capacity + 2, '\0');
-  str_vars_->ExpandRefs(text, wide.data(), wide.size());
-  const size_t length = std::strlen(wide.c_str());
+  // a cut result always reaches past the caller's room. The engine's own
+  // buffers expand on the stack: a zero-filled buffer for every word made a
+  // line's words cost its buffer size each, whatever their length.
+  char stack[qn::kFEWordSize + 2];
+  std::string heap;
+  char* wide = stack;
+  if (capacity + 2 > sizeof stack) {
+    heap.assign(capacity + 2, '\0');
+    wide = heap.data();
+  }
+  wide[0] = '\0';
+  str_vars_->ExpandRefs(text, wide, capacity + 2);
+  const size_t length = strnlen(wide, capacity + 2);
   if (length + 2 > capacity) return false;
-  std::memcpy(destination, wide.data(), length);
+  std::memcpy(destination, wide, length);
   destination[length] = '\0';
   destination[length + 1] = '\0';
   return true;
+}
+
+size_t qnFEScriptSource::CopyWordAt(const char* text, size_t start, char* destination, size_t capacity) const {
+  const char* p = text + start;
+  const char* end = p;
+  while (*end && *end != ' ') ++end;
+  const size_t length = static_cast<size_t>(end - p);
+  if (length + 2 > capacity) {
+    ReportError(qn::fe_message::kWordTooLong, text);
+    return std::string::npos;
+  }
+  std::memcpy(destination, p, length);
+  destination[length] = '\0';
+  destination[length + 1] = '\0';
+  return static_cast<size_t>(end - text);
 }
 
 int qnFEScriptSource::GetWord(const char* text, int32_t k, char* destination, size_t capacity) const {
@@ -40,27 +65,33 @@ int qnFEScriptSource::GetWord(const char* text, int32_t k, char* destination, si
     ++p;
   }
   if (!*p) return 0;
-  const char* end = p;
-  while (*end && *end != ' ') ++end;
-  const size_t length = static_cast<size_t>(end - p);
-  if (length + 2 > capacity) {
-    ReportError(qn::fe_message::kWordTooLong, text);
-    return 0;
-  }
-  std::memcpy(destination, p, length);
-  destination[length] = '\0';
-  destination[length + 1] = '\0';
-  return 1;
+  return CopyWordAt(text, static_cast<size_t>(p - text), destination, capacity) != std::string::npos ? 1 : 0;
+}
+
+bool qnFEScriptSource::ExpandWord(const char* text, char* destination, size_t capacity) const {
+  // A word without a '$' holds no reference: it is its own expansion.
+  if (!str_vars_ || !std::strchr(destination, '$')) return true;
+  const std::string word(destination);
+  if (Expand(word.c_str(), destination, capacity)) return true;
+  EmptyWord(destination, capacity);
+  ReportError(qn::fe_message::kWordTooLong, text);
+  return false;
 }
 
 int qnFEScriptSource::GetWordExpanded(const char* text, int32_t k, char* destination, size_t capacity) const {
   if (!GetWord(text, k, destination, capacity)) return 0;
-  if (!str_vars_) return 1;
-  const std::string word(destination);
-  if (Expand(word.c_str(), destination, capacity)) return 1;
+  return ExpandWord(text, destination, capacity) ? 1 : 0;
+}
+
+int qnFEScriptSource::NextWordExpanded(const char* text, size_t* at, char* destination, size_t capacity) const {
+  if (!destination || capacity < 2) return 0;
   EmptyWord(destination, capacity);
-  ReportError(qn::fe_message::kWordTooLong, text);
-  return 0;
+  if (!text || !at || !text[*at]) return 0;
+  const size_t end = CopyWordAt(text, *at, destination, capacity);
+  if (end == std::string::npos) return 0;
+  if (!ExpandWord(text, destination, capacity)) return 0;
+  *at = text[end] == ' ' ? end + 1 : end;
+  return 1;
 }
 
 int32_t qnFEScriptSource::OffsetAfterTwoWords(const char* text) {

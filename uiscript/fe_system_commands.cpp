@@ -108,9 +108,12 @@ int32_t Keyskip(qnFEScriptContext* context, char*, int32_t*, const char* text, i
   run.keyskip_on = true;
   run.keyskip_ctrl = false;
   run.keyskip_cont = false;
-  // A line holds at most kFEWordSize bytes, so it has fewer words than that.
-  for (int32_t k = 1; k < static_cast<int32_t>(qn::kFEWordSize); ++k) {
-    const std::string word = Word(context, text, k);
+  // The words after the command, read in turn.
+  char buffer[qn::kFEWordSize];
+  size_t at = 0;
+  if (!context->source().NextWordExpanded(text, &at, buffer, sizeof buffer)) return 0;
+  while (context->source().NextWordExpanded(text, &at, buffer, sizeof buffer)) {
+    const std::string word(buffer);
     if (word.empty()) break;
     if (strcasecmp(word.c_str(), "on") == 0) {
       run.keyskip_on = true;

@@ -233,6 +233,52 @@ TEST(FeSourceWords, StringVariablesExpandInWordsLinesAndKeywords) {
   EXPECT_EQ(errors.lines.size(), 1u);
 }
 
+// Reading a line's words in turn gives what reading each by its number
+// gives, string variables expanded, and stops where that first fails.
+TEST(FeSourceWords, WordsReadInTurnAreTheWordsReadByNumber) {
+  qnStrVarTable vars;
+  vars.Set(3, "ABC");
+  vars.Set(7, std::string(600, 'w').c_str());
+  FeErrors errors;
+  qnFEScriptSource source;
+  source.SetErrorCallback(FeErrors::Capture, &errors);
+  source.SetStrVarTable(&vars);
+  const char* lines[] = {"a bc d", "", "a ", "a  b", " a", "x$str3y $str9 z", "\x82\xa0 \x82$str3", "q long$str7 r"};
+  for (const char* line : lines) {
+    std::vector<std::string> by_number, in_turn;
+    char word[qn::kFEWordSize];
+    for (int32_t k = 0; source.GetWordExpanded(line, k, word, sizeof word); ++k) by_number.push_back(word);
+    size_t at = 0;
+    while (source.NextWordExpanded(line, &at, word, sizeof word)) in_turn.push_back(word);
+    EXPECT_EQ(in_turn, by_number) << line;
+    EXPECT_STREQ(word, "") << line;
+  }
+  EXPECT_EQ(errors.lines.size(), 2u);
+}
+
+// A line of a hundred thousand words, read in turn: every word, in order.
+TEST(FeSourceWords, ALongLinesWordsReadInTurnAreAllThere) {
+  std::string line;
+  for (int i = 0; i < 100000; ++i) line += std::to_string(i % 1000) + " ";
+  line += "end";
+  qnStrVarTable vars;
+  qnFEScriptSource source;
+  source.SetStrVarTable(&vars);
+  char word[qn::kFEWordSize];
+  size_t at = 0;
+  int32_t count = 0;
+  bool in_order = true;
+  while (source.NextWordExpanded(line.c_str(), &at, word, sizeof word)) {
+    if (count < 100000) in_order = in_order && std::to_string(count % 1000) == word;
+    ++count;
+  }
+  EXPECT_EQ(count, 100001);
+  EXPECT_TRUE(in_order);
+  EXPECT_STREQ(word, "");
+  EXPECT_EQ(source.GetWord(line.c_str(), 100000, word, sizeof word), 1);
+  EXPECT_STREQ(word, "end");
+}
+
 TEST(FeSourceWords, ErrorLinesNameFileAndLineAndAreNeverCut) {
   FeFiles files;
   FeErrors errors;
