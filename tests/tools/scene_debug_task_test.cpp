@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -201,16 +202,27 @@ TEST_F(SceneDebugTask, GraphicsRowsHistoryAndStack) {
 TEST_F(SceneDebugTask, TheEditorMirrorsItsFieldsAndTheGameThreadStoresTheValue) {
   Open();
   ASSERT_TRUE(Until([&] { return Rows(qn::kSceneDebugVariables).size() == 6; }));
+  // The editor runs on the dialog's thread: what it saw is handed over under
+  // a lock of the test's own.
+  std::mutex seen_lock;
   std::vector<std::string> seen;
+  auto seen_copy = [&] {
+    std::lock_guard<std::mutex> hold(seen_lock);
+    return seen;
+  };
   pf::SetDialogAnswerer([&](pf::HWND editor, int32_t id) {
     if (id != qn::kVariableEditorDialogId) return;
+    auto note = [&] {
+      std::string fields = pf::GetDlgItemText(editor, qn::kVariableEditorDecimal) + " " +
+                           pf::GetDlgItemText(editor, qn::kVariableEditorHex);
+      std::lock_guard<std::mutex> hold(seen_lock);
+      seen.push_back(std::move(fields));
+    };
     auto type = [&](int32_t field, const char* text) {
       pf::ApplyDialogInput(editor, pf::DialogInput{K::kType, field, text, 0});
-      seen.push_back(pf::GetDlgItemText(editor, qn::kVariableEditorDecimal) + " " +
-                     pf::GetDlgItemText(editor, qn::kVariableEditorHex));
+      note();
     };
-    seen.push_back(pf::GetDlgItemText(editor, qn::kVariableEditorDecimal) + " " +
-                   pf::GetDlgItemText(editor, qn::kVariableEditorHex));
+    note();
     type(qn::kVariableEditorHex, "10");
     type(qn::kVariableEditorHex, "0XfF");
     type(qn::kVariableEditorDecimal, "-2");
@@ -218,8 +230,9 @@ TEST_F(SceneDebugTask, TheEditorMirrorsItsFieldsAndTheGameThreadStoresTheValue) 
     pf::ApplyDialogInput(editor, pf::DialogInput{K::kClick, pf::IDOK, {}, 0});
   });
   Input(K::kDoubleClick, qn::kSceneDebugVariables, 3);
-  ASSERT_TRUE(qvrtest::RunUntil([&] { return seen.size() == 5; }));
-  EXPECT_EQ(seen, (std::vector<std::string>{"300 0x0000012c", "16 10", "255 0XfF", "-2 0xfffffffe", "42 0x0000002a"}));
+  ASSERT_TRUE(qvrtest::RunUntil([&] { return seen_copy().size() == 5; }));
+  EXPECT_EQ(seen_copy(),
+            (std::vector<std::string>{"300 0x0000012c", "16 10", "255 0XfF", "-2 0xfffffffe", "42 0x0000002a"}));
   // The dialog's thread hands the value over; the game thread stores it.
   EXPECT_EQ(variables->GetVariable(3), 300);
   ASSERT_TRUE(Until([&] { return variables->GetVariable(3) == 42; }));
