@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # Builds every test program with ThreadSanitizer (clang) in build/tsan and
 # runs them all; arguments name the test programs to build and run instead
-# (e.g. qvr_app_tests). A reported race fails the run. QVR_JOBS sets the
-# parallel jobs (default: all cores).
+# (e.g. qvr_app_tests). CTest runs each program in its slices
+# (qvr_<folder>_tests.0 to .3), each within the slice's time limit, so a
+# hang ends as a failure. QVR_JOBS sets the build's jobs and the slices run
+# at once (default: all cores).
+#
+# Every process the tests start writes its reports to build/tsan/races/: the
+# test programs, and the real qvr that the app tests run (a desktop test
+# that ends qvr itself never sees its exit status, so a race there would
+# otherwise go unseen). Any report fails the run; the script lists them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${QVR_JOBS:-$(nproc)}
-# halt_on_error: the first race ends the test program, so ctest sees it fail.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt}
+build=build/tsan
+races=$PWD/$build/races
+rm -rf "$races"
+mkdir -p "$races"
+# halt_on_error=0: a slice runs to its end and shows every race, and a
+# program that saw one still exits with a failure. Options given in
+# TSAN_OPTIONS come last and win.
+export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt:log_path=$races/race${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 export QVR_HEADLESS=1
 
-build=build/tsan
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -26,4 +38,20 @@ else
   cmake --build "$build" -j "$jobs"
   regex='^qvr_[a-z0-9]+_tests\.'
 fi
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 -R "$regex"
+status=0
+# A failed slice runs once more: under the sanitizer every thread is several
+# times slower, and the real-desktop tests' waits are made for an ordinary
+# build. A race fails the run all the same: its report is on file.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$regex" --repeat until-pass:2 || status=$?
+
+reports=("$races"/race.*)
+if [ -e "${reports[0]}" ]; then
+  echo
+  echo "ThreadSanitizer reports (one file per process):"
+  for report in "${reports[@]}"; do
+    echo "$report"
+    grep '^SUMMARY:' "$report" | sort | uniq -c
+  done
+  status=1
+fi
+exit "$status"
