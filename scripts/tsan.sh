@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds every test program with ThreadSanitizer (clang) in build/tsan and
 # runs them all; arguments name the test programs to build and run instead
-# (e.g. qvr_app_tests). CTest runs each program in its slices
-# (qvr_<folder>_tests.0 to .3), each within the slice's time limit, so a
+# (e.g. qvr_app_tests). CTest runs each program in slices
+# (qvr_<folder>_tests.0 to .7), each within the slice's time limit, so a
 # hang ends as a failure. QVR_JOBS sets the build's jobs and the slices run
 # at once (default: all cores).
 #
@@ -28,8 +28,10 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# Eight slices a program, not the suite's four: the app tests' slowest slice
+# takes over 11 of its 15 minutes under the sanitizer on a loaded machine.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVR_TSAN=ON -DQVR_BENCH=OFF \
-  -DQVR_UNITY_BUILD=ON -DQVR_UNITY_BATCH_SIZE=32 "${launcher[@]}" >/dev/null
+  -DQVR_UNITY_BUILD=ON -DQVR_UNITY_BATCH_SIZE=32 -DQVR_TEST_SHARDS=8 "${launcher[@]}" >/dev/null
 if [ $# -gt 0 ]; then
   # The program and the demo game too: the app and core tests start the real qvr.
   cmake --build "$build" -j "$jobs" --target "$@" qvr qvr_demo_game
