@@ -107,10 +107,12 @@ void qnTaskCtrlScroll::PlacePlane(Plane which, const qnImageFrameInfo& frame, in
   ToPlane(which, kPlaneMsgOrigin, 0, origin, 0);
 }
 
-void qnTaskCtrlScroll::Setup(const qnScrollSetup& block) {
+void qnTaskCtrlScroll::Setup(const qnScrollSetup* block) {
   ReleaseResources();
-  setup_ = block;
   setup_result_ = 0;
+  // Without a block the control only lets go of what it showed.
+  if (!block) return;
+  setup_ = *block;
 
   file_ = qn::ReadControlPicture(setup_.file);
   if (!file_) {
@@ -436,14 +438,7 @@ intptr_t qnTaskCtrlScroll::HandleMessage(int32_t sender, int32_t type, intptr_t 
       qn::NotifyControlParent(*this, kTaskMsgControlHover, p2);
       return 0;
     }
-    case kScrollMsgSetup:
-      if (const auto* block = TaskParamPtr<const qnScrollSetup>(p2)) {
-        Setup(*block);
-      } else {
-        ReleaseResources();
-        setup_result_ = 0;
-      }
-      return 0;
+    case kScrollMsgSetup: Setup(TaskParamPtr<const qnScrollSetup>(p2)); return 0;
     case kScrollMsgVisible:
     case kScrollMsgEnable: {
       intptr_t ignored = 0;

@@ -45,7 +45,7 @@ class qnTaskCtrlScroll : public qnTaskBase {
   static constexpr intptr_t kMouseEventBit = 2;  // the input task's device bit for the mouse
   bool Vertical() const { return setup_.orientation == kScrollVertical; }
   bool Horizontal() const { return setup_.orientation == kScrollHorizontal; }
-  void Setup(const qnScrollSetup& block);
+  void Setup(const qnScrollSetup* block);
   void ReleaseResources();
   void DeleteChildren();
   void PlacePlane(Plane which, const qnImageFrameInfo& frame, int32_t width, int32_t height, int32_t layer_dx,

@@ -61,10 +61,12 @@ void qnTaskCtrlSlider::ReleaseResources() {
   dragging_ = 0;
 }
 
-void qnTaskCtrlSlider::Setup(const qnSliderSetup& block) {
+void qnTaskCtrlSlider::Setup(const qnSliderSetup* block) {
   ReleaseResources();
-  setup_ = block;
   setup_result_ = 0;
+  // Without a block the control only lets go of what it showed.
+  if (!block) return;
+  setup_ = *block;
 
   file_ = qn::ReadControlPicture(setup_.file);
   if (!file_) {
@@ -234,14 +236,7 @@ intptr_t qnTaskCtrlSlider::HandleMessage(int32_t sender, int32_t type, intptr_t 
         qn::RefuseButtonEvent(*this, sender);
       }
       return 0;
-    case kSliderMsgSetup:
-      if (const auto* block = TaskParamPtr<const qnSliderSetup>(p2)) {
-        Setup(*block);
-      } else {
-        ReleaseResources();
-        setup_result_ = 0;
-      }
-      return 0;
+    case kSliderMsgSetup: Setup(TaskParamPtr<const qnSliderSetup>(p2)); return 0;
     case kSliderMsgVisible: return 0;
     case kSliderMsgEnable: {
       intptr_t ignored = 0;

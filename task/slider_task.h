@@ -33,7 +33,7 @@ class qnTaskCtrlSlider : public qnTaskBase {
 
  private:
   static constexpr intptr_t kMouseEventBit = 2;  // the input task's device bit for the mouse
-  void Setup(const qnSliderSetup& block);
+  void Setup(const qnSliderSetup* block);
   // Drops the picture, the knob layer and the buttons of the last setup.
   void ReleaseResources();
   void DeleteButtons();
