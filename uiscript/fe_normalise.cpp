@@ -110,8 +110,12 @@ bool WordIs(std::string_view word, std::string_view keyword) {
   return true;
 }
 
-size_t CountTextLines(std::string_view text) {
-  size_t lines = 0;
+namespace {
+
+// Hands each line of the text to `line`: the pieces that "\r\n", "\r" or
+// "\n" end, then what follows the last end unless that is empty.
+template <typename F>
+void ForEachTextLine(std::string_view text, F&& line) {
   size_t start = 0;
   size_t i = 0;
   while (i < text.size()) {
@@ -120,11 +124,19 @@ size_t CountTextLines(std::string_view text) {
       ++i;
       continue;
     }
-    ++lines;
+    line(text.substr(start, i - start));
     i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
     start = i;
   }
-  return lines + (start < text.size() ? 1 : 0);
+  if (start < text.size()) line(text.substr(start));
+}
+
+}  // namespace
+
+size_t CountTextLines(std::string_view text) {
+  size_t lines = 0;
+  ForEachTextLine(text, [&lines](std::string_view) { ++lines; });
+  return lines;
 }
 
 void SplitTextLines(std::string_view text, std::vector<qnFESourceLine>& out) {
@@ -133,19 +145,7 @@ void SplitTextLines(std::string_view text, std::vector<qnFESourceLine>& out) {
   size_t breaks = 0;
   for (char c : text) breaks += c == '\n' || c == '\r';
   out.reserve(out.size() + breaks + 1);
-  size_t start = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') {
-      ++i;
-      continue;
-    }
-    out.push_back({std::string(text.substr(start, i - start)), {}});
-    i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-    start = i;
-  }
-  if (start < text.size()) out.push_back({std::string(text.substr(start)), {}});
+  ForEachTextLine(text, [&out](std::string_view line) { out.push_back({std::string(line), {}}); });
 }
 
 namespace {
