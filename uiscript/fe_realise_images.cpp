@@ -280,6 +280,20 @@ void qnFERealiser::PlaceLayer(qnFERealisedObject& record, qnFEScriptObjCImage& i
   const auto* object = qn::fe::AsImage(&image);
   const uint32_t alpha = static_cast<uint32_t>(image.blend() < 0 ? 0 : image.blend() > 255 ? 255 : image.blend());
   const int32_t visible = image.shown() ? 1 : 0;
+  // An untransformed layer at the image's place in the placement; the caller
+  // puts the picture, or the frames the image loaded, into it.
+  const auto plain_layer = [&] {
+    int32_t x = 0;
+    int32_t y = 0;
+    image.GetAbsolutePosition(&x, &y);
+    qnImageListLayerBlock block;
+    block.x = qn::FEAddHeld(x, placement.left);
+    block.y = qn::FEAddHeld(y, placement.top);
+    block.alpha = alpha;
+    block.spare = 1;
+    block.visible = visible;
+    return block;
+  };
   if (layer != -1) {
     if (HasPicture(holder)) {
       qnFERect clip;
@@ -299,30 +313,14 @@ void qnFERealiser::PlaceLayer(qnFERealisedObject& record, qnFEScriptObjCImage& i
         block.visible = visible;
         Send(image_list_, kImageListMsgSetTransformed, layer, TaskParam(&block));
       } else {
-        int32_t x = 0;
-        int32_t y = 0;
-        image.GetAbsolutePosition(&x, &y);
-        qnImageListLayerBlock block;
+        qnImageListLayerBlock block = plain_layer();
         block.image = holder->image;
-        block.x = qn::FEAddHeld(x, placement.left);
-        block.y = qn::FEAddHeld(y, placement.top);
-        block.alpha = alpha;
-        block.spare = 1;
-        block.visible = visible;
         Send(image_list_, kImageListMsgSetLayer, layer, TaskParam(&block));
       }
       Send(image_list_, kImageListMsgLayerClip, layer, TaskParam(&placement));
     } else if (object && object->loaded_picture()) {
-      int32_t x = 0;
-      int32_t y = 0;
-      image.GetAbsolutePosition(&x, &y);
-      qnImageListLayerBlock block;
+      qnImageListLayerBlock block = plain_layer();
       block.frames = object->loaded_picture();
-      block.x = qn::FEAddHeld(x, placement.left);
-      block.y = qn::FEAddHeld(y, placement.top);
-      block.alpha = alpha;
-      block.spare = 1;
-      block.visible = visible;
       Send(image_list_, kImageListMsgSetLayer, layer, TaskParam(&block));
       Send(image_list_, kImageListMsgLayerClip, layer, TaskParam(&placement));
     } else {
