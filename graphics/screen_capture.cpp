@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "graphics/blit_request.h"
+#include "graphics/glyph_compose.h"
 #include "graphics/image_handle.h"
 #include "graphics/layered_image.h"
 #include "graphics/screen.h"
@@ -40,18 +41,8 @@ qnImageHandle* qnScreen::CaptureImage() {
   qnImageHandle* logical =
       CreateBlankImageHandle(static_cast<uint32_t>(logical_width_), static_cast<uint32_t>(logical_height_));
   if (logical) {
-    qnBlitRequest copy;
-    copy.dest_bpp = 4;
-    copy.dest_pixels = logical->GetPixels();
-    copy.dest_width = copy.dest_w = logical_width_;
-    copy.dest_height = copy.dest_h = logical_height_;
-    copy.dest_stride = logical->GetStride();
-    copy.source_bpp = 4;
-    copy.source_pixels = window_image->GetPixels();
-    copy.source_width = copy.source_w = window_width_;
-    copy.source_height = copy.source_h = window_height_;
-    copy.source_stride = window_image->GetStride();
-    BlitCopy(copy);
+    BlitCopy(GlyphBlitRequest(PixelViewOf(*logical->image), 0, 0, logical_width_, logical_height_,
+                              PixelViewOf(*window_image->image), 0, 0, window_width_, window_height_));
     logical->image->MakeOpaque();
   }
   qnImageHandle::Release(window_image);

@@ -12,6 +12,7 @@
 
 #include "core/util_rect.h"
 #include "graphics/blit_request.h"
+#include "graphics/glyph_compose.h"
 #include "graphics/image.h"
 #include "graphics/image_handle.h"
 #include "graphics/screen.h"
@@ -202,26 +203,9 @@ int32_t NativeCopyRect(qnScriptVm*, void*, const uint32_t* args, uint32_t*) {
   qnImage* dest = PictureOf(args[0]);
   qnImage* source = PictureOf(args[5]);
   if (!dest || !source) return kScriptContinue;
-  qnBlitRequest q;
-  q.dest_bpp = dest->bpp;
-  q.dest_pixels = dest->pixels;
-  q.dest_width = int32_t(dest->width);
-  q.dest_height = int32_t(dest->height);
-  q.dest_stride = dest->stride;
-  q.dest_x = Signed(args[1]);
-  q.dest_y = Signed(args[2]);
-  q.dest_w = Signed(args[3]);
-  q.dest_h = Signed(args[4]);
-  q.source_bpp = source->bpp;
-  q.source_pixels = source->pixels;
-  q.source_width = int32_t(source->width);
-  q.source_height = int32_t(source->height);
-  q.source_stride = source->stride;
-  q.source_x = Signed(args[6]);
-  q.source_y = Signed(args[7]);
-  q.source_w = Signed(args[8]);
-  q.source_h = Signed(args[9]);
-  q.opacity = 255;
+  const qnBlitRequest q =
+      GlyphBlitRequest(PixelViewOf(*dest), Signed(args[1]), Signed(args[2]), Signed(args[3]), Signed(args[4]),
+                       PixelViewOf(*source), Signed(args[6]), Signed(args[7]), Signed(args[8]), Signed(args[9]));
   if (q.dest_w > 0 && q.dest_h > 0 && q.source_w > 0 && q.source_h > 0) BlitCopy(q);
   return kScriptContinue;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/blit_request.h"
+#include "graphics/glyph_compose.h"
 #include "graphics/image_handle.h"
 #include "task/effect_blocks.h"
 #include "task/effect_image_ref.h"
@@ -203,18 +204,8 @@ void qnTaskRenderWipe::PrepareRule(uint32_t rule_image_id) {
     qnImageHandle::Release(scaled);
     return;
   }
-  qnBlitRequest copy;
-  copy.dest_bpp = 4;
-  copy.dest_pixels = scaled->GetPixels();
-  copy.dest_width = copy.dest_w = w;
-  copy.dest_height = copy.dest_h = h;
-  copy.dest_stride = scaled->GetStride();
-  copy.source_bpp = 4;
-  copy.source_pixels = source->GetPixels();
-  copy.source_width = copy.source_w = int32_t(sw);
-  copy.source_height = copy.source_h = int32_t(sh);
-  copy.source_stride = source->GetStride();
-  BlitCopy(copy);
+  BlitCopy(GlyphBlitRequest(PixelViewOf(*scaled->image), 0, 0, w, h, PixelViewOf(*source->image), 0, 0, int32_t(sw),
+                            int32_t(sh)));
   rule_ = scaled;
 }
 
