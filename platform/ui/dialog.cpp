@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "platform/os/text_codec.h"
 #include "platform/ui/controls.h"
@@ -44,16 +45,12 @@ using ui_detail::ControlState;
 using ui_detail::Dialogs;
 using ui_detail::DialogState;
 using ui_detail::DialogTable;
+using ui_detail::WithControlState;
 
 // Runs f on the dialog's state under the lock; false for no dialog.
 template <typename F>
 bool WithDialog(HWND dialog, F&& f) {
-  DialogTable& t = Dialogs();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.dialogs.find(dialog);
-  if (it == t.dialogs.end()) return false;
-  f(it->second);
-  return true;
+  return ui_detail::WithTableEntry(&DialogTable::dialogs, dialog, std::forward<F>(f));
 }
 
 // The control of the dialog with the id (0 for none).
@@ -67,16 +64,6 @@ HWND FindControl(HWND dialog, int32_t id) {
     if (it != t.controls.end() && it->second.id == id) return c;
   }
   return 0;
-}
-
-template <typename F>
-bool WithControl(HWND control, F&& f) {
-  DialogTable& t = Dialogs();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.controls.find(control);
-  if (it == t.controls.end()) return false;
-  f(it->second);
-  return true;
 }
 
 void Notify(HWND dialog, int32_t id, UINT code, HWND control) {
@@ -465,7 +452,7 @@ HWND GetDlgItem(HWND dialog, int32_t id) { return FindControl(dialog, id); }
 
 int32_t GetDlgCtrlID(HWND control) {
   int32_t id = 0;
-  WithControl(control, [&](ControlState& c) { id = c.id; });
+  WithControlState(control, [&](ControlState& c) { id = c.id; });
   return id;
 }
 
@@ -479,7 +466,7 @@ bool SetDlgItemText(HWND dialog, int32_t id, std::string_view text_cp932) {
 
 std::string GetDlgItemText(HWND dialog, int32_t id) {
   std::string text;
-  WithControl(FindControl(dialog, id), [&](ControlState& c) { text = c.cp932; });
+  WithControlState(FindControl(dialog, id), [&](ControlState& c) { text = c.cp932; });
   return text;
 }
 
@@ -514,7 +501,7 @@ bool CheckRadioButton(HWND dialog, int32_t first, int32_t last, int32_t check) {
 
 bool EnableWindow(HWND hwnd, bool enable) {
   bool was_disabled = false;
-  if (WithControl(hwnd, [&](ControlState& c) {
+  if (WithControlState(hwnd, [&](ControlState& c) {
         was_disabled = !c.enabled;
         c.enabled = enable;
       })) {
@@ -533,7 +520,7 @@ bool EnableWindow(HWND hwnd, bool enable) {
 
 bool IsWindowEnabled(HWND hwnd) {
   bool enabled = false;
-  if (WithControl(hwnd, [&](ControlState& c) { enabled = c.enabled; })) return enabled;
+  if (WithControlState(hwnd, [&](ControlState& c) { enabled = c.enabled; })) return enabled;
   if (!IsWindow(hwnd)) return false;
   std::lock_guard<std::mutex> lock(Dialogs().mutex);
   return Dialogs().disabled.count(hwnd) == 0;
@@ -574,7 +561,7 @@ bool ApplyDialogInput(HWND dialog, const DialogInput& input) {
   }
   const HWND control = FindInputControl(dialog, input.control);
   ControlState before;
-  if (control == 0 || !WithControl(control, [&](ControlState& c) { before = c; })) return false;
+  if (control == 0 || !WithControlState(control, [&](ControlState& c) { before = c; })) return false;
   if (!before.enabled || !before.visible) return false;
   // A control on a page tells the page.
   dialog = before.dialog;
@@ -598,10 +585,10 @@ bool ApplyDialogInput(HWND dialog, const DialogInput& input) {
         return true;
       }
       if (before.kind == ControlKind::kCheckBox) {
-        WithControl(control, [](ControlState& c) { c.checked = !c.checked; });
+        WithControlState(control, [](ControlState& c) { c.checked = !c.checked; });
       } else if (before.kind == ControlKind::kRadioButton) {
         for (HWND c : RadioGroup(dialog, control)) {
-          WithControl(c, [&](ControlState& s) { s.checked = c == control; });
+          WithControlState(c, [&](ControlState& s) { s.checked = c == control; });
         }
       } else if (before.kind != ControlKind::kPushButton && before.kind != ControlKind::kDefaultButton) {
         return false;
@@ -619,7 +606,7 @@ bool ApplyDialogInput(HWND dialog, const DialogInput& input) {
       const bool list = before.kind == ControlKind::kListBox;
       if (!list && (before.kind != ControlKind::kComboBox || input.kind == Kind::kDoubleClick)) return false;
       if (input.value < 0 || static_cast<size_t>(input.value) >= before.items.size()) return false;
-      WithControl(control, [&](ControlState& c) {
+      WithControlState(control, [&](ControlState& c) {
         c.selection = input.value;
         // A click in a list of multiple selection turns that item over.
         if (c.multiple) c.items[static_cast<size_t>(input.value)].selected ^= true;
@@ -636,7 +623,7 @@ bool ApplyDialogInput(HWND dialog, const DialogInput& input) {
     case Kind::kSlide: {
       if (before.kind != ControlKind::kTrackBar) return false;
       int32_t position = 0;
-      WithControl(control, [&](ControlState& c) {
+      WithControlState(control, [&](ControlState& c) {
         c.position = std::clamp(input.value, c.range_min, c.range_max);
         position = c.position;
       });

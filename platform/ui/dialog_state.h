@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/controls.h"
@@ -184,15 +185,23 @@ bool TabInput(HWND dialog, HWND control, const ControlState& before, const Dialo
 // The tree's items as shown: expanded items' children after them.
 std::vector<RowSnapshot> VisibleTreeRows(const ControlState& c);
 
+// Runs f on the window's entry in one of the table's maps under the table's
+// lock; false when the map has none.
+template <typename Map, typename F>
+bool WithTableEntry(Map DialogTable::*map, HWND window, F&& f) {
+  DialogTable& t = Dialogs();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  Map& entries = t.*map;
+  auto it = entries.find(window);
+  if (it == entries.end()) return false;
+  f(it->second);
+  return true;
+}
+
 // Runs f on the control's state under the lock; false for no control.
 template <typename F>
 bool WithControlState(HWND control, F&& f) {
-  DialogTable& t = Dialogs();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.controls.find(control);
-  if (it == t.controls.end()) return false;
-  f(it->second);
-  return true;
+  return WithTableEntry(&DialogTable::controls, control, std::forward<F>(f));
 }
 
 // Owner-drawn controls: the control's paint asks its dialog's procedure for
