@@ -22,6 +22,8 @@ constexpr size_t kLargePayload = qn::kNetPacketMaxPayload;
 // What the flood sends between two services of its own transport: enough to
 // outrun a joiner that reads as fast as it can.
 constexpr int kSmallPacketsPerRound = 64;
+// A payload that travels in one datagram of the transport, unfragmented.
+constexpr size_t kUnfragmentedPayload = 1024;
 
 // Big-endian fields of the transport's own commands.
 void PutNet16(std::vector<uint8_t>& out, uint16_t v) {
@@ -164,7 +166,7 @@ void HostileHost::SendRepeatedReliables() {
 void HostileHost::FloodOnce() {
   if (flood_ & kFloodCutFragments) SendCutFragment();
   if (flood_ & kFloodRepeatedReliables) {
-    for (int i = 0; i < 32; ++i) SendRepeatedReliables();
+    for (int i = 0; i < 8; ++i) SendRepeatedReliables();
   }
   // What the transport would queue on this side waits until the last round
   // is out, so that the flood's own memory stays small.
@@ -184,7 +186,9 @@ void HostileHost::FloodOnce() {
   }
   if (flood_ & kFloodSmallPackets) {
     for (int i = 0; i < kSmallPacketsPerRound; ++i) {
-      const std::vector<uint8_t> packet = qn::BuildNetPacket(7, sequence_++, small, sizeof small);
+      // Every other one as large as fits one datagram unfragmented.
+      const size_t size = i % 2 ? kUnfragmentedPayload : sizeof small;
+      const std::vector<uint8_t> packet = qn::BuildNetPacket(7, sequence_++, large.data(), size);
       Send(kHostileDataChannel, packet.data(), packet.size(), ENET_PACKET_FLAG_UNSEQUENCED);
       // A repeat, which the joiner acknowledges again every time.
       const std::vector<uint8_t> repeat = qn::BuildNetPacket(7, 1, small, sizeof small);

@@ -21,7 +21,7 @@ namespace nettest {
 // What the flood sends, as bits.
 enum HostileFlood : uint32_t {
   kFloodLargePackets = 1 << 0,       // packets of the largest payload, fresh
-  kFloodSmallPackets = 1 << 1,       // many small packets, fresh, and repeats
+  kFloodSmallPackets = 1 << 1,       // many packets of one datagram at most, fresh, and repeats
   kFloodSystemPackets = 1 << 2,      // signals, chat, acks of nothing, session codes, bad checksums
   kFloodReliable = 1 << 3,           // control messages and packets on the reliable way
   kFloodCutFragments = 1 << 4,       // first fragments of large datagrams, never the rest

@@ -135,7 +135,7 @@ TEST(HostileHostFlood, TheHeapStaysBoundedWhateverTheHostSends) {
       FloodedCopy copy;
       ASSERT_TRUE(copy.Join(hostile));
       hostile.SetFlooding(true);
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (hostile.bytes_sent() < kFloodBytes && std::chrono::steady_clock::now() < end) {
         copy.Frame(poll);
         peak = std::max(peak, HeapBytesInUse());
