@@ -9,7 +9,7 @@
 #include "task/image_list_messages.h"
 
 class qnTaskBase;
-struct qnImage;
+class qnImage;
 struct qnSharedBufferRef;
 
 namespace qn {
