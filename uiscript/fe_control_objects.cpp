@@ -42,12 +42,6 @@ int32_t qnFEScriptObjControl::TakeFileChanged() {
   return changed;
 }
 
-void qnFEScriptObjControl::SetPos2(const char* name, int32_t number) {
-  if (!pos2_.name.Assign(name ? name : "")) return;
-  pos2_.number = number;
-  pos2_.set = 1;
-}
-
 void qnFEScriptObjControl::StoreRange(int32_t minimum, int32_t maximum) {
   minimum_ = minimum;
   maximum_ = maximum;
@@ -63,12 +57,7 @@ void qnFEScriptObjControl::TakeBounds(int32_t* minimum, int32_t* maximum) {
 void qnFEScriptObjControl::SetUpSharedParameters(const qnFEScriptParamRecord& record) {
   const uint32_t flags = record.flags;
   if (flags & kFEParamFlagFile) SetFileName(record.file.c_str());
-  if (flags & kFEParamFlagPos2) {
-    qnFEFixedText<128> name;
-    int32_t number = 0;
-    qn::fe::SplitCellReference(record.pos2.c_str(), &name, &number);
-    SetPos2(name.c_str(), number);
-  }
+  if (flags & kFEParamFlagPos2) pos2_.Take(record.pos2.c_str());
   if (flags & kFEParamFlagPri) priority_ = ControlPriority(record.pri);
   if (flags & kFEParamFlagDisp) SetShown(record.disp);
 }

@@ -34,7 +34,6 @@ class qnFEScriptObjControl : public qnFEScriptObjBase {
   int32_t TakeValue();
   int32_t TakeFileChanged();
   void ClearValueAndRangeChanged() { value_changed_ = range_changed_ = 0; }
-  void SetPos2(const char* name, int32_t number);
   qnFECellRef& pos2() { return pos2_; }
   const qnFECellRef& pos2() const { return pos2_; }
   void SetTaskId(int32_t id) { task_id_ = id; }

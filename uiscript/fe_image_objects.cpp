@@ -141,18 +141,6 @@ void qnFEScriptObjCImage::SetPriority(int32_t p) {
   stored_priority_ = HoldInt32(int64_t{p} + qn::kFEImagePriorityOffset);
 }
 
-void qnFEScriptObjCImage::SetPos2(const char* name, int32_t number) {
-  if (!pos2_.name.Assign(name ? name : "")) return;
-  pos2_.number = number;
-  pos2_.set = 1;
-}
-
-void qnFEScriptObjCImage::SetSize2(const char* name, int32_t number) {
-  if (!size2_.name.Assign(name ? name : "")) return;
-  size2_.number = number;
-  size2_.set = 1;
-}
-
 int32_t qnFEScriptObjCImage::TakeClip(qnFERect* clip) {
   if (clip_.empty() && has_picture_) clip_ = picture_rect_;
   if (clip) *clip = clip_;
@@ -182,18 +170,8 @@ void qnFEScriptObjCImage::SetUpImageCommon(const qnFEScriptParamRecord& record) 
     SetPosition(flags & kFEParamFlagPosX ? static_cast<float>(record.pos[0]) : position_x_,
                 flags & kFEParamFlagPosY ? static_cast<float>(record.pos[1]) : position_y_);
   }
-  if (flags & kFEParamFlagPos2) {
-    qnFEFixedText<128> name;
-    int32_t number = 0;
-    qn::fe::SplitCellReference(record.pos2.c_str(), &name, &number);
-    SetPos2(name.c_str(), number);
-  }
-  if (flags & kFEParamFlagSize2) {
-    qnFEFixedText<128> name;
-    int32_t number = 0;
-    qn::fe::SplitCellReference(record.size2.c_str(), &name, &number);
-    SetSize2(name.c_str(), number);
-  }
+  if (flags & kFEParamFlagPos2) pos2_.Take(record.pos2.c_str());
+  if (flags & kFEParamFlagSize2) size2_.Take(record.size2.c_str());
   if (flags & kFEParamFlagPl) SetPlaneLink(record.pl.name.c_str(), record.pl.index);
   if (flags & kFEParamFlagBlend) SetBlend(record.blend);
   if (flags & kFEParamFlagPri) {
@@ -354,6 +332,15 @@ void qnFEScriptObjImage::SetUpImage(const qnFEScriptParamRecord& record) {
 }
 
 void qnFEScriptObjImage::SetUpFromParameters(const qnFEScriptParamRecord& record) { SetUpImage(record); }
+
+void qnFECellRef::Take(const char* reference) {
+  qnFEFixedText<128> cell;
+  int32_t cell_number = 0;
+  qn::fe::SplitCellReference(reference, &cell, &cell_number);
+  name = cell;
+  number = cell_number;
+  set = 1;
+}
 
 namespace qn::fe {
 

@@ -31,6 +31,10 @@ struct qnFECellRef {
   qnFEFixedText<128> name;
   int32_t number = 0;
   int32_t set = 0;
+
+  // Takes a "name:number" reference (split as SplitCellReference does; a
+  // name too long to hold is taken as empty) and marks it for the task.
+  void Take(const char* reference);
 };
 
 namespace qn {
@@ -84,8 +88,6 @@ class qnFEScriptObjCImage : public qnFEScriptObjBase {
   // priority, which is harmless.
   void SetPriority(int32_t p);
   void SetLayer(int32_t layer) { layer_ = layer; }
-  void SetPos2(const char* name, int32_t number);
-  void SetSize2(const char* name, int32_t number);
 
   // The clip flag, cleared; the clip rectangle comes out. An empty clip of
   // an object with a picture becomes the picture's rectangle first.
