@@ -11,6 +11,7 @@
 #include <imgui_freetype.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "platform/font/font_faces.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/menu_keys.h"
 #include "platform/ui/resource_store.h"
 
 namespace pf {
@@ -89,6 +91,14 @@ void ApplyStyle(ImGuiStyle& s) {
 
 }  // namespace
 
+// A key for the menu bar, taken when it came and carried out in the next
+// frame, where the menu is at hand.
+struct PendingMenuKey {
+  enum class Kind : uint8_t { kAltLetter, kLetter, kKey } kind;
+  char letter = 0;
+  MenuKey key = MenuKey::kEscape;
+};
+
 struct ImGuiView::State {
   SDL_Renderer* renderer = nullptr;
   SDL_Window* window = nullptr;
@@ -96,7 +106,19 @@ struct ImGuiView::State {
   SDL_Texture* font = nullptr;
   uint64_t last_ticks = 0;
   ImVec2 pointer{-FLT_MAX, -FLT_MAX};  // a windowless view's pointer
-  bool hand = false;                   // the last frame asked for the hand pointer
+  // The menu bar by keys: whether this view draws one, its titles' access
+  // letters as last drawn, the open menu and the keys' item in it as of the
+  // last frame (opened by keys or by the pointer), and the keys not yet
+  // carried out.
+  bool draws_menu = false;
+  std::string bar_access_keys;
+  MenuKeyState menu_keys;
+  std::vector<PendingMenuKey> pending_menu_keys;
+  // Keys whose press the menu took: their release is the menu's too, so the
+  // game never sees a key come up that it did not see go down.
+  std::bitset<SDL_NUM_SCANCODES> keys_taken;
+  bool eat_text = false;  // the character of a key the menu took comes as text too
+  bool hand = false;      // the last frame asked for the hand pointer
   // Owner-drawn pictures as textures of this renderer, by picture serial,
   // with the frame that last used them: a picture no frame uses goes.
   struct PictureTexture {
@@ -230,9 +252,68 @@ ImGuiView::~ImGuiView() {
     if (entry.texture) SDL_DestroyTexture(entry.texture);
 }
 
+namespace {
+
+// Arrows, Enter and Escape for an open menu; false for other keys.
+bool MenuKeyOf(SDL_Keycode code, MenuKey& key) {
+  switch (code) {
+    case SDLK_UP: key = MenuKey::kUp; return true;
+    case SDLK_DOWN: key = MenuKey::kDown; return true;
+    case SDLK_LEFT: key = MenuKey::kLeft; return true;
+    case SDLK_RIGHT: key = MenuKey::kRight; return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: key = MenuKey::kEnter; return true;
+    case SDLK_ESCAPE: key = MenuKey::kEscape; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool ImGuiView::TakeMenuKey(const SDL_Event& event) {
+  State& s = *state_;
+  if (!s.draws_menu) return false;
+  if (event.type == SDL_TEXTINPUT) {
+    const bool eat = s.eat_text;
+    s.eat_text = false;
+    return eat;
+  }
+  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
+  const SDL_Scancode scancode = event.key.keysym.scancode;
+  if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return false;
+  if (event.type == SDL_KEYUP) {
+    const bool taken = s.keys_taken.test(scancode);
+    s.keys_taken.reset(scancode);
+    return taken;
+  }
+  s.eat_text = false;
+  const SDL_Keycode code = event.key.keysym.sym;
+  const bool letter = code >= SDLK_a && code <= SDLK_z;
+  const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+  // A menu is open, or keys that open one wait for the next frame.
+  const bool menu_up = s.menu_keys.open() || !s.pending_menu_keys.empty();
+  MenuKey key = MenuKey::kEscape;
+  if (alt && letter && s.bar_access_keys.find(static_cast<char>(code)) != std::string::npos) {
+    s.pending_menu_keys.push_back({PendingMenuKey::Kind::kAltLetter, static_cast<char>(code), MenuKey::kEscape});
+  } else if (!menu_up) {
+    return false;
+  } else if (letter) {
+    s.pending_menu_keys.push_back({PendingMenuKey::Kind::kLetter, static_cast<char>(code), MenuKey::kEscape});
+  } else if (MenuKeyOf(code, key)) {
+    s.pending_menu_keys.push_back({PendingMenuKey::Kind::kKey, 0, key});
+  }
+  // Any other key while a menu is open is the menu's too, and does nothing,
+  // as under a menu's own loop.
+  s.keys_taken.set(scancode);
+  s.eat_text = code >= 0x20 && code < 0x7F;
+  return true;
+}
+
 bool ImGuiView::HandleEvent(const SDL_Event& event) {
   std::lock_guard<std::mutex> lock(g_imgui_mutex);
   if (!state_->window) return false;
+  // The menu's keys are the menu's alone: neither ImGui nor the game sees them.
+  if (TakeMenuKey(event)) return true;
   ImGui::SetCurrentContext(state_->context);
   ImGui_ImplSDL2_ProcessEvent(&event);
   const ImGuiIO& io = ImGui::GetIO();
@@ -617,10 +698,19 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
 
 namespace {
 
-void DrawMenuItems(const std::vector<MenuEntry>& items, uint16_t& chosen) {
+// `highlighted`: the item the keys are on (-1 for none), drawn as the
+// pointer's item is.
+void DrawMenuItems(const std::vector<MenuEntry>& items, uint16_t& chosen, int highlighted = -1) {
   for (size_t i = 0; i < items.size(); ++i) {
     const MenuEntry& e = items[i];
     ImGui::PushID(static_cast<int>(i));
+    const bool lit = static_cast<int>(i) == highlighted;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    if (lit) {
+      // The item first, its ground after, beneath it.
+      draw->ChannelsSplit(2);
+      draw->ChannelsSetCurrent(1);
+    }
     switch (e.kind) {
       case MenuEntry::Kind::kSeparator: ImGui::Separator(); break;
       case MenuEntry::Kind::kPopup:
@@ -633,8 +723,60 @@ void DrawMenuItems(const std::vector<MenuEntry>& items, uint16_t& chosen) {
         if (ImGui::MenuItem(WithoutAccessMarks(e.text_utf8).c_str(), nullptr, e.checked, !e.grayed)) chosen = e.id;
         break;
     }
+    if (lit) {
+      draw->ChannelsSetCurrent(0);
+      draw->AddRectFilled(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::GetColorU32(ImGuiCol_HeaderHovered));
+      draw->ChannelsMerge();
+    }
     ImGui::PopID();
   }
+}
+
+// Carries out the keys taken since the last frame on the menu open then.
+void ApplyMenuKeys(const std::vector<MenuEntry>& bar, std::vector<PendingMenuKey>& pending, MenuKeyState& keys,
+                   uint16_t& chosen) {
+  for (const PendingMenuKey& k : pending) {
+    if (chosen != 0) break;
+    switch (k.kind) {
+      case PendingMenuKey::Kind::kAltLetter: OpenMenuByAccessKey(bar, k.letter, keys); break;
+      case PendingMenuKey::Kind::kLetter: chosen = ApplyMenuLetter(bar, k.letter, keys); break;
+      case PendingMenuKey::Kind::kKey: chosen = ApplyMenuKey(bar, k.key, keys); break;
+    }
+  }
+  pending.clear();
+}
+
+// The bar's titles. `open_now` is the title the keys just opened (-1 for
+// none) and `closing` the one they just closed or left; the keys' item of
+// the open menu is drawn lit. Returns the title whose menu stays open: the
+// pointer may have opened, switched or closed one meanwhile.
+int DrawMenuTitles(const std::vector<MenuEntry>& bar, uint16_t& chosen, const MenuKeyState& keys, int open_now,
+                   int closing) {
+  int open = -1;
+  for (size_t i = 0; i < bar.size(); ++i) {
+    const MenuEntry& e = bar[i];
+    if (e.kind != MenuEntry::Kind::kPopup) {
+      DrawMenuItems({e}, chosen);
+      continue;
+    }
+    const int index = static_cast<int>(i);
+    ImGui::PushID(index);
+    const std::string label = WithoutAccessMarks(e.text_utf8);
+    // Opened where a click on the title opens it, so the pointer and the
+    // keys share one menu.
+    if (index == open_now) ImGui::OpenPopup(label.c_str());
+    if (ImGui::BeginMenu(label.c_str(), !e.grayed)) {
+      DrawMenuItems(e.items, chosen, keys.menu == index ? keys.item : -1);
+      if (index == closing) {
+        ImGui::CloseCurrentPopup();
+      } else {
+        open = index;
+      }
+      ImGui::EndMenu();
+    }
+    ImGui::PopID();
+  }
+  return open;
 }
 
 }  // namespace
@@ -644,21 +786,34 @@ bool ImGuiView::DrawMenuBar(const std::vector<MenuEntry>& menu, int32_t width, i
   std::lock_guard<std::mutex> lock(g_imgui_mutex);
   State& s = *state_;
   chosen = 0;
+  s.draws_menu = true;
+  s.bar_access_keys.clear();
+  for (const MenuEntry& e : menu) {
+    if (e.kind == MenuEntry::Kind::kPopup && MenuAccessKey(e.text_utf8) != 0)
+      s.bar_access_keys += MenuAccessKey(e.text_utf8);
+  }
+  const int was_open = s.menu_keys.menu;
+  ApplyMenuKeys(menu, s.pending_menu_keys, s.menu_keys, chosen);
+  const bool switched = s.menu_keys.menu != was_open;
   // The frame spans the whole window, not only the bar: a drop-down opens
   // below the bar, and ImGui keeps every menu inside the frame it is given.
   s.Begin(width, height);
   ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 padding = style.FramePadding;
   style.FramePadding.y = std::max(0.0f, (static_cast<float>(bar_height) - ImGui::GetFontSize()) / 2);
-  bool open = false;
+  int open = -1;
+  bool opening = false;  // a click asked for a menu that shows from the next frame
   if (ImGui::BeginMainMenuBar()) {
-    DrawMenuItems(menu, chosen);
-    open = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);
+    open = DrawMenuTitles(menu, chosen, s.menu_keys, switched ? s.menu_keys.menu : -1, switched ? was_open : -1);
+    opening = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId);
     ImGui::EndMainMenuBar();
   }
   style.FramePadding = padding;
   s.End();
-  return open;
+  // A menu the pointer opened takes keys from its top; one it closed takes
+  // none.
+  if (open != s.menu_keys.menu) s.menu_keys = MenuKeyState{open, -1};
+  return open >= 0 || opening;
 }
 
 void MeasureDialogText(std::string_view utf8, int32_t wrap_width, int32_t* width, int32_t* height) {

@@ -52,6 +52,9 @@ class ImGuiView {
 
  private:
   struct State;
+  // A key for the menu bar (Alt and a title's letter, or any key while a
+  // menu is open by keys): kept for the next frame, true when taken.
+  bool TakeMenuKey(const SDL_Event& event);
   void DrawOwnerDrawn(const ControlSnapshot& c, std::vector<DialogInput>& inputs);
   std::unique_ptr<State> state_;
 };
