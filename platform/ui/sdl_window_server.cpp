@@ -426,7 +426,17 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
           Render(in.hwnd);
           break;
         case SDL_WINDOWEVENT_MINIMIZED: in.kind = InputEvent::Kind::kMinimised; break;
-        case SDL_WINDOWEVENT_RESTORED: in.kind = InputEvent::Kind::kRestored; break;
+        case SDL_WINDOWEVENT_RESTORED: {
+          // The desktop gave the window back itself (the window manager's
+          // task list, say): the engine's next minimise is measured against
+          // that, or it would do nothing. A minimise the desktop reports is
+          // not taken in: a window switching full screen without a window
+          // manager reports one, and restoring it then would undo the switch.
+          auto native = natives_.find(in.hwnd);
+          if (native != natives_.end()) native->second.state.minimised = false;
+          in.kind = InputEvent::Kind::kRestored;
+          break;
+        }
         case SDL_WINDOWEVENT_CLOSE: in.kind = InputEvent::Kind::kClose; break;
         case SDL_WINDOWEVENT_ENTER:
         case SDL_WINDOWEVENT_LEAVE: cursors_.Apply(PointerWindow()); return;

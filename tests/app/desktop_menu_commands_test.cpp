@@ -70,9 +70,11 @@ const CommandCase kDemoCommands[] = {
 };
 
 // Minimising needs a window manager: without one nothing takes the window
-// off the screen. Each way gets a start of its own: once the window manager
-// has given the window back, a second minimise is not seen to take it away.
-const CommandCase kMinimise = {"minimise", 1, 2, {"alt+v", "s"}, Seen::kMinimised, ""};
+// off the screen. The window manager gives the window back between the two
+// ways, and the second minimise must take it away again.
+const CommandCase kManagedCommands[] = {
+    {"minimise", 1, 2, {"alt+v", "s"}, Seen::kMinimised, ""},
+};
 
 // Commands that reach the game's scripts as events; the return to the title
 // is answered yes.
@@ -330,16 +332,10 @@ TEST_F(DesktopMenuCommands, TheDemosCommandsTakeEffectByMouseAndByKeys) {
   RunAll(kDemoCommands);
 }
 
-TEST_F(DesktopMenuCommands, MinimiseTakesTheWindowOffTheDesktopByMouse) {
+TEST_F(DesktopMenuCommands, MinimiseTakesTheWindowOffTheDesktopByMouseAndByKeys) {
   StartDemo(true);
   if (IsSkipped() || HasFatalFailure()) return;
-  Run(kMinimise, false);
-}
-
-TEST_F(DesktopMenuCommands, MinimiseTakesTheWindowOffTheDesktopByKeys) {
-  StartDemo(true);
-  if (IsSkipped() || HasFatalFailure()) return;
-  Run(kMinimise, true);
+  RunAll(kManagedCommands);
 }
 
 // The keys the menu takes are the menu's alone: none of them reaches the
