@@ -118,7 +118,9 @@ struct ImGuiView::State {
   // game never sees a key come up that it did not see go down.
   std::bitset<SDL_NUM_SCANCODES> keys_taken;
   bool eat_text = false;  // the character of a key the menu took comes as text too
-  bool hand = false;      // the last frame asked for the hand pointer
+  // Where the window's last pointer event put the pointer.
+  ImVec2 event_pointer{-FLT_MAX, -FLT_MAX};
+  bool hand = false;  // the last frame asked for the hand pointer
   // Owner-drawn pictures as textures of this renderer, by picture serial,
   // with the frame that last used them: a picture no frame uses goes.
   struct PictureTexture {
@@ -158,6 +160,14 @@ struct ImGuiView::State {
     ImGuiIO& io = ImGui::GetIO();
     if (window) {
       ImGui_ImplSDL2_NewFrame();
+      // The backend polls the desktop's pointer, which on X stays where a
+      // button went down for as long as it is held: a drag would never move.
+      // Where the backend gives this window the pointer, the window's own
+      // pointer events say where it is.
+      const bool dragging = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+      if (io.MousePos.x > -FLT_MAX && event_pointer.x > -FLT_MAX && (dragging || SDL_GetMouseFocus() == window)) {
+        io.MousePos = event_pointer;
+      }
       // The backend reads the pointer in window pixels; over full screen
       // the renderer draws a logical size scaled onto the display, so the
       // pointer is taken to that size, where the menus are laid out.
@@ -316,6 +326,20 @@ bool ImGuiView::HandleEvent(const SDL_Event& event) {
   if (TakeMenuKey(event)) return true;
   ImGui::SetCurrentContext(state_->context);
   ImGui_ImplSDL2_ProcessEvent(&event);
+  // A renderer that draws a logical size has already taken the event's
+  // point to that size; the frame begins from the window's pixels.
+  auto window_point = [&](int x, int y) {
+    int logical_width = 0, logical_height = 0;
+    SDL_RenderGetLogicalSize(state_->renderer, &logical_width, &logical_height);
+    if (logical_width > 0)
+      SDL_RenderLogicalToWindow(state_->renderer, static_cast<float>(x), static_cast<float>(y), &x, &y);
+    return ImVec2(static_cast<float>(x), static_cast<float>(y));
+  };
+  if (event.type == SDL_MOUSEMOTION) {
+    state_->event_pointer = window_point(event.motion.x, event.motion.y);
+  } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+    state_->event_pointer = window_point(event.button.x, event.button.y);
+  }
   const ImGuiIO& io = ImGui::GetIO();
   const bool mouse = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
                      event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;

@@ -286,4 +286,182 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, DesktopSettingsSheet, ::testing::Bool()
                            return std::string(info.param ? "openbox" : "bare");
                          });
 
+// The blue of a slider's knob, well above that of the buttons.
+bool KnobBlue(uint32_t rgb) { return qvrtest::Channel(rgb, 0) - qvrtest::Channel(rgb, 2) > 110; }
+
+// The sheet's pages begin below the row of tabs (whose hovered tab is as
+// blue as a knob).
+constexpr int kPageTopInSheet = 30;
+
+// Where the first knob from the top of the page stands: the centre of its
+// pixels within 24 rows of the first found.
+bool TopKnob(const RgbPicture& picture, int* x, int* y) {
+  int first = -1;
+  int64_t sum_x = 0, sum_y = 0, count = 0;
+  for (int row = kPageTopInSheet; row < picture.height; ++row) {
+    if (first >= 0 && row > first + 24) break;
+    for (int col = 0; col < picture.width; ++col) {
+      if (!KnobBlue(picture.At(col, row))) continue;
+      if (first < 0) first = row;
+      sum_x += col;
+      sum_y += row;
+      ++count;
+    }
+  }
+  if (count == 0) return false;
+  *x = static_cast<int>(sum_x / count);
+  *y = static_cast<int>(sum_y / count);
+  return true;
+}
+
+// The tab of the page with the caption: across the top of the sheet, each
+// its caption's width and a margin on either side.
+ScreenRect TabOf(const ScreenRect& sheet, const std::vector<std::string>& captions, const std::string& caption) {
+  constexpr int kTabsLeft = 6, kTabsTop = 6, kTabPadding = 16, kTabHeight = 20;
+  int x = sheet.x + kTabsLeft;
+  for (const std::string& c : captions) {
+    int32_t width = 0, height = 0;
+    pf::MeasureDialogText(c, 0, &width, &height);
+    if (c == caption) return ScreenRect{x, sheet.y + kTabsTop, width + kTabPadding, kTabHeight};
+    x += width + kTabPadding;
+  }
+  return ScreenRect{};
+}
+
+int SavedMasterVolume(const std::string& save) {
+  const std::string xml = qvrtest::TempDir::ReadFile(save + "/setup.xml");
+  const size_t at = xml.find("<vol_master>");
+  return at == std::string::npos ? -1 : std::atoi(xml.c_str() + at + 12);
+}
+
+struct SliderCase {
+  const char* name;
+  double press;    // where the button goes down, in slider widths from the knob
+  double release;  // where it comes up
+  int low, high;   // the master volume that OK must save
+};
+
+class DesktopVolumeSlider : public ::testing::TestWithParam<SliderCase> {};
+
+// The master volume stands at 50, its knob in the middle of the bar. A click
+// right of it raises the volume; a drag of the knob to the left lowers it.
+TEST_P(DesktopVolumeSlider, MovesTheWayThePointerGoes) {
+  const SliderCase& c = GetParam();
+  SKIP_WITHOUT_DESKTOP(false);
+  qvrtest::TempDir dir;
+  const std::string save = WriteDialogGame(dir, kIdleScript);
+  std::string game;
+  auto desk = StartGame(dir, DesktopOptions{}, {{"QVR_MENU_PICK", "1:40027"}}, &game);
+  ASSERT_NE(desk, nullptr);
+  const std::string sheet = OpenSheet(*desk);
+  ASSERT_FALSE(sheet.empty());
+  ScreenRect sheet_at;
+  ASSERT_TRUE(desk->WindowGeometry(sheet, sheet_at));
+  // The simple set of pages: the mode page, then the sound page.
+  const ScreenRect tab = TabOf(sheet_at, {"モード変更", "音声"}, "音声");
+  ASSERT_TRUE(desk->MoveTo(tab.x + tab.width / 2, tab.y + tab.height / 2));
+  ASSERT_TRUE(desk->Click());
+  // The pointer leaves the tab, which it would show blue, for an empty corner.
+  ASSERT_TRUE(desk->MoveTo(sheet_at.x + 2, sheet_at.y + sheet_at.height - 2));
+  // The sound page shows five bars; the first page's blue is a radio
+  // button's dot alone, far fewer pixels.
+  int knob_x = 0, knob_y = 0;
+  RgbPicture shown;
+  auto knob_pixels = [](const RgbPicture& picture) {
+    return std::count_if(picture.pixels.begin() + kPageTopInSheet * picture.width, picture.pixels.end(), KnobBlue);
+  };
+  ASSERT_TRUE(desk->WaitFor(
+      [&] { return desk->ReadRect(sheet_at, shown) && knob_pixels(shown) >= 400 && TopKnob(shown, &knob_x, &knob_y); },
+      kAnswerLimit, milliseconds(200)))
+      << desk->QvrLog();
+  const pf::DialogTemplate* page = pf::FindDialogTemplate(1054);
+  ASSERT_NE(page, nullptr);
+  int bar_width = 0;
+  for (const pf::ControlTemplate& control : page->controls)
+    if (control.id == 1090) bar_width = pf::DialogUnitsToPixels(control.dlu).width();
+  ASSERT_GT(bar_width, 100);
+  const int x = sheet_at.x + knob_x, y = sheet_at.y + knob_y;
+  ASSERT_TRUE(desk->MoveTo(x + static_cast<int>(c.press * bar_width), y));
+  ASSERT_TRUE(desk->ButtonDown());
+  // The drag goes in steps, as a hand moves.
+  for (int step = 1; step <= 4; ++step) {
+    const double at = c.press + (c.release - c.press) * step / 4;
+    ASSERT_TRUE(desk->MoveTo(x + static_cast<int>(at * bar_width), y));
+  }
+  ASSERT_TRUE(desk->ButtonUp());
+  ASSERT_TRUE(desk->Key("Return"));  // OK
+  int status = -1;
+  // setup.xml is written again once the sheet applied a change.
+  desk->WaitFor([&] { return SavedMasterVolume(save) != 50 || !desk->QvrRunning(&status); }, kAnswerLimit,
+                milliseconds(100));
+  const int volume = SavedMasterVolume(save);
+  EXPECT_GE(volume, c.low) << volume << desk->QvrLog();
+  EXPECT_LE(volume, c.high) << desk->QvrLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, DesktopVolumeSlider,
+                         ::testing::Values(SliderCase{"click_right_of_the_knob", 0.3, 0.3, 70, 95},
+                                           SliderCase{"drag_the_knob_left", 0.0, -0.3, 5, 30}),
+                         [](const ::testing::TestParamInfo<SliderCase>& info) { return std::string(info.param.name); });
+
+// Asks for a name starting from "Nanashi" and quits, without asking, only
+// when the dialog said OK with "Mio".
+constexpr const char* kNameEntryScript = R"(
+  .globals 256
+  .string 32 "Nanashi"
+  .string 64 "Mio"
+  .string 96 "................................................................"
+  push 32
+  native 151 4
+wait:
+  native 65 0
+  native 152 0
+  popto G0
+  eq G0 1
+  jz @wait
+  push 96
+  native 153 4
+  push 96
+  push 64
+  native 19 8
+  popto G4
+  eq G4 0
+  jz @wait
+  push 0
+  native 9 4
+idle:
+  native 65 0
+  jmp @idle
+)";
+
+// The player clicks into the field, replaces the name and presses Enter.
+TEST(DesktopNameEntry, ANameTypedIntoTheDialogReachesTheScript) {
+  SKIP_WITHOUT_DESKTOP(false);
+  qvrtest::TempDir dir;
+  WriteDialogGame(dir, kNameEntryScript);
+  std::string game;
+  auto desk = StartGame(dir, DesktopOptions{}, {}, &game);
+  ASSERT_NE(desk, nullptr);
+  const std::string dialog = desk->WaitForWindow("名前を入力してください", kStartLimit);
+  ASSERT_FALSE(dialog.empty()) << desk->QvrLog();
+  ScreenRect at;
+  ASSERT_TRUE(desk->WindowGeometry(dialog, at));
+  const pf::DialogTemplate* t = pf::FindDialogTemplate(203);
+  ASSERT_NE(t, nullptr);
+  pf::RECT field{};
+  for (const pf::ControlTemplate& control : t->controls)
+    if (control.id == 1140) field = pf::DialogUnitsToPixels(control.dlu);
+  ASSERT_TRUE(desk->MoveTo(at.x + (field.left + field.right) / 2, at.y + (field.top + field.bottom) / 2));
+  ASSERT_TRUE(desk->Click());
+  // The start text goes, a key at a time.
+  ASSERT_TRUE(desk->Key("End"));
+  ASSERT_TRUE(desk->Xdotool({"key", "--repeat", "7", "BackSpace"}));
+  ASSERT_TRUE(desk->Type("Mio"));
+  ASSERT_TRUE(desk->Key("Return"));
+  // The script quits only once the dialog said OK with that name.
+  desk->WaitFor([&] { return !desk->QvrRunning(); }, kAnswerLimit);
+  EXPECT_FALSE(desk->QvrRunning()) << desk->QvrLog();
+  EXPECT_NE(desk->QvrLog().find("dialog 203 \"名前を入力してください\" -> 1"), std::string::npos) << desk->QvrLog();
+}
+
 }  // namespace
