@@ -32,6 +32,9 @@ namespace {
 std::mutex g_imgui_mutex;
 
 constexpr float kFontPixels = 12.0f;
+// For a caption that does not fit its frame at the dialog size: drawn at its
+// own size rather than scaled down, which blurs Japanese glyphs past reading.
+constexpr float kSmallFontPixels = 10.0f;
 
 // A menu text without its access-key marks: "システム(&S)" shows "システム(S)".
 std::string WithoutAccessMarks(const std::string& text) {
@@ -66,6 +69,13 @@ ImFontAtlas* SharedAtlas() {
     if (font_detail::ResolveFace(Utf8ToSjisLossy("IPAPGothic"), &face)) {
       config.FontNo = face.index;
       loaded = a->AddFontFromFileTTF(face.file.c_str(), kFontPixels, &config, ranges.Data) != nullptr;
+      // The small size serves the templates' own texts only.
+      static ImVector<ImWchar> resource_ranges;
+      ImFontGlyphRangesBuilder resource_builder;
+      resource_builder.AddRanges(a->GetGlyphRangesDefault());
+      for (std::string_view text : AllResourceTexts()) AddCodePoints(text, resource_builder);
+      resource_builder.BuildRanges(&resource_ranges);
+      if (loaded) a->AddFontFromFileTTF(face.file.c_str(), kSmallFontPixels, &config, resource_ranges.Data);
     }
     // Without a Japanese face the labels still show in the built-in one.
     if (!loaded) a->AddFontDefault();
@@ -506,28 +516,89 @@ void DrawTree(const ControlSnapshot& c, ImVec2 size, std::vector<DialogInput>& i
   ImGui::Dummy(size);
 }
 
-// A row of tabs over a frame that holds the page.
+// An arrow button of the tab row: a triangle pointing left or right.
+bool TabArrow(const char* id, bool left, ImVec2 at, float side, bool enabled) {
+  ImGui::SetCursorScreenPos(at);
+  ImGui::BeginDisabled(!enabled);
+  const bool pressed = ImGui::Button(id, ImVec2(side, side));
+  const float cx = at.x + side / 2, cy = at.y + side / 2, r = side / 5;
+  const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  if (left) {
+    draw->AddTriangleFilled(ImVec2(cx - r, cy), ImVec2(cx + r, cy - r), ImVec2(cx + r, cy + r), colour);
+  } else {
+    draw->AddTriangleFilled(ImVec2(cx + r, cy), ImVec2(cx - r, cy + r), ImVec2(cx - r, cy - r), colour);
+  }
+  ImGui::EndDisabled();
+  return pressed && enabled;
+}
+
+// A row of tabs over a frame that holds the page. When the tabs are wider
+// than the row, the row scrolls a tab at a time by two arrows at its right
+// end (the pages below stay where they are), and a tab that becomes selected
+// is brought into view.
 void DrawTabs(const ControlSnapshot& c, ImVec2 size, std::vector<DialogInput>& inputs) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float strip = ImGui::GetFontSize() + 8;
   draw->AddRect(ImVec2(origin.x, origin.y + strip), ImVec2(origin.x + size.x, origin.y + size.y),
                 ImGui::GetColorU32(ImGuiCol_Border));
-  float x = origin.x;
-  for (size_t k = 0; k < c.items_utf8.size(); ++k) {
-    const std::string& label = c.items_utf8[k];
-    const float width = ImGui::CalcTextSize(label.c_str()).x + 16;
-    const bool selected = static_cast<int32_t>(k) == c.selection;
-    ImGui::SetCursorScreenPos(ImVec2(x, origin.y));
-    ImGui::PushID(static_cast<int>(k));
-    ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(selected ? ImGuiCol_WindowBg : ImGuiCol_FrameBg));
-    if (ImGui::Button(label.c_str(), ImVec2(width, strip)) && !selected) {
-      Input(inputs, c, DialogInput::Kind::kSelect, static_cast<int32_t>(k));
+  const int count = static_cast<int>(c.items_utf8.size());
+  std::vector<float> widths;
+  float total = 0;
+  for (const std::string& label : c.items_utf8) {
+    widths.push_back(ImGui::CalcTextSize(label.c_str()).x + 16);
+    total += widths.back();
+  }
+  const bool scrolls = total > size.x && count > 1;
+  const float room = scrolls ? std::max(0.0f, size.x - 2 * strip) : size.x;
+  // The first tab shown, from the frames before; scrolled no further than
+  // where the last tabs fill the row.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID first_key = ImGui::GetID("##first_tab"), selection_key = ImGui::GetID("##seen_selection");
+  int last_first = 0;
+  if (scrolls) {
+    last_first = count - 1;
+    float tail = widths.back();
+    while (last_first > 0 && tail + widths[static_cast<size_t>(last_first) - 1] <= room) {
+      tail += widths[static_cast<size_t>(--last_first)];
     }
+  }
+  int first = scrolls ? storage->GetInt(first_key, 0) : 0;
+  if (scrolls && c.selection != storage->GetInt(selection_key, -1) && c.selection >= 0 && c.selection < count) {
+    auto span_to_selection = [&](int from) {
+      float span = 0;
+      for (int k = from; k <= c.selection; ++k) span += widths[static_cast<size_t>(k)];
+      return span;
+    };
+    first = std::min(first, c.selection);
+    while (first < c.selection && span_to_selection(first) > room) ++first;
+  }
+  storage->SetInt(selection_key, c.selection);
+  if (scrolls) {
+    const ImVec2 arrows(origin.x + room, origin.y);
+    if (TabArrow("##tabs_left", true, arrows, strip, first > 0)) --first;
+    if (TabArrow("##tabs_right", false, ImVec2(arrows.x + strip, arrows.y), strip, first < last_first)) ++first;
+  }
+  first = std::clamp(first, 0, last_first);
+  storage->SetInt(first_key, first);
+  // A tab cut by the arrows shows its part, and only that part takes clicks.
+  ImGui::PushClipRect(origin, ImVec2(origin.x + room, origin.y + strip), true);
+  float x = origin.x;
+  for (int k = first; k < count && x < origin.x + room; ++k) {
+    const std::string& label = c.items_utf8[static_cast<size_t>(k)];
+    const float width = widths[static_cast<size_t>(k)];
+    const bool selected = k == c.selection;
+    ImGui::SetCursorScreenPos(ImVec2(x, origin.y));
+    ImGui::PushID(k);
+    ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(selected ? ImGuiCol_WindowBg : ImGuiCol_FrameBg));
+    if (ImGui::Button(label.c_str(), ImVec2(width, strip)) && !selected)
+      Input(inputs, c, DialogInput::Kind::kSelect, k);
     ImGui::PopStyleColor();
     ImGui::PopID();
     x += width;
   }
+  ImGui::PopClipRect();
   ImGui::SetCursorScreenPos(origin);
 }
 
@@ -597,10 +668,27 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
         const float half = ImGui::GetTextLineHeight() / 2;
         draw->AddRect(ImVec2(origin.x, origin.y + half), ImVec2(origin.x + size.x, origin.y + size.y),
                       ImGui::GetColorU32(ImGuiCol_Border));
-        const ImVec2 label = ImGui::CalcTextSize(c.text_utf8.c_str());
-        draw->AddRectFilled(ImVec2(origin.x + 6, origin.y), ImVec2(origin.x + 10 + label.x, origin.y + label.y),
+        // A caption wider than its frame is drawn smaller to fit in it: our
+        // dialog font runs wider than the one the templates were laid out for.
+        ImFont* font = ImGui::GetFont();
+        float font_size = ImGui::GetFontSize();
+        const float room = std::max(1.0f, size.x - 16);
+        ImVec2 label = font->CalcTextSizeA(font_size, FLT_MAX, 0, c.text_utf8.c_str());
+        const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
+        if (label.x > room && fonts.Size > 1) {
+          font = fonts[1];
+          font_size = font->FontSize;
+          label = font->CalcTextSizeA(font_size, FLT_MAX, 0, c.text_utf8.c_str());
+        }
+        if (label.x > room) {
+          font_size *= room / label.x;
+          label = font->CalcTextSizeA(font_size, FLT_MAX, 0, c.text_utf8.c_str());
+        }
+        draw->AddRectFilled(ImVec2(origin.x + 6, origin.y),
+                            ImVec2(origin.x + 10 + label.x, origin.y + std::max(label.y, ImGui::GetTextLineHeight())),
                             ImGui::GetColorU32(ImGuiCol_WindowBg));
-        draw->AddText(ImVec2(origin.x + 8, origin.y), ImGui::GetColorU32(ImGuiCol_Text), c.text_utf8.c_str());
+        draw->AddText(font, font_size, ImVec2(origin.x + 8, origin.y + (ImGui::GetFontSize() - label.y) / 2),
+                      ImGui::GetColorU32(ImGuiCol_Text), c.text_utf8.c_str());
         break;
       }
       case ControlKind::kPushButton:
@@ -694,12 +782,16 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
       const ImVec2 origin = ImGui::GetWindowPos();
       const ImVec2 min(origin.x + at.x, origin.y + at.y);
       if (ImGui::IsMouseHoveringRect(min, ImVec2(min.x + size.x, min.y + size.y))) {
+        // The dialogs' windows have no padding; a tip's text needs a margin
+        // inside its frame, or the frame cuts the glyphs at its edges.
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 3));
         ImGui::BeginTooltip();
         // Lines break at the tooltip's widest line, or not at all.
         ImGui::PushTextWrapPos(c.tip_width > 0 ? ImGui::GetCursorPosX() + static_cast<float>(c.tip_width) : -1.0f);
         ImGui::TextUnformatted(c.tip_utf8.c_str());
         ImGui::PopTextWrapPos();
         ImGui::EndTooltip();
+        ImGui::PopStyleVar();
       }
     }
     ImGui::EndDisabled();

@@ -42,8 +42,10 @@ top:
 
 // The game: an 800 x 600 window (large enough to show beside a dialog), the
 // player's settings in a save folder of the test's own, already windowed so
-// that no first-start question comes, with the master volume at 50.
-std::string WriteDialogGame(const qvrtest::TempDir& dir, const std::string& start_script) {
+// that no first-start question comes, with the master volume at 50 and the
+// simple set of settings pages unless `settings` says otherwise.
+std::string WriteDialogGame(const qvrtest::TempDir& dir, const std::string& start_script,
+                            const qvrtest::XmlKeys& settings = {{"CONFIG/type", "0"}}) {
   const std::string save = dir.Join("save");
   const qvrtest::XmlKeys keys = {
       {"APP/title", kGameTitle},       {"APP/mutex", qvrtest::UniqueInstanceName("qvr_desk_dialogs")},
@@ -54,10 +56,9 @@ std::string WriteDialogGame(const qvrtest::TempDir& dir, const std::string& star
       {"FOLDER/save", save},
   };
   qvrtest::WriteSmallGame(dir, keys, {{"START.QNS", start_script}});
-  dir.WriteFile(
-      "save/setup.xml",
-      qvrtest::SettingsXml(
-          {{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}, {"VOICE/vol_master", "50"}, {"CONFIG/type", "0"}}));
+  qvrtest::XmlKeys keys_of_player = {{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}, {"VOICE/vol_master", "50"}};
+  keys_of_player.insert(keys_of_player.end(), settings.begin(), settings.end());
+  dir.WriteFile("save/setup.xml", qvrtest::SettingsXml(keys_of_player));
   return save;
 }
 
@@ -326,6 +327,64 @@ ScreenRect TabOf(const ScreenRect& sheet, const std::vector<std::string>& captio
     x += width + kTabPadding;
   }
   return ScreenRect{};
+}
+
+// The detailed set of pages shows more tabs than the sheet is wide: the
+// row scrolls by the arrows at its right end, and the window page's tab, the
+// last, is reached by them. Its page shows the window colour (green here) in
+// its preview.
+TEST(DesktopSettingsTabs, TheLastPageIsReachedByMouseInDetailedMode) {
+  SKIP_WITHOUT_DESKTOP(false);
+  qvrtest::TempDir dir;
+  // The colour is one signed number, opaque green 0xFF00C800.
+  WriteDialogGame(dir, kIdleScript, {{"CONFIG/type", "1"}, {"GAME/wndcolor", std::to_string(int32_t(0xFF00C800u))}});
+  std::string game;
+  auto desk = StartGame(dir, DesktopOptions{}, {{"QVR_MENU_PICK", "1:40027"}}, &game);
+  ASSERT_NE(desk, nullptr);
+  const std::string sheet = OpenSheet(*desk);
+  ASSERT_FALSE(sheet.empty());
+  ScreenRect sheet_at;
+  ASSERT_TRUE(desk->WindowGeometry(sheet, sheet_at));
+  const std::vector<std::string> captions = {"モード変更", "入力",     "音声",     "システムボイス",
+                                             "メッセージ", "画面効果", "フォント", "ウィンドウ"};
+  // The row of tabs spans the sheet but for its margins; an arrow is as wide
+  // as the row is high.
+  constexpr int kTabsMargin = 6, kRowHeight = 20;
+  const int row_left = sheet_at.x + kTabsMargin, row_right = sheet_at.x + sheet_at.width - kTabsMargin;
+  const int row_y = sheet_at.y + kTabsMargin + kRowHeight / 2;
+  std::vector<int> widths;
+  int total = 0;
+  for (const std::string& caption : captions) {
+    int32_t width = 0, height = 0;
+    pf::MeasureDialogText(caption, 0, &width, &height);
+    widths.push_back(width + 16);
+    total += widths.back();
+  }
+  ASSERT_GT(total, row_right - row_left) << "the tabs fit the row: nothing to scroll";
+  // The arrow to the right, pressed until the row goes no further: the last
+  // tab then ends within the room the arrows leave.
+  for (size_t press = 0; press < captions.size(); ++press) {
+    ASSERT_TRUE(desk->MoveTo(row_right - kRowHeight / 2, row_y));
+    ASSERT_TRUE(desk->Click());
+  }
+  const int room = row_right - row_left - 2 * kRowHeight;
+  size_t first = captions.size() - 1;
+  for (int tail = widths.back(); first > 0 && tail + widths[first - 1] <= room; --first) tail += widths[first - 1];
+  int last_left = row_left;
+  for (size_t k = first; k + 1 < captions.size(); ++k) last_left += widths[k];
+  ASSERT_TRUE(desk->MoveTo(last_left + widths.back() / 2, row_y));
+  ASSERT_TRUE(desk->Click());
+  ASSERT_TRUE(desk->MoveTo(sheet_at.x + 2, sheet_at.y + sheet_at.height - 2));
+  auto green_pixels = [](const RgbPicture& picture) {
+    return std::count_if(picture.pixels.begin(), picture.pixels.end(), [](uint32_t rgb) {
+      return qvrtest::Channel(rgb, 1) > 150 && qvrtest::Channel(rgb, 0) < 60 && qvrtest::Channel(rgb, 2) < 60;
+    });
+  };
+  RgbPicture shown;
+  EXPECT_TRUE(desk->WaitFor([&] { return desk->ReadRect(sheet_at, shown) && green_pixels(shown) > 2000; }, kAnswerLimit,
+                            milliseconds(200)))
+      << green_pixels(shown) << " green pixels\n"
+      << desk->QvrLog();
 }
 
 int SavedMasterVolume(const std::string& save) {

@@ -2,8 +2,10 @@
 // hold the dialog's controls, seen as dark text pixels on the light face.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/os/text_codec.h"
@@ -273,3 +275,104 @@ TEST(UiDialogView, AReversedTrackBarShowsItsLowestPositionAtTheRightEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The box around the pixels of `now` that differ from `before`, leaving out
+// the rectangle `skip`; empty when none differ.
+RECT ChangedBox(const OffscreenDialogView& view, const std::vector<uint8_t>& before, const std::vector<uint8_t>& now,
+                const RECT& skip) {
+  RECT box{view.width(), view.height(), 0, 0};
+  for (int y = 0; y < view.height(); ++y) {
+    for (int x = 0; x < view.width(); ++x) {
+      if (x >= skip.left && x < skip.right && y >= skip.top && y < skip.bottom) continue;
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(view.width()) + static_cast<size_t>(x)) * 4;
+      if (std::memcmp(&before[at], &now[at], 3) == 0) continue;
+      box = RECT{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    }
+  }
+  return box;
+}
+
+// The box around the dark (text) pixels inside `within`.
+RECT InkBox(const OffscreenDialogView& view, const RECT& within) {
+  RECT box{within.right, within.bottom, within.left, within.top};
+  for (int y = within.top; y < within.bottom; ++y) {
+    for (int x = within.left; x < within.right; ++x) {
+      if (DarkPixels(view, RECT{x, y, x + 1, y + 1}) == 0) continue;
+      box = RECT{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    }
+  }
+  return box;
+}
+
+}  // namespace
+
+// A group's caption wider than its frame (the dialog font runs wider than
+// the one the templates were laid out for) is drawn whole inside the frame.
+TEST(UiDialogView, AGroupCaptionWiderThanItsFrameStaysInsideIt) {
+  DialogTemplate t;
+  t.id = 903;
+  t.caption_utf8 = "group";
+  t.width_dlu = 260;
+  t.height_dlu = 60;
+  const RECT frame_dlu{7, 4, 253, 56};
+  t.controls = {Control(ControlKind::kGroupBox, -1,
+                        "再生するシステムボイス  （複数選択されている場合、ランダムで再生されます）", frame_dlu)};
+  const HWND dialog = CreateDialogIndirectParam(t, 0, QuietProc, 0);
+  ASSERT_NE(dialog, 0u);
+  DialogSnapshot snapshot;
+  ASSERT_TRUE(SnapshotDialog(dialog, snapshot));
+  OffscreenDialogView view(snapshot.width, snapshot.height);
+  ASSERT_TRUE(view.Draw(dialog));
+  const RECT frame = DialogUnitsToPixels(frame_dlu);
+  int32_t natural_width = 0, line = 0;
+  MeasureDialogText(snapshot.controls[0].text_utf8, 0, &natural_width, &line);
+  ASSERT_GT(natural_width, frame.width());  // the case in question
+  EXPECT_GT(DarkPixels(view, RECT{frame.left, frame.top, frame.right, frame.top + line}), 400);
+  EXPECT_EQ(DarkPixels(view, RECT{frame.right, frame.top, view.width(), frame.top + line}), 0);
+  // The caption's last character, its closing bracket, is drawn.
+  const RECT ink = InkBox(view, RECT{frame.left, frame.top, frame.right, frame.top + line});
+  EXPECT_GT(ink.right, frame.right - 40);
+  DestroyWindow(dialog);
+}
+
+// A tip keeps its text whole, with a margin inside its frame, also where
+// it stands against the dialog's edge.
+TEST(UiDialogView, ATipShowsItsTextWholeInsideItsFrame) {
+  DialogTemplate t;
+  t.id = 904;
+  t.caption_utf8 = "tip";
+  t.width_dlu = 200;
+  t.height_dlu = 80;
+  const RECT button_dlu{150, 60, 196, 76};
+  t.controls = {Control(ControlKind::kPushButton, 1, "OK", button_dlu)};
+  const HWND dialog = CreateDialogIndirectParam(t, 0, QuietProc, 0);
+  ASSERT_NE(dialog, 0u);
+  const HWND tip = CreateToolTip(dialog, TTS_NOPREFIX);
+  SendMessage(tip, TTM_SETMAXTIPWIDTH, 0, 300);
+  TOOLINFO info;
+  info.uFlags = TTF_IDISHWND;
+  info.hwnd = dialog;
+  info.uId = GetDlgItem(dialog, 1);
+  const std::string text = Utf8ToSjisLossy("画面演出の速度を標準にします。");
+  info.lpszText = text.c_str();
+  ASSERT_EQ(SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info)), 1);
+  DialogSnapshot snapshot;
+  ASSERT_TRUE(SnapshotDialog(dialog, snapshot));
+  OffscreenDialogView view(snapshot.width, snapshot.height);
+  for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(view.Draw(dialog));
+  const std::vector<uint8_t> without = view.pixels();
+  const RECT button = DialogUnitsToPixels(button_dlu);
+  view.SetPointer(button.right - 3, button.top + 3);
+  for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(view.Draw(dialog));
+  const RECT box = ChangedBox(view, without, view.pixels(), button);
+  ASSERT_GT(box.width(), 100);
+  const RECT ink = InkBox(view, box);
+  ASSERT_GT(ink.width(), 100);
+  EXPECT_GE(ink.left - box.left, 2);
+  EXPECT_GE(ink.top - box.top, 2);
+  EXPECT_GE(box.right - ink.right, 2);
+  EXPECT_GE(box.bottom - ink.bottom, 2);
+  DestroyWindow(dialog);
+}
