@@ -7,31 +7,28 @@
 // rests (idle auto-hide) and shows again when it moves, and a script's hide
 // hides it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/app/headless_game.h"
 #include "tests/support/bmp_psd_writer.h"
-#include "tests/support/child_process.h"
+#include "tests/support/desktop_session.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/xvfb_server.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 constexpr char kCursorTitle[] = "cursor test";
 // Starting a sanitizer build of qvr on a loaded machine takes a while.
-constexpr std::chrono::seconds kCursorWaitLimit{60};
+constexpr milliseconds kCursorWaitLimit{60000};
 
 // The game's cursor: red, with a blue diagonal, so it cannot be taken for
 // the arrow.
@@ -96,10 +93,6 @@ Look LookOf(const CursorImage& image) {
   return Look::kGameCursor;
 }
 
-bool HaveDesktopTools() {
-  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") == 0;
-}
-
 struct CursorCase {
   const char* name;
   int cursor_mode;
@@ -118,7 +111,8 @@ std::string CursorScript(bool script_hides) {
 class CursorDesktop : public testing::TestWithParam<CursorCase> {};
 
 TEST_P(CursorDesktop, TheCursorShowsAndHides) {
-  if (!HaveDesktopTools()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  const std::string missing = qvrtest::DesktopSession::MissingTools(false);
+  if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
   ASSERT_NE(std::string(QVR_X_CURSOR_PROBE_PATH), "") << "the cursor probe was not built: libxfixes-dev is missing";
   const CursorCase& c = GetParam();
   qvrtest::TempDir dir;
@@ -133,70 +127,60 @@ TEST_P(CursorDesktop, TheCursorShowsAndHides) {
   dir.WriteFile("game/cursor.bmp", std::string(bmp.begin(), bmp.end()));
   // A window, not the first start's screen-mode question.
   dir.WriteFile("save/setup.xml", qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}));
-  std::filesystem::create_directories(dir.Join("run"));
-  std::filesystem::permissions(dir.Join("run"), std::filesystem::perms::owner_all);
 
-  qvrtest::XvfbServer server(1024, 768, 24, dir.Join("xvfb.log"));
-  ASSERT_TRUE(server.ok()) << server.error();
-  qvrtest::ChildOptions options;
-  options.argv = {QVR_BINARY_PATH};
-  options.working_dir = dir.Join("game");
-  options.output_path = dir.Join("qvr.log");
-  options.unset_prefixes = {"QVR_", "SDL_", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "HOME="};
-  options.set = {{"DISPLAY", server.display()},
-                 {"HOME", dir.Join("home")},
-                 {"XDG_RUNTIME_DIR", dir.Join("run")},
-                 {"SDL_AUDIODRIVER", "dummy"}};
-  qvrtest::ChildProcess qvr;
-  std::string error;
-  ASSERT_TRUE(qvr.Start(options, &error)) << error;
-  const auto log = [&] { return qvrtest::TempDir::ReadFile(dir.Join("qvr.log")); };
-
+  qvrtest::DesktopOptions options;
+  options.width = 1024;
+  options.height = 768;
+  qvrtest::DesktopSession desk(dir.Join("desk"), options);
+  ASSERT_TRUE(desk.ok()) << desk.error();
+  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, dir.Join("game"))) << desk.last_tool_error();
   // The pointer goes into the window once it shows (bounded polls: the
   // window appears after start-up, whatever the machine's load).
+  const std::string window = desk.WaitForWindow(kCursorTitle, kCursorWaitLimit);
+  ASSERT_FALSE(window.empty()) << desk.QvrLog();
   // The window takes the focus too: the idle hide waits for a foreground
   // window, and without a window manager nobody gives it one.
-  const std::string move = "xdotool search --sync --onlyvisible --name '" + std::string(kCursorTitle) +
-                           "' windowfocus %1 mousemove --window %1 ";
-  const auto run = [&](const std::string& command) {
-    return std::system(("DISPLAY='" + server.display() + "' timeout 20 " + command + " >/dev/null 2>&1").c_str()) == 0;
+  const auto move_into_window = [&](int x, int y) {
+    desk.Xdotool({"windowfocus", window});
+    desk.Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
   };
   const std::string scratch = dir.Join("cursor.txt");
   CursorImage image;
   Look look = Look::kOtherCursor;
-  const auto wait_for = [&](Look wanted, const std::string& nudge) {
-    const auto deadline = Clock::now() + kCursorWaitLimit;
-    while (Clock::now() < deadline) {
-      int status = 0;
-      if (!qvr.Running(&status)) return false;
-      if (!nudge.empty()) run(nudge);
-      if (ReadCursor(server.display(), scratch, image) && (look = LookOf(image)) == wanted) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+  const auto wait_for = [&](Look wanted, const std::function<void()>& nudge) {
+    return desk.WaitFor(
+        [&] {
+          if (nudge) nudge();
+          return ReadCursor(desk.display(), scratch, image) && (look = LookOf(image)) == wanted;
+        },
+        kCursorWaitLimit, milliseconds(100));
   };
 
-  // Moving all the time keeps the idle hide away: what shows is the cursor.
   if (!c.script_hides) {
+    // Moving all the time keeps the idle hide away: what shows is the cursor.
     int step = 0;
-    const auto deadline = Clock::now() + kCursorWaitLimit;
-    bool seen = false;
-    while (!seen && Clock::now() < deadline && qvr.Running()) {
-      ++step;
-      run(move + std::to_string(100 + step % 2) + " 100");
-      seen = ReadCursor(server.display(), scratch, image) && (look = LookOf(image)) == c.shown;
-    }
+    const bool seen = desk.WaitFor(
+        [&] {
+          ++step;
+          move_into_window(100 + step % 2, 100);
+          return ReadCursor(desk.display(), scratch, image) && (look = LookOf(image)) == c.shown;
+        },
+        kCursorWaitLimit, milliseconds(0));
     ASSERT_TRUE(seen) << "over the window the pointer is " << LookName(look) << ", not " << LookName(c.shown) << "\n"
-                      << log();
+                      << desk.QvrLog();
     // At rest it hides, moved it shows again.
-    ASSERT_TRUE(wait_for(Look::kHidden, "")) << "the resting pointer is " << LookName(look) << "\n" << log();
-    ASSERT_TRUE(wait_for(c.shown, "xdotool mousemove_relative 3 3"))
+    ASSERT_TRUE(wait_for(Look::kHidden, nullptr)) << "the resting pointer is " << LookName(look) << "\n"
+                                                  << desk.QvrLog();
+    ASSERT_TRUE(wait_for(c.shown,
+                         [&] {
+                           desk.Xdotool({"mousemove_relative", "3", "3"});
+                         }))
         << "the moved pointer is " << LookName(look) << "\n"
-        << log();
+        << desk.QvrLog();
   } else {
-    ASSERT_TRUE(wait_for(Look::kHidden, move + "120 120"))
+    ASSERT_TRUE(wait_for(Look::kHidden, [&] { move_into_window(120, 120); }))
         << "the pointer is " << LookName(look) << Describe(image) << "\n"
-        << log();
+        << desk.QvrLog();
   }
 }
 
