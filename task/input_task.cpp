@@ -106,10 +106,15 @@ void qnTaskInput::ShowHiddenCursor(bool broadcast) {
 }
 
 void qnTaskInput::ReshowCursor() {
-  if (!auto_hide_ || !cursor_enabled_) return;
+  if (!cursor_enabled_) return;
+  // Without the idle hide nothing else shows the cursor again: a settings
+  // re-application that leaves the engine's own cursor at shape 0, or an idle
+  // hide that is switched off while it holds, would leave the player with no
+  // pointer at all. The scripts hear of it when it was hidden.
+  const bool was_hidden = cursor_visible_ == 0;
   cursor_visible_ = 1;
   if (screen_) screen_->SetCursor(1);
-  BroadcastCursor(1);
+  if (auto_hide_ || was_hidden) BroadcastCursor(1);
 }
 
 void qnTaskInput::LoadAutoHide() {

@@ -343,6 +343,50 @@ TEST_F(InputTaskTest, CursorHidesAfterTheAutoHideDelayWithBroadcast) {
   EXPECT_EQ(Got(watcher->id(), kTaskMsgScriptEvent).back().second, 1);
 }
 
+// Re-applying the settings switches the engine's own cursor on with shape 0
+// (hidden); the settings-changed message then shows it again, with or
+// without the idle hide, unless a script has hidden the cursor.
+TEST_F(InputTaskTest, TheCursorShowsAgainAfterTheSettingsAreApplied) {
+  struct Case {
+    const char* name;
+    int32_t auto_hide;
+    int32_t script_shape;  // what a script last asked for (message 132); -1: nothing
+    int32_t shape_after;
+  };
+  const Case cases[] = {
+      {"idle hide off", 0, -1, 1},
+      {"idle hide on", 1, -1, 1},
+      {"idle hide off, the script hid it", 0, 0, 0},
+      {"idle hide on, the script hid it", 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input_settings_.on = c.auto_hide;
+    input_settings_.seconds = 3;
+    Build();
+    if (c.script_shape >= 0) tree_->SendFrom(0, input_->id(), 132, 0, c.script_shape);
+    screen_.SetCursor(0);  // the re-application's shape
+    tree_->SendFrom(0, input_->id(), kTaskMsgSettingsChanged, 0, 0);
+    EXPECT_EQ(screen_.state, c.shape_after);
+    tree_.reset();
+  }
+}
+
+// Switching the idle hide off while it holds the cursor hidden shows it.
+TEST_F(InputTaskTest, SwitchingTheIdleHideOffShowsAHiddenCursor) {
+  input_settings_.on = 1;
+  input_settings_.seconds = 1;
+  Build();
+  RecordingTask* watcher = Receiver(1, true);
+  Send(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  for (int f = 0; f < 61; ++f) Frame();
+  ASSERT_FALSE(input_->cursor_visible());
+  tree_->SendFrom(0, input_->id(), 125, 0, 0);  // the idle hide off
+  EXPECT_TRUE(input_->cursor_visible());
+  EXPECT_EQ(screen_.state, 1);
+  EXPECT_EQ(Got(watcher->id(), kTaskMsgScriptEvent).back().second, 1);
+}
+
 TEST_F(InputTaskTest, ButtonNumbersFromScriptsAreCheckedBeforeIndexing) {
   Build();
   devices_->SetButton(3, Keys('C'));
