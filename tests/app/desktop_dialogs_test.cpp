@@ -2,7 +2,9 @@
 // through the X server, the screen read back. A message box shows the
 // engine's own rendering of its text in any locale and at 16 bits and takes
 // Enter and Escape; the settings sheet stays above the game window when the
-// game is clicked.
+// game is clicked, its last tab is reached by mouse when the tabs overflow,
+// and its volume slider moves the way the pointer goes; a name typed into
+// the name-entry dialog reaches the script.
 #include <gtest/gtest.h>
 
 #include <algorithm>
