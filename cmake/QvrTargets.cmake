@@ -68,6 +68,19 @@ function(qvr_engine_libs out)
   set(${out} ${libs} PARENT_SCOPE)
 endfunction()
 
+# The compile settings of every test program, and of the precompiled header
+# they share (which only a program compiled alike may use).
+function(qvr_test_compile_settings target)
+  target_link_libraries(${target} PRIVATE ${ARGN} qvr_test_support GTest::gtest_main GTest::gmock)
+  # Golden files and the source checks are found from the repository root;
+  # __FILE__ may be relative to the build folder (compiler caches rewrite it).
+  target_compile_definitions(${target} PRIVATE QVR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Test files are a large part of a build with tests and do little work
+  # when run; compiling them unoptimised saves a third of their time. The
+  # engine code they exercise keeps its own optimisation.
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # qvr_add_test_suite(NAME DIRS dir... DEPS target...)
 # One GoogleTest executable for a folder of tests, run by CTest in
 # QVR_TEST_SHARDS slices. A process per test case would pay the sanitizers'
@@ -78,17 +91,18 @@ function(qvr_add_test_suite name)
   cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
   qvr_glob_sources(sources ${A_DIRS})
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} qvr_test_support GTest::gtest_main GTest::gmock)
-  # Golden files and the source checks are found from the repository root;
-  # __FILE__ may be relative to the build folder (compiler caches rewrite it).
-  target_compile_definitions(${name} PRIVATE QVR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  # Parsing GoogleTest's headers is a good part of compiling each test file.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  qvr_test_compile_settings(${name} ${A_DEPS})
+  # Parsing GoogleTest's headers is a good part of compiling each test file;
+  # one precompiled copy serves every test program of the build.
+  if(NOT TARGET qvr_test_pch)
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/tests/test_pch.cpp CONTENT "")
+    add_library(qvr_test_pch OBJECT ${PROJECT_BINARY_DIR}/tests/test_pch.cpp)
+    qvr_test_compile_settings(qvr_test_pch ${A_DEPS})
+    target_precompile_headers(qvr_test_pch PRIVATE <gtest/gtest.h> <algorithm> <chrono> <cmath> <cstring> <filesystem>
+                              <thread>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM qvr_test_pch)
   qvr_unity_build(${name})
-  # Test files are a large part of a build with tests and do little work
-  # when run; compiling them unoptimised saves a third of their time. The
-  # engine code they exercise keeps its own optimisation.
-  target_compile_options(${name} PRIVATE -O0)
   set(shards ${QVR_TEST_SHARDS})
   if(NOT shards GREATER 0)
     set(shards 1)
