@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,31 +109,48 @@ struct Frame {
   std::vector<int> text;
 };
 
+// Reads a whole file into `bytes`, reusing its storage. A play leaves
+// hundreds of frame dumps: a fresh buffer (and a string stream's copies) for
+// each costs the sanitizer build more than summing the dump's pixels.
+bool ReadDumpInto(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes.resize(size_t(size));
+  in.seekg(0);
+  return bool(in.read(reinterpret_cast<char*>(bytes.data()), size));
+}
+
 // A 24-bit bottom-up frame dump: its cell means and the text cells; both
-// empty when it is not one.
-Frame ReadFrame(const std::string& path) {
+// empty when it is not one. `bytes` is scratch storage kept between calls.
+Frame ReadFrame(const std::string& path, std::vector<uint8_t>& bytes) {
   Frame frame{std::filesystem::path(path).filename().string(), {}, {}};
-  const std::string b = qvrtest::TempDir::ReadFile(path);
+  if (!ReadDumpInto(path, bytes)) return frame;
   auto u32 = [&](size_t at) {
     uint32_t v = 0;
-    std::memcpy(&v, b.data() + at, 4);
+    std::memcpy(&v, bytes.data() + at, 4);
     return v;
   };
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (u32(28) & 0xFFFF) != 24) return frame;
+  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || (u32(28) & 0xFFFF) != 24) return frame;
   const uint32_t offset = u32(10), width = u32(18), height = u32(22);
   const uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
-  if (width < demo_golden::kTextColumns || height < demo_golden::kTextRows || offset + stride * height > b.size())
+  if (width < demo_golden::kTextColumns || height < demo_golden::kTextRows || offset + stride * height > bytes.size())
     return frame;
-  auto pixel = [&](uint32_t x, uint32_t y) {
-    return reinterpret_cast<const uint8_t*>(b.data() + offset + stride * (height - 1 - y) + x * 3);
-  };
+  // Row y counted from the top; the dump stores the bottom row first.
+  auto row = [&](uint32_t y) { return bytes.data() + offset + stride * (height - 1 - y); };
   const uint32_t cw = width / kColumns, ch = height / kRows;
   for (uint32_t r = 0; r < kRows; ++r) {
     for (uint32_t c = 0; c < kColumns; ++c) {
       uint64_t sum[3] = {};
-      for (uint32_t y = r * ch; y < (r + 1) * ch; ++y)
-        for (uint32_t x = c * cw; x < (c + 1) * cw; ++x)
-          for (int k = 0; k < 3; ++k) sum[k] += pixel(x, y)[k];
+      for (uint32_t y = r * ch; y < (r + 1) * ch; ++y) {
+        const uint8_t* p = row(y) + uint64_t(c) * cw * 3;
+        for (uint32_t x = 0; x < cw; ++x, p += 3) {
+          sum[0] += p[0];
+          sum[1] += p[1];
+          sum[2] += p[2];
+        }
+      }
       const uint64_t n = uint64_t(cw) * ch;
       frame.cells.push_back(uint32_t(sum[2] / n) << 16 | uint32_t(sum[1] / n) << 8 | uint32_t(sum[0] / n));
     }
@@ -143,8 +161,10 @@ Frame ReadFrame(const std::string& path) {
     for (uint32_t c = demo_golden::kTextFirstColumn; c < demo_golden::kTextFirstColumn + demo_golden::kTextCellColumns;
          ++c) {
       uint32_t sum = 0;
-      for (uint32_t y = r * th; y < (r + 1) * th; ++y)
-        for (uint32_t x = c * tw; x < (c + 1) * tw; ++x) sum += pixel(x, y)[1];
+      for (uint32_t y = r * th; y < (r + 1) * th; ++y) {
+        const uint8_t* p = row(y) + uint64_t(c) * tw * 3 + 1;
+        for (uint32_t x = 0; x < tw; ++x, p += 3) sum += *p;
+      }
       frame.text.push_back(int(sum / (tw * th)));
     }
   }
@@ -434,8 +454,9 @@ std::vector<Frame> ReadFrames(const std::string& frames_dir) {
   for (const auto& entry : std::filesystem::directory_iterator(frames_dir)) names.push_back(entry.path().string());
   std::sort(names.begin(), names.end());
   std::vector<Frame> frames;
+  std::vector<uint8_t> bytes;
   for (const std::string& name : names) {
-    frames.push_back(ReadFrame(name));
+    frames.push_back(ReadFrame(name, bytes));
     EXPECT_EQ(frames.back().cells.size(), size_t(kColumns * kRows)) << name;
     EXPECT_EQ(frames.back().text.size(), size_t(demo_golden::kTextCellColumns * demo_golden::kTextCellRows)) << name;
     if (frames.back().cells.size() != size_t(kColumns * kRows) ||
