@@ -224,6 +224,25 @@ std::string OpenSheet(DesktopSession& desk) {
   return sheet;
 }
 
+// The game, started with the menu's settings command chosen, and its sheet
+// where it stands on the screen.
+struct GameWithSheet {
+  std::unique_ptr<DesktopSession> desk;
+  std::string game, sheet;
+  ScreenRect sheet_at;
+};
+
+// False, with the failure recorded, when the game or its sheet does not show.
+bool StartWithSheet(const qvrtest::TempDir& dir, const DesktopOptions& options, GameWithSheet& out) {
+  out.desk = StartGame(dir, options, {{"QVR_MENU_PICK", "1:40027"}}, &out.game);
+  if (!out.desk) return false;
+  out.sheet = OpenSheet(*out.desk);
+  if (out.sheet.empty()) return false;
+  const bool placed = out.desk->WindowGeometry(out.sheet, out.sheet_at);
+  EXPECT_TRUE(placed) << out.desk->QvrLog();
+  return placed;
+}
+
 class DesktopSettingsSheet : public ::testing::TestWithParam<bool> {};
 
 // A click on the game window (where the sheet does not cover it) leaves the
@@ -236,14 +255,12 @@ TEST_P(DesktopSettingsSheet, StaysAboveTheGameWindowWhenTheGameIsClicked) {
   WriteDialogGame(dir, kIdleScript);
   DesktopOptions options;
   options.window_manager = window_manager;
-  std::string game;
-  auto desk = StartGame(dir, options, {{"QVR_MENU_PICK", "1:40027"}}, &game);
-  ASSERT_NE(desk, nullptr);
-  const std::string sheet = OpenSheet(*desk);
-  ASSERT_FALSE(sheet.empty());
-  ScreenRect game_at, sheet_at;
-  ASSERT_TRUE(desk->WindowGeometry(game, game_at));
-  ASSERT_TRUE(desk->WindowGeometry(sheet, sheet_at));
+  GameWithSheet started;
+  ASSERT_TRUE(StartWithSheet(dir, options, started));
+  DesktopSession* desk = started.desk.get();
+  const ScreenRect& sheet_at = started.sheet_at;
+  ScreenRect game_at;
+  ASSERT_TRUE(desk->WindowGeometry(started.game, game_at));
   // The sheet lies over the game, and the game shows beside it.
   ASSERT_GT(sheet_at.x, game_at.x + 40);
   ASSERT_LT(sheet_at.x + sheet_at.width, game_at.x + game_at.width);
@@ -340,13 +357,10 @@ TEST(DesktopSettingsTabs, TheLastPageIsReachedByMouseInDetailedMode) {
   qvrtest::TempDir dir;
   // The colour is one signed number, opaque green 0xFF00C800.
   WriteDialogGame(dir, kIdleScript, {{"CONFIG/type", "1"}, {"GAME/wndcolor", std::to_string(int32_t(0xFF00C800u))}});
-  std::string game;
-  auto desk = StartGame(dir, DesktopOptions{}, {{"QVR_MENU_PICK", "1:40027"}}, &game);
-  ASSERT_NE(desk, nullptr);
-  const std::string sheet = OpenSheet(*desk);
-  ASSERT_FALSE(sheet.empty());
-  ScreenRect sheet_at;
-  ASSERT_TRUE(desk->WindowGeometry(sheet, sheet_at));
+  GameWithSheet started;
+  ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started));
+  DesktopSession* desk = started.desk.get();
+  const ScreenRect& sheet_at = started.sheet_at;
   const std::vector<std::string> captions = {"モード変更", "入力",     "音声",     "システムボイス",
                                              "メッセージ", "画面効果", "フォント", "ウィンドウ"};
   // The row of tabs spans the sheet but for its margins; an arrow is as wide
@@ -411,13 +425,10 @@ TEST_P(DesktopVolumeSlider, MovesTheWayThePointerGoes) {
   SKIP_WITHOUT_DESKTOP(false);
   qvrtest::TempDir dir;
   const std::string save = WriteDialogGame(dir, kIdleScript);
-  std::string game;
-  auto desk = StartGame(dir, DesktopOptions{}, {{"QVR_MENU_PICK", "1:40027"}}, &game);
-  ASSERT_NE(desk, nullptr);
-  const std::string sheet = OpenSheet(*desk);
-  ASSERT_FALSE(sheet.empty());
-  ScreenRect sheet_at;
-  ASSERT_TRUE(desk->WindowGeometry(sheet, sheet_at));
+  GameWithSheet started;
+  ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started));
+  DesktopSession* desk = started.desk.get();
+  const ScreenRect& sheet_at = started.sheet_at;
   // The simple set of pages: the mode page, then the sound page.
   const ScreenRect tab = TabOf(sheet_at, {"モード変更", "音声"}, "音声");
   ASSERT_TRUE(desk->MoveTo(tab.x + tab.width / 2, tab.y + tab.height / 2));
@@ -467,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(Pointer, DesktopVolumeSlider,
 
 // Asks for a name starting from "Nanashi" and quits, without asking, only
 // when the dialog said OK with "Mio".
-constexpr const char* kNameEntryScript = R"(
+const std::string kNameEntryScript = R"(
   .globals 256
   .string 32 "Nanashi"
   .string 64 "Mio"
@@ -488,12 +499,7 @@ wait:
   popto G4
   eq G4 0
   jz @wait
-  push 0
-  native 9 4
-idle:
-  native 65 0
-  jmp @idle
-)";
+)" + std::string(qvrtest::kQuitWithoutAsking);
 
 // The player clicks into the field, replaces the name and presses Enter.
 TEST(DesktopNameEntry, ANameTypedIntoTheDialogReachesTheScript) {
