@@ -1,6 +1,7 @@
 #include "net/network_task.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "net/net_packet.h"
@@ -62,6 +63,16 @@ bool qnTaskNetwork::OnSessionEvent(uint32_t value, uint32_t code, const uint8_t*
   }
   std::lock_guard<std::mutex> lock(event_lock_);
   if (value != 0 && (events_.size() >= kMaxEvents || event_bytes_ + event.data.size() > kMaxEventBytes)) return false;
+  if (value == 0) {
+    if (session_events_ >= kMaxSessionEvents) {
+      if (!session_events_dropped_)
+        std::fprintf(stderr, "qvr: network: the game has not read %zu session events; later ones are dropped\n",
+                     session_events_);
+      session_events_dropped_ = true;
+      return true;
+    }
+    ++session_events_;
+  }
   event_bytes_ += event.data.size();
   events_.push_back(std::move(event));
   return true;
@@ -118,6 +129,10 @@ void qnTaskNetwork::Drop() {
   std::lock_guard<std::mutex> lock(event_lock_);
   if (events_.empty()) return;
   event_bytes_ -= events_.front().data.size();
+  if (events_.front().value == 0) {
+    --session_events_;
+    session_events_dropped_ = false;
+  }
   events_.pop_front();
 }
 

@@ -29,9 +29,13 @@ class qnTaskNetwork : public qnTaskBase {
  public:
   // Bounds on what waits for the script: packets beyond them are left
   // unacknowledged, so their senders send them again later. Session events
-  // are always kept.
+  // are kept beside them up to a bound of their own, far beyond what a game
+  // that polls leaves waiting: only a peer that joins and leaves without
+  // end against a game that never polls reaches it, and what comes beyond
+  // it is dropped with a line on stderr, so memory stays bounded.
   static constexpr size_t kMaxEvents = 4096;
   static constexpr size_t kMaxEventBytes = 16u << 20;
+  static constexpr size_t kMaxSessionEvents = 65536;
   static constexpr size_t kChatTextSize = qnNetworkDialogs::kChatTextSize;
 
   qnTaskNetwork(uint32_t frame_rate, int32_t id, const char* name, qnWindowHandle window,
@@ -67,6 +71,8 @@ class qnTaskNetwork : public qnTaskBase {
   std::mutex event_lock_;
   std::deque<Event> events_;
   size_t event_bytes_ = 0;
+  size_t session_events_ = 0;            // of events_, those with value 0
+  bool session_events_dropped_ = false;  // said once until there is room again
   int32_t stored_value_ = -1;
   bool session_flag_ = false;
   qnNetworkDialogs dialogs_;

@@ -214,6 +214,23 @@ TEST_F(NetworkTask, AFloodBeyondTheListIsRefusedUntilThereIsRoom) {
   EXPECT_TRUE(host_.OnSessionEvent(9, 1, nullptr, 0));
 }
 
+// A peer that joins and leaves without end while the game never polls: the
+// session events stop at their bound, and a drop makes room again.
+TEST_F(NetworkTask, SessionEventsStopAtTheirBoundWhileTheGameDoesNotPoll) {
+  for (size_t i = 0; i < qnTaskNetwork::kMaxSessionEvents + 1000; ++i)
+    host_.OnSessionEvent(0, i % 2 ? qn::kNetEventPlayerLeft : qn::kNetEventPlayerJoined, nullptr, 0);
+  EXPECT_EQ(host_.event_count(), qnTaskNetwork::kMaxSessionEvents);
+  Ask(host_, kNetMsgDrop);
+  host_.OnSessionEvent(0, qn::kNetEventPlayerLeft, nullptr, 0);
+  EXPECT_EQ(host_.event_count(), qnTaskNetwork::kMaxSessionEvents);
+  host_.OnSessionEvent(0, qn::kNetEventPlayerLeft, nullptr, 0);
+  EXPECT_EQ(host_.event_count(), qnTaskNetwork::kMaxSessionEvents);
+  // The oldest waits first: the first event the flood brought.
+  qnNetEventRecord record;
+  ASSERT_EQ(Poll(host_, record), 1);
+  EXPECT_EQ(record.label, kNetLabelPlayerLeft);
+}
+
 TEST_F(NetworkTask, MessagesAreAnsweredAfterADeleteRequest) {
   ASSERT_EQ(Host(host_), 1);
   hub_.Deliver();
