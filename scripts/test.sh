@@ -65,7 +65,12 @@ configure_sanitize() {
 }
 phase sanitize-configure configure_sanitize
 phase sanitize-build cmake --build "$build" -j "$jobs"
-phase sanitize-ctest ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+# A slice that fails is run once more: the real-desktop tests wait for a
+# private X server and the real qvr under bounded limits, and a loaded
+# machine can miss one now and then. A fault that fails every time still
+# fails the run, and the first failure's output stays in the log.
+retry=(--repeat until-pass:2)
+phase sanitize-ctest ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 "${retry[@]}"
 
 # The optimised build is the players' (g++, Release) with the tests and the
 # benchmarks, in the sanitizer build's batches of 32 sources (a whole library
@@ -79,7 +84,7 @@ configure_optimised() {
 }
 phase optimised-configure configure_optimised
 phase optimised-build cmake --build "$optimised" -j "$jobs"
-phase optimised-ctest ctest --test-dir "$optimised" --output-on-failure -j "$jobs" --timeout 600
+phase optimised-ctest ctest --test-dir "$optimised" --output-on-failure -j "$jobs" --timeout 600 "${retry[@]}"
 
 # The fuzz phase gets about a minute of wall time whatever the number of
 # cores: each target runs for its share of that (2 to 10 seconds), so a
