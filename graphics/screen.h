@@ -29,8 +29,9 @@ class qnPlaneManager;
 struct qnImageHandle;
 struct qnSettings;
 
-// Message the game thread posts so that the window thread applies a cursor
-// shape (lParam) through the hook.
+// Message posted when the custom cursor is switched on, so that the window
+// thread applies the cursor shape through the hook. lParam carries the shape
+// of the moment it was posted; the hook applies the shape set last.
 inline constexpr pf::UINT kMsgApplyCursorShape = 1078;
 // Longest stored cursor file name, in bytes.
 inline constexpr size_t kCursorNameMax = 31;

@@ -49,7 +49,7 @@ int qnScreen::EnableCustomCursor(int flag) {
   return 1;
 }
 
-pf::LRESULT qnScreen::WindowHook(void* object, pf::HWND, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::LRESULT qnScreen::WindowHook(void* object, pf::HWND, pf::UINT message, pf::WPARAM wParam, pf::LPARAM) {
   auto* screen = static_cast<qnScreen*>(object);
   qnD3DRenderer* renderer = screen->renderer_.get();
   switch (message) {
@@ -74,7 +74,11 @@ pf::LRESULT qnScreen::WindowHook(void* object, pf::HWND, pf::UINT message, pf::W
         screen->input_->ShowCursorAsync(0);
       return 0;
     case kMsgApplyCursorShape:
-      if (screen->active_) screen->SetCursor(static_cast<int>(lParam));
+      // The shape as it stands now, not the one the request was posted with:
+      // the game thread may have set another meanwhile (a script that hides
+      // the cursor as the game starts, on a busy machine), and the older one
+      // would undo it for good.
+      if (screen->active_) screen->SetCursor(screen->cursor_shape_.load());
       return 0;
     default: return 0;
   }

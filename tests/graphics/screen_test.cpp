@@ -204,9 +204,10 @@ TEST_F(ScreenTest, WindowHookFollowsMenuLoopsCursorAndDisplayChanges) {
   EXPECT_EQ(Hook(pf::WM_DISPLAYCHANGE), 0);
   EXPECT_TRUE(renderer->ResetRequested());
 
-  // The posted shape request applies the shape on the window thread.
+  // The posted shape request applies the shape on the window thread: the
+  // shape set last, whatever the request was posted with.
   EXPECT_EQ(Hook(kMsgApplyCursorShape, 0, 1), 0);
-  EXPECT_EQ(screen->GetCursor(), 1);
+  EXPECT_EQ(screen->GetCursor(), 0);
 
   EXPECT_EQ(Hook(pf::WM_ACTIVATE, 0), 0);
   EXPECT_EQ(Hook(pf::WM_SETCURSOR), 0) << "inactive window";
@@ -238,6 +239,27 @@ TEST_F(ScreenTest, TheCustomCursorHidesWithOrWithoutItsPicture) {
   ASSERT_EQ(screen->SetCursor(0), 1);
   EXPECT_EQ(input.wanted_cursor_visibility(), 0);
   EXPECT_TRUE(window->CursorVisible());
+}
+
+// Switching the custom cursor on posts a request that the window thread
+// apply the shape of that moment. When the game thread sets another shape
+// before the request arrives (a script that hides the cursor as the game
+// starts, on a busy machine), the late request must not bring the old one
+// back: the shape set last stays, hidden or shown.
+TEST_F(ScreenTest, ALateShapeRequestKeepsTheShapeSetSinceItWasPosted) {
+  Build(320, 240, 320, 240);
+  GiveTheDeviceACursorPicture();
+  EXPECT_EQ(Hook(pf::WM_ACTIVATE, 1), 0);
+  for (const int posted : {1, 0}) {
+    SCOPED_TRACE(posted);
+    const int since = 1 - posted;
+    ASSERT_EQ(screen->SetCursor(posted), 1);
+    screen->EnableCustomCursor(1);  // the request carries `posted`
+    ASSERT_EQ(screen->SetCursor(since), 1);
+    EXPECT_EQ(Hook(kMsgApplyCursorShape, 0, posted), 0);
+    EXPECT_EQ(screen->GetCursor(), since);
+    EXPECT_EQ(window->CursorVisible(), since == 1);
+  }
 }
 
 // The game thread shows and hides the cursor under the engine lock while the
