@@ -82,6 +82,14 @@ std::string Describe(const CursorImage& image) {
   return line;
 }
 
+// The top-level window under the pointer is `window` (an id as xdotool
+// writes it).
+bool PointerOver(qvrtest::DesktopSession& desk, const std::string& window) {
+  std::string shell;
+  return desk.Xdotool({"getmouselocation", "--shell"}, &shell) &&
+         shell.find("WINDOW=" + window + "\n") != std::string::npos;
+}
+
 Look LookOf(const CursorImage& image) {
   bool any_visible = false;
   for (uint32_t p : image.argb) any_visible = any_visible || (p >> 24) != 0;
@@ -93,40 +101,99 @@ Look LookOf(const CursorImage& image) {
   return Look::kGameCursor;
 }
 
-struct CursorCase {
-  const char* name;
-  int cursor_mode;
-  bool script_hides;  // the script hides the cursor at once (native 401 with 0)
-  Look shown;         // what the pointer looks like over the window before any hide
-};
-
-// Auto-hide after 30 sixtieths of rest (native 154), or the script's hide
-// (auto-hide off: a movement would show the cursor again).
-std::string CursorScript(bool script_hides) {
-  std::string script = script_hides ? "  push 0\n  native 401 4\n" : "  push 1\n  push 30\n  native 154 8\n";
-  script += "idle:\n  native 65 0\n  jmp @idle\n";
-  return script;
-}
-
-class CursorDesktop : public testing::TestWithParam<CursorCase> {};
-
-TEST_P(CursorDesktop, TheCursorShowsAndHides) {
-  const std::string missing = qvrtest::DesktopSession::MissingTools(false);
-  if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
-  ASSERT_NE(std::string(QVR_X_CURSOR_PROBE_PATH), "") << "the cursor probe was not built: libxfixes-dev is missing";
-  const CursorCase& c = GetParam();
-  qvrtest::TempDir dir;
+// The small game with its cursor picture: the player's settings (`setup`,
+// beside a window rather than the first start's screen-mode question) and
+// the start script. The cursor mode is the player's choice: setup.xml holds
+// it, startup.xml has no such key.
+void WriteCursorGame(const qvrtest::TempDir& dir, const qvrtest::XmlKeys& setup, const std::string& script) {
   qvrtest::WriteSmallGame(dir,
                           qvrtest::SmallGameKeys(kCursorTitle, {{"CURSOR/default", "cursor.bmp"},
                                                                 {"CURSOR/hx", "4"},
                                                                 {"CURSOR/hy", "6"},
-                                                                {"WINDOW/cursor_mode", std::to_string(c.cursor_mode)},
                                                                 {"FOLDER/save", dir.Join("save")}}),
-                          {{"START.QNS", CursorScript(c.script_hides)}});
+                          {{"START.QNS", script}});
   const std::vector<uint8_t> bmp = CursorBmp();
   dir.WriteFile("game/cursor.bmp", std::string(bmp.begin(), bmp.end()));
-  // A window, not the first start's screen-mode question.
-  dir.WriteFile("save/setup.xml", qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}));
+  qvrtest::XmlKeys keys = {{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}};
+  keys.insert(keys.end(), setup.begin(), setup.end());
+  dir.WriteFile("save/setup.xml", qvrtest::SettingsXml(keys));
+}
+
+// What the pointer looks like over the game's window. The pointer moves
+// between two points well inside the window, never off it: over the desktop
+// it would show the desktop's cursor whatever the game does. The cursor is
+// read right after a move, before anything else, so that a loaded machine's
+// slow tools do not let the pointer rest into the idle hide. The window then
+// takes the focus: the idle hide waits for a foreground window, and without
+// a window manager nobody gives it one.
+class CursorWatch {
+ public:
+  CursorWatch(qvrtest::DesktopSession& desk, const std::string& window, const std::string& scratch)
+      : desk_(desk), window_(window), scratch_(scratch) {}
+
+  // Polls every `every` (moving the pointer first when `moving`) until the
+  // pointer is over the window and looks as `wanted`.
+  bool WaitFor(Look wanted, bool moving, milliseconds every) {
+    return desk_.WaitFor(
+        [&] {
+          if (moving) MoveInWindow();
+          const bool read = ReadCursor(desk_.display(), scratch_, image_);
+          over_window_ = PointerOver(desk_, window_);
+          desk_.Xdotool({"windowfocus", window_});
+          return read && over_window_ && (look_ = LookOf(image_)) == wanted;
+        },
+        kCursorWaitLimit, every);
+  }
+
+  // What the last poll saw, for a failure's message.
+  std::string Seen() const {
+    return over_window_ ? std::string(LookName(look_)) + Describe(image_) : std::string("off the window");
+  }
+
+ private:
+  void MoveInWindow() {
+    ++moves_;
+    desk_.Xdotool({"mousemove", "--window", window_, std::to_string(100 + moves_ % 2 * 3), "100"});
+  }
+
+  qvrtest::DesktopSession& desk_;
+  const std::string window_, scratch_;
+  int moves_ = 0;
+  CursorImage image_;
+  Look look_ = Look::kOtherCursor;
+  bool over_window_ = false;
+};
+
+struct CursorCase {
+  const char* name;
+  int cursor_mode;
+  bool script_hides;  // the script hides the cursor at once (native 401 with 0)
+  Look shown;         // what the pointer looks like over the window while it shows
+};
+
+// Auto-hide after 90 sixtieths of rest (native 154: long enough that the
+// test's own steps between two moves never reach it), or the script's hide
+// (auto-hide off: a movement would show the cursor again).
+std::string CursorScript(bool script_hides) {
+  std::string script = script_hides ? "  push 0\n  native 401 4\n" : "  push 1\n  push 90\n  native 154 8\n";
+  script += "idle:\n  native 65 0\n  jmp @idle\n";
+  return script;
+}
+
+#define SKIP_WITHOUT_CURSOR_TOOLS()                                                                                    \
+  do {                                                                                                                 \
+    const std::string missing = qvrtest::DesktopSession::MissingTools(false);                                          \
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;                                                         \
+    ASSERT_NE(std::string(QVR_X_CURSOR_PROBE_PATH), "") << "the cursor probe was not built: libxfixes-dev is missing"; \
+  } while (0)
+
+class CursorDesktop : public testing::TestWithParam<CursorCase> {};
+
+TEST_P(CursorDesktop, TheCursorShowsAndHides) {
+  SKIP_WITHOUT_CURSOR_TOOLS();
+  const CursorCase& c = GetParam();
+  qvrtest::TempDir dir;
+  WriteCursorGame(dir, {{"WINDOW/cursor_mode", std::to_string(c.cursor_mode)}}, CursorScript(c.script_hides));
 
   qvrtest::DesktopOptions options;
   options.width = 1024;
@@ -138,49 +205,26 @@ TEST_P(CursorDesktop, TheCursorShowsAndHides) {
   // window appears after start-up, whatever the machine's load).
   const std::string window = desk.WaitForWindow(kCursorTitle, kCursorWaitLimit);
   ASSERT_FALSE(window.empty()) << desk.QvrLog();
-  // The window takes the focus too: the idle hide waits for a foreground
-  // window, and without a window manager nobody gives it one.
-  const auto move_into_window = [&](int x, int y) {
-    desk.Xdotool({"windowfocus", window});
-    desk.Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-  };
-  const std::string scratch = dir.Join("cursor.txt");
-  CursorImage image;
-  Look look = Look::kOtherCursor;
-  const auto wait_for = [&](Look wanted, const std::function<void()>& nudge) {
-    return desk.WaitFor(
-        [&] {
-          if (nudge) nudge();
-          return ReadCursor(desk.display(), scratch, image) && (look = LookOf(image)) == wanted;
-        },
-        kCursorWaitLimit, milliseconds(100));
-  };
+  CursorWatch watch(desk, window, dir.Join("cursor.txt"));
 
   if (!c.script_hides) {
     // Moving all the time keeps the idle hide away: what shows is the cursor.
-    int step = 0;
-    const bool seen = desk.WaitFor(
-        [&] {
-          ++step;
-          move_into_window(100 + step % 2, 100);
-          return ReadCursor(desk.display(), scratch, image) && (look = LookOf(image)) == c.shown;
-        },
-        kCursorWaitLimit, milliseconds(0));
-    ASSERT_TRUE(seen) << "over the window the pointer is " << LookName(look) << ", not " << LookName(c.shown) << "\n"
-                      << desk.QvrLog();
-    // At rest it hides, moved it shows again.
-    ASSERT_TRUE(wait_for(Look::kHidden, nullptr)) << "the resting pointer is " << LookName(look) << "\n"
-                                                  << desk.QvrLog();
-    ASSERT_TRUE(wait_for(c.shown,
-                         [&] {
-                           desk.Xdotool({"mousemove_relative", "3", "3"});
-                         }))
-        << "the moved pointer is " << LookName(look) << "\n"
+    ASSERT_TRUE(watch.WaitFor(c.shown, true, milliseconds(0)))
+        << "over the window the pointer is " << watch.Seen() << ", not " << LookName(c.shown) << "\n"
+        << desk.QvrLog();
+    // At rest it hides, moved it shows again. The hide comes from the game
+    // itself, so from here on its cursor settings are in force: the desktop's
+    // cursor that a window shows before the game has set its own cannot
+    // stand in for the game's look any more.
+    ASSERT_TRUE(watch.WaitFor(Look::kHidden, false, milliseconds(100)))
+        << "the resting pointer is " << watch.Seen() << "\n"
+        << desk.QvrLog();
+    ASSERT_TRUE(watch.WaitFor(c.shown, true, milliseconds(100)))
+        << "the moved pointer is " << watch.Seen() << ", not " << LookName(c.shown) << "\n"
         << desk.QvrLog();
   } else {
-    ASSERT_TRUE(wait_for(Look::kHidden, [&] { move_into_window(120, 120); }))
-        << "the pointer is " << LookName(look) << Describe(image) << "\n"
-        << desk.QvrLog();
+    ASSERT_TRUE(watch.WaitFor(Look::kHidden, true, milliseconds(100))) << "the pointer is " << watch.Seen() << "\n"
+                                                                       << desk.QvrLog();
   }
 }
 
