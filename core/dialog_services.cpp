@@ -56,6 +56,9 @@ void ApplyDialogSettings() {
   qnGameLoop* loop = app ? app->game_loop : nullptr;
   if (loop) loop->Lock();
   *g_settings = g_state.working;
+  // The cursor is put in force again as the settings event does it: the
+  // settings-changed message then shows it again unless a script hid it.
+  if (app) ApplyCursorSettings(app->screen);
   if (app && app->input_devices) StoreButtonDefinitions(app->input_devices, g_settings);
   g_settings->window_setmode = 1;
   if (g_system_config) {

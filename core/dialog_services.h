@@ -38,7 +38,8 @@ void CopySettingsForDialogs(qnApplication* app);
 qnDialogState& DialogState();
 
 // The sheet's apply: copies the working copy over the current settings and,
-// with the engine lock held, takes the button definitions over, marks the
+// with the engine lock held, puts the settings' cursor in force
+// (ApplyCursorSettings), takes the button definitions over, marks the
 // settings as chosen (WINDOW/setmode 1), recomputes the effective volumes and
 // raises the settings-changed flag. Remembers that changes were applied.
 void ApplyDialogSettings();

@@ -5,7 +5,8 @@
 // the cursor. The game's cursor picture shows over the window in cursor
 // mode 1, the desktop's arrow in mode 0; either hides when the pointer
 // rests (idle auto-hide) and shows again when it moves, and a script's hide
-// hides it.
+// hides it. The game's cursor shows again after the player applied the
+// settings sheet, also without the idle hide.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/dialog.h"
+#include "platform/ui/resource_store.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/bmp_psd_writer.h"
 #include "tests/support/desktop_session.h"
@@ -237,5 +240,105 @@ const CursorCase kCursorCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Modes, CursorDesktop, testing::ValuesIn(kCursorCases),
                          [](const testing::TestParamInfo<CursorCase>& info) { return std::string(info.param.name); });
+
+// Writes "applied.txt" into the game folder once the settings were applied
+// again: the settings-changed message reaches every task in one go, so the
+// cursor has had its answer to it by then. The script waits for events all
+// the time (an event that comes while it does not wait is dropped); they are
+// read into G64.
+constexpr char kSettingsAppliedScript[] = R"(
+.globals 128
+.string 32 "applied.txt"
+.string 48 "applied"
+wait:
+  push 64
+  native 71 4
+  jz @wait
+  eq G68.s s:-65519  ; the settings changed
+  jz @wait
+  push 32
+  push 48
+  native 567 8
+idle:
+  native 65 0
+  jmp @idle
+)";
+
+// Where the blue dot of the chosen radio button stands on the settings
+// sheet's first page: the first blue from the top below the row of tabs
+// (where a hovered tab is as blue), which the list's chosen row further
+// down is too.
+bool FindRadioDot(const qvrtest::RgbPicture& sheet, int* x, int* y) {
+  constexpr int kBelowTheTabs = 30, kDotRows = 12;
+  int first = -1;
+  int64_t sum_x = 0, sum_y = 0, count = 0;
+  for (int row = kBelowTheTabs; row < sheet.height && (first < 0 || row <= first + kDotRows); ++row)
+    for (int col = 0; col < sheet.width; ++col) {
+      const uint32_t rgb = sheet.At(col, row);
+      if (qvrtest::Channel(rgb, 0) - qvrtest::Channel(rgb, 2) <= 110) continue;
+      if (first < 0) first = row;
+      sum_x += col;
+      sum_y += row;
+      ++count;
+    }
+  if (count == 0) return false;
+  *x = static_cast<int>(sum_x / count);
+  *y = static_cast<int>(sum_y / count);
+  return true;
+}
+
+// The sheet applied with OK in cursor mode 1, the idle hide off: the apply
+// puts the game's cursor in force again hidden, and the settings-changed
+// message must show it again, as nothing else will.
+TEST(CursorDesktopSettings, TheGameCursorShowsAfterTheSheetIsApplied) {
+  SKIP_WITHOUT_CURSOR_TOOLS();
+  qvrtest::TempDir dir;
+  WriteCursorGame(dir, {{"WINDOW/cursor_mode", "1"}, {"EFFECT/auto_cd", "0"}, {"CONFIG/type", "0"}},
+                  kSettingsAppliedScript);
+  qvrtest::DesktopOptions options;
+  options.width = 1024;
+  options.height = 768;
+  qvrtest::DesktopSession desk(dir.Join("desk"), options);
+  ASSERT_TRUE(desk.ok()) << desk.error();
+  // The menu's settings command is chosen as the game starts.
+  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, dir.Join("game"), {{"QVR_MENU_PICK", "1:40027"}}))
+      << desk.last_tool_error();
+  const std::string window = desk.WaitForWindow(kCursorTitle, kCursorWaitLimit);
+  ASSERT_FALSE(window.empty()) << desk.QvrLog();
+  const std::string sheet = desk.WaitForWindow("ゲーム環境設定", kCursorWaitLimit);
+  ASSERT_FALSE(sheet.empty()) << desk.QvrLog();
+  qvrtest::ScreenRect sheet_at;
+  ASSERT_TRUE(desk.WindowGeometry(sheet, sheet_at));
+
+  // A change for the apply to take: the first page's other radio button
+  // ("detailed" beside the chosen "simple"), clicked as far right of the
+  // chosen one's dot as the page's layout puts it.
+  int dot_x = 0, dot_y = 0;
+  qvrtest::RgbPicture shown;
+  ASSERT_TRUE(desk.WaitFor([&] { return desk.ReadRect(sheet_at, shown) && FindRadioDot(shown, &dot_x, &dot_y); },
+                           kCursorWaitLimit, milliseconds(200)))
+      << desk.QvrLog();
+  const pf::DialogTemplate* page = pf::FindDialogTemplate(1053);
+  ASSERT_NE(page, nullptr);
+  pf::RECT simple{}, detailed{};
+  for (const pf::ControlTemplate& control : page->controls) {
+    if (control.id == 1134) simple = pf::DialogUnitsToPixels(control.dlu);
+    if (control.id == 1135) detailed = pf::DialogUnitsToPixels(control.dlu);
+  }
+  ASSERT_GT(detailed.left, simple.left);
+  ASSERT_TRUE(
+      desk.MoveTo(sheet_at.x + dot_x + detailed.left - simple.left, sheet_at.y + dot_y + detailed.top - simple.top));
+  ASSERT_TRUE(desk.Click());
+  ASSERT_TRUE(desk.Key("Return"));  // OK
+
+  const std::string applied = dir.Join("game/applied.txt");
+  ASSERT_TRUE(desk.WaitFor([&] { return !qvrtest::TempDir::ReadFile(applied).empty(); }, kCursorWaitLimit))
+      << "the settings were not applied\n"
+      << desk.QvrLog();
+  CursorWatch watch(desk, window, dir.Join("cursor.txt"));
+  EXPECT_TRUE(watch.WaitFor(Look::kGameCursor, true, milliseconds(100)))
+      << "over the window the pointer is " << watch.Seen() << "\n"
+      << desk.QvrLog();
+}
 
 }  // namespace

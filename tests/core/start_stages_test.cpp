@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/dialog_services.h"
 #include "core/file_manager.h"
 #include "core/hook_registry.h"
 #include "core/main_menu.h"
@@ -283,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenSetUpTest,
                                            ScreenSetUpCase{2, 2, "", 0, 0, 0}));
 
 // Settings applied again switch the game's cursor on (hidden until the game
-// shows it) only when the settings ask for it and name a picture.
+// shows it) only when the settings ask for it and name a picture; the
+// settings event and the settings sheet's apply do it alike.
 TEST_F(StartStagesTest, SettingsAppliedAgainSetTheCursor) {
   RunStartUp();
   struct Case {
@@ -293,13 +295,26 @@ TEST_F(StartStagesTest, SettingsAppliedAgainSetTheCursor) {
     int shape;
   };
   const Case cases[] = {{1, "CURSOR.HG3", 1, 0}, {1, "", 0, 1}, {0, "CURSOR.HG3", 0, 1}, {2, "CURSOR.HG3", 0, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.cursor_mode) + " " + c.cursor);
-    g_settings->window_cursor_mode = c.cursor_mode;
-    std::strcpy(g_settings->cursor_default, c.cursor);
-    ApplySettingsChange(&TheApplication());
-    EXPECT_EQ(Tasks()->screen.custom_cursor.load(), c.custom_cursor);
-    EXPECT_EQ(Tasks()->screen.cursor_shape.load(), c.shape);
+  for (const bool by_sheet : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(by_sheet ? "sheet " : "event ") + std::to_string(c.cursor_mode) + " " + c.cursor);
+      // Each case starts from the opposite state, so that nothing is left as
+      // it stood by chance.
+      Tasks()->screen.EnableCustomCursor(1 - c.custom_cursor);
+      Tasks()->screen.SetCursor(1 - c.shape);
+      if (by_sheet) {
+        qn::CopySettingsForDialogs(&TheApplication());
+        qn::DialogState().working.window_cursor_mode = c.cursor_mode;
+        std::strcpy(qn::DialogState().working.cursor_default, c.cursor);
+        qn::ApplyDialogSettings();
+      } else {
+        g_settings->window_cursor_mode = c.cursor_mode;
+        std::strcpy(g_settings->cursor_default, c.cursor);
+        ApplySettingsChange(&TheApplication());
+      }
+      EXPECT_EQ(Tasks()->screen.custom_cursor.load(), c.custom_cursor);
+      EXPECT_EQ(Tasks()->screen.cursor_shape.load(), c.shape);
+    }
   }
 }
 
