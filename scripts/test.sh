@@ -84,17 +84,22 @@ configure_optimised() {
 }
 phase optimised-configure configure_optimised
 phase optimised-build cmake --build "$optimised" -j "$jobs"
-phase optimised-ctest ctest --test-dir "$optimised" --output-on-failure -j "$jobs" --timeout 600 "${retry[@]}"
+# Twice as many tests as cores at once: here the real runs of qvr spend
+# most of their time waiting for the game's own clock (fades, voices, the
+# demo's story) and leave the cores idle, while the sanitizer build's runs
+# use their cores whole and would miss their waits if crowded.
+phase optimised-ctest ctest --test-dir "$optimised" --output-on-failure -j "$((jobs * 2))" --timeout 600 "${retry[@]}"
 
-# The fuzz phase gets about a minute of wall time whatever the number of
-# cores: each target runs for its share of that (2 to 10 seconds), so a
-# two-core machine stays within its quarter hour as targets are added.
+# The fuzz targets share 40 seconds of each core: each runs for its share of
+# that (1 to 10 seconds, and about two more to start, replay its seeds and
+# check for leaks), so a two-core machine stays within CI's time as targets
+# are added. The targets are links to one program (find -L follows them).
 fuzz_seconds() {
   local targets
-  targets=$(find "$build/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -perm -u+x | wc -l)
+  targets=$(find -L "$build/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -perm -u+x | wc -l)
   [ "$targets" -gt 0 ] || targets=1
-  local share=$((60 * jobs / targets))
-  [ "$share" -lt 2 ] && share=2
+  local share=$((40 * jobs / targets))
+  [ "$share" -lt 1 ] && share=1
   [ "$share" -gt 10 ] && share=10
   echo "$share"
 }
