@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,11 @@ constexpr int kMenuFramesAfterInput = 3;
 // The size of the virtual display of a headless run: large enough for any
 // game, so no start-up check fails for want of a screen.
 constexpr POINT kHeadlessScreen{1920, 1080};
+
+bool CurrentVideoDriverIs(std::string_view name) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && name == driver;
+}
 
 class SdlWindowServer : public WindowServer {
  public:
@@ -210,7 +216,18 @@ bool SdlWindowServer::Init() {
   // handlers would turn them into a close request, which asks the player.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (options_.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  // When the display cannot be opened SDL quietly takes its off-screen
+  // driver, which shows nothing to anybody: that is no display as well, and
+  // the player is told so rather than left with a game that runs unseen.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (started && !options_.headless && CurrentVideoDriverIs("offscreen") &&
+      !(asked && std::string_view(asked) == "offscreen")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_SetError("the display could not be opened");
+    started = false;
+  }
+  if (!started) {
     std::fprintf(stderr, "qvr: no display (%s); running without one\n", SDL_GetError());
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -222,7 +239,7 @@ bool SdlWindowServer::Init() {
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
     std::fprintf(stderr, "qvr: no joystick support (%s)\n", SDL_GetError());
   }
-  const bool dummy = SDL_GetCurrentVideoDriver() && std::string(SDL_GetCurrentVideoDriver()) == "dummy";
+  const bool dummy = CurrentVideoDriverIs("dummy");
   SDL_DisplayMode mode{};
   if (!dummy && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
     screen_ = POINT{mode.w, mode.h};

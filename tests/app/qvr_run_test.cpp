@@ -88,6 +88,25 @@ TEST(QvrRun, HeadlessGamePresentsFramesAndQuitsCleanly) {
   EXPECT_GE(int(run.frames.size()), 2);
 }
 
+// Started where no display can be opened, and not asked to run headless,
+// the game runs without one and says so, rather than going on unseen. (The
+// player's settings spare it the first start's question, which nobody would
+// answer.)
+TEST(QvrRun, WithoutADisplayTheGameSaysItRunsWithoutOne) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("save/setup.xml", qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}));
+  const RunResult run =
+      RunGame(dir, {{"START.QNS", kQuitWithoutAsking}}, {{"FOLDER/save", dir.Join("save")}},
+              std::string(kSelfQuitEnv) + " QVR_HEADLESS= SDL_VIDEODRIVER= WAYLAND_DISPLAY= DISPLAY=:65000");
+  EXPECT_NE(run.log.find("qvr: no display"), std::string::npos) << run.log;
+  // It ends by the script's quit, not by the run's time limit. (Its exit
+  // status is not the verdict: with the desktop's sound and bus libraries
+  // loaded, a sanitizer build reports their own leftovers at exit.)
+  const int code = (run.status >> 8) & 0xFF;
+  EXPECT_TRUE(run.status != -1 && (run.status & 0x7F) == 0 && code != 124 && code != 137) << run.log;
+  EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
+}
+
 // A player's menu choices, through the real window server: full screen from
 // the View menu (and, in the second run, back to the window), then Quit from
 // the System menu, whose close question is answered "yes". Each run ends by
