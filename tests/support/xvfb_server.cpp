@@ -24,10 +24,16 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::string& log_
     return;
   }
   ChildOptions options;
+  // -noreset: by default the server starts afresh whenever its last client
+  // leaves, and a client that connects meanwhile is dropped. The tests'
+  // tools come and go all the time while the game starts, so the game's own
+  // connection would now and then be lost and the game run without a
+  // display.
   options.argv = {
       "Xvfb",    "-displayfd", std::to_string(ready[1]),
       "-screen", "0",          std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
-      "-br",     "-nolisten",  "tcp"};
+      "-br",     "-nolisten",  "tcp",
+      "-noreset"};
   options.output_path = log_path;
   options.inherit_fd = ready[1];
   const bool started = process_.Start(options, &error_);
