@@ -270,21 +270,9 @@ idle:
 // down is too.
 bool FindRadioDot(const qvrtest::RgbPicture& sheet, int* x, int* y) {
   constexpr int kBelowTheTabs = 30, kDotRows = 12;
-  int first = -1;
-  int64_t sum_x = 0, sum_y = 0, count = 0;
-  for (int row = kBelowTheTabs; row < sheet.height && (first < 0 || row <= first + kDotRows); ++row)
-    for (int col = 0; col < sheet.width; ++col) {
-      const uint32_t rgb = sheet.At(col, row);
-      if (qvrtest::Channel(rgb, 0) - qvrtest::Channel(rgb, 2) <= 110) continue;
-      if (first < 0) first = row;
-      sum_x += col;
-      sum_y += row;
-      ++count;
-    }
-  if (count == 0) return false;
-  *x = static_cast<int>(sum_x / count);
-  *y = static_cast<int>(sum_y / count);
-  return true;
+  return qvrtest::CentreOfFirstBand(
+      sheet, kBelowTheTabs, kDotRows,
+      [](uint32_t rgb) { return qvrtest::Channel(rgb, 0) - qvrtest::Channel(rgb, 2) > 110; }, x, y);
 }
 
 // The sheet applied with OK in cursor mode 1, the idle hide off: the apply

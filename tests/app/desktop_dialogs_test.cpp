@@ -316,22 +316,7 @@ constexpr int kPageTopInSheet = 30;
 // Where the first knob from the top of the page stands: the centre of its
 // pixels within 24 rows of the first found.
 bool TopKnob(const RgbPicture& picture, int* x, int* y) {
-  int first = -1;
-  int64_t sum_x = 0, sum_y = 0, count = 0;
-  for (int row = kPageTopInSheet; row < picture.height; ++row) {
-    if (first >= 0 && row > first + 24) break;
-    for (int col = 0; col < picture.width; ++col) {
-      if (!KnobBlue(picture.At(col, row))) continue;
-      if (first < 0) first = row;
-      sum_x += col;
-      sum_y += row;
-      ++count;
-    }
-  }
-  if (count == 0) return false;
-  *x = static_cast<int>(sum_x / count);
-  *y = static_cast<int>(sum_y / count);
-  return true;
+  return qvrtest::CentreOfFirstBand(picture, kPageTopInSheet, 24, KnobBlue, x, y);
 }
 
 // The tab of the page with the caption: across the top of the sheet, each

@@ -1,5 +1,6 @@
 #include "tests/support/screen_pictures.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -163,6 +164,23 @@ uint32_t QuantisePixel(uint32_t rgb, const int channel_bits[3]) {
   for (int k = 0; k < 3; ++k)
     out = out << 8 | uint32_t(QuantiseChannel(int(rgb >> (16 - 8 * k) & 0xFF), channel_bits[k]));
   return out;
+}
+
+bool CentreOfFirstBand(const RgbPicture& picture, int top, int band_rows, bool (*match)(uint32_t rgb), int* x, int* y) {
+  int first = -1;
+  int64_t sum_x = 0, sum_y = 0, count = 0;
+  for (int row = std::max(top, 0); row < picture.height && (first < 0 || row <= first + band_rows); ++row)
+    for (int col = 0; col < picture.width; ++col) {
+      if (!match(picture.At(col, row))) continue;
+      if (first < 0) first = row;
+      sum_x += col;
+      sum_y += row;
+      ++count;
+    }
+  if (count == 0) return false;
+  *x = static_cast<int>(sum_x / count);
+  *y = static_cast<int>(sum_y / count);
+  return true;
 }
 
 }  // namespace qvrtest

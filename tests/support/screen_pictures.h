@@ -36,6 +36,12 @@ inline bool ChannelsWithin(uint32_t rgb, uint32_t want, int tolerance) {
   return true;
 }
 
+// The centre of the first band of pixels that `match` takes: searching from
+// row `top` down, the band ends `band_rows` rows below the first row with
+// such a pixel (a control's mark, say, with more of its colour further
+// down). False when no pixel below `top` matches.
+bool CentreOfFirstBand(const RgbPicture& picture, int top, int band_rows, bool (*match)(uint32_t rgb), int* x, int* y);
+
 // A 24-bit bottom-up BMP as the window server writes its frames; false when
 // the bytes are not one.
 bool ReadFrameBmp(const std::string& bytes, RgbPicture& out);
