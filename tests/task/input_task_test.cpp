@@ -317,7 +317,7 @@ TEST_F(InputTaskTest, HoverEntersAndLeaves) {
   EXPECT_EQ(Got(a->id(), kTaskMsgReceiverLeave).size(), 1u);
   EXPECT_EQ(Got(b->id(), kTaskMsgReceiverEnter).size(), 1u);
   intptr_t hover = -1;
-  tree_->SendFrom(0, input_->id(), 117, b->id(), 0, 0, &hover);
+  tree_->SendFrom(0, input_->id(), kInputMsgGetHover, b->id(), 0, 0, &hover);
   EXPECT_EQ(hover, 1);
 }
 
@@ -364,7 +364,7 @@ TEST_F(InputTaskTest, TheCursorShowsAgainAfterTheSettingsAreApplied) {
     input_settings_.on = c.auto_hide;
     input_settings_.seconds = 3;
     Build();
-    if (c.script_shape >= 0) tree_->SendFrom(0, input_->id(), 132, 0, c.script_shape);
+    if (c.script_shape >= 0) tree_->SendFrom(0, input_->id(), kInputMsgCursorShape, 0, c.script_shape);
     screen_.SetCursor(0);  // the re-application's shape
     tree_->SendFrom(0, input_->id(), kTaskMsgSettingsChanged, 0, 0);
     EXPECT_EQ(screen_.state, c.shape_after);
@@ -381,7 +381,7 @@ TEST_F(InputTaskTest, SwitchingTheIdleHideOffShowsAHiddenCursor) {
   Send(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
   for (int f = 0; f < 61; ++f) Frame();
   ASSERT_FALSE(input_->cursor_visible());
-  tree_->SendFrom(0, input_->id(), 125, 0, 0);  // the idle hide off
+  tree_->SendFrom(0, input_->id(), kInputMsgCursorAutoHide, 0, 0);  // the idle hide off
   EXPECT_TRUE(input_->cursor_visible());
   EXPECT_EQ(screen_.state, 1);
   EXPECT_EQ(Got(watcher->id(), kTaskMsgScriptEvent).back().second, 1);
@@ -393,16 +393,16 @@ TEST_F(InputTaskTest, ButtonNumbersFromScriptsAreCheckedBeforeIndexing) {
   Send(WM_KEYDOWN, 'C', 0);
   for (intptr_t button : {intptr_t{-1}, intptr_t{64}, intptr_t{1} << 40}) {
     intptr_t out = 99;
-    tree_->SendFrom(0, input_->id(), 127, button, 0, 0, &out);
+    tree_->SendFrom(0, input_->id(), kInputMsgButtonState, button, 0, 0, &out);
     EXPECT_EQ(out, 0);
-    tree_->SendFrom(0, input_->id(), 133, button, 0);  // ignored, no write
+    tree_->SendFrom(0, input_->id(), kInputMsgButtonEnable, button, 0);  // ignored, no write
   }
   intptr_t out = 0;
-  tree_->SendFrom(0, input_->id(), 127, 3, 0, 0, &out);
+  tree_->SendFrom(0, input_->id(), kInputMsgButtonState, 3, 0, 0, &out);
   EXPECT_EQ(out, kDeviceKeyboard);
   // A disabled button is not delivered.
   RecordingTask* r = Receiver(1, true);
-  tree_->SendFrom(0, input_->id(), 133, 3, 0);
+  tree_->SendFrom(0, input_->id(), kInputMsgButtonEnable, 3, 0);
   Frame();
   EXPECT_TRUE(Got(r->id(), kTaskMsgReceiverButton).empty());
 }
@@ -441,7 +441,7 @@ TEST_F(InputTaskTest, ManyReceiversKeepFallingPriorityWithTiesInArrivalOrder) {
     moved.priority = (i % 2) ? 2 : -1;
     expected.erase(expected.begin() + i);
     expected.push_back(moved);
-    tree_->SendFrom(0, input_->id(), 112, moved.id, moved.priority);
+    tree_->SendFrom(0, input_->id(), kInputMsgReceiverPriority, moved.id, moved.priority);
   }
   std::stable_sort(expected.begin(), expected.end(),
                    [](const Entry& a, const Entry& b) { return a.priority > b.priority; });
@@ -485,28 +485,28 @@ TEST_F(InputTaskTest, NameEntryRunsOnceAtATimeAndNeverOutlivesTheTask) {
   g_dialogs_shown = 0;
   Build();
   const std::string initial(400, 'a');  // longer than the text field
-  tree_->SendFrom(0, input_->id(), 122, 0, TaskParam(initial.c_str()));
-  tree_->SendFrom(0, input_->id(), 122, 0, TaskParam("second"));  // ignored while open
+  tree_->SendFrom(0, input_->id(), kInputMsgNameEntryStart, 0, TaskParam(initial.c_str()));
+  tree_->SendFrom(0, input_->id(), kInputMsgNameEntryStart, 0, TaskParam("second"));  // ignored while open
   intptr_t state = -1;
-  tree_->SendFrom(0, input_->id(), 123, 0, 0, 0, &state);
+  tree_->SendFrom(0, input_->id(), kInputMsgNameEntryState, 0, 0, 0, &state);
   EXPECT_EQ(state, 0);
   char buffer[256] = "untouched";
-  tree_->SendFrom(0, input_->id(), 124, 0, TaskParam(buffer));
+  tree_->SendFrom(0, input_->id(), kInputMsgNameEntryText, 0, TaskParam(buffer));
   EXPECT_STREQ(buffer, "untouched");  // nothing copied while the dialog is open
   g_release_dialog = true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (state == 0 && std::chrono::steady_clock::now() < deadline) {
-    tree_->SendFrom(0, input_->id(), 123, 0, 0, 0, &state);
+    tree_->SendFrom(0, input_->id(), kInputMsgNameEntryState, 0, 0, 0, &state);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(state, 1);
-  tree_->SendFrom(0, input_->id(), 124, 0, TaskParam(buffer));
+  tree_->SendFrom(0, input_->id(), kInputMsgNameEntryText, 0, TaskParam(buffer));
   EXPECT_EQ(std::string(buffer), std::string(255, 'a'));  // bounded to 255
   EXPECT_EQ(g_dialogs_shown.load(), 1);
 
   // A dialog still open when the tree goes is cancelled and joined.
   g_release_dialog = false;
-  tree_->SendFrom(0, input_->id(), 122, 0, TaskParam("again"));
+  tree_->SendFrom(0, input_->id(), kInputMsgNameEntryStart, 0, TaskParam("again"));
   tree_.reset();
   EXPECT_EQ(g_dialogs_shown.load(), 2);
   qn::SetNameEntryDialog(nullptr);
@@ -545,7 +545,7 @@ TEST_F(InputTaskTest, ButtonTaskTurnsPressAndReleaseIntoOwnerMessages) {
   tree_->journal.clear();
   tree_->SendFrom(owner->id(), button_id, 40, 0, 0);
   intptr_t hover = -1;
-  tree_->SendFrom(0, input_->id(), 117, button_id, 0, 0, &hover);
+  tree_->SendFrom(0, input_->id(), kInputMsgGetHover, button_id, 0, 0, &hover);
   EXPECT_EQ(hover, 0);
   // Deleting the button unregisters it.
   tree_->SendFrom(owner->id(), button_id, kTaskMsgDelete, 0, 0);
