@@ -84,7 +84,7 @@ void AddTooltips(HWND page) {
   if (!SnapshotDialog(page, snapshot)) return;
   for (const ControlSnapshot& c : snapshot.controls) {
     std::string utf8;
-    if (c.id < 0 || !FindControlTooltip(c.id, utf8)) continue;
+    if (c.id < 0 || !FindControlTooltip(DialogTemplateId(page), c.id, utf8)) continue;
     const std::string text = Utf8ToSjisLossy(utf8);
     TOOLINFO info;
     info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;

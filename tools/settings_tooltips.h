@@ -1,5 +1,7 @@
 // The settings pages' tooltips: a control's tip is the string-table text
-// numbered by its id, so one table serves every page.
+// its page's template names for it, which is the text numbered by its id
+// unless the template names another (pages give one id to controls of
+// different meaning).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,8 @@
 inline constexpr int32_t kTooltipMaxWidth = 300;
 
 namespace qn {
-// False when the table has no text for the id: that control gets no tip.
-bool FindControlTooltip(int32_t control_id, std::string& utf8);
+// The tip of control `control_id` on the page made from template
+// `page_template`. False when the table has no text for it: that control
+// gets no tip.
+bool FindControlTooltip(int32_t page_template, int32_t control_id, std::string& utf8);
 }  // namespace qn

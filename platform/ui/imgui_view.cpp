@@ -602,6 +602,40 @@ void DrawTabs(const ControlSnapshot& c, ImVec2 size, std::vector<DialogInput>& i
   ImGui::SetCursorScreenPos(origin);
 }
 
+// A label as its template laid it out: wrapped within its width on no more
+// lines than its height holds. The templates were laid out for a narrower
+// dialog font than ours, so a text that would need more lines is drawn in
+// the small font, and smaller still where even that runs over: every word of
+// it stays in view rather than a line falling below the control.
+void DrawLabel(const std::string& text, ImVec2 size) {
+  ImFont* font = ImGui::GetFont();
+  float font_size = ImGui::GetFontSize();
+  const float wrap = std::max(1.0f, size.x);
+  // A line of the dialog font fits a label of one line's height.
+  const float room = std::max(size.y, font_size);
+  const auto height_at = [&](const ImFont* f, float pixels) {
+    return f->CalcTextSizeA(pixels, FLT_MAX, wrap, text.c_str()).y;
+  };
+  if (height_at(font, font_size) <= room) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + size.x);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopTextWrapPos();
+    return;
+  }
+  const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
+  if (fonts.Size > 1) {
+    font = fonts[1];
+    font_size = font->FontSize;
+  }
+  // Each step takes a tenth off; a handful reach any label of the templates.
+  constexpr int kMostSteps = 12;
+  for (int step = 0; step < kMostSteps && height_at(font, font_size) > room; ++step) font_size *= 0.9f;
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImGui::GetWindowDrawList()->AddText(font, font_size, at, ImGui::GetColorU32(ImGuiCol_Text), text.c_str(), nullptr,
+                                      wrap);
+  ImGui::Dummy(size);
+}
+
 ImU32 ColourOf(uint32_t argb) {
   return IM_COL32((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, (argb >> 24) & 0xFF);
 }
@@ -658,11 +692,7 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
       inputs.push_back(DialogInput{kind, c.id, std::move(text), value});
     };
     switch (c.kind) {
-      case ControlKind::kStatic:
-        ImGui::PushTextWrapPos(at.x + size.x);
-        ImGui::TextUnformatted(c.text_utf8.c_str());
-        ImGui::PopTextWrapPos();
-        break;
+      case ControlKind::kStatic: DrawLabel(c.text_utf8, size); break;
       case ControlKind::kGroupBox: {
         const ImVec2 origin = ImGui::GetCursorScreenPos();
         const float half = ImGui::GetTextLineHeight() / 2;

@@ -178,7 +178,7 @@ bool ReadControl(const char* file, const ResourceStatement& s, ControlTemplate& 
   c.dlu = RECT{v[1], v[2], v[1] + v[3], v[2] + v[4]};
   for (size_t i = 7; i < s.tokens.size(); ++i) {
     const std::string& flag = s.tokens[i].text;
-    int32_t limit = 0;
+    int32_t limit = 0, tip = 0;
     if (flag == "disabled") {
       c.disabled = true;
     } else if (flag == "hidden") {
@@ -199,6 +199,8 @@ bool ReadControl(const char* file, const ResourceStatement& s, ControlTemplate& 
       c.reversed = true;
     } else if (flag.rfind("limit=", 0) == 0 && ParseInt(ResourceToken{flag.substr(6), false}, limit) && limit > 0) {
       c.limit = static_cast<uint32_t>(limit);
+    } else if (flag.rfind("tip=", 0) == 0 && ParseInt(ResourceToken{flag.substr(4), false}, tip) && tip >= 0) {
+      c.tip_id = tip;
     } else {
       error = Where(file, s) + "unknown control flag \"" + flag + "\"";
       return false;

@@ -59,6 +59,9 @@ struct ControlTemplate {
   bool single_selection = false;  // list view: one row selected at most
   bool multiple = false;          // list box: each item is selected on its own
   bool reversed = false;          // track bar: its lowest position at the right end
+  // The string that explains the control in a tooltip; -1 for the one
+  // numbered by its id. Ids repeat across dialogs, their meanings do not.
+  int32_t tip_id = -1;
 };
 
 struct DialogTemplate {

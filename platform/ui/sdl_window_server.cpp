@@ -28,6 +28,7 @@
 #include "platform/ui/imgui_view.h"
 #include "platform/ui/input_event.h"
 #include "platform/ui/joystick.h"
+#include "platform/ui/low_depth_picture.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
@@ -36,6 +37,7 @@
 #include "platform/ui/sdl_cursor_state.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager_state.h"
+#include "platform/ui/window_placement.h"
 #include "platform/ui/window_server.h"
 
 namespace pf {
@@ -53,6 +55,21 @@ constexpr POINT kHeadlessScreen{1920, 1080};
 bool CurrentVideoDriverIs(std::string_view name) {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver && name == driver;
+}
+
+// Where a window of 16 bits a pixel keeps its channels, and its format;
+// false for a deeper window (or one with a colour table), whose renderer
+// takes the game's picture as it is.
+bool LowDepthLayoutOf(SDL_Window* window, Packed16Layout& layout, Uint32& format) {
+  format = window ? SDL_GetWindowPixelFormat(window) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
+  if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(format) != 2 || SDL_ISPIXELFORMAT_INDEXED(format))
+    return false;
+  SDL_PixelFormat* f = SDL_AllocFormat(format);
+  if (!f) return false;
+  layout.shift[0] = f->Rshift, layout.shift[1] = f->Gshift, layout.shift[2] = f->Bshift;
+  layout.bits[0] = 8 - f->Rloss, layout.bits[1] = 8 - f->Gloss, layout.bits[2] = 8 - f->Bloss;
+  SDL_FreeFormat(f);
+  return true;
 }
 
 class SdlWindowServer : public WindowServer {
@@ -111,9 +128,11 @@ class SdlWindowServer : public WindowServer {
     SDL_Texture* texture = nullptr;
     int texture_width = 0;
     int texture_height = 0;
+    Uint32 texture_format = SDL_PIXELFORMAT_UNKNOWN;
     SDL_Texture* overlay_texture = nullptr;  // a movie's picture
     int overlay_width = 0;
     int overlay_height = 0;
+    Uint32 overlay_format = SDL_PIXELFORMAT_UNKNOWN;
     NativeWindowState state;
     // Dialogs and menus, made when the window first needs them.
     std::shared_ptr<ImGuiView> view;
@@ -152,6 +171,10 @@ class SdlWindowServer : public WindowServer {
   HWND MenuBarOwner(HWND hwnd, const Native& n) const;
   // The desktop window of an owner (null for none).
   SDL_Window* OwnerDesktopWindow(HWND owner) const;
+  // Where a dialog of `width` x `height` (outer size) stands when its
+  // owner's desktop window fills a display in the engine's full screen: in
+  // the middle of that display. `at` stays as it is for any other owner.
+  void CentreOverFullScreenOwner(HWND owner, int width, int height, POINT& at) const;
   // Gives the keyboard to the owner of a window that goes while it has it.
   void HandFocusToOwner(const Native& n);
   ImGuiView* ViewOf(Native& n);
@@ -186,6 +209,7 @@ class SdlWindowServer : public WindowServer {
   std::map<HWND, POINT> pointer_told_;  // the last pointer place each active window was told
   SDL_Joystick* joystick_ = nullptr;    // the first joystick attached
   SdlCursorState cursors_;
+  std::vector<uint16_t> low_depth_pixels_;  // a picture dithered for a 16-bit desktop
 
   std::mutex state_mutex_;  // guards what other threads read or present into
   std::set<HWND> known_;
@@ -630,7 +654,9 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
     SDL_GetWindowSize(w, &cw, &ch);
     if (was_full_screen || cw != s.client_width || ch != height)
       SDL_SetWindowSize(w, std::max(1, s.client_width), std::max(1, height));
-    SDL_SetWindowPosition(w, s.window_rect.left, s.window_rect.top);
+    POINT at{s.window_rect.left, s.window_rect.top};
+    if (s.dialog) CentreOverFullScreenOwner(s.owner, s.client_width, height, at);
+    SDL_SetWindowPosition(w, at.x, at.y);
   }
   if (s.visible && !n.state.visible) {
     SDL_ShowWindow(w);
@@ -661,6 +687,24 @@ void SdlWindowServer::HandFocusToOwner(const Native& n) {
   if (SDL_Window* owner = OwnerDesktopWindow(n.state.owner)) {
     SDL_RaiseWindow(owner);
     SDL_SetWindowInputFocus(owner);
+  }
+}
+
+void SdlWindowServer::CentreOverFullScreenOwner(HWND owner, int width, int height, POINT& at) const {
+  // The engine centred the dialog over its owner's rectangle, which over
+  // full screen is the game's display mode, not the display that shows it
+  // scaled: the box would stand off to one side (or where the window was).
+  // Owner chains are a few links long.
+  for (int depth = 0; owner != 0 && depth < 8; ++depth) {
+    auto it = natives_.find(owner);
+    if (it != natives_.end()) {
+      SDL_Rect display{};
+      const int index = SDL_GetWindowDisplayIndex(it->second.window);
+      if (!it->second.full_screen || index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return;
+      at = CentredIn(RECT{display.x, display.y, display.x + display.w, display.y + display.h}, width, height);
+      return;
+    }
+    owner = GetWindowOwner(owner);
   }
 }
 
@@ -726,33 +770,39 @@ void SdlWindowServer::Render(HWND hwnd) {
     return;
   }
   const int top = n.state.menu_bar ? kMenuBarHeight : 0;
+  Packed16Layout low_layout;
+  Uint32 low_format = SDL_PIXELFORMAT_UNKNOWN;
+  const bool low_depth = LowDepthLayoutOf(n.window, low_layout, low_format);
+  // The picture in the texture, made anew when its size or format changed.
+  // On a 16-bit desktop the picture goes in the window's own format,
+  // dithered: the renderer would cut each channel's low bits off.
+  const auto upload = [&](const Picture& picture, SDL_Texture*& texture, int& width, int& height, Uint32& format) {
+    const Uint32 wanted = low_depth ? low_format : Uint32{SDL_PIXELFORMAT_RGB888};
+    if (!texture || width != picture.width || height != picture.height || format != wanted) {
+      if (texture) SDL_DestroyTexture(texture);
+      texture = SDL_CreateTexture(n.renderer, wanted, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
+      width = picture.width;
+      height = picture.height;
+      format = wanted;
+    }
+    if (!texture) return;
+    if (!low_depth) {
+      SDL_UpdateTexture(texture, nullptr, picture.pixels.data(), picture.width * 4);
+      return;
+    }
+    DitherToPacked16(picture.pixels.data(), picture.width, picture.height, picture.width * 4, low_layout,
+                     low_depth_pixels_);
+    SDL_UpdateTexture(texture, nullptr, low_depth_pixels_.data(), picture.width * 2);
+  };
   bool overlay = false;
   {
     std::lock_guard<std::mutex> lock(state_mutex_);
     auto o = overlays_.find(hwnd);
     overlay = o != overlays_.end() && o->second.width > 0;
-    if (overlay) {
-      if (!n.overlay_texture || n.overlay_width != o->second.width || n.overlay_height != o->second.height) {
-        if (n.overlay_texture) SDL_DestroyTexture(n.overlay_texture);
-        n.overlay_texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                              o->second.width, o->second.height);
-        n.overlay_width = o->second.width;
-        n.overlay_height = o->second.height;
-      }
-      if (n.overlay_texture)
-        SDL_UpdateTexture(n.overlay_texture, nullptr, o->second.pixels.data(), o->second.width * 4);
-    }
+    if (overlay) upload(o->second, n.overlay_texture, n.overlay_width, n.overlay_height, n.overlay_format);
     auto p = pictures_.find(hwnd);
-    if (p != pictures_.end() && p->second.width > 0) {
-      if (!n.texture || n.texture_width != p->second.width || n.texture_height != p->second.height) {
-        if (n.texture) SDL_DestroyTexture(n.texture);
-        n.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, p->second.width,
-                                      p->second.height);
-        n.texture_width = p->second.width;
-        n.texture_height = p->second.height;
-      }
-      if (n.texture) SDL_UpdateTexture(n.texture, nullptr, p->second.pixels.data(), p->second.width * 4);
-    }
+    if (p != pictures_.end() && p->second.width > 0)
+      upload(p->second, n.texture, n.texture_width, n.texture_height, n.texture_format);
   }
   SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
   SDL_RenderClear(n.renderer);

@@ -4,12 +4,15 @@
 // Enter and Escape; the settings sheet stays above the game window when the
 // game is clicked, its last tab is reached by mouse when the tabs overflow,
 // and its volume slider moves the way the pointer goes; a name typed into
-// the name-entry dialog reaches the script.
+// the name-entry dialog reaches the script. Each control of a settings page
+// shows its own tip, gone when the pointer leaves the sheet, and a label
+// laid out for a narrower font shows whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +138,18 @@ PictureDistance Distance(const RgbPicture& shown, const std::vector<uint8_t>& bg
   return d;
 }
 
+// The colour most of a picture's pixels have: a dialog's ground.
+uint32_t MostCommonColour(const RgbPicture& picture) {
+  std::map<uint32_t, int> counts;
+  for (uint32_t rgb : picture.pixels) ++counts[rgb];
+  uint32_t most = 0;
+  int count = 0;
+  for (const auto& [rgb, n] : counts) {
+    if (n > count) most = rgb, count = n;
+  }
+  return most;
+}
+
 struct BoxCase {
   const char* name;
   int depth;
@@ -193,6 +208,9 @@ TEST_P(DesktopMessageBox, ShowsTheEnginesTextAndTakesEscapeAndEnter) {
     EXPECT_GT(distance.ink, 200);  // the text and the buttons' words
     EXPECT_EQ(distance.far, 0);
     EXPECT_LE(distance.ink_moved * 20, distance.ink) << distance.ink_moved << " of " << distance.ink;
+    // The dialogs' grey ground, as grey as the screen's depth shows it: no
+    // tint from how a lower depth packs the colour.
+    EXPECT_EQ(MostCommonColour(shown), qvrtest::QuantisePixel(0xF0F0F0, shown.channel_bits));
     ASSERT_TRUE(desk->Key(answer));
     if (std::string(answer) == "Escape") {
       EXPECT_TRUE(desk->WaitFor([&] { return desk->WaitForWindow("終了", milliseconds(1)).empty(); }, kAnswerLimit));
@@ -388,6 +406,22 @@ TEST(DesktopSettingsTabs, TheLastPageIsReachedByMouseInDetailedMode) {
       << desk->QvrLog();
 }
 
+// The sheet shows its sound page (the second of the simple set) and the
+// pointer rests in an empty corner: false when the page never showed.
+bool ShowSoundPage(DesktopSession& desk, const ScreenRect& sheet_at, RgbPicture& shown) {
+  const ScreenRect tab = TabOf(sheet_at, {"モード変更", "音声"}, "音声");
+  if (!desk.MoveTo(tab.x + tab.width / 2, tab.y + tab.height / 2) || !desk.Click()) return false;
+  // The pointer leaves the tab, which it would show blue, for an empty corner.
+  if (!desk.MoveTo(sheet_at.x + 2, sheet_at.y + sheet_at.height - 2)) return false;
+  // The sound page shows five bars; the first page's blue is a radio
+  // button's dot alone, far fewer pixels.
+  auto knob_pixels = [](const RgbPicture& picture) {
+    return std::count_if(picture.pixels.begin() + kPageTopInSheet * picture.width, picture.pixels.end(), KnobBlue);
+  };
+  return desk.WaitFor([&] { return desk.ReadRect(sheet_at, shown) && knob_pixels(shown) >= 400; }, kAnswerLimit,
+                      milliseconds(200));
+}
+
 int SavedMasterVolume(const std::string& save) {
   const std::string xml = qvrtest::TempDir::ReadFile(save + "/setup.xml");
   const size_t at = xml.find("<vol_master>");
@@ -414,23 +448,10 @@ TEST_P(DesktopVolumeSlider, MovesTheWayThePointerGoes) {
   ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started));
   DesktopSession* desk = started.desk.get();
   const ScreenRect& sheet_at = started.sheet_at;
-  // The simple set of pages: the mode page, then the sound page.
-  const ScreenRect tab = TabOf(sheet_at, {"モード変更", "音声"}, "音声");
-  ASSERT_TRUE(desk->MoveTo(tab.x + tab.width / 2, tab.y + tab.height / 2));
-  ASSERT_TRUE(desk->Click());
-  // The pointer leaves the tab, which it would show blue, for an empty corner.
-  ASSERT_TRUE(desk->MoveTo(sheet_at.x + 2, sheet_at.y + sheet_at.height - 2));
-  // The sound page shows five bars; the first page's blue is a radio
-  // button's dot alone, far fewer pixels.
   int knob_x = 0, knob_y = 0;
   RgbPicture shown;
-  auto knob_pixels = [](const RgbPicture& picture) {
-    return std::count_if(picture.pixels.begin() + kPageTopInSheet * picture.width, picture.pixels.end(), KnobBlue);
-  };
-  ASSERT_TRUE(desk->WaitFor(
-      [&] { return desk->ReadRect(sheet_at, shown) && knob_pixels(shown) >= 400 && TopKnob(shown, &knob_x, &knob_y); },
-      kAnswerLimit, milliseconds(200)))
-      << desk->QvrLog();
+  ASSERT_TRUE(ShowSoundPage(*desk, sheet_at, shown)) << desk->QvrLog();
+  ASSERT_TRUE(TopKnob(shown, &knob_x, &knob_y));
   const pf::DialogTemplate* page = pf::FindDialogTemplate(1054);
   ASSERT_NE(page, nullptr);
   int bar_width = 0;
@@ -460,6 +481,146 @@ INSTANTIATE_TEST_SUITE_P(Pointer, DesktopVolumeSlider,
                          ::testing::Values(SliderCase{"click_right_of_the_knob", 0.3, 0.3, 70, 95},
                                            SliderCase{"drag_the_knob_left", 0.0, -0.3, 5, 30}),
                          [](const ::testing::TestParamInfo<SliderCase>& info) { return std::string(info.param.name); });
+
+// A tooltip's white ground (the page is grey, a hovered slider bluish, and
+// the fields' white was there before the tip came).
+bool TipWhite(uint32_t rgb) {
+  return qvrtest::Channel(rgb, 0) >= 250 && qvrtest::Channel(rgb, 1) >= 250 && qvrtest::Channel(rgb, 2) >= 250;
+}
+
+// The box around the pixels that `now` shows white and `before` did not: a
+// tooltip that came; width 0 for none.
+ScreenRect NewWhiteBox(const RgbPicture& before, const RgbPicture& now) {
+  int left = now.width, top = now.height, right = -1, bottom = -1;
+  for (int y = 0; y < std::min(before.height, now.height); ++y) {
+    for (int x = 0; x < std::min(before.width, now.width); ++x) {
+      if (!TipWhite(now.At(x, y)) || TipWhite(before.At(x, y))) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return ScreenRect{};
+  return ScreenRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// The master volume's slider shares its id with a choice of the screen
+// effects page, and its field and arrows theirs with the message page's
+// boxes: resting on the slider shows the master volume's own tip (a line as
+// wide as its text and the tip's margins). Without a window manager the tip
+// goes once the pointer leaves the sheet.
+TEST(DesktopSettingsTips, TheMasterVolumeShowsItsOwnTipUntilThePointerLeaves) {
+  SKIP_WITHOUT_DESKTOP(false);
+  qvrtest::TempDir dir;
+  WriteDialogGame(dir, kIdleScript);
+  GameWithSheet started;
+  ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started));
+  DesktopSession* desk = started.desk.get();
+  const ScreenRect& sheet_at = started.sheet_at;
+  RgbPicture before, now;
+  ASSERT_TRUE(ShowSoundPage(*desk, sheet_at, before)) << desk->QvrLog();
+  int knob_x = 0, knob_y = 0;
+  ASSERT_TRUE(TopKnob(before, &knob_x, &knob_y));
+  ASSERT_TRUE(desk->MoveTo(sheet_at.x + knob_x, sheet_at.y + knob_y));
+  ScreenRect tip;
+  desk->WaitFor(
+      [&] {
+        if (!desk->ReadRect(sheet_at, now)) return false;
+        tip = NewWhiteBox(before, now);
+        return tip.width > 0;
+      },
+      kAnswerLimit, milliseconds(200));
+  ASSERT_GT(tip.width, 0) << "no tip shows over the master volume\n" << desk->QvrLog();
+  int32_t text_width = 0, text_height = 0;
+  pf::MeasureDialogText("マスター音量を変更できます。", 0, &text_width, &text_height);
+  // The tip's ground: its text and 4 pixels each side, inside its frame.
+  EXPECT_NEAR(tip.width, text_width + 2 * 4, 3) << "the tip is not the master volume's";
+  EXPECT_LT(tip.height, 2 * text_height + 8) << "the tip holds more than a line";
+
+  // Onto the game beside the sheet, and onto the bare screen around both.
+  struct Away {
+    const char* where;
+    int x, y;
+  };
+  const Away aways[] = {{"the game", sheet_at.x - 30, sheet_at.y + sheet_at.height / 2}, {"the screen", 2, 2}};
+  for (const Away& away : aways) {
+    SCOPED_TRACE(away.where);
+    ASSERT_TRUE(desk->MoveTo(sheet_at.x + knob_x, sheet_at.y + knob_y));
+    ASSERT_TRUE(desk->WaitFor([&] { return desk->ReadRect(sheet_at, now) && NewWhiteBox(before, now).width > 0; },
+                              kAnswerLimit, milliseconds(200)));
+    ASSERT_TRUE(desk->MoveTo(away.x, away.y));
+    const bool gone =
+        desk->WaitFor([&] { return desk->ReadRect(sheet_at, now) && NewWhiteBox(before, now).width == 0; },
+                      kAnswerLimit, milliseconds(200));
+    EXPECT_TRUE(gone) << "the tip stays after the pointer left the sheet";
+  }
+}
+
+// Where a control of a settings page lies on the screen: pages stand at 7,
+// 21 dialog units in the sheet.
+ScreenRect PageControlOnScreen(const ScreenRect& sheet_at, int32_t page, const std::string& text) {
+  const pf::DialogTemplate* t = pf::FindDialogTemplate(page);
+  if (!t) return ScreenRect{};
+  for (const pf::ControlTemplate& control : t->controls) {
+    if (control.text_utf8 != text) continue;
+    const pf::RECT r = pf::DialogUnitsToPixels(
+        pf::RECT{control.dlu.left + 7, control.dlu.top + 21, control.dlu.right + 7, control.dlu.bottom + 21});
+    return ScreenRect{sheet_at.x + r.left, sheet_at.y + r.top, r.width(), r.height()};
+  }
+  return ScreenRect{};
+}
+
+// The message page's label of the time each character takes was laid out
+// for a narrower font than ours: it shows whole, within its one line's
+// height, rather than breaking onto a second line that falls below it.
+TEST(DesktopSettingsLabels, ALabelLaidOutForANarrowerFontShowsWhole) {
+  SKIP_WITHOUT_DESKTOP(false);
+  qvrtest::TempDir dir;
+  WriteDialogGame(dir, kIdleScript, {{"CONFIG/type", "1"}});
+  GameWithSheet started;
+  ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started));
+  DesktopSession* desk = started.desk.get();
+  const ScreenRect& sheet_at = started.sheet_at;
+  const std::string label_text = "1文字あたりの待ち時間";
+  const ScreenRect label = PageControlOnScreen(sheet_at, 1049, label_text);
+  ASSERT_GT(label.width, 0);
+  int32_t text_width = 0, text_height = 0;
+  pf::MeasureDialogText(label_text, 0, &text_width, &text_height);
+  ASSERT_GT(text_width, label.width) << "the label fits its control: nothing to show";
+  const ScreenRect tab = TabOf(sheet_at, {"モード変更", "入力", "音声", "システムボイス", "メッセージ"}, "メッセージ");
+  ASSERT_TRUE(desk->MoveTo(tab.x + tab.width / 2, tab.y + tab.height / 2));
+  ASSERT_TRUE(desk->Click());
+  ASSERT_TRUE(desk->MoveTo(sheet_at.x + 2, sheet_at.y + sheet_at.height - 2));
+  // The label and the rows below it, down to the next control.
+  const ScreenRect around{label.x, label.y, label.width, label.height + 12};
+  auto ink = [](uint32_t rgb) {
+    return qvrtest::Channel(rgb, 0) + qvrtest::Channel(rgb, 1) + qvrtest::Channel(rgb, 2) < 300;
+  };
+  RgbPicture shown;
+  int inside = 0, below = 0, rightmost = -1;
+  desk->WaitFor(
+      [&] {
+        if (!desk->ReadRect(around, shown)) return false;
+        inside = below = 0;
+        rightmost = -1;
+        for (int y = 0; y < shown.height; ++y) {
+          for (int x = 0; x < shown.width; ++x) {
+            if (!ink(shown.At(x, y))) continue;
+            if (y < label.height) {
+              ++inside;
+              rightmost = std::max(rightmost, x);
+            } else {
+              ++below;
+            }
+          }
+        }
+        return inside > 40;
+      },
+      kAnswerLimit, milliseconds(200));
+  ASSERT_GT(inside, 40) << "the message page's label does not show\n" << desk->QvrLog();
+  EXPECT_EQ(below, 0) << "the label runs below its control";
+  // The whole text on its line: it reaches across most of the control.
+  EXPECT_GT(rightmost, label.width * 3 / 4);
+}
 
 // Asks for a name starting from "Nanashi" and quits, without asking, only
 // when the dialog said OK with "Mio".

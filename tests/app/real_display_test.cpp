@@ -103,12 +103,12 @@ Rect ExpectedPicture(const DisplayCase& c, int frame_width, int frame_height) {
 using qvrtest::Channel;
 
 // The frame as the window should show it at (x, y) inside the picture: the
-// nearest frame pixel, in the window's colour depth.
-uint32_t ExpectedPixel(const qvrtest::RgbPicture& frame, const qvrtest::RgbPicture& window, const Rect& at, int x,
-                       int y) {
+// nearest frame pixel. A 16-bit window shows it in fewer colours, dithered,
+// which keeps a cell's mean colour.
+uint32_t ExpectedPixel(const qvrtest::RgbPicture& frame, const Rect& at, int x, int y) {
   const int fx = std::min(frame.width - 1, int((int64_t(x - at.x) * 2 + 1) * frame.width / (2 * int64_t(at.width))));
   const int fy = std::min(frame.height - 1, int((int64_t(y - at.y) * 2 + 1) * frame.height / (2 * int64_t(at.height))));
-  return qvrtest::QuantisePixel(frame.At(fx, fy), window.channel_bits);
+  return frame.At(fx, fy);
 }
 
 // What differs between the window and the frame placed in it; empty when
@@ -126,7 +126,7 @@ std::string Differences(const qvrtest::RgbPicture& window, const qvrtest::RgbPic
       uint64_t seen[3] = {}, wanted[3] = {};
       for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-          const uint32_t s = window.At(x, y), e = ExpectedPixel(frame, window, at, x, y);
+          const uint32_t s = window.At(x, y), e = ExpectedPixel(frame, at, x, y);
           for (int k = 0; k < 3; ++k) seen[k] += uint64_t(Channel(s, k)), wanted[k] += uint64_t(Channel(e, k));
         }
       }

@@ -112,15 +112,14 @@ TEST_F(SettingsSheetEngine, MusicVolumeSetOnTheSoundPageIsAppliedAndSaved) {
     const pf::HWND page = static_cast<pf::HWND>(pf::SendMessage(sheet, pf::PSM_GETCURRENTPAGEHWND, 0, 0));
     EXPECT_EQ(pf::DialogTemplateId(page), 1054);
     EXPECT_EQ(pf::GetDlgItemText(page, 1078), "80");
-    // The tip of the master volume's edit is the shared text of id 1086.
+    // The master volume's edit, arrows and slider explain the master
+    // volume, though the message page gives their ids to other controls.
     pf::DialogSnapshot snapshot;
     ASSERT_TRUE(pf::SnapshotDialog(page, snapshot));
-    std::string tip;
-    ASSERT_TRUE(qn::FindControlTooltip(1086, tip));
-    bool tip_found = false;
+    int master_tips = 0;
     for (const auto& c : snapshot.controls)
-      if (c.id == 1086) tip_found = c.tip_utf8 == tip;
-    EXPECT_TRUE(tip_found);
+      if (c.id == 1086 || c.id == 1088 || c.id == 1090) master_tips += c.tip_utf8 == "マスター音量を変更できます。";
+    EXPECT_EQ(master_tips, 3);
     // The music goes down under the music during a voice, which follows it.
     EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kType, 1078, "40", 0}));
     EXPECT_EQ(pf::GetDlgItemText(page, 1095), "40");

@@ -51,25 +51,46 @@ TEST(SystemInfoRows, FourteenRowsInOrder) {
   EXPECT_EQ(rows[12].value_utf8, "32bit フルカラー");
 }
 
-TEST(SettingsTooltips, FoundByControlIdIncludingSharedIds) {
+TEST(SettingsTooltips, EachPageExplainsItsOwnControls) {
+  // The sound pages' master volume and the message pages' auto-mode boxes
+  // share ids 1086 and 1088, and the screen-effect page's speed choice 1090:
+  // each page's control shows what it does.
+  constexpr char kMaster[] = "マスター音量を変更できます。";
+  constexpr char kAutoAfterChoice[] = "オートモード中に選択肢があった場合、オートモードを中断するかどうか設定します。";
+  struct Case {
+    int32_t page, control;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {1048, 1086, kMaster},
+      {1054, 1086, kMaster},
+      {1048, 1088, kMaster},
+      {1054, 1090, kMaster},
+      {1049, 1086, kAutoAfterChoice},
+      {1055, 1086, kAutoAfterChoice},
+      {1050, 1090, "画面演出の速度を標準にします。"},
+      {1048, 1081, "BGMの音量を変更できます。"},
+      {1048, 1078, "BGMの音量を変更できます。"},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    ASSERT_TRUE(qn::FindControlTooltip(c.page, c.control, text)) << c.page << " " << c.control;
+    EXPECT_EQ(text, c.tip) << c.page << " " << c.control;
+  }
   std::string text;
-  ASSERT_TRUE(qn::FindControlTooltip(1086, text));
-  // The sound page's master edit and the message page's box share the id.
-  EXPECT_EQ(text, "オートモード中に選択肢があった場合、オートモードを中断するかどうか設定します。");
-  ASSERT_TRUE(qn::FindControlTooltip(1081, text));
-  std::string bgm_edit;
-  ASSERT_TRUE(qn::FindControlTooltip(1078, bgm_edit));
-  EXPECT_EQ(text, bgm_edit);
-  EXPECT_FALSE(qn::FindControlTooltip(1080, text));  // no entry: no tip
+  EXPECT_FALSE(qn::FindControlTooltip(1049, 1080, text));  // no entry: no tip
   EXPECT_TRUE(text.empty());
-  EXPECT_FALSE(qn::FindControlTooltip(1112, text));
+  EXPECT_FALSE(qn::FindControlTooltip(1049, 1112, text));
+  // A template nobody knows still finds the text by the control's id.
+  ASSERT_TRUE(qn::FindControlTooltip(0, 1086, text));
+  EXPECT_EQ(text, kAutoAfterChoice);
 }
 
 TEST(SettingsTooltips, EveryListedIdHasAText) {
   int found = 0;
   for (int32_t id = 1070; id <= 1310; ++id) {
     std::string text;
-    if (qn::FindControlTooltip(id, text)) ++found;
+    if (qn::FindControlTooltip(0, id, text)) ++found;
   }
   EXPECT_EQ(found, 53);
 }

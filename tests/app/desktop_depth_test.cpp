@@ -1,0 +1,130 @@
+// The demo's title on a 16-bit desktop looks as it does on a 24-bit one,
+// but for the colour steps 16 bits keep: the real qvr on two private X
+// servers, one of each depth, each window read once it holds still, and the
+// pictures compared region by region.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/ui/window.h"
+#include "tests/app/desktop_demo_game.h"
+#include "tests/support/desktop_session.h"
+#include "tests/support/screen_pictures.h"
+#include "tests/support/temp_dir.h"
+
+namespace desktop_depth_test {
+
+using qvrtest::RgbPicture;
+using std::chrono::milliseconds;
+
+// The title holds still once it has drawn; a sanitizer build on a loaded
+// machine takes long to get there.
+constexpr milliseconds kStillLimit{120000};
+// Cells of the comparison, and how far a cell's mean colour at 16 bits may
+// be off the one at 24: 16 bits keep 5 or 6 bits a channel, but a picture
+// shown well keeps each region's colour on average (cutting the low bits
+// off darkens it by half a step, 3 or 4 levels, and merges close colours).
+constexpr int kCellColumns = 16, kCellRows = 12;
+constexpr int kTolerance = 2;
+
+// The demo in a window on a desktop of the depth, and its window's picture
+// once two reads a moment apart agree.
+struct TitleOnDesktop {
+  qvrtest::TempDir dir;
+  std::unique_ptr<qvrtest::DesktopSession> session;
+  std::string window;
+
+  bool Start(int depth) {
+    qvrtest::DesktopOptions options;
+    options.depth = depth;
+    session = std::make_unique<qvrtest::DesktopSession>(dir.Join("desk"), options);
+    EXPECT_TRUE(session->ok()) << session->error();
+    if (!session->ok()) return false;
+    window = qvrtest::StartDemoOnDesktop(*session, qvrtest::CopyDemoGame(dir, qvrtest::WindowedDemoSettings()), true);
+    // The pointer away from the window: nothing of the title lights up.
+    return !window.empty() && session->MoveTo(0, 0);
+  }
+
+  bool ReadStill(RgbPicture& out) {
+    return session->WaitFor(
+        [&] {
+          RgbPicture again;
+          if (!session->ReadWindow(window, out)) return false;
+          std::this_thread::sleep_for(milliseconds(400));
+          return session->ReadWindow(window, again) && again.pixels == out.pixels && HasTitle(out);
+        },
+        kStillLimit, milliseconds(200));
+  }
+
+  // Whether the game's picture below the menu bar has something to compare:
+  // a window of one colour is one still before the title drew.
+  static bool HasTitle(const RgbPicture& picture) {
+    int lowest = 255 * 3, highest = 0;
+    for (int y = pf::kMenuBarHeight; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const uint32_t p = picture.At(x, y);
+        const int brightness = qvrtest::Channel(p, 0) + qvrtest::Channel(p, 1) + qvrtest::Channel(p, 2);
+        lowest = std::min(lowest, brightness);
+        highest = std::max(highest, brightness);
+      }
+    }
+    return highest - lowest > 300;
+  }
+};
+
+// The cells whose mean colour differs by more than the tolerance, listed;
+// empty when the pictures agree.
+std::string DifferingCells(const RgbPicture& deep, const RgbPicture& shallow) {
+  std::ostringstream out;
+  int bad = 0;
+  const int top = pf::kMenuBarHeight, height = deep.height - top;
+  for (int row = 0; row < kCellRows; ++row) {
+    for (int column = 0; column < kCellColumns; ++column) {
+      const int x0 = deep.width * column / kCellColumns, x1 = deep.width * (column + 1) / kCellColumns;
+      const int y0 = top + height * row / kCellRows, y1 = top + height * (row + 1) / kCellRows;
+      int64_t want[3] = {}, seen[3] = {};
+      for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+          const uint32_t w = deep.At(x, y), s = shallow.At(x, y);
+          for (int k = 0; k < 3; ++k) want[k] += qvrtest::Channel(w, k), seen[k] += qvrtest::Channel(s, k);
+        }
+      }
+      const int64_t n = int64_t(x1 - x0) * (y1 - y0);
+      int worst = 0;
+      for (int k = 0; k < 3; ++k) worst = std::max(worst, int(std::llabs(want[k] / n - seen[k] / n)));
+      if (worst > kTolerance && bad++ < 10) {
+        char line[128];
+        std::snprintf(line, sizeof line, "cell (%d, %d) rows %d-%d: 24-bit %02X%02X%02X, 16-bit %02X%02X%02X\n", column,
+                      row, y0 - top, y1 - top, int(want[2] / n), int(want[1] / n), int(want[0] / n), int(seen[2] / n),
+                      int(seen[1] / n), int(seen[0] / n));
+        out << line;
+      }
+    }
+  }
+  if (bad > 0) out << bad << " of " << kCellColumns * kCellRows << " cells differ\n";
+  return out.str();
+}
+
+TEST(DesktopDepths, TheTitleAt16BitsIsTheTitleAt24BitsInFewerColours) {
+  const std::string missing = qvrtest::DesktopSession::MissingTools(false);
+  if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
+  TitleOnDesktop deep, shallow;
+  ASSERT_TRUE(deep.Start(24));
+  ASSERT_TRUE(shallow.Start(16));
+  RgbPicture deep_title, shallow_title;
+  ASSERT_TRUE(deep.ReadStill(deep_title)) << deep.session->QvrLog();
+  ASSERT_TRUE(shallow.ReadStill(shallow_title)) << shallow.session->QvrLog();
+  ASSERT_EQ(shallow_title.channel_bits[1], 6) << "the second desktop is not 16 bits deep";
+  ASSERT_EQ(deep_title.width, shallow_title.width);
+  ASSERT_EQ(deep_title.height, shallow_title.height);
+  EXPECT_EQ(DifferingCells(deep_title, shallow_title), "");
+}
+
+}  // namespace desktop_depth_test
