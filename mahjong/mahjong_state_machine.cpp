@@ -256,15 +256,45 @@ bool ClaimsOnDiscard(qnMahjongGame& game, MahjongEvent& event) {
   return kContinue;
 }
 
-// The first pending claim is taken: the computer players were asked in
-// seat order from the discarder, so the nearest claimer goes first.
+// How a claim on a discard ranks against the others: a win goes before a
+// quad or triplet, and those before a run. Lower goes first.
+int ClaimRank(uint32_t action) {
+  switch (OptionKind(action)) {
+    case kOptionWinOnDiscard: return 0;
+    case kOptionClaimQuad:
+    case kOptionClaimTriplet: return 1;
+    case kOptionClaimRun: return 2;
+    default: return 3;
+  }
+}
+
+// The computer players' claim that is honoured: the highest rank, and
+// among equals (several wins) the seat nearest after the discarder. Taking
+// the nearest claim whatever its kind would let a run or triplet take the
+// tile a farther player wins on.
+size_t HonouredClaim(const qnMahjongGame& game) {
+  const int n = PlayerCount(game);
+  auto seats_after_discarder = [&](uint32_t action) {
+    return NonNegativeModulo(int64_t{static_cast<int>(action & 0xff)} - game.last_discarder - 1, n);
+  };
+  size_t best = 0;
+  for (size_t i = 1; i < game.pending_actions.size(); ++i) {
+    const uint32_t a = game.pending_actions[i], b = game.pending_actions[best];
+    if (ClaimRank(a) < ClaimRank(b) ||
+        (ClaimRank(a) == ClaimRank(b) && seats_after_discarder(a) < seats_after_discarder(b))) {
+      best = i;
+    }
+  }
+  return best;
+}
+
 bool ClaimChosen(qnMahjongGame& game) {
   if (game.pending_actions.empty()) {
     Push(game, kStateTurnEnd);
     game.next_state = kStateClaimsDone;
     return kContinue;
   }
-  const uint32_t action = game.pending_actions.front();
+  const uint32_t action = game.pending_actions[HonouredClaim(game)];
   game.pending_actions.assign(1, action);
   const int claimer = static_cast<int>(action & 0xff);
   switch (OptionKind(action)) {

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "mahjong/mahjong_computer_player.h"
 #include "mahjong/mahjong_entry.h"
 #include "mahjong/mahjong_entry_codes.h"
 #include "mahjong/mahjong_game.h"
@@ -359,27 +361,124 @@ TEST(MahjongStateMachine, Player0sClaimReplacesTheComputersPendingWin) {
   EXPECT_EQ(game.point_changes[2], 0);
 }
 
-TEST(MahjongStateMachine, TheFirstPendingClaimIsTaken) {
-  using qn::MakeOption;
+bool IsClaimState(int32_t code) {
+  return code == qn::kStateWinOnDiscard || code == qn::kStateTripletClaim || code == qn::kStateQuadClaim ||
+         code == qn::kStateRunClaim;
+}
+
+// Polls until a claim on the discard is made (at most 16 polls): its event,
+// the state and the claimer.
+Values PollUntilClaim(qnMahjongGame& game) {
+  for (int i = 0; i < 16; ++i) {
+    Values event = Poll(game);
+    if (!event.empty() && IsClaimState(event[0])) return event;
+  }
+  return {};
+}
+
+// The discarder's last hand tile is discarded; the others' hands decide who
+// may claim it. Seat 0 is the script's: it claims only when told to.
+TEST(MahjongStateMachine, AClaimOnADiscardGoesByKindThenByTheSeatNearestAfterTheDiscarder) {
   struct Case {
-    std::vector<uint32_t> pending;
+    const char* what;
+    int discarder;
+    const char* hands[4];
+    std::vector<std::pair<int, uint32_t>> claims;  // what the computer players claim: seat, kind
+    uint32_t player0_takes = 0;                    // the kind player 0 chooses, 0: none
+    int character_of_3 = 0;
     Values expected;
   } cases[] = {
-      // The nearest seat's run goes before a later seat's win.
-      {{MakeOption(qn::kOptionClaimRun, 0, 1, 2), qn::kOptionWinOnDiscard | 3u}, {qn::kStateRunClaim, 2}},
-      {{MakeOption(qn::kOptionClaimTriplet, 0, 1, 3), qn::kOptionWinOnDiscard | 2u}, {qn::kStateTripletClaim, 3}},
-      {{qn::kOptionWinOnDiscard | 3u, qn::kOptionWinOnDiscard | 2u}, {qn::kStateWinOnDiscard, 3}},
-      {{qn::kOptionWinOnDiscard | 2u, MakeOption(qn::kOptionClaimQuad, 0, 0, 3)}, {qn::kStateWinOnDiscard, 2}},
+      {"a farther seat's win goes before the nearer seat's dragon triplet",
+       1,
+       {"1357m 2468s 1357s 1z", "1239m 1239s 19p 123z +7z", "[555s<] 77z 123p 456p 19s", "123m 456m 789m 111p 7z"},
+       {{2, qn::kOptionClaimTriplet}, {3, qn::kOptionWinOnDiscard}},
+       0,
+       0,
+       {qn::kStateWinOnDiscard, 3}},
+      {"a farther seat's win goes before the next seat's run",
+       1,
+       {"1357m 2468s 1357s 1z", "1239m 1239s 19p 123z +5p", "[555s<] 46p 123m 789m 19s", "123m 456m 789m 46p 11z"},
+       {{2, qn::kOptionClaimRun}, {3, qn::kOptionWinOnDiscard}},
+       0,
+       0,
+       {qn::kStateWinOnDiscard, 3}},
+      {"of two wins the seat nearest after the discarder",
+       1,
+       {"1357m 2468s 1357s 1z", "1239m 1239s 19p 123z +5p", "123m 456m 789m 46p 11z", "123m 456m 789m 46p 22z"},
+       {{2, qn::kOptionWinOnDiscard}, {3, qn::kOptionWinOnDiscard}},
+       0,
+       0,
+       {qn::kStateWinOnDiscard, 2}},
+      {"of two wins the nearest, counted on past seat 0",
+       3,
+       {"1357m 2468s 1357s 1z", "123m 456m 789m 46p 11z", "123m 456m 789m 46p 22z", "1239m 1239s 19p 123z +5p"},
+       {{1, qn::kOptionWinOnDiscard}, {2, qn::kOptionWinOnDiscard}},
+       0,
+       0,
+       {qn::kStateWinOnDiscard, 1}},
+      {"a farther seat's quad goes before the next seat's run",
+       1,
+       {"1357m 2468s 1357s 1z", "1239m 1239s 19p 123z +5p", "[555s<] 46p 123m 789m 19s", "[111z<] 555p 1357m 246s"},
+       {{2, qn::kOptionClaimRun}, {3, qn::kOptionClaimQuad}},
+       0,
+       0,
+       {qn::kStateQuadClaim, 3}},
+      {"a farther seat's triplet goes before the next seat's run",
+       1,
+       {"1357m 2468s 1357s 1z", "1239m 1239s 19p 123z +5p", "[555s<] 46p 123m 789m 19s", "[111z<] 55p 1357m 2468s"},
+       {{2, qn::kOptionClaimRun}, {3, qn::kOptionClaimTriplet}},
+       0,
+       14,  // a character that claims suited triplets
+       {qn::kStateTripletClaim, 3}},
+      {"player 0 passing leaves the computers' win",
+       1,
+       {"55p 123m 456m 789s 19p", "1239m 1239s 19p 123z +5p", "123m 456m 789m 46p 11z", "1357m 2468s 1357s 7z"},
+       {{2, qn::kOptionWinOnDiscard}},
+       0,
+       0,
+       {qn::kStateWinOnDiscard, 2}},
+      {"player 0's triplet replaces a computer's win",
+       1,
+       {"55p 123m 456m 789s 19p", "1239m 1239s 19p 123z +5p", "123m 456m 789m 46p 11z", "1357m 2468s 1357s 7z"},
+       {{2, qn::kOptionWinOnDiscard}},
+       qn::kOptionClaimTriplet,
+       0,
+       {qn::kStateTripletClaim, 0}},
+      {"player 0's run replaces a computer's win",
+       3,
+       {"46p 123m 456m 789s 19p", "123m 456m 789m 46p 11z", "1357m 2468s 1357s 7z", "1239m 1239s 19p 123z +5p"},
+       {{1, qn::kOptionWinOnDiscard}},
+       qn::kOptionClaimRun,
+       0,
+       {qn::kStateRunClaim, 0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected[0]);
+    SCOPED_TRACE(c.what);
     qnMahjongGame game;
-    ClaimTable(game);
-    ASSERT_FALSE(PollUntil(game, qn::kStateClaimsOnDiscard).empty());
-    ASSERT_EQ(game.next_state, qn::kStateClaimChosen);
-    game.pending_actions = c.pending;
-    EXPECT_EQ(Poll(game), c.expected);
-    EXPECT_EQ(game.pending_actions, std::vector<uint32_t>{c.pending[0]});
+    qvrtest::MahjongStateBuilder builder(4);
+    builder.CurrentPlayer(c.discarder);
+    for (int player = 0; player < 4; ++player) builder.Hand(player, c.hands[player]);
+    builder.Build(game);
+    game.live_setup[qn::kSetupCharacterTypes + 3] = c.character_of_3;
+    SetPoints(game, 25000);
+    game.chosen_discard = 13;
+    game.next_state = qn::kStateBeforeDiscard;
+    if (c.player0_takes != 0) {
+      ASSERT_FALSE(PollUntil(game, qn::kStateClaimsOnDiscard).empty());
+      const int option = OptionIndex(game, c.player0_takes);
+      ASSERT_GE(option, 0);
+      ASSERT_EQ(Command(game, qn::kMahjongCommandChooseOption, {option}), 1);
+    }
+    EXPECT_EQ(PollUntilClaim(game), c.expected);
+    // The claims that were weighed: each computer player still holds the
+    // options it had on the discard.
+    const qnMahjongDiscards& discards = game.discards[c.discarder];
+    const uint32_t tile = qn::TileFace(discards.tiles[std::max(discards.count - 1, 0)]);
+    std::vector<std::pair<int, uint32_t>> claims;
+    for (int seat = 1; seat < 4; ++seat) {
+      if (const uint32_t claim = qn::ChooseClaim(game, seat, tile)) claims.emplace_back(seat, qn::OptionKind(claim));
+    }
+    EXPECT_EQ(claims, c.claims);
   }
 }
 
