@@ -6,6 +6,7 @@
 #include "core/file_stream.h"
 #include "core/random.h"
 #include "core/util_text.h"
+#include "platform/os/fs_info.h"
 
 namespace qn {
 
@@ -42,8 +43,10 @@ void qnArchive::SetNameSeed(const char* text) { name_seed_ = StringHash(text ? t
 int32_t qnArchive::Open(const char* path) {
   std::lock_guard<pf::CriticalSection> guard(lock_);
   Destroy();
+  open_error_ = qn::ArchiveOpenError::kNotFound;
   std::string linux_path;
-  if (!ResolveEngineFileName(path, linux_path)) return 0;
+  if (!ResolveEngineFileName(path, linux_path) || pf::GetPathKind(linux_path) != pf::PathKind::kFile) return 0;
+  open_error_ = qn::ArchiveOpenError::kDamaged;
   if (!file_.Open(linux_path, pf::FileAccess::kRead, pf::FileDisposition::kOpenExisting)) return 0;
   int64_t size = file_.Size();
   if (size < 0 || !ReadDirectory(static_cast<uint64_t>(size))) {
@@ -51,6 +54,7 @@ int32_t qnArchive::Open(const char* path) {
     return 0;
   }
   name_ = FileNamePart(path);
+  open_error_ = qn::ArchiveOpenError::kNone;
   return 1;
 }
 
@@ -257,6 +261,18 @@ const char* qnArchive::GetEntryName(char* buffer, size_t capacity, qnArchiveHand
 int32_t qnArchive::HasEntry(const char* name) const {
   std::lock_guard<pf::CriticalSection> guard(lock_);
   return name && index_.count(qn::UpperCaseSjis(name)) ? 1 : 0;
+}
+
+bool qnArchive::HasCutShortEntry(const char* name) const {
+  std::lock_guard<pf::CriticalSection> guard(lock_);
+  if (!name) return false;
+  const std::string wanted = qn::UpperCaseSjis(name);
+  // Names from the first indexed entry on are upper-cased; the key entry is
+  // no game file.
+  for (size_t i = enciphered_ ? 1 : 0; i < directory_.size(); ++i) {
+    if (!directory_[i].usable && NameOf(directory_[i]) == wanted) return true;
+  }
+  return false;
 }
 
 const qnArchiveEntry* qnArchive::GetDirectoryEntry(uint32_t index) const {

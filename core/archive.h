@@ -36,6 +36,17 @@ inline constexpr uint32_t kArchiveHandleCount = 32;
 inline constexpr uint32_t kArchiveHandleTag = 0x4E45504F;  // "OPEN" in memory order
 inline constexpr char kArchiveKeyEntryName[] = "__key__.dat";
 
+namespace qn {
+// Why an archive did not open: a game that misses an archive needs it
+// installed; one whose archive is there but does not read needs it copied
+// again.
+enum class ArchiveOpenError {
+  kNone,
+  kNotFound,  // no file of that name
+  kDamaged,   // the file is there, but cannot be read or its directory does not fit it
+};
+}  // namespace qn
+
 // One directory entry as restored: name upper-cased (from the first indexed
 // entry on), offset and size deciphered.
 struct qnArchiveEntry {
@@ -65,8 +76,9 @@ class qnArchive {
   // Name seed = StringHash(game code); decides how scrambled names are restored.
   void SetNameSeed(const char* text);
   // 1 when the file opened and its directory fits it; 0 otherwise (the
-  // archive then stays closed).
+  // archive then stays closed, and open_error() says why).
   int32_t Open(const char* path);
+  qn::ArchiveOpenError open_error() const { return open_error_; }
   // The file-name part of the path; null when nothing is open.
   const char* GetName() const;
 
@@ -89,6 +101,11 @@ class qnArchive {
   // The handle's name (its own copy), also copied into buffer when given.
   const char* GetEntryName(char* buffer, size_t capacity, qnArchiveHandle* handle);
   int32_t HasEntry(const char* name) const;
+  // Whether the directory names an entry (any letter case) whose bytes lie
+  // past the file's end: the archive was cut short. Such an entry is never
+  // found, so a lookup goes on to the next place; this tells the damage
+  // from a name the archive never held.
+  bool HasCutShortEntry(const char* name) const;
 
   bool IsOpen() const { return file_.IsOpen(); }
   bool IsEnciphered() const { return enciphered_; }
@@ -114,6 +131,7 @@ class qnArchive {
   pf::FileHandle file_;
   std::string name_;
   bool enciphered_ = false;
+  qn::ArchiveOpenError open_error_ = qn::ArchiveOpenError::kNone;
   qnCipherKey key_;
   uint32_t name_seed_ = kDefaultArchiveNameSeed;
 };

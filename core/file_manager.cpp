@@ -67,11 +67,14 @@ int32_t qnFileManager::Mount(const char* mount_name, const char* ext, const char
 
   std::unique_ptr<qnArchive> archive(NewArchive());
   bool opened = archive->Open(mount_name) != 0;
+  slot.mount_error = archive->open_error();
   if (!opened && alternate_folder && *alternate_folder) {
     std::string path = alternate_folder;
     if (path.back() != '\\') path += '\\';
     path += mount_name;
     opened = archive->Open(path.c_str()) != 0;
+    // A file found in either place that does not read is damaged, not missing.
+    if (archive->open_error() != qn::ArchiveOpenError::kNotFound) slot.mount_error = archive->open_error();
   }
   if (!opened) return -1;
   slot.archive = std::move(archive);

@@ -41,6 +41,15 @@ inline constexpr int kFileManagerSlotCount = 128;
 using qnNameSet = std::set<std::string>;
 void DeleteNameSet(qnNameSet* set);
 
+// Why an archive kept a file from the game: the file's entry lies past the
+// archive's end (cut short), the archive did not open (damaged) or is not
+// there (missing). `archive` is the archive's name.
+struct qnArchiveFault {
+  enum class Kind { kNone, kEntryCutShort, kArchiveDamaged, kArchiveMissing };
+  Kind kind = Kind::kNone;
+  std::string archive;
+};
+
 class qnFileManager {
  public:
   // Registers the process-wide manager. Preloading is off for the whole run:
@@ -61,6 +70,9 @@ class qnFileManager {
   qnFileBase* OpenFile(uint32_t flags, const char* name);
   // The search itself; `mode` 1-4, anything else finds nothing.
   qnFileBase* Lookup(const char* name, uint32_t mode);
+  // For a name the search did not find: the archive that should have held
+  // it and is damaged or missing, as far as the archives can tell.
+  qnArchiveFault FindArchiveFault(const char* name) const;
 
   // The slot index, or -1 (the slot stays taken when the mount failed).
   int32_t Mount(const char* mount_name, const char* ext, const char* folder, const char* alternate_folder);
@@ -89,6 +101,7 @@ class qnFileManager {
   struct Slot {
     bool taken = false;  // a failed mount and a list archive take a slot without an archive
     std::unique_ptr<qnArchive> archive;
+    qn::ArchiveOpenError mount_error = qn::ArchiveOpenError::kNone;
     std::string mount_name;
     std::string folder;
     bool folder_usable = false;
@@ -114,6 +127,7 @@ class qnFileManager {
   qnFileBase* TryFolder(const std::string& folder, const char* entry, std::set<std::string>& tried) const;
   qnFileBase* LookupSlots(const std::string& mount, const char* entry, uint32_t mode) const;
   qnFileBase* LookupList(const std::string& mount, const char* entry, uint32_t mode) const;
+  void NoteSlotFault(const Slot& slot, const char* entry, qnArchiveFault& fault) const;
   void AddFolderNames(const std::string& folder, const std::string& pattern, qnNameSet& names) const;
   void AddArchiveNames(const qnArchive* archive, const char* ext, qnNameSet& names) const;
 

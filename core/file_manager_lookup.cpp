@@ -117,6 +117,64 @@ qnFileBase* qnFileManager::LookupList(const std::string& mount, const char* entr
   return nullptr;
 }
 
+void qnFileManager::NoteSlotFault(const Slot& slot, const char* entry, qnArchiveFault& fault) const {
+  using Kind = qnArchiveFault::Kind;
+  qnArchiveFault found;
+  if (slot.archive) {
+    if (!slot.archive->HasCutShortEntry(entry)) return;
+    const char* archive_name = slot.archive->GetName();
+    found = {Kind::kEntryCutShort, archive_name ? archive_name : slot.mount_name};
+  } else if (slot.mount_error == qn::ArchiveOpenError::kDamaged) {
+    found = {Kind::kArchiveDamaged, slot.mount_name};
+  } else if (slot.mount_error == qn::ArchiveOpenError::kNotFound) {
+    found = {Kind::kArchiveMissing, slot.mount_name};
+  } else {
+    return;
+  }
+  // The most telling fault is kept: an entry cut short names the very file,
+  // while an archive that did not open only may have held it.
+  if (fault.kind == Kind::kNone || found.kind < fault.kind) fault = std::move(found);
+}
+
+qnArchiveFault qnFileManager::FindArchiveFault(const char* name) const {
+  qnArchiveFault fault;
+  if (!name) return fault;
+  const char* slash = qn::FindFirstSlash(name);
+  const std::string mount = slash ? std::string(name, static_cast<size_t>(slash - name)) : std::string();
+  const char* entry = slash ? slash + 1 : name;
+  // Patch archives are searched first, for every category.
+  for (const Patch& patch : patches_) {
+    if (patch.archive->HasCutShortEntry(entry)) {
+      const char* archive_name = patch.archive->GetName();
+      return {qnArchiveFault::Kind::kEntryCutShort, archive_name ? archive_name : ""};
+    }
+  }
+  if (HasExtensionNoCase(mount.c_str(), "lst")) {
+    for (const ListArchive& list : lists_) {
+      if (!EqualNoCaseSjis(list.name, mount)) continue;
+      // A failed mount leaves the entry without its slot: the slot is found
+      // by the archive's name.
+      for (const ListEntry& item : list.entries) {
+        for (const Slot& slot : slots_) {
+          if (slot.taken && EqualNoCaseSjis(slot.mount_name, item.archive_name)) NoteSlotFault(slot, entry, fault);
+        }
+      }
+    }
+    return fault;
+  }
+  for (const Slot& slot : slots_) {
+    if (!slot.taken) continue;
+    if (mount.empty()) {
+      // A name without its archive may have been in any archive that did
+      // not open; only an entry cut short is sure to be the file.
+      if (slot.archive) NoteSlotFault(slot, entry, fault);
+    } else if (EqualNoCaseSjis(slot.mount_name, mount)) {
+      NoteSlotFault(slot, entry, fault);
+    }
+  }
+  return fault;
+}
+
 void qnFileManager::AddFolderNames(const std::string& folder, const std::string& pattern, qnNameSet& names) const {
   std::string base = ".";
   if (!folder.empty() && !pf::ResolveGamePath(folder, base)) return;

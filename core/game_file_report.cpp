@@ -23,7 +23,7 @@ bool g_reported_full = false;
 
 }  // namespace
 
-void ReportUnusableGameFile(const char* kind, const char* name, const char* reason) {
+void ReportUnusableGameFile(const char* kind, const char* name, std::string_view reason) {
   // An empty name asks for no file (a game without a cursor picture, say).
   if (!name || !*name) return;
   const std::string file = pf::SjisToUtf8Lossy(name);
@@ -38,11 +38,28 @@ void ReportUnusableGameFile(const char* kind, const char* name, const char* reas
     }
     if (!g_reported->insert(std::string(kind ? kind : "") + '\n' + file).second) return;
   }
-  std::fprintf(stderr, "qvr: %s \"%s\" cannot be used: %s\n", kind ? kind : "file", file.c_str(), reason ? reason : "");
+  std::fprintf(stderr, "qvr: %s \"%s\" cannot be used: %.*s\n", kind ? kind : "file", file.c_str(),
+               static_cast<int>(reason.size()), reason.data());
 }
 
-const char* UnreadableFileReason(const char* name) {
-  return ResourceFileExists(name) ? "it cannot be read, or it is too large" : "not found in the game's files";
+std::string UnreadableFileReason(const char* name) {
+  if (ResourceFileExists(name)) return "it cannot be read, or it is too large";
+  std::string archive = ArchiveFaultReason(name);
+  return archive.empty() ? "not found in the game's files" : archive;
+}
+
+std::string ArchiveFaultReason(const char* name) {
+  const qnFileManager* manager = qnFileManager::Instance();
+  if (!manager || !name) return {};
+  const qnArchiveFault fault = manager->FindArchiveFault(name);
+  const std::string archive = "the archive \"" + pf::SjisToUtf8Lossy(fault.archive) + "\" ";
+  switch (fault.kind) {
+    case qnArchiveFault::Kind::kEntryCutShort: return archive + "is damaged: it was cut short before this file";
+    case qnArchiveFault::Kind::kArchiveDamaged: return archive + "is damaged, or not an archive qvr reads";
+    case qnArchiveFault::Kind::kArchiveMissing: return archive + "is missing from the game folder";
+    case qnArchiveFault::Kind::kNone: break;
+  }
+  return {};
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace qn {
 
@@ -12,11 +14,17 @@ namespace qn {
 // Scripts often ask again for what failed (every frame, sometimes), so each
 // file is named once; past a fixed number of names one more line says that
 // further ones are not listed.
-void ReportUnusableGameFile(const char* kind, const char* name, const char* reason);
+void ReportUnusableGameFile(const char* kind, const char* name, std::string_view reason);
 
 // The reason for a file that could not be read whole: missing from every
-// archive and folder, or there but unreadable or too large.
-const char* UnreadableFileReason(const char* name);
+// archive and folder (saying which archive is damaged or missing when one
+// kept it away), or there but unreadable or too large.
+std::string UnreadableFileReason(const char* name);
+
+// Why a file that the file manager did not find is missing, when an archive
+// tells (UTF-8): `the archive "sound.int" is damaged: ...`. Empty when no
+// archive explains it.
+std::string ArchiveFaultReason(const char* name);
 
 // Says that an archive of startup.xml's categories could not be mounted,
 // and whether it is missing or there but not an archive qvr reads (looked

@@ -18,6 +18,7 @@
 #include "core/private_messages.h"
 #include "core/script_stop_request.h"
 #include "core/shared_buffer.h"
+#include "core/start_script_failure.h"
 #include "core/start_script_hooks.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
@@ -176,7 +177,9 @@ void RunGame(qnApplication& app, pf::HWND hwnd) {
     if (script.empty()) {
       // An empty name names no file: nothing to start, and the player is
       // told why rather than of a script without a name.
-      std::fprintf(stderr, "qvr: startup.xml names no start script (SCRIPT/start); the game cannot start\n");
+      static const char kNoStartScript[] = "startup.xml names no start script (SCRIPT/start); the game cannot start";
+      std::fprintf(stderr, "qvr: %s\n", kNoStartScript);
+      qn::TellPlayerStartScriptNotLoaded(hwnd, kNoStartScript);
     } else {
       script_id = hooks.create_start_script(app.task_manager, script.c_str());
       if (script_id > 0) app.start_script_task_id = static_cast<uint32_t>(script_id);
@@ -213,6 +216,14 @@ void RunGame(qnApplication& app, pf::HWND hwnd) {
   }
   app.game_loop->Unlock();
   app.game_loop->ReleaseHold();
+}
+
+// The game cannot start: the box says what the console said. The window
+// stays, so the player can read the box and close the game as usual.
+void ShowStartScriptFailure(pf::HWND hwnd) {
+  const std::string why = qn::TakeStartScriptFailure();
+  if (why.empty()) return;
+  pf::MessageBox(hwnd, pf::Utf8ToSjisLossy(why), pf::Utf8ToSjisLossy("起動エラー"), pf::MB_OK | pf::MB_ICONERROR);
 }
 
 void Quit(qnApplication& app, pf::HWND hwnd) {
@@ -309,6 +320,7 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
     case kMsgQuit: Quit(app, hwnd); return 1;
     case kMsgRebuildMenu: RebuildMenu(app); return 1;
     case kMsgQuitFromScript: SuspendScreenAndQuit(app, hwnd); return 1;
+    case kMsgStartScriptNotLoaded: ShowStartScriptFailure(hwnd); return 1;
     case pf::WM_CLOSE:
       // Answered "not Yes" (a box that could not be shown included): go on.
       if (AskToQuit(hwnd)) SuspendScreenAndQuit(app, hwnd);

@@ -19,3 +19,6 @@ inline constexpr pf::UINT kMsgEnableReturnToTitle =
     1124;  // lParam 0 greys the return-to-title command, else enables it
 inline constexpr pf::UINT kMsgOpenSettingsSheet = 1125;
 inline constexpr pf::UINT kMsgRebuildMenu = 1126;  // the debug-mode flag changed: menu 105 or 104 again
+// From the game thread: the start script could not be loaded; the reason
+// waits in TakeStartScriptFailure (core/start_script_failure.h).
+inline constexpr pf::UINT kMsgStartScriptNotLoaded = 1127;

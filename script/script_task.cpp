@@ -5,9 +5,11 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "core/file_manager.h"
+#include "core/start_script_failure.h"
 #include "script/particle_task.h"
 #include "script/script_native_table.h"
 #include "script/script_task_messages.h"
@@ -320,7 +322,10 @@ void qnTaskScript::StartScript(const char* path, bool run_now) {
   // A name that resolves to nothing (no archive category holds scripts, as
   // without startup.xml) has been told by the start-up steps.
   if (holder_->last_error() != qn::ScriptLoadError::kNone && path && *path) {
-    qn::ReportScriptNotLoaded(name(), path, holder_->last_error());
+    const std::string why = qn::ReportScriptNotLoaded(name(), path, holder_->last_error());
+    if (game_start_) {
+      qn::TellPlayerStartScriptNotLoaded(static_cast<pf::HWND>(reinterpret_cast<uintptr_t>(window_)), why);
+    }
   }
 
   void* context = nullptr;

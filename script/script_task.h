@@ -105,6 +105,9 @@ class qnTaskScript : public qnTaskBase {
   qnScreen* screen() const { return screen_; }
   qnWindowHandle window() const { return window_; }
   int32_t parent_id() const { return parent() ? parent()->id() : -1; }
+  // The game's start script: when its script cannot be loaded the game
+  // cannot start, and the player is told in a box besides the console.
+  void MarkAsGameStart() { game_start_ = true; }
   size_t queued_events() const { return queue_.size(); }
 
   // Image handles kept alive for the script; released with the task and
@@ -172,6 +175,7 @@ class qnTaskScript : public qnTaskBase {
   std::vector<std::unique_ptr<qnScriptHolder>> retired_;
   int machine_calls_ = 0;
   const qnScriptVm* reported_fault_ = nullptr;  // the machine whose fault was told
+  bool game_start_ = false;
   qnScreen* screen_;
   qnWindowHandle window_;
   int32_t running_ = 0;

@@ -2,11 +2,19 @@
 
 #include <cstdio>
 
+#include "core/game_file_report.h"
+#include "platform/os/text_codec.h"
+
 namespace qn {
 
-void ReportScriptNotLoaded(const char* task_name, const char* path, ScriptLoadError error) {
-  std::fprintf(stderr, "qvr: script task \"%s\": script \"%s\" not loaded: %s\n", task_name ? task_name : "",
-               path ? path : "", ScriptLoadErrorText(error));
+std::string ReportScriptNotLoaded(const char* task_name, const char* path, ScriptLoadError error) {
+  std::string reason;
+  if (error == ScriptLoadError::kNotFound) reason = ArchiveFaultReason(path);
+  if (reason.empty()) reason = ScriptLoadErrorText(error);
+  const std::string text = "script task \"" + pf::SjisToUtf8Lossy(task_name ? task_name : "") + "\": script \"" +
+                           pf::SjisToUtf8Lossy(path ? path : "") + "\" not loaded: " + reason;
+  std::fprintf(stderr, "qvr: %s\n", text.c_str());
+  return text;
 }
 
 void ReportScriptFault(const char* task_name, const char* script_name, const qnScriptVm& machine) {

@@ -1,7 +1,8 @@
 // Dialogs on a player's desktop: the real qvr on a private X server, input
 // through the X server, the screen read back. A message box shows the
 // engine's own rendering of its text in any locale and at 16 bits and takes
-// Enter and Escape; the settings sheet stays above the game window when the
+// Enter and Escape; a game whose start script cannot be loaded says why in
+// a box; the settings sheet stays above the game window when the
 // game is clicked, its last tab is reached by mouse when the tabs overflow,
 // and its volume slider moves the way the pointer goes; a name typed into
 // the name-entry dialog reaches the script. Each control of a settings page
@@ -12,11 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/archive.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/imgui_view.h"
 #include "platform/ui/message_box_dialog.h"
@@ -231,6 +234,58 @@ INSTANTIATE_TEST_SUITE_P(Displays, DesktopMessageBox,
                                            BoxCase{"utf8_locale_16", 16, false, "C.UTF-8"},
                                            BoxCase{"window_manager_24", 24, true, "C.UTF-8"}),
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+// A game whose script archive was cut short (a copy that stopped half-way)
+// cannot start: the player, who has no console, reads why in a box over the
+// black window, with the words the console has. Enter closes it, and the
+// game stays open to be closed as usual.
+TEST(DesktopStartError, AStartScriptThatCannotBeLoadedIsToldInABox) {
+  SKIP_WITHOUT_DESKTOP(false);
+  qvrtest::TempDir dir;
+  WriteDialogGame(dir, kIdleScript);
+  const std::string archive = dir.Join("game/script.int");
+  // The directory stays whole; the start script's bytes are gone.
+  std::filesystem::resize_file(archive, kArchiveHeaderSize + kArchiveEntrySize + 1);
+  std::string game;
+  auto desk = StartGame(dir, DesktopOptions{}, {}, &game);
+  ASSERT_NE(desk, nullptr);
+
+  pf::MessageBoxRequest request;
+  request.text_utf8 =
+      "script task \"START SCRIPT\": script \"script.int/start.qns\" not loaded: the archive \"script.int\" is "
+      "damaged: it was cut short before this file";
+  request.caption_utf8 = "起動エラー";
+  request.type = pf::MB_OK | pf::MB_ICONERROR;
+  int width = 0, height = 0;
+  const std::vector<uint8_t> expected = EngineBoxPicture(request, &width, &height);
+  ASSERT_FALSE(expected.empty());
+
+  const std::string box = desk->WaitForWindow("起動エラー", kStartLimit);
+  ASSERT_FALSE(box.empty()) << desk->QvrLog();
+  RgbPicture shown;
+  PictureDistance distance;
+  desk->WaitFor(
+      [&] {
+        if (!desk->ReadWindow(box, shown)) return false;
+        distance = Distance(shown, expected, width, height);
+        return distance.far == 0 && distance.ink_moved * 20 <= distance.ink;
+      },
+      kAnswerLimit, milliseconds(200));
+  EXPECT_EQ(shown.width, width);
+  EXPECT_EQ(shown.height, height);
+  EXPECT_GT(distance.ink, 200);
+  EXPECT_EQ(distance.far, 0);
+  EXPECT_LE(distance.ink_moved * 20, distance.ink) << distance.ink_moved << " of " << distance.ink;
+  ASSERT_TRUE(desk->Xdotool({"windowfocus", "--sync", box}));
+  ASSERT_TRUE(desk->Key("Return"));
+  EXPECT_TRUE(desk->WaitFor([&] { return desk->WaitForWindow("起動エラー", milliseconds(1)).empty(); }, kAnswerLimit))
+      << desk->QvrLog();
+  EXPECT_TRUE(desk->QvrRunning());
+  EXPECT_FALSE(desk->WaitForWindow(kGameTitle, milliseconds(1)).empty());
+  const std::string log = desk->QvrLog();
+  EXPECT_NE(log.find("qvr: " + request.text_utf8 + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("qvr: message box \"起動エラー\": " + request.text_utf8 + " -> ok\n"), std::string::npos) << log;
+}
 
 constexpr char kSheetTitle[] = "ゲーム環境設定";
 

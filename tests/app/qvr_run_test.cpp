@@ -436,8 +436,9 @@ TEST(QvrRun, ScriptReadsAGroupedTableAndWritesTheValuesItFound) {
 // A close answered "yes" ends the program, whatever became of the start
 // script: one that is missing, refused or stopped by a fault leaves the
 // window empty, and the author reads on standard error which file it was and
-// why. The close comes after a number of game frames: a still screen
-// presents nothing, and the count goes on all the same.
+// why; one that could not be loaded is told in the player's box as well. The
+// close comes after a number of game frames: a still screen presents
+// nothing, and the count goes on all the same.
 TEST(QvrRun, ConfirmedCloseEndsEveryGameAndAStartScriptThatCannotRunIsTold) {
   qvrauthor::QnsBuilder bad_sizes;
   bad_sizes.Assemble("eos");
@@ -482,6 +483,13 @@ TEST(QvrRun, ConfirmedCloseEndsEveryGameAndAStartScriptThatCannotRunIsTold) {
     } else {
       EXPECT_NE(run.log.find(c.told), std::string::npos) << run.log;
     }
+    // The box repeats the line's words; a script that ran and then stopped
+    // has shown its own doing.
+    const bool not_loaded = c.told.find(" not loaded: ") != std::string::npos;
+    const std::string box =
+        "qvr: message box \"起動エラー\": " + (c.told.empty() ? "" : c.told.substr(5, c.told.size() - 6)) + " -> ok";
+    EXPECT_EQ(run.log.find(box) != std::string::npos, not_loaded) << run.log;
+    EXPECT_EQ(run.log.find("起動エラー") != std::string::npos, not_loaded) << run.log;
   }
 }
 

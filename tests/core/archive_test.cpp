@@ -247,6 +247,7 @@ TEST(MalformedArchiveTest, LyingDirectoriesAreRefusedAndLyingEntriesCannotBeOpen
       std::string path = w.WriteTo(dir.Join("m.int"));
       qnArchive archive;
       ASSERT_EQ(archive.Open(path.c_str()), c.opens ? 1 : 0) << c.what;
+      EXPECT_EQ(archive.open_error(), c.opens ? qn::ArchiveOpenError::kNone : qn::ArchiveOpenError::kDamaged) << c.what;
       if (!c.opens) {
         EXPECT_EQ(archive.OpenEntry("good"), nullptr);
         EXPECT_EQ(archive.GetName(), nullptr);
@@ -254,6 +255,11 @@ TEST(MalformedArchiveTest, LyingDirectoriesAreRefusedAndLyingEntriesCannotBeOpen
       }
       EXPECT_EQ(archive.OpenEntry("bad"), nullptr) << c.what;
       EXPECT_EQ(archive.HasEntry("bad"), 0) << c.what;
+      // The entry is named, but its bytes are not in the file: the archive
+      // was cut short, which a name it never held is not.
+      EXPECT_TRUE(archive.HasCutShortEntry("bad")) << c.what;
+      EXPECT_FALSE(archive.HasCutShortEntry("good")) << c.what;
+      EXPECT_FALSE(archive.HasCutShortEntry("absent")) << c.what;
       EXPECT_EQ(archive.OpenEntryByIndex(archive.GetEntryCount() - 1), nullptr) << c.what;
       qnArchiveHandle* good = archive.OpenEntry("good");
       ASSERT_NE(good, nullptr) << c.what;
@@ -289,8 +295,11 @@ TEST(MalformedArchiveTest, MissingFileAndFolderAreNoArchive) {
   qvrtest::TempDir dir;
   qnArchive archive;
   EXPECT_EQ(archive.Open(dir.Join("missing.int").c_str()), 0);
+  EXPECT_EQ(archive.open_error(), qn::ArchiveOpenError::kNotFound);
   EXPECT_EQ(archive.Open(dir.path().c_str()), 0);
+  EXPECT_EQ(archive.open_error(), qn::ArchiveOpenError::kNotFound);
   EXPECT_EQ(archive.Open(nullptr), 0);
+  EXPECT_EQ(archive.open_error(), qn::ArchiveOpenError::kNotFound);
 }
 
 }  // namespace

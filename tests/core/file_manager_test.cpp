@@ -221,6 +221,55 @@ TEST_F(FileManagerTest, MountUsesTheAlternateFolderAndFailedMountsKeepTheirSlot)
   EXPECT_EQ(manager_.Mount("movie.int", "txt", nullptr, "disc"), -1);
 }
 
+// A name the search does not find is blamed on the archive that kept it
+// away: one cut short before the file's bytes, one that did not open
+// (damaged), one that is not there; a name no archive ever held blames none.
+TEST_F(FileManagerTest, AFileKeptAwayIsBlamedOnItsArchive) {
+  using Kind = qnArchiveFault::Kind;
+  Archive("whole.int", {{"A.TXT", "a"}});
+  qvrauthor::ArchiveWriter cut;
+  cut.Add("A.TXT", "a");
+  cut.Add({"B.TXT", "b", 1000u, {}, false});  // its bytes lie past the end
+  cut.WriteTo(dir_.Join("cut.int"));
+  dir_.WriteFile("broken.int", "\x05");
+  dir_.WriteFile("disc/other.int", "\x05");
+  qvrauthor::ArchiveWriter patch;
+  patch.Add({"P.TXT", "p", 1000u, {}, false});
+  patch.WriteTo(dir_.Join("update01.INT"));
+  dir_.WriteFile("game.lst", "/whole.int\r\n/listed.int\r\n");
+  ASSERT_EQ(manager_.Mount("whole.int", "txt", nullptr, nullptr), 0);
+  ASSERT_EQ(manager_.Mount("cut.int", "txt", nullptr, nullptr), 1);
+  EXPECT_EQ(manager_.Mount("broken.int", "txt", nullptr, nullptr), -1);
+  EXPECT_EQ(manager_.Mount("gone.int", "txt", nullptr, nullptr), -1);
+  EXPECT_EQ(manager_.Mount("other.int", "txt", nullptr, "disc"), -1);
+  ASSERT_GE(manager_.Mount("game.lst", "txt", nullptr, nullptr), 0);
+  ASSERT_EQ(manager_.MountPatchArchives(""), 1);
+  struct Case {
+    const char* name;
+    Kind kind;
+    const char* archive;
+  };
+  const Case cases[] = {
+      {"cut.int/b.txt", Kind::kEntryCutShort, "cut.int"},
+      {"CUT.INT/B.TXT", Kind::kEntryCutShort, "cut.int"},
+      {"b.txt", Kind::kEntryCutShort, "cut.int"},
+      {"broken.int/a.txt", Kind::kArchiveDamaged, "broken.int"},
+      {"gone.int/a.txt", Kind::kArchiveMissing, "gone.int"},
+      {"other.int/a.txt", Kind::kArchiveDamaged, "other.int"},  // missing here, damaged on the disc
+      {"whole.int/p.txt", Kind::kEntryCutShort, "update01.INT"},
+      {"game.lst/x.txt", Kind::kArchiveMissing, "listed.int"},
+      {"whole.int/none.txt", Kind::kNone, ""},
+      {"cut.int/none.txt", Kind::kNone, ""},
+      {"none.txt", Kind::kNone, ""},  // it may have been in any archive that did not open
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Find(c.name, 3), "(none)") << c.name;
+    const qnArchiveFault fault = manager_.FindArchiveFault(c.name);
+    EXPECT_EQ(fault.kind, c.kind) << c.name;
+    EXPECT_EQ(fault.archive, c.archive) << c.name;
+  }
+}
+
 TEST_F(FileManagerTest, ListFilesMergesFolderAndArchiveNames) {
   MountGame();
   std::unique_ptr<qnNameSet> names(manager_.ListFiles("Image.int", "TXT"));
