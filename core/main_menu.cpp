@@ -16,7 +16,9 @@
 #include "core/text_field.h"
 #include "core/util_folders.h"
 #include "core/util_path.h"
+#include "core/util_shell.h"
 #include "core/util_window.h"
+#include "platform/os/desktop_open.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/dialog.h"
@@ -55,6 +57,31 @@ std::string SaveFolderPath(const char* file) {
     folder = n < 0 ? std::string() : std::string(joined, static_cast<size_t>(n));
   }
   return HostPath(folder);
+}
+
+// The desktop's opener could not be started. Where it is not installed
+// (a system without a desktop's tools) the console says which program is
+// missing; the words, or empty when the opener is there and failed
+// otherwise.
+std::string MissingOpenerText(const char* what) {
+  if (pf::IsProgramOnPath(pf::kDesktopOpener)) return {};
+  const std::string text = std::string(what) + " cannot be opened: the program " + pf::kDesktopOpener +
+                           " is not installed (it comes with the package " + pf::kDesktopOpenerPackage + ")";
+  std::fprintf(stderr, "qvr: %s\n", text.c_str());
+  return text;
+}
+
+// The shell-error box of a report that did not open; where the opener is
+// missing the box says which one, as the console does.
+void TellReportNotOpened(pf::HWND hwnd, int result) {
+  const std::string missing = result == pf::kShellNoOpener ? MissingOpenerText("info.txt") : std::string();
+  if (missing.empty()) {
+    qn::ShowShellExecuteError(hwnd, result);
+    return;
+  }
+  const char* text = qn::GetShellExecuteErrorText(result);
+  pf::MessageBox(hwnd, std::string(text ? text : "") + "\n" + pf::Utf8ToSjisLossy(missing),
+                 qn::GetShellExecuteErrorCaption(), pf::MB_OK);
 }
 
 void ReturnToTitle(qnApplication& app, pf::HWND hwnd) {
@@ -159,14 +186,17 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
     case kCmdResetMessageWindow: SendToTree(app, Request::kResetMessageWindow, 0); return 0;
     case kCmdOpenSystemReport: {
       const int result = pf::ShellOpen(SaveFolderPath("info.txt"));
-      if (result <= 32) qn::ShowShellExecuteError(hwnd, result);
+      if (result <= 32) TellReportNotOpened(hwnd, result);
       return 0;
     }
     case kCmdVersion:
       if (const auto show = qn::GetDialogServices().show_version) show(&app, hwnd);
       return 1;
     case kCmdSaveFolderSetting: ChooseSaveFolder(app, hwnd); return 0;
-    case kCmdOpenSaveFolder: pf::ShellOpen(SaveFolderPath(nullptr)); return 0;
+    case kCmdOpenSaveFolder:
+      // Other failures stay unsaid, as the menu always had them.
+      if (pf::ShellOpen(SaveFolderPath(nullptr)) == pf::kShellNoOpener) MissingOpenerText("the save folder");
+      return 0;
     case kCmdMessageList: SendToTree(app, Request::kShowMessageList, 1); return 0;
     case kCmdSceneList: SendToTree(app, Request::kShowSceneList, 1); return 0;
     default: return 0;

@@ -17,6 +17,9 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libenet-dev
+  # xdg-open: the desktop's opener, through which qvr opens the save folder,
+  # the system report, the manual and a game's web pages
+  xdg-utils
   # tests and benchmarks (the benchmark references included)
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libpng-dev liblua5.4-dev

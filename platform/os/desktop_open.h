@@ -7,6 +7,16 @@
 
 namespace pf {
 
+// The program that opens files, folders and addresses the desktop's way.
+inline constexpr char kDesktopOpener[] = "xdg-open";
+// The package that brings it, for a player who has to install it.
+inline constexpr char kDesktopOpenerPackage[] = "xdg-utils";
+
+// Whether a start of `program` by name would find it: a regular file with
+// an execute bit in one of the PATH's folders (the system's default folders
+// when PATH is not set).
+bool IsProgramOnPath(const std::string& program);
+
 // Starts the desktop's opener for `target` (UTF-8) and returns at once; the
 // opener's end is collected in the background. False when it could not be
 // started.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -23,6 +24,7 @@
 #include "core/menu_commands.h"
 #include "core/private_messages.h"
 #include "core/system_config.h"
+#include "core/util_shell.h"
 #include "platform/os/registry.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/accelerator.h"
@@ -444,6 +446,64 @@ TEST_F(MainMenuTest, ShellCommandsOpenTheSaveFolderReportAndManual) {
   EXPECT_TRUE(boxes_.empty());
   Command(kCmdOpenSystemReport);
   EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// The desktop's opener that cannot start because it is not installed is
+// named on the console, and in the report's box; an opener that is there
+// and failed otherwise keeps the plain box, and the folder stays silent.
+TEST_F(MainMenuTest, AMissingOpenerIsNamedOnTheConsoleAndInTheReportsBox) {
+  const std::string opener_folder = dir_.Join("with_opener");
+  const std::string opener = dir_.WriteFile("with_opener/xdg-open", "#!/bin/sh\n");
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(dir_.Join("without_opener"));
+  const char* old_path = std::getenv("PATH");
+  const std::string kept_path = old_path ? old_path : "";
+  auto restore_path = [&] { old_path ? setenv("PATH", kept_path.c_str(), 1) : unsetenv("PATH"); };
+  const std::string not_started = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(pf::kShellNoOpener));
+  const std::string missing =
+      " cannot be opened: the program xdg-open is not installed (it comes with the package "
+      "xdg-utils)";
+  struct Case {
+    const char* what;
+    std::string path;
+    uint16_t command;
+    std::string console;  // "" for nothing
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"folder, opener missing",
+       dir_.Join("without_opener") + ":" + dir_.Join("nowhere"),
+       kCmdOpenSaveFolder,
+       "qvr: the save folder" + missing + "\n",
+       {}},
+      {"report, opener missing",
+       dir_.Join("without_opener"),
+       kCmdOpenSystemReport,
+       "qvr: info.txt" + missing + "\n",
+       {"エラー: " + not_started + "\ninfo.txt" + missing}},
+      {"folder, opener there", opener_folder, kCmdOpenSaveFolder, "", {}},
+      {"report, opener there", "/nowhere:" + opener_folder, kCmdOpenSystemReport, "", {"エラー: " + not_started}},
+  };
+  open_result_ = pf::kShellNoOpener;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    setenv("PATH", c.path.c_str(), 1);
+    testing::internal::CaptureStderr();
+    Command(c.command);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    restore_path();
+    // The console's own lines; every box is printed as well (its text on
+    // lines of their own), and the boxes are checked below.
+    std::string console;
+    for (size_t at = 0, end = 0; at < printed.size(); at = end + 1) {
+      end = std::min(printed.find('\n', at), printed.size());
+      const std::string line = printed.substr(at, end - at);
+      if (line.rfind("qvr: ", 0) == 0 && line.rfind("qvr: message box ", 0) != 0) console += line + "\n";
+    }
+    EXPECT_EQ(console, c.console);
+    EXPECT_EQ(boxes_, c.boxes);
+  }
 }
 
 TEST_F(MainMenuTest, DialogCommandsAndTheVolumeControlAnswerOne) {
