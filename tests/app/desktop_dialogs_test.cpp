@@ -2,7 +2,8 @@
 // through the X server, the screen read back. A message box shows the
 // engine's own rendering of its text in any locale and at 16 bits and takes
 // Enter and Escape; a game whose start script cannot be loaded says why in
-// a box; the settings sheet stays above the game window when the
+// a box, and so does the menu's system report without the desktop's opener;
+// the settings sheet stays above the game window when the
 // game is clicked, its last tab is reached by mouse when the tabs overflow,
 // and its volume slider moves the way the pointer goes; a name typed into
 // the name-entry dialog reaches the script. Each control of a settings page
@@ -20,9 +21,12 @@
 #include <vector>
 
 #include "core/archive.h"
+#include "core/util_shell.h"
+#include "platform/os/text_codec.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/imgui_view.h"
 #include "platform/ui/message_box_dialog.h"
+#include "platform/ui/shell_open.h"
 #include "platform/ui/window.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/desktop_session.h"
@@ -285,6 +289,57 @@ TEST(DesktopStartError, AStartScriptThatCannotBeLoadedIsToldInABox) {
   const std::string log = desk->QvrLog();
   EXPECT_NE(log.find("qvr: " + request.text_utf8 + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find("qvr: message box \"起動エラー\": " + request.text_utf8 + " -> ok\n"), std::string::npos) << log;
+}
+
+// On a desktop without the desktop's opener (its package not installed),
+// the save folder and the system report chosen from the menu say on the
+// console which program is missing, and the report's box, which the player
+// sees, says it too.
+TEST(DesktopOpenerMissing, TheMenuSaysWhichProgramIsMissing) {
+  SKIP_WITHOUT_DESKTOP(false);
+  qvrtest::TempDir dir;
+  WriteDialogGame(dir, kIdleScript);
+  dir.WriteFile("save/info.txt", "the system report\n");
+  std::filesystem::create_directories(dir.Join("bin"));
+  std::string game;
+  auto desk =
+      StartGame(dir, DesktopOptions{}, {{"PATH", dir.Join("bin")}, {"QVR_MENU_PICK", "1:40045,1:40037"}}, &game);
+  ASSERT_NE(desk, nullptr);
+
+  const std::string missing =
+      " cannot be opened: the program xdg-open is not installed (it comes with the package xdg-utils)";
+  pf::MessageBoxRequest request;
+  request.text_utf8 = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(pf::kShellNoOpener)) + "\ninfo.txt" + missing;
+  request.caption_utf8 = "エラー";
+  request.type = pf::MB_OK;
+  int width = 0, height = 0;
+  const std::vector<uint8_t> expected = EngineBoxPicture(request, &width, &height);
+  ASSERT_FALSE(expected.empty());
+
+  const std::string box = desk->WaitForWindow("エラー", kStartLimit);
+  ASSERT_FALSE(box.empty()) << desk->QvrLog();
+  RgbPicture shown;
+  PictureDistance distance;
+  desk->WaitFor(
+      [&] {
+        if (!desk->ReadWindow(box, shown)) return false;
+        distance = Distance(shown, expected, width, height);
+        return distance.far == 0 && distance.ink_moved * 20 <= distance.ink;
+      },
+      kAnswerLimit, milliseconds(200));
+  EXPECT_EQ(shown.width, width);
+  EXPECT_EQ(shown.height, height);
+  EXPECT_GT(distance.ink, 200);
+  EXPECT_EQ(distance.far, 0);
+  EXPECT_LE(distance.ink_moved * 20, distance.ink) << distance.ink_moved << " of " << distance.ink;
+  ASSERT_TRUE(desk->Xdotool({"windowfocus", "--sync", box}));
+  ASSERT_TRUE(desk->Key("Return"));
+  EXPECT_TRUE(desk->WaitFor([&] { return desk->WaitForWindow("エラー", milliseconds(1)).empty(); }, kAnswerLimit))
+      << desk->QvrLog();
+  EXPECT_TRUE(desk->QvrRunning());
+  const std::string log = desk->QvrLog();
+  EXPECT_NE(log.find("qvr: the save folder" + missing + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("qvr: info.txt" + missing + "\n"), std::string::npos) << log;
 }
 
 constexpr char kSheetTitle[] = "ゲーム環境設定";
