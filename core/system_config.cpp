@@ -13,6 +13,7 @@
 #include "core/xml_document.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/fs_temporary_file.h"
 #include "platform/os/fs_whole_file.h"
 #include "platform/os/text_codec.h"
 
@@ -115,9 +116,14 @@ qnSystemConfig::qnSystemConfig(const qnConfigEnvironment& environment) : environ
     Note("the save folder cannot be created: " + pf::SjisToUtf8Lossy(qn::FieldText(settings_.folder_save)));
   } else {
     // A program killed while it wrote the settings or a save leaves its
-    // temporary file behind; nothing else would ever remove it.
+    // temporary file behind; nothing else would ever remove it. Only files of
+    // qvr's own temporary form go: the folder may be one the player keeps
+    // other files in.
     std::string host_folder;
-    if (ToHostPath(save_folder, host_folder)) pf::RemoveStaleTemporaryFiles(host_folder, kStaleTemporaryAgeSeconds);
+    if (ToHostPath(save_folder, host_folder)) {
+      for (const std::string& name : pf::RemoveInterruptedWrites(host_folder, kStaleTemporaryAgeSeconds))
+        Note("removed " + host_folder + "/" + name + ", left by an interrupted write");
+    }
   }
   // 6. The player's file.
   if (ReadSetupXml()) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/fs_whole_file.h"
+
 namespace pf {
 
 namespace {
@@ -27,20 +29,10 @@ bool WriteCaptureWav(const std::string& path, const std::vector<int16_t>& stereo
   PutLe(head, 16, 2);
   head += "data";
   PutLe(head, data_bytes, 4);
-  std::string body;
-  body.reserve(data_bytes);
-  for (int16_t s : stereo) PutLe(body, static_cast<uint16_t>(s), 2);
-
-  const std::string temporary = path + ".part";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
-                       std::fwrite(body.data(), 1, body.size(), file) == body.size();
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  head.reserve(head.size() + data_bytes);
+  for (int16_t s : stereo) PutLe(head, static_cast<uint16_t>(s), 2);
+  // Written beside the target and renamed, so a reader never sees half of it.
+  return WriteWholeFileAtomically(path, head, FlushToDisk::kNo) == WholeFileResult::kOk;
 }
 
 const std::string& ProcessAudioDumpPath() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/fs_temporary_file.h"
+
 namespace pf {
 
 enum class WholeFileResult : int {
@@ -21,21 +23,12 @@ WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::s
 
 // Replaces `path` with `bytes` so that a crash, a full disk or a failed write
 // leaves either the previous file or the new one, never a mixture: the bytes
-// go to a temporary file in the same folder (a new file of a unique name,
-// created exclusively, so no link left there is followed), are flushed to
-// disk, and the temporary file is renamed over the old one. A new file gets the mode bits
-// of the file it replaces (0644 when there was none). kFailed leaves no
-// temporary file behind.
-WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_view bytes);
-
-// Whether a file name is one of WriteWholeFileAtomically's temporary files
-// ("setup.xml.aB3xYz"): a target with an extension, a dot and six letters or
-// digits.
-bool IsStaleTemporaryName(std::string_view name);
-
-// Removes the temporary files of WriteWholeFileAtomically that a killed
-// program left in `folder` (not below it): regular files of that name,
-// last written at least `min_age_seconds` ago. The count removed.
-size_t RemoveStaleTemporaryFiles(const std::string& folder, uint32_t min_age_seconds);
+// go to a new temporary file in the same folder (TemporaryFileBeside, whose
+// name the start-up's clean-up knows), and it is renamed over the old one.
+// With FlushToDisk::kYes (settings, saves) the bytes and then the rename are
+// flushed to disk. A new file gets the mode bits of the file it replaces
+// (0644 when there was none). kFailed leaves no temporary file behind.
+WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_view bytes,
+                                         FlushToDisk flush = FlushToDisk::kYes);
 
 }  // namespace pf

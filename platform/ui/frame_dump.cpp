@@ -1,6 +1,9 @@
 #include "platform/ui/frame_dump.h"
 
 #include <cstdio>
+#include <string_view>
+
+#include "platform/os/fs_whole_file.h"
 
 namespace pf {
 
@@ -56,17 +59,11 @@ bool WriteFrameBmp(const std::string& path, const std::vector<uint8_t>& pixels, 
     }
     for (uint32_t pad = static_cast<uint32_t>(width) * 3; pad < row; ++pad) out.push_back(0);
   }
-  // Written beside the target and renamed, so a reader never sees half a file.
-  const std::string temp = path + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  // Written beside the target and renamed, so a reader never sees half a
+  // file. A dump is a test's record, rewritten every few frames: it is not
+  // worth a flush to disk.
+  const std::string_view bytes(reinterpret_cast<const char*>(out.data()), out.size());
+  return WriteWholeFileAtomically(path, bytes, FlushToDisk::kNo) == WholeFileResult::kOk;
 }
 
 }  // namespace pf

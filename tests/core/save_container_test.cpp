@@ -163,7 +163,7 @@ TEST_F(SaveFileTest, WritesAGoldenHeaderAndReadsBackTheArea) {
 TEST_F(SaveFileTest, ASaveNeverWritesThroughALinkBesideIt) {
   const std::string victim = dir_.WriteFile("outside/victim.txt", "untouched");
   std::filesystem::create_directories(FilePath(""));
-  for (const char* planted : {"save0003.dat.tmp", "save0003.dat.XXXXXX"}) {
+  for (const char* planted : {"save0003.dat.tmp", "save0003.dat.XXXXXX", ".save0003.dat.qvr-tmp-XXXXXX"}) {
     std::filesystem::create_symlink(victim, FilePath(planted));
   }
   qnSaveContainer c(7);
@@ -171,7 +171,7 @@ TEST_F(SaveFileTest, ASaveNeverWritesThroughALinkBesideIt) {
   ASSERT_EQ(c.WriteFile(Folder().c_str(), "save0003.dat"), 1);
   EXPECT_EQ(qvrtest::TempDir::ReadFile(victim), "untouched");
   EXPECT_FALSE(std::filesystem::is_symlink(FilePath("save0003.dat")));
-  EXPECT_EQ(EntriesIn(FilePath("")), 3u) << "the save and the two links, no temporary file";
+  EXPECT_EQ(EntriesIn(FilePath("")), 4u) << "the save and the three links, no temporary file";
   qnSaveContainer back;
   ASSERT_EQ(back.ReadFile(Folder().c_str(), "save0003.dat"), 1);
   EXPECT_EQ(AreaBytes(back), AreaBytes(c));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "platform/os/text_codec.h"
 #include "tests/support/fifo_probe.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/save_folder_lookalikes.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/sjis_text.h"
@@ -328,39 +328,22 @@ TEST_F(ConfigFixture, AnInterruptedSaveLeavesThePreviousSetupXml) {
 
 // A program killed while it wrote the settings or a save leaves the
 // writer's temporary file; the next start removes such files from the save
-// folder, and only those: other names, a fresh one a running writer may
-// still own, folders, links and the folders below stay.
-TEST_F(ConfigFixture, StaleTemporaryFilesOfTheWritersAreRemovedAtStart) {
-  WriteSetup("<document></document>");
-  const std::string save = DefaultSaveOnDisk();
-  const auto make = [&](const std::string& name, bool old) {
-    const std::string path = save + "/" + name;
-    std::ofstream(path, std::ios::binary) << "partial";
-    if (old) {
-      std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
-    }
-  };
-  struct Case {
-    const char* name;
-    bool old;
-    bool removed;
-  } cases[] = {
-      {"setup.xml.Ab3xYz", true, true},   {"save0001.dat.q9W2e4", true, true}, {"setup.xml.Ab3xYz1", true, false},
-      {"setup.xml.Ab3-Yz", true, false},  {"notes.backup", true, false},       {"save0001.dat", true, false},
-      {"setup.xml.fresh1", false, false},
-  };
-  for (const Case& c : cases) make(c.name, c.old);
-  std::filesystem::create_directories(save + "/sub");
-  make("sub/setup.xml.Ab3xYz", true);
-  dir_.WriteFile("outside.dat.Zz9yY8", "not ours");
-  std::filesystem::create_symlink(dir_.Join("outside.dat.Zz9yY8"), save + "/link.dat.Zz9yY8");
+// folder and says so. A game may name any folder as its save folder (here
+// the player's documents): everything else in it stays.
+TEST_F(ConfigFixture, OnlyTheWritersOwnLeftoversAreRemovedAtStart) {
+  const std::string documents = dir_.Join("home/Documents");
+  WriteStartup({{"FOLDER/save", documents}});
+  const qvrtest::SaveFolderLookAlikes folder(documents, dir_.Join("elsewhere"));
 
   qnSystemConfig config(env_);
-  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(save + "/" + c.name), !c.removed) << c.name;
-  EXPECT_TRUE(std::filesystem::exists(save + "/setup.xml"));
-  EXPECT_TRUE(std::filesystem::exists(save + "/sub/setup.xml.Ab3xYz"));
-  EXPECT_TRUE(std::filesystem::is_symlink(save + "/link.dat.Zz9yY8"));
-  EXPECT_TRUE(std::filesystem::exists(dir_.Join("outside.dat.Zz9yY8")));
+  EXPECT_EQ(qn::FieldText(config.settings().folder_save), documents);
+  EXPECT_TRUE(folder.OnlyLeftoversRemoved());
+  for (const std::string& name : folder.leftovers()) {
+    EXPECT_NE(config.LoadReport().find("removed " + documents + "/" + name + ", left by an interrupted write\n"),
+              std::string::npos)
+        << config.LoadReport();
+  }
+  EXPECT_EQ(config.LoadReport().find(".backup"), std::string::npos) << config.LoadReport();
 }
 
 TEST_F(ConfigFixture, BrokenFilesGiveTheDefaultsAndSayWhy) {

@@ -15,15 +15,15 @@
 
 namespace {
 
-using Kind = pf::PeerEvent::Kind;
+using PeerKind = pf::PeerEvent::Kind;
 
 constexpr std::array<uint8_t, 16> kApplication = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 constexpr auto kDeadline = std::chrono::seconds(15);
 
 struct Seen {
-  Seen(Kind what, uint32_t who = 0, bool is_local = false, bool succeeded = false)
+  Seen(PeerKind what, uint32_t who = 0, bool is_local = false, bool succeeded = false)
       : kind(what), player(who), local(is_local), ok(succeeded) {}
-  Kind kind;
+  PeerKind kind;
   uint32_t player = 0;
   bool local = false;
   bool ok = false;
@@ -82,8 +82,8 @@ class TestPeer {
   // Enumerates the host at the port and joins the one that answered.
   bool Join(TestPeer& host, pf::PeerAppDesc desc = Desc()) {
     if (!peer_->EnumHosts(desc, At(host.Port()), Device())) return false;
-    if (!WaitFor([&] { return Count(Kind::kEnumHostsResponse) == 1; })) return false;
-    pf::PeerAddress found = At(static_cast<uint16_t>(std::stoi(Last(Kind::kEnumHostsResponse).host_port)));
+    if (!WaitFor([&] { return Count(PeerKind::kEnumHostsResponse) == 1; })) return false;
+    pf::PeerAddress found = At(static_cast<uint16_t>(std::stoi(Last(PeerKind::kEnumHostsResponse).host_port)));
     return peer_->Connect(desc, found, Device());
   }
 
@@ -97,22 +97,22 @@ class TestPeer {
       return done;
     });
   }
-  bool WaitForEvent(Kind kind, uint32_t player) {
+  bool WaitForEvent(PeerKind kind, uint32_t player) {
     return WaitFor([&] { return Has(kind, player); });
   }
   std::vector<Seen> Events() {
     std::lock_guard<std::mutex> lock(mutex_);
     return seen_;
   }
-  size_t Count(Kind kind) {
+  size_t Count(PeerKind kind) {
     std::lock_guard<std::mutex> lock(mutex_);
     return std::count_if(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.kind == kind; });
   }
-  bool Has(Kind kind, uint32_t player) {
+  bool Has(PeerKind kind, uint32_t player) {
     std::lock_guard<std::mutex> lock(mutex_);
     return std::any_of(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.kind == kind && s.player == player; });
   }
-  Seen Last(Kind kind) {
+  Seen Last(PeerKind kind) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = seen_.rbegin(); it != seen_.rend(); ++it)
       if (it->kind == kind) return *it;
@@ -120,7 +120,7 @@ class TestPeer {
   }
   uint32_t OwnId() {
     for (const Seen& s : Events())
-      if (s.kind == Kind::kCreatePlayer && s.local) return s.player;
+      if (s.kind == PeerKind::kCreatePlayer && s.local) return s.player;
     return 0;
   }
   void Clear() {
@@ -136,8 +136,8 @@ class TestPeer {
   std::vector<Seen> seen_;
 };
 
-std::vector<Kind> KindsOf(const std::vector<Seen>& events) {
-  std::vector<Kind> kinds;
+std::vector<PeerKind> KindsOf(const std::vector<Seen>& events) {
+  std::vector<PeerKind> kinds;
   for (const Seen& s : events) kinds.push_back(s.kind);
   return kinds;
 }
@@ -149,29 +149,29 @@ bool Send(TestPeer& from, uint32_t to, const std::string& text) {
 TEST(PeerSession, ThreePeersJoinInTheDocumentedOrderExchangeDataAndLeave) {
   TestPeer host, second, third;
   ASSERT_TRUE(host.Host());
-  ASSERT_TRUE(host.WaitForEvent(Kind::kCreatePlayer, 1));
-  EXPECT_TRUE(host.Last(Kind::kCreatePlayer).local);
+  ASSERT_TRUE(host.WaitForEvent(PeerKind::kCreatePlayer, 1));
+  EXPECT_TRUE(host.Last(PeerKind::kCreatePlayer).local);
 
   ASSERT_TRUE(second.Join(host));
-  ASSERT_TRUE(second.WaitFor([&] { return second.Count(Kind::kConnectComplete) == 1; }));
-  EXPECT_TRUE(second.Last(Kind::kConnectComplete).ok);
+  ASSERT_TRUE(second.WaitFor([&] { return second.Count(PeerKind::kConnectComplete) == 1; }));
+  EXPECT_TRUE(second.Last(PeerKind::kConnectComplete).ok);
   const uint32_t second_id = second.OwnId();
   ASSERT_NE(second_id, 0u);
   ASSERT_NE(second_id, 1u);
-  ASSERT_TRUE(host.WaitForEvent(Kind::kCreatePlayer, second_id));
+  ASSERT_TRUE(host.WaitForEvent(PeerKind::kCreatePlayer, second_id));
 
   ASSERT_TRUE(third.Join(host));
-  ASSERT_TRUE(third.WaitFor([&] { return third.Count(Kind::kConnectComplete) == 1; }));
+  ASSERT_TRUE(third.WaitFor([&] { return third.Count(PeerKind::kConnectComplete) == 1; }));
   const uint32_t third_id = third.OwnId();
-  ASSERT_TRUE(host.WaitForEvent(Kind::kCreatePlayer, third_id));
-  ASSERT_TRUE(second.WaitForEvent(Kind::kCreatePlayer, third_id));
+  ASSERT_TRUE(host.WaitForEvent(PeerKind::kCreatePlayer, third_id));
+  ASSERT_TRUE(second.WaitForEvent(PeerKind::kCreatePlayer, third_id));
 
   // The joiner: its own player, every member by id, then the completion.
   std::vector<Seen> joined = third.Events();
-  joined.erase(joined.begin(),
-               std::find_if(joined.begin(), joined.end(), [](const Seen& s) { return s.kind == Kind::kCreatePlayer; }));
-  ASSERT_EQ(KindsOf(joined),
-            (std::vector<Kind>{Kind::kCreatePlayer, Kind::kCreatePlayer, Kind::kCreatePlayer, Kind::kConnectComplete}));
+  joined.erase(joined.begin(), std::find_if(joined.begin(), joined.end(),
+                                            [](const Seen& s) { return s.kind == PeerKind::kCreatePlayer; }));
+  ASSERT_EQ(KindsOf(joined), (std::vector<PeerKind>{PeerKind::kCreatePlayer, PeerKind::kCreatePlayer,
+                                                    PeerKind::kCreatePlayer, PeerKind::kConnectComplete}));
   EXPECT_EQ(joined[0].player, third_id);
   EXPECT_TRUE(joined[0].local);
   EXPECT_EQ(joined[1].player, 1u);
@@ -179,9 +179,9 @@ TEST(PeerSession, ThreePeersJoinInTheDocumentedOrderExchangeDataAndLeave) {
   // The host hears the request before the player.
   const std::vector<Seen> at_host = host.Events();
   const auto indicate =
-      std::find_if(at_host.begin(), at_host.end(), [](const Seen& s) { return s.kind == Kind::kIndicateConnect; });
+      std::find_if(at_host.begin(), at_host.end(), [](const Seen& s) { return s.kind == PeerKind::kIndicateConnect; });
   const auto created = std::find_if(at_host.begin(), at_host.end(), [&](const Seen& s) {
-    return s.kind == Kind::kCreatePlayer && s.player == second_id;
+    return s.kind == PeerKind::kCreatePlayer && s.player == second_id;
   });
   EXPECT_LT(indicate - at_host.begin(), created - at_host.begin());
 
@@ -193,7 +193,7 @@ TEST(PeerSession, ThreePeersJoinInTheDocumentedOrderExchangeDataAndLeave) {
   auto received = [](TestPeer& p, uint32_t from, const std::string& text) {
     return p.WaitFor([&] {
       for (const Seen& s : p.Events())
-        if (s.kind == Kind::kReceive && s.player == from && s.data == text) return true;
+        if (s.kind == PeerKind::kReceive && s.player == from && s.data == text) return true;
       return false;
     });
   };
@@ -226,9 +226,9 @@ TEST(PeerSession, ThreePeersJoinInTheDocumentedOrderExchangeDataAndLeave) {
   EXPECT_EQ(closing[1].player, second_id);
   EXPECT_EQ(closing[2].player, third_id);
   EXPECT_TRUE(closing[2].local);
-  for (const Seen& s : closing) EXPECT_EQ(s.kind, Kind::kDestroyPlayer);
-  EXPECT_TRUE(host.WaitForEvent(Kind::kDestroyPlayer, third_id));
-  EXPECT_TRUE(second.WaitForEvent(Kind::kDestroyPlayer, third_id));
+  for (const Seen& s : closing) EXPECT_EQ(s.kind, PeerKind::kDestroyPlayer);
+  EXPECT_TRUE(host.WaitForEvent(PeerKind::kDestroyPlayer, third_id));
+  EXPECT_TRUE(second.WaitForEvent(PeerKind::kDestroyPlayer, third_id));
   EXPECT_FALSE(Send(host, third_id, "gone"));
 }
 
@@ -236,67 +236,68 @@ TEST(PeerSession, ASilentPeerIsDestroyedAfterTheTimeOutAndTheHostRoleMigratesToT
   TestPeer host, second, third;
   ASSERT_TRUE(host.Host());
   ASSERT_TRUE(second.Join(host));
-  ASSERT_TRUE(second.WaitFor([&] { return second.Count(Kind::kConnectComplete) == 1; }));
+  ASSERT_TRUE(second.WaitFor([&] { return second.Count(PeerKind::kConnectComplete) == 1; }));
   ASSERT_TRUE(third.Join(host));
-  ASSERT_TRUE(third.WaitFor([&] { return third.Count(Kind::kConnectComplete) == 1; }));
+  ASSERT_TRUE(third.WaitFor([&] { return third.Count(PeerKind::kConnectComplete) == 1; }));
   const uint32_t second_id = second.OwnId();
   const uint32_t third_id = third.OwnId();
-  ASSERT_TRUE(second.WaitForEvent(Kind::kCreatePlayer, third_id));
+  ASSERT_TRUE(second.WaitForEvent(PeerKind::kCreatePlayer, third_id));
 
   // The host dies without a word: both members drop it within the time-out
   // and the older member takes its role, which both hear.
   host.peer().Abandon();
-  EXPECT_TRUE(second.WaitForEvent(Kind::kDestroyPlayer, 1));
-  EXPECT_TRUE(third.WaitForEvent(Kind::kDestroyPlayer, 1));
-  EXPECT_TRUE(second.WaitForEvent(Kind::kHostMigrate, second_id));
-  EXPECT_TRUE(third.WaitForEvent(Kind::kHostMigrate, second_id));
-  EXPECT_EQ(host.Count(Kind::kDestroyPlayer), 0u);
+  EXPECT_TRUE(second.WaitForEvent(PeerKind::kDestroyPlayer, 1));
+  EXPECT_TRUE(third.WaitForEvent(PeerKind::kDestroyPlayer, 1));
+  EXPECT_TRUE(second.WaitForEvent(PeerKind::kHostMigrate, second_id));
+  EXPECT_TRUE(third.WaitForEvent(PeerKind::kHostMigrate, second_id));
+  EXPECT_EQ(host.Count(PeerKind::kDestroyPlayer), 0u);
 
   // The new host admits a newcomer, which the survivor sees too.
   TestPeer fourth;
   ASSERT_TRUE(fourth.Join(second));
-  ASSERT_TRUE(fourth.WaitFor([&] { return fourth.Count(Kind::kConnectComplete) == 1; }));
-  EXPECT_TRUE(fourth.Last(Kind::kConnectComplete).ok);
+  ASSERT_TRUE(fourth.WaitFor([&] { return fourth.Count(PeerKind::kConnectComplete) == 1; }));
+  EXPECT_TRUE(fourth.Last(PeerKind::kConnectComplete).ok);
   const uint32_t fourth_id = fourth.OwnId();
   EXPECT_NE(fourth_id, second_id);
   EXPECT_NE(fourth_id, third_id);
-  EXPECT_TRUE(third.WaitForEvent(Kind::kCreatePlayer, fourth_id));
+  EXPECT_TRUE(third.WaitForEvent(PeerKind::kCreatePlayer, fourth_id));
 }
 
 TEST(PeerSession, JoinsAreRefusedForAnotherApplicationAndBeyondTheMaximum) {
   TestPeer host, second, third, stranger;
   ASSERT_TRUE(host.Host(2));
   ASSERT_TRUE(second.Join(host));
-  ASSERT_TRUE(second.WaitFor([&] { return second.Count(Kind::kConnectComplete) == 1; }));
-  EXPECT_TRUE(second.Last(Kind::kConnectComplete).ok);
+  ASSERT_TRUE(second.WaitFor([&] { return second.Count(PeerKind::kConnectComplete) == 1; }));
+  EXPECT_TRUE(second.Last(PeerKind::kConnectComplete).ok);
 
   // Full: the third copy's join fails and nobody sees a new player.
   ASSERT_TRUE(third.Join(host));
-  ASSERT_TRUE(third.WaitFor([&] { return third.Count(Kind::kConnectComplete) == 1; }));
-  EXPECT_FALSE(third.Last(Kind::kConnectComplete).ok);
-  EXPECT_EQ(third.Count(Kind::kCreatePlayer), 0u);
+  ASSERT_TRUE(third.WaitFor([&] { return third.Count(PeerKind::kConnectComplete) == 1; }));
+  EXPECT_FALSE(third.Last(PeerKind::kConnectComplete).ok);
+  EXPECT_EQ(third.Count(PeerKind::kCreatePlayer), 0u);
 
   // Another application gets no enumeration answer, only the end of it, and
   // a direct join is refused.
   pf::PeerAppDesc other = TestPeer::Desc();
   other.application[0] ^= 0xFF;
   ASSERT_TRUE(stranger.peer().EnumHosts(other, TestPeer::At(host.Port()), TestPeer::Device()));
-  ASSERT_TRUE(stranger.WaitFor([&] { return stranger.Count(Kind::kAsyncOpComplete) == 1; }));
-  EXPECT_EQ(stranger.Count(Kind::kEnumHostsResponse), 0u);
+  ASSERT_TRUE(stranger.WaitFor([&] { return stranger.Count(PeerKind::kAsyncOpComplete) == 1; }));
+  EXPECT_EQ(stranger.Count(PeerKind::kEnumHostsResponse), 0u);
   ASSERT_TRUE(stranger.peer().Connect(other, TestPeer::At(host.Port()), TestPeer::Device()));
-  ASSERT_TRUE(stranger.WaitFor([&] { return stranger.Count(Kind::kConnectComplete) == 1; }));
-  EXPECT_FALSE(stranger.Last(Kind::kConnectComplete).ok);
+  ASSERT_TRUE(stranger.WaitFor([&] { return stranger.Count(PeerKind::kConnectComplete) == 1; }));
+  EXPECT_FALSE(stranger.Last(PeerKind::kConnectComplete).ok);
 
   // A member that is not the host admits nobody.
   TestPeer sideways;
   ASSERT_TRUE(sideways.peer().Connect(TestPeer::Desc(), TestPeer::At(second.Port()), TestPeer::Device()));
-  ASSERT_TRUE(sideways.WaitFor([&] { return sideways.Count(Kind::kConnectComplete) == 1; }));
-  EXPECT_FALSE(sideways.Last(Kind::kConnectComplete).ok);
-  EXPECT_EQ(second.Count(Kind::kCreatePlayer), 2u);
+  ASSERT_TRUE(sideways.WaitFor([&] { return sideways.Count(PeerKind::kConnectComplete) == 1; }));
+  EXPECT_FALSE(sideways.Last(PeerKind::kConnectComplete).ok);
+  EXPECT_EQ(second.Count(PeerKind::kCreatePlayer), 2u);
 
   const std::vector<Seen> at_host = host.Events();
-  EXPECT_EQ(std::count_if(at_host.begin(), at_host.end(), [](const Seen& s) { return s.kind == Kind::kCreatePlayer; }),
-            2);
+  EXPECT_EQ(
+      std::count_if(at_host.begin(), at_host.end(), [](const Seen& s) { return s.kind == PeerKind::kCreatePlayer; }),
+      2);
 }
 
 TEST(PeerSession, OnlyTcpIpHostsOrEnumeratesAndSendsAreChecked) {

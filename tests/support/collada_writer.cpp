@@ -19,15 +19,23 @@ std::string Numbers(const std::vector<float>& values) {
   return out;
 }
 
+// Appended piece by piece: a separator joined to a temporary string first
+// trips g++ 12's overlap check on inlined string copies.
 std::string Integers(const std::vector<int64_t>& values) {
   std::string out;
-  for (size_t i = 0; i < values.size(); ++i) out += (i ? " " : "") + std::to_string(values[i]);
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ' ';
+    out += std::to_string(values[i]);
+  }
   return out;
 }
 
 std::string Words(const std::vector<std::string>& values) {
   std::string out;
-  for (size_t i = 0; i < values.size(); ++i) out += (i ? " " : "") + values[i];
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ' ';
+    out += values[i];
+  }
   return out;
 }
 

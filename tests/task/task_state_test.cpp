@@ -133,7 +133,7 @@ TEST(TaskState, AStateFileNeverWritesThroughALinkBesideIt) {
   qvrtest::TempDir dir;
   const std::string victim = dir.WriteFile("outside/victim.txt", "untouched");
   std::filesystem::create_directory(dir.Join("save"));
-  for (const char* planted : {"save/tree.dat.tmp", "save/tree.dat.XXXXXX"}) {
+  for (const char* planted : {"save/tree.dat.tmp", "save/tree.dat.XXXXXX", "save/.tree.dat.qvr-tmp-XXXXXX"}) {
     std::filesystem::create_symlink(victim, dir.Join(planted));
   }
   t.Create(0, kTaskTypeScript, "scene");
@@ -147,7 +147,7 @@ TEST(TaskState, AStateFileNeverWritesThroughALinkBesideIt) {
   EXPECT_EQ(ParseTaskState(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &image), qnTaskStateError::kOk);
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(save)) ++entries;
-  EXPECT_EQ(entries, 3u) << "the state file and the two links, no temporary file";
+  EXPECT_EQ(entries, 4u) << "the state file and the three links, no temporary file";
 }
 
 TEST(TaskState, FileNamesStayInsideTheSaveFolder) {
