@@ -14,7 +14,8 @@ namespace pf {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr size_t kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 constexpr unsigned char kStopByte = 0;
 
 // The pipe from the handler to the watching thread. It lives as long as the
@@ -38,8 +39,12 @@ void OnSignal(int signal_number) {
 void SetTerminationSignalHook(void (*hook)()) { g_hook.store(hook); }
 
 struct TerminationSignalWatch::State {
-  struct sigaction previous[2] = {};
+  struct sigaction previous[kSignalCount] = {};
   std::thread watcher;
+  // Set before the stop byte goes in: a pipe filled by a flood of signals
+  // has no room for that byte, and the watcher looks here whenever it has
+  // read the pipe empty.
+  std::atomic<bool> stopping{false};
   bool active = false;
 };
 
@@ -54,7 +59,7 @@ TerminationSignalWatch::TerminationSignalWatch(std::function<void(int)> on_signa
   // Bytes of signals that came while no watch was held belong to nobody.
   unsigned char stale = 0;
   while (read(g_pipe[0], &stale, 1) == 1) {}
-  s.watcher = std::thread([read_end = g_pipe[0], on_signal = std::move(on_signal)] {
+  s.watcher = std::thread([read_end = g_pipe[0], on_signal = std::move(on_signal), &stopping = s.stopping] {
     for (;;) {
       pollfd p{read_end, POLLIN, 0};
       if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
@@ -64,24 +69,26 @@ TerminationSignalWatch::TerminationSignalWatch(std::function<void(int)> on_signa
         if (void (*hook)() = g_hook.load()) hook();
         if (on_signal) on_signal(byte);
       }
+      if (stopping.load()) return;
     }
   });
   struct sigaction action = {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  // The handler goes after its first call: a second signal of the kind ends
-  // the process the default way.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
-  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &s.previous[i]);
+  // The handler stays: a signal of the kind that comes again while the
+  // program ends is one more byte for the watcher, not the default end of
+  // the process half-way through writing the settings.
+  action.sa_flags = SA_RESTART;
+  for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &s.previous[i]);
   s.active = true;
 }
 
 TerminationSignalWatch::~TerminationSignalWatch() {
   State& s = *state_;
   if (!s.active) return;
-  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &s.previous[i], nullptr);
+  for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &s.previous[i], nullptr);
+  s.stopping.store(true);
   const unsigned char stop = kStopByte;
-  // The pipe holds at most a few signal bytes, so the stop byte fits.
   [[maybe_unused]] const ssize_t written = write(g_pipe[1], &stop, 1);
   s.watcher.join();
   g_watching.store(false);

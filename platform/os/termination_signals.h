@@ -1,9 +1,11 @@
-// The polite ends a Linux program is asked for: SIGTERM (kill, a desktop
-// logout) and SIGINT (Ctrl+C). While a watch is held, each one calls the
-// given function on a thread of the watch's own, never inside the signal
-// handler, so the function may post, lock and allocate. Only the first
-// signal of each kind is caught: a second one ends the process at once, the
-// way out of a program that does not end when asked.
+// The polite ends a Linux program is asked for: SIGTERM (kill, a session
+// manager), SIGINT (Ctrl+C) and SIGHUP (the session or terminal it belongs to
+// went away). While a watch is held, each one calls the given function on a
+// thread of the watch's own, never inside the signal handler, so the function
+// may post, lock and allocate. Every signal is caught, the second of a kind
+// as well as the first: one is enough to end the program, and one that comes
+// while it ends must not cut the end short before the player's settings are
+// written.
 #pragma once
 
 #include <functional>

@@ -9,6 +9,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog_state.h"
 #include "platform/ui/message.h"
+#include "platform/ui/session_end.h"
 #include "platform/ui/thread_queue.h"
 #include "platform/ui/window.h"
 
@@ -193,8 +194,20 @@ bool Ended(HWND dialog) {
   return ended;
 }
 
-// Answers the dialog in place of a player, and leaves none open: Escape,
-// then the close box, then an end with Cancel for a dialog that refuses both.
+// Closes a dialog as a player who gives no answer: Escape, then the close
+// box, then an end with Cancel for a dialog that refuses both. The dialog's
+// procedure sees what a player's Cancel gives it, so the caller gets the
+// answer the dialog has for "no choice".
+void CloseUnanswered(HWND dialog) {
+  if (Ended(dialog)) return;
+  ApplyDialogInput(dialog, DialogInput{DialogInput::Kind::kEscape, 0, {}, 0});
+  if (Ended(dialog)) return;
+  ApplyDialogInput(dialog, DialogInput{DialogInput::Kind::kClose, 0, {}, 0});
+  if (Ended(dialog)) return;
+  EndDialog(dialog, IDCANCEL);
+}
+
+// Answers the dialog in place of a player, and leaves none open.
 void AnswerHeadless(HWND dialog, int32_t template_id, const DialogAnswerer& answerer) {
   answerer(dialog, template_id);
   // What the answers posted (a picture's click posts its dialog a message)
@@ -212,12 +225,7 @@ void AnswerHeadless(HWND dialog, int32_t template_id, const DialogAnswerer& answ
       DispatchMessage(msg);
     }
   }
-  if (Ended(dialog)) return;
-  ApplyDialogInput(dialog, DialogInput{DialogInput::Kind::kEscape, 0, {}, 0});
-  if (Ended(dialog)) return;
-  ApplyDialogInput(dialog, DialogInput{DialogInput::Kind::kClose, 0, {}, 0});
-  if (Ended(dialog)) return;
-  EndDialog(dialog, IDCANCEL);
+  CloseUnanswered(dialog);
 }
 
 // Cuts the UTF-8 text so that its CP932 form has at most `limit` bytes,
@@ -372,6 +380,10 @@ INT_PTR ui_detail::RunModalDialog(const DialogTemplate& t, HWND owner, DLGPROC p
     if (owner != 0 && !owner_was_disabled) EnableWindow(owner, true);
     return -1;
   }
+  // A session that ends takes no answers: a dialog asked for from then on
+  // closes before it shows. The dialog is in the table of open dialogs by
+  // now, so an end that begins after this look wakes the loop below.
+  if (SessionEnding()) CloseUnanswered(dialog);
   if (!Ended(dialog)) ShowWindow(dialog, SW_SHOW);
   if (const DialogAnswerer answerer = answerable ? CurrentAnswerer() : nullptr; answerer && !Ended(dialog)) {
     AnswerHeadless(dialog, t.id, answerer);
@@ -379,6 +391,10 @@ INT_PTR ui_detail::RunModalDialog(const DialogTemplate& t, HWND owner, DLGPROC p
   bool quit = false;
   int quit_code = 0;
   while (IsWindow(dialog) && !Ended(dialog)) {
+    if (SessionEnding()) {
+      CloseUnanswered(dialog);
+      break;
+    }
     MSG msg;
     if (!GetMessage(msg)) {
       quit = true;
@@ -420,6 +436,23 @@ bool EndDialog(HWND dialog, INT_PTR result) {
     ShowWindow(dialog, SW_HIDE);
   }
   return true;
+}
+
+void ui_detail::WakeModalDialogLoops() {
+  std::vector<HWND> open;
+  {
+    DialogTable& t = Dialogs();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    for (const auto& [hwnd, d] : t.dialogs) {
+      if (d.modal && !d.ended) open.push_back(hwnd);
+    }
+  }
+  // The loops close their dialogs themselves, on their own threads, where
+  // the procedures run. A loop on the calling thread looks again as soon as
+  // what it dispatched returns.
+  for (HWND dialog : open) {
+    if (GetWindowThreadId(dialog) != ui_detail::CurrentUiThreadId()) PostMessage(dialog, WM_NULL, 0, 0);
+  }
 }
 
 int EndThreadDialogs(uint32_t thread_id, INT_PTR result) {

@@ -154,6 +154,9 @@ HWND MakeDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM p
 // `answerable` is left to the player even where dialog answers are installed
 // (a message box, which has answers of its own), and its end is not printed.
 INT_PTR RunModalDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param, bool answerable);
+// Wakes the loop of every modal dialog still open, on every thread, to look
+// at the session's end (session_end.h).
+void WakeModalDialogLoops();
 
 // Sends WM_NOTIFY from the control to its dialog: the header's sender
 // fields are filled; the procedure's answer (DWLP_MSGRESULT) comes back.

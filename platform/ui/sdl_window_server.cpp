@@ -35,6 +35,7 @@
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/run_window_server.h"
 #include "platform/ui/sdl_cursor_state.h"
+#include "platform/ui/session_end.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager_state.h"
 #include "platform/ui/window_placement.h"
@@ -107,8 +108,9 @@ class SdlWindowServer : public WindowServer {
   bool PresentOverlay(HWND hwnd, const FrameView& frame) override;
   void EndOverlay(HWND hwnd) override;
 
-  // The system asks the program to end: the main window is told so, now or,
-  // when it does not exist yet, as soon as it does.
+  // The system asks the program to end: every question closes unanswered
+  // (session_end.h), and the main window is told so, now or, when it does
+  // not exist yet, as soon as it does.
   void EndSession();
 
   // The desktop window id of a window (0 for none).
@@ -216,7 +218,10 @@ class SdlWindowServer : public WindowServer {
   std::map<HWND, Picture> pictures_;
   std::map<HWND, Picture> overlays_;  // movie pictures over their windows
   bool cursor_wanted_ = true;
-  HWND main_window_ = 0;      // the first window without an owner
+  // The first window without an owner that is no dialog: a question asked
+  // before the game's window exists (the first start's) is not the window
+  // that the end of the session, the clicks and the frames belong to.
+  HWND main_window_ = 0;
   bool end_pending_ = false;  // an end asked for before the main window existed
   POINT screen_{0, 0};
   int bpp_ = 32;
@@ -236,8 +241,7 @@ class SdlWindowServer : public WindowServer {
 };
 
 bool SdlWindowServer::Init() {
-  // Termination signals are the window server's own business (Run): SDL's
-  // handlers would turn them into a close request, which asks the player.
+  // Termination signals are watched by RunWindowServer, not by SDL.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (options_.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
   bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
@@ -327,7 +331,6 @@ void SdlWindowServer::RunCommands() {
 
 int SdlWindowServer::Run(const std::function<int()>& ui_entry) {
   SetWindowServer(this);
-  TerminationSignalWatch signals([this](int) { EndSession(); });
   std::atomic<bool> ui_done{false};
   int exit_code = 0;
   std::thread ui([&] {
@@ -839,7 +842,7 @@ void SdlWindowServer::WindowChanged(HWND hwnd, const NativeWindowState& state) {
   {
     std::lock_guard<std::mutex> lock(state_mutex_);
     known_.insert(hwnd);
-    if (main_window_ == 0 && state.owner == 0) {
+    if (main_window_ == 0 && state.owner == 0 && !state.dialog) {
       main_window_ = hwnd;
       end_now = end_pending_;
       end_pending_ = false;
@@ -850,6 +853,9 @@ void SdlWindowServer::WindowChanged(HWND hwnd, const NativeWindowState& state) {
 }
 
 void SdlWindowServer::EndSession() {
+  // The questions go first: the main window's thread may wait in one, and
+  // only its loop takes the news to the main window.
+  BeginSessionEnd();
   HWND main_window = 0;
   {
     std::lock_guard<std::mutex> lock(state_mutex_);
@@ -1226,11 +1232,20 @@ int RunWindowServer(std::function<int()> ui_entry) {
   const bool answers_dialogs = !options.dialog_answer.empty() || options.headless;
   int code = 1;
   SdlWindowServer server(options);
-  if (server.Init()) {
-    g_running = &server;
-    code = server.Run(ui_entry);
-    g_running = nullptr;
+  {
+    // Termination signals are the window server's own business: SDL's
+    // handlers would turn them into a close request, which asks the player.
+    // They are watched from before the display opens, so one that comes
+    // while it opens ends the session like any other instead of the process
+    // the default way.
+    TerminationSignalWatch signals([&server](int) { server.EndSession(); });
+    if (server.Init()) {
+      g_running = &server;
+      code = server.Run(ui_entry);
+      g_running = nullptr;
+    }
   }
+  ClearSessionEnd();
   if (answers_boxes) SetMessageBoxAnswerer(nullptr);
   if (answers_dialogs) SetDialogAnswerer(nullptr);
   return code;

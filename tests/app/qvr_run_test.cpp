@@ -493,11 +493,11 @@ TEST(QvrRun, ConfirmedCloseEndsEveryGameAndAStartScriptThatCannotRunIsTold) {
   }
 }
 
-// The polite ends of a Linux program (kill, Ctrl+C, a logout) end a running
-// game as a confirmed close does, without the question: every question would
-// be answered "no" here.
+// The polite ends of a Linux program (kill, Ctrl+C, a logout's SIGHUP) end a
+// running game as a confirmed close does, without the question: every
+// question would be answered "no" here.
 TEST(QvrRun, TerminationSignalEndsTheRunCleanlyWithoutAsking) {
-  for (const int signal_number : {SIGTERM, SIGINT}) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     qvrtest::TempDir dir;
     WriteGame(dir, {{"START.QNS", kIdleStartScript}}, {});

@@ -88,8 +88,7 @@ TEST(RunawayScriptRun, ACloseAfterTheDebugRefreshEndsIt) {
   EXPECT_TRUE(SetupWritten(dir)) << run.log;
 }
 
-// Each polite end, sent once: a second one would end the process at once,
-// without the settings.
+// Each polite end, sent once: one is enough, a second is never needed.
 TEST(RunawayScriptRun, OneTerminationSignalEndsItAndKeepsTheSettings) {
   for (const int signal_number : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal_number);

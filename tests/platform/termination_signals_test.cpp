@@ -33,9 +33,10 @@ void (*CurrentHandler(int signal_number))(int) {
   return now.sa_handler;
 }
 
-TEST(TerminationSignalWatch, EachSignalReachesTheFunctionOnTheWatchersThread) {
-  void (*const before_term)(int) = CurrentHandler(SIGTERM);
-  void (*const before_int)(int) = CurrentHandler(SIGINT);
+TEST(TerminationSignalWatch, EverySignalReachesTheFunctionOnTheWatchersThread) {
+  constexpr int kKinds[] = {SIGTERM, SIGINT, SIGHUP};
+  void (*before[3])(int) = {};
+  for (int i = 0; i < 3; ++i) before[i] = CurrentHandler(kKinds[i]);
   SignalsSeen seen;
   {
     pf::TerminationSignalWatch watch([&](int number) {
@@ -48,22 +49,24 @@ TEST(TerminationSignalWatch, EachSignalReachesTheFunctionOnTheWatchersThread) {
     pf::TerminationSignalWatch second([](int) { ADD_FAILURE() << "the second watch was called"; });
     EXPECT_FALSE(second.active());
 
-    raise(SIGTERM);
-    ASSERT_TRUE(WaitForCount(seen, 1));
-    raise(SIGINT);
-    ASSERT_TRUE(WaitForCount(seen, 2));
+    // Each kind twice: the second of a kind is caught like the first (the
+    // default way would end this test program).
+    std::vector<int> sent;
+    for (int round = 0; round < 2; ++round) {
+      for (const int kind : kKinds) {
+        raise(kind);
+        sent.push_back(kind);
+        ASSERT_TRUE(WaitForCount(seen, sent.size())) << kind;
+      }
+    }
     std::lock_guard<std::mutex> hold(seen.mutex);
-    EXPECT_EQ(seen.signals, (std::vector<int>{SIGTERM, SIGINT}));
+    EXPECT_EQ(seen.signals, sent);
     // Never inside the handler: a thread of the watch's own.
-    EXPECT_NE(seen.threads[0], std::this_thread::get_id());
-    // Each kind is caught once; a second one of the kind takes the default
-    // way (the end of the process).
-    EXPECT_EQ(CurrentHandler(SIGTERM), SIG_DFL);
-    EXPECT_EQ(CurrentHandler(SIGINT), SIG_DFL);
+    for (const std::thread::id& thread : seen.threads) EXPECT_NE(thread, std::this_thread::get_id());
+    for (const int kind : kKinds) EXPECT_NE(CurrentHandler(kind), SIG_DFL) << kind;
   }
   // The handlers from before the watch are back.
-  EXPECT_EQ(CurrentHandler(SIGTERM), before_term);
-  EXPECT_EQ(CurrentHandler(SIGINT), before_int);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(CurrentHandler(kKinds[i]), before[i]) << kKinds[i];
 
   // A later watch works again and sees nothing of the earlier signals.
   SignalsSeen later;
@@ -76,6 +79,28 @@ TEST(TerminationSignalWatch, EachSignalReachesTheFunctionOnTheWatchersThread) {
   ASSERT_TRUE(WaitForCount(later, 1));
   std::lock_guard<std::mutex> hold(later.mutex);
   EXPECT_EQ(later.signals, std::vector<int>{SIGINT});
+}
+
+// A flood of signals while the function is slow fills the watcher's pipe;
+// the watch still ends when it goes, instead of waiting for a stop that
+// found no room.
+TEST(TerminationSignalWatch, EndsAfterAFloodOfSignals) {
+  std::atomic<bool> release{false};
+  std::atomic<int> calls{0};
+  {
+    pf::TerminationSignalWatch watch([&](int) {
+      ++calls;
+      while (!release.load()) pf::SleepMs(1);
+    });
+    ASSERT_TRUE(watch.active());
+    raise(SIGTERM);
+    for (int i = 0; i < 5000 && calls.load() == 0; ++i) pf::SleepMs(1);
+    ASSERT_EQ(calls.load(), 1);
+    // More than a pipe holds (64 KiB on Linux), while the watcher is held.
+    for (int i = 0; i < 70000; ++i) raise(SIGINT);
+    release = true;
+  }
+  EXPECT_GE(calls.load(), 2);
 }
 
 // The hook hears of the signal before the watch's own function does, so a

@@ -2,14 +2,17 @@
 // into SDL come out as the right window messages.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/clock.h"
 #include "platform/ui/cursor_clipboard.h"
 #include "platform/ui/desktop_events_for_testing.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/ime_context.h"
 #include "platform/ui/message.h"
@@ -241,6 +244,59 @@ TEST(UiSdlServer, TerminationSignalsEndTheSessionOfTheMainWindow) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(failures, 0);
   UnregisterClass("SdlSignalTestClass");
+}
+
+// A question that ends as a player's Cancel does, with 42.
+INT_PTR QuestionCancelledWith42(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 42);
+  return message == WM_COMMAND || message == WM_INITDIALOG ? 1 : 0;
+}
+
+// The first start's question comes before the main window: each polite end
+// (SIGTERM, SIGINT, a logout's SIGHUP), sent once while the question waits
+// for a player, closes it unanswered, and the main window made afterwards
+// is told that the session ends.
+TEST(UiSdlServer, ASignalWhileAQuestionWaitsClosesItAndEndsTheSession) {
+  setenv("QVR_HEADLESS", "1", 1);
+  WindowClass cls;
+  cls.name = "SdlQuestionSignalClass";
+  cls.procedure = qvrtest::PlainWindowProc;
+  ASSERT_NE(RegisterClass(cls), 0);
+  DialogTemplate question;
+  question.caption_utf8 = "question";
+  question.width_dlu = 100;
+  question.height_dlu = 40;
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    g_earlier.clear();
+    const int code = RunWindowServer([&]() -> int {
+      // Nobody answers: the question waits as it does for a player.
+      SetDialogAnswerer(nullptr);
+      std::thread sender([signal_number] {
+        bool up = false;
+        for (int i = 0; i < 10000 && !up; ++i) {
+          for (HWND top : TopLevelWindows()) up = up || (IsDialog(top) && IsWindowVisible(top));
+          if (!up) SleepMs(1);
+        }
+        kill(getpid(), signal_number);
+      });
+      EXPECT_EQ(DialogBoxIndirectParam(question, 0, QuestionCancelledWith42, 0), 42);
+      sender.join();
+      CreateWindowParams p;
+      p.class_name = "SdlQuestionSignalClass";
+      p.title = "main";
+      p.window_rect = RECT{0, 0, 320, 240};
+      const HWND hwnd = CreateWindow(p);
+      MSG msg;
+      EXPECT_TRUE(WaitFor(WM_ENDSESSION, msg));
+      // The question is no main window: the end waited for this one.
+      EXPECT_EQ(msg.hwnd, hwnd);
+      DestroyWindow(hwnd);
+      return 0;
+    });
+    EXPECT_EQ(code, 0);
+  }
+  UnregisterClass("SdlQuestionSignalClass");
 }
 
 // The main window's input method on the desktop is SDL's text input: the

@@ -126,6 +126,13 @@ bool DesktopSession::StartQvr(const std::string& program, const std::string& gam
   return true;
 }
 
+int DesktopSession::SignalQvrAndWait(int signal, milliseconds limit) {
+  qvr_.Stop(signal, static_cast<int>(limit.count()));
+  int status = 0;
+  qvr_.Running(&status);
+  return status;
+}
+
 std::string DesktopSession::QvrLog() const { return TempDir::ReadFile(work_dir_ + "/qvr.log"); }
 
 bool DesktopSession::WaitFor(const std::function<bool()>& condition, milliseconds limit, milliseconds step) {

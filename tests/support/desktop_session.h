@@ -66,6 +66,9 @@ class DesktopSession {
   bool QvrRunning(int* status = nullptr) { return qvr_.Running(status); }
   // Ends qvr now (for a test that is done with it).
   void StopQvr() { qvr_.Stop(SIGKILL); }
+  // Sends qvr `signal` once and waits up to `limit` for its end; a qvr that
+  // still runs then is killed. Its wait status.
+  int SignalQvrAndWait(int signal, std::chrono::milliseconds limit);
   std::string QvrLog() const;
   // The folder HOME points to for qvr (XDG_DATA_HOME and the others lie in it).
   std::string HomeDir() const { return work_dir_ + "/home"; }
