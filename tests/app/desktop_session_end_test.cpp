@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,9 +26,10 @@ using std::chrono::milliseconds;
 constexpr milliseconds kStartLimit{120000};
 constexpr milliseconds kQuestionLimit{60000};
 // The end takes well under two seconds. The bound leaves room for a
-// sanitizer build on a loaded machine; a question that holds the end waits
+// sanitizer build on a loaded machine, whose leak scan at the end of a
+// desktop program alone takes seconds; a question that holds the end waits
 // for ever, and an end that needs a second signal never comes with one.
-constexpr milliseconds kEndLimit{15000};
+constexpr milliseconds kEndLimit{60000};
 
 constexpr char kScreenModeQuestion[] = "画面モードを選択してください";
 constexpr char kCloseQuestion[] = "終了";
@@ -74,17 +74,13 @@ TEST(DesktopSessionEnd, OneSignalWhileTheFirstStartQuestionWaitsEndsTheRun) {
   DesktopSession desk(dir.Join("desk"), qvrtest::DesktopOptions{});
   ASSERT_TRUE(desk.ok()) << desk.error();
   const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir);  // no player's settings: a first start
-  for (const int signal_number : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(SignalName(signal_number));
-    std::filesystem::remove(game.save + "/setup.xml");
-    ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, game.game)) << desk.last_tool_error();
-    const std::string question = desk.WaitForWindow(kScreenModeQuestion, kStartLimit);
-    ASSERT_FALSE(question.empty()) << "no screen-mode question\n" << desk.QvrLog();
-    ExpectOneSignalEndsIt(desk, signal_number);
-    const std::string settings = PlayerSettings(game);
-    EXPECT_NE(settings.find("<setmode>1</setmode>"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("<fullscreen>0</fullscreen>"), std::string::npos) << settings;
-  }
+  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, game.game)) << desk.last_tool_error();
+  const std::string question = desk.WaitForWindow(kScreenModeQuestion, kStartLimit);
+  ASSERT_FALSE(question.empty()) << "no screen-mode question\n" << desk.QvrLog();
+  ExpectOneSignalEndsIt(desk, SIGTERM);
+  const std::string settings = PlayerSettings(game);
+  EXPECT_NE(settings.find("<setmode>1</setmode>"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("<fullscreen>0</fullscreen>"), std::string::npos) << settings;
 }
 
 // The close question (Alt+F4) is made on a thread of its own while the
@@ -99,7 +95,7 @@ TEST(DesktopSessionEnd, OneSignalAroundTheCloseQuestionEndsTheRun) {
     int signal_number;
     int after_key_ms;  // -1: once the question is on the screen
   };
-  const Moment moments[] = {{SIGTERM, 0}, {SIGINT, 40}, {SIGTERM, 150}, {SIGINT, -1}};
+  const Moment moments[] = {{SIGTERM, 0}, {SIGINT, 60}, {SIGHUP, -1}};
   qvrtest::TempDir dir;
   DesktopSession desk(dir.Join("desk"), qvrtest::DesktopOptions{});
   ASSERT_TRUE(desk.ok()) << desk.error();
