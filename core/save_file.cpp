@@ -48,9 +48,10 @@ void SetSaveDiskSpaceQueryForTests(qnDiskSpaceQuery query) { g_disk_space_query 
 
 int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
   if (!area_) return 0;
-  std::string linux_folder, path;
+  std::string linux_folder, path, below;
   if (!folder || !*folder || !qn::CreateFolderPath(folder, 0)) return 0;
   if (!SavePaths(folder, file_name, linux_folder, path)) return 0;
+  if (!pf::ResolveConfinedBelow(linux_folder, file_name, below)) return 0;
 
   // Room for the whole stream, however little the area compresses.
   uint64_t bound = DeflateBound(area_->used);
@@ -76,9 +77,11 @@ int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
   }
 
   // A fresh temporary file, synced and renamed over the save: a crash or a
-  // full disk keeps the previous save.
+  // full disk keeps the previous save. It is written in the folder opened
+  // beneath the save folder, so a link swapped in since the check above
+  // cannot take it elsewhere.
   const std::string_view bytes(reinterpret_cast<const char*>(staging.data()), file_size);
-  return pf::WriteWholeFileAtomically(path, bytes) == pf::WholeFileResult::kOk ? 1 : 0;
+  return pf::WriteWholeFileBeneath(linux_folder, below, bytes) == pf::WholeFileResult::kOk ? 1 : 0;
 }
 
 int32_t qnSaveContainer::ReadFile(const char* folder, const char* file_name) {

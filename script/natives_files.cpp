@@ -50,9 +50,9 @@ qnFileBase* OpenForReading(const char* name, const std::string& confined) {
   return nullptr;
 }
 
-qnFileBase* OpenForWriting(const char* name, const std::string& confined) {
+qnFileBase* OpenForWriting(const char* name, const ScriptFilePlace& place) {
   auto* file = new ReplaceOnCloseFile();
-  if (file->Prepare(confined, name)) return file;
+  if (file->Prepare(place, name)) return file;
   delete file;
   return nullptr;
 }
@@ -79,12 +79,11 @@ int32_t NativeOpenFile(qnScriptVm* vm, void* host, const uint32_t* args, uint32_
   const char kind = decisive == std::string::npos ? 0 : mode[decisive];
 
   qnTaskScript* task = ScriptHost(host);
-  std::string confined;
-  ScriptFileFolder folder = ScriptFileFolder::kGame;
-  if (!ConfineScriptFileName(task->save_folder(), name.c_str(), confined, &folder)) return PushResult(result, 0);
-  qnFileBase* file = kind == 'r'   ? OpenForReading(name.c_str(), confined)
-                     : kind == 'w' ? OpenForWriting(name.c_str(), confined)
-                                   : OpenResource(name.c_str(), confined, folder);
+  ScriptFilePlace place;
+  if (!ConfineScriptFile(task->save_folder(), name.c_str(), place)) return PushResult(result, 0);
+  qnFileBase* file = kind == 'r'   ? OpenForReading(name.c_str(), place.Path())
+                     : kind == 'w' ? OpenForWriting(name.c_str(), place)
+                                   : OpenResource(name.c_str(), place.Path(), place.folder);
   if (!file) return PushResult(result, 0);
   const uint32_t id = HandleTable::Global().Add(HandleType::kScriptFile, file);
   if (!id) {

@@ -42,7 +42,7 @@ bool HasDrive(const char* name) {
 
 // A rooted name (or one with a drive) is taken when it names something
 // inside the save folder: the rest is confined below that folder.
-bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_name, std::string& out) {
+bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_name, ScriptFilePlace& out) {
   if (!save_folder || !*save_folder) return false;
   std::string linux_folder;
   if (!pf::GamePathToLinux(save_folder, linux_folder) || linux_folder.empty() || linux_folder.front() != '/')
@@ -57,46 +57,67 @@ bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_na
     if (!rest.empty()) rest += '/';
     rest.append(name[i]);
   }
-  std::string rest_sjis, base;
-  return pf::LinuxPathToGame(rest, rest_sjis) && pf::ResolveGamePath(save_folder, base) &&
-         pf::ResolveConfinedPath(base, rest_sjis, out);
+  std::string rest_sjis;
+  return pf::LinuxPathToGame(rest, rest_sjis) && pf::ResolveGamePath(save_folder, out.base) &&
+         pf::ResolveConfinedBelow(out.base, rest_sjis, out.below);
 }
 
 }  // namespace
 
-bool ConfineScriptFileName(const char* save_folder, const char* name, std::string& out, ScriptFileFolder* folder) {
-  out.clear();
+std::string ScriptFilePlace::Path() const {
+  if (below.empty()) return {};
+  std::string path = base;
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  path.append(below);
+  return path;
+}
+
+bool ConfineScriptFile(const char* save_folder, const char* name, ScriptFilePlace& out) {
+  out = ScriptFilePlace{};
   if (!name || !*name) return false;
   std::string linux_name;
   bool ok = false;
   if (pf::GamePathToLinux(name, linux_name) && !linux_name.empty()) {
     if (linux_name.front() == '/' || HasDrive(name)) {
+      out.folder = ScriptFileFolder::kSave;
       ok = ConfineUnderSaveFolder(save_folder, linux_name, out);
-      if (folder) *folder = ScriptFileFolder::kSave;
     } else {
-      ok = pf::ResolveConfinedPath(".", name, out);
-      if (folder) *folder = ScriptFileFolder::kGame;
+      out.folder = ScriptFileFolder::kGame;
+      out.base.assign(1, '.');  // the game folder: the current folder
+      ok = pf::ResolveConfinedBelow(out.base, name, out.below);
     }
   }
   if (!ok) {
-    out.clear();
+    const ScriptFileFolder folder = out.folder;
+    out = ScriptFilePlace{};
+    out.folder = folder;
     std::fprintf(stderr, "qvr: script file \"%s\" refused: it is outside the game folder and the save folder\n",
                  pf::SjisToUtf8Lossy(name).c_str());
   }
   return ok;
 }
 
+bool ConfineScriptFileName(const char* save_folder, const char* name, std::string& out, ScriptFileFolder* folder) {
+  ScriptFilePlace place;
+  const bool ok = ConfineScriptFile(save_folder, name, place);
+  if (folder) *folder = place.folder;
+  out = place.Path();
+  return ok;
+}
+
 ReplaceOnCloseFile::~ReplaceOnCloseFile() { Close(); }
 
-bool ReplaceOnCloseFile::Prepare(const std::string& linux_path, const char* name) {
-  if (open_ || linux_path.empty()) return false;
-  const size_t slash = linux_path.rfind('/');
-  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : linux_path.substr(0, slash);
-  if (pf::GetPathKind(parent) != pf::PathKind::kFolder) return false;
-  const uint32_t attributes = pf::GetFileAttributes(linux_path);
+bool ReplaceOnCloseFile::Prepare(const ScriptFilePlace& place, const char* name) {
+  if (open_ || place.below.empty()) return false;
+  const pf::FolderAndName parts = pf::SplitLastComponent(place.below);
+  pf::FolderHandle folder = pf::OpenFolderBeneath(place.base, parts.folder);
+  if (!folder.IsOpen()) return false;
+  std::string file_name = pf::MatchEntryName(folder, parts.name);
+  const uint32_t attributes = pf::GetFileAttributesIn(folder, file_name);
   if (attributes != pf::kInvalidFileAttributes && (attributes & (pf::kFileAttrFolder | pf::kFileAttrReadOnly)) != 0)
     return false;
-  path_ = linux_path;
+  folder_ = std::move(folder);
+  file_name_ = std::move(file_name);
   name_ = name ? name : "";
   bytes_.clear();
   open_ = true;
@@ -121,7 +142,8 @@ const char* ReplaceOnCloseFile::GetName(char* buffer, size_t capacity) {
 int32_t ReplaceOnCloseFile::Close() {
   if (!open_) return 0;
   open_ = false;
-  const bool ok = pf::WriteWholeFileAtomically(path_, bytes_) == pf::WholeFileResult::kOk;
+  const bool ok = pf::WriteWholeFileInFolder(folder_, file_name_, bytes_) == pf::WholeFileResult::kOk;
+  folder_ = pf::FolderHandle();
   if (!ok) std::fprintf(stderr, "qvr: script file \"%s\" could not be written\n", pf::SjisToUtf8Lossy(name_).c_str());
   bytes_.clear();
   bytes_.shrink_to_fit();

@@ -13,10 +13,24 @@
 #include <string>
 
 #include "core/file_stream.h"
+#include "platform/os/fs_folder_beneath.h"
 
 namespace qn {
 
 enum class ScriptFileFolder { kGame, kSave };
+
+// Where a script's file name leads: the folder it is confined to and the
+// path below it, as resolved when the name was checked.
+struct ScriptFilePlace {
+  ScriptFileFolder folder = ScriptFileFolder::kGame;
+  std::string base;   // "." (the game folder) or the save folder's Linux path
+  std::string below;  // never empty; '/' between components
+  // The Linux path of the two together.
+  std::string Path() const;
+};
+
+// ConfineScriptFileName's check, giving the place in its two parts.
+bool ConfineScriptFile(const char* save_folder, const char* name, ScriptFilePlace& out);
 
 // The Linux path a script's file name (Shift-JIS, '\' or '/') leads to, each
 // component found without regard to case. False, with the console line,
@@ -37,9 +51,12 @@ class ReplaceOnCloseFile : public qnFileBase {
   ReplaceOnCloseFile() = default;
   ~ReplaceOnCloseFile() override;
 
-  // Ready to write `linux_path` (named `name` for GetName). False when its
-  // folder is missing or the path is a folder or a read-only file.
-  bool Prepare(const std::string& linux_path, const char* name);
+  // Ready to write the file at `place` (named `name` for GetName). False
+  // when its folder is missing, or no longer reached beneath the place's base
+  // without leaving it, or when the file is a folder or read-only. The folder
+  // reached here stays open until Close writes in it: whatever is swapped
+  // in on disk meanwhile, the bytes land where the name was checked.
+  bool Prepare(const ScriptFilePlace& place, const char* name);
 
   // The count written, or -1 past kMaxBytes or when not prepared.
   int32_t Write(const void* buffer, uint32_t count) override;
@@ -50,7 +67,8 @@ class ReplaceOnCloseFile : public qnFileBase {
   int32_t Close() override;
 
  private:
-  std::string path_;
+  pf::FolderHandle folder_;
+  std::string file_name_;  // the entry of folder_ that is replaced
   std::string name_;
   std::string bytes_;
   bool open_ = false;

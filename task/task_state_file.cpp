@@ -56,13 +56,18 @@ bool BuildSaveFolderPath(const char* save_folder, const char* file_name, std::st
 }
 
 bool WriteTaskStateFile(qnTaskBase* root, const char* save_folder, const char* file_name, uint32_t header_value) {
-  std::string path;
-  if (!BuildSaveFolderPath(save_folder, file_name, path)) return false;
+  if (!save_folder || !file_name) return false;
+  std::string folder, below;
+  if (!pf::ResolveGamePath(*save_folder ? save_folder : ".", folder) ||
+      !pf::ResolveConfinedBelow(folder, file_name, below))
+    return false;
   qnSharedBufferRef image;
   if (!BuildTaskStateImage(root, header_value, image)) return false;
 
   const std::string_view bytes(reinterpret_cast<const char*>(image.data), image.size);
-  const bool ok = pf::WriteWholeFileAtomically(path, bytes) == pf::WholeFileResult::kOk;
+  // Written in the folder opened beneath the save folder: a link swapped in
+  // since the name was checked cannot take the file elsewhere.
+  const bool ok = pf::WriteWholeFileBeneath(folder, below, bytes) == pf::WholeFileResult::kOk;
   image.Release();
   return ok;
 }

@@ -1,6 +1,7 @@
 #include "platform/os/fs_info.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -88,6 +89,13 @@ bool GetFileSize(const std::string& path, uint64_t& size) {
 uint32_t GetFileAttributes(const std::string& path) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return kInvalidFileAttributes;
+  return AttributesOf(st);
+}
+
+uint32_t GetFileAttributesIn(const FolderHandle& folder, const std::string& name) {
+  struct stat st {};
+  if (!folder.IsOpen() || name.empty() || fstatat(folder.fd(), name.c_str(), &st, 0) != 0)
+    return kInvalidFileAttributes;
   return AttributesOf(st);
 }
 

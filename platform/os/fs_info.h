@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/clock.h"
+#include "platform/os/fs_folder_beneath.h"
 
 namespace pf {
 
@@ -31,6 +32,8 @@ bool GetFileSize(const std::string& path, uint64_t& size);
 // without other attributes is 0x80, a folder 0x10. kInvalidFileAttributes
 // when missing.
 uint32_t GetFileAttributes(const std::string& path);
+// The same for the entry `name` of an open folder.
+uint32_t GetFileAttributesIn(const FolderHandle& folder, const std::string& name);
 // True when the mode bits give no one write access: the read-only attribute.
 bool IsReadOnlyMode(uint32_t mode);
 // Read-only set: every write bit is cleared. Read-only clear: the owner's

@@ -15,14 +15,6 @@ namespace {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
 bool Exists(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
@@ -44,7 +36,7 @@ std::string FindFoldedEntry(const std::string& folder, std::string_view name) {
   while (dirent* entry = readdir(dir)) {
     std::string_view entry_name = entry->d_name;
     if (entry_name == "." || entry_name == "..") continue;
-    if (EqualFolded(entry_name, name) && (best.empty() || entry_name < best)) best = entry_name;
+    if (EqualIgnoringAsciiCase(entry_name, name) && (best.empty() || entry_name < best)) best = entry_name;
   }
   closedir(dir);
   return best;
@@ -98,6 +90,14 @@ bool HasDrivePrefix(std::string_view utf8) {
 
 }  // namespace
 
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
 bool GamePathToLinux(std::string_view game_path, std::string& out) {
   out.clear();
   if (game_path.find('\0') != std::string_view::npos) return false;
@@ -142,8 +142,8 @@ bool ResolveGamePath(std::string_view game_path, std::string& out) {
   return true;
 }
 
-bool ResolveConfinedPath(std::string_view base_folder, std::string_view game_name, std::string& out) {
-  out.clear();
+bool ResolveConfinedBelow(std::string_view base_folder, std::string_view game_name, std::string& below) {
+  below.clear();
   if (game_name.find('\0') != std::string_view::npos) return false;
   std::string utf8;
   if (!SjisToUtf8(game_name, utf8)) return false;
@@ -163,13 +163,22 @@ bool ResolveConfinedPath(std::string_view base_folder, std::string_view game_nam
   }
   if (kept.empty()) return false;
   const std::string base(base_folder);
-  out = ResolveBelow(base, kept);
-  // A symbolic link on the way must not lead out of the base either.
+  const std::string resolved = ResolveBelow(base, kept);
   const size_t skip = base.empty() ? 0 : base.size() + (base.back() == '/' ? 0 : 1);
-  if (!StaysBeneath(base, out.substr(std::min(skip, out.size())))) {
-    out.clear();
+  below = resolved.substr(std::min(skip, resolved.size()));
+  // A symbolic link on the way must not lead out of the base either.
+  if (below.empty() || !StaysBeneath(base, below)) {
+    below.clear();
     return false;
   }
+  return true;
+}
+
+bool ResolveConfinedPath(std::string_view base_folder, std::string_view game_name, std::string& out) {
+  out.clear();
+  std::string below;
+  if (!ResolveConfinedBelow(base_folder, game_name, below)) return false;
+  out = base_folder.empty() ? below : JoinLinux(std::string(base_folder), below);
   return true;
 }
 

@@ -16,6 +16,10 @@ namespace pf {
 // may be 0x5C ('\') as in "ソ" (83 5C) and "表" (95 5C).
 inline bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+// Whether two names are equal when ASCII letters are compared without regard
+// to case: the rule by which a game's name matches a name on disk.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // CP932 -> UTF-8 with every separator turned into '/' and a leading drive
 // ("C:\", "d:") replaced by that drive's folder (see fs_drive.h). No disk
 // access beyond the drive table. False for text that is not CP932, for an
@@ -45,5 +49,10 @@ bool ResolveGamePath(std::string_view game_path, std::string& out);
 // and names that a symbolic link on the way would lead out of it (a link
 // that stays inside is followed; see fs_beneath.h).
 bool ResolveConfinedPath(std::string_view base_folder, std::string_view game_name, std::string& out);
+
+// The same answer without the base: `below` is the path below `base_folder`
+// (never empty, '/' between components) that ResolveConfinedPath's answer
+// ends in. For writers that open it beneath the base (fs_folder_beneath.h).
+bool ResolveConfinedBelow(std::string_view base_folder, std::string_view game_name, std::string& below);
 
 }  // namespace pf

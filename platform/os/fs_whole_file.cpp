@@ -57,22 +57,36 @@ WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::s
   return WholeFileResult::kOk;
 }
 
-WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_view bytes, FlushToDisk flush) {
-  std::string folder_path, name;
-  SplitFolderAndName(path, folder_path, name);
-  if (name.empty() || name == "." || name == "..") return WholeFileResult::kFailed;
-  // The temporary file is made and renamed within this one open folder.
-  Fd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return WholeFileResult::kFailed;
+WholeFileResult WriteWholeFileInFolder(const FolderHandle& folder, std::string_view name, std::string_view bytes,
+                                       FlushToDisk flush) {
+  if (!folder.IsOpen() || name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+    return WholeFileResult::kFailed;
+  const std::string target(name);
   uint32_t mode = 0644;
   struct stat old;
-  if (::fstatat(folder.get(), name.c_str(), &old, 0) == 0) {
+  if (::fstatat(folder.fd(), target.c_str(), &old, 0) == 0) {
     if (S_ISDIR(old.st_mode)) return WholeFileResult::kFailed;
     mode = old.st_mode & 07777;
   }
-  TemporaryFileBeside temp(folder.get(), name);
+  TemporaryFileBeside temp(folder.fd(), target);
   if (!temp.Write(bytes) || !temp.ReplaceTarget(mode, flush)) return WholeFileResult::kFailed;
   return WholeFileResult::kOk;
+}
+
+WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_view bytes, FlushToDisk flush) {
+  std::string folder_path, name;
+  SplitFolderAndName(path, folder_path, name);
+  // The temporary file is made and renamed within this one open folder.
+  const FolderHandle folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return WriteWholeFileInFolder(folder, name, bytes, flush);
+}
+
+WholeFileResult WriteWholeFileBeneath(const std::string& base, std::string_view below, std::string_view bytes,
+                                      FlushToDisk flush) {
+  const FolderAndName parts = SplitLastComponent(below);
+  const FolderHandle folder = OpenFolderBeneath(base, parts.folder);
+  if (!folder.IsOpen()) return WholeFileResult::kFailed;
+  return WriteWholeFileInFolder(folder, MatchEntryName(folder, parts.name), bytes, flush);
 }
 
 }  // namespace pf

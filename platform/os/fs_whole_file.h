@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/fs_folder_beneath.h"
 #include "platform/os/fs_temporary_file.h"
 
 namespace pf {
@@ -30,5 +31,18 @@ WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::s
 // (0644 when there was none). kFailed leaves no temporary file behind.
 WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_view bytes,
                                          FlushToDisk flush = FlushToDisk::kYes);
+
+// The same for the file `name` (one component) of a folder already open: the
+// temporary file is made, and renamed over `name`, in that folder and no
+// other. A link named `name` is replaced, never written through.
+WholeFileResult WriteWholeFileInFolder(const FolderHandle& folder, std::string_view name, std::string_view bytes,
+                                       FlushToDisk flush = FlushToDisk::kYes);
+
+// The same for a name confined below `base` (ResolveConfinedBelow): its
+// folder is opened beneath the base (OpenFolderBeneath) and the file replaced
+// within it, so a link swapped in after the name was checked cannot take the
+// bytes, or a temporary file, outside the base.
+WholeFileResult WriteWholeFileBeneath(const std::string& base, std::string_view below, std::string_view bytes,
+                                      FlushToDisk flush = FlushToDisk::kYes);
 
 }  // namespace pf
