@@ -16,6 +16,7 @@
 #include "platform/audio/mixer_device.h"
 #include "platform/movie/movie_audio_stream.h"
 #include "platform/movie/movie_decoder.h"
+#include "platform/movie/movie_pace.h"
 #include "platform/ui/message.h"
 
 namespace pf {
@@ -48,7 +49,7 @@ MovieClock* SystemMovieClock() {
   return &clock;
 }
 
-struct MoviePlayer::Impl {
+struct MoviePlayer::Impl : MoviePace::Follower {
   enum class Mode { kStopped, kPaused, kRunning };
   struct FreePixels {
     void operator()(uint8_t* pixels) const { std::free(pixels); }
@@ -92,6 +93,14 @@ struct MoviePlayer::Impl {
   UINT notify_message = 0;
   LPARAM notify_param = 0;
   std::atomic<uint64_t> shown{0};
+  // Bumped by every call that changes what the worker should do, so that
+  // one made while the worker had the lock out is not missed.
+  uint64_t pokes = 0;
+  // Catch-up requests made, and the latest that a whole look of the worker,
+  // begun after it, answered.
+  uint64_t catch_ups_asked = 0;
+  uint64_t catch_ups_answered = 0;
+  std::condition_variable caught_up;
   std::thread worker;
 
   int64_t ClockLocked() const {
@@ -252,46 +261,70 @@ struct MoviePlayer::Impl {
     decoder_done = sound_done || !sound;
   }
 
+  // One look at what is due: shows the pictures the clock has reached,
+  // feeds the ring, tells of the end, and decodes one step of what is
+  // wanted. Answers whether it did anything that calls for another look.
+  bool LookOnce(std::unique_lock<std::mutex>& lock) {
+    if (finished) return false;
+    const bool running = mode == Mode::kRunning;
+    if (running) {
+      const int64_t now = ClockLocked();
+      while (!pictures.empty() && pictures.front().pts_us <= now) {
+        if (has_last && last.pixels && spare.size() < kSparePictures) spare.push_back(std::move(last));
+        last = std::move(pictures.front());
+        pictures.pop_front();
+        has_last = true;
+        Show(last);
+        shown.fetch_add(1);
+      }
+    }
+    FlushPendingSoundLocked();
+    if (running && decoder_failed) {
+      finished = true;
+      QueueEventLocked(kMovieEventStreamErrorStopped);
+      return true;
+    }
+    if (running && PlayedOutLocked()) {
+      finished = true;
+      QueueEventLocked(kMovieEventComplete);
+      return true;
+    }
+    return DecodeWanted(lock);
+  }
+
   // Pictures and sound are decoded ahead while there is room, also before
   // the first run and while held, so a run starts with them at hand; they
   // are shown and played only while running.
   void Work() {
     std::unique_lock<std::mutex> lock(mutex);
     while (!quit) {
-      if (finished) {
-        wake.wait(lock);
-        continue;
+      const uint64_t asked = catch_ups_asked;
+      const uint64_t poked = pokes;
+      if (LookOnce(lock)) continue;
+      // Nothing more to do for the clock as it stands.
+      if (catch_ups_answered < asked) {
+        catch_ups_answered = asked;
+        caught_up.notify_all();
       }
-      const bool running = mode == Mode::kRunning;
-      if (running) {
-        const int64_t now = ClockLocked();
-        while (!pictures.empty() && pictures.front().pts_us <= now) {
-          if (has_last && last.pixels && spare.size() < kSparePictures) spare.push_back(std::move(last));
-          last = std::move(pictures.front());
-          pictures.pop_front();
-          has_last = true;
-          Show(last);
-          shown.fetch_add(1);
-        }
-      }
-      FlushPendingSoundLocked();
-      if (running && decoder_failed) {
-        finished = true;
-        QueueEventLocked(kMovieEventStreamErrorStopped);
-        continue;
-      }
-      if (running && PlayedOutLocked()) {
-        finished = true;
-        QueueEventLocked(kMovieEventComplete);
-        continue;
-      }
-      if (DecodeWanted(lock)) continue;
-      if (running) {
+      // Told something while the decoder had the lock out: look again.
+      if (pokes != poked) continue;
+      if (mode == Mode::kRunning && !finished) {
         wake.wait_for(lock, kPollStep);
       } else {
         wake.wait(lock);
       }
     }
+    caught_up.notify_all();
+  }
+
+  void PokeLocked() { ++pokes; }
+
+  bool CatchUp(std::chrono::steady_clock::time_point deadline) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    const uint64_t ticket = ++catch_ups_asked;
+    PokeLocked();
+    wake.notify_all();
+    return caught_up.wait_until(lock, deadline, [&] { return catch_ups_answered >= ticket || quit; });
   }
 };
 
@@ -312,13 +345,16 @@ std::unique_ptr<MoviePlayer> MoviePlayer::Open(MovieSource* source, MovieContain
   // Pictures are converted straight into memory the player keeps.
   impl->decoder->SetPictureMemory([raw](size_t bytes) { return raw->LendPictureMemory(bytes); });
   impl->worker = std::thread([raw] { raw->Work(); });
+  if (outputs.pace) outputs.pace->Follow(raw);
   return std::unique_ptr<MoviePlayer>(new MoviePlayer(std::move(impl)));
 }
 
 MoviePlayer::~MoviePlayer() {
+  if (impl_->outputs.pace) impl_->outputs.pace->Unfollow(impl_.get());
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->quit = true;
+    impl_->PokeLocked();
   }
   impl_->wake.notify_all();
   if (impl_->worker.joinable()) impl_->worker.join();
@@ -336,6 +372,7 @@ bool MoviePlayer::Run() {
       impl_->run_started_at = impl_->clock->NowMicros();
       impl_->mode = Impl::Mode::kRunning;
       if (impl_->sound) impl_->sound->SetRunning(true);
+      impl_->PokeLocked();
     }
     // A movie already played out ends again at once, so a caller that
     // waits for the end is told.
@@ -347,20 +384,28 @@ bool MoviePlayer::Run() {
 }
 
 bool MoviePlayer::Pause() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (impl_->mode == Impl::Mode::kRunning) {
-    impl_->clock_base_us = impl_->ClockLocked();
-    if (impl_->sound) impl_->sound->SetRunning(false);
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (impl_->mode == Impl::Mode::kRunning) {
+      impl_->clock_base_us = impl_->ClockLocked();
+      if (impl_->sound) impl_->sound->SetRunning(false);
+    }
+    impl_->mode = Impl::Mode::kPaused;
+    impl_->PokeLocked();
   }
-  impl_->mode = Impl::Mode::kPaused;
+  impl_->wake.notify_all();
   return true;
 }
 
 bool MoviePlayer::Stop() {
   Pause();
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->mode = Impl::Mode::kStopped;
-  if (impl_->outputs.video) impl_->outputs.video->Hide();
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->mode = Impl::Mode::kStopped;
+    impl_->PokeLocked();
+    if (impl_->outputs.video) impl_->outputs.video->Hide();
+  }
+  impl_->wake.notify_all();
   return true;
 }
 

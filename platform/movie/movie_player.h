@@ -21,6 +21,7 @@
 namespace pf {
 
 class MixerDevice;
+class MoviePace;
 
 class MoviePlayer {
  public:
@@ -28,6 +29,9 @@ class MoviePlayer {
     MovieVideoSink* video = nullptr;  // null: pictures are decoded and dropped
     MixerDevice* mixer = nullptr;     // null: the sound is not played
     MovieClock* clock = nullptr;      // null: the system's monotonic clock
+    // Whoever moves the time by hand (renders the mixer, moves the clock)
+    // and lets the player catch up first; null: nobody does.
+    MoviePace* pace = nullptr;
   };
 
   // Null, with a reason, when the movie cannot be opened. The source and

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -64,6 +63,7 @@ class MovieNatives : public cache_test::GameFolderTest {
     outputs.video = &sink_;
     outputs.mixer = &mixer_;
     outputs.clock = &clock_;
+    outputs.pace = time_.pace();
     qnMoviePlayer::SetOutputsForTesting(&outputs);
   }
   void TearDown() override {
@@ -103,14 +103,15 @@ class MovieNatives : public cache_test::GameFolderTest {
     pf::MSG msg;
     while (pf::PeekMessage(msg, pf::PM_REMOVE)) pf::DispatchMessage(msg);
   }
-  // Moves the movie's time on (the mixer renders) until 269 answers 0.
+  // Moves the movie's time on in 10 ms steps (the mixer renders), each once
+  // the player caught up, until 269 answers 0 or six seconds of it passed.
   bool PlayToTheEnd() {
-    int16_t out[441 * 2];
     for (int i = 0; i < 600; ++i) {
+      // The player has posted the end, if it came, before it caught up.
+      if (!time_.CatchUp()) return false;
       PumpWindow();
       if (Call(269) == 0) return true;
-      mixer_.Render(out, 441);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (!time_.Step()) return false;
     }
     return false;
   }
@@ -127,6 +128,7 @@ class MovieNatives : public cache_test::GameFolderTest {
   qvrtest::RecordingVideoSink sink_{64, 48};
   pf::MixerDevice mixer_;
   qvrtest::ManualMovieClock clock_;
+  qvrtest::HandMovedMovieTime time_{&mixer_, &clock_};
 };
 
 TEST_F(MovieNatives, AScriptOpensPlaysWaitsForTheEndAndGetsTheGameBack) {
@@ -157,13 +159,9 @@ TEST_F(MovieNatives, StopHoldsTheMovieUntilItPlaysAgain) {
   ASSERT_EQ(Open("op.mpg"), 1u);
   EXPECT_EQ(Call(267), 0u);  // not playing
   ASSERT_EQ(Call(266), 1u);
-  int16_t out[441 * 2];
-  for (int i = 0; i < 300 && sink_.shown().size() < 3; ++i) {
-    mixer_.Render(out, 441);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  for (int i = 0; i < 300 && sink_.shown().size() < 3; ++i) ASSERT_TRUE(time_.Step());
   // With the clock held, 270 shows the current picture once more.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(time_.CatchUp());
   const std::vector<qvrtest::ShownPicture> before = sink_.shown();
   ASSERT_FALSE(before.empty());
   Call(270);

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 #include <tuple>
 
 #include "authoring/archive_writer.h"
@@ -132,6 +130,7 @@ class MoviePlayerFilesTest : public SoundFiles {
     outputs.video = &sink_;
     outputs.mixer = &mixer_;
     outputs.clock = &clock_;
+    outputs.pace = time_.pace();
     mixer_.SetCapture(true);
     qnMoviePlayer::SetOutputsForTesting(&outputs);
   }
@@ -139,17 +138,18 @@ class MoviePlayerFilesTest : public SoundFiles {
     qnMoviePlayer::SetOutputsForTesting(nullptr);
     SoundFiles::TearDown();
   }
+  // Moves the movie's time on in 10 ms steps, each once the player caught
+  // up, until the pictures are shown or five seconds of it passed.
   void RenderUntilShown(size_t pictures) {
-    int16_t out[441 * 2];
     for (int i = 0; i < 500 && sink_.shown().size() < pictures; ++i) {
-      mixer_.Render(out, 441);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ASSERT_TRUE(time_.Step()) << "the player did not catch up with its time";
     }
   }
 
   RecordingVideoSink sink_{40, 30};
   pf::MixerDevice mixer_;
   ManualMovieClock clock_;
+  HandMovedMovieTime time_{&mixer_, &clock_};
 };
 
 TEST_F(MoviePlayerFilesTest, PlaysAMovieOfTheGameFolder) {
@@ -165,6 +165,7 @@ TEST_F(MoviePlayerFilesTest, PlaysAMovieOfTheGameFolder) {
   EXPECT_EQ(player.playing(), 1);
   EXPECT_EQ(player.Play(), 0);
   RenderUntilShown(kMovieFixtureRate);
+  if (HasFatalFailure()) return;
   const std::vector<ShownPicture> shown = sink_.shown();
   ASSERT_EQ(shown.size(), static_cast<size_t>(kMovieFixtureRate));
   for (size_t i = 0; i < shown.size(); ++i) {
@@ -207,15 +208,11 @@ TEST_P(MovieFromGameFilesTest, ShowsItsPicturesInOrderAndPlaysItsTone) {
   qnMoviePlayer player;
   ASSERT_EQ(player.Open(name.c_str(), 0), 1) << name;
   ASSERT_EQ(player.Play(), 1);
-  // Faster than real time; the sound is the clock, so on a loaded machine
-  // the worker may fall behind: the renders go on (bounded) until every
-  // picture is shown.
-  int16_t out[441 * 2];
+  // The movie's second and more: all of its sound, and its pictures (the
+  // bound is far beyond them).
   const size_t pictures = MovieFixtureHasVideo(kind) ? static_cast<size_t>(kMovieFixtureRate) : 0;
   for (int i = 0; i < 600 && (i < 160 || sink_.shown().size() < pictures); ++i) {
-    mixer_.Render(out, 441);
-    clock_.Advance(10000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(time_.Step()) << "the player did not catch up with its time";
   }
   const std::vector<ShownPicture> shown = sink_.shown();
   if (MovieFixtureHasVideo(kind)) {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -46,8 +45,9 @@ MovieContainer ContainerOf(MovieFixture kind) {
   return *pf::MovieContainerForName(std::string("f.") + MovieFixtureExtension(kind));
 }
 
-// The movie's time moved in 10 ms steps: the mixer renders (and its clock
-// moves) when there is sound, else the test clock moves.
+// The movie's time moved by hand in 10 ms steps, each once the player caught
+// up with the last: the mixer renders (its sound is the clock of a movie
+// with sound) and the test clock moves (the clock of one without).
 class MovieRun {
  public:
   MovieRun(MovieFixture kind, std::vector<uint8_t> bytes, int64_t claimed_size = -1)
@@ -57,6 +57,7 @@ class MovieRun {
     outputs.video = &sink_;
     outputs.mixer = &mixer_;
     outputs.clock = &clock_;
+    outputs.pace = time_.pace();
     player_ = pf::MoviePlayer::Open(&source_, ContainerOf(kind), outputs, &error_);
   }
   ~MovieRun() { player_.reset(); }
@@ -66,22 +67,19 @@ class MovieRun {
   RecordingVideoSink& sink() { return sink_; }
   pf::MixerDevice& mixer() { return mixer_; }
 
-  void Step() {
-    if (player_->has_audio()) {
-      int16_t out[441 * 2];
-      mixer_.Render(out, 441);
-    } else {
-      clock_.Advance(10000);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  // Steps; a player that does not catch up fails the test.
+  void Step() { ASSERT_TRUE(time_.Step()) << "the player did not catch up with its time"; }
+  void CatchUp() { ASSERT_TRUE(time_.CatchUp()) << "the player did not catch up with its time"; }
 
-  // Steps until an event comes (its code) or the bound passes (0).
+  // Steps until an event comes (its code) or six seconds of the movie's
+  // time pass (0).
   int32_t RunToEvent(int max_steps = 600) {
     for (int i = 0; i < max_steps; ++i) {
+      CatchUp();
       pf::MovieEvent event;
       if (player_->GetEvent(&event)) return event.code;
       Step();
+      if (::testing::Test::HasFatalFailure()) return 0;
     }
     return 0;
   }
@@ -91,6 +89,7 @@ class MovieRun {
   RecordingVideoSink sink_;
   ManualMovieClock clock_;
   pf::MixerDevice mixer_;
+  HandMovedMovieTime time_{&mixer_, &clock_};
   std::unique_ptr<pf::MoviePlayer> player_;
   std::string error_;
 };
@@ -110,7 +109,6 @@ TEST_P(MovieFixtureTest, PlaysItsPicturesInOrderAndItsToneThenCompletes) {
   EXPECT_EQ(run.player()->has_video(), MovieFixtureHasVideo(kind));
   EXPECT_EQ(run.player()->has_audio(), MovieFixtureHasAudio(kind));
   ASSERT_TRUE(run.player()->Run());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(run.RunToEvent(), pf::kMovieEventComplete);
 
   const std::vector<ShownPicture> shown = run.sink().shown();
@@ -178,7 +176,6 @@ TEST(MoviePlayerTest, VolumeZeroIsFullScaleAndTheLowestIsSilence) {
   EXPECT_TRUE(quiet.player()->SetVolume(-10000));
   loud.player()->Run();
   quiet.player()->Run();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(loud.RunToEvent(), pf::kMovieEventComplete);
   EXPECT_EQ(quiet.RunToEvent(), pf::kMovieEventComplete);
   // The fixture's tone is at half of full scale.

@@ -1,19 +1,18 @@
 // A movie's sound keeps with its pictures whatever the mux puts first. The
 // fixture's tone changes pitch with every picture, so the mixed output tells
 // when each picture's sound was heard; the sink notes how much sound had been
-// mixed when each picture was shown. The mixer is rendered at the pace of a
-// sound card.
+// mixed when each picture was shown. The test renders the mixer as a sound
+// card would, each time once the player caught up: all is measured in the
+// movie's own time, whatever the machine's load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 #include "platform/audio/mixer_device.h"
@@ -24,9 +23,11 @@
 namespace qvrtest {
 namespace {
 
-constexpr size_t kRenderFrames = 441;  // 10 ms
+constexpr size_t kRenderFrames = 441;  // 10 ms, the window a pitch is told in
 constexpr double kFramesPerMs = 44.1;
-constexpr int64_t kPictureUs = 1000000 / kMovieFixtureRate;
+// What the sound card renders at a time: one step of the mixer, so that the
+// player's clock moves once per render.
+constexpr size_t kCardFrames = pf::MixerDevice::kStepFrames;
 
 // Notes the mixed frames at each picture's showing.
 class ShowTimeSink : public pf::MovieVideoSink {
@@ -36,10 +37,9 @@ class ShowTimeSink : public pf::MovieVideoSink {
     *width = 32;
     *height = 24;
   }
-  void ShowFrame(const uint8_t*, int32_t, int32_t, int32_t, int64_t pts_us) override {
+  void ShowFrame(const uint8_t*, int32_t, int32_t, int32_t, int64_t) override {
     std::lock_guard<std::mutex> lock(mutex_);
     shown_at_.push_back(mixed_->load());
-    if (shown_at_.size() == 1) first_pts_us_ = pts_us;
   }
   void Hide() override {}
   std::vector<uint64_t> shown_at() const {
@@ -47,20 +47,10 @@ class ShowTimeSink : public pf::MovieVideoSink {
     return shown_at_;
   }
 
-  // Whether every picture the clock has made due is shown, taking the
-  // pictures to follow the first at the fixture's rate.
-  bool CaughtUp(int64_t clock_us) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (shown_at_.empty()) return clock_us < kPictureUs;
-    const int64_t due = (clock_us - first_pts_us_) / kPictureUs + 1;
-    return static_cast<int64_t>(shown_at_.size()) >= due;
-  }
-
  private:
   const std::atomic<uint64_t>* mixed_;
   mutable std::mutex mutex_;
   std::vector<uint64_t> shown_at_;
-  int64_t first_pts_us_ = 0;
 };
 
 // The fixture tone (0 to 7) that fills the 10 ms of the left channel from
@@ -153,9 +143,11 @@ TEST_P(MovieSyncTest, EachPicturesSoundIsHeardWithinFortyMillisecondsOfItsShowin
   ShowTimeSink sink(&mixed);
   pf::MixerDevice mixer;
   mixer.SetCapture(true);
+  HandMovedMovieTime time(&mixer, nullptr);
   pf::MoviePlayer::Outputs outputs;
   outputs.video = &sink;
   outputs.mixer = &mixer;
+  outputs.pace = time.pace();
   std::string error;
   const pf::MovieContainer container =
       c.kind == MovieFixture::kDat ? pf::MovieContainer::kVideoCd : pf::MovieContainer::kMpegProgram;
@@ -163,22 +155,17 @@ TEST_P(MovieSyncTest, EachPicturesSoundIsHeardWithinFortyMillisecondsOfItsShowin
   ASSERT_NE(player, nullptr) << error;
   ASSERT_TRUE(player->has_audio());
   player->Run();
-  // A sound card's pace: 10 ms of sound every 10 ms, for the movie's two
-  // seconds and a bound beyond. What is measured is the player's timing, not
-  // the machine's: on a loaded machine its worker may not run for a while,
-  // so the card also waits (a bounded while) for the pictures the clock has
-  // made due.
+  // The card renders once the player caught up, for the movie's two seconds
+  // and a bound beyond. The count of mixed frames moves first: a picture the
+  // render makes due is noted with the sound that made it due.
   int32_t event = 0;
-  for (int step = 0; step < 500 && event == 0; ++step) {
-    int16_t out[kRenderFrames * 2];
-    mixer.Render(out, kRenderFrames);
-    mixed.fetch_add(kRenderFrames);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    for (int wait = 0; wait < 50 && !sink.CaughtUp(player->clock_us()); ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+  int16_t out[kCardFrames * 2];
+  for (int step = 0; step < 1000 && event == 0; ++step) {
+    ASSERT_TRUE(time.CatchUp()) << "the player did not catch up with its time";
     pf::MovieEvent got;
     if (player->GetEvent(&got)) event = got.code;
+    mixed.fetch_add(kCardFrames);
+    mixer.Render(out, kCardFrames);
   }
   player.reset();
   ASSERT_EQ(event, pf::kMovieEventComplete);
@@ -211,20 +198,20 @@ TEST(MovieSoundStretchTest, PicturesWithoutSoundForLongerThanTheReadAheadStillPl
   MemoryMovieSource source(WriteMovieWithPicturesAlone(kAlone));
   RecordingVideoSink sink(16, 16);
   pf::MixerDevice mixer;
+  HandMovedMovieTime time(&mixer, nullptr);
   pf::MoviePlayer::Outputs outputs;
   outputs.video = &sink;
   outputs.mixer = &mixer;
+  outputs.pace = time.pace();
   std::string error;
   auto player = pf::MoviePlayer::Open(&source, pf::MovieContainer::kMpegProgram, outputs, &error);
   ASSERT_NE(player, nullptr) << error;
   player->Run();
-  // A second of sound per step, far faster than real time: over 200 s of
-  // movie in a few seconds.
-  std::vector<int16_t> out(44100 * 2);
+  // A second of the movie's time per step: its 200 s and a bound beyond.
   int32_t event = 0;
   for (int step = 0; step < 1500 && event == 0; ++step) {
-    mixer.Render(out.data(), 44100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    ASSERT_TRUE(time.Step(44100)) << "the player did not catch up with its time";
+    ASSERT_TRUE(time.CatchUp()) << "the player did not catch up with its time";
     pf::MovieEvent got;
     if (player->GetEvent(&got)) event = got.code;
   }

@@ -1,15 +1,18 @@
 // Test doubles of a movie's surroundings: a stream over bytes in memory, a
-// sink that records each picture's centre colour, and a clock the test moves;
-// and the pitch of a mixed tone.
+// sink that records each picture's centre colour, a clock the test moves and
+// the time of movies moved by hand; and the pitch of a mixed tone.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "platform/audio/mixer_device.h"
+#include "platform/movie/movie_pace.h"
 #include "platform/movie/movie_types.h"
 
 namespace qvrtest {
@@ -93,6 +96,45 @@ class ManualMovieClock : public pf::MovieClock {
   std::atomic<int64_t> now_{1000000};
 };
 
+// A movie's time moved by hand, as a sound card and a clock would move it
+// but only once the players that follow the pace caught up with the last
+// move: what a test sees then depends on the movie's time alone, never on
+// how soon a loaded machine ran the players' workers.
+class HandMovedMovieTime {
+ public:
+  // Far beyond any stall of a loaded machine; reached only by a player that
+  // never catches up.
+  static constexpr std::chrono::seconds kCatchUpBound{60};
+
+  // Either may be null: a mixer to render, a clock to move.
+  HandMovedMovieTime(pf::MixerDevice* mixer, ManualMovieClock* clock) : mixer_(mixer), clock_(clock) {}
+  pf::MoviePace* pace() { return &pace_; }
+
+  // Lets the players catch up; false when one did not within the bound.
+  [[nodiscard]] bool CatchUp() { return pace_.Settle(kCatchUpBound); }
+  // Catches up, then moves the time on by `frames` of 44.1 kHz sound: the
+  // mixer renders them (into `out` when given, 2 * frames samples) and the
+  // clock moves as far. False as CatchUp, with the time left as it was.
+  [[nodiscard]] bool Step(size_t frames = 441, int16_t* out = nullptr) {
+    if (!CatchUp()) return false;
+    if (mixer_) {
+      std::vector<int16_t> discard;
+      if (!out) {
+        discard.resize(frames * 2);
+        out = discard.data();
+      }
+      mixer_->Render(out, frames);
+    }
+    if (clock_) clock_->Advance(static_cast<int64_t>(frames) * 1000000 / pf::MixerDevice::kOutputRate);
+    return true;
+  }
+
+ private:
+  pf::MixerDevice* mixer_;
+  ManualMovieClock* clock_;
+  pf::MoviePace pace_;
+};
+
 // Whether a picture's colour is the fixture colour 0xRRGGBB, within what
 // lossy coding and the colour conversions leave.
 inline bool SameColour(uint32_t bgra, uint32_t rgb, int tolerance = 40) {
@@ -104,11 +146,10 @@ inline bool SameColour(uint32_t bgra, uint32_t rgb, int tolerance = 40) {
   return true;
 }
 
-// The pitch of the loud part of the left channel, by its zero crossings.
-// A test that takes sound faster than real time, so on a loaded machine the
-// ring may run dry for a moment and the mixer fills the gap with silence:
-// the pitch is taken over the longest loud stretch without such a gap (a
-// tone never holds exact zero for a millisecond).
+// The pitch of the loud part of the left channel, by its zero crossings,
+// taken over the longest loud stretch without a break of silence (a tone
+// never holds exact zero for a millisecond), so that no silence mixed before,
+// after or inside the sound counts.
 inline double TonePitch(const std::vector<int16_t>& stereo, int16_t loud = 4000) {
   constexpr size_t kGap = 44;
   const size_t frames = stereo.size() / 2;
