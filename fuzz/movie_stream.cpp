@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                int64_t) {
     checksum += pixels[static_cast<size_t>(height - 1) * pitch + static_cast<size_t>(width - 1) * 4];
   };
-  const pf::MovieDecoder::AudioOut audio = [&](const int16_t* samples, size_t frames) {
+  const pf::MovieDecoder::AudioOut audio = [&](const int16_t* samples, size_t frames, int64_t) {
     checksum += static_cast<uint16_t>(samples[frames * 2 - 1]);
   };
   const bool by_stream = (data[0] / kContainerCount) % 2 == 1;

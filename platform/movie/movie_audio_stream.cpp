@@ -24,17 +24,26 @@ void MovieAudioStream::MixInto(float* acc, size_t frames) {
   queued_ -= take;
 }
 
-size_t MovieAudioStream::Write(const int16_t* samples, size_t frames) {
+size_t MovieAudioStream::Write(const int16_t* samples, size_t frames) { return Append(samples, frames); }
+
+size_t MovieAudioStream::WriteSilence(size_t frames) { return Append(nullptr, frames); }
+
+size_t MovieAudioStream::Append(const int16_t* samples, size_t frames) {
   std::lock_guard<std::mutex> lock(mutex_);
   const size_t take = std::min(frames, capacity_ - queued_);
   size_t at = (read_ + queued_) % capacity_;
   for (size_t i = 0; i < take; ++i) {
-    ring_[at * 2] = samples[i * 2];
-    ring_[at * 2 + 1] = samples[i * 2 + 1];
+    ring_[at * 2] = samples ? samples[i * 2] : 0;
+    ring_[at * 2 + 1] = samples ? samples[i * 2 + 1] : 0;
     at = at + 1 == capacity_ ? 0 : at + 1;
   }
   queued_ += take;
   return take;
+}
+
+uint64_t MovieAudioStream::QueuedEnd() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return played_.load() + queued_;
 }
 
 size_t MovieAudioStream::Queued() const {

@@ -29,6 +29,8 @@ class MovieAudioStream : public MixerStream {
   // Appends up to `frames` frames (interleaved stereo); the number taken,
   // less when the ring is full.
   size_t Write(const int16_t* samples, size_t frames);
+  // Appends up to `frames` frames of silence; the number taken.
+  size_t WriteSilence(size_t frames);
   size_t Queued() const;
   size_t Room() const;
   // Drops whatever is queued (a stop).
@@ -44,8 +46,14 @@ class MovieAudioStream : public MixerStream {
   // Frames the mixer has taken from the ring while running, and silence
   // while it counts.
   uint64_t FramesPlayed() const { return played_.load(); }
+  // Where the queued sound ends on the same count: the frames played and
+  // those queued, taken together while the mixer cannot move them.
+  uint64_t QueuedEnd() const;
 
  private:
+  // Appends the frames, or silence for null samples.
+  size_t Append(const int16_t* samples, size_t frames);
+
   mutable std::mutex mutex_;
   std::vector<int16_t> ring_;  // capacity * 2 samples
   size_t capacity_;

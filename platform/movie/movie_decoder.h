@@ -30,8 +30,11 @@ class MovieDecoder {
   // movie's start.
   using VideoOut =
       std::function<void(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch, int64_t pts_us)>;
-  // Interleaved stereo frames at 44.1 kHz.
-  using AudioOut = std::function<void(const int16_t* samples, size_t frames)>;
+  // Interleaved stereo frames at 44.1 kHz; pts in microseconds from the
+  // movie's start of the first frame, or kUnstamped for sound that follows
+  // on from the sound handed out before it.
+  using AudioOut = std::function<void(const int16_t* samples, size_t frames, int64_t pts_us)>;
+  static constexpr int64_t kUnstamped = INT64_MIN;
 
   // kHeld: NextOf read ahead as far as it may for one stream; the other
   // must be taken first.

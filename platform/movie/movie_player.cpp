@@ -17,6 +17,7 @@
 #include "platform/movie/movie_audio_stream.h"
 #include "platform/movie/movie_decoder.h"
 #include "platform/movie/movie_pace.h"
+#include "platform/movie/movie_sound_timeline.h"
 #include "platform/ui/message.h"
 
 namespace pf {
@@ -61,6 +62,18 @@ struct MoviePlayer::Impl : MoviePace::Follower {
     int32_t width = 0, height = 0, pitch = 0;
     int64_t pts_us = 0;
   };
+  // Sound laid on the movie's time, not yet in the ring: silence, then
+  // samples.
+  struct PendingSound {
+    int64_t silence_frames = 0;
+    std::vector<int16_t> samples;  // interleaved stereo
+    size_t written = 0;            // frames of samples already in the ring
+  };
+  // Sound as the decoder gave it, before it is laid.
+  struct DecodedSound {
+    std::optional<int64_t> pts_us;
+    std::vector<int16_t> samples;
+  };
 
   std::unique_ptr<MovieDecoder> decoder;
   Outputs outputs;
@@ -79,8 +92,9 @@ struct MoviePlayer::Impl : MoviePace::Follower {
   int64_t clock_base_us = 0;  // movie time before the current run
   int64_t run_started_at = 0;
   std::deque<Picture> pictures;
-  std::vector<int16_t> pending_sound;  // decoded, not yet in the ring
-  size_t pending_at = 0;               // frames of pending_sound already written
+  MovieSoundTimeline timeline;
+  std::deque<PendingSound> pending_sound;
+  int64_t pending_frames = 0;  // of silence and samples in pending_sound
   Picture last;
   bool has_last = false;
   // Memory of pictures shown, for the decoder to convert the next ones into.
@@ -120,13 +134,40 @@ struct MoviePlayer::Impl : MoviePace::Follower {
   }
 
   void FlushPendingSoundLocked() {
-    if (!sound || pending_sound.empty()) return;
-    const size_t frames = pending_sound.size() / 2;
-    pending_at += sound->Write(pending_sound.data() + pending_at * 2, frames - pending_at);
-    if (pending_at >= frames) {
-      pending_sound.clear();
-      pending_at = 0;
+    while (sound && !pending_sound.empty()) {
+      PendingSound& front = pending_sound.front();
+      if (front.silence_frames > 0) {
+        const size_t room = static_cast<size_t>(std::min<int64_t>(front.silence_frames, kSoundFrames));
+        const size_t silence = sound->WriteSilence(room);
+        front.silence_frames -= static_cast<int64_t>(silence);
+        pending_frames -= static_cast<int64_t>(silence);
+        if (front.silence_frames > 0) return;
+      }
+      const size_t frames = front.samples.size() / 2;
+      const size_t written = sound->Write(front.samples.data() + front.written * 2, frames - front.written);
+      front.written += written;
+      pending_frames -= static_cast<int64_t>(written);
+      if (front.written < frames) return;
+      pending_sound.pop_front();
     }
+  }
+
+  // Queues decoded sound at the time its stamp gives it.
+  void LaySoundLocked(DecodedSound& decoded) {
+    const size_t frames = decoded.samples.size() / 2;
+    const int64_t laid_end = static_cast<int64_t>(sound->QueuedEnd()) + pending_frames;
+    const MovieSoundTimeline::Placement placement = timeline.Place(decoded.pts_us, frames, laid_end);
+    if (placement.silence_frames == 0 && placement.skipped_frames >= frames) return;
+    PendingSound laid;
+    laid.silence_frames = placement.silence_frames;
+    if (placement.skipped_frames == 0) {
+      laid.samples = std::move(decoded.samples);
+    } else {
+      laid.samples.assign(decoded.samples.begin() + static_cast<ptrdiff_t>(placement.skipped_frames * 2),
+                          decoded.samples.end());
+    }
+    pending_frames += laid.silence_frames + static_cast<int64_t>(laid.samples.size() / 2);
+    pending_sound.push_back(std::move(laid));
   }
 
   bool PlayedOutLocked() const {
@@ -184,19 +225,23 @@ struct MoviePlayer::Impl : MoviePace::Follower {
     lock.unlock();
     decoder->SetVideoTarget(width, height);
     std::vector<Picture> decoded;
-    std::vector<int16_t> samples;
+    std::vector<DecodedSound> sounds;
     const MovieDecoder::VideoOut video_out = [&](const uint8_t* pixels, int32_t w, int32_t h, int32_t pitch,
                                                  int64_t pts_us) {
       decoded.push_back(Keep(pixels, w, h, pitch, pts_us));
     };
-    const MovieDecoder::AudioOut audio_out = [&](const int16_t* data, size_t frames) {
-      if (sound) samples.insert(samples.end(), data, data + frames * 2);
+    const MovieDecoder::AudioOut audio_out = [&](const int16_t* data, size_t frames, int64_t pts_us) {
+      if (!sound) return;
+      DecodedSound got;
+      if (pts_us != MovieDecoder::kUnstamped) got.pts_us = pts_us;
+      got.samples.assign(data, data + frames * 2);
+      sounds.push_back(std::move(got));
     };
     const MovieDecoder::Step step =
         wanted ? decoder->NextOf(*wanted, video_out, audio_out) : decoder->Next(video_out, audio_out);
     lock.lock();
     for (Picture& picture : decoded) pictures.push_back(std::move(picture));
-    pending_sound.insert(pending_sound.end(), samples.begin(), samples.end());
+    for (DecodedSound& got : sounds) LaySoundLocked(got);
     if (step == MovieDecoder::Step::kError) {
       decoder_done = true;
       decoder_failed = true;

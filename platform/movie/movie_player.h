@@ -2,7 +2,9 @@
 // decodes, shows each picture when the movie's clock reaches it and feeds the
 // sound to the mixer as a stream of its own. The clock is the movie's sound
 // the mixer has played while running (and the mixer's time once the sound
-// has ended), or, without sound, the given clock while running.
+// has ended), or, without sound, the given clock while running. The sound is
+// laid on the movie's time by its stamps: it is heard when its pictures are
+// shown, whichever of them starts first and across gaps in it.
 //
 // Run starts or resumes, Pause holds, Stop holds and hides the picture with
 // the position kept. The end of every stream, and any read, demux or decode

@@ -12,7 +12,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 // A video CD file's RIFF/CDXA header (format chunk left zero) and the
 // system stream as its data.
@@ -48,7 +50,7 @@ double MovieFixtureToneHz(int32_t index) {
 }
 
 std::vector<uint8_t> WriteToneTrackingMovie(MovieFixture kind, const char* muxer, int32_t width, int32_t height,
-                                            int32_t frames) {
+                                            int32_t frames, const MovieSoundTiming& sound) {
   pf::MovieEncodeSpec spec;
   spec.muxer = muxer;
   spec.width = width;
@@ -57,6 +59,9 @@ std::vector<uint8_t> WriteToneTrackingMovie(MovieFixture kind, const char* muxer
   spec.frames_per_second = kMovieFixtureRate;
   spec.colour = MovieFixtureColour;
   spec.tone_hz_of_picture = MovieFixtureToneHz;
+  spec.audio_start_us = sound.start_us;
+  spec.audio_gap_from_us = sound.gap_from_us;
+  spec.audio_gap_us = sound.gap_us;
   return EncodeOrAbort(spec, kind);
 }
 

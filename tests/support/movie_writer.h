@@ -32,12 +32,23 @@ uint32_t MovieFixtureColour(int32_t index);
 double MovieFixtureToneHz(int32_t index);
 inline constexpr int32_t kMovieFixtureTones = 8;
 
+// When a fixture's sound is heard against its pictures, in microseconds of
+// the pictures' time: its start (negative: before the first picture), and
+// a stretch without sound packets (only whole frames of the sound codec
+// inside it are left out). The sound ends with the pictures.
+struct MovieSoundTiming {
+  int64_t start_us = 0;
+  int64_t gap_from_us = 0;
+  int64_t gap_us = 0;
+};
+
 // A system stream (kMpg, or kDat behind the RIFF header) of `frames`
 // pictures of the fixture colours whose tone follows the pictures
-// (MovieFixtureToneHz). `muxer` is "mpeg", or "vcd" for a Video CD's layout,
-// which puts pictures well ahead of their sound. Aborts as WriteMovieFixture.
+// (MovieFixtureToneHz), with the sound timed by `sound`. `muxer` is "mpeg",
+// or "vcd" for a Video CD's layout, which puts pictures well ahead of their
+// sound. Aborts as WriteMovieFixture.
 std::vector<uint8_t> WriteToneTrackingMovie(MovieFixture kind, const char* muxer, int32_t width, int32_t height,
-                                            int32_t frames);
+                                            int32_t frames, const MovieSoundTiming& sound = {});
 
 // The kMpg fixture (a second with sound) followed by another system stream
 // of `pictures` 16 x 16 pictures of the fixture colours and no sound: a long

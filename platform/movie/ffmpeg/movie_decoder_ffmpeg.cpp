@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -122,6 +123,26 @@ CodecContextPtr OpenDecoder(const AVStream* stream) {
   return context;
 }
 
+// The movie's time 0 in microseconds of the container: the earliest start
+// of the streams that are decoded, so that the one that starts later waits
+// for its own time rather than starting with the other. The container's
+// start when none of them tells its own; 0 when that is unknown or not
+// after 0.
+int64_t MovieOrigin(const AVFormatContext* format, std::initializer_list<int> decoded) {
+  int64_t earliest = AV_NOPTS_VALUE;
+  for (const int index : decoded) {
+    if (index < 0) continue;
+    const AVStream* stream = format->streams[index];
+    if (stream->start_time == AV_NOPTS_VALUE) continue;
+    const int64_t start = av_rescale_q(stream->start_time, stream->time_base, AVRational{1, 1000000});
+    if (earliest == AV_NOPTS_VALUE || start < earliest) earliest = start;
+  }
+  if (earliest == AV_NOPTS_VALUE && format->start_time != AV_NOPTS_VALUE) {
+    earliest = av_rescale_q(format->start_time, AV_TIME_BASE_Q, AVRational{1, 1000000});
+  }
+  return earliest == AV_NOPTS_VALUE || earliest < 0 ? 0 : earliest;
+}
+
 // FFmpeg tells of every damaged packet; the engine wants only the failures.
 void QuietenLibraryLog() {
   static std::once_flag once;
@@ -216,6 +237,16 @@ struct FfmpegMovieDecoder::State {
     return true;
   }
 
+  // The movie time of the sound the resampler gives out next for the frame
+  // in `frame`: the frame's stamp less what the resampler still holds of
+  // the frames before it.
+  int64_t AudioStampUs() const {
+    if (frame->best_effort_timestamp == AV_NOPTS_VALUE) return MovieDecoder::kUnstamped;
+    const int64_t pts_us = Micros(frame->best_effort_timestamp, format->streams[audio_index]->time_base);
+    const int64_t held_us = resampler ? swr_get_delay(resampler, 1000000) : 0;
+    return pts_us - std::max<int64_t>(held_us, 0);
+  }
+
   bool EmitAudio(const AudioOut& out, bool flush) {
     if (!flush && !ResamplerFits(frame->ch_layout, frame->format, frame->sample_rate)) {
       // A stream may change its format mid-way: what is queued in the old
@@ -229,13 +260,15 @@ struct FfmpegMovieDecoder::State {
     const int room = swr_get_out_samples(resampler, in_samples);
     if (room < 0) return false;
     if (room == 0) return true;
+    // What the resampler still held when flushed follows the sound before it.
+    const int64_t pts_us = flush ? MovieDecoder::kUnstamped : AudioStampUs();
     sound.resize(static_cast<size_t>(room) * 2);
     uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(sound.data())};
     const int made =
         flush ? swr_convert(resampler, planes, room, nullptr, 0)
               : swr_convert(resampler, planes, room, const_cast<const uint8_t**>(frame->extended_data), in_samples);
     if (made < 0) return false;
-    if (made > 0 && out) out(sound.data(), static_cast<size_t>(made));
+    if (made > 0 && out) out(sound.data(), static_cast<size_t>(made), pts_us);
     return true;
   }
 
@@ -451,9 +484,7 @@ std::unique_ptr<MovieDecoder> OpenFfmpegMovieDecoder(MovieSource* source, MovieC
   if (!state->video && !state->audio && !sound_unplayed) {
     return fail("neither pictures nor sound can be decoded");
   }
-  if (state->format->start_time != AV_NOPTS_VALUE && state->format->start_time > 0) {
-    state->origin_us = av_rescale_q(state->format->start_time, AV_TIME_BASE_Q, AVRational{1, 1000000});
-  }
+  state->origin_us = MovieOrigin(state->format, {state->video_index, state->audio_index});
   if (state->video) {
     const AVRational rate = state->format->streams[state->video_index]->avg_frame_rate;
     if (rate.num > 0 && rate.den > 0) state->frame_step_us = av_rescale(1000000, rate.den, rate.num);

@@ -45,9 +45,14 @@ struct MemoryOut {
 struct Encoder {
   AVCodecContext* context = nullptr;
   AVStream* stream = nullptr;
-  int64_t next_pts = 0;
+  // Microseconds added to every stamp of the stream, so that the other one
+  // starts first.
+  int64_t delay_us = 0;
   ~Encoder() { avcodec_free_context(&context); }
 };
+
+// floor(a / b) for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 struct Job {
   const MovieEncodeSpec& spec;
@@ -124,6 +129,9 @@ struct Job {
       // durations would otherwise cut the last one.
       if (packet->duration == 0 && &encoder == &video) packet->duration = 1;
       av_packet_rescale_ts(packet, encoder.context->time_base, encoder.stream->time_base);
+      const int64_t delay = av_rescale_q(encoder.delay_us, AVRational{1, 1000000}, encoder.stream->time_base);
+      if (packet->pts != AV_NOPTS_VALUE) packet->pts += delay;
+      if (packet->dts != AV_NOPTS_VALUE) packet->dts += delay;
       packet->stream_index = encoder.stream->index;
       if (av_interleaved_write_frame(format, packet) < 0) return Fail("muxing failed");
     }
@@ -179,8 +187,16 @@ struct Job {
     return Send(video, nullptr);
   }
 
+  // Sample n of the sound is heard at sample `start + n` of the pictures'
+  // time (at the sound's rate).
   bool EncodeAudio() {
-    const int64_t total = static_cast<int64_t>(spec.frames) * spec.sample_rate / spec.frames_per_second;
+    const int64_t rate = spec.sample_rate;
+    const int64_t start = spec.audio_start_us * rate / 1000000;
+    const int64_t pictures_end = static_cast<int64_t>(spec.frames) * rate / spec.frames_per_second;
+    const int64_t total = pictures_end - start;
+    if (total <= 0) return Fail("the sound would start after the pictures end");
+    const int64_t gap_from = spec.audio_gap_from_us * rate / 1000000;
+    const int64_t gap_end = gap_from + spec.audio_gap_us * rate / 1000000;
     const int chunk = audio.context->frame_size > 0 ? audio.context->frame_size : 1024;
     int64_t done = 0;
     double phase = 0;
@@ -196,7 +212,7 @@ struct Job {
       auto* samples = reinterpret_cast<int16_t*>(frame->data[0]);
       for (int i = 0; i < n; ++i) {
         const int64_t at = done + i;
-        const auto picture = static_cast<int32_t>(at * spec.frames_per_second / spec.sample_rate);
+        const auto picture = static_cast<int32_t>(FloorDiv((start + at) * spec.frames_per_second, rate));
         const double hz = spec.tone_hz_of_picture ? spec.tone_hz_of_picture(picture) : spec.tone_hz;
         // The phase runs on across changes of pitch: no click at a change.
         const double value = at < total ? std::sin(phase) * spec.tone_amplitude : 0.0;
@@ -206,7 +222,8 @@ struct Job {
         samples[i * 2 + 1] = s;
       }
       frame->pts = done;
-      if (!Send(audio, frame)) return false;
+      const bool in_gap = start + done >= gap_from && start + done + n <= gap_end;
+      if (!in_gap && !Send(audio, frame)) return false;
       done += n;
     }
     return Send(audio, nullptr);
@@ -232,6 +249,9 @@ struct Job {
     if (!frame || !packet) return Fail("out of memory");
     if (spec.video != MovieEncodeSpec::Video::kNone && !AddVideo()) return false;
     if (spec.audio != MovieEncodeSpec::Audio::kNone && !AddAudio()) return false;
+    // Whichever stream starts later is delayed by the difference.
+    video.delay_us = std::max<int64_t>(-spec.audio_start_us, 0);
+    audio.delay_us = std::max<int64_t>(spec.audio_start_us, 0);
     if (avformat_write_header(format, nullptr) < 0) return Fail("the muxer refuses the streams");
     // Each stream is encoded whole; the muxer interleaves by time.
     if (video.context && !EncodeVideo()) return false;

@@ -30,6 +30,16 @@ struct MovieEncodeSpec {
   // which picture it belongs to; unset: tone_hz throughout.
   std::function<double(int32_t)> tone_hz_of_picture;
   double tone_amplitude = 0.5;  // of full scale
+  // When the sound starts against the first picture, in microseconds: after
+  // it when positive, before it when negative. The sound ends with the
+  // pictures either way, and its pitch follows the picture due at each
+  // moment.
+  int64_t audio_start_us = 0;
+  // A stretch of the movie's time (from the first picture, in
+  // microseconds) without sound packets: their stamps jump over it. Only
+  // whole frames of the sound codec inside it are left out.
+  int64_t audio_gap_from_us = 0;
+  int64_t audio_gap_us = 0;
   int32_t sample_rate = 44100;
   int32_t video_bit_rate = 0;  // 0: the encoder's default
 };

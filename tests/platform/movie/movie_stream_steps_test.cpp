@@ -38,7 +38,7 @@ Stepped StepStream(MovieDecoder& decoder, MovieStream stream, Until until, int m
     got.colours.push_back(centre);
     got.pts_us.push_back(pts_us);
   };
-  const MovieDecoder::AudioOut audio = [&](const int16_t*, size_t frames) { got.sound_frames += frames; };
+  const MovieDecoder::AudioOut audio = [&](const int16_t*, size_t frames, int64_t) { got.sound_frames += frames; };
   while (got.steps < max_steps && !until(got)) {
     ++got.steps;
     got.last = decoder.NextOf(stream, video, audio);

@@ -1,9 +1,10 @@
-// A movie's sound keeps with its pictures whatever the mux puts first. The
-// fixture's tone changes pitch with every picture, so the mixed output tells
-// when each picture's sound was heard; the sink notes how much sound had been
-// mixed when each picture was shown. The test renders the mixer as a sound
-// card would, each time once the player caught up: all is measured in the
-// movie's own time, whatever the machine's load.
+// A movie's sound keeps with its pictures whatever the mux puts first, when
+// the sound starts after the pictures or before them, and across a gap in
+// it. The fixture's tone changes pitch with every picture, so the mixed
+// output tells when each picture's sound was heard; the sink notes how much
+// sound had been mixed when each picture was shown. The test renders the
+// mixer as a sound card would, each time once the player caught up: all is
+// measured in the movie's own time, whatever the machine's load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <vector>
@@ -28,6 +30,7 @@ constexpr double kFramesPerMs = 44.1;
 // What the sound card renders at a time: one step of the mixer, so that the
 // player's clock moves once per render.
 constexpr size_t kCardFrames = pf::MixerDevice::kStepFrames;
+constexpr int64_t kPictureUs = 1000000 / kMovieFixtureRate;
 
 // Notes the mixed frames at each picture's showing.
 class ShowTimeSink : public pf::MovieVideoSink {
@@ -83,15 +86,18 @@ int ToneAt(const std::vector<int16_t>& stereo, size_t first) {
   return power[best] > 0.6 * total * kRenderFrames / 2 && total > 0 ? best : -1;
 }
 
-// The frame at which each picture's pitch starts to be heard, in picture
-// order: where a 10 ms window first holds mostly that pitch, plus half a
-// window. -1 where it is never heard.
-std::vector<int64_t> ToneStarts(const std::vector<int16_t>& stereo, int32_t pictures) {
+// The frame at which the pitch of each picture that `heard` names starts to
+// be heard, in picture order: where a 10 ms window first holds mostly that
+// pitch, plus half a window. -1 where it is never heard, and for the other
+// pictures.
+std::vector<int64_t> ToneStarts(const std::vector<int16_t>& stereo, int32_t pictures,
+                                const std::function<bool(int32_t)>& heard) {
   constexpr size_t kStride = 22;
   std::vector<int64_t> starts(static_cast<size_t>(pictures), -1);
   const size_t frames = stereo.size() / 2;
   size_t at = 0;
   for (int32_t picture = 0; picture < pictures; ++picture) {
+    if (!heard(picture)) continue;
     const int want = picture % kMovieFixtureTones;
     for (; at + kRenderFrames <= frames; at += kStride) {
       if (ToneAt(stereo, at) == want) {
@@ -124,21 +130,31 @@ size_t LongestGap(const std::vector<int16_t>& stereo) {
 }
 
 struct SyncCase {
+  const char* name;
   MovieFixture kind;
   const char* muxer;
   int32_t width, height;
+  MovieSoundTiming sound;
 };
 
 void PrintTo(const SyncCase& c, std::ostream* out) {
-  *out << MovieFixtureExtension(c.kind) << " " << c.muxer << " " << c.width << "x" << c.height;
+  *out << MovieFixtureExtension(c.kind) << " " << c.muxer << " " << c.width << "x" << c.height << ", sound from "
+       << c.sound.start_us << " us, without sound for " << c.sound.gap_us << " us from " << c.sound.gap_from_us;
+}
+
+// Whether the sound covers the whole of picture n's time.
+bool PictureHasSound(const MovieSoundTiming& sound, int32_t picture) {
+  const int64_t from = picture * kPictureUs, to = from + kPictureUs;
+  if (from < sound.start_us) return false;
+  return sound.gap_us == 0 || to <= sound.gap_from_us || from >= sound.gap_from_us + sound.gap_us;
 }
 
 class MovieSyncTest : public ::testing::TestWithParam<SyncCase> {};
 
-TEST_P(MovieSyncTest, EachPicturesSoundIsHeardWithinFortyMillisecondsOfItsShowingWithoutGaps) {
+TEST_P(MovieSyncTest, EachPicturesSoundIsHeardWithinFortyMillisecondsOfItsShowing) {
   constexpr int32_t kPictures = 50;
   const SyncCase& c = GetParam();
-  MemoryMovieSource source(WriteToneTrackingMovie(c.kind, c.muxer, c.width, c.height, kPictures));
+  MemoryMovieSource source(WriteToneTrackingMovie(c.kind, c.muxer, c.width, c.height, kPictures, c.sound));
   std::atomic<uint64_t> mixed{0};
   ShowTimeSink sink(&mixed);
   pf::MixerDevice mixer;
@@ -173,22 +189,28 @@ TEST_P(MovieSyncTest, EachPicturesSoundIsHeardWithinFortyMillisecondsOfItsShowin
   const std::vector<uint64_t> shown_at = sink.shown_at();
   const std::vector<int16_t> heard = mixer.TakeCaptured();
   ASSERT_EQ(shown_at.size(), static_cast<size_t>(kPictures));
-  const std::vector<int64_t> starts = ToneStarts(heard, kPictures);
+  const auto has_sound = [&](int32_t picture) { return PictureHasSound(c.sound, picture); };
+  const std::vector<int64_t> starts = ToneStarts(heard, kPictures, has_sound);
   // Each picture's sound against its showing. The demuxer gives a picture
   // now and then the time stamp of the next one (at 320 x 240 one in fifty):
   // that picture alone shows a frame late, which is no lag of the sound.
   std::vector<double> lags_ms;
-  for (size_t i = 0; i < shown_at.size(); ++i) {
+  for (int32_t i = 0; i < kPictures; ++i) {
+    if (!has_sound(i)) continue;
     ASSERT_GE(starts[i], 0) << "the sound of picture " << i << " is never heard";
     const double lag_ms = static_cast<double>(starts[i] - static_cast<int64_t>(shown_at[i])) / kFramesPerMs;
     EXPECT_LE(std::abs(lag_ms), 80.0) << "picture " << i << ": its sound comes " << lag_ms << " ms after it";
     lags_ms.push_back(lag_ms);
   }
+  ASSERT_FALSE(lags_ms.empty());
   const auto beyond = std::count_if(lags_ms.begin(), lags_ms.end(), [](double lag) { return std::abs(lag) > 40.0; });
   EXPECT_LE(beyond, 1) << "pictures whose sound is more than 40 ms off";
-  std::nth_element(lags_ms.begin(), lags_ms.begin() + kPictures / 2, lags_ms.end());
-  EXPECT_LE(std::abs(lags_ms[kPictures / 2]), 40.0) << "the sound's lag behind the pictures, in ms";
-  EXPECT_LT(LongestGap(heard), static_cast<size_t>(kFramesPerMs)) << "the sound breaks off";
+  const size_t middle = lags_ms.size() / 2;
+  std::nth_element(lags_ms.begin(), lags_ms.begin() + static_cast<ptrdiff_t>(middle), lags_ms.end());
+  EXPECT_LE(std::abs(lags_ms[middle]), 40.0) << "the sound's lag behind the pictures, in ms";
+  // No break in the sound but the gap the movie has.
+  EXPECT_LT(LongestGap(heard), static_cast<size_t>((static_cast<double>(c.sound.gap_us) / 1000 + 1) * kFramesPerMs))
+      << "the sound breaks off";
 }
 
 TEST(MovieSoundStretchTest, PicturesWithoutSoundForLongerThanTheReadAheadStillPlayToTheEnd) {
@@ -219,14 +241,19 @@ TEST(MovieSoundStretchTest, PicturesWithoutSoundForLongerThanTheReadAheadStillPl
   EXPECT_GE(sink.shown().size(), static_cast<size_t>(kAlone));
 }
 
-INSTANTIATE_TEST_SUITE_P(SystemStreams, MovieSyncTest,
-                         ::testing::Values(SyncCase{MovieFixture::kDat, "vcd", 64, 48},
-                                           SyncCase{MovieFixture::kMpg, "mpeg", 64, 48},
-                                           SyncCase{MovieFixture::kDat, "vcd", 320, 240}),
-                         [](const ::testing::TestParamInfo<SyncCase>& info) {
-                           return std::string(info.param.muxer) + "_" + std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SystemStreams, MovieSyncTest,
+    ::testing::Values(SyncCase{"vcd_64x48", MovieFixture::kDat, "vcd", 64, 48, {}},
+                      SyncCase{"mpeg_64x48", MovieFixture::kMpg, "mpeg", 64, 48, {}},
+                      SyncCase{"vcd_320x240", MovieFixture::kDat, "vcd", 320, 240, {}},
+                      // The sound starts 0.99 s after the pictures: silence until then.
+                      SyncCase{"mpeg_sound_late", MovieFixture::kMpg, "mpeg", 64, 48, {990000, 0, 0}},
+                      SyncCase{"vcd_sound_late", MovieFixture::kDat, "vcd", 64, 48, {990000, 0, 0}},
+                      // The sound starts 0.2 s before the pictures, which wait for their time.
+                      SyncCase{"mpeg_sound_early", MovieFixture::kMpg, "mpeg", 64, 48, {-200000, 0, 0}},
+                      // No sound from 0.6 s to 0.9 s: what follows keeps its time.
+                      SyncCase{"mpeg_sound_gap", MovieFixture::kMpg, "mpeg", 64, 48, {0, 600000, 300000}}),
+    [](const ::testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qvrtest
