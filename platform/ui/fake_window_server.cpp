@@ -205,14 +205,14 @@ void FakeWindowServer::UseWindowCursor(HWND hwnd, bool use) {
   window_cursors_[hwnd].used = use;
 }
 
-bool FakeWindowServer::TextInputOn() {
+bool FakeWindowServer::InputMethodOpen() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return text_input_;
+  return input_method_open_;
 }
 
-void FakeWindowServer::SetTextInputOn(bool on) {
+void FakeWindowServer::SetInputMethodOpen(bool open) {
   std::lock_guard<std::mutex> lock(mutex_);
-  text_input_ = on;
+  input_method_open_ = open;
 }
 
 void FakeWindowServer::SetScreenSaverAllowed(bool allowed) {

@@ -65,8 +65,8 @@ class FakeWindowServer : public WindowServer {
   bool SetWindowCursor(HWND hwnd, const uint32_t* argb32x32, int hot_x, int hot_y) override;
   void ShowWindowCursor(HWND hwnd, bool show) override;
   void UseWindowCursor(HWND hwnd, bool use) override;
-  bool TextInputOn() override;
-  void SetTextInputOn(bool on) override;
+  bool InputMethodOpen() override;
+  void SetInputMethodOpen(bool open) override;
   void SetScreenSaverAllowed(bool allowed) override;
   void WarpMouse(HWND hwnd, int client_x, int client_y) override;
   bool SetClipboardText(const std::string& utf8) override;
@@ -90,7 +90,7 @@ class FakeWindowServer : public WindowServer {
   int bpp_ = 32;
   bool cursor_visible_ = true;
   std::map<HWND, WindowCursor> window_cursors_;
-  bool text_input_ = true;  // as a desktop starts a program
+  bool input_method_open_ = true;  // as a desktop starts a program
   bool screen_saver_allowed_ = true;
   std::string clipboard_;
   uint64_t presented_ = 0;

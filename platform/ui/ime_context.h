@@ -1,9 +1,10 @@
 // The input-method state of a window: whether the system input method is
 // open for it and where its status window sits.
 //
-// On the desktop the input method is the window server's text input: a
-// window the server shows has a context, open while text input is on; the
-// input method keeps its own status window, so its place is not asked for.
+// On the desktop the input method is the window server's: a window the
+// server shows has a context, open while the server lets the input method
+// compose (closed, typing still comes as plain characters); the input
+// method keeps its own status window, so its place is not asked for.
 // Without a window server no window has a context and every operation does
 // nothing. Another backend may be installed (tests do).
 #pragma once

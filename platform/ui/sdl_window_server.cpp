@@ -92,12 +92,8 @@ class SdlWindowServer : public WindowServer {
   bool SetWindowCursor(HWND hwnd, const uint32_t* argb32x32, int hot_x, int hot_y) override;
   void ShowWindowCursor(HWND hwnd, bool show) override;
   void UseWindowCursor(HWND hwnd, bool use) override;
-  bool TextInputOn() override {
-    return Call<bool>([] { return SDL_IsTextInputActive() == SDL_TRUE; }, false);
-  }
-  void SetTextInputOn(bool on) override {
-    Post([on] { on ? SDL_StartTextInput() : SDL_StopTextInput(); });
-  }
+  bool InputMethodOpen() override { return input_method_open_; }
+  void SetInputMethodOpen(bool open) override;
   void SetScreenSaverAllowed(bool allowed) override {
     Post([allowed] { allowed ? SDL_EnableScreenSaver() : SDL_DisableScreenSaver(); });
   }
@@ -233,6 +229,7 @@ class SdlWindowServer : public WindowServer {
   // second would be lost.
   static constexpr uint32_t kClickSpacingMs = 100;
   std::atomic<bool> click_due_{false};
+  std::atomic<bool> input_method_open_{true};
   std::mutex placed_mutex_;
   std::deque<HeadlessOptions::PlacedClick> placed_due_;  // clicks at places, in turn
   uint32_t last_click_ms_ = 0;                           // server thread only
@@ -281,6 +278,18 @@ bool SdlWindowServer::Init() {
   server_thread_ = std::this_thread::get_id();
   running_ = true;
   return true;
+}
+
+void SdlWindowServer::SetInputMethodOpen(bool open) {
+  input_method_open_ = open;
+  Post([open] {
+    // SDL's text input carries both the typed characters and the input
+    // method's composition; stopping it would end typing in every window.
+    // Starting it again ends a composition under way, and the composition's
+    // events stay off while the input method is closed.
+    SDL_StartTextInput();
+    SDL_EventState(SDL_TEXTEDITING, open ? SDL_ENABLE : SDL_DISABLE);
+  });
 }
 
 void SdlWindowServer::Wake() {

@@ -74,10 +74,12 @@ class WindowServer {
   virtual void ShowWindowCursor(HWND /*hwnd*/, bool /*show*/) {}
   // Whether the window uses its colour cursor or the arrow.
   virtual void UseWindowCursor(HWND /*hwnd*/, bool /*use*/) {}
-  // The desktop's text input for the program, which its input method
-  // composes into: on by default, off while the game fills the display.
-  virtual bool TextInputOn() { return false; }
-  virtual void SetTextInputOn(bool /*on*/) {}
+  // Whether the desktop's input method composes for the program: open by
+  // default, closed while the game fills the display. Closing it ends
+  // composition only: typed characters still arrive, so a dialog's field
+  // takes a name in full screen too.
+  virtual bool InputMethodOpen() { return false; }
+  virtual void SetInputMethodOpen(bool /*open*/) {}
   // Lets the desktop's screen saver start, or keeps it off.
   virtual void SetScreenSaverAllowed(bool allowed) = 0;
   virtual void WarpMouse(HWND hwnd, int client_x, int client_y) = 0;

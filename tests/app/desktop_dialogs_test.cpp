@@ -57,9 +57,10 @@ top:
 // that no first-start question comes, with the master volume at 50 and the
 // simple set of settings pages unless `settings` says otherwise.
 std::string WriteDialogGame(const qvrtest::TempDir& dir, const std::string& start_script,
-                            const qvrtest::XmlKeys& settings = {{"CONFIG/type", "0"}}) {
+                            const qvrtest::XmlKeys& settings = {{"CONFIG/type", "0"}},
+                            const qvrtest::XmlKeys& game_keys = {}) {
   const std::string save = dir.Join("save");
-  const qvrtest::XmlKeys keys = {
+  qvrtest::XmlKeys keys = {
       {"APP/title", kGameTitle},       {"APP/mutex", qvrtest::UniqueInstanceName("qvr_desk_dialogs")},
       {"SCREEN/width", "800"},         {"SCREEN/height", "600"},
       {"SCREEN/v_width", "800"},       {"SCREEN/v_height", "600"},
@@ -67,6 +68,7 @@ std::string WriteDialogGame(const qvrtest::TempDir& dir, const std::string& star
       {"INT/int00/name", "qns"},       {"SCRIPT/start", "start"},
       {"FOLDER/save", save},
   };
+  keys.insert(keys.end(), game_keys.begin(), game_keys.end());
   qvrtest::WriteSmallGame(dir, keys, {{"START.QNS", start_script}});
   qvrtest::XmlKeys keys_of_player = {{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}, {"VOICE/vol_master", "50"}};
   keys_of_player.insert(keys_of_player.end(), settings.begin(), settings.end());
@@ -732,13 +734,34 @@ TEST(DesktopSettingsLabels, ALabelLaidOutForANarrowerFontShowsWhole) {
   EXPECT_GT(rightmost, label.width * 3 / 4);
 }
 
-// Asks for a name starting from "Nanashi" and quits, without asking, only
-// when the dialog said OK with "Mio".
+// Once it hears the mouse, writes ready.txt into the game's folder; at the
+// player's first click on the game then (a press of the game's button
+// reaches it as event -65535 into the record at 16, code at 20), asks for a
+// name starting from "Nanashi" and quits, without asking, only when the
+// dialog said OK with "Mio".
 const std::string kNameEntryScript = R"(
   .globals 256
   .string 32 "Nanashi"
   .string 64 "Mio"
   .string 96 "................................................................"
+  .string 176 "ready.txt"
+  .string 192 "ready"
+  native 68 0
+  popto G8
+  push G8
+  push 0        ; priority
+  push 0        ; the whole screen
+  push 2        ; the mouse
+  native 144 16
+  push 176
+  push 192
+  native 567 8
+click:
+  push 16
+  native 71 4
+  jz @click
+  eq G20 -65535
+  jz @click
   push 32
   native 151 4
 wait:
@@ -757,14 +780,51 @@ wait:
   jz @wait
 )" + std::string(qvrtest::kQuitWithoutAsking);
 
-// The player clicks into the field, replaces the name and presses Enter.
-TEST(DesktopNameEntry, ANameTypedIntoTheDialogReachesTheScript) {
-  SKIP_WITHOUT_DESKTOP(false);
+struct NameEntryCase {
+  const char* name;
+  bool full_screen;
+  bool window_manager;
+  int depth;
+};
+
+class DesktopNameEntry : public ::testing::TestWithParam<NameEntryCase> {};
+
+// The player clicks into the field, replaces the name and presses Enter; in
+// the window, and over full screen (switched to by Alt+Enter), where the
+// input method is closed but the keys still type.
+TEST_P(DesktopNameEntry, ANameTypedIntoTheDialogReachesTheScript) {
+  const NameEntryCase& c = GetParam();
+  SKIP_WITHOUT_DESKTOP(c.window_manager);
   qvrtest::TempDir dir;
-  WriteDialogGame(dir, kNameEntryScript);
+  // The left button is the game's first button, which the script hears.
+  WriteDialogGame(dir, kNameEntryScript, {{"CONFIG/type", "0"}},
+                  {{"KEYCUSTOMIZE/key00/name", "decide"}, {"KEYCUSTOMIZE/key00/mouse1", "1"}});
+  DesktopOptions options;
+  options.window_manager = c.window_manager;
+  options.depth = c.depth;
   std::string game;
-  auto desk = StartGame(dir, DesktopOptions{}, {}, &game);
+  auto desk = StartGame(dir, options, {}, &game);
   ASSERT_NE(desk, nullptr);
+  ScreenRect game_at;
+  ASSERT_TRUE(desk->WindowGeometry(game, game_at));
+  if (c.full_screen) {
+    ASSERT_TRUE(desk->Xdotool({"windowfocus", "--sync", game}));
+    ASSERT_TRUE(desk->Key("alt+Return"));
+    ASSERT_TRUE(desk->WaitFor(
+        [&] {
+          return desk->WindowGeometry(game, game_at) && game_at.x == 0 && game_at.y == 0 &&
+                 game_at.width == options.width && game_at.height == options.height;
+        },
+        kAnswerLimit))
+        << "the game does not fill the screen\n"
+        << desk->QvrLog();
+  }
+  ASSERT_TRUE(
+      desk->WaitFor([&] { return !qvrtest::TempDir::ReadFile(dir.Join("game/ready.txt")).empty(); }, kStartLimit))
+      << "the script never listened to the mouse\n"
+      << desk->QvrLog();
+  ASSERT_TRUE(desk->MoveTo(game_at.x + game_at.width / 2, game_at.y + game_at.height / 2));
+  ASSERT_TRUE(desk->Click());
   const std::string dialog = desk->WaitForWindow("名前を入力してください", kStartLimit);
   ASSERT_FALSE(dialog.empty()) << desk->QvrLog();
   ScreenRect at;
@@ -786,5 +846,13 @@ TEST(DesktopNameEntry, ANameTypedIntoTheDialogReachesTheScript) {
   EXPECT_FALSE(desk->QvrRunning()) << desk->QvrLog();
   EXPECT_NE(desk->QvrLog().find("dialog 203 \"名前を入力してください\" -> 1"), std::string::npos) << desk->QvrLog();
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, DesktopNameEntry,
+                         ::testing::Values(NameEntryCase{"window", false, false, 24},
+                                           NameEntryCase{"full_screen", true, false, 24},
+                                           NameEntryCase{"full_screen_window_manager_16", true, true, 16}),
+                         [](const ::testing::TestParamInfo<NameEntryCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

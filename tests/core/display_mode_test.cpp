@@ -153,21 +153,21 @@ TEST(ImeStateTest, ClosedReappliedAndRestored) {
   EXPECT_EQ(ime.releases, 1);
 }
 
-// With no backend installed the window server's text input is the input
-// method: the main window has a context, and closing it turns text input off.
-TEST(ImeStateTest, OnTheWindowServerCloseAndReapplySwitchTextInput) {
+// With no backend installed the window server's input method is the main
+// window's: it has a context, and closing it closes the server's.
+TEST(ImeStateTest, OnTheWindowServerCloseAndReapplySwitchItsInputMethod) {
   pf::FakeWindowServer server;
   const pf::HWND hwnd = qvrtest::MakeTestWindow("ImeServerClass", qvrtest::PlainWindowProc, pf::RECT{0, 0, 64, 48});
   {
     qnImeState state(hwnd);
     ASSERT_TRUE(state.has_context());
     state.Close();
-    EXPECT_FALSE(server.TextInputOn());
+    EXPECT_FALSE(server.InputMethodOpen());
     state.Reapply();
-    EXPECT_TRUE(server.TextInputOn());
+    EXPECT_TRUE(server.InputMethodOpen());
     state.Close();
   }
-  EXPECT_TRUE(server.TextInputOn()) << "restored at exit";
+  EXPECT_TRUE(server.InputMethodOpen()) << "restored at exit";
   pf::DestroyWindow(hwnd);
 }
 

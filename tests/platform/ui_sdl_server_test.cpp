@@ -1,5 +1,6 @@
 // The real window server on SDL's dummy video driver: desktop events pushed
 // into SDL come out as the right window messages.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -299,9 +300,11 @@ TEST(UiSdlServer, ASignalWhileAQuestionWaitsClosesItAndEndsTheSession) {
   UnregisterClass("SdlQuestionSignalClass");
 }
 
-// The main window's input method on the desktop is SDL's text input: the
+// The main window's input method on the desktop is the server's: the
 // engine closes it while the game fills the display and opens it again.
-TEST(UiSdlServer, TheInputMethodOfAWindowIsTheDesktopsTextInput) {
+// Closed, it composes nothing, but typed characters still come: a dialog's
+// field must take a name over full screen.
+TEST(UiSdlServer, AClosedInputMethodStopsCompositionButNotTyping) {
   setenv("QVR_HEADLESS", "1", 1);
   WindowClass cls;
   cls.name = "SdlImeTestClass";
@@ -320,6 +323,10 @@ TEST(UiSdlServer, TheInputMethodOfAWindowIsTheDesktopsTextInput) {
     for (const bool open : {false, true, false, true}) {
       ime.SetOpenStatus(context, open);
       EXPECT_EQ(ime.GetOpenStatus(context), open);
+      // A call to the server runs after the change it was posted behind.
+      GetClipboardText();
+      EXPECT_EQ(SDL_EventState(SDL_TEXTINPUT, SDL_QUERY), SDL_ENABLE) << "typing, open " << open;
+      EXPECT_EQ(SDL_EventState(SDL_TEXTEDITING, SDL_QUERY), open ? SDL_ENABLE : SDL_DISABLE) << "composing";
     }
     DestroyWindow(hwnd);
     EXPECT_EQ(ime.GetContext(hwnd), 0u) << "a window that is gone has none";
