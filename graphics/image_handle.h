@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "graphics/image.h"
 #include "graphics/image_codec_registry.h"
@@ -60,6 +62,9 @@ struct qnImageHandle {
   uint32_t EncodeHg2(qnSharedBufferRef* dest);
   // Writes the held picture to a disk file as a BMP; 1/0.
   int SaveBmpFile(const char* path);
+  // The same for a name confined below `base` (pf::ResolveConfinedBelow):
+  // written in the folder opened beneath the base, replacing the file whole.
+  int SaveBmpFileBeneath(const std::string& base, std::string_view below);
 
   // Accessors: 0 or null for an empty handle.
   uint32_t GetSize(uint32_t* w, uint32_t* h) const;

@@ -5,6 +5,7 @@
 #include "core/game_file_report.h"
 #include "core/shared_buffer.h"
 #include "graphics/image_handle.h"
+#include "platform/os/fs_whole_file.h"
 
 uint8_t* qnImageHandle::LoadFile(const char* name, int place, uint32_t frame_id) {
   DropImage();
@@ -28,6 +29,17 @@ int qnImageHandle::SaveBmpFile(const char* path) {
     qnFile file;
     ok = file.Open(path, kFileCreateOrReplace) && file.Write(bytes.data, bytes.size) == int32_t(bytes.size);
     file.Close();
+  }
+  bytes.Release();
+  return ok;
+}
+
+int qnImageHandle::SaveBmpFileBeneath(const std::string& base, std::string_view below) {
+  qnSharedBufferRef bytes;
+  int ok = EncodeCopyWith(kCodecBmp, &bytes);
+  if (ok) {
+    const std::string_view file(reinterpret_cast<const char*>(bytes.data), bytes.size);
+    ok = pf::WriteWholeFileBeneath(base, below, file, pf::FlushToDisk::kNo) == pf::WholeFileResult::kOk;
   }
   bytes.Release();
   return ok;

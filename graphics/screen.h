@@ -97,8 +97,9 @@ class qnScreen {
   int GetFrameCapture() const { return frame_capture_ ? 1 : 0; }
   int32_t NextFrameNumber() const { return frame_number_; }
   // The dump file name for a frame number; false when it does not fit a path
-  // or would lie outside the game folder.
-  bool FrameDumpName(int32_t number, std::string* out) const;
+  // or would lie outside the game folder. `below`, when given, gets the path
+  // below the game folder it resolves to (pf::ResolveConfinedBelow).
+  bool FrameDumpName(int32_t number, std::string* out, std::string* below = nullptr) const;
 
   // ---- cursor and window hook (screen_cursor.cpp)
   int SetCursorImage(const char* name, int32_t hot_x, int32_t hot_y);

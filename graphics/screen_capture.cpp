@@ -55,7 +55,7 @@ void qnScreen::SetFrameCapture(int flag, int32_t first_number, const char* folde
   if (folder) capture_folder_ = folder;
 }
 
-bool qnScreen::FrameDumpName(int32_t number, std::string* out) const {
+bool qnScreen::FrameDumpName(int32_t number, std::string* out, std::string* below) const {
   char name[PATH_MAX];
   const char* folder = capture_folder_.c_str();
   int length = std::snprintf(name, sizeof name, "%s/%s_%010d.bmp", folder, folder, number);
@@ -63,18 +63,22 @@ bool qnScreen::FrameDumpName(int32_t number, std::string* out) const {
   // The folder comes from a script: like every name of a game it stays
   // inside the game folder (no absolute path, no ".." leaving it).
   std::string confined;
-  if (!pf::ResolveConfinedPath(".", std::string_view(name, static_cast<size_t>(length)), confined)) return false;
+  if (!pf::ResolveConfinedBelow(".", std::string_view(name, static_cast<size_t>(length)), confined)) return false;
   out->assign(name, static_cast<size_t>(length));
+  if (below) *below = std::move(confined);
   return true;
 }
 
 void qnScreen::DumpFrame() {
-  std::string name;
+  std::string name, below;
   // A name that does not fit skips the frame and keeps its number.
-  if (!FrameDumpName(frame_number_, &name)) return;
+  if (!FrameDumpName(frame_number_, &name, &below)) return;
   qnImageHandle* picture = CaptureImage();
   if (!picture) return;
-  bool saved = picture->image->FlipRows() && picture->image->FlattenOnWhite() && picture->SaveBmpFile(name.c_str());
+  // Written in the folder opened beneath the game folder, where the name
+  // was checked: a link swapped in meanwhile takes no frame outside.
+  bool saved =
+      picture->image->FlipRows() && picture->image->FlattenOnWhite() && picture->SaveBmpFileBeneath(".", below);
   qnImageHandle::Release(picture);
   if (!saved) {
     std::fprintf(stderr, "qvr: frame %d could not be written to %s\n", frame_number_, name.c_str());

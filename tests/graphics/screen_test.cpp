@@ -93,11 +93,13 @@ TEST_F(ScreenTest, TheCaptureFolderStaysInsideTheGameFolder) {
   std::filesystem::current_path(dir_.Join("game"));
   std::filesystem::create_directory("cap");
   const std::string absolute = dir_.Join("outside");
+  std::filesystem::create_directory_symlink(absolute, "out");
   struct Case {
     std::string folder;
     bool allowed;
   } cases[] = {
-      {"..\\outside", false}, {"../outside", false}, {absolute, false}, {"C:\\outside", false}, {"cap", true},
+      {"..\\outside", false}, {"../outside", false}, {absolute, false},
+      {"C:\\outside", false}, {"out", false},        {"cap", true},
   };
   for (const Case& c : cases) {
     std::string name;
@@ -107,6 +109,7 @@ TEST_F(ScreenTest, TheCaptureFolderStaysInsideTheGameFolder) {
     EXPECT_EQ(screen->NextFrameNumber(), c.allowed ? 8 : 7) << c.folder;
   }
   EXPECT_TRUE(std::filesystem::is_empty(absolute));
+  EXPECT_TRUE(std::filesystem::is_regular_file("cap/cap_0000000007.bmp"));
 }
 
 TEST_F(ScreenTest, FrameDumpWritesNumberedPicturesAndSkipsFramesItCannotSave) {
