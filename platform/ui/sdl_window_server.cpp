@@ -616,6 +616,7 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
     it->second.state.minimised = false;
     it->second.state.title_utf8 = s.title_utf8;
     it->second.state.popup = s.popup;
+    it->second.state.dialog = s.dialog;
     it->second.state.icon = 0;
   }
   Native& n = it->second;
@@ -671,6 +672,13 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
     SDL_SetWindowPosition(w, at.x, at.y);
   }
   if (s.visible && !n.state.visible) {
+    // A window's first drawing is by far its slowest: it prepares the
+    // dialog font and the drawing device's first use of each of its paths,
+    // seconds on a busy machine. Done after showing, it left the window
+    // black, without its menu bar, all that time; so it is done once before.
+    // The desktop keeps nothing drawn into a hidden window: the picture is
+    // drawn again once the window is shown.
+    Render(hwnd);
     SDL_ShowWindow(w);
     // A desktop gives the window that appears the focus; the dummy driver
     // tells nobody, so a headless run does it here.

@@ -30,8 +30,7 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr char kCursorTitle[] = "cursor test";
-// Starting a sanitizer build of qvr on a loaded machine takes a while.
-constexpr milliseconds kCursorWaitLimit{60000};
+constexpr auto kCursorWaitLimit = qvrtest::kDesktopStartLimit;
 
 // The game's cursor: red, with a blue diagonal, so it cannot be taken for
 // the arrow.

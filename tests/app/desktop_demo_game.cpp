@@ -33,9 +33,7 @@ DemoGameCopy CopyDemoGame(const TempDir& dir, const XmlKeys& player_settings) {
 
 std::string StartDemoOnDesktop(DesktopSession& session, const DemoGameCopy& game, bool windowed,
                                const std::vector<std::pair<std::string, std::string>>& env) {
-  // Starting takes a few seconds; a sanitizer build on a loaded machine may
-  // take many times that.
-  constexpr std::chrono::seconds kStartLimit{120};
+  constexpr auto kStartLimit = kDesktopStartLimit;
   if (!session.StartQvr(QVR_BINARY_PATH, game.game, env)) {
     ADD_FAILURE() << session.last_tool_error();
     return "";

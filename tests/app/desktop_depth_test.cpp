@@ -24,9 +24,8 @@ namespace desktop_depth_test {
 using qvrtest::RgbPicture;
 using std::chrono::milliseconds;
 
-// The title holds still once it has drawn; a sanitizer build on a loaded
-// machine takes long to get there.
-constexpr milliseconds kStillLimit{120000};
+// The title holds still once it has drawn.
+constexpr auto kStillLimit = qvrtest::kDesktopStartLimit;
 // Cells of the comparison, and how far a cell's mean colour at 16 bits may
 // be off the one at 24: 16 bits keep 5 or 6 bits a channel, but a picture
 // shown well keeps each region's colour on average (cutting the low bits

@@ -21,9 +21,7 @@ namespace desktop_dialog_placement_test {
 using std::chrono::milliseconds;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
-// Starting and switching take seconds; a sanitizer build on a loaded
-// machine many times that.
-constexpr milliseconds kShowLimit{60000};
+constexpr auto kShowLimit = qvrtest::kDesktopStepLimit;
 constexpr char kQuitCaption[] = "終了";
 constexpr char kScreenModeCaption[] = "画面モードを選択してください";
 
@@ -123,7 +121,7 @@ TEST(DesktopFirstStartQuestion, ShowsItsQuestionInTheBoxWithoutAWindowManager) {
   ASSERT_TRUE(session.ok()) << session.error();
   const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir);  // no player's settings: a first start
   ASSERT_TRUE(session.StartQvr(QVR_BINARY_PATH, game.game)) << session.last_tool_error();
-  const std::string question = session.WaitForWindow(kScreenModeCaption, kShowLimit);
+  const std::string question = session.WaitForWindow(kScreenModeCaption, qvrtest::kDesktopStartLimit);
   ASSERT_FALSE(question.empty()) << "no screen-mode question\n" << session.QvrLog();
   qvrtest::RgbPicture shown;
   std::vector<std::pair<int, int>> bands;

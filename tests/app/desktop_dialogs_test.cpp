@@ -41,9 +41,8 @@ using qvrtest::RgbPicture;
 using qvrtest::ScreenRect;
 using std::chrono::milliseconds;
 
-// A sanitizer build on a loaded machine takes seconds to start and draw.
-constexpr milliseconds kStartLimit{60000};
-constexpr milliseconds kAnswerLimit{20000};
+constexpr auto kStartLimit = qvrtest::kDesktopStartLimit;
+constexpr auto kAnswerLimit = qvrtest::kDesktopStepLimit;
 constexpr char kGameTitle[] = "dialog test";
 
 constexpr const char* kIdleScript = R"(

@@ -17,9 +17,8 @@ namespace desktop_first_click_test {
 using std::chrono::milliseconds;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
-// The story's first picture replaces the title within a second or two; a
-// sanitizer build on a loaded machine takes longer.
-constexpr milliseconds kStoryLimit{30000};
+// The story's first picture replaces the title within a second or two.
+constexpr auto kStoryLimit = qvrtest::kDesktopStepLimit;
 
 // How many of the picture's pixels differ between two reads of the window.
 size_t ChangedPixels(const qvrtest::RgbPicture& a, const qvrtest::RgbPicture& b) {

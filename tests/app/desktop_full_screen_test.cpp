@@ -25,7 +25,7 @@ constexpr int kWindowWidth = 800, kWindowHeight = 600 + pf::kMenuBarHeight;
 // The view menu is the bar's second; full screen its first command, the
 // window its second.
 constexpr size_t kViewMenu = 1, kViewItems = 4, kFullScreenItem = 0, kWindowItem = 1;
-constexpr milliseconds kSwitchLimit{20000};
+constexpr auto kSwitchLimit = qvrtest::kDesktopStepLimit;
 
 struct FullScreenCase {
   const char* name;
@@ -129,11 +129,11 @@ TEST(DesktopFirstStart, ClosingTheScreenModeQuestionChoosesTheWindow) {
   ASSERT_TRUE(session.ok()) << session.error();
   const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir);  // no player's settings: a first start
   ASSERT_TRUE(session.StartQvr(QVR_BINARY_PATH, game.game)) << session.last_tool_error();
-  const std::string question = session.WaitForWindow("画面モードを選択してください", std::chrono::seconds(120));
+  const std::string question = session.WaitForWindow("画面モードを選択してください", qvrtest::kDesktopStartLimit);
   ASSERT_FALSE(question.empty()) << "no screen-mode question\n" << session.QvrLog();
   ASSERT_TRUE(session.Xdotool({"windowactivate", "--sync", question}));
   ASSERT_TRUE(session.Key("alt+F4"));
-  const std::string window = session.WaitForWindow(qvrtest::kDemoTitle, std::chrono::seconds(120));
+  const std::string window = session.WaitForWindow(qvrtest::kDemoTitle, qvrtest::kDesktopStepLimit);
   ASSERT_FALSE(window.empty()) << session.QvrLog();
   // The window, not full screen.
   qvrtest::ScreenRect at;

@@ -28,8 +28,8 @@ namespace desktop_menu_commands_test {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kEffectLimit{20000};
-constexpr milliseconds kStartLimit{120000};
+constexpr auto kEffectLimit = qvrtest::kDesktopStepLimit;
+constexpr auto kStartLimit = qvrtest::kDesktopStartLimit;
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
 // Where a command's effect shows.

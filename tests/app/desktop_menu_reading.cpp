@@ -9,9 +9,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// A drop-down shows within a few frames of the click; a loaded machine
-// running sanitizer builds may take many times that.
-constexpr milliseconds kDropDownLimit{15000};
+// A drop-down shows within a few frames of the click.
+constexpr auto kDropDownLimit = kDesktopStepLimit;
 
 // A letter's pixel: the menus' letters are black on a light ground.
 bool IsMenuInk(uint32_t rgb) { return Channel(rgb, 0) + Channel(rgb, 1) + Channel(rgb, 2) < 240; }

@@ -20,7 +20,7 @@ namespace desktop_menu_test {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kShowLimit{15000};
+constexpr auto kShowLimit = qvrtest::kDesktopStepLimit;
 
 class DesktopMenus : public testing::TestWithParam<int> {
  protected:

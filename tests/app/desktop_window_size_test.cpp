@@ -20,7 +20,7 @@ using std::chrono::milliseconds;
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 constexpr int kWindowWidth = 800, kWindowHeight = 600 + pf::kMenuBarHeight;
-constexpr milliseconds kSwitchLimit{20000};
+constexpr auto kSwitchLimit = qvrtest::kDesktopStepLimit;
 
 class DesktopWindowSize : public testing::TestWithParam<int> {
  protected:

@@ -7,10 +7,11 @@
 // logical screen (the frame then is the logical screen scaled by the engine).
 //
 // No automatic clicks: the demo stops at its first message and waits, and
-// only a still screen can be compared with a frame dump. The window is read
-// once no new frame has been presented for a while, and the read counts only
-// when still no new frame came while it was taken: the newest dump is then
-// the frame on the screen.
+// the window is compared with the newest frame dump while no newer frame
+// comes. The window server draws a presented frame at its next turn, which
+// a busy machine delays, so a window that does not show the newest frame is
+// read again; it fails once it has shown something else for as long as
+// that frame has been the newest for kShowLimit.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,14 +23,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/window.h"
-#include "tests/support/child_process.h"
+#include "tests/support/desktop_session.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -39,12 +40,13 @@ using std::chrono::milliseconds;
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 // The demo's title, by which the window is found.
 constexpr char kTitle[] = "qvr demo";
-// A frame counts as shown once it has been the newest this long: putting it
-// on the window takes the window server a moment after the dump.
-constexpr milliseconds kStillFor{600};
-// Reaching the first message takes a few seconds; a sanitizer build on a
-// loaded machine may take many times that.
-constexpr std::chrono::seconds kPlayLimit{180};
+// How long the window server may take to show a frame that stays the
+// newest: its next turn.
+constexpr auto kShowLimit = qvrtest::kDesktopStepLimit;
+// Pause between reads of a window that does not show the frame yet.
+constexpr milliseconds kReadAgainAfter{200};
+// Reaching the first message takes a few seconds.
+constexpr auto kPlayLimit = qvrtest::kDesktopStartLimit;
 // Cells of the comparison and how far a cell's mean colour may be off: a
 // frame shown one to one matches exactly; scaled, renderers place their
 // sample points a source pixel either way here and there.
@@ -53,8 +55,6 @@ constexpr int kTolerance = 2, kScaledTolerance = 5;
 // Screen pixels left out at each cell edge: a scaled picture's edges may lie
 // a pixel either way.
 constexpr int kCellMargin = 2;
-// Still reads of a window not yet at its place before the test fails.
-constexpr int kMisplacedReads = 20;
 
 struct DisplayCase {
   const char* name;
@@ -190,11 +190,11 @@ class RealDisplay : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
   const DisplayCase& c = GetParam();
+  const std::string missing = qvrtest::DesktopSession::MissingTools(false);
+  if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
   qvrtest::TempDir dir;
   const std::string game = dir.Join("game"), frames = dir.Join("frames"), save = dir.Join("save");
-  for (const std::string& folder : {frames, save, dir.Join("home"), dir.Join("run")})
-    std::filesystem::create_directories(folder);
-  std::filesystem::permissions(dir.Join("run"), std::filesystem::perms::owner_all);
+  for (const std::string& folder : {frames, save}) std::filesystem::create_directories(folder);
 
   // A copy of the game the build made, under an instance name of its own,
   // with its save folder (and so the player's settings) in here.
@@ -219,86 +219,70 @@ TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
   if (!c.full_screen)
     dir.WriteFile("save/setup.xml", qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}));
 
-  // Declared before the game, so the game ends first.
-  qvrtest::XvfbServer server(kScreenWidth, kScreenHeight, c.depth, dir.Join("xvfb.log"));
-  ASSERT_TRUE(server.ok()) << server.error() << "\n" << qvrtest::TempDir::ReadFile(dir.Join("xvfb.log"));
+  qvrtest::DesktopSession desk(dir.path(), qvrtest::DesktopOptions{kScreenWidth, kScreenHeight, c.depth, false});
+  ASSERT_TRUE(desk.ok()) << desk.error();
+  std::vector<std::pair<std::string, std::string>> env = {{"QVR_FRAME_DIR", frames}};
+  if (c.full_screen) env.push_back({"QVR_DIALOG_ANSWER", "127:1042"});
+  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, game, env)) << desk.last_tool_error();
 
-  qvrtest::ChildOptions options;
-  options.argv = {QVR_BINARY_PATH};
-  options.working_dir = game;
-  options.output_path = dir.Join("qvr.log");
-  // Only what this run sets: not the headless switch the suite runs under.
-  options.unset_prefixes = {"QVR_", "SDL_", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "HOME="};
-  options.set = {{"DISPLAY", server.display()},
-                 {"HOME", dir.Join("home")},
-                 {"XDG_RUNTIME_DIR", dir.Join("run")},
-                 {"SDL_AUDIODRIVER", "dummy"},
-                 {"QVR_FRAME_DIR", frames}};
-  if (c.full_screen) options.set.push_back({"QVR_DIALOG_ANSWER", "127:1042"});
-  qvrtest::ChildProcess qvr;
-  std::string error;
-  ASSERT_TRUE(qvr.Start(options, &error)) << error;
-  const auto log = [&] { return qvrtest::TempDir::ReadFile(dir.Join("qvr.log")); };
-
-  const std::string window_file = dir.Join("window.xwd"), grab_log = dir.Join("xwd.log");
-  const std::string grab = "timeout 30 xwd -silent -name '" + std::string(kTitle) + "' -display '" + server.display() +
-                           "' -out '" + window_file + "' 2>'" + grab_log + "'";
   const auto deadline = Clock::now() + kPlayLimit;
-  std::string newest, grab_error;
+  std::string newest, window_id, last_difference;
   auto newest_since = Clock::now();
-  int mismatches = 0, misplaced = 0;
   while (Clock::now() < deadline) {
     int status = 0;
-    ASSERT_TRUE(qvr.Running(&status)) << "qvr ended (status " << status << ")\n" << log();
+    ASSERT_TRUE(desk.QvrRunning(&status)) << "qvr ended (status " << status << ")\n" << desk.QvrLog();
     const std::string now_newest = NewestFrame(frames);
     if (now_newest != newest) {
       newest = now_newest;
       newest_since = Clock::now();
+      last_difference.clear();
     }
-    if (newest.empty() || Clock::now() - newest_since < kStillFor) {
+    if (newest.empty()) {
       std::this_thread::sleep_for(milliseconds(50));
       continue;
     }
-    if (std::system(grab.c_str()) != 0) {  // no such window yet
-      grab_error = qvrtest::TempDir::ReadFile(grab_log);
-      newest_since = Clock::now();
+    if (window_id.empty()) window_id = desk.WaitForWindow(kTitle, milliseconds(0));
+    qvrtest::RgbPicture frame, window;
+    if (window_id.empty() || !desk.ReadWindow(window_id, window)) {  // no such window yet
+      window_id.clear();
+      std::this_thread::sleep_for(kReadAgainAfter);
       continue;
     }
     if (NewestFrame(frames) != newest) continue;  // a frame came while the window was read
 
-    qvrtest::RgbPicture frame, window;
     ASSERT_TRUE(qvrtest::ReadFrameBmp(qvrtest::TempDir::ReadFile(frames + "/" + newest), frame)) << newest;
-    ASSERT_TRUE(qvrtest::ReadXwd(qvrtest::TempDir::ReadFile(window_file), window, &error)) << error;
     ASSERT_EQ(frame.width, c.width != 0 ? c.width : 800);
     ASSERT_EQ(frame.height, c.height != 0 ? c.height : 600);
     if (!HasPicture(frame)) {  // still before the game drew anything
-      newest_since = Clock::now();
+      std::this_thread::sleep_for(kReadAgainAfter);
       continue;
     }
     ASSERT_EQ(window.channel_bits[1], c.depth == 16 ? 6 : 8) << "the window does not have the screen's depth";
+    // The switch to full screen may come after the first frame with a
+    // picture: a window not yet where it belongs is read again, as is one
+    // that does not show the frame yet.
     const Rect place = ExpectedWindow(c, frame.width, frame.height);
     if (window.left != place.x || window.top != place.y || window.width != place.width ||
         window.height != place.height) {
-      // The switch to full screen may come after the first still frame on a
-      // loaded machine: a window not yet where it belongs is read again, one
-      // that stays there fails.
-      ASSERT_LT(++misplaced, kMisplacedReads)
-          << "the window is at " << window.left << "," << window.top << " " << window.width << "x" << window.height
-          << ", not at " << place.x << "," << place.y << " " << place.width << "x" << place.height;
-      newest_since = Clock::now();
-      continue;
+      std::ostringstream misplaced;
+      misplaced << "the window is at " << window.left << "," << window.top << " " << window.width << "x"
+                << window.height << ", not at " << place.x << "," << place.y << " " << place.width << "x"
+                << place.height << "\n";
+      last_difference = misplaced.str();
+    } else {
+      last_difference =
+          Differences(window, frame, ExpectedPicture(c, frame.width, frame.height),
+                      c.full_screen ? kScaledTolerance : kTolerance, c.full_screen ? 0 : pf::kMenuBarHeight);
+      if (last_difference.empty()) return;
     }
-    const std::string differences =
-        Differences(window, frame, ExpectedPicture(c, frame.width, frame.height),
-                    c.full_screen ? kScaledTolerance : kTolerance, c.full_screen ? 0 : pf::kMenuBarHeight);
-    if (differences.empty()) return;
-    // One more still read before failing: a window server that was slow to
-    // show the frame gets a second chance, a wrong picture does not change.
-    ASSERT_LT(++mismatches, 2) << "the window does not show " << newest << ":\n" << differences;
-    newest_since = Clock::now();
+    ASSERT_LT(Clock::now() - newest_since, kShowLimit)
+        << "the window does not show " << newest << ", the newest frame for " << kShowLimit.count() << " s:\n"
+        << last_difference << desk.QvrLog();
+    std::this_thread::sleep_for(kReadAgainAfter);
   }
-  FAIL() << "the game never held a frame still; newest frame " << (newest.empty() ? "none" : newest) << "\n"
-         << grab_error << log();
+  FAIL() << "the window never showed the newest frame; newest frame " << (newest.empty() ? "none" : newest) << "\n"
+         << last_difference << desk.last_tool_error() << "\n"
+         << desk.QvrLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RealDisplay, testing::ValuesIn(kCases),

@@ -19,12 +19,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// A tool call is a moment's work; a loaded machine running sanitizer
-// builds may still take seconds to give one a turn.
-constexpr milliseconds kToolLimit{20000};
+// A tool call is a moment's work on a quiet machine.
+constexpr auto kToolLimit = kDesktopStepLimit;
 // Openbox reads its configuration and takes the screen in well under a
-// second; the bound is for a machine that is busy with other builds.
-constexpr milliseconds kWindowManagerLimit{30000};
+// second on a quiet machine.
+constexpr auto kWindowManagerLimit = kDesktopStepLimit;
 
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");

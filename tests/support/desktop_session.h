@@ -23,6 +23,16 @@
 
 namespace qvrtest {
 
+// Bounds of a desktop test's waits. A wait ends as soon as what it waits
+// for holds: the bounds only say when to give up, and are sized for the
+// slowest place the suite runs, the sanitizer build on two cores that other
+// builds share. There one step of the game (a window shown or switched, a
+// menu drawn, the game's end with its leak check) takes tens of seconds
+// where a quiet machine takes a fraction of one.
+inline constexpr std::chrono::seconds kDesktopStepLimit{90};
+// From the start of qvr to its first window or picture.
+inline constexpr std::chrono::seconds kDesktopStartLimit{240};
+
 struct DesktopOptions {
   int width = 1280;
   int height = 800;

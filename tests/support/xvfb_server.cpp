@@ -11,9 +11,11 @@ namespace qvrtest {
 
 namespace {
 
-// The server writes its display number once it accepts connections; a
-// loaded machine may take a while to get there.
-constexpr std::chrono::seconds kStartLimit{30};
+// The server writes its display number once it accepts connections. It
+// loads a software GL driver and compiles a keymap first, a few seconds of
+// processor time on two busy cores; under the load of other builds beside
+// the sanitizer build's tests that has taken more than half a minute.
+constexpr std::chrono::seconds kStartLimit{120};
 
 }  // namespace
 
@@ -48,7 +50,7 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::string& log_
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      error_ = "Xvfb gave no display number in time";
+      error_ = "Xvfb gave no display number in " + std::to_string(kStartLimit.count()) + " s";
       break;
     }
     pollfd p{ready[0], POLLIN, 0};
