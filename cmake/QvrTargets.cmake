@@ -71,7 +71,7 @@ endfunction()
 # The compile settings of every test program, and of the precompiled header
 # they share (which only a program compiled alike may use).
 function(qvr_test_compile_settings target)
-  target_link_libraries(${target} PRIVATE ${ARGN} qvr_test_support GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARGN} qvr_test_support qvr_test_main GTest::gmock)
   # Golden files and the source checks are found from the repository root;
   # __FILE__ may be relative to the build folder (compiler caches rewrite it).
   target_compile_definitions(${target} PRIVATE QVR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -85,7 +85,10 @@ endfunction()
 # One GoogleTest executable for a folder of tests, run by CTest in
 # QVR_TEST_SHARDS slices. A process per test case would pay the sanitizers'
 # start-up and leak scan hundreds of times; slices keep that cost small while
-# still spreading a folder's tests over the cores. One case alone:
+# still spreading a folder's tests over the cores. A slice whose only
+# failures were the machine's exits with QVR_ENVIRONMENT_FAILURE_EXIT, which
+# CTest shows as a skip, and knows its own name to say so
+# (tests/support/environment_failure.h). One case alone:
 #   build/<dir>/tests/qvr_<folder>_tests --gtest_filter='Suite.Case'
 function(qvr_add_test_suite name)
   cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
@@ -110,8 +113,8 @@ function(qvr_add_test_suite name)
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     add_test(NAME ${name}.${index} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name}.${index} PROPERTIES TIMEOUT 900
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    set_tests_properties(${name}.${index} PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE ${QVR_ENVIRONMENT_FAILURE_EXIT}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};QVR_TEST_SLICE=${name}.${index}")
   endforeach()
 endfunction()
 

@@ -65,12 +65,10 @@ configure_sanitize() {
 }
 phase sanitize-configure configure_sanitize
 phase sanitize-build cmake --build "$build" -j "$jobs"
-# A slice that fails is run once more: the real-desktop tests wait for a
-# private X server and the real qvr under bounded limits, and a loaded
-# machine can miss one now and then. A fault that fails every time still
-# fails the run, and the first failure's output stays in the log.
-retry=(--repeat until-pass:2)
-phase sanitize-ctest ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 "${retry[@]}"
+# A failed test fails the run; only a slice that failed for the machine
+# alone (no display from the private X server) runs once more, named in the
+# log (scripts/ctest-slices.sh).
+phase sanitize-ctest bash scripts/ctest-slices.sh "$build" --output-on-failure -j "$jobs" --timeout 600
 
 # The optimised build is the players' (g++, Release) with the tests and the
 # benchmarks, in the sanitizer build's batches of 32 sources (a whole library
@@ -88,7 +86,7 @@ phase optimised-build cmake --build "$optimised" -j "$jobs"
 # most of their time waiting for the game's own clock (fades, voices, the
 # demo's story) and leave the cores idle, while the sanitizer build's runs
 # use their cores whole and would miss their waits if crowded.
-phase optimised-ctest ctest --test-dir "$optimised" --output-on-failure -j "$((jobs * 2))" --timeout 600 "${retry[@]}"
+phase optimised-ctest bash scripts/ctest-slices.sh "$optimised" --output-on-failure -j "$((jobs * 2))" --timeout 600
 
 # The fuzz targets share 40 seconds of each core: each runs for its share of
 # that (1 to 10 seconds, and about two more to start, replay its seeds and

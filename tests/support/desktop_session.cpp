@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/environment_failure.h"
 #include "tests/support/temp_dir.h"
 
 namespace qvrtest {
@@ -85,6 +86,7 @@ DesktopSession::DesktopSession(const std::string& work_dir, const DesktopOptions
   wm.set = {{"DISPLAY", display()}, {"HOME", HomeDir()}, {"XDG_RUNTIME_DIR", work_dir_ + "/run"}};
   if (!window_manager_.Start(wm, &error_)) {
     error_ = "openbox did not start: " + error_;
+    NoteEnvironmentFailure(error_);
     return;
   }
   // A window manager that manages the screen publishes its desktops.
@@ -93,7 +95,10 @@ DesktopSession::DesktopSession(const std::string& work_dir, const DesktopOptions
         return window_manager_.Running() && RunTool({"xdotool", "get_num_desktops"}, nullptr);
       },
       kWindowManagerLimit, milliseconds(100));
-  if (!ready) error_ = "openbox never took the screen:\n" + TempDir::ReadFile(work_dir_ + "/openbox.log");
+  if (!ready) {
+    error_ = "openbox never took the screen:\n" + TempDir::ReadFile(work_dir_ + "/openbox.log");
+    NoteEnvironmentFailure("openbox never took the screen");
+  }
 }
 
 DesktopSession::~DesktopSession() {
@@ -268,6 +273,9 @@ bool DesktopSession::RunTool(const std::vector<std::string>& argv, std::string* 
     std::string line;
     for (const std::string& word : argv) line += word + " ";
     tool_error_ = line + "failed: " + said;
+    // The server the session started no longer takes connections: no
+    // later step of the test can tell anything about the game.
+    if (SaysNoDisplay(said)) NoteEnvironmentFailure(argv[0] + " could not reach the X server " + display());
   }
   return succeeded;
 }
