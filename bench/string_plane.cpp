@@ -12,6 +12,8 @@
 #include "graphics/screen.h"
 #include "platform/gfx/direct3d.h"
 #include "platform/os/text_codec.h"
+#include "task/plane_messages.h"
+#include "task/string_plane_messages.h"
 #include "task/string_plane_task.h"
 #include "tests/graphics/software_screen.h"
 
@@ -44,7 +46,7 @@ struct Stage : gfxtest::SoftwareScreen {
     block.char_delay = 1;
     block.markup = 1;
     block.effects_mode = 2;
-    Send(85, 0, TaskParam(&block));
+    Send(kStringPlaneMsgSetup, 0, TaskParam(&block));
     std::string unit;
     pf::Utf8ToSjis("「今日は[良/よ]い天気ですね……」と、彼女は言った。空は青く、風は穏やかだ。", unit);
     while (page.size() < 300) page += unit;
@@ -60,10 +62,10 @@ struct Stage : gfxtest::SoftwareScreen {
   }
   // A fresh page, shown at frame time 0: one character due per frame time.
   void StartPage() {
-    Send(88);
-    Send(87, 0, TaskParam(page.c_str()));
-    Send(97, 0, -1);
-    Send(40, 0, 1);
+    Send(kStringPlaneMsgClear);
+    Send(kStringPlaneMsgAppendText, 0, TaskParam(page.c_str()));
+    Send(kStringPlaneMsgMessageCount, 0, -1);
+    Send(kPlaneMsgVisible, 0, 1);
   }
 };
 

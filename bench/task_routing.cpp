@@ -13,12 +13,16 @@
 
 namespace {
 
+// The message routed: one every task takes and does nothing with, so the
+// route is all there is to it.
+constexpr int32_t kRoutedMessage = kTaskMsgIgnored;
+
 // Counts the messages it handles.
 class Counter : public qnTaskBase {
  public:
   using qnTaskBase::qnTaskBase;
   intptr_t HandleMessage(int32_t, int32_t type, intptr_t, intptr_t, intptr_t, intptr_t* out) override {
-    if (type != 1000) return 1;
+    if (type != kRoutedMessage) return 1;
     *out = ++count;
     return 0;
   }
@@ -73,7 +77,7 @@ void BM_RouteLeafToLeaf(benchmark::State& state) {
     qnTaskBase* from = senders[i % n];
     const int32_t to = tree.leaves[(i * 7 + n / 2) % n];
     intptr_t out = 0;
-    benchmark::DoNotOptimize(from->Send(from->id(), to, 1000, 1, 2, 0, &out));
+    benchmark::DoNotOptimize(from->Send(from->id(), to, kRoutedMessage, 1, 2, 0, &out));
     ++i;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -82,7 +86,7 @@ BENCHMARK(BM_RouteLeafToLeaf);
 
 void BM_BroadcastWholeTree(benchmark::State& state) {
   Tree& tree = SharedTree();
-  for (auto _ : state) benchmark::DoNotOptimize(tree.manager->Broadcast(1000, 0));
+  for (auto _ : state) benchmark::DoNotOptimize(tree.manager->Broadcast(kRoutedMessage, 0));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * tree.count);
 }
 BENCHMARK(BM_BroadcastWholeTree);
@@ -105,7 +109,7 @@ void BM_Reference_DirectHandlerCall(benchmark::State& state) {
   for (auto _ : state) {
     qnTaskBase* to = targets[(i * 7 + n / 2) % n];
     intptr_t out = 0;
-    benchmark::DoNotOptimize(to->HandleMessage(0, 1000, 1, 2, 0, &out));
+    benchmark::DoNotOptimize(to->HandleMessage(0, kRoutedMessage, 1, 2, 0, &out));
     ++i;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));

@@ -123,3 +123,43 @@ endfunction()
 function(qvr_add_platform_library name)
   qvr_add_library(${name} ${ARGN})
 endfunction()
+
+# qvr_write_link_graph(FILE)
+# Writes every target of the build, a line each: its name, its folder
+# (relative to the repository root) and the libraries it links as
+# configured (LINK_LIBRARIES, then INTERFACE_LINK_LIBRARIES), tab-separated.
+# The properties hold every link whichever file added it, with variables
+# expanded and generator expressions as written, so the source check that
+# keeps links down the layers (tests/source/link_layers_test.cpp) reads
+# what the build links, not what one folder's CMakeLists.txt says. Called
+# when the root folder is done (cmake_language(DEFER)); the file is
+# rewritten only when it changes.
+function(qvr_write_link_graph file)
+  set(lines "")
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${folder})
+    foreach(target IN LISTS targets)
+      set(links "")
+      foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(value ${target} ${property})
+        if(value)
+          list(APPEND links ${value})
+        endif()
+      endforeach()
+      string(REPLACE "\n" " " links "${links}")
+      string(APPEND lines "${target}\t${relative}\t${links}\n")
+    endforeach()
+  endwhile()
+  set(old "")
+  if(EXISTS ${file})
+    file(READ ${file} old)
+  endif()
+  if(NOT old STREQUAL lines)
+    file(WRITE ${file} "${lines}")
+  endif()
+endfunction()

@@ -1,7 +1,5 @@
 #include "core/debugger_link.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
 
@@ -95,8 +93,8 @@ void SendToDebugger(qnApplication* app, const qnDebugCommand* record) {
 int OpenDebuggerLink(qnApplication* app, pf::HWND window) {
   if (!app || !LinkOn() || app->debugger_message_id == 0) return 0;
   auto state = std::make_unique<LinkState>();
-  state->channel =
-      pf::DebuggerChannel::Open(window, app->debugger_message_id, static_cast<pid_t>(g_settings->debugger_window));
+  state->channel = pf::DebuggerChannel::Open(window, app->debugger_message_id,
+                                             static_cast<pf::ProcessId>(g_settings->debugger_window));
   if (!state->channel) return 0;
   app->debugger_link = qnOwnedObject(state.release(), [](void* p) { delete static_cast<LinkState*>(p); });
   return 1;
@@ -110,7 +108,7 @@ void DebuggerCommand(qnApplication* app, pf::WPARAM process_id, pf::LPARAM recor
   if (!app || !LinkOn()) return;
   // Only the configured debugger: no one else has the engine read or write
   // a process's memory.
-  const pid_t pid = static_cast<pid_t>(process_id);
+  const pf::ProcessId pid = static_cast<pf::ProcessId>(process_id);
   if (pid <= 0 || static_cast<uintptr_t>(pid) != g_settings->debugger_window) return;
   qnDebugCommand record;
   if (pf::ReadPeerMemory(pid, static_cast<uint64_t>(record_address), sizeof(record), &record) != sizeof(record)) return;

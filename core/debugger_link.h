@@ -11,7 +11,6 @@
 // from that process alone and touch no other process's memory.
 #pragma once
 
-#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,5 @@
 #include "core/main_menu.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 
@@ -19,6 +17,7 @@
 #include "core/util_shell.h"
 #include "core/util_window.h"
 #include "platform/os/desktop_open.h"
+#include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/dialog.h"
@@ -213,8 +212,7 @@ bool CaptureScreenToFile(qnApplication* app) {
   for (int number = 0; number <= 9999; ++number) {
     char name[16];
     std::snprintf(name, sizeof(name), "cap%04d.bmp", number);
-    struct stat st {};
-    if (lstat(name, &st) == 0) continue;
+    if (pf::NameExists(name)) continue;
     return tasks->WriteCaptureBmp(image, name);
   }
   std::fprintf(stderr, "qvr: no capture written: cap0000.bmp to cap9999.bmp all exist\n");

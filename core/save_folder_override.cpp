@@ -1,13 +1,11 @@
 #include "core/save_folder_override.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "core/application.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
+#include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/registry.h"
 #include "platform/os/text_codec.h"
@@ -28,12 +26,6 @@ constexpr int32_t kUnwritableFolderText = 1390;  // string resource
 std::string OverrideKey() {
   const std::string title = g_settings ? std::string(qn::FieldText(g_settings->app_title)) : std::string();
   return "Software\\qvrdebug\\" + title;
-}
-
-bool ModeAllowsWrite(const struct stat& st) {
-  if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) != 0;
-  if (st.st_gid == getegid()) return (st.st_mode & S_IWGRP) != 0;
-  return (st.st_mode & S_IWOTH) != 0;
 }
 
 // The folder's Linux path for an engine path text.
@@ -65,8 +57,9 @@ bool IsWritableFolder(const std::string& path) {
   if (path.empty()) return false;
   std::string probe = path;
   while (!probe.empty()) {
-    struct stat st {};
-    if (stat(probe.c_str(), &st) == 0) return S_ISDIR(st.st_mode) && ModeAllowsWrite(st);
+    // The nearest part of the path that exists decides: a folder made
+    // later is made inside it.
+    if (pf::GetPathKind(probe) != pf::PathKind::kMissing) return pf::FolderModeAllowsWrite(probe);
     const size_t slash = probe.find_last_of('/');
     if (slash == std::string::npos) {
       probe = ".";

@@ -1,18 +1,16 @@
 #include "model3d/collada_reader.h"
 
-#include <strings.h>
 #include <cctype>
 #include <cstdlib>
 
+#include "core/ascii_case.h"
 #include "core/file_manager.h"
 
 using Element = pf::ColladaElement;
 
 namespace collada_text {
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+bool SameNoCase(std::string_view a, std::string_view b) { return qn::EqualIgnoringAsciiCase(a, b); }
 
 std::string LowerAscii(std::string_view text) {
   std::string out(text);

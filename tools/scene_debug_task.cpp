@@ -1,7 +1,6 @@
 #include "tools/scene_debug_task.h"
 
-#include <strings.h>
-
+#include "core/ascii_case.h"
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_renderer.h"
 #include "graphics/screen.h"
@@ -69,7 +68,7 @@ int qnTaskSceneDebug::Update(int32_t frame_time, uint32_t frame_arg) {
     uint32_t parts = 0;
     std::unique_lock<std::mutex> lock(view_lock_);
     if (scene_) {
-      if (strcasecmp(scene_->current_name(), view_.scene_name.c_str()) != 0) {
+      if (!qn::EqualIgnoringAsciiCase(scene_->current_name(), view_.scene_name)) {
         view_.scene_name = scene_->current_name();
         parts |= qn::kSceneDebugPartSceneName;
       }

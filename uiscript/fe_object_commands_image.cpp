@@ -1,12 +1,12 @@
 // Object commands on the picture of image objects: cells, cell tables,
 // files, pictures taken from other objects, animations, plane links, tones
 // and placement modes.
-#include <strings.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "uiscript/fe_chtable2_files.h"
 #include "uiscript/fe_object_command_args.h"
 #include "uiscript/fe_object_command_handlers.h"
@@ -119,7 +119,7 @@ QN_FE_OBJECT_COMMAND(SetAnimationFile) {
 }
 
 QN_FE_OBJECT_COMMAND(Animation) {
-  const bool on = strcasecmp(qnFECommandArgs(context, text).Text(1).c_str(), "STOP") != 0;
+  const bool on = !qn::EqualIgnoringAsciiCase(qnFECommandArgs(context, text).Text(1), "STOP");
   WalkElements(context, name, index, qnFEWalk::kSkip, [&](qnFEScriptObjBase* object) {
     if (object->type() == kFEObjImage || object->type() == kFEObjButton) AsImage(object)->SetAnimation(on ? 1 : 0);
     return true;

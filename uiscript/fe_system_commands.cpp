@@ -4,13 +4,12 @@
 // (fe_system_command_rows.h).
 #include "uiscript/fe_system_commands.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "uiscript/fe_object_reference.h"
 #include "uiscript/fe_script_context.h"
 #include "uiscript/fe_system_command_rows.h"
@@ -115,13 +114,13 @@ int32_t Keyskip(qnFEScriptContext* context, char*, int32_t*, const char* text, i
   while (context->source().NextWordExpanded(text, &at, buffer, sizeof buffer)) {
     const std::string word(buffer);
     if (word.empty()) break;
-    if (strcasecmp(word.c_str(), "on") == 0) {
+    if (qn::EqualIgnoringAsciiCase(word, "on")) {
       run.keyskip_on = true;
-    } else if (strcasecmp(word.c_str(), "off") == 0) {
+    } else if (qn::EqualIgnoringAsciiCase(word, "off")) {
       run.keyskip_on = false;
-    } else if (strcasecmp(word.c_str(), "ctrl") == 0) {
+    } else if (qn::EqualIgnoringAsciiCase(word, "ctrl")) {
       run.keyskip_ctrl = true;
-    } else if (strcasecmp(word.c_str(), "cont") == 0) {
+    } else if (qn::EqualIgnoringAsciiCase(word, "cont")) {
       run.keyskip_cont = true;
     } else {
       run.keyskip_on = context->EvaluateText(word.c_str()) != 0;

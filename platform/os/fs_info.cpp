@@ -101,6 +101,19 @@ uint32_t GetFileAttributesIn(const FolderHandle& folder, const std::string& name
 
 bool IsReadOnlyMode(uint32_t mode) { return (mode & kAnyWriteBit) == 0; }
 
+bool NameExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+bool FolderModeAllowsWrite(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) != 0;
+  if (st.st_gid == getegid()) return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
+}
+
 bool SetFileAttributes(const std::string& path, uint32_t attributes) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return false;

@@ -40,6 +40,17 @@ bool IsReadOnlyMode(uint32_t mode);
 // write bit is set. Other bits are ignored. False when the name is missing.
 bool SetFileAttributes(const std::string& path, uint32_t attributes);
 
+// True when the name stands in its folder as anything at all, a link that
+// leads nowhere included: a writer that must not write through a link
+// skips such a name.
+bool NameExists(const std::string& path);
+
+// True when `path` is a folder (links followed) whose mode bits let this
+// process's user write in it: the owner's bit for the effective user, the
+// group's for the effective group, else the others'. Root is not special:
+// the engine keeps the mode bits' read-only rule as the player set it.
+bool FolderModeAllowsWrite(const std::string& path);
+
 // The last modification time in local time.
 bool GetModificationTime(const std::string& path, LocalTime& out);
 

@@ -8,10 +8,13 @@
 
 namespace pf {
 
+// A process as the kernel numbers it.
+using ProcessId = pid_t;
+
 // Bytes moved: `size` on success, 0 when the process or the range cannot be
 // reached. A range that starts at 0 or wraps the address space is refused
 // before the kernel is asked.
-size_t ReadPeerMemory(pid_t pid, uint64_t address, size_t size, void* buffer);
-size_t WritePeerMemory(pid_t pid, uint64_t address, size_t size, const void* buffer);
+size_t ReadPeerMemory(ProcessId pid, uint64_t address, size_t size, void* buffer);
+size_t WritePeerMemory(ProcessId pid, uint64_t address, size_t size, const void* buffer);
 
 }  // namespace pf

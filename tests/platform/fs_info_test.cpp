@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <ctime>
@@ -60,6 +61,46 @@ TEST(PathKind, FilesFoldersAndSizes) {
   EXPECT_FALSE(pf::GetFileSize(dir.Join("a"), size));
   EXPECT_FALSE(pf::MakeFolder(dir.Join("a")));    // exists
   EXPECT_FALSE(pf::MakeFolder(dir.Join("x/y")));  // no parent
+}
+
+// A name counts as taken by anything that stands under it: a link that
+// leads nowhere too, so a writer that skips taken names never writes
+// through one.
+TEST(PathKind, NameExistsForALinkThatLeadsNowhere) {
+  qvrtest::TempDir dir;
+  const std::string file = dir.WriteFile("f.txt", "abc");
+  const std::string dangling = dir.Join("dangling");
+  ASSERT_EQ(symlink(dir.Join("gone").c_str(), dangling.c_str()), 0);
+  EXPECT_TRUE(pf::NameExists(file));
+  EXPECT_TRUE(pf::NameExists(dangling));
+  EXPECT_EQ(pf::GetPathKind(dangling), pf::PathKind::kMissing);
+  EXPECT_FALSE(pf::NameExists(dir.Join("gone")));
+  EXPECT_FALSE(pf::NameExists(""));
+}
+
+// Whether a folder takes new files is read from its mode bits for this
+// process's user, as for root too.
+TEST(FolderModeAllowsWrite, ReadsTheModeBitsOfTheOwner) {
+  qvrtest::TempDir dir;
+  const std::string folder = dir.Join("sub");
+  const std::string file = dir.WriteFile("f.txt", "abc");
+  ASSERT_TRUE(pf::MakeFolder(folder));
+  struct Case {
+    std::string path;
+    mode_t mode;
+    bool writable;
+  } cases[] = {
+      {folder, 0755, true},
+      {folder, 0555, false},
+      {folder, 0577, false},  // the group's and others' bits are not the owner's
+      {file, 0644, false},    // a file is no folder
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+    EXPECT_EQ(pf::FolderModeAllowsWrite(c.path), c.writable) << c.path << " " << std::oct << c.mode;
+  }
+  EXPECT_FALSE(pf::FolderModeAllowsWrite(dir.Join("missing")));
+  chmod(folder.c_str(), 0755);
 }
 
 TEST(MatchSearchPattern, FollowsSystemRules) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #ifndef QVR_SOURCE_DIR
@@ -34,6 +35,73 @@ std::vector<SourceFile> ReadSourceTree() {
   }
   std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
   return files;
+}
+
+std::string LayerOf(const std::string& path) {
+  const size_t slash = path.find('/');
+  if (slash == std::string::npos) return "";
+  const std::string top = path.substr(0, slash);
+  if (top != "platform") return top;
+  const size_t second = path.find('/', slash + 1);
+  return second == std::string::npos ? top : path.substr(0, second);
+}
+
+std::string NormalisePath(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (parts.empty()) return "";
+      parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+  }
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "" : "/") + part;
+  return out;
+}
+
+std::vector<Include> FindIncludes(const std::vector<SourceFile>& files, const std::set<std::string>& tree_files) {
+  static const std::regex kInclude(R"re(^[ \t]*#[ \t]*include[ \t]*("([^"]+)"|<([^>]+)>))re");
+  std::vector<Include> found;
+  for (const SourceFile& file : files) {
+    const std::string folder = file.path.substr(0, file.path.find_last_of('/') + 1);
+    size_t line_start = 0;
+    for (int line_number = 1; line_start < file.text.size(); ++line_number) {
+      size_t line_end = file.text.find('\n', line_start);
+      if (line_end == std::string::npos) line_end = file.text.size();
+      const std::string line = file.text.substr(line_start, line_end - line_start);
+      line_start = line_end + 1;
+      if (line.find("include") == std::string::npos) continue;
+      std::smatch match;
+      if (!std::regex_search(line, match, kInclude)) continue;
+      Include include;
+      include.from = file.path + ":" + std::to_string(line_number);
+      include.angle = match[3].matched;
+      include.header = include.angle ? match[3] : match[2];
+      include.normalised = NormalisePath(include.header);
+      const std::string beside = NormalisePath(folder + include.header);
+      if (!include.angle && !beside.empty() && tree_files.count(beside)) {
+        include.resolved = beside;
+      } else if (tree_files.count(include.normalised)) {
+        include.resolved = include.normalised;
+      }
+      found.push_back(include);
+    }
+  }
+  return found;
+}
+
+std::vector<Include> FindIncludes(const std::vector<SourceFile>& files) {
+  std::set<std::string> tree_files;
+  for (const SourceFile& file : files) tree_files.insert(file.path);
+  return FindIncludes(files, tree_files);
 }
 
 }  // namespace qvrtest

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,32 @@ const std::vector<std::string>& SourceFolders();
 
 // Every source file below the folders, sorted by path.
 std::vector<SourceFile> ReadSourceTree();
+
+// The folder a path belongs to, as the layers name it: "platform/os" for
+// the platform's parts, else the first folder ("script", "tests", ...).
+std::string LayerOf(const std::string& path);
+
+// A path with its "." and ".." parts folded ("core/../task/a.h" is
+// "task/a.h"); "" when it climbs above the root.
+std::string NormalisePath(const std::string& path);
+
+struct Include {
+  std::string from;    // path:line
+  std::string header;  // as written
+  // The tree's file the compiler takes: a quoted name is looked for beside
+  // the including file first, then from the root, as the include path is
+  // the root; "" when the tree has no such file (a system or library
+  // header, found on the compiler's own paths).
+  std::string resolved;
+  // The name as it reads from the root, folded: where an include that the
+  // tree lacks would point ("" when it climbs above the root).
+  std::string normalised;
+  bool angle = false;  // written <...>
+};
+
+// Every #include of the files; `tree_files` holds the paths of the tree.
+std::vector<Include> FindIncludes(const std::vector<SourceFile>& files, const std::set<std::string>& tree_files);
+// The same where the files are the whole tree.
+std::vector<Include> FindIncludes(const std::vector<SourceFile>& files);
 
 }  // namespace qvrtest

@@ -1,0 +1,16 @@
+// The layers of the tree: what each folder may include and link besides
+// itself. platform's parts, then core, graphics, task and script, then the
+// subsystems beside each other, then the program; tests, benchmarks, fuzz
+// targets and the demo may use all of it. HACKING's "Layers" says why.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace qvrtest {
+
+// Folder (as LayerOf names it) -> the folders it may use.
+const std::map<std::string, std::set<std::string>>& AllowedUses();
+
+}  // namespace qvrtest
