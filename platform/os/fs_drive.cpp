@@ -106,11 +106,12 @@ uint32_t GetLogicalDrives() {
   return set;
 }
 
+bool IsCdFileSystemType(long type) { return type == kIso9660Magic || type == kUdfMagic; }
+
 bool IsRunningFromCd() {
   struct statfs info {};
   if (statfs("/proc/self/exe", &info) != 0) return false;
-  long type = static_cast<long>(info.f_type);
-  return type == kIso9660Magic || type == kUdfMagic;
+  return IsCdFileSystemType(static_cast<long>(info.f_type));
 }
 
 }  // namespace pf

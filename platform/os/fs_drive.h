@@ -39,5 +39,8 @@ uint32_t GetLogicalDrives();
 
 // True when the program file lies on a CD or DVD file system.
 bool IsRunningFromCd();
+// True for the kernel's numbers of the CD and DVD file systems (iso9660,
+// udf) as statfs gives them: what IsRunningFromCd asks of the program's.
+bool IsCdFileSystemType(long type);
 
 }  // namespace pf

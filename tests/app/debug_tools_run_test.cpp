@@ -18,6 +18,7 @@
 
 #include "authoring/archive_writer.h"
 #include "tests/app/headless_game.h"
+#include "tests/support/debug_tool_script_lines.h"
 #include "tests/support/qns_assemble_checked.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -39,34 +40,15 @@ const std::string kDebugToolsStartScript = std::string(R"(
   popto G8
   push 6
   native 209 4
-  push 32
-  push G8
-  push 96
-  native 66 12
-  popto G16
-  push G16
-  native 279 4
-  push G16
-  push 1
-  native 280 8
+)") + qvrtest::kOpenDebugViewLines + R"(
   push G16
   push 600
   native 281 8
   push G16
   push 112
   native 282 8
-  push 33
-  push G8
-  push 32
-  native 66 12
-  popto G4
-  push 44
-  push G8
-  push 80
-  native 66 12
-  popto G12
-  push G12
-  native 570 4
+)" + qvrtest::kMakeSceneListLines + qvrtest::kOpenMessageListLines +
+                                           R"(
   push G12
   push 0
   native 571 8
@@ -105,7 +87,7 @@ check:
   jz @wait
   eq G24 1
   jz @wait
-)") + qvrtest::kQuitWithoutAsking;
+)" + qvrtest::kQuitWithoutAsking;
 
 TEST(DebugToolsRun, AnEditedVariableAndAChosenSceneReachTheScript) {
   qvrtest::TempDir dir;

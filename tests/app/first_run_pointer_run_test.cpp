@@ -13,9 +13,9 @@
 
 #include "authoring/archive_writer.h"
 #include "authoring/fes_writer.h"
-#include "authoring/hg_picture_writer.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui_script_start.h"
 
 namespace {
 
@@ -41,62 +41,6 @@ int64_t FirstRunFramePixel(const std::string& path, uint32_t x, uint32_t y, uint
   const size_t at = offset + stride * (height - 1 - y) + uint64_t(x) * 3;
   return int64_t(uint8_t(b[at + 2])) << 16 | int64_t(uint8_t(b[at + 1])) << 8 | int64_t(uint8_t(b[at]));
 }
-
-// A side x side HG-3 picture of one colour (bytes B, G, R, A of bgra).
-std::string FirstRunButtonPicture(uint32_t side, uint32_t bgra) {
-  std::vector<uint8_t> pixels(uint64_t(side) * side * 4);
-  for (uint64_t i = 0; i < pixels.size(); i += 4)
-    for (int c = 0; c < 4; ++c) pixels[i + c] = uint8_t(bgra >> (8 * c));
-  const qvrauthor::Hg3Frame frame{
-      0, {qvrauthor::Hg3StdInfo(side, side, 32), qvrauthor::Hg3Stripe(0, 0, side, pixels, side, side, 4)}};
-  const std::vector<uint8_t> bytes = qvrauthor::WriteHg3({frame});
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs the UI script "menu" on an image list the size of the screen and
-// quits when it ends with 3.
-constexpr const char* kFirstRunStartScript = R"(
-  .globals 256
-  .string 32 "FE Script"
-  .string 64 "menu"
-  .string 96 "layers"
-  native 68 0     ; this task
-  popto G8
-  push 34         ; a UI-script task
-  push G8
-  push 32
-  native 66 12
-  popto G4
-  push 15         ; an image list for its pictures
-  push G8
-  push 96
-  native 66 12
-  popto G16
-  push G16
-  push 640
-  push 480
-  native 256 12   ; a canvas the size of the screen
-  push G4
-  push 64
-  native 447 8    ; loads "menu"
-  push G4
-  push G16
-  native 449 8    ; the image list
-  push G4
-  native 448 4    ; start
-wait:
-  native 65 0
-  push G4
-  native 452 4    ; its exit code
-  popto G12
-  eq G12 3
-  jz @wait
-  push 0
-  native 9 4      ; quit without asking
-idle:
-  native 65 0
-  jmp @idle
-)";
 
 TEST(FirstRunPointer, AClickWhereTheButtonIsDrawnInTheLargerWindowPressesIt) {
   qvrtest::TempDir dir;
@@ -129,7 +73,7 @@ TEST(FirstRunPointer, AClickWhereTheButtonIsDrawnInTheLargerWindowPressesIt) {
       {"KEYCUSTOMIZE/key00/name", "decide"},
       {"KEYCUSTOMIZE/key00/mouse1", "1"},
   };
-  qvrtest::WriteSmallGame(dir, keys, {{"START.QNS", kFirstRunStartScript}});
+  qvrtest::WriteSmallGame(dir, keys, {{"START.QNS", qvrtest::UiScriptStartScript({"menu", 3, "", 640, 480})}});
   qvrauthor::ArchiveWriter scripts;
   scripts.Add("MENU.FES", qvrauthor::FesText({"#DEFINE", "PLANE view", "BUTTON ok", "#OBJECT SIZE POS PRI DISP",
                                               "view 640,480 0,0 1 1", "#OBJECT FILE POS PRI DISP",
@@ -138,7 +82,7 @@ TEST(FirstRunPointer, AClickWhereTheButtonIsDrawnInTheLargerWindowPressesIt) {
                                               "#START", "wait 1000", "#ok.PUSH_L", "exit 3"}));
   scripts.WriteTo(dir.Join("game/ui.int"));
   qvrauthor::ArchiveWriter images;
-  images.Add("OKBTN.HG3", FirstRunButtonPicture(kFirstRunButtonSide, 0xFF20C040u));
+  images.Add("OKBTN.HG3", qvrtest::SolidHg3Picture(kFirstRunButtonSide, kFirstRunButtonSide, 0xFF20C040u));
   images.WriteTo(dir.Join("game/image.int"));
 
   // The button's middle in window pixels. Read as screen pixels it lies

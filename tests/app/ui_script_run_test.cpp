@@ -13,73 +13,25 @@
 
 #include "authoring/archive_writer.h"
 #include "authoring/fes_writer.h"
-#include "authoring/hg_picture_writer.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui_script_start.h"
 
 namespace {
 
-// A w x h HG-3 picture of one colour (bytes B, G, R, A of bgra).
-std::string SolidUiPicture(uint32_t w, uint32_t h, uint32_t bgra) {
-  std::vector<uint8_t> pixels(uint64_t(w) * h * 4);
-  for (uint64_t i = 0; i < pixels.size(); i += 4)
-    for (int c = 0; c < 4; ++c) pixels[i + c] = uint8_t(bgra >> (8 * c));
-  const qvrauthor::Hg3Frame frame{0, {qvrauthor::Hg3StdInfo(w, h, 32), qvrauthor::Hg3Stripe(0, 0, h, pixels, w, h, 4)}};
-  const std::vector<uint8_t> bytes = qvrauthor::WriteHg3({frame});
-  return std::string(bytes.begin(), bytes.end());
-}
-
-constexpr const char* kUiStartScript = R"(
-  .globals 256
-  .string 32 "FE Script"
-  .string 64 "menu"
-  .string 96 "layers"
+// Sets game variable 5 to 42 for the UI script.
+constexpr const char* kUiGameVariables = R"(
   push 16
   native 209 4    ; the game variables
   push 5
   push 42
   native 211 8    ; variable 5 = 42, for the UI script
-  native 68 0     ; this task
-  popto G8
-  push 34         ; a UI-script task
-  push G8         ; below this one
-  push 32
-  native 66 12
-  popto G4
-  push 15         ; an image list for its pictures
-  push G8
-  push 96
-  native 66 12
-  popto G16
-  push G16
-  push 320
-  push 240
-  native 256 12   ; a canvas the size of the screen
-  push G4
-  push 64
-  native 447 8    ; the variables, then "menu"
-  push G4
-  push G16
-  native 449 8    ; the image list
-  push G4
-  native 448 4    ; start
-wait:
-  native 65 0
-  push G4
-  native 452 4    ; its exit code
-  popto G12
-  eq G12 3
-  jz @wait
-  push 0
-  native 9 4      ; quit without asking
-idle:
-  native 65 0
-  jmp @idle
 )";
 
-// Writes the game: the start script above, the UI script "menu" from the
-// lines, and the 40 x 40 picture "okbtn".
+// Writes the game: a start script that runs the UI script "menu" from the
+// lines on a canvas the size of the screen and quits on its exit code 3,
+// and the 40 x 40 picture "okbtn".
 void WriteUiGame(const qvrtest::TempDir& dir, const std::vector<std::string>& menu) {
   qvrtest::XmlKeys keys = qvrtest::TiledScreenKeys();
   keys.insert(keys.end(), {{"INT/int01/int", "ui.int"},
@@ -90,12 +42,13 @@ void WriteUiGame(const qvrtest::TempDir& dir, const std::vector<std::string>& me
                            {"INT/int02/name", "image"},
                            {"KEYCUSTOMIZE/key00/name", "decide"},
                            {"KEYCUSTOMIZE/key00/mouse1", "1"}});
-  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("ui script run", keys), {{"START.QNS", kUiStartScript}});
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("ui script run", keys),
+                          {{"START.QNS", qvrtest::UiScriptStartScript({"menu", 3, kUiGameVariables, 320, 240})}});
   qvrauthor::ArchiveWriter scripts;
   scripts.Add("MENU.FES", qvrauthor::FesText(menu));
   scripts.WriteTo(dir.Join("game/ui.int"));
   qvrauthor::ArchiveWriter images;
-  images.Add("OKBTN.HG3", SolidUiPicture(40, 40, 0xFF20C040u));
+  images.Add("OKBTN.HG3", qvrtest::SolidHg3Picture(40, 40, 0xFF20C040u));
   images.WriteTo(dir.Join("game/image.int"));
 }
 

@@ -14,13 +14,12 @@
 #include "tests/app/headless_game.h"
 #include "tests/support/seen_table_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui_script_start.h"
 
 namespace {
 
-constexpr const char* kSystemStartScript = R"(
-  .globals 256
-  .string 32 "FE Script"
-  .string 64 "sys"
+// Makes the save container and hands its handle to the UI script.
+constexpr const char* kSystemGameVariables = R"(
   push 16
   native 209 4    ; the game variables
   push 7
@@ -29,30 +28,6 @@ constexpr const char* kSystemStartScript = R"(
   push 5
   push G16
   native 211 8    ; variable 5 = its handle, for the UI script
-  native 68 0     ; this task
-  popto G8
-  push 34         ; a UI-script task
-  push G8         ; below this one
-  push 32
-  native 66 12
-  popto G4
-  push G4
-  push 64
-  native 447 8    ; the variables, then "sys"
-  push G4
-  native 448 4    ; start
-wait:
-  native 65 0
-  push G4
-  native 452 4    ; its exit code
-  popto G12
-  eq G12 153
-  jz @wait
-  push 0
-  native 9 4      ; quit without asking
-idle:
-  native 65 0
-  jmp @idle
 )";
 
 TEST(UiSystemCommandsRun, SavesGalleryAndStringCommandsWorkInsideTheEngine) {
@@ -60,7 +35,8 @@ TEST(UiSystemCommandsRun, SavesGalleryAndStringCommandsWorkInsideTheEngine) {
   const std::string save = dir.Join("save");
   const qvrtest::XmlKeys keys = {
       {"FOLDER/save", save}, {"INT/int01/int", "ui.int"}, {"INT/int01/ext", "fes"}, {"INT/int01/name", "fes"}};
-  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("ui system commands", keys), {{"START.QNS", kSystemStartScript}});
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("ui system commands", keys),
+                          {{"START.QNS", qvrtest::UiScriptStartScript({"sys", 153, kSystemGameVariables})}});
   dir.WriteFile("game/gallery.tbl", qvrtest::SeenBlob({{7, {{"Scene1", {"ev10", "ev11", "ev12"}}}}}));
   // Exit code 100 x (the save exists with user value 7) + 10 x (a draw
   // from 5 to 5) + (the gallery entry's picture count), through "$str2".

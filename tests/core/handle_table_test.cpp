@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "core/handle_table.h"
 
@@ -59,6 +60,22 @@ TEST(HandleTable, ReleasedIdsStayDeadWhenTheirSlotIsReused) {
   EXPECT_EQ(table.Count(), 0u);
 }
 
-TEST(HandleTable, TheSharedTableIsOneObject) { EXPECT_EQ(&HandleTable::Global(), &HandleTable::Global()); }
+// The natives of every thread share one table: a handle one thread makes is
+// found, and released, by another.
+TEST(HandleTable, TheSharedTableIsSharedByEveryThread) {
+  int object = 1;
+  const uint32_t id = HandleTable::Global().Add(HandleType::kImage, &object);
+  ASSERT_NE(id, 0u);
+  void* found = nullptr;
+  void* released = nullptr;
+  std::thread other([&] {
+    found = HandleTable::Global().Find(id, HandleType::kImage);
+    released = HandleTable::Global().Remove(id, HandleType::kImage);
+  });
+  other.join();
+  EXPECT_EQ(found, &object);
+  EXPECT_EQ(released, &object);
+  EXPECT_EQ(HandleTable::Global().Find(id, HandleType::kImage), nullptr);
+}
 
 }  // namespace

@@ -48,11 +48,15 @@ TEST(MahjongComputerClaims, TripletsByCharacterAndClass) {
   // Closed hands far from ready with 60 tiles left: only the class of the
   // triplet decides. Player 1 sits south of the dealer.
   const Row rows[] = {
-      {0, "55z 124m 456p 789s 19p", "5z", "", 0, false},    // a dragon is class 4; mask 0
-      {1, "55z 124m 456p 789s 19p", "5z", "", 0, false},    // mask 3
-      {6, "55z 124m 456p 789s 19p", "5z", "", 0, true},     // mask 7
-      {14, "55z 124m 456p 789s 19p", "5z", "", 0, true},    // mask 39
-      {2, "55z 124m 456p 789s 19p", "5z", "55z", 0, true},  // seen before: class 1, mask 1
+      {0, "55z 124m 456p 789s 19p", "5z", "", 0, false},     // a dragon is class 4; mask 0
+      {1, "55z 124m 456p 789s 19p", "5z", "", 0, false},     // mask 3
+      {6, "55z 124m 456p 789s 19p", "5z", "", 0, true},      // mask 7
+      {14, "55z 124m 456p 789s 19p", "5z", "", 0, true},     // mask 39
+      {14, "55z 124m 456p 789s 19p", "5z", "55z", 0, true},  // class 1
+      {14, "22z 124m 456p 789s 19p", "2z", "", 1, true},     // class 2
+      {14, "33z 124m 456p 789s 19p", "3z", "", 0, false},    // class 0: no character takes it
+      {20, "55z 124m 456p 789s 19p", "5z", "", 0, false},    // outside the table: mask 0
+      {2, "55z 124m 456p 789s 19p", "5z", "55z", 0, true},   // seen before: class 1, mask 1
       {0, "55z 124m 456p 789s 19p", "5z", "55z", 0, false},
       {1, "11z 124m 456p 789s 19p", "1z", "", 0, false},  // the round's wind only: class 4
       {6, "11z 124m 456p 789s 19p", "1z", "", 0, true},
@@ -152,10 +156,19 @@ TEST(MahjongComputerPlayer, UnseenCountsLeaveOutClaimedDiscards) {
   EXPECT_EQ(unseen[2], 4);  // another player's hand is not seen
   EXPECT_EQ(unseen[3], 4);
   EXPECT_EQ(unseen[54], 1);
-  EXPECT_EQ(qn::CharacterType(game, 1), 0);
-  game.live_setup[qn::kSetupCharacterTypes + 1] = 20;
-  EXPECT_EQ(qn::CharacterType(game, 1), 0);
-  EXPECT_EQ(qn::CharacterClaimMask(14), 39u);
+}
+
+// A character number outside the twenty the game knows plays as character
+// 0, the plain player.
+TEST(MahjongComputerPlayer, AnUnknownCharacterPlaysAsThePlainOne) {
+  qnMahjongGame game;
+  MahjongStateBuilder(4).Build(game);
+  for (int character : {-1, 20, 255}) {
+    game.live_setup[qn::kSetupCharacterTypes + 1] = character;
+    EXPECT_EQ(qn::CharacterType(game, 1), 0) << character;
+  }
+  game.live_setup[qn::kSetupCharacterTypes + 1] = 19;
+  EXPECT_EQ(qn::CharacterType(game, 1), 19);
 }
 
 TEST(MahjongComputerPlayer, TheAbilityClaimThatRaisesTheWaitsMost) {

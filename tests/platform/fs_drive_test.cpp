@@ -58,6 +58,24 @@ TEST_F(DriveTable, TranslatesDriveLettersInGamePaths) {
   EXPECT_FALSE(pf::GamePathToLinux("F:\\game", out));
 }
 
+// The file systems a disc carries, by the numbers the kernel gives them,
+// and others beside them that are no disc.
+TEST(IsRunningFromCd, KnowsTheDiscsFileSystems) {
+  struct Case {
+    long type;
+    bool disc;
+  } cases[] = {
+      {0x9660, true},       // iso9660
+      {0x15013346, true},   // udf
+      {0xEF53, false},      // ext2/3/4
+      {0x01021994, false},  // tmpfs
+      {0x9661, false},      // a neighbour of iso9660's number
+      {0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pf::IsCdFileSystemType(c.type), c.disc) << std::hex << c.type;
+}
+
+// The test program is built on a disk, never a disc.
 TEST(IsRunningFromCd, TestProgramIsNotOnADisc) { EXPECT_FALSE(pf::IsRunningFromCd()); }
 
 }  // namespace

@@ -3,52 +3,26 @@
 // folder.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "authoring/scene_file_writer.h"
-#include "core/file_manager.h"
 #include "script/name_list.h"
-#include "tests/script/library_natives_fixture.h"
-#include "tests/support/native_call_lines.h"
-#include "tests/support/table_file_resolver.h"
-#include "tests/support/temp_dir.h"
+#include "tests/script/scene_file_natives_fixture.h"
 
 namespace {
 
 using qvrauthor::Line;
 
-class SceneDataNatives : public qvrtest::LibraryNatives {
+class SceneDataNatives : public qvrtest::SceneFileNatives {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(dir.Join("game/scene"));
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir.Join("game"));
-    qn::SetScriptResourceResolver(qvrtest::ResolveTableFilesForTests);
-    const std::vector<uint8_t> story =
+    SceneFileNatives::SetUp();
+    Write(
+        "game/scene/story.vls",
         qvrauthor::SceneFile({{Line(0xF0, "prologue"), Line(0x21, "Aoi"), Line(0x20, "Good evening."), Line(0xF1, "7")},
-                              {Line(0x20, "Second scene.")}});
-    dir.WriteFile("game/scene/story.vls", std::string(story.begin(), story.end()));
+                              {Line(0x20, "Second scene.")}}));
   }
-  void TearDown() override {
-    qn::SetScriptResourceResolver(nullptr);
-    std::filesystem::current_path(previous_);
-  }
-
-  // A call with the words as the assembler reads them; a pushed result goes to G<store>.
-  static std::string Call(uint32_t native, std::vector<std::string> words, uint32_t store = kUnread) {
-    return qvrtest::NativeCallLines(native, words, store);
-  }
-  // Where the results that no test reads go.
-  static constexpr uint32_t kUnread = 4000;
-  int32_t Int(uint32_t at) const { return static_cast<int32_t>(Word(at)); }
-
-  qvrtest::TempDir dir;
-  qnFileManager manager;
-
- private:
-  std::filesystem::path previous_;
 };
 
 TEST_F(SceneDataNatives, EveryNumberOfTheFamilyIsBuilt) {

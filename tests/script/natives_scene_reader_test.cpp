@@ -2,30 +2,22 @@
 // scripts on real script tasks over scene files in a game folder.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "authoring/scene_file_writer.h"
-#include "core/file_manager.h"
 #include "core/handle_table.h"
 #include "task/task_numbers.h"
-#include "tests/script/library_natives_fixture.h"
-#include "tests/support/native_call_lines.h"
-#include "tests/support/table_file_resolver.h"
-#include "tests/support/temp_dir.h"
+#include "tests/script/scene_file_natives_fixture.h"
 
 namespace {
 
 using qvrauthor::Line;
 
-class SceneReaderNatives : public qvrtest::LibraryNatives {
+class SceneReaderNatives : public qvrtest::SceneFileNatives {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(dir.Join("game/scene"));
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir.Join("game"));
-    qn::SetScriptResourceResolver(qvrtest::ResolveTableFilesForTests);
+    SceneFileNatives::SetUp();
     std::vector<qvrauthor::SceneLines> pages;
     for (int i = 1; i <= 5; ++i)
       pages.push_back({Line(0x21, "Aoi"), Line(0x20, "Page " + std::to_string(i) + "."),
@@ -34,26 +26,6 @@ class SceneReaderNatives : public qvrtest::LibraryNatives {
     pages[0].insert(pages[0].begin(), Line(0xF0, "opening"));
     Write("game/five.vls", qvrauthor::SceneFile(pages));
   }
-  void TearDown() override {
-    qn::SetScriptResourceResolver(nullptr);
-    std::filesystem::current_path(previous_);
-  }
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    dir.WriteFile(name, std::string(bytes.begin(), bytes.end()));
-  }
-
-  static std::string Call(uint32_t native, std::vector<std::string> words, uint32_t store = kUnread) {
-    return qvrtest::NativeCallLines(native, words, store);
-  }
-  // Where the results that no test reads go.
-  static constexpr uint32_t kUnread = 4000;
-  int32_t Int(uint32_t at) const { return static_cast<int32_t>(Word(at)); }
-
-  qvrtest::TempDir dir;
-  qnFileManager manager;
-
- private:
-  std::filesystem::path previous_;
 };
 
 TEST_F(SceneReaderNatives, EveryNumberOfTheFamiliesIsBuilt) {

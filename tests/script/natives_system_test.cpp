@@ -4,6 +4,7 @@
 // text and the root's clock hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -18,7 +19,9 @@
 #include "script/script_native_table.h"
 #include "tests/support/scene_task_fakes.h"
 #include "tests/support/script_task_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/ui_windows.h"
+#include "tests/support/working_folder.h"
 
 namespace {
 
@@ -224,6 +227,33 @@ TEST_F(SystemNatives, PreloadWithPreloadingOff) {
     EXPECT_EQ(r.run_code, qn::kScriptPushContinue);
     EXPECT_EQ(r.result, 1u);
   }
+}
+
+// Nothing is read ahead: a file that the list names and the game opens
+// afterwards is read from the disk as it stands then, not from a copy taken
+// while the list was worked.
+TEST_F(SystemNatives, PreloadingOffReadsNothingAhead) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("pre/bg01.hg", "as listed");
+  qvrtest::WorkingFolder folder;
+  folder.Enter(dir.path());
+  {
+    qnFileManager files;
+    std::strcpy(reinterpret_cast<char*>(tree.Vm(host).data() + 100), "pre/bg01.hg");
+    std::strcpy(reinterpret_cast<char*>(tree.Vm(host).data() + 200), "image");
+    tree.Call(host, 434, {});
+    tree.Call(host, 435, {100, 200, 3});
+    tree.Call(host, 436, {});
+    EXPECT_EQ(tree.Call(host, 437, {3}).result, 1u);
+    dir.WriteFile("pre/bg01.hg", "as it stands now");
+    std::unique_ptr<qnFileBase> file(files.OpenFile(kOpenModeDiskOnly, "pre/bg01.hg"));
+    ASSERT_NE(file, nullptr);
+    std::string read(64, '\0');
+    read.resize(static_cast<size_t>(std::max(file->Read(read.data(), static_cast<uint32_t>(read.size())), 0)));
+    EXPECT_EQ(read, "as it stands now");
+    tree.Call(host, 438, {});
+  }
+  folder.Leave();
 }
 
 // Every system, settings and registry native is built: none is left to its

@@ -9,6 +9,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/window.h"
 #include "task/task_numbers.h"
+#include "tests/support/debug_tool_script_lines.h"
 #include "tests/support/script_task_fixture.h"
 #include "tests/tools/debug_tool_fixture.h"
 #include "tools/debug_tools.h"
@@ -22,7 +23,7 @@ namespace {
 // G4 the scene list, G8 this task, G12 the message list, G16 the debug
 // view, G20 the frames counted, G24 the request event's code, G128 the
 // event record.
-constexpr const char* kToolsScript = R"(
+const std::string kToolsScript = std::string(R"(
 .globals 512
 .string 32 "SCENES"
 .string 80 "MESSAGES"
@@ -31,28 +32,8 @@ constexpr const char* kToolsScript = R"(
   popto G8
   push 4
   native 209 4
-  push 32
-  push G8
-  push 96
-  native 66 12
-  popto G16
-  push G16
-  native 279 4
-  push G16
-  push 1
-  native 280 8
-  push 44
-  push G8
-  push 80
-  native 66 12
-  popto G12
-  push G12
-  native 570 4
-  push 33
-  push G8
-  push 32
-  native 66 12
-  popto G4
+)") + qvrtest::kOpenDebugViewLines +
+                                 qvrtest::kOpenMessageListLines + qvrtest::kMakeSceneListLines + R"(
   push G4
   native 287 4
 count:
