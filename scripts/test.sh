@@ -61,7 +61,7 @@ build=build/sanitize
 # The benchmarks are built with the optimised build below, where they belong.
 configure_sanitize() {
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON \
-    -DQVR_BENCH=OFF -DQVR_UNITY_BATCH_SIZE=32 >/dev/null
+    -DQVR_BENCH=OFF -DQVR_WERROR=ON -DQVR_UNITY_BATCH_SIZE=32 >/dev/null
 }
 phase sanitize-configure configure_sanitize
 phase sanitize-build cmake --build "$build" -j "$jobs"

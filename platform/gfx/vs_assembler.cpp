@@ -156,6 +156,12 @@ class Assembler {
     error_ = "line " + std::to_string(line_) + ": " + what;
     return false;
   }
+  // "'word' what": a word that is not what its place takes.
+  bool FailWord(std::string_view word, std::string_view what) {
+    std::string text = "'";
+    text.append(word).append("' ").append(what);
+    return Fail(text);
+  }
 
   bool Def(const std::vector<std::string_view>& ops, std::vector<DefinedConstant>* defs) {
     if (ops.size() != 5 || ops[0].size() < 2 || ops[0][0] != 'c') return Fail("def takes a constant and four values");
@@ -191,7 +197,7 @@ class Assembler {
         return ConstIndex(s.substr(2, s.size() - 3), token);
       if ((r = numbered("c", Reg::Const, kConstCount)))
         return r > 0 || Fail("constant '" + std::string(s) + "' is outside the constant file");
-      return Fail("'" + std::string(s) + "' is not a source register");
+      return FailWord(s, "is not a source register");
     }
     if (s == "opos")
       *token = ParamToken(Reg::RastOut, RastOut::Position);
@@ -205,7 +211,7 @@ class Assembler {
              (r = numbered("ot", Reg::TexCrdOut, kTexCoordOutCount)))
       return r > 0 || Fail("register '" + std::string(s) + "' is outside the register file");
     else
-      return Fail("'" + std::string(s) + "' is not a destination register");
+      return FailWord(s, "is not a destination register");
     return true;
   }
 
