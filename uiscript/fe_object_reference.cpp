@@ -1,7 +1,7 @@
 #include "uiscript/fe_object_reference.h"
 
 #include "core/util_text.h"
-#include "uiscript/fe_messages.h"
+#include "uiscript/fe_error_texts.h"
 #include "uiscript/fe_script_source.h"
 
 namespace qn::fe {

@@ -4,8 +4,8 @@
 
 #include "core/util_number.h"
 #include "script/natives_resource_path.h"
+#include "uiscript/fe_error_texts.h"
 #include "uiscript/fe_line_words.h"
-#include "uiscript/fe_messages.h"
 #include "uiscript/fe_motion_channels.h"
 #include "uiscript/fe_object_reference.h"
 #include "uiscript/fe_object_types.h"

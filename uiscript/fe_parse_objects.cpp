@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "uiscript/fe_error_texts.h"
 #include "uiscript/fe_line_words.h"
-#include "uiscript/fe_messages.h"
 #include "uiscript/fe_object_params.h"
 #include "uiscript/fe_object_reference.h"
 #include "uiscript/fe_script_context.h"

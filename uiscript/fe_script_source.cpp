@@ -10,9 +10,9 @@
 #include "core/util_path.h"
 #include "core/util_text.h"
 #include "core/zlib_buffer.h"
+#include "uiscript/fe_error_texts.h"
 #include "uiscript/fe_format.h"
 #include "uiscript/fe_include_name.h"
-#include "uiscript/fe_messages.h"
 #include "uiscript/fe_normalise.h"
 #include "uiscript/fe_packed_header.h"
 

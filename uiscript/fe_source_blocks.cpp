@@ -2,8 +2,8 @@
 // through them.
 #include <cstring>
 
+#include "uiscript/fe_error_texts.h"
 #include "uiscript/fe_format.h"
-#include "uiscript/fe_messages.h"
 #include "uiscript/fe_normalise.h"
 #include "uiscript/fe_script_source.h"
 

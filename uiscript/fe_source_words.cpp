@@ -4,8 +4,8 @@
 #include <string>
 
 #include "script/string_variables.h"
+#include "uiscript/fe_error_texts.h"
 #include "uiscript/fe_format.h"
-#include "uiscript/fe_messages.h"
 #include "uiscript/fe_script_source.h"
 
 namespace {

@@ -436,8 +436,9 @@ bool MayWriteLiteralMessages(const std::string& path) { return path.starts_with(
 
 // One line per fault: a number named twice, a task message named outside a
 // message header, a window message named in a source file, a message
-// number sent as a bare literal.
-std::vector<std::string> MessageNumberFaults(const std::vector<MessageDefinition>& definitions,
+// number sent as a bare literal, or a message header that owns no message.
+std::vector<std::string> MessageNumberFaults(const std::vector<SourceFile>& files,
+                                             const std::vector<MessageDefinition>& definitions,
                                              const std::vector<SentMessage>& sent) {
   std::vector<std::string> faults;
   std::map<std::pair<bool, long>, const MessageDefinition*> first;
@@ -459,13 +460,24 @@ std::vector<std::string> MessageNumberFaults(const std::vector<MessageDefinition
       faults.push_back(m.where + " sends message " + m.argument + " as a bare number: take its name from its header");
     }
   }
+  // A header is trusted with message numbers by its name; one that names
+  // no message (nor a class's range) under that name is something else.
+  for (const SourceFile& file : files) {
+    if (!IsMessageHeaderPath(file.path)) continue;
+    const std::vector<NumberedName> numbered = FindNumberedNames(file.text);
+    if (std::none_of(numbered.begin(), numbered.end(), [](const NumberedName& n) {
+          return n.name.find("Msg") != std::string::npos || n.name.starts_with("WM_");
+        })) {
+      faults.push_back(file.path + " is named as a message header but names no message");
+    }
+  }
   return faults;
 }
 
 // The whole check on a set of files.
 std::vector<std::string> CheckMessageNumbers(const std::vector<SourceFile>& files) {
   const std::vector<SentMessage> sent = FindSentMessages(files, FindTemplateSenders(files));
-  return MessageNumberFaults(FindMessageDefinitions(files, sent), sent);
+  return MessageNumberFaults(files, FindMessageDefinitions(files, sent), sent);
 }
 
 TEST(MessageNumbers, TheCheckFindsEachKindOfFault) {
@@ -607,6 +619,9 @@ TEST(MessageNumbers, TheCheckFindsEachKindOfFault) {
       {"a file's own sender that carries no message",
        {{"platform/peer/a.cpp", "bool Send(const void* data, size_t size);\nvoid F() { Send(buffer, 40); }\n"}},
        0},
+      {"a header named for messages that names none",
+       {{"uiscript/fe_messages.h", "inline constexpr const char kReadFailed[] = \"read failed (%s)\";\n"}},
+       1},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckMessageNumbers(c.files).size(), c.faults) << c.what;
 }
@@ -641,7 +656,7 @@ TEST(MessageNumbers, EachNumberIsNamedOnceInItsClassHeader) {
   };
   EXPECT_TRUE(sent_from("uiscript/", "kImageListMsgShow"));
   EXPECT_TRUE(sent_from("script/natives_ui_script.cpp", "kFEScriptMsgImageList"));
-  for (const std::string& fault : MessageNumberFaults(definitions, sent)) ADD_FAILURE() << fault;
+  for (const std::string& fault : MessageNumberFaults(files, definitions, sent)) ADD_FAILURE() << fault;
 }
 
 }  // namespace
