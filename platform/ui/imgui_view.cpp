@@ -18,12 +18,14 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/font/font_faces.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/menu_keys.h"
 #include "platform/ui/resource_store.h"
+#include "platform/ui/sdl_window_depth.h"
 
 namespace pf {
 
@@ -139,6 +141,19 @@ struct ImGuiView::State {
   };
   std::map<uint64_t, PictureTexture> pictures;
   uint64_t frame = 0;
+  // A draw list's vertex colours at their nearest 16-bit steps, for a
+  // window of 16 bits a pixel.
+  std::vector<SDL_Color> low_depth_colours;
+
+  // The renderer's draw colour for a flat fill (a clear): on a 16-bit
+  // window at its nearest steps, as the vertices' colours are.
+  void SetFillColour(uint8_t r, uint8_t g, uint8_t b) {
+    uint8_t rgb[3] = {r, g, b};
+    Packed16Layout layout;
+    uint32_t format = 0;
+    if (LowDepthLayoutOf(window, layout, format)) ToNearestSteps(rgb, layout);
+    SDL_SetRenderDrawColor(renderer, rgb[0], rgb[1], rgb[2], 255);
+  }
 
   SDL_Texture* TextureOf(const OwnerPicture& picture) {
     PictureTexture& entry = pictures[picture.serial];
@@ -208,10 +223,26 @@ struct ImGuiView::State {
     SDL_Rect old_clip;
     const bool had_clip = SDL_RenderIsClipEnabled(renderer);
     SDL_RenderGetClipRect(renderer, &old_clip);
+    // A 16-bit window's renderer keeps each colour's top bits: the dialogs'
+    // light grey would show with a lavender tint. Its colours go in at their
+    // nearest steps instead.
+    Packed16Layout layout;
+    uint32_t format = 0;
+    const bool low_depth = LowDepthLayoutOf(window, layout, format);
     for (int n = 0; n < data->CmdListsCount; ++n) {
       const ImDrawList* list = data->CmdLists[n];
       const ImDrawVert* vertices = list->VtxBuffer.Data;
       const ImDrawIdx* indices = list->IdxBuffer.Data;
+      if (low_depth) {
+        low_depth_colours.resize(static_cast<size_t>(list->VtxBuffer.Size));
+        for (int v = 0; v < list->VtxBuffer.Size; ++v) {
+          SDL_Color& c = low_depth_colours[static_cast<size_t>(v)];
+          std::memcpy(&c, &vertices[v].col, sizeof c);
+          uint8_t rgb[3] = {c.r, c.g, c.b};
+          ToNearestSteps(rgb, layout);
+          c.r = rgb[0], c.g = rgb[1], c.b = rgb[2];
+        }
+      }
       for (const ImDrawCmd& cmd : list->CmdBuffer) {
         if (cmd.UserCallback) continue;
         const ImVec4 c = cmd.ClipRect;
@@ -223,9 +254,12 @@ struct ImGuiView::State {
         // The atlas has no id of its own (every view shares it); pictures
         // carry their texture.
         SDL_Texture* texture = cmd.GetTexID() ? static_cast<SDL_Texture*>(cmd.GetTexID()) : font;
-        SDL_RenderGeometryRaw(renderer, texture, &first->pos.x, sizeof(ImDrawVert),
-                              reinterpret_cast<const SDL_Color*>(&first->col), sizeof(ImDrawVert), &first->uv.x,
-                              sizeof(ImDrawVert), list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset),
+        // ImGui packs a colour as R, G, B, A bytes, as SDL_Color holds them.
+        const SDL_Color* colours =
+            low_depth ? low_depth_colours.data() + cmd.VtxOffset : reinterpret_cast<const SDL_Color*>(&first->col);
+        const int colour_stride = low_depth ? int{sizeof(SDL_Color)} : int{sizeof(ImDrawVert)};
+        SDL_RenderGeometryRaw(renderer, texture, &first->pos.x, sizeof(ImDrawVert), colours, colour_stride,
+                              &first->uv.x, sizeof(ImDrawVert), list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset),
                               indices + cmd.IdxOffset, static_cast<int>(cmd.ElemCount), sizeof(ImDrawIdx));
       }
     }
@@ -837,7 +871,7 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
     inputs.push_back(DialogInput{DialogInput::Kind::kEscape, 0, {}, 0});
   }
   ImGui::End();
-  SDL_SetRenderDrawColor(s.renderer, 240, 240, 240, 255);
+  s.SetFillColour(240, 240, 240);
   SDL_RenderClear(s.renderer);
   s.End();
 }

@@ -42,4 +42,18 @@ void DitherToPacked16(const uint8_t* bgrx, int32_t width, int32_t height, int32_
   }
 }
 
+uint8_t NearestStepLevel(uint8_t value, int bits) {
+  if (bits <= 0 || bits >= 8) return value;
+  const uint32_t top = (1u << bits) - 1;
+  const uint32_t step = (value * top + 127) / 255;
+  // The step's level rounded up: its top bits are the step, and taken back
+  // to the steps' scale it lies on the step or just above it, under half a
+  // step away.
+  return static_cast<uint8_t>((step * 255 + top - 1) / top);
+}
+
+void ToNearestSteps(uint8_t rgb[3], const Packed16Layout& layout) {
+  for (int k = 0; k < 3; ++k) rgb[k] = NearestStepLevel(rgb[k], layout.bits[k]);
+}
+
 }  // namespace pf

@@ -24,4 +24,15 @@ struct Packed16Layout {
 void DitherToPacked16(const uint8_t* bgrx, int32_t width, int32_t height, int32_t pitch, const Packed16Layout& layout,
                       std::vector<uint16_t>& out);
 
+// The 8-bit level to give a renderer for `value` in a channel of `bits`
+// bits (1 to 8): the level the nearest step shows as. A renderer keeps a
+// level's top bits, which drops a light grey's green a step below its red
+// and blue (240, 240, 240 shows lavender); given this level, a renderer
+// that keeps the top bits, rounds or cuts down lands on that nearest step.
+uint8_t NearestStepLevel(uint8_t value, int bits);
+
+// An R, G, B colour for a flat fill or a vertex: each channel at its
+// NearestStepLevel in the layout, so a neutral grey stays neutral.
+void ToNearestSteps(uint8_t rgb[3], const Packed16Layout& layout);
+
 }  // namespace pf

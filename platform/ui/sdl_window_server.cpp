@@ -35,6 +35,7 @@
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/run_window_server.h"
 #include "platform/ui/sdl_cursor_state.h"
+#include "platform/ui/sdl_window_depth.h"
 #include "platform/ui/session_end.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager_state.h"
@@ -56,21 +57,6 @@ constexpr POINT kHeadlessScreen{1920, 1080};
 bool CurrentVideoDriverIs(std::string_view name) {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver && name == driver;
-}
-
-// Where a window of 16 bits a pixel keeps its channels, and its format;
-// false for a deeper window (or one with a colour table), whose renderer
-// takes the game's picture as it is.
-bool LowDepthLayoutOf(SDL_Window* window, Packed16Layout& layout, Uint32& format) {
-  format = window ? SDL_GetWindowPixelFormat(window) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
-  if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(format) != 2 || SDL_ISPIXELFORMAT_INDEXED(format))
-    return false;
-  SDL_PixelFormat* f = SDL_AllocFormat(format);
-  if (!f) return false;
-  layout.shift[0] = f->Rshift, layout.shift[1] = f->Gshift, layout.shift[2] = f->Bshift;
-  layout.bits[0] = 8 - f->Rloss, layout.bits[1] = 8 - f->Gloss, layout.bits[2] = 8 - f->Bloss;
-  SDL_FreeFormat(f);
-  return true;
 }
 
 class SdlWindowServer : public WindowServer {
@@ -828,7 +814,9 @@ void SdlWindowServer::Render(HWND hwnd) {
   SDL_RenderClear(n.renderer);
   if (top > 0) {
     // The menu strip; its items are drawn by the menu layer when it is there.
-    SDL_SetRenderDrawColor(n.renderer, 236, 236, 236, 255);
+    uint8_t strip_colour[3] = {236, 236, 236};
+    if (low_depth) ToNearestSteps(strip_colour, low_layout);
+    SDL_SetRenderDrawColor(n.renderer, strip_colour[0], strip_colour[1], strip_colour[2], 255);
     SDL_Rect strip{0, 0, n.state.client_width, top};
     SDL_RenderFillRect(n.renderer, &strip);
   }

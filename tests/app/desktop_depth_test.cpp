@@ -1,13 +1,15 @@
 // The demo's title on a 16-bit desktop looks as it does on a 24-bit one,
 // but for the colour steps 16 bits keep: the real qvr on two private X
 // servers, one of each depth, each window read once it holds still, and the
-// pictures compared region by region.
+// pictures compared region by region. A question box's grey face stays a
+// neutral grey at 16 bits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -124,6 +126,66 @@ TEST(DesktopDepths, TheTitleAt16BitsIsTheTitleAt24BitsInFewerColours) {
   ASSERT_EQ(deep_title.width, shallow_title.width);
   ASSERT_EQ(deep_title.height, shallow_title.height);
   EXPECT_EQ(DifferingCells(deep_title, shallow_title), "");
+}
+
+// The colour most of a picture's pixels have, and how many of them do: a
+// box's face.
+uint32_t CommonestColour(const RgbPicture& picture, size_t* count) {
+  std::map<uint32_t, size_t> counts;
+  for (uint32_t p : picture.pixels) ++counts[p];
+  uint32_t commonest = 0;
+  *count = 0;
+  for (const auto& [colour, n] : counts) {
+    if (n > *count) commonest = colour, *count = n;
+  }
+  return commonest;
+}
+
+// The face of the screen-mode question a first start asks, on a desktop of
+// the depth: the colour that fills most of the box once it has drawn.
+bool QuestionFaceAt(int depth, uint32_t& face) {
+  qvrtest::TempDir dir;
+  qvrtest::DesktopOptions options;
+  options.depth = depth;
+  qvrtest::DesktopSession session(dir.Join("desk"), options);
+  EXPECT_TRUE(session.ok()) << session.error();
+  if (!session.ok()) return false;
+  const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir);  // no player's settings: a first start
+  EXPECT_TRUE(session.StartQvr(QVR_BINARY_PATH, game.game)) << session.last_tool_error();
+  const std::string box = session.WaitForWindow("画面モードを選択してください", qvrtest::kDesktopStartLimit);
+  EXPECT_FALSE(box.empty()) << "no screen-mode question at depth " << depth << "\n" << session.QvrLog();
+  if (box.empty()) return false;
+  RgbPicture shown;
+  const bool drawn = session.WaitFor(
+      [&] {
+        size_t count = 0;
+        if (!session.ReadWindow(box, shown)) return false;
+        face = CommonestColour(shown, &count);
+        // Before its first frame the box is black; drawn, its face is most
+        // of it (the rest is a line of text and two buttons).
+        return face != 0 && count * 2 > shown.pixels.size();
+      },
+      qvrtest::kDesktopStepLimit, milliseconds(200));
+  EXPECT_TRUE(drawn) << "the box at depth " << depth << " never showed its face\n" << session.QvrLog();
+  return drawn;
+}
+
+TEST(DesktopDepths, AQuestionsGreyFaceStaysNeutralAt16Bits) {
+  const std::string missing = qvrtest::DesktopSession::MissingTools(false);
+  if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
+  uint32_t deep = 0, shallow = 0;
+  ASSERT_TRUE(QuestionFaceAt(24, deep));
+  ASSERT_TRUE(QuestionFaceAt(16, shallow));
+  const int r = qvrtest::Channel(shallow, 2), g = qvrtest::Channel(shallow, 1), b = qvrtest::Channel(shallow, 0);
+  SCOPED_TRACE(testing::Message() << std::hex << "24-bit face " << deep << ", 16-bit face " << shallow);
+  EXPECT_EQ(qvrtest::Channel(deep, 2), qvrtest::Channel(deep, 1));
+  EXPECT_EQ(qvrtest::Channel(deep, 1), qvrtest::Channel(deep, 0));
+  // The tint was green a 6-bit step (4 levels) below red and blue; the
+  // face's grey has nearest 5- and 6-bit steps within 2 levels of each other.
+  EXPECT_LE(std::abs(r - g), 2);
+  EXPECT_LE(std::abs(g - b), 2);
+  // Within half a 5-bit step of the grey a 24-bit desktop shows.
+  EXPECT_TRUE(qvrtest::ChannelsWithin(shallow, deep, 4));
 }
 
 }  // namespace desktop_depth_test

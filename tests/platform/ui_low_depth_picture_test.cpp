@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/ui/low_depth_picture.h"
@@ -92,6 +93,45 @@ TEST(LowDepthPicture, RowsAreReadAtTheirPitchAndEmptyPicturesGiveNothing) {
   EXPECT_TRUE(out.empty());
   pf::DitherToPacked16(nullptr, 2, 2, 12, rgb565, out);
   EXPECT_TRUE(out.empty());
+}
+
+// Flat colours (a dialog's face, its frames and text) go to the renderer,
+// which converts them itself: however it takes a level to a step, by its
+// top bits, rounding or cutting down, the level given lands on the step
+// nearest the colour.
+TEST(LowDepthColours, EveryLevelLandsOnItsNearestStepHoweverTheRendererConverts) {
+  for (int bits : {4, 5, 6}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits");
+    const int top = (1 << bits) - 1;
+    for (int value = 0; value <= 255; ++value) {
+      const int nearest = (value * top * 2 + 255) / (255 * 2);
+      const int level = pf::NearestStepLevel(static_cast<uint8_t>(value), bits);
+      ASSERT_EQ(level >> (8 - bits), nearest) << value;
+      ASSERT_EQ((level * top * 2 + 255) / (255 * 2), nearest) << value;
+      ASSERT_EQ(level * top / 255, nearest) << value;
+    }
+  }
+  for (int value = 0; value <= 255; ++value) EXPECT_EQ(pf::NearestStepLevel(static_cast<uint8_t>(value), 8), value);
+}
+
+TEST(LowDepthColours, TheDialogsGreyStaysNeutralAndNearItsColour) {
+  // The dialogs' face and the menu strip; cutting the low bits off showed
+  // the face as 247, 243, 247.
+  for (uint8_t grey : {240, 236, 200, 128}) {
+    SCOPED_TRACE(int(grey));
+    uint8_t rgb[3] = {grey, grey, grey};
+    pf::ToNearestSteps(rgb, Packed16Layout{});
+    const int red = rgb[0], green = rgb[1], blue = rgb[2];
+    EXPECT_EQ(red, blue);
+    // Five bits keep a step of 8 levels, six a step of 4: the nearest
+    // steps lie within half of each of the colour.
+    EXPECT_LE(std::abs(red - grey), 5);
+    EXPECT_LE(std::abs(green - grey), 3);
+    EXPECT_LE(std::abs(red - green), 6);
+  }
+  uint8_t face[3] = {240, 240, 240};
+  pf::ToNearestSteps(face, Packed16Layout{});
+  EXPECT_EQ(face[0], face[1]);
 }
 
 }  // namespace
