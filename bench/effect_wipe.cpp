@@ -110,7 +110,7 @@ struct GridStage {
     window = std::make_unique<pf::MemoryWindow>(kW, kH);
     device = std::make_unique<qnD3DDevice>();
     device->Create(window.get(), 0);
-    gfxtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
+    qvrtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
     manager = std::make_unique<qnPlaneManager>(device.get(), &settings);
     std::vector<qnTexturedPiece> pieces;
     const float cw = float(kW) / kCellsAcross, ch = float(kH) / kCellsDown;

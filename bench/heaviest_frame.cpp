@@ -111,7 +111,7 @@ struct HeaviestFrameStage {
   std::filesystem::path previous, scratch;
   FrameBenchCategories categories;
   std::unique_ptr<qnFileManager> files;
-  std::unique_ptr<gfxtest::SoftwareScreen> stage;
+  std::unique_ptr<qvrtest::SoftwareScreen> stage;
   qvrbench::BenchSettings settings;
   std::unique_ptr<Task_Eff2D_Wipe> wipe;
   std::unique_ptr<qnTaskStringPlane2> window;
@@ -137,7 +137,7 @@ struct HeaviestFrameStage {
     std::filesystem::current_path(scratch);
     files = std::make_unique<qnFileManager>();
     files->SetConfig(&categories);
-    stage = std::make_unique<gfxtest::SoftwareScreen>(kW, kH);
+    stage = std::make_unique<qvrtest::SoftwareScreen>(kW, kH);
     qnScreen* screen = stage->screen.get();
     // One core: the device draws on the calling thread alone.
     qnD3DRenderer* renderer = nullptr;

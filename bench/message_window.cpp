@@ -35,7 +35,7 @@ qnTextPlaneSetup WindowSetup() {
 }
 
 void BM_MessageWindowRevealFrame(benchmark::State& state) {
-  gfxtest::SoftwareScreen stage(kW, kH);
+  qvrtest::SoftwareScreen stage(kW, kH);
   qnTaskStringPlane2 window(60, 7, "message window", stage.screen.get(), nullptr);
   qnTextPlaneSetup block = WindowSetup();
   const std::string text = qvrbench::RevealPageText();
@@ -64,7 +64,7 @@ BENCHMARK(BM_MessageWindowRevealFrame)->Unit(benchmark::kMicrosecond);
 // The same frames through the text plane alone, with or without a copy of
 // the whole page into the tiles.
 void RevealByHand(benchmark::State& state, bool copy_whole_page) {
-  gfxtest::SoftwareScreen stage(kW, kH);
+  qvrtest::SoftwareScreen stage(kW, kH);
   qnTextPlane plane;
   const qnTextPlaneSetup block = WindowSetup();
   plane.ApplyStyle(block.style);

@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint32_t kOwner = 1;
 
-struct Stage : gfxtest::SoftwareScreen {
+struct Stage : qvrtest::SoftwareScreen {
   qnPlaneManager* planes = nullptr;
   qnPlaneGeometry geometry{0, 0, 0, 32, 32, 0, 0, 0xFFFFFFFFu};
 

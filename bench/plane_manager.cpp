@@ -37,7 +37,7 @@ struct Stage {
     window = std::make_unique<pf::MemoryWindow>(kW, kH);
     device = std::make_unique<qnD3DDevice>();
     device->Create(window.get(), 0);
-    gfxtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
+    qvrtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
     manager = std::make_unique<qnPlaneManager>(device.get(), &settings);
   }
   ~Stage() {

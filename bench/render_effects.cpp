@@ -45,7 +45,7 @@ struct Stage {
   Stage() {
     pf::SetAdapterConfig(pf::SoftwareAdapter());
     window = std::make_unique<pf::MemoryWindow>(kW, kH);
-    gfxtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
+    qvrtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
     screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, window.get());
     qnImageHandle* picture = CreateBlankImageHandle(uint32_t(kW), uint32_t(kH));
     uint32_t s = 1;

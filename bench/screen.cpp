@@ -41,7 +41,7 @@ struct Stage {
   Stage() {
     pf::SetAdapterConfig(pf::SoftwareAdapter());
     window = std::make_unique<pf::MemoryWindow>(kW, kH);
-    gfxtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
+    qvrtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
     screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, window.get());
     screen->GetPlaneManager(&planes);
     // Varied opaque texels over the whole tile grid.

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kW = 800, kH = 600;
 
-struct Stage : gfxtest::SoftwareScreen {
+struct Stage : qvrtest::SoftwareScreen {
   qvrbench::BenchSettings task_settings;
   std::unique_ptr<qnTaskStringPlane> plane;
   std::string page;

@@ -96,7 +96,7 @@ struct View3DStage {
 
     pf::SetAdapterConfig(pf::SoftwareAdapter());
     window = std::make_unique<pf::MemoryWindow>(kW, kH);
-    gfxtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
+    qvrtest::ApplyTileGridSettings(settings, kW, kH, kW, kH);
     screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, window.get());
   }
   ~View3DStage() {

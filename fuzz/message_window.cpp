@@ -46,7 +46,7 @@ class Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static auto* stage = new gfxtest::SoftwareScreen(kScreenW, kScreenH);
+  static auto* stage = new qvrtest::SoftwareScreen(kScreenW, kScreenH);
   if (size < sizeof(qnTextPlaneSetup)) return 0;
   qnTextPlaneSetup block;
   std::memcpy(&block, data, sizeof block);

@@ -23,7 +23,7 @@ constexpr uint32_t kOwner = 3;
 // Each cell is a plane of its own; beyond this many an input only costs time.
 constexpr int64_t kMostCellsTried = 64;
 
-struct Stage : gfxtest::SoftwareScreen {
+struct Stage : qvrtest::SoftwareScreen {
   qnPlaneManager* planes = nullptr;
 
   Stage() : SoftwareScreen(64, 48) {

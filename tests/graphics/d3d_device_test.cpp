@@ -8,7 +8,7 @@
 
 namespace {
 
-using gfxtest::WrapperTest;
+using qvrtest::WrapperTest;
 constexpr uint32_t kHw = 0x44, kSw = 0x24;
 
 TEST_F(WrapperTest, CreationFallsBackThroughBackBufferFormats) {
@@ -45,12 +45,12 @@ TEST_F(WrapperTest, CreationFallsBackThroughBackBufferFormats) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "display " << c.display);
-    state = std::make_shared<gfxtest::FakeAdapterState>();
+    state = std::make_shared<qvrtest::FakeAdapterState>();
     state->creatable = c.creatable;
     InstallAdapter(c.display);
     EXPECT_EQ(Open(), c.result);
     std::vector<std::pair<uint32_t, uint32_t>> got;
-    for (const gfxtest::Attempt& a : state->attempts) got.emplace_back(a.behavior, a.format);
+    for (const qvrtest::Attempt& a : state->attempts) got.emplace_back(a.behavior, a.format);
     EXPECT_EQ(got, c.attempts);
     EXPECT_EQ(qnD3DDevice::Instance() != nullptr && device->GetDevice() != nullptr, c.result == 1);
     device.reset();
@@ -81,7 +81,7 @@ TEST_F(WrapperTest, ShaderVersionAboveTheAdaptersForcesSoftwareVertexProcessing)
   };
   const Case cases[] = {{0, 0, 1, true}, {1, 1, 1, true}, {2, 0, 1, false}, {1, 2, 1, false}, {0, 0, 0, false}};
   for (const Case& c : cases) {
-    state = std::make_shared<gfxtest::FakeAdapterState>();
+    state = std::make_shared<qvrtest::FakeAdapterState>();
     InstallAdapter(pf::Fmt::X8R8G8B8);  // vertex shaders 1.1
     qnD3DDeviceSettings s;
     s.vertex_shader_major = c.major;

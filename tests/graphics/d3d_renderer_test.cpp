@@ -17,7 +17,7 @@
 
 namespace {
 
-using gfxtest::WrapperTest;
+using qvrtest::WrapperTest;
 
 struct PassCall {
   int pass;
@@ -48,7 +48,7 @@ class RendererTest : public WrapperTest {
   void Build(int w = 800, int h = 600) {
     InstallAdapter(pf::Fmt::X8R8G8B8);
     window = std::make_unique<pf::MemoryWindow>(w, h);
-    gfxtest::ApplyTileGridSettings(settings, w, h, w, h);
+    qvrtest::ApplyTileGridSettings(settings, w, h, w, h);
     renderer = std::make_unique<qnD3DRenderer>(window.get(), &settings);
     ASSERT_NE(renderer->PlaneManager(), nullptr);
     Settle();

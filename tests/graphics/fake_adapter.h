@@ -14,7 +14,7 @@
 #include "platform/gfx/effect.h"
 #include "platform/gfx/memory_window.h"
 
-namespace gfxtest {
+namespace qvrtest {
 
 struct Attempt {
   uint32_t behavior;
@@ -98,4 +98,4 @@ class WrapperTest : public ::testing::Test {
   std::unique_ptr<qnD3DDevice> device;
 };
 
-}  // namespace gfxtest
+}  // namespace qvrtest

@@ -6,7 +6,7 @@
 
 #include "tests/graphics/plane_manager_test_util.h"
 
-namespace gfxtest {
+namespace qvrtest {
 namespace {
 
 TEST_F(PlaneManagerTest, MovedPlaneDirtiesItsOldAndNewArea) {
@@ -99,4 +99,4 @@ TEST_F(PlaneManagerTest, RectanglesFromOtherThreadsAreClippedToTheBackBuffer) {
 }
 
 }  // namespace
-}  // namespace gfxtest
+}  // namespace qvrtest

@@ -16,7 +16,7 @@ using qvrtest::Kx2Triangle;
 const Kx2Triangle kUpperRight = {{{0, 0, 0, 0xFFFFFFFFu}, {64, 0, 0, 0xFF00FF00u}, {64, 32, 0, 0xFF0000FFu}}};
 const Kx2Triangle kLowerLeft = {{{0, 0, 0, 0xFFFFFFFFu}, {0, 32, 5, 0x80FF0000u}, {64, 32, 0, 0xFF0000FFu}}};
 
-class Kx2Planes : public gfxtest::PlaneManagerTest {
+class Kx2Planes : public qvrtest::PlaneManagerTest {
  protected:
   void SetUp() override {
     PlaneManagerTest::SetUp();

@@ -9,7 +9,7 @@
 #include "graphics/image.h"
 #include "tests/graphics/plane_manager_test_util.h"
 
-namespace gfxtest {
+namespace qvrtest {
 namespace {
 
 std::vector<uintptr_t>* g_drawn = nullptr;
@@ -319,9 +319,9 @@ TEST_F(PlaneManagerTest, PiecesWithoutATileBindNothing) {
 }
 
 }  // namespace
-}  // namespace gfxtest
+}  // namespace qvrtest
 
-namespace gfxtest {
+namespace qvrtest {
 namespace {
 
 uint32_t Marker(int x, int y) { return 0xFF000000u | uint32_t(y + 1) << 12 | uint32_t(x + 1); }
@@ -368,9 +368,9 @@ TEST_F(PlaneManagerTest, PlanesShowTheTileGridUnderThemPixelForPixel) {
 }
 
 }  // namespace
-}  // namespace gfxtest
+}  // namespace qvrtest
 
-namespace gfxtest {
+namespace qvrtest {
 namespace {
 
 TEST_F(PlaneManagerTest, LogicalScreenIsScaledToTheBackBuffer) {
@@ -405,4 +405,4 @@ TEST_F(PlaneManagerTest, DrawPrimitivesWithPresetDrawsWhatItIsGiven) {
 }
 
 }  // namespace
-}  // namespace gfxtest
+}  // namespace qvrtest

@@ -14,7 +14,7 @@
 #include "tests/graphics/fake_adapter.h"
 #include "tests/graphics/tile_grid_settings.h"
 
-namespace gfxtest {
+namespace qvrtest {
 
 class PlaneManagerTest : public WrapperTest {
  protected:
@@ -52,7 +52,7 @@ inline bool SameRect(const pf::RECT& a, const pf::RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-}  // namespace gfxtest
+}  // namespace qvrtest
 
 namespace pf {
 // Rectangles in failure messages (found by argument lookup).

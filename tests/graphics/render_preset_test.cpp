@@ -4,7 +4,7 @@
 
 namespace {
 
-using gfxtest::WrapperTest;
+using qvrtest::WrapperTest;
 
 class PresetTest : public WrapperTest {
  protected:

@@ -6,7 +6,7 @@
 
 namespace {
 
-using gfxtest::WrapperTest;
+using qvrtest::WrapperTest;
 
 class TargetTest : public WrapperTest {
  protected:

@@ -23,7 +23,7 @@
 
 namespace {
 
-class ScreenTest : public gfxtest::WrapperTest {
+class ScreenTest : public qvrtest::WrapperTest {
  protected:
   void SetUp() override {
     WrapperTest::SetUp();
@@ -39,7 +39,7 @@ class ScreenTest : public gfxtest::WrapperTest {
   void Build(int lw, int lh, int ww, int wh, int imgcache_mb = 16) {
     InstallAdapter(pf::Fmt::X8R8G8B8);
     window = std::make_unique<pf::MemoryWindow>(ww, wh);
-    gfxtest::ApplyTileGridSettings(settings, lw, lh, ww, wh);
+    qvrtest::ApplyTileGridSettings(settings, lw, lh, ww, wh);
     settings.app_imgcache = imgcache_mb;
     screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, window.get());
     ASSERT_EQ(screen->GetPlaneManager(nullptr), 1);

@@ -12,7 +12,7 @@
 #include "platform/gfx/memory_window.h"
 #include "tests/graphics/tile_grid_settings.h"
 
-namespace gfxtest {
+namespace qvrtest {
 
 struct SoftwareScreen {
   std::unique_ptr<pf::MemoryWindow> window;
@@ -28,4 +28,4 @@ struct SoftwareScreen {
   }
 };
 
-}  // namespace gfxtest
+}  // namespace qvrtest

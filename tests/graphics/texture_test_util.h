@@ -15,7 +15,7 @@
 
 namespace texturetest {
 
-class TextureDeviceTest : public gfxtest::WrapperTest {
+class TextureDeviceTest : public qvrtest::WrapperTest {
  protected:
   // check_format: which texture formats the adapter accepts (null: all colour formats).
   void OpenDevice(std::function<bool(uint32_t usage, uint32_t type, uint32_t format)> check_format = nullptr) {

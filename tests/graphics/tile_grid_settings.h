@@ -6,7 +6,7 @@
 
 #include "core/settings.h"
 
-namespace gfxtest {
+namespace qvrtest {
 
 inline void ApplyTileGridSettings(qnSettings& s, int logical_w, int logical_h, int w, int h) {
   qn::ApplyDefaultSettings(s);
@@ -21,4 +21,4 @@ inline void ApplyTileGridSettings(qnSettings& s, int logical_w, int logical_h, i
   s.texture_bpp16y = 1000;
 }
 
-}  // namespace gfxtest
+}  // namespace qvrtest

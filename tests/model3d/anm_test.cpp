@@ -158,7 +158,7 @@ TEST(AnimationPlayer, RotationGivesLookAtAndUp) {
 
 }  // namespace
 
-namespace modeltest {
+namespace qvrtest {
 namespace {
 
 namespace cw = qvrtest::collada;
@@ -204,4 +204,4 @@ TEST_F(ModelFolderTest, AnimationsBindToTheirNodesAndPlayThroughTheScene) {
 }
 
 }  // namespace
-}  // namespace modeltest
+}  // namespace qvrtest

@@ -9,7 +9,7 @@
 #include "model3d/direct3d_light.h"
 #include "tests/model3d/model_test_fixture.h"
 
-namespace modeltest {
+namespace qvrtest {
 namespace {
 
 namespace cw = qvrtest::collada;
@@ -451,4 +451,4 @@ TEST_F(ModelFolderTest, UpAxisIsRecorded) {
 }
 
 }  // namespace
-}  // namespace modeltest
+}  // namespace qvrtest

@@ -8,7 +8,7 @@
 #include "platform/collada/collada_document.h"
 #include "tests/model3d/model_test_fixture.h"
 
-namespace modeltest {
+namespace qvrtest {
 namespace {
 
 // COLLADA, library_visual_scenes and visual_scene, then `nodes` nodes each
@@ -84,4 +84,4 @@ TEST_F(ModelFolderTest, ATooDeeplyNestedModelIsNotLoaded) {
 }
 
 }  // namespace
-}  // namespace modeltest
+}  // namespace qvrtest

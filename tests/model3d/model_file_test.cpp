@@ -5,7 +5,7 @@
 #include "model3d/model_file.h"
 #include "tests/model3d/model_test_fixture.h"
 
-namespace modeltest {
+namespace qvrtest {
 namespace {
 
 namespace cw = qvrtest::collada;
@@ -209,4 +209,4 @@ TEST_F(ModelFolderTest, SceneKeepsTheShaderFolderAndExtension) {
 }
 
 }  // namespace
-}  // namespace modeltest
+}  // namespace qvrtest

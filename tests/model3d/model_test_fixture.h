@@ -21,7 +21,7 @@
 #include "tests/support/collada_writer.h"
 #include "tests/support/temp_dir.h"
 
-namespace modeltest {
+namespace qvrtest {
 
 class CategoryTable : public qnFileManagerConfig {
  public:
@@ -151,4 +151,4 @@ inline const qn3D_PrimitiveGroup* GroupOf(const qn3D_Scene& scene, const char* m
   return n < g->groups.size() ? &g->groups[n] : nullptr;
 }
 
-}  // namespace modeltest
+}  // namespace qvrtest

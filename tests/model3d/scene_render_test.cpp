@@ -13,7 +13,7 @@
 #include "tests/model3d/model_test_fixture.h"
 #include "tests/support/shd_writer.h"
 
-namespace modeltest {
+namespace qvrtest {
 namespace scene_render_test {
 
 namespace cw = qvrtest::collada;
@@ -226,4 +226,4 @@ TEST_F(SceneRenderTest, FogColourPacksItsComponentsInOrder) {
 }
 
 }  // namespace scene_render_test
-}  // namespace modeltest
+}  // namespace qvrtest

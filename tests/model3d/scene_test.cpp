@@ -7,7 +7,7 @@
 
 #include "tests/model3d/model_test_fixture.h"
 
-namespace modeltest {
+namespace qvrtest {
 namespace {
 
 namespace cw = qvrtest::collada;
@@ -214,4 +214,4 @@ TEST_F(ModelFolderTest, MaterialColourGoesToTheEffect) {
 }
 
 }  // namespace
-}  // namespace modeltest
+}  // namespace qvrtest

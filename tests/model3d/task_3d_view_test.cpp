@@ -15,7 +15,7 @@
 #include "tests/support/shd_writer.h"
 #include "tests/task/plane_task_fixture.h"
 
-namespace modeltest {
+namespace qvrtest {
 namespace task_3d_view_test {
 
 namespace cw = qvrtest::collada;
@@ -358,9 +358,9 @@ TEST(Task3DViewWithoutDevice, IgnoresEveryMessage) {
 }
 
 }  // namespace task_3d_view_test
-}  // namespace modeltest
+}  // namespace qvrtest
 
-namespace modeltest {
+namespace qvrtest {
 namespace task_3d_view_test {
 
 // The quad slides 2 units to the right over the animation's length.
@@ -407,4 +407,4 @@ TEST_F(Task3DViewTest, ARunningAnimationMovesTheDrawnNodeAndAsksForRedraws) {
 }
 
 }  // namespace task_3d_view_test
-}  // namespace modeltest
+}  // namespace qvrtest

@@ -12,7 +12,7 @@
 #include "platform/gfx/memory_window.h"
 #include "tests/model3d/model_test_fixture.h"
 
-namespace modeltest {
+namespace qvrtest {
 namespace {
 
 namespace cw = qvrtest::collada;
@@ -154,4 +154,4 @@ TEST_F(TextureCacheTest, CameraViewAndProjectionFollowTheNodeAndViewport) {
 }
 
 }  // namespace
-}  // namespace modeltest
+}  // namespace qvrtest

@@ -9,7 +9,7 @@
 #include "net/net_packet.h"
 #include "platform/peer/peer_control.h"
 
-namespace nettest {
+namespace qvrtest {
 namespace {
 
 constexpr uint8_t kHostileControlChannel = 0;
@@ -223,4 +223,4 @@ void HostileHost::FloodOnce() {
   enet_host_flush(host_);
 }
 
-}  // namespace nettest
+}  // namespace qvrtest

@@ -16,7 +16,7 @@
 struct _ENetHost;
 struct _ENetPeer;
 
-namespace nettest {
+namespace qvrtest {
 
 // What the flood sends, as bits.
 enum HostileFlood : uint32_t {
@@ -67,4 +67,4 @@ class HostileHost {
   std::thread thread_;
 };
 
-}  // namespace nettest
+}  // namespace qvrtest

@@ -73,7 +73,7 @@ class FloodedCopy {
     }
   }
   // Finds the host and joins it; the hostile host welcomes at once.
-  bool Join(const nettest::HostileHost& hostile) {
+  bool Join(const qvrtest::HostileHost& hostile) {
     const std::string name = "127.0.0.1:" + std::to_string(hostile.port());
     Ask(kNetMsgSetHostName, 0, TaskParam(name.c_str()));
     if (Ask(kNetMsgEnumerate) != 1) return false;
@@ -98,7 +98,7 @@ class FloodedCopy {
 // its link; the transport then takes nothing more from it, while the link
 // stays up. The joined copy drops the link and hears its host leave.
 TEST(HostileHostFlood, ALinkThatHoldsTooManyIncompleteDatagramsIsDropped) {
-  nettest::HostileHost hostile(nettest::kFloodCutFragments);
+  qvrtest::HostileHost hostile(qvrtest::kFloodCutFragments);
   ASSERT_TRUE(hostile.made());
   FloodedCopy copy;
   ASSERT_TRUE(copy.Join(hostile));
@@ -118,7 +118,7 @@ TEST(HostileHostFlood, ALinkThatHoldsTooManyIncompleteDatagramsIsDropped) {
 // (Large datagrams that lose fragments end the link, as above, and with it
 // the flood.)
 constexpr uint32_t kSustainedFlood =
-    nettest::kFloodEverything & ~(nettest::kFloodCutFragments | nettest::kFloodLargePackets);
+    qvrtest::kFloodEverything & ~(qvrtest::kFloodCutFragments | qvrtest::kFloodLargePackets);
 
 TEST(HostileHostFlood, TheHeapStaysBoundedWhateverTheHostSends) {
   constexpr size_t kBound = 32u << 20;
@@ -130,7 +130,7 @@ TEST(HostileHostFlood, TheHeapStaysBoundedWhateverTheHostSends) {
     const size_t before = HeapBytesInUse();
     size_t peak = before;
     {
-      nettest::HostileHost hostile(kSustainedFlood);
+      qvrtest::HostileHost hostile(kSustainedFlood);
       ASSERT_TRUE(hostile.made());
       FloodedCopy copy;
       ASSERT_TRUE(copy.Join(hostile));

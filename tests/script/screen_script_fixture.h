@@ -35,7 +35,7 @@ class ScreenScriptTest : public cache_test::GameFolderTest {
  protected:
   void SetUp() override {
     GameFolderTest::SetUp();
-    gfxtest::ApplyTileGridSettings(settings, 640, 480, 640, 480);
+    qvrtest::ApplyTileGridSettings(settings, 640, 480, 640, 480);
     screen = std::make_unique<qnScreen>(0, 1, 0, &settings, &input, &window);
     tree = std::make_unique<qvrtest::SceneTaskTree>();
     tree->manager.reset();

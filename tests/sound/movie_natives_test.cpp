@@ -46,7 +46,7 @@ class MovieNatives : public cache_test::GameFolderTest {
     GameFolderTest::SetUp();
     qnHookRegistry::CreateInstance();
     window_ = qvrtest::MakeTestWindow("MovieNativesWindow", HookedProc, pf::RECT{0, 0, 640, 480});
-    gfxtest::ApplyTileGridSettings(settings_, 640, 480, 640, 480);
+    qvrtest::ApplyTileGridSettings(settings_, 640, 480, 640, 480);
     screen_ = std::make_unique<qnScreen>(window_, 1, 0, &settings_, &input_, &present_);
     tree_ = std::make_unique<qvrtest::SceneTaskTree>();
     tree_->manager.reset();

@@ -7,7 +7,7 @@
 #include "platform/ui/window.h"
 #include "tests/support/ui_windows.h"
 
-namespace controltest {
+namespace qvrtest {
 namespace {
 
 qnInputDevices* g_devices = nullptr;
@@ -135,4 +135,4 @@ std::vector<int32_t> ControlTaskFixture::Children(int32_t task) const {
   return ids;
 }
 
-}  // namespace controltest
+}  // namespace qvrtest

@@ -24,7 +24,7 @@
 #include "tests/support/task_fakes.h"
 #include "tests/support/temp_dir.h"
 
-namespace controltest {
+namespace qvrtest {
 
 class PlainInputScreen : public qnInputScreen {
  public:
@@ -82,4 +82,4 @@ class ControlTaskFixture : public ::testing::Test {
   int32_t clock_ = 0;
 };
 
-}  // namespace controltest
+}  // namespace qvrtest

@@ -24,7 +24,7 @@
 
 namespace {
 
-class Distortion : public gfxtest::PlaneManagerTest {
+class Distortion : public qvrtest::PlaneManagerTest {
  protected:
   void SetUp() override {
     PlaneManagerTest::SetUp();

@@ -27,7 +27,7 @@
 
 namespace planetest {
 
-class PlaneTaskFixture : public gfxtest::WrapperTest {
+class PlaneTaskFixture : public qvrtest::WrapperTest {
  protected:
   static constexpr int kScreenWidth = 640, kScreenHeight = 480;
 
@@ -37,7 +37,7 @@ class PlaneTaskFixture : public gfxtest::WrapperTest {
     std::filesystem::current_path(dir_.path());
     InstallAdapter(pf::Fmt::X8R8G8B8);
     window_ = std::make_unique<pf::MemoryWindow>(kScreenWidth, kScreenHeight);
-    gfxtest::ApplyTileGridSettings(settings_, kScreenWidth, kScreenHeight, kScreenWidth, kScreenHeight);
+    qvrtest::ApplyTileGridSettings(settings_, kScreenWidth, kScreenHeight, kScreenWidth, kScreenHeight);
     screen_ = std::make_unique<qnScreen>(0, 1, 0, &settings_, &devices_, window_.get());
     ASSERT_EQ(screen_->GetPlaneManager(&planes_), 1);
     tree_ = std::make_unique<qvrtest::TaskTreeFixture>(true, 60, Customise(), nullptr, screen_.get());

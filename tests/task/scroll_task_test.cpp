@@ -89,7 +89,7 @@ std::vector<uint8_t> BarPicture(const std::set<uint32_t>& left_out = {}) {
 }
 
 // Screen (500, 100), layers at (50, 60), layers and priorities from 10, depth 7.
-class ScrollTest : public controltest::ControlTaskFixture {
+class ScrollTest : public qvrtest::ControlTaskFixture {
  protected:
   void SetUp() override {
     ControlTaskFixture::SetUp();

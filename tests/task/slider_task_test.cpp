@@ -23,7 +23,7 @@ constexpr uint32_t kNormal = 0xFF102030u, kHover = 0xFF405060u, kPressed = 0xFF7
 
 // Track (100, 200)-(210, 220): 110 pixels wide, a 10-pixel knob, so knob
 // positions run from 0 to 100.
-class SliderTest : public controltest::ControlTaskFixture {
+class SliderTest : public qvrtest::ControlTaskFixture {
  protected:
   void SetUp() override {
     ControlTaskFixture::SetUp();

@@ -27,13 +27,13 @@ namespace {
 
 constexpr int32_t kScreenW = 640, kScreenH = 480;
 
-class StringPlane2TaskTest : public gfxtest::WrapperTest {
+class StringPlane2TaskTest : public qvrtest::WrapperTest {
  protected:
   void SetUp() override {
     WrapperTest::SetUp();
     InstallAdapter(pf::Fmt::X8R8G8B8);
     window_ = std::make_unique<pf::MemoryWindow>(kScreenW, kScreenH);
-    gfxtest::ApplyTileGridSettings(screen_settings_, kScreenW, kScreenH, kScreenW, kScreenH);
+    qvrtest::ApplyTileGridSettings(screen_settings_, kScreenW, kScreenH, kScreenW, kScreenH);
     screen_ = std::make_unique<qnScreen>(0, 1, 0, &screen_settings_, &devices_, window_.get());
     qn::ApplyDefaultSettings(font_settings_);
     tree_ = std::make_unique<qvrtest::TaskTreeFixture>(true, 60, nullptr, nullptr, screen_.get());

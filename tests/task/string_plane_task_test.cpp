@@ -49,13 +49,13 @@ qnStringPlaneSetup MakeBlock(int32_t reveal_mode = 0, int32_t capacity = 64) {
   return b;
 }
 
-class StringPlaneTaskTest : public gfxtest::WrapperTest {
+class StringPlaneTaskTest : public qvrtest::WrapperTest {
  protected:
   void SetUp() override {
     WrapperTest::SetUp();
     InstallAdapter(pf::Fmt::X8R8G8B8);
     window_ = std::make_unique<pf::MemoryWindow>(640, 480);
-    gfxtest::ApplyTileGridSettings(settings_, 640, 480, 640, 480);
+    qvrtest::ApplyTileGridSettings(settings_, 640, 480, 640, 480);
     screen_ = std::make_unique<qnScreen>(0, 1, 0, &settings_, &devices_, window_.get());
     tree_ = std::make_unique<qvrtest::TaskTreeFixture>(true, 60, nullptr, nullptr, screen_.get());
     script_ = tree_->Create(0, kTaskTypeScript, "script");

@@ -4,8 +4,8 @@
 
 namespace {
 
-using gfxtest::DeviceTest;
-using gfxtest::Ref;
+using qvrtest::DeviceTest;
+using qvrtest::Ref;
 
 TEST(PixelFormat, SixteenBitFormatsWidenToFullIntensity) {
   struct Case {

@@ -12,7 +12,7 @@
 #include "platform/gfx/direct3d.h"
 #include "platform/gfx/memory_window.h"
 
-namespace gfxtest {
+namespace qvrtest {
 
 struct TexVertex {
   float x, y, z, rhw;
@@ -155,4 +155,4 @@ inline std::vector<uint32_t> RandomPixels(int n, uint32_t seed, bool opaque) {
   return v;
 }
 
-}  // namespace gfxtest
+}  // namespace qvrtest

@@ -10,7 +10,7 @@
 #include "platform/gfx/vs_assembler.h"
 #include "platform/gfx/vs_tokens.h"
 
-namespace gfxtest {
+namespace qvrtest {
 
 struct ClipVertex {
   float x, y, z, w;
@@ -95,4 +95,4 @@ class Draw3dTest : public DeviceTest {
   static int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
 };
 
-}  // namespace gfxtest
+}  // namespace qvrtest

@@ -7,8 +7,8 @@
 
 namespace draw3d_test {
 
-using gfxtest::ClipVertex;
-using gfxtest::Draw3dTest;
+using qvrtest::ClipVertex;
+using qvrtest::Draw3dTest;
 
 TEST_F(Draw3dTest, TexturedQuadThroughAMatrix) {
   Open3d();
@@ -20,7 +20,7 @@ TEST_F(Draw3dTest, TexturedQuadThroughAMatrix) {
   SetConstant(2, 0, 0, 1, 0);
   SetConstant(3, 0, 0, 0, 1);
   const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
-  gfxtest::Ref<pf::Texture8> tex;
+  qvrtest::Ref<pf::Texture8> tex;
   tex.p = MakeTexture(2, 2, pf::Fmt::A8R8G8B8, {texels, texels + 4});
   dev->SetTexture(0, tex.p);
   dev->SetTextureStageState(0, pf::Tss::ColorArg1, pf::TexArg::Texture);
@@ -43,7 +43,7 @@ TEST_F(Draw3dTest, TexturedQuadThroughAMatrix) {
 
 TEST_F(Draw3dTest, TriangleCoverageFollowsTheEdgeRule) {
   Open3d();
-  UseProgram(gfxtest::kPassThrough);
+  UseProgram(qvrtest::kPassThrough);
   // Screen corners (0, 0), (8, 0), (0, 8): centres on the diagonal x + y = 8
   // lie on the right edge and stay outside.
   std::vector<ClipVertex> tri = {
@@ -55,7 +55,7 @@ TEST_F(Draw3dTest, TriangleCoverageFollowsTheEdgeRule) {
 
 TEST_F(Draw3dTest, ColoursArePerspectiveCorrect) {
   Open3d();
-  UseProgram(gfxtest::kPassThrough);
+  UseProgram(qvrtest::kPassThrough);
   // The right edge is three times as far (w = 3) and red there; the screen
   // middle (x / w = 0) is a quarter of the way along the surface.
   std::vector<ClipVertex> strip = {{-1, 1, 0.5f, 1, 0, 0, 0, 1, 0, 0},
@@ -71,7 +71,7 @@ TEST_F(Draw3dTest, ColoursArePerspectiveCorrect) {
 
 TEST_F(Draw3dTest, CullingByScreenWinding) {
   Open3d();
-  UseProgram(gfxtest::kPassThrough);
+  UseProgram(qvrtest::kPassThrough);
   std::vector<ClipVertex> tri = {
       {-1, 1, 0.5f, 1, 1, 1, 1, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 1, 1, 1, 0, 0}, {-1, -1, 0.5f, 1, 1, 1, 1, 1, 0, 0}};
   struct Case {
@@ -90,7 +90,7 @@ TEST_F(Draw3dTest, CullingByScreenWinding) {
 
 TEST_F(Draw3dTest, NearPlaneClipsBeforeTheDivide) {
   Open3d();
-  UseProgram(gfxtest::kPassThrough);
+  UseProgram(qvrtest::kPassThrough);
   // z runs from 0.5 at the bottom to -0.5 at the top: the upper half lies in
   // front of the near plane and is cut away.
   std::vector<ClipVertex> tri = {
@@ -110,7 +110,7 @@ TEST_F(Draw3dTest, NearPlaneClipsBeforeTheDivide) {
 
 TEST_F(Draw3dTest, DepthOrderAndTransparentPixelsWriteNoDepth) {
   Open3d(true);
-  UseProgram(gfxtest::kPassThrough);
+  UseProgram(qvrtest::kPassThrough);
   dev->SetRenderState(pf::Rs::ZEnable, 1);
   dev->SetRenderState(pf::Rs::ZWriteEnable, 1);
   dev->SetRenderState(pf::Rs::ZFunc, pf::Cmp::LessEqual);
@@ -133,7 +133,7 @@ TEST_F(Draw3dTest, DepthOrderAndTransparentPixelsWriteNoDepth) {
 
 TEST_F(Draw3dTest, BlendingOverTheTarget) {
   Open3d();
-  UseProgram(gfxtest::kPassThrough);
+  UseProgram(qvrtest::kPassThrough);
   ClearTo(0xFF0000FFu);
   dev->SetRenderState(pf::Rs::AlphaBlendEnable, 1);
   dev->SetRenderState(pf::Rs::SrcBlend, pf::Blend::SrcAlpha);
@@ -167,7 +167,7 @@ TEST_F(Draw3dTest, SecondStageReadsItsOwnCoordinateSet) {
   UseProgram("vs.1.1\nmov oPos, v0\nmov oD0, v5\nmov oT0, c0\nmov oT1, c1\n");
   SetConstant(0, 0.25f, 0.5f, 0, 1);
   SetConstant(1, 0.75f, 0.5f, 0, 1);
-  gfxtest::Ref<pf::Texture8> tex;
+  qvrtest::Ref<pf::Texture8> tex;
   tex.p = MakeTexture(2, 1, pf::Fmt::A8R8G8B8, {0xFF000000u, 0xFFFFFFFFu});
   dev->SetTexture(1, tex.p);
   dev->SetTextureStageState(1, pf::Tss::ColorOp, pf::TexOp::Modulate);
@@ -203,7 +203,7 @@ TEST_F(Draw3dTest, SecondStageReadsItsOwnCoordinateSet) {
 
 TEST_F(Draw3dTest, DrawsNothingWhenTheStreamOrIndicesDoNotFit) {
   Open3d();
-  UseProgram(gfxtest::kPassThrough);
+  UseProgram(qvrtest::kPassThrough);
   auto quad = FullQuad(0.5f, 1, 1, 1, 1);
   struct Case {
     const char* why;
@@ -230,7 +230,7 @@ TEST_F(Draw3dTest, ProgramStreamEndsAtItsEndToken) {
   // The tokens of a program end with the end token, nothing after it: the
   // device must not read on looking for a declaration's end.
   std::vector<uint32_t> tokens;
-  ASSERT_EQ(pf::AssembleVertexShader(gfxtest::kPassThrough, &tokens, nullptr), pf::Hr::Ok);
+  ASSERT_EQ(pf::AssembleVertexShader(qvrtest::kPassThrough, &tokens, nullptr), pf::Hr::Ok);
   std::vector<uint32_t> exact(tokens);
   exact.shrink_to_fit();
   std::vector<uint32_t> decl = Declaration();

@@ -12,8 +12,8 @@
 
 namespace effect_test {
 
-using gfxtest::DeviceTest;
-using gfxtest::Ref;
+using qvrtest::DeviceTest;
+using qvrtest::Ref;
 
 constexpr const char* kTwoPasses = R"(
 // the parameters the engine sets

@@ -6,8 +6,8 @@
 
 namespace {
 
-using gfxtest::DeviceTest;
-using gfxtest::Ref;
+using qvrtest::DeviceTest;
+using qvrtest::Ref;
 
 uint32_t Widen4444(uint32_t c) {
   uint32_t out = 0;
@@ -27,7 +27,7 @@ TEST_F(DeviceTest, UnscaledQuadReproducesItsTextureExactly) {
   Open(96, 64);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.format << " filter " << c.filter);
-    std::vector<uint32_t> texels = gfxtest::RandomPixels(64 * 32, 7, true);
+    std::vector<uint32_t> texels = qvrtest::RandomPixels(64 * 32, 7, true);
     Ref<pf::Texture8> tex;
     tex.p = MakeTexture(64, 32, c.format, texels);
     ClearTo(0xFF000000);
@@ -179,11 +179,11 @@ TEST_F(DeviceTest, SharedEdgesAreDrawnOnce) {
   // triangles of quads that share the diagonal and a vertical edge.
   Quad(2, 2, 16, 16, 0x80FFFFFF);
   Quad(16, 2, 30, 16, 0x80FFFFFF);
-  gfxtest::ColorVertex fan[] = {{16.3f, 23.7f, 0.5f, 1, 0x80FFFFFF}, {3.1f, 17.2f, 0.5f, 1, 0x80FFFFFF},
+  qvrtest::ColorVertex fan[] = {{16.3f, 23.7f, 0.5f, 1, 0x80FFFFFF}, {3.1f, 17.2f, 0.5f, 1, 0x80FFFFFF},
                                 {29.6f, 17.9f, 0.5f, 1, 0x80FFFFFF}, {27.2f, 30.8f, 0.5f, 1, 0x80FFFFFF},
                                 {4.4f, 30.1f, 0.5f, 1, 0x80FFFFFF},  {3.1f, 17.2f, 0.5f, 1, 0x80FFFFFF}};
   dev->SetVertexShader(0x44);
-  ASSERT_EQ(dev->DrawPrimitiveUP(pf::Prim::TriangleFan, 4, fan, sizeof(gfxtest::ColorVertex)), pf::Hr::Ok);
+  ASSERT_EQ(dev->DrawPrimitiveUP(pf::Prim::TriangleFan, 4, fan, sizeof(qvrtest::ColorVertex)), pf::Hr::Ok);
   std::vector<uint32_t> img = Target();
   int lit = 0;
   for (uint32_t p : img) {
@@ -237,7 +237,7 @@ TEST_F(DeviceTest, RenderTargetTextureIsSampledAfterwards) {
   EXPECT_EQ(Pixel(12, 3), 0xFF0000FFu);
   // A texture cannot be drawn into while it is sampled.
   ASSERT_EQ(dev->SetRenderTarget(level.p, nullptr), pf::Hr::Ok);
-  gfxtest::TexVertex v[3] = {
+  qvrtest::TexVertex v[3] = {
       {0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {4, 0, 0, 1, 0xFFFFFFFF, 1, 0}, {0, 4, 0, 1, 0xFFFFFFFF, 0, 1}};
   EXPECT_EQ(dev->DrawPrimitiveUP(pf::Prim::TriangleList, 1, v, sizeof v[0]), pf::Hr::InvalidCall);
   dev->SetTexture(0, nullptr);
@@ -279,7 +279,7 @@ TEST_F(DeviceTest, LinesLeaveOutTheirLastPixelWithoutLastPixel) {
   Open(12, 4);
   ClearTo(0xFF000000);
   dev->SetRenderState(pf::Rs::LastPixel, 0);
-  gfxtest::ColorVertex line[2] = {{1, 1, 0.5f, 1, 0xFFFFFFFF}, {9, 1, 0.5f, 1, 0xFFFFFFFF}};
+  qvrtest::ColorVertex line[2] = {{1, 1, 0.5f, 1, 0xFFFFFFFF}, {9, 1, 0.5f, 1, 0xFFFFFFFF}};
   dev->SetVertexShader(0x44);
   ASSERT_EQ(dev->DrawPrimitiveUP(pf::Prim::LineList, 1, line, sizeof line[0]), pf::Hr::Ok);
   for (int x = 0; x < 12; ++x) EXPECT_EQ(Pixel(x, 1), (x >= 1 && x < 9) ? 0xFFFFFFFFu : 0xFF000000u) << x;
@@ -302,7 +302,7 @@ TEST_F(DeviceTest, PerspectiveAndOneToOnePathsAgree) {
   // The same tiles drawn once with equal rhw (1:1 path) and once with rhw
   // varying by a rounding error (per-pixel path) must give the same image.
   Open(160, 120);
-  std::vector<uint32_t> texels = gfxtest::RandomPixels(64 * 64, 3, false);
+  std::vector<uint32_t> texels = qvrtest::RandomPixels(64 * 64, 3, false);
   Ref<pf::Texture8> tex;
   tex.p = MakeTexture(64, 64, pf::Fmt::A4R4G4B4, texels);
   AlphaBlending();
@@ -330,7 +330,7 @@ TEST_F(DeviceTest, PerspectiveAndOneToOnePathsAgree) {
 
 TEST_F(DeviceTest, BandThreadsGiveTheSameImage) {
   Open(640, 480);
-  std::vector<uint32_t> texels = gfxtest::RandomPixels(256 * 256, 11, false);
+  std::vector<uint32_t> texels = qvrtest::RandomPixels(256 * 256, 11, false);
   Ref<pf::Texture8> tex;
   tex.p = MakeTexture(256, 256, pf::Fmt::A8R8G8B8, texels);
   std::vector<uint32_t> images[2];
@@ -355,14 +355,14 @@ TEST_F(DeviceTest, BandThreadsGiveTheSameImage) {
 
 namespace {
 
-using gfxtest::DeviceTest;
-using gfxtest::Ref;
+using qvrtest::DeviceTest;
+using qvrtest::Ref;
 
 // Quads drawn whole (one strip) and as two separate triangles give the same
 // pixels: 1:1, scaled with linear filtering, and with fractional edges.
 TEST_F(DeviceTest, RectanglePathMatchesTheTrianglePath) {
   Open(128, 96);
-  std::vector<uint32_t> texels = gfxtest::RandomPixels(32 * 32, 5, false);
+  std::vector<uint32_t> texels = qvrtest::RandomPixels(32 * 32, 5, false);
   Ref<pf::Texture8> tex;
   tex.p = MakeTexture(32, 32, pf::Fmt::A8R8G8B8, texels);
   struct Case {
@@ -380,7 +380,7 @@ TEST_F(DeviceTest, RectanglePathMatchesTheTrianglePath) {
       dev->SetTextureStageState(0, pf::Tss::MagFilter, c.filter);
       dev->SetTextureStageState(0, pf::Tss::MinFilter, c.filter);
       dev->SetTexture(0, tex.p);
-      gfxtest::TexVertex v[4] = {{c.x0, c.y0, 0.5f, 1, c.color, 0, 0},
+      qvrtest::TexVertex v[4] = {{c.x0, c.y0, 0.5f, 1, c.color, 0, 0},
                                  {c.x1, c.y0, 0.5f, 1, c.color, c.u1, 0},
                                  {c.x0, c.y1, 0.5f, 1, c.color, 0, c.v1},
                                  {c.x1, c.y1, 0.5f, 1, c.color, c.u1, c.v1}};
@@ -388,7 +388,7 @@ TEST_F(DeviceTest, RectanglePathMatchesTheTrianglePath) {
       if (pass == 0) {
         ASSERT_EQ(dev->DrawPrimitiveUP(pf::Prim::TriangleStrip, 2, v, sizeof v[0]), pf::Hr::Ok);
       } else {
-        gfxtest::TexVertex t0[3] = {v[0], v[1], v[2]}, t1[3] = {v[1], v[3], v[2]};
+        qvrtest::TexVertex t0[3] = {v[0], v[1], v[2]}, t1[3] = {v[1], v[3], v[2]};
         ASSERT_EQ(dev->DrawPrimitiveUP(pf::Prim::TriangleList, 1, t0, sizeof v[0]), pf::Hr::Ok);
         ASSERT_EQ(dev->DrawPrimitiveUP(pf::Prim::TriangleList, 1, t1, sizeof v[0]), pf::Hr::Ok);
       }
@@ -402,8 +402,8 @@ TEST_F(DeviceTest, RectanglePathMatchesTheTrianglePath) {
 
 namespace {
 
-using gfxtest::DeviceTest;
-using gfxtest::Ref;
+using qvrtest::DeviceTest;
+using qvrtest::Ref;
 
 // Wide spans go through the vector kernels: every pixel must still be the
 // blend formula, whether its group of texels is mixed, all opaque or all
@@ -422,8 +422,8 @@ TEST_F(DeviceTest, WideSpansBlendByTheFormula) {
     if (depth) dev->GetDepthStencilSurface(zs.out());
     ASSERT_EQ(dev->SetRenderTarget(level.p, zs.p), pf::Hr::Ok);
     dev->SetRenderState(pf::Rs::ZEnable, depth ? 1 : 0);
-    std::vector<uint32_t> src = gfxtest::RandomPixels(80 * 8, 21, false),
-                          dst = gfxtest::RandomPixels(80 * 8, 22, false);
+    std::vector<uint32_t> src = qvrtest::RandomPixels(80 * 8, 21, false),
+                          dst = qvrtest::RandomPixels(80 * 8, 22, false);
     for (int i = 0; i < 80 * 8; ++i) {
       int group = (i % 80) / 8;
       if (group == 2) src[i] |= 0xFF000000u;  // an opaque group

@@ -10,8 +10,8 @@
 
 namespace {
 
-using gfxtest::DeviceTest;
-using gfxtest::Ref;
+using qvrtest::DeviceTest;
+using qvrtest::Ref;
 
 constexpr int kSceneW = 203, kSceneH = 150;  // a width that is no multiple of 8
 
@@ -24,7 +24,7 @@ class SceneFrames : public DeviceTest {
     AlphaBlending();
     for (int i = 0; i < 3; ++i) {
       // Alpha from clear to opaque, as layers have; one 16-bit texture.
-      std::vector<uint32_t> px = gfxtest::RandomPixels(kSceneW * kSceneH, 40u + static_cast<uint32_t>(i), false);
+      std::vector<uint32_t> px = qvrtest::RandomPixels(kSceneW * kSceneH, 40u + static_cast<uint32_t>(i), false);
       for (size_t k = 0; k < px.size(); k += 3) px[k] |= 0xFF000000u;
       for (size_t k = 1; k < px.size(); k += 5) px[k] &= 0x00FFFFFFu;
       textures[i].p = MakeTexture(kSceneW, kSceneH, i == 2 ? pf::Fmt::A4R4G4B4 : pf::Fmt::A8R8G8B8, px);
@@ -160,7 +160,7 @@ TEST_F(SceneFrames, AFrameInAScenePaintsWhatItsCallsPaintOneByOne) {
          Layer(0, 0, 0, kSceneW, kSceneH);
          dev->SetTexture(0, textures[1].p);
          Quad(10, 10, 190, 140, 0xFFFFFFFF, 0.1f, 0.2f, 0.6f, 0.9f);
-         gfxtest::ColorVertex line[2] = {{5, 5, 0.5f, 1, 0xFF00FF00}, {180, 120, 0.5f, 1, 0xFF00FF00}};
+         qvrtest::ColorVertex line[2] = {{5, 5, 0.5f, 1, 0xFF00FF00}, {180, 120, 0.5f, 1, 0xFF00FF00}};
          dev->SetTexture(0, nullptr);
          dev->SetVertexShader(0x44);
          dev->DrawPrimitiveUP(pf::Prim::LineList, 1, line, sizeof(line[0]));
