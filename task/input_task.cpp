@@ -42,26 +42,6 @@ qnTaskInput::~qnTaskInput() {
 // ---------------------------------------------------------------------------
 // Receivers
 
-qnTaskInput::Receiver* qnTaskInput::Find(int32_t task_id) {
-  for (Receiver& r : receivers_) {
-    if (r.task_id == task_id) return &r;
-  }
-  return nullptr;
-}
-
-// The list stays sorted by falling priority, so a receiver goes in after
-// every receiver of its priority: equal priorities keep the order they came
-// in. A binary search keeps a screen of many buttons from re-sorting the
-// whole list at each registration.
-void qnTaskInput::Insert(Receiver r) {
-  const auto at = std::upper_bound(receivers_.begin(), receivers_.end(), r.priority,
-                                   [this](int32_t priority, const Receiver& other) {
-                                     ++priority_comparisons_;
-                                     return priority > other.priority;
-                                   });
-  receivers_.insert(at, std::move(r));
-}
-
 bool qnTaskInput::MaskHolds(const Receiver& r, int32_t x, int32_t y) {
   // The mask's size comes from a picture, not from the rectangle: a point
   // beyond it is clear rather than a read past the mask.
@@ -134,11 +114,8 @@ int qnTaskInput::DeliverButton(int button, bool press, int32_t bits) {
   last_event_bits_ = bits;
   // A receiver may unregister (or register others) while it handles the
   // message: walk a snapshot of ids and look each one up again.
-  std::vector<int32_t> ids;
-  ids.reserve(receivers_.size());
-  for (const Receiver& r : receivers_) ids.push_back(r.task_id);
-  for (int32_t rid : ids) {
-    Receiver* r = Find(rid);
+  for (int32_t rid : receivers_.TaskIds()) {
+    Receiver* r = receivers_.Find(rid);
     if (!r || !r->enabled) continue;
     if (press) {
       if (!(r->device_mask & bits)) continue;
@@ -200,10 +177,8 @@ void qnTaskInput::SendDrag() {
   int32_t to[2] = {pointer_x_, pointer_y_};
   Logical(&from[0], &from[1]);
   Logical(&to[0], &to[1]);
-  std::vector<int32_t> ids;
-  for (const Receiver& r : receivers_) ids.push_back(r.task_id);
-  for (int32_t rid : ids) {
-    Receiver* r = Find(rid);
+  for (int32_t rid : receivers_.TaskIds()) {
+    Receiver* r = receivers_.Find(rid);
     if (!r || !r->enabled || !(r->device_mask & kDeviceMouse)) continue;
     if (!RectEmpty(r->rect) && !RectHolds(r->rect, from[0], from[1])) continue;
     intptr_t out = 1;
@@ -216,24 +191,21 @@ void qnTaskInput::EvaluateHover(int32_t cx, int32_t cy) {
   int32_t x = cx, y = cy;
   Logical(&x, &y);
   int32_t hit = -1;
-  for (const Receiver& r : receivers_) {
-    if (r.enabled && Hits(r, x, y)) {
-      hit = r.task_id;
-      break;
-    }
-  }
+  receivers_.ForEach([&](const Receiver& r) {
+    if (hit == -1 && r.enabled && Hits(r, x, y)) hit = r.task_id;
+  });
   std::vector<int32_t> leaving;
-  for (Receiver& r : receivers_) {
+  receivers_.ForEach([&](Receiver& r) {
     if (r.enabled && r.hover && r.task_id != hit) {
       r.hover = 0;
       leaving.push_back(r.task_id);
     }
-  }
+  });
   for (int32_t rid : leaving) {
     intptr_t ignored = 0;
     Send(id(), rid, kTaskMsgReceiverLeave, x, y, 0, &ignored);
   }
-  if (Receiver* r = hit >= 0 ? Find(hit) : nullptr) {
+  if (Receiver* r = hit >= 0 ? receivers_.Find(hit) : nullptr) {
     if (!r->hover) {
       r->hover = 1;
       intptr_t ignored = 0;
@@ -410,33 +382,27 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
     case kInputMsgRegisterReceiver: {
       const auto* rec = TaskParamPtr<const qnInputReceiverRecord>(p2);
       if (!rec) return 0;
-      Receiver r{rec->task_id, static_cast<int32_t>(p1), rec->device_mask, {}, 0, 1, {}, 0, 0};
+      Receiver r;
+      r.task_id = rec->task_id;
+      r.priority = static_cast<int32_t>(p1);
+      r.device_mask = rec->device_mask;
       std::memcpy(r.rect, rec->rect, sizeof r.rect);
-      Insert(std::move(r));
+      receivers_.Insert(std::move(r));
       receivers_changed_ = 1;
       return 0;
     }
     case kInputMsgUnregisterReceiver: {
       const int32_t rid = static_cast<int32_t>(p2);
-      receivers_.erase(
-          std::remove_if(receivers_.begin(), receivers_.end(), [rid](const Receiver& r) { return r.task_id == rid; }),
-          receivers_.end());
+      receivers_.Erase(rid);
       for (int32_t& last : last_press_receiver_) {
         if (last == rid) last = -1;
       }
       receivers_changed_ = 1;
       return 0;
     }
-    case kInputMsgReceiverPriority:
-      if (Receiver* r = Find(target)) {
-        Receiver moved = std::move(*r);
-        receivers_.erase(receivers_.begin() + (r - receivers_.data()));
-        moved.priority = static_cast<int32_t>(p2);
-        Insert(std::move(moved));
-      }
-      return 0;
+    case kInputMsgReceiverPriority: receivers_.SetPriority(target, static_cast<int32_t>(p2)); return 0;
     case kInputMsgSetReceiverRect:
-      if (Receiver* r = Find(target)) {
+      if (Receiver* r = receivers_.Find(target)) {
         if (const auto* rect = TaskParamPtr<const int32_t>(p2)) {
           std::memcpy(r->rect, rect, sizeof r->rect);
         } else {
@@ -446,28 +412,28 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
       receivers_changed_ = 1;
       return 0;
     case kInputMsgGetReceiverRect:
-      if (Receiver* r = Find(target)) {
+      if (Receiver* r = receivers_.Find(target)) {
         if (auto* rect = TaskParamPtr<int32_t>(p2)) std::memcpy(rect, r->rect, sizeof r->rect);
       }
       return 0;
     case kInputMsgDeviceMask:
-      if (Receiver* r = Find(target)) r->device_mask = static_cast<int32_t>(p2);
+      if (Receiver* r = receivers_.Find(target)) r->device_mask = static_cast<int32_t>(p2);
       return 0;
     case kInputMsgSetHover:
-      if (Receiver* r = Find(target)) {
+      if (Receiver* r = receivers_.Find(target)) {
         r->hover = p2 ? 1 : 0;
         if (p2) {
-          for (Receiver& other : receivers_) {
+          receivers_.ForEach([&](Receiver& other) {
             if (other.task_id != target) other.hover = 0;
-          }
+          });
         }
       }
       return 0;
     case kInputMsgGetHover:
-      if (Receiver* r = Find(target)) *out = r->hover;
+      if (Receiver* r = receivers_.Find(target)) *out = r->hover;
       return 0;
     case kInputMsgEnableReceiver:
-      if (Receiver* r = Find(target)) r->enabled = p2 ? 1 : 0;
+      if (Receiver* r = receivers_.Find(target)) r->enabled = p2 ? 1 : 0;
       receivers_changed_ = 1;
       return 0;
     case kInputMsgLastEventBits: *out = last_event_bits_; return 0;
@@ -510,12 +476,12 @@ intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, i
       }
       return 0;
     case kInputMsgClearHover:
-      for (Receiver& r : receivers_) r.hover = 0;
+      receivers_.ForEach([](Receiver& r) { r.hover = 0; });
       pointer_x_ = pointer_y_ = -1;
       skip_hover_ = 1;
       return 0;
     case kInputMsgHitMask:
-      if (Receiver* r = Find(target)) {
+      if (Receiver* r = receivers_.Find(target)) {
         r->mask.clear();
         r->mask_width = r->mask_height = 0;
         const auto* image = TaskParamPtr<const qnInputImageView>(p2);

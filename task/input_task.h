@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "task/input_messages.h"
+#include "task/input_receivers.h"
 #include "task/task_base.h"
 #include "task/task_host.h"
 
@@ -51,26 +52,14 @@ class qnTaskInput : public qnTaskBase {
 
   // For tests and the debug view.
   size_t receiver_count() const { return receivers_.size(); }
-  int32_t receiver_id_at(size_t i) const { return receivers_[i].task_id; }
-  uint64_t priority_comparisons() const { return priority_comparisons_; }
+  int32_t receiver_id_at(size_t i) const { return receivers_.TaskIdAt(i); }
+  uint64_t priority_comparisons() const { return receivers_.priority_comparisons(); }
   bool cursor_visible() const { return cursor_visible_ != 0; }
   bool name_entry_running() const;
 
  private:
-  struct Receiver {
-    int32_t task_id;
-    int32_t priority;
-    int32_t device_mask;
-    int32_t rect[4];
-    int32_t hover;
-    int32_t enabled;
-    std::vector<uint8_t> mask;  // rows of (width + 7) / 8 bytes
-    int32_t mask_width = 0;
-    int32_t mask_height = 0;
-  };
+  using Receiver = qn::InputReceiver;
 
-  Receiver* Find(int32_t task_id);
-  void Insert(Receiver r);
   static bool RectEmpty(const int32_t r[4]) { return r[0] >= r[2] || r[1] >= r[3]; }
   static bool RectHolds(const int32_t r[4], int32_t x, int32_t y) {
     return x >= r[0] && x < r[2] && y >= r[1] && y < r[3];
@@ -108,8 +97,7 @@ class qnTaskInput : public qnTaskBase {
   int32_t drag_ = 0;
   int32_t pointer_x_ = 0, pointer_y_ = 0;  // client coordinates
   int32_t press_x_ = 0, press_y_ = 0;
-  std::vector<Receiver> receivers_;
-  uint64_t priority_comparisons_ = 0;  // made while ordering receivers
+  qn::InputReceiverList receivers_;
   int32_t last_event_bits_ = 0;
 
   int32_t move_start_ = 0;

@@ -203,7 +203,7 @@ void qnTaskBase::UnlinkFromAncestors(const qnTaskBase* task, bool erase) {
     auto it = t->routes_.find(id);
     if (it == t->routes_.end()) break;
     if (erase) {
-      t->routes_.erase(it);
+      t->EraseRoute(it);
     } else if (it->second) {
       it->second = nullptr;
       ++t->cleared_entries_;
@@ -216,7 +216,7 @@ void qnTaskBase::EraseRouteDown(int32_t id) {
     auto it = t->routes_.find(id);
     if (it == t->routes_.end()) break;
     qnTaskBase* next = it->second;
-    t->routes_.erase(it);
+    t->EraseRoute(it);
     if (!next || next->id_ == id) break;
     t = next;
   }
@@ -226,7 +226,7 @@ void qnTaskBase::EraseClearedEntries() {
   for (auto it = routes_.begin(); it != routes_.end();) {
     qnTaskBase* found = nullptr;
     if (FindTask(it->first, &found) && !found)
-      it = routes_.erase(it);
+      it = EraseRoute(it);
     else
       ++it;
   }
@@ -273,5 +273,31 @@ void qnTaskBase::DestroyTree() {
     entry.second = nullptr;
   }
   routes_.clear();
+  free_id_floor_ = 0;
   cleared_entries_ = 0;
+}
+
+qnTaskBase::RoutingMap::iterator qnTaskBase::EraseRoute(RoutingMap::iterator it) {
+  free_id_floor_ = std::min(free_id_floor_, it->first);
+  return routes_.erase(it);
+}
+
+int32_t qnTaskBase::LowestFreeId() const {
+  // The map is in id order: from the floor on, the first id that is neither
+  // an entry nor this task's own is the lowest free one.
+  int32_t candidate = free_id_floor_;
+  for (auto it = routes_.lower_bound(candidate);;) {
+    if (candidate == id_) {
+      ++candidate;
+    } else if (it != routes_.end() && it->first < candidate) {
+      ++it;
+    } else if (it != routes_.end() && it->first == candidate) {
+      ++candidate;
+      ++it;
+    } else {
+      break;
+    }
+  }
+  free_id_floor_ = candidate;
+  return candidate;
 }

@@ -96,6 +96,9 @@ class qnTaskBase {
   void set_index(int32_t index) { index_ = index; }
   bool marked_for_deletion() const { return delete_flag_ != 0; }
   const RoutingMap& routes() const { return routes_; }
+  // The lowest id that neither this task nor an entry of its map (live or
+  // cleared) uses: for the root, the lowest id free in the whole tree.
+  int32_t LowestFreeId() const;
 
  protected:
   // Class data written behind this task's save record (message 14 answers
@@ -120,9 +123,15 @@ class qnTaskBase {
   intptr_t SaveSize(qnTaskMessage* msg);
   intptr_t SaveWrite(qnTaskMessage* msg);
   void EraseClearedEntries();
+  // Erases one entry of the map; its id may be free again.
+  RoutingMap::iterator EraseRoute(RoutingMap::iterator it);
 
   int32_t id_;
   RoutingMap routes_;
+  // Every id below it is this task's own or in its map, so the search for a
+  // free id starts there: a tree that grows to n tasks hands out each id in
+  // logarithmic rather than linear time. An erased entry lowers it.
+  mutable int32_t free_id_floor_ = 0;
   qnTaskBase* parent_ = nullptr;
   char name_[kNameSize] = {};
   char tag_[kTagSize] = {};

@@ -65,17 +65,8 @@ std::string qnTaskFactory::DescribeFailure(int32_t type, qnTaskCreateStatus stat
 }
 
 int32_t FindLowestFreeTaskId(const qnTaskBase* root) {
-  // The root's map holds every descendant, live or cleared, in id order: the
-  // first gap after the root's own id is the lowest free one.
-  int32_t candidate = 0;
-  if (root->id() == candidate) ++candidate;
-  for (const auto& entry : root->routes()) {
-    if (entry.first < candidate) continue;
-    if (entry.first != candidate) break;
-    ++candidate;
-    if (candidate == root->id()) ++candidate;
-  }
-  return candidate;
+  // The root's map holds every descendant, live or cleared.
+  return root->LowestFreeId();
 }
 
 qnTaskBase* CreateTaskByType(const char* name, qnTaskTop* root, int32_t type, int32_t* out_id,

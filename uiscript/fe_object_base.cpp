@@ -32,8 +32,7 @@ std::vector<qnFEScriptObjBase*> DescendantsChildrenFirst(const qnFEScriptObjBase
 
 }  // namespace
 
-qnFEScriptObjBase::qnFEScriptObjBase(qnFEScriptObjBase* parent)
-    : parent_(parent), motions_(std::make_unique<qnScriptObjectSet>()) {
+qnFEScriptObjBase::qnFEScriptObjBase(qnFEScriptObjBase* parent) : parent_(parent) {
   if (parent_) parent_->children_.insert(this);
 }
 
@@ -42,7 +41,7 @@ qnFEScriptObjBase::~qnFEScriptObjBase() {
   // Children the table has not deleted first lose their parent rather than
   // keep a pointer to this object.
   for (qnFEScriptObjBase* child : children_) child->parent_ = nullptr;
-  motions_->Destroy();
+  if (motions_) motions_->Destroy();
 }
 
 void qnFEScriptObjBase::SetEnabled(int32_t value) {
@@ -51,7 +50,7 @@ void qnFEScriptObjBase::SetEnabled(int32_t value) {
 }
 
 int32_t qnFEScriptObjBase::AdvanceOwnMotion(uint32_t time) {
-  if (!motions_->IsAnyActive()) return 0;
+  if (!motions_ || !motions_->IsAnyActive()) return 0;
   const int32_t ran = motions_->Advance(static_cast<int32_t>(time), 0);
   if (ran && !motions_->IsAnyActive()) motions_->Clear();
   return ran;
@@ -64,22 +63,32 @@ int32_t qnFEScriptObjBase::AdvanceMotion(uint32_t time) {
 
 int32_t qnFEScriptObjBase::IsChildMotionActive() const {
   for (const qnFEScriptObjBase* object : DescendantsChildrenFirst(this)) {
-    if (object->motions_->IsAnyActive()) return 1;
+    if (object->motions_ && object->motions_->IsAnyActive()) return 1;
   }
   return 0;
 }
 
-int32_t qnFEScriptObjBase::IsMotionActive() const { return motions_->IsAnyActive() || IsChildMotionActive() ? 1 : 0; }
-
-void qnFEScriptObjBase::StopMotions() {
-  for (qnFEScriptObjBase* object : DescendantsChildrenFirst(this)) object->motions_->StopAll();
-  motions_->StopAll();
+int32_t qnFEScriptObjBase::IsMotionActive() const {
+  return (motions_ && motions_->IsAnyActive()) || IsChildMotionActive() ? 1 : 0;
 }
 
-void qnFEScriptObjBase::ClearMotions() { motions_->Clear(); }
+void qnFEScriptObjBase::StopMotions() {
+  for (qnFEScriptObjBase* object : DescendantsChildrenFirst(this))
+    if (object->motions_) object->motions_->StopAll();
+  if (motions_) motions_->StopAll();
+}
+
+void qnFEScriptObjBase::ClearMotions() {
+  if (motions_) motions_->Clear();
+}
+
+qnScriptObjectSet& qnFEScriptObjBase::motions() {
+  if (!motions_) motions_ = std::make_unique<qnScriptObjectSet>();
+  return *motions_;
+}
 
 int32_t qnFEScriptObjBase::AddMotion(const char* path, const int32_t* params, int32_t count, int32_t group) {
-  return motions_->Add(params, nullptr, path, count, 0, group, 0, 0) != 0 ? 1 : 0;
+  return motions().Add(params, nullptr, path, count, 0, group, 0, 0) != 0 ? 1 : 0;
 }
 
 int32_t qnFEScriptObjBase::StartMotion(const char* path, const int32_t* params, int32_t count, int32_t group) {

@@ -59,7 +59,9 @@ class qnFEScriptObjBase {
   // Starts a motion from the object's present values: when nothing in the
   // subtree moves yet they become the motions' base state first.
   int32_t StartMotion(const char* path, const int32_t* params, int32_t count, int32_t group);
-  qnScriptObjectSet& motions() { return *motions_; }
+  // The object's motion set, made when first asked for: most objects of a
+  // screen never move, and a set of their own for each would only take room.
+  qnScriptObjectSet& motions();
 
   int32_t type() const { return type_; }
   // The object as scripts hold it: a nonzero number its table gives it,
@@ -91,6 +93,7 @@ class qnFEScriptObjBase {
   int32_t value_ = 0;
   std::set<qnFEScriptObjBase*> children_;
   qnFEScriptObjBase* parent_;
+  // Null until motions() makes it; a missing set holds no motion.
   std::unique_ptr<qnScriptObjectSet> motions_;
   int32_t changed_ = 0;
   int32_t enabled_ = 1;

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "core/util_text.h"
@@ -24,6 +26,15 @@ bool qnFEScriptObjTable::KeyLess::operator()(const Key& a, const Key& b) const {
   const int order = qn::CompareText(a.name.c_str(), b.name.c_str());
   if (order != 0) return order < 0;
   return a.index < b.index;
+}
+
+size_t qnFEScriptObjTable::KeyHash::operator()(const Key& key) const {
+  return std::hash<std::string_view>()(key.name.view()) * 31 + static_cast<uint32_t>(key.index);
+}
+
+bool qnFEScriptObjTable::KeyEqual::operator()(const Key& a, const Key& b) const {
+  // Names are held with their unused bytes zeroed, so equal names have equal fields.
+  return a.index == b.index && std::memcmp(a.name.text, b.name.text, sizeof a.name.text) == 0;
 }
 
 bool qnFEScriptObjTable::MakeKey(const char* name, int32_t index, Key* key) {
@@ -80,7 +91,7 @@ int qnFEScriptObjTable::Create(const char* name, int32_t type, int32_t count, qn
     key.index = i;
     // An element that exists keeps its object: a second one under the same
     // key could never be found, yet would live on under its parent.
-    if (objects_.count(key)) continue;
+    if (by_key_.count(key)) continue;
     qnFEScriptObjBase* object = NewObject(type, parent);
     if (!object) continue;
     // Values count up from 1 and are not given twice while their object
@@ -91,7 +102,9 @@ int qnFEScriptObjTable::Create(const char* name, int32_t type, int32_t count, qn
     object->value_ = last_value_;
     by_value_.emplace(last_value_, object);
     objects_.emplace(key, object);
+    by_key_.emplace(key, object);
     keys_.emplace(object, key);
+    ++generation_;
     if (made) made->push_back(i);
   }
   counts_.emplace(name, count);
@@ -106,8 +119,8 @@ qnFEScriptObjBase* qnFEScriptObjTable::FromValue(int32_t value) const {
 qnFEScriptObjBase* qnFEScriptObjTable::Find(const char* name, int32_t index) const {
   Key key;
   if (!MakeKey(name, index, &key)) return nullptr;
-  const auto it = objects_.find(key);
-  return it == objects_.end() ? nullptr : it->second;
+  const auto it = by_key_.find(key);
+  return it == by_key_.end() ? nullptr : it->second;
 }
 
 int32_t qnFEScriptObjTable::CountOf(const char* name) const {
@@ -128,9 +141,11 @@ void qnFEScriptObjTable::DeleteOne(qnFEScriptObjBase* object) {
   const auto key = keys_.find(object);
   if (key != keys_.end()) {
     objects_.erase(key->second);
+    by_key_.erase(key->second);
     keys_.erase(key);
   }
   by_value_.erase(object->value());
+  ++generation_;
   if (object == root_) root_ = nullptr;
   delete object;
 }
@@ -174,6 +189,7 @@ void qnFEScriptObjTable::Destroy() {
   // Objects made under no parent are not in the root's subtree.
   while (!objects_.empty()) Delete(objects_.begin()->second);
   objects_.clear();
+  by_key_.clear();
   keys_.clear();
   by_value_.clear();
   counts_.clear();

@@ -67,6 +67,9 @@ class qnFEScriptObjTable {
 
   qnFEScriptObjBase* root() const { return root_; }
   size_t size() const { return objects_.size(); }
+  // Changes whenever an object is made or deleted: an object found by name
+  // stays the one that name finds until then.
+  uint64_t generation() const { return generation_; }
   const char* save_folder() const { return save_folder_.c_str(); }
   // The folder SAVEPANEL objects take at their creation; false when it does
   // not fit 260 bytes.
@@ -80,6 +83,12 @@ class qnFEScriptObjTable {
   struct KeyLess {
     bool operator()(const Key& a, const Key& b) const;
   };
+  struct KeyHash {
+    size_t operator()(const Key& key) const;
+  };
+  struct KeyEqual {
+    bool operator()(const Key& a, const Key& b) const;
+  };
   using ObjectMap = std::map<Key, qnFEScriptObjBase*, KeyLess>;
 
   static bool MakeKey(const char* name, int32_t index, Key* key);
@@ -89,11 +98,16 @@ class qnFEScriptObjTable {
   void DeleteOne(qnFEScriptObjBase* object);
 
   ObjectMap objects_;
+  // The same objects by hash: every line and every realised object looks an
+  // object up by name each frame, and a search of the ordered map compared
+  // names along its whole depth.
+  std::unordered_map<Key, qnFEScriptObjBase*, KeyHash, KeyEqual> by_key_;
   std::map<std::string, int32_t, std::less<>> counts_;
   // Where each object sits in the map, so a deletion finds its entry at once.
   std::unordered_map<const qnFEScriptObjBase*, Key> keys_;
   std::unordered_map<int32_t, qnFEScriptObjBase*> by_value_;
   int32_t last_value_ = 0;
+  uint64_t generation_ = 0;
   qnFEScriptObjBase* root_ = nullptr;
   qnFEFixedText<260> save_folder_;
   // The key the iteration stands at.

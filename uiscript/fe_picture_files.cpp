@@ -56,8 +56,9 @@ qnSharedBufferRef* qnFEPictureFiles::GetPictureFile(const char* name) {
     return kept->second;
   }
   qnSharedBufferRef* holder = ReadFile(path);
-  if (holder) {
+  if (holder && holder->size <= qn::kFEMaxScopedReadBytes - scoped_bytes_) {
     ++holder->holder_count;
+    scoped_bytes_ += holder->size;
     scoped_.emplace(path, holder);
   }
   return holder;
@@ -72,6 +73,7 @@ qnFEPictureFiles::ScopedReads::~ScopedReads() {
   if (!files_) return;
   for (auto& [path, holder] : files_->scoped_) qn::fe::ReleaseFileHolder(holder);
   files_->scoped_.clear();
+  files_->scoped_bytes_ = 0;
   files_->keeping_reads_ = false;
 }
 

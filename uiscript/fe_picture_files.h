@@ -20,6 +20,9 @@ namespace qn {
 
 // The largest picture file read for an object; a larger one is left unread.
 inline constexpr uint64_t kFEMaxPictureFileBytes = 64ull << 20;
+// The most bytes a ScopedReads keeps at once: a file beyond them is read for
+// its one use, so a pass over many large pictures does not hold them all.
+inline constexpr uint64_t kFEMaxScopedReadBytes = 32ull << 20;
 
 }  // namespace qn
 
@@ -52,9 +55,11 @@ class qnFEPictureFiles {
 
   size_t cached() const { return cache_.size(); }
 
-  // While one lives, a file read for a use stays read until it goes: a
-  // panel's composition looks its layout file up for every item it shows,
-  // and a file read once serves them all. An inner one changes nothing.
+  // While one lives, a file read for a use stays read until it goes (up to
+  // kFEMaxScopedReadBytes in all): a panel's composition looks its layout
+  // file up for every item it shows, and a screen's buttons often share one
+  // picture file; a file read once serves them all. An inner one changes
+  // nothing.
   class ScopedReads {
    public:
     explicit ScopedReads(qnFEPictureFiles* files);
@@ -76,6 +81,7 @@ class qnFEPictureFiles {
   std::map<std::string, qnSharedBufferRef*> cache_;  // each holds one use
   // The files read while a ScopedReads lives, each holding one use.
   std::map<std::string, qnSharedBufferRef*> scoped_;
+  uint64_t scoped_bytes_ = 0;
   bool keeping_reads_ = false;
 };
 

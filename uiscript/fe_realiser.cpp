@@ -99,19 +99,35 @@ bool qnFERealiser::MakeEngineSide(qnFERealisedObject& record, qnFEScriptObjBase*
 }
 
 void qnFERealiser::RealiseChanged() {
-  for (size_t i = 0; i < records_.size();) {
+  // Objects that share a picture file read it once in this pass.
+  const qnFEPictureFiles::ScopedReads reads(pictures_);
+  // The records that stay close up behind the pass in one sweep: erasing
+  // each gone record on its own moved every later one, which made a screen
+  // of n objects going at once cost n squared.
+  size_t kept = 0;
+  for (size_t i = 0; i < records_.size(); ++i) {
     qnFERealisedObject& record = records_[i];
-    qnFEScriptObjBase* object = context_.objects().Find(record.name.c_str(), record.index);
+    qnFEScriptObjBase* object = ObjectOf(record);
     // An element deleted and defined again as another type is a new object
     // with a record of its own.
     if (!object || object->type() != record.type) {
       RemoveEngineSide(record);
-      records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
     Realise(record, object);
-    ++i;
+    if (kept != i) records_[kept] = records_[i];
+    ++kept;
   }
+  records_.resize(kept);
+}
+
+qnFEScriptObjBase* qnFERealiser::ObjectOf(qnFERealisedObject& record) const {
+  const uint64_t generation = context_.objects().generation();
+  if (record.object_generation != generation) {
+    record.object = context_.objects().Find(record.name.c_str(), record.index);
+    record.object_generation = generation;
+  }
+  return record.object;
 }
 
 void qnFERealiser::Realise(qnFERealisedObject& record, qnFEScriptObjBase* object) {
@@ -179,16 +195,16 @@ void qnFERealiser::RemoveEngineSide(qnFERealisedObject& record) {
 }
 
 void qnFERealiser::SavePlaneCounters() {
-  for (const qnFERealisedObject& record : records_) {
+  for (qnFERealisedObject& record : records_) {
     if (record.type != kFEObjPlane) continue;
-    qnFEScriptObjPlane* plane = qn::fe::AsPlane(context_.objects().Find(record.name.c_str(), record.index));
+    qnFEScriptObjPlane* plane = qn::fe::AsPlane(ObjectOf(record));
     if (plane) plane->SetPreviousShownImageCount(plane->shown_image_count());
   }
 }
 
 void qnFERealiser::ApplyDisplayCounts() {
-  for (const qnFERealisedObject& record : records_) {
-    qnFEScriptObjCImage* image = qn::fe::AsCImage(context_.objects().Find(record.name.c_str(), record.index));
+  for (qnFERealisedObject& record : records_) {
+    qnFEScriptObjCImage* image = qn::fe::AsCImage(ObjectOf(record));
     if (!image || image->display_count() == 0) continue;
     qnFEScriptObjBase* target = context_.objects().Find(image->plane_name(), image->plane_index());
     // Without the plane the count waits for it.

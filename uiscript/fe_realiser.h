@@ -63,6 +63,10 @@ struct qnFERealisedObject {
   // effect knows the snapshot, the base picture and the pattern by.
   qnImageHandle* base_picture = nullptr;
   uint32_t image_ids[3] = {};
+  // The object the name and element found, kept while the object table's
+  // generation stays the one it was found in (qnFERealiser::ObjectOf).
+  qnFEScriptObjBase* object = nullptr;
+  uint64_t object_generation = UINT64_MAX;
 };
 
 class qnFERealiser {
@@ -110,6 +114,10 @@ class qnFERealiser {
   bool MakeEngineSide(qnFERealisedObject& record, qnFEScriptObjBase* object);
   void RemoveEngineSide(qnFERealisedObject& record);
   void Realise(qnFERealisedObject& record, qnFEScriptObjBase* object);
+  // The record's object, or null when none has its name and element. Every
+  // update visits every record more than once, and a search by name for
+  // each visit made a screen of many objects slow to update.
+  qnFEScriptObjBase* ObjectOf(qnFERealisedObject& record) const;
   intptr_t Send(int32_t target, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t p3 = 0);
   // Removes an image layer of a picture, when the image list has it.
   void RemovePictureLayer(qnImageHandle* picture);

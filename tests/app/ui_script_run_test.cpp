@@ -7,7 +7,9 @@
 // task's exit code every frame, quits only on that code.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,9 @@ constexpr const char* kUiGameVariables = R"(
 
 // Writes the game: a start script that runs the UI script "menu" from the
 // lines on a canvas the size of the screen and quits on its exit code 3,
-// and the 40 x 40 picture "okbtn".
-void WriteUiGame(const qvrtest::TempDir& dir, const std::vector<std::string>& menu) {
+// the 40 x 40 picture "okbtn" and the further pictures given.
+void WriteUiGame(const qvrtest::TempDir& dir, const std::vector<std::string>& menu,
+                 const std::map<std::string, std::string>& pictures = {}) {
   qvrtest::XmlKeys keys = qvrtest::TiledScreenKeys();
   keys.insert(keys.end(), {{"INT/int01/int", "ui.int"},
                            {"INT/int01/ext", "fes"},
@@ -49,6 +52,7 @@ void WriteUiGame(const qvrtest::TempDir& dir, const std::vector<std::string>& me
   scripts.WriteTo(dir.Join("game/ui.int"));
   qvrauthor::ArchiveWriter images;
   images.Add("OKBTN.HG3", qvrtest::SolidHg3Picture(40, 40, 0xFF20C040u));
+  for (const auto& [name, bytes] : pictures) images.Add(name, bytes);
   images.WriteTo(dir.Join("game/image.int"));
 }
 
@@ -85,6 +89,53 @@ TEST(UiScriptRun, ObjectCommandsPutTheButtonWhereTheClickFindsIt) {
   const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_CLICK_EVERY=2", 30, false);
   EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log;
   EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
+}
+
+// A screen of 30,000 buttons: all but the last are small dots spread over
+// the screen's left part; the last, above them all at the centre, is the one
+// the window server's click finds. Its PUSH_L block reads the place of a
+// button in the middle of the list, (0, 132), into the exit code the start
+// script waits for.
+TEST(UiScriptRun, AScreenOfThirtyThousandButtonsLoadsAndItsTopButtonTakesTheClick) {
+  constexpr int kButtons = 30000;
+  std::vector<std::string> menu = {"#DEFINE", "PLANE view"};
+  for (int i = 0; i < kButtons; ++i) menu.push_back("BUTTON b" + std::to_string(i));
+  menu.insert(menu.end(), {"#OBJECT SIZE POS PRI DISP", "view 320,240 0,0 1 1", "#OBJECT FILE POS PRI DISP ENABLE"});
+  for (int i = 0; i < kButtons - 1; ++i) {
+    std::string line = "b";
+    line.append(std::to_string(i)).append(" dot ").append(std::to_string(i % 100)).append(",");
+    menu.push_back(line.append(std::to_string(i % 236)).append(" 2 1 1"));
+  }
+  const std::string top = "b" + std::to_string(kButtons - 1);
+  menu.insert(menu.end(), {top + " okbtn 140,100 3 1 1", "#START", "wait 100000", "#" + top + ".PUSH_L",
+                           "b15000 getpos 8 9", "$6 = $8 + $9 - 129", "exit $6"});
+  qvrtest::TempDir dir;
+  WriteUiGame(dir, menu, {{"DOT.HG3", qvrtest::SolidHg3Picture(4, 4, 0xFF2040C0u)}});
+
+  const qvrtest::HeadlessRun run =
+      qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_CLICK_EVERY=3 QVR_FRAME_EVERY=1", 240);
+  EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log;
+  EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
+  // The player saw the top button at its place.
+  ASSERT_FALSE(run.frames.empty()) << run.log;
+  EXPECT_EQ(qvrtest::FramePixel(run.frames.back(), 160, 120), 0x20C040) << run.frames.back();
+}
+
+// Lines of 4 MiB between two short lines: a subtraction whose operands
+// stand 4 MiB of blanks apart, and one followed by a comment of 4 MiB. Only a
+// line read and evaluated whole gives the exit code the start script waits
+// for.
+TEST(UiScriptRun, FourMebibyteLinesAreEvaluatedWhole) {
+  constexpr size_t kLong = size_t{4} << 20;
+  const std::string cases[] = {"$6 = $5 -" + std::string(kLong, ' ') + "39",
+                               "$6 = $5 - 39 // " + std::string(kLong, 'c')};
+  for (const std::string& line : cases) {
+    qvrtest::TempDir dir;
+    WriteUiGame(dir, {"#START", "$6 = 1", line, "$6 = $6 + 0", "exit $6"});
+    const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no", 240, false);
+    EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << line.substr(0, 16) << run.log;
+    EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
+  }
 }
 
 }  // namespace
