@@ -1,19 +1,18 @@
 // Loading a UI script with one line of several MiB and running its first
-// frames, against splitting the same line at its spaces: the floor any
+// frames, against walking the same line's words between its spaces: the floor any
 // reader of a space-separated line stands on. A line of many words, one of a
 // single word and one inside parentheses (whose spaces the loader removes)
 // each take the loader's paths of their own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "bench/bench_scale.h"
 #include "script/expr_engine.h"
-#include "uiscript/fe_line_words.h"
 #include "uiscript/fe_script_context.h"
 
 namespace {
@@ -82,11 +81,22 @@ void BM_LoadLongLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.bytes.size()));
 }
 
+// Walks the words between single spaces, as SplitWords cuts them, without
+// keeping them: a vector of a million words would measure its own memory.
 void BM_SplitLongLineReference(benchmark::State& state) {
   const std::string line = MakeLongLine(state.range(0), LongLineBytes());
   for (auto _ : state) {
-    const std::vector<std::string_view> words = qn::fe::SplitWords(line);
-    benchmark::DoNotOptimize(words.data());
+    const std::string_view rest(line);
+    size_t words = 0;
+    size_t longest = 0;
+    for (size_t start = 0; start < rest.size(); ++words) {
+      size_t space = rest.find(' ', start);
+      if (space == std::string_view::npos) space = rest.size();
+      longest = std::max(longest, space - start);
+      start = space + 1;
+    }
+    benchmark::DoNotOptimize(words);
+    benchmark::DoNotOptimize(longest);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
 }

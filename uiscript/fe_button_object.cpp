@@ -24,7 +24,7 @@ void qnFEScriptObjButton::SetUpFromParameters(const qnFEScriptParamRecord& recor
 
 void qnFEScriptObjButton::SetKeyLink(int32_t direction, const char* name, int32_t index) {
   if (direction < kFEKeyUp || direction > kFEKeyRight) return;
-  qnFEKeyLink& link = key_links_[direction];
+  qnFEKeyLink& link = key_links_.edit()[static_cast<size_t>(direction)];
   if (!link.name.Assign(name ? name : "")) return;
   link.index = index;
   link.set = link.name.empty() ? 0 : 1;
@@ -32,7 +32,7 @@ void qnFEScriptObjButton::SetKeyLink(int32_t direction, const char* name, int32_
 
 const qnFEKeyLink& qnFEScriptObjButton::key_link(int32_t direction) const {
   static const qnFEKeyLink kNone;
-  return direction >= kFEKeyUp && direction <= kFEKeyRight ? key_links_[direction] : kNone;
+  return direction >= kFEKeyUp && direction <= kFEKeyRight ? key_links_.get()[static_cast<size_t>(direction)] : kNone;
 }
 
 void qnFEScriptObjButton::AttachObject(const char* name, int32_t index) {

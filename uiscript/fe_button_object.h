@@ -6,11 +6,13 @@
 // scroll bar or slider.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "uiscript/fe_fixed_text.h"
 #include "uiscript/fe_image_objects.h"
+#include "uiscript/fe_on_demand.h"
 
 struct qnFEKeyBlock;
 
@@ -65,7 +67,7 @@ class qnFEScriptObjButton : public qnFEScriptObjImage {
   qnFEFixedText<32> default_name_;
   int32_t button_type_ = 0;
   int32_t locked_ = 0;
-  qnFEKeyLink key_links_[4];
+  qnFEOnDemand<std::array<qnFEKeyLink, 4>> key_links_;
   int32_t key_block_ = -1;
   int32_t key_column_ = 0;
   int32_t key_row_ = 0;

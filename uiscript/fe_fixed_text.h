@@ -14,11 +14,13 @@ struct qnFEFixedText {
   // Stores the text with its NUL; false (field unchanged) when it needs N
   // bytes or more.
   bool Assign(std::string_view value) {
-    if (value.size() >= N || value.find('\0') != std::string_view::npos) return false;
+    if (!Fits(value)) return false;
     std::memcpy(text, value.data(), value.size());
     std::memset(text + value.size(), 0, N - value.size());
     return true;
   }
+  // Whether Assign takes the text.
+  static bool Fits(std::string_view value) { return value.size() < N && value.find('\0') == std::string_view::npos; }
   void Clear() { std::memset(text, 0, N); }
   const char* c_str() const { return text; }
   bool empty() const { return text[0] == '\0'; }

@@ -170,8 +170,8 @@ void qnFEScriptObjCImage::SetUpImageCommon(const qnFEScriptParamRecord& record) 
     SetPosition(flags & kFEParamFlagPosX ? static_cast<float>(record.pos[0]) : position_x_,
                 flags & kFEParamFlagPosY ? static_cast<float>(record.pos[1]) : position_y_);
   }
-  if (flags & kFEParamFlagPos2) pos2_.Take(record.pos2.c_str());
-  if (flags & kFEParamFlagSize2) size2_.Take(record.size2.c_str());
+  if (flags & kFEParamFlagPos2) cell_refs_.edit().pos2.Take(record.pos2.c_str());
+  if (flags & kFEParamFlagSize2) cell_refs_.edit().size2.Take(record.size2.c_str());
   if (flags & kFEParamFlagPl) SetPlaneLink(record.pl.name.c_str(), record.pl.index);
   if (flags & kFEParamFlagBlend) SetBlend(record.blend);
   if (flags & kFEParamFlagPri) {
@@ -240,7 +240,9 @@ qnFEScriptObjImage::qnFEScriptObjImage(qnFEScriptObjBase* parent) : qnFEScriptOb
 qnFEScriptObjImage::~qnFEScriptObjImage() { ReleaseHolder(loaded_picture_); }
 
 bool qnFEScriptObjImage::SetFileName(const char* text) {
-  if (!file_name_.Assign(text ? text : "")) return false;
+  const std::string_view name = text ? text : "";
+  if (!qnFEFixedText<qn::kFEImageFileNameSize>::Fits(name)) return false;
+  file_name_.assign(name);
   SetFileChanged(1);
   return true;
 }
@@ -256,31 +258,33 @@ void qnFEScriptObjImage::SetCell(int32_t cell) {
 int32_t qnFEScriptObjImage::MapCell(int32_t n) const {
   if (!cell_table_in_use_) return n;
   // A negative cell reads no slot of the table, as one above it reads none.
-  return n >= 0 && n < qn::kFECellTableSize ? cell_table_[n] : 0;
+  return n >= 0 && n < qn::kFECellTableSize ? cell_table_.get()[n] : 0;
 }
 
 int32_t qnFEScriptObjImage::cell_table(int32_t slot) const {
-  return slot >= 0 && slot < qn::kFECellTableSize ? cell_table_[slot] : 0;
+  return slot >= 0 && slot < qn::kFECellTableSize ? cell_table_.get()[slot] : 0;
 }
 
 void qnFEScriptObjImage::SetCellTableEntry(int32_t slot, int32_t value) {
   if (slot < 0 || slot >= qn::kFECellTableSize) return;
-  cell_table_[slot] = value;
+  cell_table_.edit()[slot] = value;
   cell_forced_ = 1;
   cell_table_in_use_ = 1;
 }
 
 void qnFEScriptObjImage::RequestCopy(const char* name, int32_t index, int32_t x, int32_t y, int32_t width,
                                      int32_t height) {
-  if (!copy_source_.name.Assign(name ? name : "")) return;
-  copy_source_.index = index;
-  copy_rect_ = {x, y, width, height};
+  Requests& requests = requests_.edit();
+  if (!requests.copy_source.name.Assign(name ? name : "")) return;
+  requests.copy_source.index = index;
+  requests.copy_rect = {x, y, width, height};
   copy_pending_ = 1;
 }
 
 void qnFEScriptObjImage::RequestReference(const char* name, int32_t index) {
-  if (!reference_source_.name.Assign(name ? name : "")) return;
-  reference_source_.index = index;
+  Requests& requests = requests_.edit();
+  if (!requests.reference_source.name.Assign(name ? name : "")) return;
+  requests.reference_source.index = index;
   reference_pending_ = 1;
 }
 
@@ -301,7 +305,7 @@ int32_t qnFEScriptObjImage::TakeReference() {
 }
 
 void qnFEScriptObjImage::SetAnimationFile(const char* text) {
-  if (!animation_file_.Assign(text ? text : "")) return;
+  if (!animation_file_.edit().Assign(text ? text : "")) return;
   animation_changed_ = 1;
 }
 

@@ -9,10 +9,13 @@
 // each one as a layer of its image list and reads the flags once per frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "uiscript/fe_fixed_text.h"
 #include "uiscript/fe_object_base.h"
+#include "uiscript/fe_on_demand.h"
 
 struct qnSharedBufferRef;
 
@@ -44,6 +47,8 @@ namespace qn {
 inline constexpr int32_t kFEImagePriorityOffset = 20;
 // Slots of an image's cell table.
 inline constexpr int32_t kFECellTableSize = 32;
+// An image's file names take fewer bytes than this.
+inline constexpr size_t kFEImageFileNameSize = 256;
 
 // A float truncated towards zero into an int32, held at the type's ends
 // (NaN gives 0): motions may write any float into a field read as integer.
@@ -108,8 +113,10 @@ class qnFEScriptObjCImage : public qnFEScriptObjBase {
   void SetFileChanged(int32_t value) { file_changed_ = value; }
   void SetDisplayCount(int32_t value) { display_count_ = value; }
   void ClearPriorityChanged() { priority_changed_ = 0; }
-  qnFECellRef& pos2() { return pos2_; }
-  qnFECellRef& size2() { return size2_; }
+  // The task has placed the image at its POS2 cell.
+  void ClearPos2Set() {
+    if (cell_refs_.get().pos2.set) cell_refs_.edit().pos2.set = 0;
+  }
 
   float position_x() const { return position_x_; }
   float position_y() const { return position_y_; }
@@ -132,8 +139,8 @@ class qnFEScriptObjCImage : public qnFEScriptObjBase {
   int32_t height() const { return height_; }
   uint32_t colour() const { return colour_; }
   int32_t display_count() const { return display_count_; }
-  const qnFECellRef& pos2() const { return pos2_; }
-  const qnFECellRef& size2() const { return size2_; }
+  const qnFECellRef& pos2() const { return cell_refs_.get().pos2; }
+  const qnFECellRef& size2() const { return cell_refs_.get().size2; }
   const qnFERect& clip() const { return clip_; }
   int32_t clip_changed() const { return clip_changed_; }
   int32_t priority_changed() const { return priority_changed_; }
@@ -170,8 +177,11 @@ class qnFEScriptObjCImage : public qnFEScriptObjBase {
   int32_t width_ = -1, height_ = -1;
   uint32_t colour_ = 0xFFFFFFFFu;
   int32_t display_count_ = 0;
-  qnFECellRef pos2_;
-  qnFECellRef size2_;
+  struct CellRefs {
+    qnFECellRef pos2;
+    qnFECellRef size2;
+  };
+  qnFEOnDemand<CellRefs> cell_refs_;
   qnFERect clip_;
   int32_t clip_changed_ = 0;
   int32_t priority_changed_ = 0;
@@ -234,12 +244,12 @@ class qnFEScriptObjImage : public qnFEScriptObjCImage {
   int32_t cell_table(int32_t slot) const;
   int32_t cell_forced() const { return cell_forced_; }
   int32_t cell_table_in_use() const { return cell_table_in_use_; }
-  const qnFERequestRef& copy_source() const { return copy_source_; }
-  const qnFECopyRect& copy_rect() const { return copy_rect_; }
+  const qnFERequestRef& copy_source() const { return requests_.get().copy_source; }
+  const qnFECopyRect& copy_rect() const { return requests_.get().copy_rect; }
   int32_t copy_pending() const { return copy_pending_; }
-  const qnFERequestRef& reference_source() const { return reference_source_; }
+  const qnFERequestRef& reference_source() const { return requests_.get().reference_source; }
   int32_t reference_pending() const { return reference_pending_; }
-  const char* animation_file() const { return animation_file_.c_str(); }
+  const char* animation_file() const { return animation_file_.get().c_str(); }
   int32_t animation_on() const { return animation_on_; }
   int32_t animation_changed() const { return animation_changed_; }
   qnSharedBufferRef* loaded_picture() const { return loaded_picture_; }
@@ -249,17 +259,26 @@ class qnFEScriptObjImage : public qnFEScriptObjCImage {
   void SetUpImage(const qnFEScriptParamRecord& record);
 
  private:
-  qnFEFixedText<256> file_name_;
-  int32_t cell_table_[qn::kFECellTableSize] = {};
+  // What a copy or a reference request names.
+  struct Requests {
+    qnFERequestRef copy_source;
+    qnFECopyRect copy_rect;
+    qnFERequestRef reference_source;
+  };
+  using CellTable = std::array<int32_t, qn::kFECellTableSize>;
+
+  // Held as a 256-byte field would hold it (SetFileName refuses a longer
+  // text), but taking only the room of the text: nearly every image and
+  // button has a short file name.
+  std::string file_name_;
+  qnFEOnDemand<CellTable> cell_table_;
   int32_t cell_ = 0;
   int32_t copy_pending_ = 0;
-  qnFERequestRef copy_source_;
-  qnFECopyRect copy_rect_;
   int32_t reference_pending_ = 0;
-  qnFERequestRef reference_source_;
+  qnFEOnDemand<Requests> requests_;
   int32_t cell_forced_ = 1;
   int32_t cell_table_in_use_ = 0;
-  qnFEFixedText<256> animation_file_;
+  qnFEOnDemand<qnFEFixedText<256>> animation_file_;
   int32_t animation_on_ = 0;
   int32_t animation_changed_ = 0;
   qnSharedBufferRef* loaded_picture_ = nullptr;

@@ -269,7 +269,7 @@ void qnFERealiser::PlaceLayer(qnFERealisedObject& record, qnFEScriptObjCImage& i
     placement = {x, y, qn::FEAddHeld(x, plane->width()), qn::FEAddHeld(y, plane->height())};
   }
   if (image.pos2().set) {
-    image.pos2().set = 0;
+    image.ClearPos2Set();
     int32_t x = 0;
     int32_t y = 0;
     CellOffset(image.pos2().name.c_str(), image.pos2().number, &x, &y);
