@@ -10,7 +10,7 @@ namespace {
 
 struct KeptThread {
   std::thread thread;
-  qnThreadEndRequest end_request;
+  ThreadEndRequest end_request;
 };
 
 std::mutex& KeeperMutex() {
@@ -42,7 +42,7 @@ std::vector<KeptThread> TakeEnded() {
 
 }  // namespace
 
-void KeepThreadUntilShutdown(std::thread thread, qnThreadEndRequest end_request) {
+void KeepThreadUntilShutdown(std::thread thread, ThreadEndRequest end_request) {
   std::vector<KeptThread> ended;
   {
     std::lock_guard<std::mutex> lock(KeeperMutex());

@@ -12,11 +12,11 @@ namespace qn {
 
 // Asks the kept thread to end; true once it has ended (and may be joined).
 // Called again and again until then, from whichever thread keeps or joins.
-using qnThreadEndRequest = std::function<bool()>;
+using ThreadEndRequest = std::function<bool()>;
 
 // Takes the thread over. Threads kept earlier that have ended meanwhile are
 // joined here, so the list never grows past the threads still running.
-void KeepThreadUntilShutdown(std::thread thread, qnThreadEndRequest end_request);
+void KeepThreadUntilShutdown(std::thread thread, ThreadEndRequest end_request);
 
 // Asks every kept thread to end until it has, and joins it. Waits as long as
 // a thread needs (one waiting for the player in a message box waits for the

@@ -12,18 +12,18 @@ std::string Field(const char* field) { return std::string(field, strnlen(field, 
 
 }  // namespace
 
-qnChatLog::qnChatLog() : ring_(kRingSize) {}
+ChatLog::ChatLog() : ring_(kRingSize) {}
 
-void qnChatLog::Append(const qnNetChatRecord& record) {
+void ChatLog::Append(const qnNetChatRecord& record) {
   ring_[next_] = record;
   next_ = (next_ + 1) % kRingSize;
   if (next_ == oldest_) oldest_ = (oldest_ + 1) % kRingSize;
   Rebuild();
 }
 
-size_t qnChatLog::size() const { return (next_ + kRingSize - oldest_) % kRingSize; }
+size_t ChatLog::size() const { return (next_ + kRingSize - oldest_) % kRingSize; }
 
-void qnChatLog::Rebuild() {
+void ChatLog::Rebuild() {
   text_.clear();
   lines_ = 0;
   for (size_t i = oldest_; i != next_; i = (i + 1) % kRingSize) {

@@ -15,11 +15,11 @@
 
 namespace qn {
 
-class qnChatLog {
+class ChatLog {
  public:
   static constexpr size_t kRingSize = 100;
 
-  qnChatLog();
+  ChatLog();
   void Append(const qnNetChatRecord& record);
   // Records kept, oldest first.
   size_t size() const;

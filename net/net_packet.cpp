@@ -19,9 +19,9 @@ std::vector<uint8_t> BuildNetPacket(uint32_t type, uint32_t sequence, const uint
   return packet;
 }
 
-bool ParseNetPacket(const uint8_t* data, size_t size, qnNetPacketView& out) {
+bool ParseNetPacket(const uint8_t* data, size_t size, NetPacketView& out) {
   if (!data || size < kNetPacketHeaderSize) return false;
-  qnNetPacketView view;
+  NetPacketView view;
   view.type = LoadLe32(data);
   view.sequence = LoadLe32(data + 4);
   view.checksum = LoadLe32(data + 8);

@@ -23,7 +23,7 @@ inline constexpr uint32_t kNetPacketChat = 0x8000000B;
 
 // The session's event codes, given to its owner with value 0 (the types
 // below 0x80000009 are therefore never a received packet's).
-enum qnNetEvent : uint32_t {
+enum NetEvent : uint32_t {
   kNetEventConnected = 0x80000000,
   kNetEventConnectFailed = 0x80000001,  // or an enumeration ended unanswered
   kNetEventJoinRequest = 0x80000002,
@@ -42,7 +42,7 @@ inline constexpr bool IsNetSessionEventCode(uint32_t code) {
 uint32_t NetPacketChecksum(const uint8_t* payload, size_t size);
 std::vector<uint8_t> BuildNetPacket(uint32_t type, uint32_t sequence, const uint8_t* payload, size_t size);
 
-struct qnNetPacketView {
+struct NetPacketView {
   uint32_t type = 0;
   uint32_t sequence = 0;
   uint32_t checksum = 0;
@@ -51,6 +51,6 @@ struct qnNetPacketView {
 };
 // False for a datagram shorter than the header or whose checksum does not
 // match its payload.
-bool ParseNetPacket(const uint8_t* data, size_t size, qnNetPacketView& out);
+bool ParseNetPacket(const uint8_t* data, size_t size, NetPacketView& out);
 
 }  // namespace qn

@@ -17,8 +17,8 @@
 namespace qn {
 namespace {
 
-qnNetworkDialogs* DialogsOf(pf::HWND dialog) {
-  return reinterpret_cast<qnNetworkDialogs*>(pf::GetWindowLongPtr(dialog, pf::GWLP_USERDATA));
+NetworkDialogs* DialogsOf(pf::HWND dialog) {
+  return reinterpret_cast<NetworkDialogs*>(pf::GetWindowLongPtr(dialog, pf::GWLP_USERDATA));
 }
 
 // How often Shutdown asks the address dialog's thread again to end its
@@ -27,7 +27,7 @@ constexpr uint32_t kEndRetryMs = 5;
 
 }  // namespace
 
-std::string qnNetworkDialogs::AddressText() const {
+std::string NetworkDialogs::AddressText() const {
   const uint32_t a = address_.load();
   char text[16];
   std::snprintf(text, sizeof text, "%d.%d.%d.%d", pf::FIRST_IPADDRESS(a), pf::SECOND_IPADDRESS(a),
@@ -35,7 +35,7 @@ std::string qnNetworkDialogs::AddressText() const {
   return text;
 }
 
-void qnNetworkDialogs::StartAddressDialog() {
+void NetworkDialogs::StartAddressDialog() {
   if (address_thread_.joinable()) {
     // Still open: the one dialog stays. Answered: its thread is just ending.
     if (!address_done_.load() && address_result_.load() == 0) return;
@@ -46,7 +46,7 @@ void qnNetworkDialogs::StartAddressDialog() {
   address_thread_ = std::thread([this] { RunAddressDialog(); });
 }
 
-void qnNetworkDialogs::RunAddressDialog() {
+void NetworkDialogs::RunAddressDialog() {
   address_thread_id_.store(pf::CurrentThreadId());
   if (!closing_.load()) {
     const intptr_t result =
@@ -58,11 +58,11 @@ void qnNetworkDialogs::RunAddressDialog() {
   address_done_.store(true);
 }
 
-intptr_t qnNetworkDialogs::AddressDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+intptr_t NetworkDialogs::AddressDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
   switch (message) {
     case pf::WM_INITDIALOG: {
       pf::SetWindowLongPtr(dialog, pf::GWLP_USERDATA, lParam);
-      qnNetworkDialogs* self = DialogsOf(dialog);
+      NetworkDialogs* self = DialogsOf(dialog);
       CenterWindowOver(self->owner_, dialog);
       pf::SendDlgItemMessage(dialog, kAddressControlId, pf::IPM_SETADDRESS, 0,
                              static_cast<pf::LPARAM>(self->address_.load()));
@@ -70,7 +70,7 @@ intptr_t qnNetworkDialogs::AddressDialogProc(pf::HWND dialog, pf::UINT message, 
       return 1;
     }
     case pf::WM_COMMAND: {
-      qnNetworkDialogs* self = DialogsOf(dialog);
+      NetworkDialogs* self = DialogsOf(dialog);
       if (pf::LOWORD(wParam) == pf::IDOK) {
         uint32_t address = 0;
         pf::SendDlgItemMessage(dialog, kAddressControlId, pf::IPM_GETADDRESS, 0,
@@ -91,7 +91,7 @@ intptr_t qnNetworkDialogs::AddressDialogProc(pf::HWND dialog, pf::UINT message, 
   }
 }
 
-void qnNetworkDialogs::StartChat() {
+void NetworkDialogs::StartChat() {
   if (chat_thread_.joinable()) {
     if (message_dialog_.load() || log_dialog_.load()) return;
     chat_thread_.join();
@@ -108,7 +108,7 @@ void qnNetworkDialogs::StartChat() {
   ready.get_future().wait();
 }
 
-void qnNetworkDialogs::RunChat() {
+void NetworkDialogs::RunChat() {
   // Each thread that owns windows runs its own loop, dialog keys first.
   for (;;) {
     const pf::HWND message_dialog = message_dialog_.load();
@@ -125,14 +125,14 @@ void qnNetworkDialogs::RunChat() {
   log_dialog_.store(0);
 }
 
-void qnNetworkDialogs::ShowDialog(pf::HWND dialog, bool show) {
+void NetworkDialogs::ShowDialog(pf::HWND dialog, bool show) {
   if (dialog) pf::PostMessage(dialog, kChatDialogShow, show ? 1 : 0, 0);
 }
 
-void qnNetworkDialogs::ShowChatMessage(bool show) { ShowDialog(message_dialog_.load(), show); }
-void qnNetworkDialogs::ShowChatLog(bool show) { ShowDialog(log_dialog_.load(), show); }
+void NetworkDialogs::ShowChatMessage(bool show) { ShowDialog(message_dialog_.load(), show); }
+void NetworkDialogs::ShowChatLog(bool show) { ShowDialog(log_dialog_.load(), show); }
 
-void qnNetworkDialogs::AppendChatLog(const qnNetChatRecord& record) {
+void NetworkDialogs::AppendChatLog(const qnNetChatRecord& record) {
   {
     std::lock_guard<std::mutex> lock(chat_lock_);
     log_.Append(record);
@@ -140,14 +140,14 @@ void qnNetworkDialogs::AppendChatLog(const qnNetChatRecord& record) {
   if (const pf::HWND dialog = log_dialog_.load()) pf::PostMessage(dialog, kChatDialogAppend, 0, 0);
 }
 
-std::string qnNetworkDialogs::ChatLogText(int* lines, size_t* records) {
+std::string NetworkDialogs::ChatLogText(int* lines, size_t* records) {
   std::lock_guard<std::mutex> lock(chat_lock_);
   if (lines) *lines = log_.line_count();
   if (records) *records = log_.size();
   return log_.text();
 }
 
-bool qnNetworkDialogs::TakePendingChat(char (&text)[kChatTextSize]) {
+bool NetworkDialogs::TakePendingChat(char (&text)[kChatTextSize]) {
   std::lock_guard<std::mutex> lock(chat_lock_);
   if (!chat_pending_) return false;
   std::memcpy(text, chat_text_, kChatTextSize);
@@ -155,7 +155,7 @@ bool qnNetworkDialogs::TakePendingChat(char (&text)[kChatTextSize]) {
   return true;
 }
 
-void qnNetworkDialogs::SubmitChat(std::string_view text) {
+void NetworkDialogs::SubmitChat(std::string_view text) {
   std::lock_guard<std::mutex> lock(chat_lock_);
   std::memset(chat_text_, 0, sizeof chat_text_);
   const size_t n = std::min(text.size(), kChatTextSize - 1);
@@ -174,7 +174,7 @@ static void ShowOrHide(pf::HWND dialog, pf::HWND owner, bool show) {
   }
 }
 
-intptr_t qnNetworkDialogs::ChatMessageProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+intptr_t NetworkDialogs::ChatMessageProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
   switch (message) {
     case pf::WM_INITDIALOG: {
       pf::SetWindowLongPtr(dialog, pf::GWLP_USERDATA, lParam);
@@ -183,7 +183,7 @@ intptr_t qnNetworkDialogs::ChatMessageProc(pf::HWND dialog, pf::UINT message, pf
       return 1;
     }
     case pf::WM_COMMAND: {
-      qnNetworkDialogs* self = DialogsOf(dialog);
+      NetworkDialogs* self = DialogsOf(dialog);
       if (pf::LOWORD(wParam) == pf::IDOK) {
         self->SubmitChat(pf::GetDlgItemText(dialog, kChatMessageEditId));
         pf::SetDlgItemText(dialog, kChatMessageEditId, "");
@@ -203,7 +203,7 @@ intptr_t qnNetworkDialogs::ChatMessageProc(pf::HWND dialog, pf::UINT message, pf
   }
 }
 
-intptr_t qnNetworkDialogs::ChatLogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+intptr_t NetworkDialogs::ChatLogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
   switch (message) {
     case pf::WM_INITDIALOG:
       pf::SetWindowLongPtr(dialog, pf::GWLP_USERDATA, lParam);
@@ -229,7 +229,7 @@ intptr_t qnNetworkDialogs::ChatLogProc(pf::HWND dialog, pf::UINT message, pf::WP
   }
 }
 
-void qnNetworkDialogs::Shutdown() {
+void NetworkDialogs::Shutdown() {
   closing_.store(true);
   if (address_thread_.joinable()) {
     while (!address_done_.load()) {

@@ -35,14 +35,14 @@ inline constexpr int32_t kChatLogDialogId = 206;
 inline constexpr int32_t kChatLogEditId = 1143;
 inline constexpr uint32_t kChatMessageChars = 56;
 
-class qnNetworkDialogs {
+class NetworkDialogs {
  public:
   static constexpr size_t kChatTextSize = 128;
 
-  explicit qnNetworkDialogs(pf::HWND owner) : owner_(owner) {}
-  ~qnNetworkDialogs() { Shutdown(); }
-  qnNetworkDialogs(const qnNetworkDialogs&) = delete;
-  qnNetworkDialogs& operator=(const qnNetworkDialogs&) = delete;
+  explicit NetworkDialogs(pf::HWND owner) : owner_(owner) {}
+  ~NetworkDialogs() { Shutdown(); }
+  NetworkDialogs(const NetworkDialogs&) = delete;
+  NetworkDialogs& operator=(const NetworkDialogs&) = delete;
 
   // Address dialog: result 0 while open, 1 OK (the address kept), 2 cancelled.
   void StartAddressDialog();
@@ -92,7 +92,7 @@ class qnNetworkDialogs {
   std::mutex chat_lock_;
   bool chat_pending_ = false;
   char chat_text_[kChatTextSize] = {};
-  qnChatLog log_;
+  ChatLog log_;
 };
 
 }  // namespace qn

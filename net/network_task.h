@@ -36,7 +36,7 @@ class qnTaskNetwork : public qnTaskBase {
   static constexpr size_t kMaxEvents = 4096;
   static constexpr size_t kMaxEventBytes = 16u << 20;
   static constexpr size_t kMaxSessionEvents = 65536;
-  static constexpr size_t kChatTextSize = qnNetworkDialogs::kChatTextSize;
+  static constexpr size_t kChatTextSize = NetworkDialogs::kChatTextSize;
 
   qnTaskNetwork(uint32_t frame_rate, int32_t id, const char* name, qnWindowHandle window,
                 qnPeerSession::Environment environment = qnPeerSession::DefaultEnvironment());
@@ -50,7 +50,7 @@ class qnTaskNetwork : public qnTaskBase {
   bool session_flag() const { return session_flag_; }
   int32_t stored_value() const { return stored_value_; }
   size_t event_count();
-  qnNetworkDialogs& dialogs() { return dialogs_; }
+  NetworkDialogs& dialogs() { return dialogs_; }
 
   // The session's callback (on the peer's thread for packets): false when
   // the list is full and a packet must come again later.
@@ -75,7 +75,7 @@ class qnTaskNetwork : public qnTaskBase {
   bool session_events_dropped_ = false;  // said once until there is room again
   int32_t stored_value_ = -1;
   bool session_flag_ = false;
-  qnNetworkDialogs dialogs_;
+  NetworkDialogs dialogs_;
 };
 
 }  // namespace qn

@@ -319,7 +319,7 @@ void qnPeerSession::OnPeerEvent(const pf::PeerEvent& event) {
 }
 
 void qnPeerSession::OnReceive(uint32_t sender, const uint8_t* data, size_t size) {
-  qnNetPacketView packet;
+  NetPacketView packet;
   // Shorter than a header or a checksum that does not match: dropped, and
   // not acknowledged, so the sender sends it again.
   if (!ParseNetPacket(data, size, packet)) return;

@@ -26,7 +26,7 @@ namespace qn {
 
 class qnPeerSession {
  public:
-  // value: 0 for session events, the sender for packets; code: a qnNetEvent
+  // value: 0 for session events, the sender for packets; code: a NetEvent
   // or the packet's type. A packet the owner cannot take now (false) is
   // neither acknowledged nor counted as received, so its sender sends it
   // again; session events are always taken.

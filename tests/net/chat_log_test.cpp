@@ -17,7 +17,7 @@ qnNetChatRecord Record(const std::string& name, const std::string& line1, const 
 }
 
 TEST(ChatLog, RecordsWithOneOrTwoLines) {
-  qn::qnChatLog log;
+  qn::ChatLog log;
   log.Append(Record("aki", "hello"));
   log.Append(Record("mio", "first part", "second part"));
   const std::string indent = "\x81\x40\x81\x40";
@@ -27,7 +27,7 @@ TEST(ChatLog, RecordsWithOneOrTwoLines) {
 }
 
 TEST(ChatLog, TheHundredthRecordPushesOutTheOldestLeaving99) {
-  qn::qnChatLog log;
+  qn::ChatLog log;
   for (int i = 0; i < 99; ++i) log.Append(Record("p" + std::to_string(i), "x"));
   EXPECT_EQ(log.size(), 99u);
   EXPECT_EQ(log.text().rfind("p0 >", 0), 0u);
@@ -41,7 +41,7 @@ TEST(ChatLog, TheHundredthRecordPushesOutTheOldestLeaving99) {
 TEST(ChatLog, FieldsWithoutTheirNulAreReadToTheir31stByte) {
   qnNetChatRecord r;
   std::memset(&r, 'A', sizeof r);
-  qn::qnChatLog log;
+  qn::ChatLog log;
   for (int i = 0; i < 150; ++i) log.Append(r);
   const std::string field(31, 'A');
   const std::string indent = "\x81\x40\x81\x40";

@@ -72,7 +72,7 @@ TEST_F(NetworkDialogs, TheMessageDialogLeavesItsLineAndTheLogTakesRecordsAtOnce)
   Answer(qn::kChatMessageDialogId, {{pf::DialogInput::Kind::kType, qn::kChatMessageEditId, "konnichiwa", 0},
                                     {pf::DialogInput::Kind::kClick, pf::IDOK, "", 0}});
   Ask(task_, kNetMsgShowChatMessage, 1);
-  char line[qn::qnNetworkDialogs::kChatTextSize];
+  char line[qn::NetworkDialogs::kChatTextSize];
   ASSERT_TRUE(WaitFor([&] { return task_.dialogs().TakePendingChat(line); }));
   EXPECT_STREQ(line, "konnichiwa");
   EXPECT_FALSE(task_.dialogs().TakePendingChat(line)) << "a line is taken once";

@@ -108,7 +108,7 @@ TEST(NetPacket, WireFormat) {
   const uint8_t payload[] = {0x80, 0x90, 0x01};  // 0x111: the low byte is kept
   const std::vector<uint8_t> packet = qn::BuildNetPacket(0x12345678, 0x01020304, payload, sizeof payload);
   EXPECT_EQ(packet, (std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12, 4, 3, 2, 1, 0x11, 0, 0, 0, 0x80, 0x90, 0x01}));
-  qn::qnNetPacketView view;
+  qn::NetPacketView view;
   ASSERT_TRUE(qn::ParseNetPacket(packet.data(), packet.size(), view));
   EXPECT_EQ(view.type, 0x12345678u);
   EXPECT_EQ(view.size, 3u);
