@@ -1,18 +1,13 @@
 #include "platform/ui/accelerator.h"
 
-#include <atomic>
-
 #include "platform/ui/message.h"
+#include "platform/ui/thread_queue.h"
 #include "platform/ui/window.h"
 
 namespace pf {
 
-namespace {
-std::atomic<uint8_t> g_modifiers{0};
-}  // namespace
-
-uint8_t HeldModifiers() { return g_modifiers.load(); }
-void SetHeldModifiers(uint8_t modifiers) { g_modifiers.store(modifiers); }
+uint8_t HeldModifiers() { return ui_detail::CurrentQueue().key_modifiers(); }
+void SetHeldModifiers(uint8_t modifiers) { ui_detail::CurrentQueue().set_key_modifiers(modifiers); }
 
 bool TranslateAccelerator(HWND hwnd, const AcceleratorTable& table, const MSG& msg) {
   if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;

@@ -16,13 +16,15 @@ struct Accelerator {
 };
 using AcceleratorTable = std::vector<Accelerator>;
 
-// The modifier keys held now (Accelerator::kShift | kControl | kAlt), as the
-// window server last saw them.
+// The modifier keys held (Accelerator::kShift | kControl | kAlt) as of the
+// last key message the calling thread took from its queue: those held when
+// that key went down or up, however late the thread took it. Setting them
+// holds until the thread takes its next key message from the desktop.
 uint8_t HeldModifiers();
 void SetHeldModifiers(uint8_t modifiers);
 
-// A key-down that matches an entry becomes WM_COMMAND (high word 1) sent to the
-// window; true when it did.
+// A key-down that matches an entry, with the modifiers held when the key went
+// down, becomes WM_COMMAND (high word 1) sent to the window; true when it did.
 bool TranslateAccelerator(HWND hwnd, const AcceleratorTable& table, const MSG& msg);
 
 // A message for the dialog (or a window it owns) is dispatched there; true

@@ -110,9 +110,11 @@ void InputTranslator::Deliver(const InputEvent& e) {
       const int vk = ScancodeToVirtualKey(e.scancode);
       if (vk == 0) return;
       const bool down = e.kind == InputEvent::Kind::kKeyDown;
-      SetHeldModifiers(static_cast<uint8_t>(((e.mods & InputEvent::kShift) ? Accelerator::kShift : 0) |
-                                            ((e.mods & InputEvent::kControl) ? Accelerator::kControl : 0) |
-                                            ((e.mods & InputEvent::kAlt) ? Accelerator::kAlt : 0)));
+      // The key carries the modifiers of its own moment: a thread that takes
+      // it late must not meet the release of Alt that followed it.
+      const auto modifiers = static_cast<uint8_t>(((e.mods & InputEvent::kShift) ? Accelerator::kShift : 0) |
+                                                  ((e.mods & InputEvent::kControl) ? Accelerator::kControl : 0) |
+                                                  ((e.mods & InputEvent::kAlt) ? Accelerator::kAlt : 0));
       // Alt combinations and F10 are system keys, as on the original platform.
       const bool alt = (e.mods & InputEvent::kAlt) != 0;
       const bool system = alt || vk == VK_F10;
@@ -121,7 +123,8 @@ void InputTranslator::Deliver(const InputEvent& e) {
       if (!down || e.repeat) bits |= 1u << 30;  // previous state: down
       if (!down) bits |= 1u << 31;              // transition: released
       const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-      PostMessage(hwnd, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(static_cast<int32_t>(bits)));
+      PostKeyMessage(hwnd, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(static_cast<int32_t>(bits)),
+                     modifiers);
       return;
     }
     case InputEvent::Kind::kText: {

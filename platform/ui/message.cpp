@@ -62,6 +62,13 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
+bool PostKeyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, uint8_t modifiers) {
+  auto queue = ui_detail::FindQueue(GetWindowThreadId(hwnd));
+  if (!queue) return false;
+  queue->PostKey(MakeMsg(hwnd, message, wParam, lParam), modifiers);
+  return true;
+}
+
 bool PostThreadMessage(uint32_t thread_id, UINT message, WPARAM wParam, LPARAM lParam) {
   auto queue = ui_detail::FindQueue(thread_id);
   if (!queue) return false;

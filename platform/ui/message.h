@@ -20,6 +20,12 @@ namespace pf {
 // Posts to the queue of the thread that owns the window. hwnd 0 posts to the
 // calling thread. False when the window does not exist.
 bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// A key message of the desktop's input (the window server's translation
+// posts them), with the modifier keys held when its key went down or up
+// (Accelerator bits, accelerator.h). The thread that takes it holds those
+// modifiers from then on (HeldModifiers), however late it takes it. False
+// when the window does not exist.
+bool PostKeyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, uint8_t modifiers);
 // False when the thread has no queue.
 bool PostThreadMessage(uint32_t thread_id, UINT message, WPARAM wParam, LPARAM lParam);
 // Asks the calling thread's loop to end: GetMessage returns WM_QUIT with the

@@ -11,7 +11,13 @@ bool SentLane::IsSignalledLocked() const { return !queue_.sent_.empty(); }
 
 void ThreadQueue::Post(const MSG& msg) {
   auto lock = LockDispatcher();
-  posted_.push_back(msg);
+  posted_.push_back(Posted{msg});
+  WakeWaitersLocked();
+}
+
+void ThreadQueue::PostKey(const MSG& msg, uint8_t modifiers) {
+  auto lock = LockDispatcher();
+  posted_.push_back(Posted{msg, true, modifiers});
   WakeWaitersLocked();
 }
 
@@ -90,8 +96,12 @@ bool ThreadQueue::Next(MSG& out, bool remove, uint64_t now_ms) {
   auto lock = LockDispatcher();
   last_now_ms_ = now_ms;
   if (!posted_.empty()) {
-    out = posted_.front();
-    if (remove) posted_.pop_front();
+    const Posted& front = posted_.front();
+    out = front.msg;
+    if (remove) {
+      if (front.carries_keys) key_modifiers_ = front.modifiers;
+      posted_.pop_front();
+    }
     return true;
   }
   if (quit_) {

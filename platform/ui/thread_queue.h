@@ -59,6 +59,9 @@ class ThreadQueue : public Waitable {
 
   // Each of these takes the dispatcher lock itself.
   void Post(const MSG& msg);
+  // A key message of the desktop's input with the modifier keys held when
+  // its key went down or up: the thread's key state once it takes it.
+  void PostKey(const MSG& msg, uint8_t modifiers);
   // Queues a message sent by another thread. False once the thread has ended.
   bool EnqueueSent(const std::shared_ptr<SentMessage>& sent);
   void PostQuit(int exit_code);
@@ -85,6 +88,13 @@ class ThreadQueue : public Waitable {
   // The thread has ended: senders still waiting get 0 at once.
   void Shutdown();
 
+  // The modifier keys held as of the last key message the thread took
+  // (Accelerator bits), as the original platform's key state follows the
+  // messages a thread reads rather than the keyboard of the moment. Owner
+  // thread only.
+  uint8_t key_modifiers() const { return key_modifiers_; }
+  void set_key_modifiers(uint8_t modifiers) { key_modifiers_ = modifiers; }
+
  protected:
   bool IsSignalledLocked() const override;
   void AcquireLocked() override {}
@@ -95,7 +105,12 @@ class ThreadQueue : public Waitable {
 
   const uint32_t thread_id_;
   SentLane sent_lane_;
-  std::deque<MSG> posted_;
+  struct Posted {
+    MSG msg;
+    bool carries_keys = false;  // a key message that sets the key state
+    uint8_t modifiers = 0;
+  };
+  std::deque<Posted> posted_;
   std::deque<std::shared_ptr<SentMessage>> sent_;
   std::vector<HWND> needs_paint_;
   std::vector<Timer> timers_;
@@ -105,6 +120,7 @@ class ThreadQueue : public Waitable {
   // The time as last told; timers become due with time alone, so a waiter
   // also wakes on its own time-out at the next deadline.
   uint64_t last_now_ms_ = 0;
+  uint8_t key_modifiers_ = 0;
 };
 
 // The calling thread's queue, made on first use.

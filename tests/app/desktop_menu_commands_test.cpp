@@ -226,16 +226,9 @@ class DesktopMenuCommands : public testing::Test {
   }
 
   void LeaveFullScreen() {
-    // A press that comes while the window still settles into full screen
-    // may be lost on a loaded machine: a second one is given, never a
-    // third, and only while full screen stays.
-    bool left = false;
-    for (int press = 0; press < 2 && !left; ++press) {
-      ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
-      ASSERT_TRUE(session_->Key("alt+Return"));
-      left = session_->WaitFor([&] { return IsWindow(); }, kEffectLimit / 2, milliseconds(100));
-    }
-    ASSERT_TRUE(left) << session_->QvrLog();
+    ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
+    ASSERT_TRUE(session_->Key("alt+Return"));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindow(); })) << session_->QvrLog();
     full_screen_ = false;
   }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/ui/accelerator.h"
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/input_event.h"
 #include "platform/ui/message.h"
@@ -14,9 +15,11 @@ using namespace pf;
 using Kind = InputEvent::Kind;
 
 bool g_refuse_screen_saver = false;
+std::vector<WPARAM> g_commands;  // WM_COMMAND's wParam, in arrival order
 
 LRESULT InputTestProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SYSCOMMAND && wParam == SC_SCREENSAVE && g_refuse_screen_saver) return 1;
+  if (message == WM_COMMAND) g_commands.push_back(wParam);
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -88,6 +91,66 @@ TEST_F(UiInput, KeysBecomeVirtualKeyMessages) {
   unknown.kind = Kind::kKeyDown;
   unknown.scancode = 0;
   EXPECT_TRUE(Feed(unknown).empty());
+}
+
+// A busy thread takes a key long after the desktop reported it, maybe after
+// Alt went up again: the accelerator meets the modifiers held when the key
+// went down, never those of the moment the thread gets to it.
+TEST_F(UiInput, AcceleratorsMeetTheModifiersOfTheKeysOwnMoment) {
+  constexpr int kControlKey = 224, kAltKey = 226, kReturnKey = 40;
+  constexpr uint32_t kAlt = InputEvent::kAlt, kControl = InputEvent::kControl;
+  struct Step {
+    int scancode;
+    bool down;
+    uint32_t mods;  // as the desktop reports them with the key
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    size_t commands;
+  };
+  const Case cases[] = {
+      {"Alt+Enter, Alt released before the thread looks",
+       {{kAltKey, true, kAlt}, {kReturnKey, true, kAlt}, {kReturnKey, false, kAlt}, {kAltKey, false, 0}},
+       1},
+      {"Enter, then Alt pressed before the thread looks",
+       {{kReturnKey, true, 0}, {kAltKey, true, kAlt}, {kReturnKey, false, kAlt}, {kAltKey, false, 0}},
+       0},
+      {"two presses under one Alt",
+       {{kAltKey, true, kAlt},
+        {kReturnKey, true, kAlt},
+        {kReturnKey, false, kAlt},
+        {kReturnKey, true, kAlt},
+        {kReturnKey, false, kAlt},
+        {kAltKey, false, 0}},
+       2},
+      {"Ctrl+Enter",
+       {{kControlKey, true, kControl},
+        {kReturnKey, true, kControl},
+        {kReturnKey, false, kControl},
+        {kControlKey, false, 0}},
+       0},
+  };
+  const AcceleratorTable table = {Accelerator{Accelerator::kAlt, VK_RETURN, 40012}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_commands.clear();
+    // Every key is reported before the thread takes the first.
+    for (const Step& step : c.steps) {
+      InputEvent e;
+      e.hwnd = hwnd_;
+      e.kind = step.down ? Kind::kKeyDown : Kind::kKeyUp;
+      e.scancode = step.scancode;
+      e.mods = step.mods;
+      server_.Inject(e);
+    }
+    MSG msg;
+    while (PeekMessage(msg, PM_REMOVE)) {
+      if (!TranslateAccelerator(hwnd_, table, msg)) DispatchMessage(msg);
+    }
+    EXPECT_EQ(g_commands, std::vector<WPARAM>(c.commands, MAKEWPARAM(40012, 1)));
+    EXPECT_EQ(HeldModifiers(), 0) << "the last key message has every modifier up";
+  }
 }
 
 TEST_F(UiInput, MouseMessagesCarryClientCoordinatesAndButtons) {
