@@ -49,6 +49,9 @@ struct qnApplication {
   uintptr_t camouflage_icon = 0;
   std::unique_ptr<pf::NamedEvent> settings_event;
   int32_t camouflage_active = 0;
+  // A minimise came and its restore has not: the next restore is the way
+  // back from it, any other the way back from an enlarged window.
+  int32_t minimised = 0;
   uintptr_t large_icon = 0;
   int32_t engine_started = 0;  // stage 1036 finished: game loop, tree and archives exist
   int32_t running = 0;         // stage 1038 ran

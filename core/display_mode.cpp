@@ -1,6 +1,7 @@
 #include "core/display_mode.h"
 
 #include "platform/ui/display_modes.h"
+#include "platform/ui/window.h"
 
 qnDisplayMode::qnDisplayMode(int32_t width, int32_t height, int32_t depth)
     : width_(width), height_(height), depth_(depth) {
@@ -11,11 +12,18 @@ qnDisplayMode::qnDisplayMode(int32_t width, int32_t height, int32_t depth)
 }
 
 qnDisplayMode::~qnDisplayMode() {
-  if (active_) pf::CurrentDisplayBackend().RestoreDesktopMode();
+  if (!active_) return;
+  pf::CurrentDisplayBackend().RestoreDesktopMode();
+  PutWindowsBack();
 }
 
 int qnDisplayMode::Enter() {
   if (!switch_possible_ || IsGameMode()) return 0;
+  saved_windows_.clear();
+  for (const pf::HWND hwnd : pf::TopLevelWindows()) {
+    pf::RECT rect;
+    if (pf::GetWindowRect(hwnd, rect)) saved_windows_.push_back({hwnd, rect});
+  }
   return ChangeMode();
 }
 
@@ -43,7 +51,23 @@ int qnDisplayMode::Leave() {
   if (!switch_possible_ || !active_) return 0;
   pf::CurrentDisplayBackend().RestoreDesktopMode();
   active_ = 0;
+  PutWindowsBack();
   return 1;
+}
+
+void qnDisplayMode::PutWindowsBack() {
+  // The windows took the full-screen display's place and size (the main
+  // window its top-left corner); the desktop's mode gives them their own.
+  for (const SavedWindow& saved : saved_windows_) {
+    pf::RECT now;
+    if (!pf::GetWindowRect(saved.window, now)) continue;  // closed meanwhile
+    if (now.left == saved.rect.left && now.top == saved.rect.top && now.right == saved.rect.right &&
+        now.bottom == saved.rect.bottom)
+      continue;
+    pf::SetWindowPos(saved.window, saved.rect.left, saved.rect.top, saved.rect.width(), saved.rect.height(),
+                     pf::SWP_NOZORDER);
+  }
+  saved_windows_.clear();
 }
 
 int qnDisplayMode::IsGameMode() const {

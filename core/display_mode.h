@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/ui/ui_types.h"
 
 class qnDisplayMode {
  public:
@@ -13,12 +16,14 @@ class qnDisplayMode {
   qnDisplayMode& operator=(const qnDisplayMode&) = delete;
 
   // 1 when the display mode was changed. Nothing when no switch is possible
-  // or the display already has the game's size.
+  // or the display already has the game's size. Every top-level window's
+  // rectangle is noted first, for the way back.
   int Enter();
   // 1 when changed: exact size and depth, the current refresh rate when a
   // mode has it, else no particular rate.
   int ChangeMode();
-  // 1 when it left full screen.
+  // 1 when it left full screen; every window noted by Enter that still
+  // exists is back at its rectangle.
   int Leave();
   // 1 when the display now has exactly the game's size.
   int IsGameMode() const;
@@ -38,4 +43,12 @@ class qnDisplayMode {
   int32_t screen_width_ = 0;
   int32_t screen_height_ = 0;
   int32_t switch_possible_ = 0;
+  struct SavedWindow {
+    pf::HWND window;
+    pf::RECT rect;
+  };
+  std::vector<SavedWindow> saved_windows_;
+
+  // The noted windows that still exist back where they were; the list empties.
+  void PutWindowsBack();
 };

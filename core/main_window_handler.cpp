@@ -115,6 +115,15 @@ void EnlargeRequested(qnApplication& app, pf::HWND hwnd) {
   pf::PostMessage(hwnd, pf::WM_COMMAND, kCmdFullScreen, 0);
 }
 
+// The player asked the window manager to take its full screen off the
+// engine's: the engine's full screen ends, chosen as from the menu; where the
+// menu's command is greyed (full screen is forced) the request is refused.
+void ShrinkRequested(qnApplication& app, pf::HWND hwnd) {
+  if (!app.menu) return;
+  if (pf::GetMenuState(app.menu->menu(), kCmdWindowed) & (pf::MF_GRAYED | pf::MF_DISABLED)) return;
+  pf::PostMessage(hwnd, pf::WM_COMMAND, kCmdWindowed, 0);
+}
+
 void StartGame(qnApplication& app, pf::HWND hwnd) {
   // Once per run: a display change during start-up must not build a second
   // game loop.
@@ -307,9 +316,21 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
       return 0;
     case pf::WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case pf::SC_MINIMIZE: pf::PostMessage(hwnd, kMsgMinimised, 0, 0); return 0;
+        case pf::SC_MINIMIZE:
+          app.minimised = 1;
+          pf::PostMessage(hwnd, kMsgMinimised, 0, 0);
+          return 0;
         case pf::SC_MAXIMIZE: EnlargeRequested(app, hwnd); return 0;
-        case pf::SC_RESTORE: pf::PostMessage(hwnd, kMsgRestored, 0, 0); return 0;
+        case pf::SC_RESTORE:
+          // The desktop gives a window back from minimised or from enlarged;
+          // the engine's full screen is the enlarged one.
+          if (!app.minimised && DisplayModeOf(app) && DisplayModeOf(app)->active()) {
+            ShrinkRequested(app, hwnd);
+            return 0;
+          }
+          app.minimised = 0;
+          pf::PostMessage(hwnd, kMsgRestored, 0, 0);
+          return 0;
         case pf::SC_SCREENSAVE: return g_settings && g_settings->general_screensaver ? 1 : 0;
         default: return 0;
       }

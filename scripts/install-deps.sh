@@ -28,6 +28,9 @@ PACKAGES=(
   xvfb x11-apps
   # the real-desktop tests: input through the X server, and a small window manager
   xdotool openbox
+  # and the window properties read back (xprop), and the window manager asked
+  # as a panel or a player's key would ask it (wmctrl)
+  x11-utils wmctrl
   # and the pointer's cursor image, which a window dump does not show
   libx11-dev libxfixes-dev
   # the format check

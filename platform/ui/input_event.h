@@ -29,6 +29,9 @@ struct InputEvent {
     // The player asked the window manager to make the window full screen or
     // maximise it; the window server took that back.
     kEnlarge,
+    // The player asked the window manager to take its full screen off the
+    // window while the engine showed it full screen.
+    kLeaveFullScreen,
   };
   // Modifier bits of `mods`.
   static constexpr uint32_t kShift = 1, kControl = 2, kAlt = 4;

@@ -198,6 +198,11 @@ void InputTranslator::Deliver(const InputEvent& e) {
       return;
     case InputEvent::Kind::kExposed: InvalidateRect(hwnd); return;
     case InputEvent::Kind::kEnlarge: PostMessage(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0); return;
+    // A window is given back from its enlarged state as from a minimised
+    // one: the window procedure tells them apart by which it was.
+    case InputEvent::Kind::kLeaveFullScreen:
+      if (!IsIconic(hwnd)) PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+      return;
     case InputEvent::Kind::kMinimised:
       // The desktop minimised it: the command comes with its effect already
       // done, so the default handling finds nothing left to do.

@@ -12,6 +12,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -53,6 +54,25 @@ constexpr int kMenuFramesAfterInput = 3;
 // The size of the virtual display of a headless run: large enough for any
 // game, so no start-up check fails for want of a screen.
 constexpr POINT kHeadlessScreen{1920, 1080};
+
+// A window manager puts a window's frame where the window asks to be, as at
+// its creation; SDL takes a place for the window's inside and subtracts the
+// frame it last knew of, which lags behind a frame that just came back.
+// Adding that same frame back puts the frame at the place whatever SDL knew;
+// without a window manager there is no frame and the window goes there.
+void PlaceFrameAt(SDL_Window* w, POINT place) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right);
+  SDL_SetWindowPosition(w, place.x + left, place.y + top);
+}
+
+// Where a window's frame stands now (the window itself without one).
+POINT FramePlace(SDL_Window* w) {
+  int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowPosition(w, &x, &y);
+  SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right);
+  return POINT{x - left, y - top};
+}
 
 bool CurrentVideoDriverIs(std::string_view name) {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -122,10 +142,24 @@ class SdlWindowServer : public WindowServer {
     std::shared_ptr<ImGuiView> view;
     bool menu_open = false;    // a menu of the bar is open: the pointer is the menu's
     bool full_screen = false;  // the engine's own full screen
+    // The window manager reported that full screen as granted: a report
+    // without it after that is the player taking it off.
+    bool manager_full_screen = false;
     // Frames the bar still draws after input reached it: a click opens a
     // menu a frame later and the menu shows one more frame after that, while
     // a still game presents nothing that would draw them.
     int menu_frames_due = 0;
+    // The corner the engine last asked for (its outer rectangle's), once
+    // the window was placed there: the window moves only when that changes,
+    // so the player's move of it holds.
+    POINT asked_place{0, 0};
+    bool placed = false;
+    // Where the frame stood as the window took the full-screen style, and
+    // the corner the engine had asked for then: the way back to that corner
+    // returns to that place, wherever the player had moved the window.
+    POINT frame_before_popup{0, 0};
+    POINT asked_before_popup{0, 0};
+    bool back_place_due = false;
   };
   struct Picture {
     int width = 0;
@@ -145,8 +179,9 @@ class SdlWindowServer : public WindowServer {
   // was told so since it became active.
   void TellPointerBeforePress(const InputEvent& in);
   // A window the window manager made full screen or maximised on its own
-  // is put back, and the engine told of the request.
-  void TakeBackWindowManagerEnlargement(const SDL_Event& e);
+  // is put back, and the engine told of the request; a window whose full
+  // screen it took off goes back to the engine's window.
+  void FollowWindowManagerState(const SDL_Event& e);
   HWND WindowOf(uint32_t sdl_id) const;
   void Apply(HWND hwnd, const NativeWindowState& state);
   void Render(HWND hwnd);
@@ -413,7 +448,7 @@ HWND SdlWindowServer::WindowOf(uint32_t sdl_id) const {
 void SdlWindowServer::HandleEvent(const SDL_Event& e) {
   if (HandleJoystickEvent(e)) return;
   if (e.type == SDL_SYSWMEVENT) {
-    TakeBackWindowManagerEnlargement(e);
+    FollowWindowManagerState(e);
     return;
   }
   // The pointer's look follows the window it moves over: a window that
@@ -526,9 +561,30 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
   translator_.Deliver(in);
 }
 
-void SdlWindowServer::TakeBackWindowManagerEnlargement(const SDL_Event& e) {
+void SdlWindowServer::FollowWindowManagerState(const SDL_Event& e) {
   for (auto& [hwnd, n] : natives_) {
-    if (n.state.dialog || n.full_screen || !WindowManagerEnlarged(e, n.window)) continue;
+    if (n.state.dialog) continue;
+    const std::optional<WindowManagerState> state = WindowManagerStateChange(e, n.window);
+    if (!state) continue;
+    if (n.full_screen) {
+      if (state->full_screen) {
+        n.manager_full_screen = true;
+        continue;
+      }
+      // Reports from before the manager granted the full screen are not
+      // the player's.
+      if (!n.manager_full_screen) continue;
+      n.manager_full_screen = false;
+      // The player took the window manager's full screen off, which left the
+      // window as the manager had it before: the engine leaves its own full
+      // screen, which gives the window its frame, size and place again.
+      InputEvent leave;
+      leave.kind = InputEvent::Kind::kLeaveFullScreen;
+      leave.hwnd = hwnd;
+      translator_.Deliver(leave);
+      continue;
+    }
+    if (!state->full_screen && !state->maximised) continue;
     // The window keeps the size the engine gave it: a larger window would
     // show the picture in its corner. The engine hears of the request and
     // enters its own full screen, or refuses it.
@@ -619,14 +675,31 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
       }
     }
   }
-  if (n.state.popup != s.popup) SDL_SetWindowBordered(w, s.popup ? SDL_FALSE : SDL_TRUE);
+  if (s.popup && !n.state.popup && n.state.visible && !n.state.minimised) {
+    n.frame_before_popup = FramePlace(w);
+    n.asked_before_popup = POINT{n.state.window_rect.left, n.state.window_rect.top};
+    n.back_place_due = true;
+  }
   // A popup that covers the whole virtual display of a game mode is full
   // screen: the desktop keeps its mode and the picture is scaled onto it.
   POINT virtual_size{0, 0};
   const bool full_screen = s.popup && VirtualDisplaySize(virtual_size) && s.client_width == virtual_size.x &&
                            s.client_height == virtual_size.y;
   const bool was_full_screen = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-  if (full_screen != was_full_screen) NoteOwnFullScreenSwitch(w);
+  if (full_screen != was_full_screen) {
+    NoteOwnFullScreenSwitch(w);
+    n.manager_full_screen = false;
+  }
+  if (!full_screen && was_full_screen) {
+    SDL_SetWindowFullscreen(w, 0);
+    if (n.renderer) SDL_RenderSetLogicalSize(n.renderer, 0, 0);
+  }
+  // The frame follows the style once the window is out of full screen: SDL
+  // ignores a frame asked for while it holds the window full screen, and the
+  // style changes before the full screen ends.
+  const Uint32 flags = SDL_GetWindowFlags(w);
+  const bool framed = (flags & SDL_WINDOW_BORDERLESS) == 0;
+  if (!(flags & SDL_WINDOW_FULLSCREEN) && framed == s.popup) SDL_SetWindowBordered(w, s.popup ? SDL_FALSE : SDL_TRUE);
   if (full_screen && !was_full_screen) {
     // Full screen is a request to the window manager, and with none (a bare
     // X server) nothing grants it: the window would keep its old place and
@@ -641,10 +714,6 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
     if (n.renderer) SDL_RenderSetLogicalSize(n.renderer, s.client_width, s.client_height);
   }
   n.full_screen = full_screen;
-  if (!full_screen && was_full_screen) {
-    SDL_SetWindowFullscreen(w, 0);
-    if (n.renderer) SDL_RenderSetLogicalSize(n.renderer, 0, 0);
-  }
   if (!full_screen) {
     // Set even when SDL already believes in the size: without a window
     // manager the window may still have the display's size it took for full
@@ -653,9 +722,21 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
     SDL_GetWindowSize(w, &cw, &ch);
     if (was_full_screen || cw != s.client_width || ch != height)
       SDL_SetWindowSize(w, std::max(1, s.client_width), std::max(1, height));
-    POINT at{s.window_rect.left, s.window_rect.top};
-    if (s.dialog) CentreOverFullScreenOwner(s.owner, s.client_width, height, at);
-    SDL_SetWindowPosition(w, at.x, at.y);
+    const POINT asked{s.window_rect.left, s.window_rect.top};
+    if (s.dialog) {
+      POINT at = asked;
+      CentreOverFullScreenOwner(s.owner, s.client_width, height, at);
+      SDL_SetWindowPosition(w, at.x, at.y);
+    } else if (was_full_screen || !n.placed || asked.x != n.asked_place.x || asked.y != n.asked_place.y) {
+      POINT to = asked;
+      if (!s.popup && n.back_place_due && asked.x == n.asked_before_popup.x && asked.y == n.asked_before_popup.y) {
+        to = n.frame_before_popup;
+        n.back_place_due = false;
+      }
+      PlaceFrameAt(w, to);
+      n.asked_place = asked;
+      n.placed = true;
+    }
   }
   if (s.visible && !n.state.visible) {
     // A window's first drawing is by far its slowest: it prepares the

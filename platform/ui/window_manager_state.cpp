@@ -39,19 +39,23 @@ void NoteOwnFullScreenSwitch(SDL_Window* window) {
 
 void WatchWindowManagerState() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
 
-bool WindowManagerEnlarged(const SDL_Event& event, SDL_Window* window) {
-  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+std::optional<WindowManagerState> WindowManagerStateChange(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return std::nullopt;
+  }
   const XEvent& x = event.syswm.msg->msg.x11.event;
   Display* display = nullptr;
   ::Window x_window = 0;
-  if (x.type != PropertyNotify || !X11Of(window, &display, &x_window) || x.xproperty.window != x_window) return false;
+  if (x.type != PropertyNotify || !X11Of(window, &display, &x_window) || x.xproperty.window != x_window) {
+    return std::nullopt;
+  }
   const Atom state = XInternAtom(display, "_NET_WM_STATE", True);
-  if (state == 0 || x.xproperty.atom != state) return false;
+  if (state == 0 || x.xproperty.atom != state) return std::nullopt;
   const auto own = OwnSwitches().find(x_window);
-  if (own != OwnSwitches().end() && x.xproperty.serial < own->second) return false;
-  const Atom enlarged[] = {XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True),
-                           XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", True),
-                           XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", True)};
+  if (own != OwnSwitches().end() && x.xproperty.serial < own->second) return std::nullopt;
+  const Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+  const Atom maximised[] = {XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", True),
+                            XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", True)};
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
@@ -60,13 +64,15 @@ bool WindowManagerEnlarged(const SDL_Event& event, SDL_Window* window) {
   constexpr long kMostStates = 64;
   if (XGetWindowProperty(display, x_window, state, 0, kMostStates, False, XA_ATOM, &type, &format, &count, &after,
                          &data) != Success) {
-    return false;
+    return std::nullopt;
   }
-  bool found = false;
+  WindowManagerState found;
   if (data && type == XA_ATOM && format == 32) {
     const Atom* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < count && !found; ++i)
-      for (const Atom a : enlarged) found = found || (a != 0 && atoms[i] == a);
+    for (unsigned long i = 0; i < count; ++i) {
+      found.full_screen = found.full_screen || (full_screen != 0 && atoms[i] == full_screen);
+      for (const Atom a : maximised) found.maximised = found.maximised || (a != 0 && atoms[i] == a);
+    }
   }
   if (data) XFree(data);
   return found;

@@ -1,12 +1,15 @@
 // What a window manager does to a window on its own, at the player's request
 // through it (a key of its own, a title bar's button, a panel): full screen
-// and maximise. The game's window keeps the size the start-up gives it, so
-// the window server takes such a state back at once and lets the engine
-// decide, which enters its own full screen or refuses. Only X11 reports it;
-// elsewhere nothing is seen. Xlib stays inside the .cpp file.
+// and maximise, and taking its full screen off again. The game's window keeps
+// the size the start-up gives it, so the window server takes an enlargement
+// back at once and lets the engine decide, which enters its own full screen
+// or refuses; full screen taken off the engine's own full screen is the
+// player asking for the window back. Only X11 reports it; elsewhere nothing
+// is seen. Xlib stays inside the .cpp file.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 struct SDL_Window;
 union SDL_Event;
@@ -22,9 +25,16 @@ void WatchWindowManagerState();
 // manager catching up with the server, not the player's requests.
 void NoteOwnFullScreenSwitch(SDL_Window* window);
 
-// Whether `event` (a raw desktop event) tells that the window manager made
-// `window` full screen or maximised, since the server's own last switch.
-bool WindowManagerEnlarged(const SDL_Event& event, SDL_Window* window);
+// The window manager's state of a window, as far as its size goes.
+struct WindowManagerState {
+  bool full_screen = false;
+  bool maximised = false;
+};
+
+// The state `event` (a raw desktop event) tells the window manager gave
+// `window`, when it is a change of it since the server's own last switch;
+// nothing for any other event.
+std::optional<WindowManagerState> WindowManagerStateChange(const SDL_Event& event, SDL_Window* window);
 
 // Asks the window manager to take its full screen and maximise off `window`.
 void DropWindowManagerEnlargement(SDL_Window* window);

@@ -1,11 +1,14 @@
 // Full screen on a real X server, both ways, as a player switches it: from
 // the view menu (over full screen the menu bar comes when the pointer
 // touches the top row, drawn scaled with the picture, and must take clicks
-// where it is drawn) and by Alt+Enter; with and without a window manager,
-// which may grant or move windows its own way.
+// where it is drawn), by Alt+Enter and by the window manager's own full
+// screen; with and without a window manager, which may grant or move windows
+// its own way. Back from full screen the window stands where it stood, at
+// its size, with its frame.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -26,6 +29,12 @@ constexpr int kWindowWidth = 800, kWindowHeight = 600 + pf::kMenuBarHeight;
 // window its second.
 constexpr size_t kViewMenu = 1, kViewItems = 4, kFullScreenItem = 0, kWindowItem = 1;
 constexpr auto kSwitchLimit = qvrtest::kDesktopStepLimit;
+// Over full screen the 800 x 600 picture fills the screen's height, between
+// black bars, and the menu bar is drawn over it scaled by 800 / 600.
+constexpr int kFullScreenBarRows = pf::kMenuBarHeight * kScreenHeight / 600;
+constexpr int kPictureWidth = 800 * kScreenHeight / 600;
+constexpr int kPictureFirstColumn = (kScreenWidth - kPictureWidth) / 2;
+constexpr int kPictureEndColumn = kPictureFirstColumn + kPictureWidth;
 
 struct FullScreenCase {
   const char* name;
@@ -36,7 +45,7 @@ struct FullScreenCase {
 class DesktopFullScreen : public testing::TestWithParam<FullScreenCase> {
  protected:
   void SetUp() override {
-    const std::string missing = qvrtest::DesktopSession::MissingTools(GetParam().window_manager);
+    const std::string missing = qvrtest::DesktopSession::MissingTools(GetParam().window_manager, {"xprop", "wmctrl"});
     if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
     qvrtest::DesktopOptions options;
     options.width = kScreenWidth;
@@ -48,18 +57,87 @@ class DesktopFullScreen : public testing::TestWithParam<FullScreenCase> {
     window_id_ =
         qvrtest::StartDemoOnDesktop(*session_, qvrtest::CopyDemoGame(dir_, qvrtest::WindowedDemoSettings()), true);
     ASSERT_FALSE(window_id_.empty());
+    // Where the window stands before any switch, framed as the window
+    // manager frames it once it has settled.
+    ASSERT_TRUE(session_->WaitFor(
+        [&] {
+          return session_->WindowGeometry(window_id_, windowed_) && windowed_.width == kWindowWidth &&
+                 windowed_.height == kWindowHeight && (!GetParam().window_manager || TitleBarRows() > 0);
+        },
+        kSwitchLimit, milliseconds(100)))
+        << "the window never settled: " << Describe();
+    frame_ = FrameExtents();
   }
 
-  // Waits until the game's window covers the screen (or is a window again).
-  bool WaitForFullScreen(bool full) {
-    return session_->WaitFor(
-        [&] {
-          qvrtest::ScreenRect at;
-          if (!session_->WindowGeometry(window_id_, at)) return false;
-          if (full) return at.x == 0 && at.y == 0 && at.width == kScreenWidth && at.height == kScreenHeight;
-          return at.width == kWindowWidth && at.height == kWindowHeight;
-        },
-        kSwitchLimit, milliseconds(100));
+  // The frame's edges as the window manager reports them ("" without one).
+  std::string FrameExtents() {
+    std::string said;
+    if (!session_->RunTool({"xprop", "-id", window_id_, "_NET_FRAME_EXTENTS"}, &said)) return "";
+    const size_t at = said.find(" = ");
+    return at == std::string::npos ? "" : said.substr(at + 3);
+  }
+  // The height of the frame's title bar (0 without one).
+  int TitleBarRows() {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const std::string extents = FrameExtents();
+    return std::sscanf(extents.c_str(), "%d, %d, %d, %d", &left, &right, &top, &bottom) == 4 ? top : 0;
+  }
+
+  std::string Describe() {
+    qvrtest::ScreenRect at;
+    session_->WindowGeometry(window_id_, at);
+    return std::to_string(at.width) + " x " + std::to_string(at.height) + " at " + std::to_string(at.x) + ", " +
+           std::to_string(at.y) + ", frame " + FrameExtents() + "\n" + session_->QvrLog();
+  }
+
+  bool IsFullScreen() {
+    qvrtest::ScreenRect at;
+    return session_->WindowGeometry(window_id_, at) && at.x == 0 && at.y == 0 && at.width == kScreenWidth &&
+           at.height == kScreenHeight;
+  }
+  // The window as it stood before full screen: the same place and size, and
+  // the same frame.
+  bool IsWindowAsBefore() {
+    qvrtest::ScreenRect at;
+    return session_->WindowGeometry(window_id_, at) && at.x == windowed_.x && at.y == windowed_.y &&
+           at.width == windowed_.width && at.height == windowed_.height && FrameExtents() == frame_;
+  }
+  bool WaitForFullScreen() {
+    return session_->WaitFor([&] { return IsFullScreen(); }, kSwitchLimit, milliseconds(100));
+  }
+  bool WaitForWindowAsBefore() {
+    return session_->WaitFor([&] { return IsWindowAsBefore(); }, kSwitchLimit, milliseconds(100));
+  }
+
+  // Alt+Enter to the window that has the keys, as a player's hand gives it.
+  void PressAltEnter() {
+    // A window manager may move the focus while the window changes shape.
+    ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
+    ASSERT_TRUE(session_->Key("alt+Return"));
+  }
+
+  // Whether the menu bar shows over full screen now, its titles all there;
+  // without it the picture's top rows show (the demo's are dark), with
+  // hardly a pixel of the bar's light ground.
+  enum class Bar { kShown, kGone, kNeither };
+  Bar FullScreenBar() {
+    qvrtest::RgbPicture picture;
+    if (!session_->ReadWindow(window_id_, picture)) return Bar::kNeither;
+    int light = 0, all = 0;
+    for (int y = 0; y < kFullScreenBarRows && y < picture.height; ++y) {
+      for (int x = kPictureFirstColumn; x < kPictureEndColumn && x < picture.width; ++x, ++all) {
+        const uint32_t rgb = picture.At(x, y);
+        light += qvrtest::Channel(rgb, 0) + qvrtest::Channel(rgb, 1) + qvrtest::Channel(rgb, 2) > 600;
+      }
+    }
+    if (light * 20 < all) return Bar::kGone;
+    const size_t titles =
+        qvrtest::MenuTitleSpans(picture, kFullScreenBarRows, kPictureFirstColumn, kPictureEndColumn).size();
+    return light * 2 > all && titles == 4 ? Bar::kShown : Bar::kNeither;
+  }
+  bool WaitForFullScreenBar(bool shown) {
+    const Bar wanted = shown ? Bar::kShown : Bar::kGone;
+    return session_->WaitFor([&] { return FullScreenBar() == wanted; }, kSwitchLimit, milliseconds(100));
   }
 
   // Opens the view menu of a bar `bar_rows` high over the columns from
@@ -75,46 +153,112 @@ class DesktopFullScreen : public testing::TestWithParam<FullScreenCase> {
     ASSERT_TRUE(session_->Click());
   }
 
+  // The player drags the window by its title bar: it follows the pointer,
+  // and stands there from then on.
+  void DragByTheTitleBar() {
+    const int title_rows = TitleBarRows();
+    ASSERT_GT(title_rows, 0) << "no title bar";
+    constexpr int kDx = 40, kDy = 30;
+    const int x = windowed_.x + windowed_.width / 2, y = windowed_.y - title_rows / 2;
+    ASSERT_TRUE(session_->MoveTo(x, y));
+    ASSERT_TRUE(session_->ButtonDown());
+    for (int step = 1; step <= 4; ++step) ASSERT_TRUE(session_->MoveTo(x + kDx * step / 4, y + kDy * step / 4));
+    ASSERT_TRUE(session_->ButtonUp());
+    qvrtest::ScreenRect at;
+    EXPECT_TRUE(session_->WaitFor(
+        [&] {
+          return session_->WindowGeometry(window_id_, at) && at.x == windowed_.x + kDx && at.y == windowed_.y + kDy;
+        },
+        kSwitchLimit, milliseconds(100)))
+        << "the window does not follow its title bar: " << Describe();
+    windowed_ = at;
+  }
+
   qvrtest::TempDir dir_;
   std::unique_ptr<qvrtest::DesktopSession> session_;
   std::string window_id_;
+  qvrtest::ScreenRect windowed_;  // the window before full screen
+  std::string frame_;             // and its frame
 };
 
 TEST_P(DesktopFullScreen, TheViewMenuSwitchesToFullScreenAndBack) {
   ChooseFromViewMenu(pf::kMenuBarHeight, kFullScreenItem);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(WaitForFullScreen(true)) << session_->QvrLog();
+  ASSERT_TRUE(WaitForFullScreen()) << Describe();
 
-  // The 800 x 600 picture fills the screen's height, between black bars:
-  // the bar is drawn over it scaled by 800 / 600, and only once the pointer
-  // touches the top row.
-  const int bar_rows = pf::kMenuBarHeight * kScreenHeight / 600;
-  const int picture_width = 800 * kScreenHeight / 600;
-  const int first_column = (kScreenWidth - picture_width) / 2, end_column = first_column + picture_width;
+  // The bar shows over full screen only once the pointer touches the top row.
   ASSERT_TRUE(session_->MoveTo(kScreenWidth / 2, 0));
-  const bool bar_shown = session_->WaitFor(
-      [&] {
-        qvrtest::RgbPicture picture;
-        return session_->ReadWindow(window_id_, picture) &&
-               qvrtest::MenuTitleSpans(picture, bar_rows, first_column, end_column).size() == 4;
-      },
-      kSwitchLimit, milliseconds(100));
-  ASSERT_TRUE(bar_shown) << "the menu bar does not come over full screen";
-  ChooseFromViewMenu(bar_rows, kWindowItem, first_column, end_column);
+  ASSERT_TRUE(WaitForFullScreenBar(true)) << "the menu bar does not come over full screen";
+  ChooseFromViewMenu(kFullScreenBarRows, kWindowItem, kPictureFirstColumn, kPictureEndColumn);
   if (HasFatalFailure()) return;
-  EXPECT_TRUE(WaitForFullScreen(false)) << session_->QvrLog();
+  EXPECT_TRUE(WaitForWindowAsBefore()) << "before: " << windowed_.x << ", " << windowed_.y << ", frame " << frame_
+                                       << "; now " << Describe();
+  if (GetParam().window_manager && !HasFailure()) DragByTheTitleBar();
 }
 
-TEST_P(DesktopFullScreen, AltEnterSwitchesToFullScreenAndBack) {
-  // The keys go to the window that has the focus, as a player's would; a
-  // window manager may move the focus while the window changes its shape.
-  ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
-  ASSERT_TRUE(session_->Key("alt+Return"));
-  ASSERT_TRUE(WaitForFullScreen(true)) << session_->QvrLog();
-  ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
-  ASSERT_TRUE(session_->Key("alt+Return"));
-  EXPECT_TRUE(WaitForFullScreen(false)) << session_->QvrLog();
+// Sixteen presses in a row, each one waited for: every press switches, and
+// every way back gives the window as it stood. The machine may be busy
+// (other builds): a press handled late still switches.
+TEST_P(DesktopFullScreen, EveryAltEnterSwitches) {
+  constexpr int kPresses = 16;
+  for (int press = 1; press <= kPresses; ++press) {
+    SCOPED_TRACE("press " + std::to_string(press));
+    PressAltEnter();
+    if (HasFatalFailure()) return;
+    if (press % 2 == 1) {
+      ASSERT_TRUE(WaitForFullScreen()) << Describe();
+    } else {
+      ASSERT_TRUE(WaitForWindowAsBefore())
+          << "before: " << windowed_.x << ", " << windowed_.y << ", frame " << frame_ << "; now " << Describe();
+    }
+  }
 }
+
+const FullScreenCase kCases[] = {
+    {"Bare24", false, 24},
+    {"Bare16", false, 16},
+    {"Openbox24", true, 24},
+    {"Openbox16", true, 16},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopFullScreen, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<FullScreenCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The window manager's own way out of full screen (a panel's or a key's
+// request to it): the window comes back framed, at its size and place, and
+// the engine is windowed too: its menu bar is there, and Alt+Enter takes
+// full screen again rather than leaving it. A window the player moved comes
+// back from full screen where the player put it.
+class DesktopWindowManagerLeavesFullScreen : public DesktopFullScreen {};
+
+TEST_P(DesktopWindowManagerLeavesFullScreen, TheWindowComesBackAndTheEngineIsWindowed) {
+  PressAltEnter();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitForFullScreen()) << Describe();
+  ASSERT_TRUE(session_->RunTool({"wmctrl", "-i", "-r", window_id_, "-b", "remove,fullscreen"}))
+      << session_->last_tool_error();
+  ASSERT_TRUE(WaitForWindowAsBefore()) << "before: " << windowed_.x << ", " << windowed_.y << ", frame " << frame_
+                                       << "; now " << Describe();
+  qvrtest::RgbPicture picture;
+  ASSERT_TRUE(session_->ReadWindow(window_id_, picture));
+  EXPECT_EQ(qvrtest::MenuTitleSpans(picture, pf::kMenuBarHeight).size(), 4u) << "no menu bar: not windowed";
+  DragByTheTitleBar();
+  if (HasFatalFailure()) return;
+  PressAltEnter();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitForFullScreen()) << "Alt+Enter does not take full screen again: " << Describe();
+  PressAltEnter();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(WaitForWindowAsBefore()) << "moved to " << windowed_.x << ", " << windowed_.y << "; now " << Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopWindowManagerLeavesFullScreen,
+                         testing::Values(FullScreenCase{"Openbox24", true, 24}, FullScreenCase{"Openbox16", true, 16}),
+                         [](const testing::TestParamInfo<FullScreenCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // At a first start the player is asked for full screen or a window; a
 // player who closes the question with the window manager's close (Alt+F4 in
@@ -142,16 +286,5 @@ TEST(DesktopFirstStart, ClosingTheScreenModeQuestionChoosesTheWindow) {
       kSwitchLimit, milliseconds(100));
   EXPECT_TRUE(windowed) << "the game's window is " << at.width << " x " << at.height << "\n" << session.QvrLog();
 }
-
-const FullScreenCase kCases[] = {
-    {"Bare24", false, 24},
-    {"Openbox24", true, 24},
-    {"Openbox16", true, 16},
-};
-
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopFullScreen, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<FullScreenCase>& info) {
-                           return std::string(info.param.name);
-                         });
 
 }  // namespace desktop_full_screen_test

@@ -76,6 +76,46 @@ TEST(DisplayModeTest, RefusedChangeStaysInactiveAndDestructorRestores) {
   EXPECT_EQ(display.restores, 1) << "the desktop's mode comes back with the switcher";
 }
 
+bool SameRect(const pf::RECT& a, const pf::RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Full screen moves the windows (the main window takes the display's
+// corner at the game's size); leaving it, or the switcher's end while full
+// screen, puts every window that still exists back where it was.
+TEST(DisplayModeTest, TheWayBackPutsTheWindowsWhereTheyWere) {
+  FakeDisplay display({1920, 1080, 32, 60}, {{800, 600, 32, 60}});
+  const pf::RECT main_at{560, 230, 560 + 800, 230 + 620}, other_at{10, 20, 110, 220};
+  for (const bool by_leave : {true, false}) {
+    SCOPED_TRACE(by_leave ? "left" : "the switcher ended");
+    const pf::HWND main = qvrtest::MakeTestWindow("DisplayModePlaces", qvrtest::PlainWindowProc, main_at);
+    const pf::HWND other = qvrtest::MakeTestWindow("DisplayModePlaces", qvrtest::PlainWindowProc, other_at);
+    const pf::HWND closed = qvrtest::MakeTestWindow("DisplayModePlaces", qvrtest::PlainWindowProc, other_at);
+    {
+      qnDisplayMode mode(800, 600, 32);
+      ASSERT_EQ(mode.Enter(), 1);
+      pf::SetWindowPos(main, 0, 0, 800, 600, pf::SWP_NOZORDER);
+      pf::SetWindowPos(other, 5, 5, 0, 0, pf::SWP_NOSIZE | pf::SWP_NOZORDER);
+      pf::DestroyWindow(closed);
+      if (by_leave) {
+        ASSERT_EQ(mode.Leave(), 1);
+        // A window moved after the way back stays where it was put.
+        pf::SetWindowPos(other, 7, 7, 0, 0, pf::SWP_NOSIZE | pf::SWP_NOZORDER);
+        EXPECT_EQ(mode.Leave(), 0);
+      }
+    }
+    pf::RECT now;
+    ASSERT_TRUE(pf::GetWindowRect(main, now));
+    EXPECT_TRUE(SameRect(now, main_at)) << now.left << "," << now.top << " " << now.width() << "x" << now.height();
+    ASSERT_TRUE(pf::GetWindowRect(other, now));
+    EXPECT_EQ(now.left, by_leave ? 7 : other_at.left);
+    EXPECT_EQ(now.height(), other_at.height());
+    EXPECT_FALSE(pf::IsWindow(closed));
+    pf::DestroyWindow(main);
+    pf::DestroyWindow(other);
+  }
+}
+
 std::vector<pf::LPARAM> g_display_changes;
 
 pf::LRESULT RecordDisplayChanges(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {

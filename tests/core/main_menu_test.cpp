@@ -256,6 +256,57 @@ TEST_F(MainMenuTest, FullScreenAndBackThroughTheMainWindow) {
   }
 }
 
+// Back from full screen the window stands where it stood, at its size and
+// with its menu bar, by the menu's window command and when the window
+// manager takes its full screen off (a restore that no minimise came
+// before, which the engine takes for the window command).
+TEST_F(MainMenuTest, BackFromFullScreenTheWindowStandsWhereItStood) {
+  qnApplication& app = TheApplication();
+  app.main_window->Show();
+  // Where the player put it, away from the centre it started at.
+  ASSERT_TRUE(pf::SetWindowPos(hwnd_, 300, 200, 0, 0, pf::SWP_NOSIZE | pf::SWP_NOZORDER));
+  pf::RECT before;
+  ASSERT_TRUE(pf::GetWindowRect(hwnd_, before));
+  for (const bool by_window_manager : {false, true}) {
+    SCOPED_TRACE(by_window_manager ? "the window manager's restore" : "the window command");
+    Command(kCmdFullScreen);
+    Pump();
+    ASSERT_EQ(app.main_window->full_screen_active, 1);
+    if (by_window_manager) {
+      pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_RESTORE, 0);
+    } else {
+      Command(kCmdWindowed);
+    }
+    Pump();
+    EXPECT_EQ(g_settings->window_fullscreen, 0);
+    EXPECT_EQ(app.main_window->full_screen_active, 0);
+    EXPECT_FALSE(static_cast<qnDisplayMode*>(app.display_mode.get())->active());
+    const pf::NativeWindowState shown = server_.State(hwnd_);
+    EXPECT_FALSE(shown.popup);
+    EXPECT_TRUE(shown.menu_bar);
+    EXPECT_EQ(shown.window_rect.left, before.left);
+    EXPECT_EQ(shown.window_rect.top, before.top);
+    EXPECT_EQ(shown.window_rect.width(), before.width());
+    EXPECT_EQ(shown.window_rect.height(), before.height());
+  }
+}
+
+// A minimise and its restore may both wait in the queue before the engine
+// carries out the minimise: the restore is still the way back from the
+// minimise, into full screen again, and not the window manager's.
+TEST_F(MainMenuTest, ARestoreRightAfterAMinimiseTakesFullScreenAgain) {
+  qnApplication& app = TheApplication();
+  app.main_window->Show();
+  Command(kCmdFullScreen);
+  Pump();
+  pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_MINIMIZE, 0);
+  pf::SendMessage(hwnd_, pf::WM_SYSCOMMAND, pf::SC_RESTORE, 0);
+  Pump();
+  EXPECT_EQ(g_settings->window_fullscreen, 1);
+  EXPECT_TRUE(static_cast<qnDisplayMode*>(app.display_mode.get())->active());
+  EXPECT_EQ(app.main_window->full_screen_active, 1);
+}
+
 // Where the view menu's two commands are greyed, Alt+Enter changes nothing
 // either.
 TEST_F(MainMenuTest, AltEnterKeepsADisplayThatCannotSwitch) {

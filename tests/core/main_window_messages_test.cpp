@@ -180,6 +180,8 @@ TEST_F(MainWindowMessagesTest, CamouflageWhileMinimisedAndBackOnRestore) {
 TEST_F(MainWindowMessagesTest, RestoreEndsAnActiveCamouflage) {
   RunStartUp();
   qnApplication& app = TheApplication();
+  // The disguise belongs to a minimised window.
+  app.minimised = 1;
   app.camouflage_active = 1;
   pf::SetWindowIcon(hwnd_, 0x1234);
   pf::SetWindowText(hwnd_, pf::Utf8ToSjisLossy("無題 - メモ帳"));

@@ -52,9 +52,10 @@ std::string WindowManagerConfig() {
 
 }  // namespace
 
-std::string DesktopSession::MissingTools(bool window_manager) {
+std::string DesktopSession::MissingTools(bool window_manager, const std::vector<std::string>& more) {
   std::vector<std::string> needed = {"Xvfb", "xdotool", "xwd"};
   if (window_manager) needed.push_back("openbox");
+  needed.insert(needed.end(), more.begin(), more.end());
   std::string missing;
   for (const std::string& tool : needed) {
     if (!OnPath(tool)) missing += (missing.empty() ? "" : ", ") + tool;

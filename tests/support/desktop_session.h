@@ -51,8 +51,8 @@ class DesktopSession {
  public:
   // "" when the tools the sessions need are installed; otherwise which are
   // missing, for the test's skip message. Openbox is asked for only when
-  // `window_manager`.
-  static std::string MissingTools(bool window_manager);
+  // `window_manager`, and the test's own `more` (say "wmctrl") too.
+  static std::string MissingTools(bool window_manager, const std::vector<std::string>& more = {});
 
   // Starts the server (and the window manager) with its files in
   // `work_dir`, which must exist. Check ok().
@@ -106,6 +106,9 @@ class DesktopSession {
   // xdotool's own words, for what the calls above do not cover
   // ("windowstate --add FULLSCREEN <id>", say); `output` gets its stdout.
   bool Xdotool(const std::vector<std::string>& words, std::string* output = nullptr);
+  // Runs another tool of the desktop on this display to its end (bounded):
+  // xprop, wmctrl. True on exit status 0; `output` gets its stdout.
+  bool RunTool(const std::vector<std::string>& argv, std::string* output = nullptr);
 
   // The whole screen, or a rectangle of it, as the player sees it now.
   bool ReadScreen(RgbPicture& out);
@@ -119,8 +122,6 @@ class DesktopSession {
 
  private:
   bool ReadXwdOf(const std::vector<std::string>& what, RgbPicture& out);
-  // Runs a tool on this display to its end (bounded); true on exit status 0.
-  bool RunTool(const std::vector<std::string>& argv, std::string* output);
 
   DesktopOptions options_;
   std::string work_dir_;
