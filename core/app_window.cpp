@@ -239,10 +239,13 @@ pf::LRESULT qnAppWindow::HandleOwnMessage(pf::HWND hwnd, pf::UINT message, pf::W
 
 void qnAppWindow::TrackPopupMenu(pf::LPARAM point) {
   if (!full_screen_active || !popup_menu) return;
-  if (!popup_shown && pf::GET_Y_LPARAM(point) == 0) {
+  const int y = pf::GET_Y_LPARAM(point);
+  pf::RECT popup_at;
+  const int popup_rows = pf::GetWindowRect(popup_menu->window(), popup_at) ? popup_at.height() : pf::kMenuBarHeight;
+  if (!popup_shown && y == 0) {
     popup_menu->Show(true);
     popup_shown = 1;
-  } else if (popup_shown) {
+  } else if (popup_shown && y >= popup_rows) {
     popup_menu->Show(false);
     popup_shown = 0;
   }

@@ -54,7 +54,10 @@ class qnAppWindow {
   // The window procedure's own handling of a message for this record's window.
   pf::LRESULT HandleOwnMessage(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam, bool& handled);
   // A pointer move over the full-screen window: the top row brings the popup
-  // menu, any other move (or the top row again) takes it away.
+  // menu, a move below the popup's rows takes it away. The shown popup
+  // covers those rows, so a move there that still reaches this window came
+  // before the popup took the pointer (the bar learns of the pointer a frame
+  // late, or two moves were on their way at once) and leaves it shown.
   void TrackPopupMenu(pf::LPARAM point);
 
   pf::HWND window = 0;

@@ -390,6 +390,11 @@ bool ImGuiView::HandleEvent(const SDL_Event& event) {
   return mouse ? io.WantCaptureMouse : io.WantCaptureKeyboard;
 }
 
+bool ImGuiView::MenuKeysActive() const {
+  std::lock_guard<std::mutex> lock(g_imgui_mutex);
+  return state_->menu_keys.open() || !state_->pending_menu_keys.empty();
+}
+
 bool ImGuiView::hand_pointer() const {
   std::lock_guard<std::mutex> lock(g_imgui_mutex);
   return state_->hand;

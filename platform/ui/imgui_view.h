@@ -38,6 +38,9 @@ class ImGuiView {
   // a menu is open (the view wants the pointer).
   bool DrawMenuBar(const std::vector<MenuEntry>& menu, int32_t width, int32_t height, int32_t bar_height,
                    uint16_t& chosen);
+  // Whether keys hold a menu of the bar open, or wait for the next frame to
+  // open one.
+  bool MenuKeysActive() const;
   // One empty frame (a reference for the cost of a frame).
   void DrawEmpty(int32_t width, int32_t height);
   // Where the pointer stands, for a view without a desktop window (which

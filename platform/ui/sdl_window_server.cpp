@@ -20,6 +20,7 @@
 
 #include "platform/os/termination_signals.h"
 #include "platform/ui/desktop_events_for_testing.h"
+#include "platform/ui/desktop_pointer.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/display_modes.h"
 #include "platform/ui/fake_window_server.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/joystick.h"
 #include "platform/ui/low_depth_picture.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/menu_keys.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_box_dialog.h"
@@ -149,6 +151,9 @@ class SdlWindowServer : public WindowServer {
     // menu a frame later and the menu shows one more frame after that, while
     // a still game presents nothing that would draw them.
     int menu_frames_due = 0;
+    // Alt and a title's letter brought the bar of a hidden popup menu
+    // window (over full screen) until its menu closes.
+    bool bar_by_keys = false;
     // The corner the engine last asked for (its outer rectangle's), once
     // the window was placed there: the window moves only when that changes,
     // so the player's move of it holds.
@@ -178,6 +183,12 @@ class SdlWindowServer : public WindowServer {
   // Tells a window where the pointer is before a press there, unless it
   // was told so since it became active.
   void TellPointerBeforePress(const InputEvent& in);
+  // A window that moved or changed its size under a resting pointer hears
+  // where the pointer now is on it, as it would after a move: the place the
+  // desktop reported as the pointer crossed its edge came from the window's
+  // shape at that moment (over full screen the bar must come for a pointer
+  // resting at the top edge).
+  void TellPointerAfterReshape(HWND hwnd);
   // A window the window manager made full screen or maximised on its own
   // is put back, and the engine told of the request; a window whose full
   // screen it took off goes back to the engine's window.
@@ -186,8 +197,13 @@ class SdlWindowServer : public WindowServer {
   void Apply(HWND hwnd, const NativeWindowState& state);
   void Render(HWND hwnd);
   // The window whose menu the bar of `hwnd` shows: the window itself in the
-  // windowed style, its popup menu window over full screen; 0 for no bar.
+  // windowed style, its popup menu window over full screen while it shows
+  // or keys brought it; 0 for no bar.
   HWND MenuBarOwner(HWND hwnd, const Native& n) const;
+  // Alt and a title's access letter over a window whose bar is its hidden
+  // popup menu window: the bar comes for the keys, as it is there in the
+  // windowed style.
+  void BringBarForAccessKey(HWND hwnd, Native& n, const SDL_Event& e);
   // The desktop window of an owner (null for none).
   SDL_Window* OwnerDesktopWindow(HWND owner) const;
   // Where a dialog of `width` x `height` (outer size) stands when its
@@ -470,10 +486,19 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
   if (event_window != 0) {
     const HWND target = WindowOf(event_window);
     auto it = natives_.find(target);
+    if (it != natives_.end() && it->second.renderer && !it->second.state.dialog)
+      BringBarForAccessKey(target, it->second, e);
     if (it != natives_.end() && it->second.renderer &&
         (it->second.state.dialog || MenuBarOwner(target, it->second) != 0)) {
       ImGuiView* view = ViewOf(it->second);
-      const bool taken = view && view->HandleEvent(e);
+      bool taken = view && view->HandleEvent(e);
+      // Outside an open menu the pointer is the bar's only over the bar's
+      // strip. ImGui's own wish for the pointer comes a frame late: it would
+      // swallow the move that leaves the bar, which the window must see (the
+      // bar over full screen goes with it).
+      const bool pointer = e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+      const int pointer_y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+      if (pointer && !it->second.state.dialog && !it->second.menu_open && pointer_y >= kMenuBarHeight) taken = false;
       if (!it->second.state.dialog) it->second.menu_frames_due = kMenuFramesAfterInput;
       if (it->second.state.dialog || taken || it->second.menu_open) {
         Render(target);
@@ -514,6 +539,8 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE: in.kind = InputEvent::Kind::kClose; break;
         case SDL_WINDOWEVENT_ENTER:
         case SDL_WINDOWEVENT_LEAVE: cursors_.Apply(PointerWindow()); return;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: TellPointerAfterReshape(in.hwnd); return;
         default: return;
       }
       break;
@@ -598,6 +625,34 @@ void SdlWindowServer::FollowWindowManagerState(const SDL_Event& e) {
     enlarge.hwnd = hwnd;
     translator_.Deliver(enlarge);
   }
+}
+
+void SdlWindowServer::TellPointerAfterReshape(HWND hwnd) {
+  auto it = natives_.find(hwnd);
+  if (it == natives_.end() || SDL_GetMouseFocus() != it->second.window) return;
+  SDL_Window* w = it->second.window;
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowSize(w, &width, &height);
+  if (!DesktopPointerIn(w, &x, &y) || x < 0 || y < 0 || x >= width || y >= height) return;
+  // What the window was told last is in the renderer's logical size over
+  // full screen, as the events come.
+  int told_x = x, told_y = y;
+  if (it->second.renderer) {
+    float logical_x = 0, logical_y = 0;
+    SDL_RenderWindowToLogical(it->second.renderer, x, y, &logical_x, &logical_y);
+    told_x = static_cast<int>(logical_x);
+    told_y = static_cast<int>(logical_y);
+  }
+  const auto told = pointer_told_.find(hwnd);
+  if (told != pointer_told_.end() && told->second.x == told_x && told->second.y == told_y) return;
+  // Through the event queue, as the desktop's own moves come: the renderer
+  // takes it to its logical size, and a bar over the window sees it first.
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.windowID = SDL_GetWindowID(w);
+  move.motion.x = x;
+  move.motion.y = y;
+  SDL_PushEvent(&move);
 }
 
 void SdlWindowServer::TellPointerBeforePress(const InputEvent& in) {
@@ -810,12 +865,28 @@ HWND SdlWindowServer::MenuBarOwner(HWND hwnd, const Native& n) const {
   if (n.state.dialog) return 0;
   if (n.state.menu_bar && GetMenu(hwnd) != 0) return hwnd;
   for (HWND owned : OwnedWindows(hwnd)) {
-    if ((GetWindowLongPtr(owned, GWL_STYLE) & (WS_CHILD | WS_VISIBLE)) == (WS_CHILD | WS_VISIBLE) &&
-        GetMenu(owned) != 0) {
-      return owned;
-    }
+    const auto style = GetWindowLongPtr(owned, GWL_STYLE);
+    if ((style & WS_CHILD) && ((style & WS_VISIBLE) || n.bar_by_keys) && GetMenu(owned) != 0) return owned;
   }
   return 0;
+}
+
+void SdlWindowServer::BringBarForAccessKey(HWND hwnd, Native& n, const SDL_Event& e) {
+  if (e.type != SDL_KEYDOWN || !(e.key.keysym.mod & KMOD_ALT) || n.bar_by_keys) return;
+  const SDL_Keycode code = e.key.keysym.sym;
+  if (code < SDLK_a || code > SDLK_z || MenuBarOwner(hwnd, n) != 0) return;
+  n.bar_by_keys = true;
+  const HWND bar = MenuBarOwner(hwnd, n);
+  bool opens = false;
+  if (bar != 0) {
+    for (const MenuEntry& title : SnapshotMenu(GetMenu(bar))) {
+      opens = opens || (title.kind == MenuEntry::Kind::kPopup && !title.grayed &&
+                        MenuAccessKey(title.text_utf8) == static_cast<char>(code));
+    }
+  }
+  n.bar_by_keys = opens;
+  // Drawn once before the key reaches it, so the bar knows its titles' letters.
+  if (opens) Render(hwnd);
 }
 
 ImGuiView* SdlWindowServer::ViewOf(Native& n) {
@@ -836,6 +907,11 @@ void SdlWindowServer::RenderDialogs() {
 
 void SdlWindowServer::RenderMenus() {
   for (auto& [hwnd, native] : natives_) {
+    // The bar that keys brought goes with the last menu they opened.
+    if (native.bar_by_keys && !native.menu_open && !(native.view && native.view->MenuKeysActive())) {
+      native.bar_by_keys = false;
+      Render(hwnd);
+    }
     if (native.state.dialog || !native.renderer || !(native.menu_open || native.menu_frames_due > 0)) continue;
     if (native.menu_frames_due > 0) --native.menu_frames_due;
     Render(hwnd);

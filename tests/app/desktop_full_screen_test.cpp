@@ -1,10 +1,10 @@
 // Full screen on a real X server, both ways, as a player switches it: from
 // the view menu (over full screen the menu bar comes when the pointer
 // touches the top row, drawn scaled with the picture, and must take clicks
-// where it is drawn), by Alt+Enter and by the window manager's own full
-// screen; with and without a window manager, which may grant or move windows
-// its own way. Back from full screen the window stands where it stood, at
-// its size, with its frame.
+// where it is drawn), by Alt+Enter, by the menus' access letters and by the
+// window manager's own full screen; with and without a window manager,
+// which may grant or move windows its own way. Back from full screen the
+// window stands where it stood, at its size, with its frame.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,6 +32,8 @@ constexpr auto kSwitchLimit = qvrtest::kDesktopStepLimit;
 // Over full screen the 800 x 600 picture fills the screen's height, between
 // black bars, and the menu bar is drawn over it scaled by 800 / 600.
 constexpr int kFullScreenBarRows = pf::kMenuBarHeight * kScreenHeight / 600;
+// The row below the scaled bar, whose last row of pixels it partly covers.
+constexpr int kBelowFullScreenBar = (pf::kMenuBarHeight * kScreenHeight + 599) / 600;
 constexpr int kPictureWidth = 800 * kScreenHeight / 600;
 constexpr int kPictureFirstColumn = (kScreenWidth - kPictureWidth) / 2;
 constexpr int kPictureEndColumn = kPictureFirstColumn + kPictureWidth;
@@ -212,6 +214,52 @@ TEST_P(DesktopFullScreen, EveryAltEnterSwitches) {
           << "before: " << windowed_.x << ", " << windowed_.y << ", frame " << frame_ << "; now " << Describe();
     }
   }
+}
+
+// Over full screen the bar comes whenever the pointer is at the top edge,
+// however it got there (resting there as full screen begins, or in one jump
+// each time), and goes when the pointer leaves it. With the pointer away
+// from the top, Alt and a title's access letter bring the bar with that
+// menu open, as in the window; Escape closes it and the bar goes. The view
+// menu's window command, chosen by keys, gives the window back.
+TEST_P(DesktopFullScreen, TheMenusComeOverFullScreenByThePointerAndByKeys) {
+  ASSERT_TRUE(session_->MoveTo(kScreenWidth / 2, 0));
+  PressAltEnter();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitForFullScreen()) << Describe();
+  ASSERT_TRUE(WaitForFullScreenBar(true)) << "the bar does not come for a pointer resting at the top edge";
+  constexpr int kJumps = 6;
+  for (int jump = 1; jump <= kJumps; ++jump) {
+    SCOPED_TRACE("jump " + std::to_string(jump));
+    ASSERT_TRUE(session_->MoveTo(kScreenWidth / 2 + 40 * jump, kScreenHeight / 2));
+    ASSERT_TRUE(WaitForFullScreenBar(false)) << "the bar stays below the top edge";
+    ASSERT_TRUE(session_->MoveTo(kScreenWidth / 2 - 40 * jump, 0));
+    ASSERT_TRUE(WaitForFullScreenBar(true)) << "the bar does not come at the top edge";
+  }
+
+  ASSERT_TRUE(session_->MoveTo(kScreenWidth / 2, kScreenHeight / 2));
+  ASSERT_TRUE(WaitForFullScreenBar(false));
+  qvrtest::RgbPicture before;
+  ASSERT_TRUE(session_->ReadWindow(window_id_, before));
+  struct Title {
+    const char* keys;
+    size_t items;
+  };
+  // The demo names no manual, so the help menu has no manual command.
+  const Title titles[] = {{"alt+s", 3}, {"alt+v", kViewItems}, {"alt+c", 2}, {"alt+h", 3}};
+  for (const Title& title : titles) {
+    SCOPED_TRACE(title.keys);
+    ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
+    ASSERT_TRUE(session_->Key(title.keys));
+    ASSERT_TRUE(WaitForFullScreenBar(true)) << "no bar for the keys";
+    const qvrtest::DropDown menu =
+        qvrtest::WaitForDropDown(*session_, window_id_, before, title.items, kBelowFullScreenBar);
+    EXPECT_EQ(menu.item_rows.size(), title.items) << session_->QvrLog();
+    ASSERT_TRUE(session_->Key("Escape"));
+    ASSERT_TRUE(WaitForFullScreenBar(false)) << "the bar stays once its menu closed";
+  }
+  for (const char* key : {"alt+v", "Down", "Return"}) ASSERT_TRUE(session_->Key(key));
+  EXPECT_TRUE(WaitForWindowAsBefore()) << Describe();
 }
 
 const FullScreenCase kCases[] = {

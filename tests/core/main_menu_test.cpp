@@ -335,7 +335,16 @@ TEST_F(MainMenuTest, ThePopupMenuComesWithTheTopRowOverFullScreen) {
     int y;
     bool shown;
   };
-  const Move moves[] = {{5, false}, {0, true}, {0, false}, {0, true}, {40, false}};
+  // A move over the shown popup's rows that still reaches the window came
+  // before the popup took the pointer: the popup stays; below them it goes.
+  const Move moves[] = {{5, false},
+                        {0, true},
+                        {0, true},
+                        {5, true},
+                        {pf::kMenuBarHeight - 1, true},
+                        {40, false},
+                        {0, true},
+                        {pf::kMenuBarHeight, false}};
   for (const Move& m : moves) {
     pf::SendMessage(hwnd_, pf::WM_MOUSEMOVE, 0, pf::MAKELPARAM(100, m.y));
     EXPECT_EQ(pf::IsWindowVisible(popup), m.shown) << m.y;
