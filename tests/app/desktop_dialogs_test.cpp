@@ -215,9 +215,15 @@ TEST_P(DesktopMessageBox, ShowsTheEnginesTextAndTakesEscapeAndEnter) {
     EXPECT_GT(distance.ink, 200);  // the text and the buttons' words
     EXPECT_EQ(distance.far, 0);
     EXPECT_LE(distance.ink_moved * 20, distance.ink) << distance.ink_moved << " of " << distance.ink;
-    // The dialogs' grey ground, as grey as the screen's depth shows it: no
-    // tint from how a lower depth packs the colour.
-    EXPECT_EQ(MostCommonColour(shown), qvrtest::QuantisePixel(0xF0F0F0, shown.channel_bits));
+    // The dialogs' grey ground stays grey at any depth: the nearest 5- and
+    // 6-bit steps of a grey lie within 2 levels of each other, and within
+    // half a 5-bit step of the grey itself (no tint from how a lower depth
+    // packs the colour).
+    const uint32_t ground = MostCommonColour(shown);
+    SCOPED_TRACE(testing::Message() << "ground " << std::hex << ground);
+    EXPECT_LE(std::abs(qvrtest::Channel(ground, 2) - qvrtest::Channel(ground, 1)), 2);
+    EXPECT_LE(std::abs(qvrtest::Channel(ground, 1) - qvrtest::Channel(ground, 0)), 2);
+    EXPECT_TRUE(qvrtest::ChannelsWithin(ground, 0xF0F0F0, 4));
     ASSERT_TRUE(desk->Key(answer));
     if (std::string(answer) == "Escape") {
       EXPECT_TRUE(desk->WaitFor([&] { return desk->WaitForWindow("終了", milliseconds(1)).empty(); }, kAnswerLimit));
