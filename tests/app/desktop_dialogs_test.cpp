@@ -245,6 +245,37 @@ INSTANTIATE_TEST_SUITE_P(Displays, DesktopMessageBox,
                                            BoxCase{"window_manager_24", 24, true, "C.UTF-8"}),
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
+// The box of `caption` comes up drawn as the engine draws `request` (read
+// once it matches, or as it stands at the end of the wait), and Return,
+// typed into it, closes it with the game still running.
+void ExpectBoxShownThenClosedByReturn(DesktopSession& desk, const pf::MessageBoxRequest& request) {
+  int width = 0, height = 0;
+  const std::vector<uint8_t> expected = EngineBoxPicture(request, &width, &height);
+  ASSERT_FALSE(expected.empty());
+  const std::string& caption = request.caption_utf8;
+  const std::string box = desk.WaitForWindow(caption, kStartLimit);
+  ASSERT_FALSE(box.empty()) << desk.QvrLog();
+  RgbPicture shown;
+  PictureDistance distance;
+  desk.WaitFor(
+      [&] {
+        if (!desk.ReadWindow(box, shown)) return false;
+        distance = Distance(shown, expected, width, height);
+        return distance.far == 0 && distance.ink_moved * 20 <= distance.ink;
+      },
+      kAnswerLimit, milliseconds(200));
+  EXPECT_EQ(shown.width, width);
+  EXPECT_EQ(shown.height, height);
+  EXPECT_GT(distance.ink, 200);
+  EXPECT_EQ(distance.far, 0);
+  EXPECT_LE(distance.ink_moved * 20, distance.ink) << distance.ink_moved << " of " << distance.ink;
+  ASSERT_TRUE(desk.Xdotool({"windowfocus", "--sync", box}));
+  ASSERT_TRUE(desk.Key("Return"));
+  EXPECT_TRUE(desk.WaitFor([&] { return desk.WaitForWindow(caption, milliseconds(1)).empty(); }, kAnswerLimit))
+      << desk.QvrLog();
+  EXPECT_TRUE(desk.QvrRunning());
+}
+
 // A game whose script archive was cut short (a copy that stopped half-way)
 // cannot start: the player, who has no console, reads why in a box over the
 // black window, with the words the console has. Enter closes it, and the
@@ -266,31 +297,7 @@ TEST(DesktopStartError, AStartScriptThatCannotBeLoadedIsToldInABox) {
       "damaged: it was cut short before this file";
   request.caption_utf8 = "起動エラー";
   request.type = pf::MB_OK | pf::MB_ICONERROR;
-  int width = 0, height = 0;
-  const std::vector<uint8_t> expected = EngineBoxPicture(request, &width, &height);
-  ASSERT_FALSE(expected.empty());
-
-  const std::string box = desk->WaitForWindow("起動エラー", kStartLimit);
-  ASSERT_FALSE(box.empty()) << desk->QvrLog();
-  RgbPicture shown;
-  PictureDistance distance;
-  desk->WaitFor(
-      [&] {
-        if (!desk->ReadWindow(box, shown)) return false;
-        distance = Distance(shown, expected, width, height);
-        return distance.far == 0 && distance.ink_moved * 20 <= distance.ink;
-      },
-      kAnswerLimit, milliseconds(200));
-  EXPECT_EQ(shown.width, width);
-  EXPECT_EQ(shown.height, height);
-  EXPECT_GT(distance.ink, 200);
-  EXPECT_EQ(distance.far, 0);
-  EXPECT_LE(distance.ink_moved * 20, distance.ink) << distance.ink_moved << " of " << distance.ink;
-  ASSERT_TRUE(desk->Xdotool({"windowfocus", "--sync", box}));
-  ASSERT_TRUE(desk->Key("Return"));
-  EXPECT_TRUE(desk->WaitFor([&] { return desk->WaitForWindow("起動エラー", milliseconds(1)).empty(); }, kAnswerLimit))
-      << desk->QvrLog();
-  EXPECT_TRUE(desk->QvrRunning());
+  ASSERT_NO_FATAL_FAILURE(ExpectBoxShownThenClosedByReturn(*desk, request));
   EXPECT_FALSE(desk->WaitForWindow(kGameTitle, milliseconds(1)).empty());
   const std::string log = desk->QvrLog();
   EXPECT_NE(log.find("qvr: " + request.text_utf8 + "\n"), std::string::npos) << log;
@@ -318,31 +325,7 @@ TEST(DesktopOpenerMissing, TheMenuSaysWhichProgramIsMissing) {
   request.text_utf8 = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(pf::kShellNoOpener)) + "\ninfo.txt" + missing;
   request.caption_utf8 = "エラー";
   request.type = pf::MB_OK;
-  int width = 0, height = 0;
-  const std::vector<uint8_t> expected = EngineBoxPicture(request, &width, &height);
-  ASSERT_FALSE(expected.empty());
-
-  const std::string box = desk->WaitForWindow("エラー", kStartLimit);
-  ASSERT_FALSE(box.empty()) << desk->QvrLog();
-  RgbPicture shown;
-  PictureDistance distance;
-  desk->WaitFor(
-      [&] {
-        if (!desk->ReadWindow(box, shown)) return false;
-        distance = Distance(shown, expected, width, height);
-        return distance.far == 0 && distance.ink_moved * 20 <= distance.ink;
-      },
-      kAnswerLimit, milliseconds(200));
-  EXPECT_EQ(shown.width, width);
-  EXPECT_EQ(shown.height, height);
-  EXPECT_GT(distance.ink, 200);
-  EXPECT_EQ(distance.far, 0);
-  EXPECT_LE(distance.ink_moved * 20, distance.ink) << distance.ink_moved << " of " << distance.ink;
-  ASSERT_TRUE(desk->Xdotool({"windowfocus", "--sync", box}));
-  ASSERT_TRUE(desk->Key("Return"));
-  EXPECT_TRUE(desk->WaitFor([&] { return desk->WaitForWindow("エラー", milliseconds(1)).empty(); }, kAnswerLimit))
-      << desk->QvrLog();
-  EXPECT_TRUE(desk->QvrRunning());
+  ASSERT_NO_FATAL_FAILURE(ExpectBoxShownThenClosedByReturn(*desk, request));
   const std::string log = desk->QvrLog();
   EXPECT_NE(log.find("qvr: the save folder" + missing + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find("qvr: info.txt" + missing + "\n"), std::string::npos) << log;
