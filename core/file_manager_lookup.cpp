@@ -28,11 +28,13 @@ qnFileBase* qnFileManager::TryFolder(const std::string& folder, const char* entr
   // game's own setting.
   std::string base = ".";
   if (!folder.empty() && !pf::ResolveGamePath(folder, base)) return nullptr;
-  std::string path;
-  if (!pf::ResolveConfinedPath(base, entry, path)) return nullptr;
+  std::string below;
+  if (!pf::ResolveConfinedBelow(base, entry, below)) return nullptr;
+  // Opened beneath the folder: a link swapped in since the check leads
+  // nowhere outside it.
   auto* file = new qnFile();
   std::string name = folder.empty() ? std::string(entry) : folder + "\\" + entry;
-  if (file->OpenResolved(path, name.c_str(), kFileReadExisting)) return file;
+  if (file->OpenBeneath(base, below, name.c_str())) return file;
   delete file;
   return nullptr;
 }

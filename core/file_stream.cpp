@@ -64,6 +64,15 @@ int32_t qnFile::OpenResolved(const std::string& path, const char* name, uint32_t
   return 1;
 }
 
+int32_t qnFile::OpenBeneath(const std::string& base, std::string_view below, const char* name) {
+  Close();
+  if (!name || !handle_.OpenForReadingBeneath(base, below)) return 0;
+  name_ = name;
+  mode_ = static_cast<int32_t>(kFileReadExisting);
+  position_ = 0;
+  return 1;
+}
+
 int32_t qnFile::Close() {
   if (!handle_.IsOpen()) return 0;
   if (!handle_.Close()) return 0;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/os/file_io.h"
 
@@ -89,6 +90,10 @@ class qnFile : public qnFileBase {
 
   // Opens a Linux path that was resolved already; `name` is what GetName reports.
   int32_t OpenResolved(const std::string& linux_path, const char* name, uint32_t mode);
+  // Opens for reading the existing file that `below` names beneath `base`
+  // (as pf::ResolveConfinedBelow resolved it), through the folders as they
+  // stand at the open, never through a link that leads out of the base.
+  int32_t OpenBeneath(const std::string& base, std::string_view below, const char* name);
 
   bool IsOpen() const { return handle_.IsOpen(); }
   // Flushes the written data to the disk (used before a save file is renamed into place).

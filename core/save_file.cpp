@@ -22,18 +22,31 @@ qnDiskSpaceQuery g_disk_space_query = nullptr;
 // Save files never grow beyond what the largest area compresses to.
 constexpr uint64_t kSaveFileMaxSize = kSaveFileHeaderSize + kSaveAreaMaxUsed + kSaveAreaMaxUsed / 1000 + 64;
 
-// The Linux paths of the save folder and of a file in it; the file name
-// comes from scripts and never leaves the folder.
-bool SavePaths(const char* folder, const char* file_name, std::string& linux_folder, std::string& linux_file) {
+// Where a save file lies: the save folder's Linux path, the file's path
+// below it and the two together. The file name comes from scripts and never
+// leaves the folder.
+struct SavePlace {
+  std::string folder;
+  std::string below;
+  std::string path;
+};
+
+bool FindSavePlace(const char* folder, const char* file_name, SavePlace& place) {
   if (!folder || !*folder || !file_name) return false;
-  return pf::ResolveGamePath(folder, linux_folder) && pf::ResolveConfinedPath(linux_folder, file_name, linux_file);
+  if (!pf::ResolveGamePath(folder, place.folder) || !pf::ResolveConfinedBelow(place.folder, file_name, place.below))
+    return false;
+  place.path = place.folder;
+  if (!place.path.empty() && place.path.back() != '/') place.path.push_back('/');
+  place.path.append(place.below);
+  return true;
 }
 
 // Reads a whole save file and checks its header against its length. The
-// file bytes, or empty when the file is missing, short or no save file.
-std::vector<uint8_t> ReadSaveBytes(const std::string& path, const char* name) {
+// file bytes, or empty when the file is missing, short or no save file. The
+// file is opened beneath the save folder, where its name was checked.
+std::vector<uint8_t> ReadSaveBytes(const SavePlace& place, const char* name) {
   qnFile file;
-  if (!file.OpenResolved(path, name, kFileReadExisting)) return {};
+  if (!file.OpenBeneath(place.folder, place.below, name)) return {};
   int32_t size = file.GetSize();
   if (size < static_cast<int32_t>(kSaveFileHeaderSize) || static_cast<uint64_t>(size) > kSaveFileMaxSize) return {};
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -48,10 +61,9 @@ void SetSaveDiskSpaceQueryForTests(qnDiskSpaceQuery query) { g_disk_space_query 
 
 int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
   if (!area_) return 0;
-  std::string linux_folder, path, below;
+  SavePlace place;
   if (!folder || !*folder || !qn::CreateFolderPath(folder, 0)) return 0;
-  if (!SavePaths(folder, file_name, linux_folder, path)) return 0;
-  if (!pf::ResolveConfinedBelow(linux_folder, file_name, below)) return 0;
+  if (!FindSavePlace(folder, file_name, place)) return 0;
 
   // Room for the whole stream, however little the area compresses.
   uint64_t bound = DeflateBound(area_->used);
@@ -68,11 +80,11 @@ int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
   // Free space on the save folder's own file system.
   pf::DiskSpace space{};
   bool space_known =
-      g_disk_space_query ? g_disk_space_query(linux_folder, space) : pf::GetDiskSpace(linux_folder, space);
+      g_disk_space_query ? g_disk_space_query(place.folder, space) : pf::GetDiskSpace(place.folder, space);
   if (!space_known || space.free_bytes < file_size) return 0;
   // A read-only save stays as the player protected it.
-  if (pf::GetFileAttributes(path) != pf::kInvalidFileAttributes &&
-      (pf::GetFileAttributes(path) & pf::kFileAttrReadOnly)) {
+  if (pf::GetFileAttributes(place.path) != pf::kInvalidFileAttributes &&
+      (pf::GetFileAttributes(place.path) & pf::kFileAttrReadOnly)) {
     return 0;
   }
 
@@ -81,13 +93,13 @@ int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
   // beneath the save folder, so a link swapped in since the check above
   // cannot take it elsewhere.
   const std::string_view bytes(reinterpret_cast<const char*>(staging.data()), file_size);
-  return pf::WriteWholeFileBeneath(linux_folder, below, bytes) == pf::WholeFileResult::kOk ? 1 : 0;
+  return pf::WriteWholeFileBeneath(place.folder, place.below, bytes) == pf::WholeFileResult::kOk ? 1 : 0;
 }
 
 int32_t qnSaveContainer::ReadFile(const char* folder, const char* file_name) {
-  std::string linux_folder, path;
-  if (!SavePaths(folder, file_name, linux_folder, path)) return 0;
-  std::vector<uint8_t> bytes = ReadSaveBytes(path, file_name);
+  SavePlace place;
+  if (!FindSavePlace(folder, file_name, place)) return 0;
+  std::vector<uint8_t> bytes = ReadSaveBytes(place, file_name);
   if (bytes.empty()) return 0;
   uint32_t packed = LoadLe32(bytes.data() + 4);
   uint32_t used = LoadLe32(bytes.data() + 8);
@@ -113,10 +125,10 @@ int32_t qnSaveContainer::ReadFile(const char* folder, const char* file_name) {
 
 int32_t GetSaveFileTime(const char* folder, const char* file_name, int32_t* year, int32_t* month, int32_t* day,
                         int32_t* hour, int32_t* minute) {
-  std::string linux_folder, path;
-  if (!SavePaths(folder, file_name, linux_folder, path) || ReadSaveBytes(path, file_name).empty()) return 0;
+  SavePlace place;
+  if (!FindSavePlace(folder, file_name, place) || ReadSaveBytes(place, file_name).empty()) return 0;
   pf::LocalTime time{};
-  if (!pf::GetModificationTime(path, time)) return 0;
+  if (!pf::GetModificationTime(place.path, time)) return 0;
   if (year) *year = time.year;
   if (month) *month = time.month;
   if (day) *day = time.day;

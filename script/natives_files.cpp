@@ -37,15 +37,18 @@ qnFileBase* FileOf(uint32_t id) {
 // Reading from the disk: through the file manager (so a patch archive still
 // replaces the file) when it opens the name as it stands exactly where the
 // confined path leads; else the confined path itself.
-qnFileBase* OpenForReading(const char* name, const std::string& confined) {
+qnFileBase* OpenForReading(const char* name, const ScriptFilePlace& place) {
   std::string direct;
+  const std::string confined = place.Path();
   std::string_view below = confined;
   if (below.starts_with("./")) below.remove_prefix(2);
   qnFileManager* manager = qnFileManager::Instance();
   if (manager && pf::ResolveGamePath(name, direct) && direct == below)
     return manager->OpenFile(kOpenModeDiskOnly | kOpenMemoryCopyA, name);
+  // Opened beneath the place's folder: a link swapped in since the check
+  // leads nowhere outside it.
   auto* file = new qnFile();
-  if (file->OpenResolved(confined, name, kFileReadExisting)) return file;
+  if (file->OpenBeneath(place.base, place.below, name)) return file;
   delete file;
   return nullptr;
 }
@@ -58,13 +61,13 @@ qnFileBase* OpenForWriting(const char* name, const ScriptFilePlace& place) {
 }
 
 // Neither reading nor writing: the override folder first, then the archives.
-qnFileBase* OpenResource(const char* name, const std::string& confined, ScriptFileFolder folder) {
+qnFileBase* OpenResource(const char* name, const ScriptFilePlace& place) {
   qnFileManager* manager = qnFileManager::Instance();
-  if (folder == ScriptFileFolder::kGame)
+  if (place.folder == ScriptFileFolder::kGame)
     return manager ? manager->OpenFile(kOpenModeFolderFirst | kOpenMemoryCopyA, name) : nullptr;
   // A full name in the save folder is no resource: the file on disk.
   auto* file = new qnFile();
-  if (file->OpenResolved(confined, name, kFileReadExisting)) return file;
+  if (file->OpenBeneath(place.base, place.below, name)) return file;
   delete file;
   return nullptr;
 }
@@ -81,9 +84,9 @@ int32_t NativeOpenFile(qnScriptVm* vm, void* host, const uint32_t* args, uint32_
   qnTaskScript* task = ScriptHost(host);
   ScriptFilePlace place;
   if (!ConfineScriptFile(task->save_folder(), name.c_str(), place)) return PushResult(result, 0);
-  qnFileBase* file = kind == 'r'   ? OpenForReading(name.c_str(), place.Path())
+  qnFileBase* file = kind == 'r'   ? OpenForReading(name.c_str(), place)
                      : kind == 'w' ? OpenForWriting(name.c_str(), place)
-                                   : OpenResource(name.c_str(), place.Path(), place.folder);
+                                   : OpenResource(name.c_str(), place);
   if (!file) return PushResult(result, 0);
   const uint32_t id = HandleTable::Global().Add(HandleType::kScriptFile, file);
   if (!id) {

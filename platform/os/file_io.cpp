@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/os/fs_folder_beneath.h"
 #include "platform/os/fs_info.h"
 
 namespace pf {
@@ -53,6 +54,19 @@ bool FileHandle::Open(const std::string& path, FileAccess access, FileDispositio
   // after the check above would otherwise wait for a peer for ever.
   int fd = open(path.c_str(), flags | O_NONBLOCK, 0644);
   if (fd < 0) return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool FileHandle::OpenForReadingBeneath(const std::string& base, std::string_view below) {
+  Close();
+  const int fd = OpenFileBeneathForReading(base, below);
+  if (fd < 0) return false;
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return false;

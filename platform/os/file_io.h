@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pf {
 
@@ -35,6 +36,11 @@ class FileHandle {
   // whose mode bits give no write permission is refused as well, also to
   // root, so read-only files behave as on the original platform.
   bool Open(const std::string& path, FileAccess access, FileDisposition disposition);
+  // Opens for reading an existing regular file that `below` (as
+  // ResolveConfinedBelow resolved it) names beneath `base`
+  // (OpenFileBeneathForReading): a link swapped in after the name was
+  // checked leads nowhere outside the base.
+  bool OpenForReadingBeneath(const std::string& base, std::string_view below);
   bool IsOpen() const { return fd_ >= 0; }
   bool Close();
 

@@ -85,8 +85,13 @@ bool StripFolder(std::string_view target, std::string_view folder, std::string_v
 
 // The walk. `folders` holds every folder from the base down to where the walk
 // stands, so ".." goes back up the walk's own way and never above the base.
-FolderHandle WalkBeneath(FolderHandle base_folder, const std::string& base, std::string_view below) {
-  if (!base_folder.IsOpen()) return {};
+// With `file_flags` >= 0 the last component is opened as a file with those
+// flags (a link there is followed as one on the way is) and its descriptor
+// is the answer; else every component is a folder and the last folder is.
+// Without `fold_case` every component must match exactly.
+int WalkBeneath(FolderHandle base_folder, const std::string& base, std::string_view below, int file_flags,
+                bool fold_case) {
+  if (!base_folder.IsOpen()) return -1;
   std::vector<FolderHandle> folders;
   folders.push_back(std::move(base_folder));
   std::vector<std::string> pending;
@@ -100,37 +105,61 @@ FolderHandle WalkBeneath(FolderHandle base_folder, const std::string& base, std:
     pending.pop_back();
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (folders.size() == 1) return {};
+      if (folders.size() == 1) return -1;
       folders.pop_back();
       continue;
     }
+    const bool as_file = file_flags >= 0 && pending.empty();
+    const int flags = (as_file ? file_flags | O_CLOEXEC : kFolderOpenFlags) | O_NOFOLLOW;
     const int at = folders.back().fd();
-    int fd = openat(at, part.c_str(), kFolderOpenFlags | O_NOFOLLOW);
-    if (fd < 0 && errno == ENOENT) {
+    int fd = openat(at, part.c_str(), flags);
+    if (fd < 0 && errno == ENOENT && fold_case) {
       part = FindFoldedEntryIn(at, part);
-      if (part.empty()) return {};
-      fd = openat(at, part.c_str(), kFolderOpenFlags | O_NOFOLLOW);
+      if (part.empty()) return -1;
+      fd = openat(at, part.c_str(), flags);
     }
+    if (fd >= 0 && as_file) return fd;
     if (fd >= 0) {
       folders.emplace_back(fd);
       continue;
     }
-    if (errno != ELOOP && errno != ENOTDIR) return {};
+    if (errno != ELOOP && errno != ENOTDIR) return -1;
     // A link, or no folder at all. A link is read where it stands now, and
     // the walk goes on through its target's components from here.
     char target[PATH_MAX];
     const ssize_t length = readlinkat(at, part.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof target || ++links > kMaxLinksOnTheWay) return {};
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target || ++links > kMaxLinksOnTheWay) return -1;
     std::string_view rest(target, static_cast<size_t>(length));
     if (rest.front() == '/') {
       if (base_real.empty()) base_real = RealPathOf(base);
       // Inside the base by its real path, or by the path it was given.
-      if (!StripFolder(rest, base_real, rest) && !StripFolder(rest, base, rest)) return {};
+      if (!StripFolder(rest, base_real, rest) && !StripFolder(rest, base, rest)) return -1;
       folders.resize(1);
     }
     PushComponentsReversed(rest, pending);
   }
-  return std::move(folders.back());
+  // A name that ends in a folder (".", "..") names no file.
+  if (file_flags >= 0) return -1;
+  return folders.back().Release();
+}
+
+// The kernel's own resolution of a name that is exact and free of links; -1
+// for anything else (a link on the way, a name in another case, a rename the
+// kernel saw meanwhile, a kernel without the call), which the walk decides.
+int AskKernelBeneath(const FolderHandle& base_folder, std::string_view below, int flags) {
+#ifdef SYS_openat2
+  open_how how{};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const std::string name = below.empty() ? std::string(".") : std::string(below);
+  const long fd = syscall(SYS_openat2, base_folder.fd(), name.c_str(), &how, sizeof how);
+  return fd >= 0 ? static_cast<int>(fd) : -1;
+#else
+  (void)base_folder;
+  (void)below;
+  (void)flags;
+  return -1;
+#endif
 }
 
 }  // namespace
@@ -148,24 +177,38 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
   return *this;
 }
 
+int FolderHandle::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
 FolderHandle OpenFolderBeneathByWalk(const std::string& base, std::string_view below) {
-  return WalkBeneath(OpenBase(base), base, below);
+  return FolderHandle(WalkBeneath(OpenBase(base), base, below, -1, true));
 }
 
 FolderHandle OpenFolderBeneath(const std::string& base, std::string_view below) {
   FolderHandle base_folder = OpenBase(base);
   if (!base_folder.IsOpen()) return {};
-#ifdef SYS_openat2
-  open_how how{};
-  how.flags = kFolderOpenFlags;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  const std::string name = below.empty() ? std::string(".") : std::string(below);
-  const long fd = syscall(SYS_openat2, base_folder.fd(), name.c_str(), &how, sizeof how);
-  if (fd >= 0) return FolderHandle(static_cast<int>(fd));
-    // A link on the way, a name in another case, a rename the kernel saw
-    // meanwhile or a kernel without the call: the walk decides.
-#endif
-  return WalkBeneath(std::move(base_folder), base, below);
+  const int fd = AskKernelBeneath(base_folder, below, kFolderOpenFlags);
+  if (fd >= 0) return FolderHandle(fd);
+  return FolderHandle(WalkBeneath(std::move(base_folder), base, below, -1, true));
+}
+
+int OpenFileBeneathForReading(const std::string& base, std::string_view below) {
+  if (below.empty()) return -1;
+  FolderHandle base_folder = OpenBase(base);
+  if (!base_folder.IsOpen()) return -1;
+  // Without blocking: a FIFO in place of the file must not stall the reader.
+  constexpr int kFileFlags = O_RDONLY | O_NONBLOCK;
+  const int fd = AskKernelBeneath(base_folder, below, kFileFlags);
+  if (fd >= 0) return fd;
+  return WalkBeneath(std::move(base_folder), base, below, kFileFlags, false);
+}
+
+int OpenFileBeneathForReadingByWalk(const std::string& base, std::string_view below) {
+  if (below.empty()) return -1;
+  return WalkBeneath(OpenBase(base), base, below, O_RDONLY | O_NONBLOCK, false);
 }
 
 FolderAndName SplitLastComponent(std::string_view below) {

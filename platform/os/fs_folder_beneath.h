@@ -1,6 +1,6 @@
-// Folders below a base folder reached by descriptors, one component at a
-// time, so that the folder a name was checked against is the folder that is
-// written in.
+// Folders and files below a base folder reached by descriptors, one
+// component at a time, so that what a name was checked against is what is
+// written in or read.
 //
 // A name a script gives is checked when the script opens it and written to
 // when it is closed. Had the write gone by path, a link swapped in between
@@ -28,6 +28,8 @@ class FolderHandle {
 
   bool IsOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
+  // Gives the descriptor up to the caller; the handle is then empty.
+  int Release();
 
  private:
   int fd_ = -1;
@@ -49,6 +51,16 @@ FolderHandle OpenFolderBeneath(const std::string& base, std::string_view below);
 // The walk alone, for kernels without openat2 (and for the tests, which must
 // check both ways on any kernel).
 FolderHandle OpenFolderBeneathByWalk(const std::string& base, std::string_view below);
+
+// Opens for reading (without blocking) what `below` names beneath `base`, by
+// the same rules: every link on the way, and a link in the file's own place,
+// is followed only while it stays beneath the base. Letter case is not
+// matched again: `below` is the name as ResolveConfinedBelow resolved it, so
+// the entry opened is the one that was checked, and a name that is not there
+// costs no second search of its folder. A descriptor the caller owns and
+// must check (it may be a folder or a FIFO), or -1.
+int OpenFileBeneathForReading(const std::string& base, std::string_view below);
+int OpenFileBeneathForReadingByWalk(const std::string& base, std::string_view below);
 
 // `below` split at its last '/': the folder part (empty when the name is in
 // the base itself) and the last component.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/os/file_io.h"
 #include "platform/os/fs_temporary_file.h"
 #include "platform/os/fs_whole_file.h"
 #include "tests/support/folder_link_flipper.h"
@@ -114,6 +116,50 @@ TEST_F(FoldersBeneathAGame, WholeFilesAreWrittenOnlyBeneathTheBase) {
   EXPECT_EQ(pf::WriteWholeFileBeneath(game(), "sub/down", "replaced"), pf::WholeFileResult::kFailed);  // a folder
 }
 
+using OpenFileBeneath = int (*)(const std::string&, std::string_view);
+
+const struct {
+  const char* name;
+  OpenFileBeneath open;
+} kFileBeneathWays[] = {{"kernel", pf::OpenFileBeneathForReading}, {"walk", pf::OpenFileBeneathForReadingByWalk}};
+
+// What the descriptor reads (at most a few bytes); "refused" without one.
+std::string ReadThrough(int fd) {
+  if (fd < 0) return "refused";
+  char bytes[64];
+  const ssize_t n = read(fd, bytes, sizeof bytes);
+  close(fd);
+  return n < 0 ? "unreadable" : std::string(bytes, static_cast<size_t>(n));
+}
+
+TEST_F(FoldersBeneathAGame, FilesAreReadOnlyFromBeneathTheBase) {
+  fs::create_symlink("deep/file.txt", game() + "/sub/file_link");
+  fs::create_symlink(dir.Join("outside/secret.txt"), game() + "/secret");
+  fs::create_symlink("../../outside/secret.txt", game() + "/sub/rel_secret");
+  const struct {
+    const char* below;
+    const char* read;
+  } cases[] = {
+      {"sub/deep/file.txt", "inside"},
+      {"SUB/Deep/FILE.txt", "refused"},  // the name is resolved before it is opened
+      {"inside/deep/file.txt", "inside"},
+      {"sub/file_link", "inside"},
+      {"abs_inside/deep/file.txt", "inside"},
+      {"out/secret.txt", "refused"},
+      {"secret", "refused"},
+      {"sub/rel_secret", "refused"},
+      {"sub/up2/outside/secret.txt", "refused"},
+      {"missing.txt", "refused"},
+  };
+  for (const auto& way : kFileBeneathWays) {
+    for (const auto& c : cases) EXPECT_EQ(ReadThrough(way.open(game(), c.below)), c.read) << way.name << " " << c.below;
+  }
+  // A folder opens, but is no file to read.
+  pf::FileHandle handle;
+  EXPECT_FALSE(handle.OpenForReadingBeneath(game(), "sub/deep"));
+  EXPECT_TRUE(handle.OpenForReadingBeneath(game(), "inside/file_link"));
+}
+
 // Names of what a folder below the game holds, at any depth, links not
 // followed.
 std::vector<std::string> EntriesBelow(const std::string& folder) {
@@ -168,6 +214,31 @@ TEST(FolderBeneathRace, ALinkSwappedInMeanwhileIsNeverFollowed) {
     // one last.
     ASSERT_GT(written, 0) << way.name;
     EXPECT_EQ(qvrtest::TempDir::ReadFile(game + "/race/w.txt"), last_written) << way.name;
+  }
+}
+
+// The same swapping never lets a read through the link reach the file
+// outside that has the same name.
+TEST(FolderBeneathRace, AReadNeverFollowsALinkSwappedInMeanwhile) {
+  constexpr int kAttempts = 2000;
+  for (const auto& way : kFileBeneathWays) {
+    qvrtest::TempDir dir;
+    const std::string game = dir.Join("game");
+    dir.WriteFile("game/race/r.txt", "inside");
+    dir.WriteFile("outside/r.txt", "secret");
+    int inside = 0, leaked = 0;
+    {
+      qvrtest::FolderLinkFlipper flipper(game + "/race", game + "/parked", dir.Join("outside"), 10 * kAttempts);
+      for (int i = 0; i < kAttempts; ++i) {
+        const std::string read = ReadThrough(way.open(game, "race/r.txt"));
+        if (read == "inside") ++inside;
+        if (read == "secret") ++leaked;
+      }
+      flipper.Stop();
+      EXPECT_GT(flipper.links_made(), 0) << way.name;
+    }
+    EXPECT_EQ(leaked, 0) << way.name;
+    EXPECT_GT(inside, 0) << way.name;
   }
 }
 
