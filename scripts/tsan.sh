@@ -6,6 +6,10 @@
 # hang ends as a failure. QVR_JOBS sets the build's jobs and the slices run
 # at once (default: all cores).
 #
+# The real qvr that the desktop tests start draws with SDL's software
+# renderer here (tests/support/desktop_session.cpp), so no software GL
+# driver, whose threads the sanitizer cannot see into, runs in any process.
+#
 # Every process the tests start writes its reports to build/tsan/races/: the
 # test programs, and the real qvr that the app tests run (a desktop test
 # that ends qvr itself never sees its exit status, so a race there would
@@ -41,10 +45,10 @@ else
   regex='^qvr_[a-z0-9]+_tests\.'
 fi
 status=0
-# A failed slice runs once more: under the sanitizer every thread is several
-# times slower, and the real-desktop tests' waits are made for an ordinary
-# build. A race fails the run all the same: its report is on file.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$regex" --repeat until-pass:2 || status=$?
+# No failed slice is run again, as in the suite: only one whose failures were
+# all the machine's (no display came), and the log says so. The desktop
+# tests' waits are made longer for this build by the harness itself.
+bash scripts/ctest-slices.sh "$build" --output-on-failure -j "$jobs" -R "$regex" || status=$?
 
 reports=("$races"/race.*)
 if [ -e "${reports[0]}" ]; then

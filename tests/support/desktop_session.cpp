@@ -121,6 +121,17 @@ bool DesktopSession::StartQvr(const std::string& program, const std::string& gam
                  {"HOME", HomeDir()},
                  {"XDG_RUNTIME_DIR", work_dir_ + "/run"},
                  {"SDL_AUDIODRIVER", "dummy"}};
+  if (kUnderThreadSanitizer) {
+    // SDL's default renderer on a display without a graphics card draws
+    // through the software GL driver, whose worker threads the sanitizer
+    // cannot see into: their locking looks like races, and a suppression of
+    // them would hide ours too (a picture uploaded while a thread of ours
+    // writes it). The software renderer puts the same pixels into the
+    // window's X image with no driver in between. It alone is not enough:
+    // SDL would still back that image with a GL texture unless told not to.
+    options.set.push_back({"SDL_RENDER_DRIVER", "software"});
+    options.set.push_back({"SDL_FRAMEBUFFER_ACCELERATION", "0"});
+  }
   for (const auto& entry : env) options.set.push_back(entry);
   std::string error;
   if (!qvr_.Start(options, &error)) {

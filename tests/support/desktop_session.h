@@ -19,6 +19,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/screen_pictures.h"
+#include "tests/support/thread_sanitizer.h"
 #include "tests/support/xvfb_server.h"
 
 namespace qvrtest {
@@ -28,10 +29,12 @@ namespace qvrtest {
 // slowest place the suite runs, the sanitizer build on two cores that other
 // builds share. There one step of the game (a window shown or switched, a
 // menu drawn, the game's end with its leak check) takes tens of seconds
-// where a quiet machine takes a fraction of one.
-inline constexpr std::chrono::seconds kDesktopStepLimit{90};
+// where a quiet machine takes a fraction of one. A ThreadSanitizer build is
+// about twice as slow again, and gets twice the time.
+inline constexpr int kDesktopLimitStretch = kUnderThreadSanitizer ? 2 : 1;
+inline constexpr std::chrono::seconds kDesktopStepLimit{90 * kDesktopLimitStretch};
 // From the start of qvr to its first window or picture.
-inline constexpr std::chrono::seconds kDesktopStartLimit{240};
+inline constexpr std::chrono::seconds kDesktopStartLimit{240 * kDesktopLimitStretch};
 
 struct DesktopOptions {
   int width = 1280;
@@ -69,7 +72,8 @@ class DesktopSession {
   // Starts `program` (the real qvr) in `game_dir` on this display, with a
   // home, runtime and configuration folders of the session's own, sound to
   // nowhere and none of the test's own QVR_/SDL_/XDG_ variables; `env` comes
-  // on top. Its stdout and stderr go to QvrLog().
+  // on top. Under ThreadSanitizer it draws with SDL's software renderer
+  // (see StartQvr). Its stdout and stderr go to QvrLog().
   bool StartQvr(const std::string& program, const std::string& game_dir,
                 const std::vector<std::pair<std::string, std::string>>& env = {});
   // True while qvr runs; once it ended, false with its wait status.
