@@ -104,7 +104,7 @@ bool DecodeDib(std::span<const uint8_t> d, IconImage& out) {
 
 struct IconTable {
   std::mutex mutex;
-  std::map<uintptr_t, std::unique_ptr<IconImage>> icons;
+  std::map<uintptr_t, std::shared_ptr<const IconImage>> icons;
   uintptr_t next = 1;
 };
 
@@ -162,14 +162,14 @@ uintptr_t LoadIconResource(int32_t id) {
   if (!built_in) return 0;
   std::lock_guard<std::mutex> lock(Icons().mutex);
   const uintptr_t handle = Icons().next++;
-  Icons().icons[handle] = std::make_unique<IconImage>(*built_in);
+  Icons().icons[handle] = std::make_shared<const IconImage>(*built_in);
   return handle;
 }
 
-const IconImage* FindIcon(uintptr_t handle) {
+std::shared_ptr<const IconImage> FindIcon(uintptr_t handle) {
   std::lock_guard<std::mutex> lock(Icons().mutex);
   auto it = Icons().icons.find(handle);
-  return it == Icons().icons.end() ? nullptr : it->second.get();
+  return it == Icons().icons.end() ? nullptr : it->second;
 }
 
 void DestroyIcon(uintptr_t handle) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,8 +26,10 @@ bool DecodeIconFile(std::span<const uint8_t> file, IconImage& out);
 uintptr_t LoadIconFromFile(const std::string& host_path, int index);
 // Loads a built-in icon (resources/icons.txt); 0 when there is none.
 uintptr_t LoadIconResource(int32_t id);
-// The decoded icon of a handle, or null; valid until DestroyIcon.
-const IconImage* FindIcon(uintptr_t handle);
+// The decoded icon of a handle, or null. The window server reads it on its
+// own thread while the game may destroy the handle: the pixels stay whole
+// for as long as the caller holds them.
+std::shared_ptr<const IconImage> FindIcon(uintptr_t handle);
 void DestroyIcon(uintptr_t handle);
 
 }  // namespace pf

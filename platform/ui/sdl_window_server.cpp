@@ -720,7 +720,7 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
   SDL_Window* w = n.window;
   if (n.state.title_utf8 != s.title_utf8) SDL_SetWindowTitle(w, s.title_utf8.c_str());
   if (n.state.icon != s.icon) {
-    if (const IconImage* icon = FindIcon(s.icon)) {
+    if (const std::shared_ptr<const IconImage> icon = FindIcon(s.icon)) {
       SDL_Surface* surface =
           SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->bgra.data()), icon->width, icon->height, 32,
                                              icon->width * 4, SDL_PIXELFORMAT_ARGB8888);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,7 +150,7 @@ TEST_F(MainWindowMessagesTest, CamouflageWhileMinimisedAndBackOnRestore) {
   Pump();
   EXPECT_EQ(app.camouflage_active, 1);
   EXPECT_EQ(pf::GetWindowText(hwnd_), pf::Utf8ToSjisLossy("無題 - メモ帳"));
-  const pf::IconImage* page = pf::FindIcon(pf::GetWindowIcon(hwnd_));
+  const std::shared_ptr<const pf::IconImage> page = pf::FindIcon(pf::GetWindowIcon(hwnd_));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->width, 16);
   EXPECT_EQ(display->IsGameMode(), 0) << "full screen left";
@@ -164,7 +165,7 @@ TEST_F(MainWindowMessagesTest, CamouflageWhileMinimisedAndBackOnRestore) {
   Pump();
   EXPECT_EQ(app.camouflage_active, 0);
   EXPECT_EQ(pf::GetWindowText(hwnd_), "game");
-  const pf::IconImage* icon = pf::FindIcon(pf::GetWindowIcon(hwnd_));
+  const std::shared_ptr<const pf::IconImage> icon = pf::FindIcon(pf::GetWindowIcon(hwnd_));
   const uintptr_t program = pf::LoadIconResource(kProgramIcon);
   ASSERT_NE(icon, nullptr);
   ASSERT_NE(pf::FindIcon(program), nullptr);
@@ -189,7 +190,7 @@ TEST_F(MainWindowMessagesTest, RestoreEndsAnActiveCamouflage) {
   Pump();
   EXPECT_EQ(app.camouflage_active, 0);
   EXPECT_EQ(pf::GetWindowText(hwnd_), "game");
-  const pf::IconImage* icon = pf::FindIcon(pf::GetWindowIcon(hwnd_));
+  const std::shared_ptr<const pf::IconImage> icon = pf::FindIcon(pf::GetWindowIcon(hwnd_));
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->width, 32);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 #include "tests/support/ico_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -71,6 +74,26 @@ TEST(UiIcon, LoadingGivesAHandleOnlyForIconZeroOfAGoodFile) {
   EXPECT_EQ(pf::FindIcon(handle)->width, 32);
   pf::DestroyIcon(handle);
   EXPECT_EQ(pf::FindIcon(handle), nullptr);
+}
+
+// The window server sets a window's icon on its own thread while the game
+// thread may destroy the handle (it does at its end): what the server holds
+// must stay whole until it lets go.
+TEST(UiIcon, AnIconHeldStaysWholeWhileAnotherThreadDestroysIt) {
+  qvrtest::TempDir dir;
+  const std::string file = qvrtest::IcoFile({IcoImageLayout{}});
+  pf::IconImage expected;
+  ASSERT_TRUE(pf::DecodeIconFile(Bytes(file), expected));
+  const uintptr_t handle = pf::LoadIconFromFile(dir.WriteFile("icon.ico", file), 0);
+  ASSERT_NE(handle, 0u);
+  const std::shared_ptr<const pf::IconImage> held = pf::FindIcon(handle);
+  ASSERT_NE(held, nullptr);
+  std::thread game([handle] { pf::DestroyIcon(handle); });
+  game.join();
+  EXPECT_EQ(pf::FindIcon(handle), nullptr);
+  EXPECT_EQ(held->width, expected.width);
+  EXPECT_EQ(held->height, expected.height);
+  EXPECT_EQ(held->bgra, expected.bgra);
 }
 
 }  // namespace
