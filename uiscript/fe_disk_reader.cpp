@@ -1,5 +1,7 @@
 // The read callback a source starts with: the name as a file below the game
-// folder. The UI-script task puts the file manager's reader in its place.
+// folder, read beneath it where the name was checked, so a link swapped in
+// meanwhile reads nothing outside. The UI-script task puts the file
+// manager's reader in its place.
 #include <cstring>
 #include <string>
 
@@ -10,10 +12,10 @@
 namespace qn {
 
 int64_t ReadFEFileFromDisk(void* /*context*/, const char* name, uint8_t* destination, uint64_t destination_size) {
-  std::string path;
-  if (!name || !pf::ResolveConfinedPath(".", name, path)) return -1;
+  std::string below;
+  if (!name || !pf::ResolveConfinedBelow(".", name, below)) return -1;
   std::string bytes;
-  if (pf::ReadWholeFile(path, kFEMaxSourceBytes, bytes) != pf::WholeFileResult::kOk) return -1;
+  if (pf::ReadWholeFileBeneath(".", below, kFEMaxSourceBytes, bytes) != pf::WholeFileResult::kOk) return -1;
   if (destination && destination_size >= bytes.size()) std::memcpy(destination, bytes.data(), bytes.size());
   return static_cast<int64_t>(bytes.size());
 }

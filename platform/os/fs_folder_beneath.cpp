@@ -128,6 +128,12 @@ int WalkBeneath(FolderHandle base_folder, const std::string& base, std::string_v
     // the walk goes on through its target's components from here.
     char target[PATH_MAX];
     const ssize_t length = readlinkat(at, part.c_str(), target, sizeof target);
+    if (length < 0 && errno == EINVAL) {
+      // No link: a file where a folder was named, which the caller hears as
+      // the open by path would have answered.
+      errno = ENOTDIR;
+      return -1;
+    }
     if (length <= 0 || static_cast<size_t>(length) >= sizeof target || ++links > kMaxLinksOnTheWay) return -1;
     std::string_view rest(target, static_cast<size_t>(length));
     if (rest.front() == '/') {

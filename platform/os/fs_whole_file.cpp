@@ -30,13 +30,9 @@ void SplitFolderAndName(const std::string& path, std::string& folder, std::strin
   name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::string& out) {
-  out.clear();
-  // Without blocking: a FIFO in place of the file must not stall the reader.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return errno == ENOENT || errno == ENOTDIR ? WholeFileResult::kMissing : WholeFileResult::kFailed;
+// The rest of a whole-file read once the file is open (and `fd` owned here).
+WholeFileResult ReadWholeOpenFile(int opened, uint64_t max_size, std::string& out) {
+  Fd fd(opened);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return WholeFileResult::kFailed;
   if (!S_ISREG(st.st_mode)) return WholeFileResult::kMissing;
@@ -55,6 +51,29 @@ WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::s
   }
   out.resize(got);
   return WholeFileResult::kOk;
+}
+
+WholeFileResult OpenFailure() {
+  return errno == ENOENT || errno == ENOTDIR ? WholeFileResult::kMissing : WholeFileResult::kFailed;
+}
+
+}  // namespace
+
+WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::string& out) {
+  out.clear();
+  // Without blocking: a FIFO in place of the file must not stall the reader.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return OpenFailure();
+  return ReadWholeOpenFile(fd, max_size, out);
+}
+
+WholeFileResult ReadWholeFileBeneath(const std::string& base, std::string_view below, uint64_t max_size,
+                                     std::string& out) {
+  out.clear();
+  errno = 0;
+  const int fd = OpenFileBeneathForReading(base, below);
+  if (fd < 0) return OpenFailure();
+  return ReadWholeOpenFile(fd, max_size, out);
 }
 
 WholeFileResult WriteWholeFileInFolder(const FolderHandle& folder, std::string_view name, std::string_view bytes,

@@ -22,6 +22,13 @@ enum class WholeFileResult : int {
 // Reads a whole file, refusing files larger than `max_size` bytes.
 WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::string& out);
 
+// The same for a name confined below `base` (ResolveConfinedBelow), opened
+// beneath the base (OpenFileBeneathForReading): a link swapped in after the
+// name was checked cannot make the read take a file outside the base. A name
+// that leads nowhere beneath the base reads as kMissing or kFailed.
+WholeFileResult ReadWholeFileBeneath(const std::string& base, std::string_view below, uint64_t max_size,
+                                     std::string& out);
+
 // Replaces `path` with `bytes` so that a crash, a full disk or a failed write
 // leaves either the previous file or the new one, never a mixture: the bytes
 // go to a new temporary file in the same folder (TemporaryFileBeside, whose

@@ -38,6 +38,12 @@ TEST(FifoFiles, EveryOpenerRefusesAFifoOrADeviceWithoutWaiting) {
          return pf::ReadWholeFile(path, 1 << 20, bytes) != pf::WholeFileResult::kMissing;
        }},
       {"icon", [](const std::string& path) { return pf::LoadIconFromFile(path, 0) != 0; }},
+      // The same paths reached beneath the root.
+      {"whole file beneath",
+       [](const std::string& path) {
+         std::string bytes;
+         return pf::ReadWholeFileBeneath("/", path.substr(1), 1 << 20, bytes) != pf::WholeFileResult::kMissing;
+       }},
   };
   for (const Opener& o : openers) {
     for (const std::string& path : {fifo, std::string("/dev/null")}) {

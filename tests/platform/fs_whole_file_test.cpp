@@ -31,6 +31,49 @@ TEST(WholeFile, ReadsWithinTheLimitOnly) {
   EXPECT_EQ(pf::ReadWholeFile(dir.path(), 10, out), WholeFileResult::kMissing);  // a folder
 }
 
+// Beneath a base, a name reads as by path while it stays inside; a link that
+// leads out, or out and back, reads nothing.
+TEST(WholeFile, ReadsBeneathTheBaseOnly) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("game/sub/a.bin", "abc");
+  dir.WriteFile("outside/secret.txt", "secret");
+  const std::string game = dir.Join("game");
+  std::filesystem::create_symlink("sub/a.bin", game + "/inside_link");
+  std::filesystem::create_symlink(dir.Join("outside/secret.txt"), game + "/secret");
+  std::filesystem::create_directory_symlink("../outside", game + "/out");
+  std::filesystem::create_directory_symlink(dir.path(), game + "/round_trip");
+  // Refused: no bytes, and an answer other than kOk (missing or failed, as
+  // the way out was found).
+  constexpr auto kRefused = static_cast<WholeFileResult>(-1);
+  const struct {
+    const char* below;
+    uint64_t limit;
+    WholeFileResult result;
+    const char* bytes;
+  } cases[] = {
+      {"sub/a.bin", 3, WholeFileResult::kOk, "abc"},
+      {"inside_link", 3, WholeFileResult::kOk, "abc"},
+      {"sub/a.bin", 2, WholeFileResult::kTooLarge, ""},
+      {"sub/missing", 10, WholeFileResult::kMissing, ""},
+      {"sub/a.bin/below", 10, WholeFileResult::kMissing, ""},
+      {"sub", 10, WholeFileResult::kMissing, ""},  // a folder
+      {"secret", 10, kRefused, ""},
+      {"out/secret.txt", 10, kRefused, ""},
+      {"round_trip/game/sub/a.bin", 10, kRefused, ""},
+      {"../outside/secret.txt", 10, kRefused, ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "stale";
+    const WholeFileResult result = pf::ReadWholeFileBeneath(game, c.below, c.limit, out);
+    if (c.result == kRefused) {
+      EXPECT_NE(result, WholeFileResult::kOk) << c.below;
+    } else {
+      EXPECT_EQ(result, c.result) << c.below;
+    }
+    EXPECT_EQ(out, c.bytes) << c.below;
+  }
+}
+
 TEST(WholeFile, ReplacesKeepingTheModeAndLeavesNoTemporaryFile) {
   qvrtest::TempDir dir;
   std::string file = dir.Join("setup.xml");
