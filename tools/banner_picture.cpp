@@ -17,9 +17,11 @@ inline constexpr uint64_t kBannerMaxFileBytes = 16ull << 20;
 
 bool LoadBannerPicture(std::string_view game_name, qnBannerPicture& out) {
   out = qnBannerPicture{};
-  std::string path, bytes;
-  if (game_name.empty() || !pf::ResolveConfinedPath(".", game_name, path)) return false;
-  if (pf::ReadWholeFile(path, kBannerMaxFileBytes, bytes) != pf::WholeFileResult::kOk) return false;
+  std::string below, bytes;
+  if (game_name.empty() || !pf::ResolveConfinedBelow(".", game_name, below)) return false;
+  // Read beneath the game folder where the name was checked: a link swapped
+  // in meanwhile shows no picture from outside.
+  if (pf::ReadWholeFileBeneath(".", below, kBannerMaxFileBytes, bytes) != pf::WholeFileResult::kOk) return false;
   qnSharedBufferRef source;
   source.Borrow(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
   qnImageBmp image;
