@@ -36,12 +36,13 @@ qnWindowClassRecord g_window_class;
 namespace qn {
 
 // The icon the game names (APP/icon, number APP/iconno), read from the game
-// folder only; without one, or when it yields nothing, the program's own.
+// folder only (read beneath it, where the name was checked); without one, or
+// when it yields nothing, the program's own.
 uintptr_t LoadGameIcon() {
   const std::string_view name = g_settings ? qn::FieldText(g_settings->app_icon) : std::string_view();
-  std::string host;
-  if (!name.empty() && pf::ResolveConfinedPath(".", name, host)) {
-    if (const uintptr_t icon = pf::LoadIconFromFile(host, g_settings->app_iconno)) return icon;
+  std::string below;
+  if (!name.empty() && pf::ResolveConfinedBelow(".", name, below)) {
+    if (const uintptr_t icon = pf::LoadIconFromFileBeneath(".", below, g_settings->app_iconno)) return icon;
   }
   return pf::LoadIconResource(kProgramIcon);
 }

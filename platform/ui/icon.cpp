@@ -143,18 +143,34 @@ bool DecodeIconFile(std::span<const uint8_t> file, IconImage& out) {
   return false;
 }
 
+namespace {
+
+// A handle for the icon in a file's bytes, or 0 when they hold none.
+uintptr_t LoadIconFromBytes(const std::string& bytes) {
+  auto icon = std::make_unique<IconImage>();
+  if (bytes.empty() || !DecodeIconFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, *icon)) return 0;
+  std::lock_guard<std::mutex> lock(Icons().mutex);
+  const uintptr_t handle = Icons().next++;
+  Icons().icons[handle] = std::move(icon);
+  return handle;
+}
+
+}  // namespace
+
 uintptr_t LoadIconFromFile(const std::string& host_path, int index) {
   if (index != 0) return 0;
   // A game file: whatever stands at its name (a FIFO, a device) is refused
   // unless it is a regular file, without waiting on it.
   std::string bytes;
-  if (ReadWholeFile(host_path, kMaxIconFileBytes, bytes) != WholeFileResult::kOk || bytes.empty()) return 0;
-  auto icon = std::make_unique<IconImage>();
-  if (!DecodeIconFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, *icon)) return 0;
-  std::lock_guard<std::mutex> lock(Icons().mutex);
-  const uintptr_t handle = Icons().next++;
-  Icons().icons[handle] = std::move(icon);
-  return handle;
+  if (ReadWholeFile(host_path, kMaxIconFileBytes, bytes) != WholeFileResult::kOk) return 0;
+  return LoadIconFromBytes(bytes);
+}
+
+uintptr_t LoadIconFromFileBeneath(const std::string& base, std::string_view below, int index) {
+  if (index != 0) return 0;
+  std::string bytes;
+  if (ReadWholeFileBeneath(base, below, kMaxIconFileBytes, bytes) != WholeFileResult::kOk) return 0;
+  return LoadIconFromBytes(bytes);
 }
 
 uintptr_t LoadIconResource(int32_t id) {

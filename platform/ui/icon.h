@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pf {
@@ -24,6 +25,10 @@ bool DecodeIconFile(std::span<const uint8_t> file, IconImage& out);
 // Loads icon number `index` of a file (an .ico file holds one icon: index 0).
 // Returns a handle for window classes, or 0 when there is no such icon.
 uintptr_t LoadIconFromFile(const std::string& host_path, int index);
+// The same for a name confined below `base` (ResolveConfinedBelow), read
+// beneath the base so that a link swapped in after the check leads nowhere
+// outside it.
+uintptr_t LoadIconFromFileBeneath(const std::string& base, std::string_view below, int index);
 // Loads a built-in icon (resources/icons.txt); 0 when there is none.
 uintptr_t LoadIconResource(int32_t id);
 // The decoded icon of a handle, or null. The window server reads it on its

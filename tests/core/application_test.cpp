@@ -20,9 +20,11 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "tests/support/config_env.h"
+#include "tests/support/folder_link_flipper.h"
 #include "tests/support/game_task_manager_fake.h"
 #include "tests/support/ico_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_folder.h"
 
 namespace {
 
@@ -219,6 +221,39 @@ TEST_F(ApplicationTest, TheWindowIconIsTheGamesOrElseTheProgramsOwn) {
     pf::DestroyIcon(handle);
   }
   std::filesystem::current_path(previous);
+}
+
+// The icon's folder is swapped for a link to an outside folder holding an
+// icon of the same name, over and over: the window gets the game's icon or
+// the program's own, never the outside one.
+TEST_F(ApplicationTest, ALinkSwappedInAfterTheIconsCheckGivesNoIconFromOutside) {
+  constexpr int kLoads = 2000;
+  qvrtest::IcoImageLayout inside_layout, outside_layout;
+  inside_layout.width = inside_layout.height = 16;
+  outside_layout.width = outside_layout.height = 48;
+  dir_.WriteFile("game/race/game.ico", qvrtest::IcoFile({inside_layout}));
+  dir_.WriteFile("outside/game.ico", qvrtest::IcoFile({outside_layout}));
+  qvrtest::WorkingFolder working;
+  working.Enter(dir_.Join("game"));
+  std::strcpy(g_settings->app_icon, "race\\game.ico");
+  g_settings->app_iconno = 0;
+  int inside = 0, leaked = 0;
+  {
+    qvrtest::FolderLinkFlipper flipper(dir_.Join("game/race"), dir_.Join("game/parked"), dir_.Join("outside"),
+                                       10 * kLoads);
+    for (int i = 0; i < kLoads; ++i) {
+      const uintptr_t handle = qn::LoadGameIcon();
+      ASSERT_NE(pf::FindIcon(handle), nullptr);
+      if (pf::FindIcon(handle)->width == 16) ++inside;
+      if (pf::FindIcon(handle)->width == 48) ++leaked;
+      pf::DestroyIcon(handle);
+    }
+    flipper.Stop();
+    EXPECT_GT(flipper.links_made(), 0);
+  }
+  working.Leave();
+  EXPECT_EQ(leaked, 0);
+  EXPECT_GT(inside, 0);
 }
 
 // The real program, started headless in a game folder of its own.

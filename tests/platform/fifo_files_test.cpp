@@ -44,6 +44,8 @@ TEST(FifoFiles, EveryOpenerRefusesAFifoOrADeviceWithoutWaiting) {
          std::string bytes;
          return pf::ReadWholeFileBeneath("/", path.substr(1), 1 << 20, bytes) != pf::WholeFileResult::kMissing;
        }},
+      {"icon beneath",
+       [](const std::string& path) { return pf::LoadIconFromFileBeneath("/", path.substr(1), 0) != 0; }},
   };
   for (const Opener& o : openers) {
     for (const std::string& path : {fifo, std::string("/dev/null")}) {
