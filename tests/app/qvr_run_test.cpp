@@ -524,6 +524,14 @@ TEST(QvrRun, TerminationSignalEndsTheRunCleanlyWithoutAsking) {
 // posts the close, which asks), and the close answered "yes" still ends the
 // program: the quit stops the slice before it waits for the engine. The
 // author is told which script was stopped.
+//
+// The script never yields, so a run that ends by itself with that stop has
+// not waited for a yield: that is what the player's "it ends at once" rests
+// on, and the machine's tests hold how soon a raised stop ends a slice. The
+// wall clock is no measure here: the same end takes a frame or two on a quiet
+// machine and many seconds of start-up, teardown and leak check in the
+// sanitizer build on busy cores. Its bound is the headless runs' own and
+// only says that a run that never ends fails.
 TEST(QvrRun, ConfirmedCloseEndsAStartScriptThatNeverYields) {
   qvrtest::TempDir dir;
   constexpr const char* kRunaway = R"(
@@ -538,20 +546,12 @@ top:
   qvrtest::ChildProcess qvr;
   std::string error;
   ASSERT_TRUE(qvr.Start(qvrtest::HeadlessChildOptions(dir, "yes", false), &error)) << error;
-  // Start-up under the sanitizers takes a few seconds; from the answer on,
-  // the end takes a frame or two. A run still going after the bounds is
-  // killed, which the status shows.
-  const auto answered = [&] {
-    return qvrtest::TempDir::ReadFile(dir.Join("log.txt")).find("-> yes") != std::string::npos;
-  };
-  for (int i = 0; i < 3000 && qvr.Running() && !answered(); ++i) usleep(10000);
-  const auto answer_seen = std::chrono::steady_clock::now();
-  for (int i = 0; i < 300 && qvr.Running(); ++i) usleep(10000);
-  const auto ended = std::chrono::steady_clock::now();
+  constexpr int kRunLimitSteps = 60 * 100;  // 60 s in steps of 10 ms
+  for (int i = 0; i < kRunLimitSteps && qvr.Running(); ++i) usleep(10000);
+  // A run still going after the bound is killed, which the status shows.
   qvr.Stop(SIGKILL);
   int status = -1;
   qvr.Running(&status);
-  EXPECT_LT(ended - answer_seen, std::chrono::seconds(2));
   const RunResult run = Collect(dir, status);
   ExpectCleanExit(run);
   EXPECT_NE(run.log.find("を終了してよろしいですか？ -> yes"), std::string::npos) << run.log;
