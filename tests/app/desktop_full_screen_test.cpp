@@ -289,9 +289,17 @@ TEST_P(DesktopWindowManagerLeavesFullScreen, TheWindowComesBackAndTheEngineIsWin
       << session_->last_tool_error();
   ASSERT_TRUE(WaitForWindowAsBefore()) << "before: " << windowed_.x << ", " << windowed_.y << ", frame " << frame_
                                        << "; now " << Describe();
-  qvrtest::RgbPicture picture;
-  ASSERT_TRUE(session_->ReadWindow(window_id_, picture));
-  EXPECT_EQ(qvrtest::MenuTitleSpans(picture, pf::kMenuBarHeight).size(), 4u) << "no menu bar: not windowed";
+  // The window manager gives the window its place and frame back at once;
+  // the engine hears of it after that and draws its menu bar again.
+  ASSERT_TRUE(session_->WaitFor(
+      [&] {
+        qvrtest::RgbPicture picture;
+        return session_->ReadWindow(window_id_, picture) &&
+               qvrtest::MenuTitleSpans(picture, pf::kMenuBarHeight).size() == 4u;
+      },
+      kSwitchLimit, milliseconds(100)))
+      << "no menu bar: not windowed\n"
+      << Describe();
   DragByTheTitleBar();
   if (HasFatalFailure()) return;
   PressAltEnter();
