@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/os/termination_signals.h"
+#include "platform/os/window_thread_call.h"
 #include "platform/ui/desktop_events_for_testing.h"
 #include "platform/ui/desktop_pointer.h"
 #include "platform/ui/dialog.h"
@@ -377,6 +378,7 @@ void SdlWindowServer::RunCommands() {
 
 int SdlWindowServer::Run(const std::function<int()>& ui_entry) {
   SetWindowServer(this);
+  SetWindowThreadPoster([this](std::function<void()> job) { Post(std::move(job)); });
   std::atomic<bool> ui_done{false};
   int exit_code = 0;
   std::thread ui([&] {
@@ -397,6 +399,10 @@ int SdlWindowServer::Run(const std::function<int()>& ui_entry) {
     RenderMenus();
   }
   ui.join();
+  // No job is posted from here on, and those posted before still run below:
+  // a thread of the game that outlives the entry never waits on a server
+  // that has stopped taking jobs.
+  SetWindowThreadPoster(nullptr);
   {
     std::lock_guard<std::mutex> lock(commands_mutex_);
     running_ = false;

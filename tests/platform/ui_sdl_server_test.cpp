@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/os/clock.h"
+#include "platform/os/window_thread_call.h"
 #include "platform/ui/cursor_clipboard.h"
 #include "platform/ui/desktop_events_for_testing.h"
 #include "platform/ui/dialog.h"
@@ -245,6 +246,26 @@ TEST(UiSdlServer, TerminationSignalsEndTheSessionOfTheMainWindow) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(failures, 0);
   UnregisterClass("SdlSignalTestClass");
+}
+
+// The window server takes work for its thread while it serves, from the
+// thread that runs the game, and once it has stopped the work runs in place.
+TEST(UiSdlServer, WorkForTheWindowThreadRunsOnTheServersThreadWhileItServes) {
+  setenv("QVR_HEADLESS", "1", 1);
+  const std::thread::id server_thread = std::this_thread::get_id();
+  std::thread::id ran_on;
+  bool ran = false;
+  const int code = RunWindowServer([&]() -> int {
+    ran = RunOnWindowThread([&] { ran_on = std::this_thread::get_id(); });
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ran_on, server_thread);
+  std::thread::id after_on;
+  std::thread([&] { EXPECT_TRUE(RunOnWindowThread([&] { after_on = std::this_thread::get_id(); }, 1000)); }).join();
+  EXPECT_NE(after_on, std::thread::id());
+  EXPECT_NE(after_on, server_thread);
 }
 
 // A question that ends as a player's Cancel does, with 42.
