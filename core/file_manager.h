@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/archive.h"
@@ -70,6 +71,12 @@ class qnFileManager {
   qnFileBase* OpenFile(uint32_t flags, const char* name);
   // The search itself; `mode` 1-4, anything else finds nothing.
   qnFileBase* Lookup(const char* name, uint32_t mode);
+  // The disk-only search for a name already confined below `base` (as
+  // pf::ResolveConfinedBelow resolved it to `below`): a patch archive's
+  // entry still replaces the file, else the file is opened beneath the base,
+  // where its name was checked, so a link swapped in meanwhile leads nowhere
+  // outside it. Null when neither is found.
+  qnFileBase* OpenDiskFileBeneath(const std::string& base, std::string_view below, const char* name);
   // For a name the search did not find: the archive that should have held
   // it and is damaged or missing, as far as the archives can tell.
   qnArchiveFault FindArchiveFault(const char* name) const;
@@ -124,6 +131,8 @@ class qnFileManager {
   qnArchive* NewArchive() const;
   int32_t MountList(int32_t slot, const char* mount_name, const char* ext, const char* alternate_folder);
   qnArchive* SlotArchive(int32_t slot) const;
+  // The patch archive that replaces an entry of that name, or null.
+  qnArchive* PatchHolding(const char* entry) const;
   qnFileBase* TryFolder(const std::string& folder, const char* entry, std::set<std::string>& tried) const;
   qnFileBase* LookupSlots(const std::string& mount, const char* entry, uint32_t mode) const;
   qnFileBase* LookupList(const std::string& mount, const char* entry, uint32_t mode) const;

@@ -46,9 +46,7 @@ qnFileBase* qnFileManager::Lookup(const char* name, uint32_t mode) {
   const char* entry = slash ? slash + 1 : name;
 
   // A patch entry replaces the file of that entry name in every category and mode.
-  for (const Patch& patch : patches_) {
-    if (patch.archive->HasEntry(entry)) return TryArchive(patch.archive.get(), entry);
-  }
+  if (qnArchive* patch = PatchHolding(entry)) return TryArchive(patch, entry);
 
   if (mode == kOpenModeDiskOnly) {
     auto* file = new qnFile();
@@ -58,6 +56,24 @@ qnFileBase* qnFileManager::Lookup(const char* name, uint32_t mode) {
   }
   if (HasExtensionNoCase(mount.c_str(), "lst")) return LookupList(mount, entry, mode);
   return LookupSlots(mount, entry, mode);
+}
+
+qnFileBase* qnFileManager::OpenDiskFileBeneath(const std::string& base, std::string_view below, const char* name) {
+  if (!name) return nullptr;
+  const char* slash = qn::FindFirstSlash(name);
+  const char* entry = slash ? slash + 1 : name;
+  if (qnArchive* patch = PatchHolding(entry)) return TryArchive(patch, entry);
+  auto* file = new qnFile();
+  if (file->OpenBeneath(base, below, name)) return file;
+  delete file;
+  return nullptr;
+}
+
+qnArchive* qnFileManager::PatchHolding(const char* entry) const {
+  for (const Patch& patch : patches_) {
+    if (patch.archive->HasEntry(entry)) return patch.archive.get();
+  }
+  return nullptr;
 }
 
 qnFileBase* qnFileManager::LookupSlots(const std::string& mount, const char* entry, uint32_t mode) const {

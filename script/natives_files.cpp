@@ -43,10 +43,10 @@ qnFileBase* OpenForReading(const char* name, const ScriptFilePlace& place) {
   std::string_view below = confined;
   if (below.starts_with("./")) below.remove_prefix(2);
   qnFileManager* manager = qnFileManager::Instance();
+  // Either way the file is opened beneath the place's folder: a link swapped
+  // in since the check leads nowhere outside it.
   if (manager && pf::ResolveGamePath(name, direct) && direct == below)
-    return manager->OpenFile(kOpenModeDiskOnly | kOpenMemoryCopyA, name);
-  // Opened beneath the place's folder: a link swapped in since the check
-  // leads nowhere outside it.
+    return manager->OpenDiskFileBeneath(place.base, place.below, name);
   auto* file = new qnFile();
   if (file->OpenBeneath(place.base, place.below, name)) return file;
   delete file;

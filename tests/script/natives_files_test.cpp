@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "authoring/archive_writer.h"
 #include "core/file_manager.h"
 #include "core/handle_table.h"
 #include "task/task_numbers.h"
 #include "tests/script/library_natives_fixture.h"
+#include "tests/support/folder_link_flipper.h"
 #include "tests/support/native_call_lines.h"
 #include "tests/support/temp_dir.h"
 
@@ -151,6 +153,36 @@ TEST_F(FileNatives, ALinkInTheGameFolderLeadsNoFileOutOfIt) {
           {{100, "inside\\kept.txt"}, {160, "w"}, {500, "kept"}});
   EXPECT_NE(Word(4), 0u);
   EXPECT_EQ(Read(game + "/sub/kept.txt"), "kept");
+}
+
+// A script reads a file of the game folder, with the file manager there and
+// without it, while another thread keeps swapping the file's folder for a
+// link to an outside folder holding a file of the same name: what is read is
+// the inside file or nothing.
+TEST_F(FileNatives, AReadNeverFollowsALinkSwappedInAfterTheCheck) {
+  constexpr int kReads = 500;
+  dir.WriteFile("game/race/r.txt", "inside");
+  dir.WriteFile("outside/r.txt", "secret");
+  for (const bool with_manager : {true, false}) {
+    std::unique_ptr<qnFileManager> manager;
+    if (with_manager) manager = std::make_unique<qnFileManager>();
+    int inside = 0, leaked = 0;
+    testing::internal::CaptureStderr();
+    {
+      qvrtest::FolderLinkFlipper flipper(game + "/race", game + "/parked", dir.Join("outside"), 10 * kReads);
+      for (int i = 0; i < kReads; ++i) {
+        RunBody(Open(4) + Words(30, {"600", "1", "6", "G4"}, 8) + Words(32, {"G4"}, 0),
+                {{100, "race\\r.txt"}, {160, "r"}, {600, "------"}});
+        if (Text(600) == "inside") ++inside;
+        if (Text(600) == "secret") ++leaked;
+      }
+      flipper.Stop();
+      EXPECT_GT(flipper.links_made(), 0);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(leaked, 0) << with_manager;
+    EXPECT_GT(inside, 0) << with_manager;
+  }
 }
 
 TEST_F(FileNatives, AWrittenFileReplacesTheOldOneOnlyWhenClosed) {
