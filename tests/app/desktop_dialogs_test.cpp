@@ -841,6 +841,16 @@ TEST_P(DesktopNameEntry, ANameTypedIntoTheDialogReachesTheScript) {
   ASSERT_TRUE(desk->Click());
   const std::string dialog = desk->WaitForWindow("名前を入力してください", kStartLimit);
   ASSERT_FALSE(dialog.empty()) << desk->QvrLog();
+  // The dialog takes the keys as it appears, but the focus reaches it a
+  // moment after the window shows: keys typed before then go to the game.
+  std::string focused;
+  ASSERT_TRUE(desk->WaitFor(
+      [&] {
+        return desk->Xdotool({"getwindowfocus", "-f"}, &focused) && focused.substr(0, focused.find('\n')) == dialog;
+      },
+      kAnswerLimit))
+      << "the dialog never had the keys; " << focused << " has them\n"
+      << desk->QvrLog();
   ScreenRect at;
   ASSERT_TRUE(desk->WindowGeometry(dialog, at));
   const pf::DialogTemplate* t = pf::FindDialogTemplate(203);
