@@ -75,4 +75,15 @@ int SetDesktopWallpaper(int style, const char* file, pf::WallpaperResult* why) {
   return result == pf::WallpaperResult::kSet ? 1 : 0;
 }
 
+int SetGameFolderWallpaper(int style, const char* file, pf::WallpaperResult* why) {
+  pf::WallpaperResult result = pf::WallpaperResult::kNoPicture;
+  std::string below;
+  if (file && pf::ResolveConfinedBelow(".", file, below)) {
+    RecordWallpaperStyle(style);
+    result = pf::SetDesktopWallpaperBeneath(".", below, style);
+  }
+  if (why) *why = result;
+  return result == pf::WallpaperResult::kSet ? 1 : 0;
+}
+
 }  // namespace qn

@@ -18,5 +18,9 @@ const char* GetShellExecuteErrorCaption();
 // (always where the desktop offers no way to set it), with the reason in
 // `why` when given.
 int SetDesktopWallpaper(int style, const char* file, pf::WallpaperResult* why = nullptr);
+// The same for a name a script gave, which may only name a file of the
+// game folder: a name leading out of it sets nothing (and records no style),
+// and the picture is opened beneath the folder, where its name was checked.
+int SetGameFolderWallpaper(int style, const char* file, pf::WallpaperResult* why = nullptr);
 
 }  // namespace qn

@@ -116,10 +116,12 @@ void OfferAsWallpaper(qnWallpaperJob& job, const char* path, bool from_script) {
   if (!AskWallpaperStyle(job.window, &style) || job.cancel.load()) return;
   job.style.store(style);
   pf::WallpaperResult result = pf::WallpaperResult::kNoPicture;
+  const int desktop_style = style == kWallpaperStyleCurrent ? -1 : style;
   // A name a script gave may only name a file of the game's folder.
-  std::string confined;
-  if (!from_script || pf::ResolveConfinedPath(".", path, confined)) {
-    qn::SetDesktopWallpaper(style == kWallpaperStyleCurrent ? -1 : style, path, &result);
+  if (from_script) {
+    qn::SetGameFolderWallpaper(desktop_style, path, &result);
+  } else {
+    qn::SetDesktopWallpaper(desktop_style, path, &result);
   }
   if (result != pf::WallpaperResult::kSet) ShowBox(job, WallpaperFailureText(result), "壁紙の変更");
 }

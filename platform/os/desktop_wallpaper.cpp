@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <vector>
+
+#include "platform/os/fs_folder_beneath.h"
 
 extern char** environ;
 
@@ -171,17 +175,42 @@ WallpaperDesktop CurrentWallpaperDesktop() {
   return WallpaperDesktop::kNone;
 }
 
+namespace {
+
+// `absolute`: a regular file's path free of links.
+WallpaperResult SetDesktopWallpaperOf(const std::string& absolute, int style) {
+  switch (CurrentWallpaperDesktop()) {
+    case WallpaperDesktop::kGnome: return SetGnome(absolute, style);
+    case WallpaperDesktop::kKde: return SetKde(absolute);
+    case WallpaperDesktop::kXfce: return SetXfce(absolute, style);
+    case WallpaperDesktop::kNone: break;
+  }
+  return WallpaperResult::kNoDesktop;
+}
+
+}  // namespace
+
 WallpaperResult SetDesktopWallpaper(const std::string& path, int style) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::canonical(path, error);
   if (error || !std::filesystem::is_regular_file(absolute, error)) return WallpaperResult::kNoPicture;
-  switch (CurrentWallpaperDesktop()) {
-    case WallpaperDesktop::kGnome: return SetGnome(absolute.string(), style);
-    case WallpaperDesktop::kKde: return SetKde(absolute.string());
-    case WallpaperDesktop::kXfce: return SetXfce(absolute.string(), style);
-    case WallpaperDesktop::kNone: break;
-  }
-  return WallpaperResult::kNoDesktop;
+  return SetDesktopWallpaperOf(absolute.string(), style);
+}
+
+WallpaperResult SetDesktopWallpaperBeneath(const std::string& base, std::string_view below, int style) {
+  const int fd = OpenFileBeneathForReading(base, below);
+  if (fd < 0) return WallpaperResult::kNoPicture;
+  // The path the kernel knows the opened file by: where it stands beneath
+  // the base, with no link on the way.
+  struct stat st {};
+  char target[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 0;
+  const ssize_t length = regular ? readlink(link.c_str(), target, sizeof target) : -1;
+  close(fd);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof target || target[0] != '/')
+    return WallpaperResult::kNoPicture;
+  return SetDesktopWallpaperOf(std::string(target, static_cast<size_t>(length)), style);
 }
 
 }  // namespace pf

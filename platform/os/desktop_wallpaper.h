@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pf {
 
@@ -32,5 +33,11 @@ WallpaperDesktop CurrentWallpaperDesktop();
 // wallpaper with the given style; another style value sets the picture only.
 // Plasma's tool takes the picture alone: there the desktop keeps its style.
 WallpaperResult SetDesktopWallpaper(const std::string& path, int style);
+
+// The same for a name confined below `base` (ResolveConfinedBelow): the
+// picture is opened beneath the base, and the desktop is given the path of
+// the very file opened, so a link swapped in after the name was checked
+// shows no picture from outside the base.
+WallpaperResult SetDesktopWallpaperBeneath(const std::string& base, std::string_view below, int style);
 
 }  // namespace pf

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/util_folders.h"
@@ -10,9 +11,11 @@
 #include "platform/os/fs_info.h"
 #include "platform/os/registry.h"
 #include "platform/os/text_codec.h"
+#include "tests/support/folder_link_flipper.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/sjis_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_folder.h"
 
 namespace {
 
@@ -146,6 +149,56 @@ TEST_F(FakeSettingsTool, WallpaperSucceedsOnlyWhenTheDesktopTakesIt) {
   EXPECT_EQ(qn::SetDesktopWallpaper(-1, picture_.c_str(), &why), 0);
   EXPECT_EQ(why, pf::WallpaperResult::kNoDesktop);
   EXPECT_EQ(TakeLog(), "");  // no tool was run where no desktop was found
+}
+
+// A script's picture is one of the game folder: a name leading out of it
+// runs no tool; one inside gives the desktop the picture's own path.
+TEST_F(FakeSettingsTool, AScriptsWallpaperComesFromTheGameFolderOnly) {
+  dir_.WriteFile("game/sub/pic.bmp", "BM");
+  dir_.WriteFile("outside/pic.bmp", "BM");
+  std::filesystem::create_directory_symlink(dir_.Join("outside"), dir_.Join("game/out"));
+  std::filesystem::create_symlink(dir_.Join("outside/pic.bmp"), dir_.Join("game/pic.bmp"));
+  qvrtest::WorkingFolder working;
+  working.Enter(dir_.Join("game"));
+  pf::WallpaperResult why = pf::WallpaperResult::kSet;
+  for (const char* name : {"..\\outside\\pic.bmp", "out\\pic.bmp", "pic.bmp", "sub\\missing.bmp", "sub"}) {
+    EXPECT_EQ(qn::SetGameFolderWallpaper(-1, name, &why), 0) << name;
+    EXPECT_EQ(why, pf::WallpaperResult::kNoPicture) << name;
+  }
+  EXPECT_EQ(TakeLog(), "");
+  EXPECT_EQ(qn::SetGameFolderWallpaper(-1, "SUB\\PIC.BMP", &why), 1);
+  EXPECT_NE(TakeLog().find("picture-uri file://" + dir_.Join("game/sub/pic.bmp")), std::string::npos);
+  working.Leave();
+}
+
+// The picture's folder is swapped for a link to an outside folder holding a
+// picture of the same name, over and over: the desktop is given the inside
+// picture or nothing, never the outside one.
+TEST_F(FakeSettingsTool, ALinkSwappedInAfterTheCheckGivesTheDesktopNoPictureFromOutside) {
+  constexpr int kTries = 200;
+  env_.Set("XDG_CURRENT_DESKTOP", "KDE");  // one tool run a try
+  dir_.WriteFile("game/race/pic.bmp", "BM");
+  dir_.WriteFile("outside/pic.bmp", "BM");
+  qvrtest::WorkingFolder working;
+  working.Enter(dir_.Join("game"));
+  int inside = 0, leaked = 0;
+  {
+    qvrtest::FolderLinkFlipper flipper(dir_.Join("game/race"), dir_.Join("game/parked"), dir_.Join("outside"),
+                                       10 * kTries);
+    for (int i = 0; i < kTries; ++i) {
+      const bool set = qn::SetGameFolderWallpaper(-1, "race\\pic.bmp") == 1;
+      const std::string log = TakeLog();
+      if (log.find(dir_.Join("outside")) != std::string::npos)
+        ++leaked;
+      else if (set)
+        ++inside;
+    }
+    flipper.Stop();
+    EXPECT_GT(flipper.links_made(), 0);
+  }
+  working.Leave();
+  EXPECT_EQ(leaked, 0);
+  EXPECT_GT(inside, 0);
 }
 
 // The layout is also recorded in the user's registry, whether or not a
