@@ -883,6 +883,20 @@ void ImGuiView::DrawDialog(const DialogSnapshot& d, std::vector<DialogInput>& in
 
 namespace {
 
+// The room inside a drop-down's border: the dialogs' style has none, which
+// put the items' text against the left border and the last item's lit
+// ground under the bottom one.
+constexpr float kDropDownPaddingX = 8, kDropDownPaddingY = 4;
+
+// Opens the drop-down of a menu title or a submenu item, with the room its
+// items have inside its border (a window takes its padding as it opens).
+bool BeginDropDown(const char* label, bool enabled) {
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kDropDownPaddingX, kDropDownPaddingY));
+  const bool open = ImGui::BeginMenu(label, enabled);
+  ImGui::PopStyleVar();
+  return open;
+}
+
 // `highlighted`: the item the keys are on (-1 for none), drawn as the
 // pointer's item is.
 void DrawMenuItems(const std::vector<MenuEntry>& items, uint16_t& chosen, int highlighted = -1) {
@@ -899,7 +913,7 @@ void DrawMenuItems(const std::vector<MenuEntry>& items, uint16_t& chosen, int hi
     switch (e.kind) {
       case MenuEntry::Kind::kSeparator: ImGui::Separator(); break;
       case MenuEntry::Kind::kPopup:
-        if (ImGui::BeginMenu(WithoutAccessMarks(e.text_utf8).c_str(), !e.grayed)) {
+        if (BeginDropDown(WithoutAccessMarks(e.text_utf8).c_str(), !e.grayed)) {
           DrawMenuItems(e.items, chosen);
           ImGui::EndMenu();
         }
@@ -950,7 +964,7 @@ int DrawMenuTitles(const std::vector<MenuEntry>& bar, uint16_t& chosen, const Me
     // Opened where a click on the title opens it, so the pointer and the
     // keys share one menu.
     if (index == open_now) ImGui::OpenPopup(label.c_str());
-    if (ImGui::BeginMenu(label.c_str(), !e.grayed)) {
+    if (BeginDropDown(label.c_str(), !e.grayed)) {
       DrawMenuItems(e.items, chosen, keys.menu == index ? keys.item : -1);
       if (index == closing) {
         ImGui::CloseCurrentPopup();

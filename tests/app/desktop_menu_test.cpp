@@ -94,6 +94,56 @@ TEST_P(DesktopMenus, EveryMenuOpensBelowTheBarWithAllItsItems) {
   }
 }
 
+// The menus' ground lit under the pointer's item: a blue.
+bool IsLit(uint32_t rgb) { return qvrtest::Channel(rgb, 0) > qvrtest::Channel(rgb, 2) + 60; }
+// A letter's pixel, dark on the light ground (as the menu reading takes it).
+bool IsInk(uint32_t rgb) {
+  return qvrtest::Channel(rgb, 0) + qvrtest::Channel(rgb, 1) + qvrtest::Channel(rgb, 2) < 240;
+}
+
+// Each drop-down's items have room inside its border: the text stands off
+// the left border, and the last item, lit under the pointer, ends above the
+// bottom border with a row of the menu's ground between.
+TEST_P(DesktopMenus, ItemsHaveRoomInsideTheDropDownsBorder) {
+  qvrtest::DesktopOptions options;
+  options.depth = GetParam();
+  StartDemo(options);
+  if (HasFatalFailure()) return;
+  const std::vector<std::pair<int, int>> titles = Titles();
+  ASSERT_EQ(titles.size(), std::size(kMenus));
+  for (size_t m = 0; m < titles.size(); ++m) {
+    SCOPED_TRACE(kMenus[m].title);
+    const qvrtest::DropDown menu = OpenByMouse(titles[m]);
+    ASSERT_EQ(menu.item_rows.size(), kMenus[m].items) << session_->QvrLog();
+    ASSERT_TRUE(session_->MoveTo(menu.rect.x + menu.rect.width / 2, menu.item_rows.back()));
+    // The picture once the last item is lit at the pointer.
+    qvrtest::RgbPicture lit;
+    const auto last_item_lit = [&] {
+      if (!session_->ReadWindow(window_id_, lit)) return false;
+      const int y = menu.item_rows.back() - lit.top;
+      for (int x = menu.rect.x - lit.left; x < menu.rect.x - lit.left + menu.rect.width; ++x)
+        if (IsLit(lit.At(x, y))) return true;
+      return false;
+    };
+    ASSERT_TRUE(session_->WaitFor(last_item_lit, kShowLimit, milliseconds(100))) << "the last item never lit";
+    const int left = menu.rect.x - lit.left, right = left + menu.rect.width - 1;
+    const int top = menu.rect.y - lit.top, bottom = top + menu.rect.height - 1;
+    int first_ink = right, lowest_lit = -1;
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = left; x <= right; ++x) {
+        if (IsInk(lit.At(x, y))) first_ink = std::min(first_ink, x);
+        if (IsLit(lit.At(x, y))) lowest_lit = std::max(lowest_lit, y);
+      }
+    }
+    // The border is the drop-down's outermost column and row.
+    EXPECT_GE(first_ink - left, 4) << "the items' text touches the left border";
+    EXPECT_LE(lowest_lit, bottom - 2) << "the last item's lit ground runs into the bottom border";
+    ASSERT_TRUE(session_->MoveTo(titles[m].first + lit.left, lit.top + pf::kMenuBarHeight / 2));
+    ASSERT_TRUE(session_->Click());
+    ASSERT_TRUE(WaitUntilClosed()) << "the menu stays open";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, DesktopMenus, testing::Values(24, 16),
                          [](const testing::TestParamInfo<int>& info) { return "Depth" + std::to_string(info.param); });
 
