@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 namespace qvrtest {
 
@@ -46,6 +47,14 @@ DropDown FindDropDown(const RgbPicture& before, const RgbPicture& after, int bar
     }
   }
   if (x1 < 0) return found;
+  // A drop-down is mostly its light ground. A change that is mostly dark is
+  // the game's picture: over full screen, a bar that went away leaves a
+  // dark strip whose every row would read as an item.
+  int64_t ink_pixels = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) ink_pixels += IsMenuInk(after.At(x, y)) ? 1 : 0;
+  }
+  if (ink_pixels * 2 > int64_t{x1 - x0 + 1} * (y1 - y0 + 1)) return found;
   found.rect = {after.left + x0, after.top + y0, x1 - x0 + 1, y1 - y0 + 1};
   int band_start = -1;
   for (int y = y0; y <= y1 + 1; ++y) {

@@ -28,7 +28,8 @@ struct DropDown {
 
 // The drop-down between `before` and `after` (pictures of the same window):
 // the pixels below the top `bar_rows` rows that changed, and in them the
-// rows of letters, one per item.
+// rows of letters, one per item. Empty when nothing changed or what changed
+// is mostly dark, as no drop-down is.
 DropDown FindDropDown(const RgbPicture& before, const RgbPicture& after, int bar_rows);
 
 // Clicks the title at columns `title` of the window `window_id` (whose
