@@ -164,8 +164,14 @@ bool ParseNumber(const std::string& s, bool want_float, uint32_t* out) {
     float f = std::strtof(p, &end);
     if (*end == 'f' || *end == 'F') ++end;
     if (*end != '\0') return false;
-    // A float state takes the float's bits; a whole-number state its value.
-    *out = want_float ? std::bit_cast<uint32_t>(f) : static_cast<uint32_t>(static_cast<int64_t>(f));
+    // A float state takes the float's bits; a whole-number state its value,
+    // which must fit as a whole number given in digits must.
+    if (want_float) {
+      *out = std::bit_cast<uint32_t>(f);
+      return true;
+    }
+    if (!(f >= static_cast<float>(INT32_MIN) && f < 4294967296.0f)) return false;
+    *out = static_cast<uint32_t>(static_cast<int64_t>(f));
     return true;
   }
   long long v = std::strtoll(p, &end, hex ? 16 : 10);

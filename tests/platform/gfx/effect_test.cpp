@@ -150,7 +150,9 @@ TEST_F(EffectTest, TextsThatAreNoEffectGiveNone) {
       "technique t { pass p { /* open comment } }",
       "technique t { pass p { VertexShader = asm { vs.1.1 ; } }",  // unclosed block
       "dword x = 12ab; technique t { pass p { } }",                // bad number
-      "colour x; technique t { pass p { } }",                      // unknown type
+      "dword x = 2.2e28; technique t { pass p { } }",              // whole number out of range
+      "dword x = -5e9; technique t { pass p { } }",
+      "colour x; technique t { pass p { } }",  // unknown type
       "technique t { pass p { AlphaRef[ = 1; } }",
   };
   for (const char* text : bad) {
