@@ -24,7 +24,6 @@
 #include "tests/support/game_task_manager_fake.h"
 #include "tests/support/ico_writer.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/working_folder.h"
 
 namespace {
 
@@ -233,27 +232,22 @@ TEST_F(ApplicationTest, ALinkSwappedInAfterTheIconsCheckGivesNoIconFromOutside) 
   outside_layout.width = outside_layout.height = 48;
   dir_.WriteFile("game/race/game.ico", qvrtest::IcoFile({inside_layout}));
   dir_.WriteFile("outside/game.ico", qvrtest::IcoFile({outside_layout}));
-  qvrtest::WorkingFolder working;
-  working.Enter(dir_.Join("game"));
   std::strcpy(g_settings->app_icon, "race\\game.ico");
   g_settings->app_iconno = 0;
-  int inside = 0, leaked = 0;
-  {
-    qvrtest::FolderLinkFlipper flipper(dir_.Join("game/race"), dir_.Join("game/parked"), dir_.Join("outside"),
-                                       10 * kLoads);
-    for (int i = 0; i < kLoads; ++i) {
-      const uintptr_t handle = qn::LoadGameIcon();
-      ASSERT_NE(pf::FindIcon(handle), nullptr);
-      if (pf::FindIcon(handle)->width == 16) ++inside;
-      if (pf::FindIcon(handle)->width == 48) ++leaked;
-      pf::DestroyIcon(handle);
-    }
-    flipper.Stop();
-    EXPECT_GT(flipper.links_made(), 0);
-  }
-  working.Leave();
-  EXPECT_EQ(leaked, 0);
-  EXPECT_GT(inside, 0);
+  int no_icon = 0;
+  const qvrtest::RaceReads reads = qvrtest::ReadWhileFolderLinkFlips(dir_, kLoads, [&no_icon] {
+    const uintptr_t handle = qn::LoadGameIcon();
+    const auto icon = pf::FindIcon(handle);
+    const int width = icon ? icon->width : 0;
+    no_icon += icon == nullptr;
+    pf::DestroyIcon(handle);
+    if (width == 16) return qvrtest::RaceRead::Inside;
+    return width == 48 ? qvrtest::RaceRead::Outside : qvrtest::RaceRead::Nothing;
+  });
+  EXPECT_EQ(no_icon, 0) << "the game always gets an icon, the default one when its own is not read";
+  EXPECT_GT(reads.links_made, 0);
+  EXPECT_EQ(reads.outside, 0);
+  EXPECT_GT(reads.inside, 0);
 }
 
 // The real program, started headless in a game folder of its own.

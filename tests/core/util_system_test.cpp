@@ -179,26 +179,14 @@ TEST_F(FakeSettingsTool, ALinkSwappedInAfterTheCheckGivesTheDesktopNoPictureFrom
   env_.Set("XDG_CURRENT_DESKTOP", "KDE");  // one tool run a try
   dir_.WriteFile("game/race/pic.bmp", "BM");
   dir_.WriteFile("outside/pic.bmp", "BM");
-  qvrtest::WorkingFolder working;
-  working.Enter(dir_.Join("game"));
-  int inside = 0, leaked = 0;
-  {
-    qvrtest::FolderLinkFlipper flipper(dir_.Join("game/race"), dir_.Join("game/parked"), dir_.Join("outside"),
-                                       10 * kTries);
-    for (int i = 0; i < kTries; ++i) {
-      const bool set = qn::SetGameFolderWallpaper(-1, "race\\pic.bmp") == 1;
-      const std::string log = TakeLog();
-      if (log.find(dir_.Join("outside")) != std::string::npos)
-        ++leaked;
-      else if (set)
-        ++inside;
-    }
-    flipper.Stop();
-    EXPECT_GT(flipper.links_made(), 0);
-  }
-  working.Leave();
-  EXPECT_EQ(leaked, 0);
-  EXPECT_GT(inside, 0);
+  const qvrtest::RaceReads reads = qvrtest::ReadWhileFolderLinkFlips(dir_, kTries, [this] {
+    const bool set = qn::SetGameFolderWallpaper(-1, "race\\pic.bmp") == 1;
+    if (TakeLog().find(dir_.Join("outside")) != std::string::npos) return qvrtest::RaceRead::Outside;
+    return set ? qvrtest::RaceRead::Inside : qvrtest::RaceRead::Nothing;
+  });
+  EXPECT_GT(reads.links_made, 0);
+  EXPECT_EQ(reads.outside, 0);
+  EXPECT_GT(reads.inside, 0);
 }
 
 // The layout is also recorded in the user's registry, whether or not a

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tests/support/temp_dir.h"
+#include "tests/support/working_folder.h"
+
 namespace qvrtest {
 
 FolderLinkFlipper::FolderLinkFlipper(std::string folder, std::string parked, std::string target, int max_flips)
@@ -29,6 +32,24 @@ void FolderLinkFlipper::Run(int max_flips) {
     fs::rename(parked_, folder_, ec);
     if (ec) break;
   }
+}
+
+RaceReads ReadWhileFolderLinkFlips(const TempDir& dir, int tries, const std::function<RaceRead()>& read) {
+  RaceReads reads;
+  WorkingFolder working;
+  working.Enter(dir.Join("game"));
+  {
+    FolderLinkFlipper flipper(dir.Join("game/race"), dir.Join("game/parked"), dir.Join("outside"), 10 * tries);
+    for (int i = 0; i < tries; ++i) {
+      const RaceRead got = read();
+      if (got == RaceRead::Inside) ++reads.inside;
+      if (got == RaceRead::Outside) ++reads.outside;
+    }
+    flipper.Stop();
+    reads.links_made = flipper.links_made();
+  }
+  working.Leave();
+  return reads;
 }
 
 }  // namespace qvrtest

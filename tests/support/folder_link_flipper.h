@@ -3,10 +3,13 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
 namespace qvrtest {
+
+class TempDir;
 
 class FolderLinkFlipper {
  public:
@@ -33,5 +36,20 @@ class FolderLinkFlipper {
   std::atomic<int> links_made_{0};
   std::thread thread_;
 };
+
+// What one read gave while the link raced it: nothing, the inside file or
+// the outside one.
+enum class RaceRead { Nothing, Inside, Outside };
+
+struct RaceReads {
+  int inside = 0;
+  int outside = 0;
+  int links_made = 0;
+};
+
+// Calls `read` `tries` times with dir/game as the working folder while
+// another thread keeps swapping dir/game/race for a link to dir/outside,
+// and counts what the reads gave. The race folder is back in place after.
+RaceReads ReadWhileFolderLinkFlips(const TempDir& dir, int tries, const std::function<RaceRead()>& read);
 
 }  // namespace qvrtest

@@ -10,7 +10,6 @@
 #include "tests/support/bmp_psd_writer.h"
 #include "tests/support/folder_link_flipper.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/working_folder.h"
 
 namespace {
 
@@ -26,24 +25,15 @@ TEST(BannerPicture, ALinkSwappedInAfterTheCheckShowsNothingFromOutside) {
   qvrtest::TempDir dir;
   dir.WriteFile("game/race/banner.bmp", BlankBitmap(6));
   dir.WriteFile("outside/banner.bmp", BlankBitmap(9));
-  qvrtest::WorkingFolder working;
-  working.Enter(dir.Join("game"));
-  int inside = 0, leaked = 0;
-  {
-    qvrtest::FolderLinkFlipper flipper(dir.Join("game/race"), dir.Join("game/parked"), dir.Join("outside"),
-                                       10 * kLoads);
-    for (int i = 0; i < kLoads; ++i) {
-      qnBannerPicture picture;
-      if (!qn::LoadBannerPicture("race\\banner.bmp", picture)) continue;
-      if (picture.width == 6) ++inside;
-      if (picture.width == 9) ++leaked;
-    }
-    flipper.Stop();
-    EXPECT_GT(flipper.links_made(), 0);
-  }
-  working.Leave();
-  EXPECT_EQ(leaked, 0);
-  EXPECT_GT(inside, 0);
+  const qvrtest::RaceReads reads = qvrtest::ReadWhileFolderLinkFlips(dir, kLoads, [] {
+    qnBannerPicture picture;
+    if (!qn::LoadBannerPicture("race\\banner.bmp", picture)) return qvrtest::RaceRead::Nothing;
+    if (picture.width == 6) return qvrtest::RaceRead::Inside;
+    return picture.width == 9 ? qvrtest::RaceRead::Outside : qvrtest::RaceRead::Nothing;
+  });
+  EXPECT_GT(reads.links_made, 0);
+  EXPECT_EQ(reads.outside, 0);
+  EXPECT_GT(reads.inside, 0);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "tests/support/folder_link_flipper.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/working_folder.h"
 #include "uiscript/fe_script_source.h"
 
 namespace {
@@ -19,26 +18,17 @@ TEST(FeDiskReader, AReadNeverFollowsALinkSwappedInAfterTheCheck) {
   qvrtest::TempDir dir;
   dir.WriteFile("game/race/r.fes", "inside");
   dir.WriteFile("outside/r.fes", "secret");
-  qvrtest::WorkingFolder working;
-  working.Enter(dir.Join("game"));
-  int inside = 0, leaked = 0;
-  {
-    qvrtest::FolderLinkFlipper flipper(dir.Join("game/race"), dir.Join("game/parked"), dir.Join("outside"),
-                                       10 * kReads);
-    for (int i = 0; i < kReads; ++i) {
-      uint8_t bytes[16];
-      const int64_t size = qn::ReadFEFileFromDisk(nullptr, "race\\r.fes", bytes, sizeof bytes);
-      if (size <= 0) continue;
-      const std::string read(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-      if (read == "inside") ++inside;
-      if (read == "secret") ++leaked;
-    }
-    flipper.Stop();
-    EXPECT_GT(flipper.links_made(), 0);
-  }
-  working.Leave();
-  EXPECT_EQ(leaked, 0);
-  EXPECT_GT(inside, 0);
+  const qvrtest::RaceReads reads = qvrtest::ReadWhileFolderLinkFlips(dir, kReads, [] {
+    uint8_t bytes[16];
+    const int64_t size = qn::ReadFEFileFromDisk(nullptr, "race\\r.fes", bytes, sizeof bytes);
+    if (size <= 0) return qvrtest::RaceRead::Nothing;
+    const std::string read(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    if (read == "inside") return qvrtest::RaceRead::Inside;
+    return read == "secret" ? qvrtest::RaceRead::Outside : qvrtest::RaceRead::Nothing;
+  });
+  EXPECT_GT(reads.links_made, 0);
+  EXPECT_EQ(reads.outside, 0);
+  EXPECT_GT(reads.inside, 0);
 }
 
 }  // namespace
