@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_scale.h"
+#include "bench/bench_script_bytes.h"
 #include "script/expr_engine.h"
 #include "uiscript/fe_line_words.h"
 #include "uiscript/fe_script_context.h"
@@ -35,21 +36,12 @@ std::string MakeButtonScript(int64_t buttons) {
   return text;
 }
 
-struct ButtonScript {
-  std::string bytes;
-  static int64_t Read(void* context, const char*, uint8_t* destination, uint64_t capacity) {
-    const std::string& bytes = static_cast<const ButtonScript*>(context)->bytes;
-    if (destination && capacity >= bytes.size()) std::memcpy(destination, bytes.data(), bytes.size());
-    return static_cast<int64_t>(bytes.size());
-  }
-};
-
 void BM_LoadButtonScreen(benchmark::State& state) {
-  ButtonScript script{MakeButtonScript(state.range(0))};
+  BenchScriptBytes script{MakeButtonScript(state.range(0))};
   qnExprContext expr(1024);
   for (auto _ : state) {
     qnFEScriptContext context(&expr);
-    context.SetReadCallback(ButtonScript::Read, &script);
+    context.SetReadCallback(BenchScriptBytes::Read, &script);
     if (!context.ParseFile("buttons.fes") || context.objects().size() != static_cast<size_t>(state.range(0)) + 1) {
       state.SkipWithError("the buttons did not load");
       break;

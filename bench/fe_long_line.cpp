@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "bench/bench_scale.h"
+#include "bench/bench_script_bytes.h"
 #include "script/expr_engine.h"
 #include "uiscript/fe_script_context.h"
 
@@ -47,25 +48,16 @@ std::string MakeScript(const std::string& long_line) {
   return "#START\r\n$1 = 1\r\n" + long_line + "\r\n$3 = 3\r\nwait 1000\r\n";
 }
 
-struct LongScript {
-  std::string bytes;
-  static int64_t Read(void* context, const char*, uint8_t* destination, uint64_t capacity) {
-    const std::string& bytes = static_cast<const LongScript*>(context)->bytes;
-    if (destination && capacity >= bytes.size()) std::memcpy(destination, bytes.data(), bytes.size());
-    return static_cast<int64_t>(bytes.size());
-  }
-};
-
 // Error lines are counted, as a game's error callback would take them.
 void CountError(void* context, const char*) { ++*static_cast<int64_t*>(context); }
 
 void BM_LoadLongLine(benchmark::State& state) {
-  LongScript script{MakeScript(MakeLongLine(state.range(0), LongLineBytes()))};
+  BenchScriptBytes script{MakeScript(MakeLongLine(state.range(0), LongLineBytes()))};
   qnExprContext expr(1024);
   int64_t errors = 0;
   for (auto _ : state) {
     qnFEScriptContext context(&expr);
-    context.SetReadCallback(LongScript::Read, &script);
+    context.SetReadCallback(BenchScriptBytes::Read, &script);
     context.SetErrorCallback(CountError, &errors);
     if (!context.ParseFile("long.fes")) {
       state.SkipWithError("the script did not load");

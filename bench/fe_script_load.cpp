@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_scale.h"
+#include "bench/bench_script_bytes.h"
 #include "script/expr_engine.h"
 #include "script/natives_resource_path.h"
 #include "uiscript/fe_script_context.h"
@@ -52,15 +53,6 @@ std::string MakeScript(size_t lines) {
   return text;
 }
 
-struct Script {
-  std::string bytes;
-  static int64_t Read(void* context, const char*, uint8_t* destination, uint64_t capacity) {
-    const std::string& bytes = static_cast<const Script*>(context)->bytes;
-    if (destination && capacity >= bytes.size()) std::memcpy(destination, bytes.data(), bytes.size());
-    return static_cast<int64_t>(bytes.size());
-  }
-};
-
 int32_t ResolveMotion(const char* name, const char*, char* destination, size_t capacity) {
   const std::string path = std::string("mot/") + name + ".mot";
   if (path.size() >= capacity) return 0;
@@ -71,12 +63,12 @@ int32_t ResolveMotion(const char* name, const char*, char* destination, size_t c
 size_t ScriptLines() { return qvrbench::Scaled(5000, 200); }
 
 void BM_LoadAndParseScript(benchmark::State& state) {
-  Script script{MakeScript(ScriptLines())};
+  BenchScriptBytes script{MakeScript(ScriptLines())};
   qn::SetScriptResourceResolver(ResolveMotion);
   qnExprContext expr(1024);
   for (auto _ : state) {
     qnFEScriptContext context(&expr);
-    context.SetReadCallback(Script::Read, &script);
+    context.SetReadCallback(BenchScriptBytes::Read, &script);
     if (!context.ParseFile("menu.fes") || context.objects().size() < 2) {
       state.SkipWithError("the script did not parse");
       break;
