@@ -40,7 +40,7 @@ std::string StartDemoOnDesktop(DesktopSession& session, const DemoGameCopy& game
   }
   const std::string window = session.WaitForWindow(kDemoTitle, kStartLimit);
   if (window.empty()) {
-    ADD_FAILURE() << "no game window\n" << session.QvrLog();
+    ADD_FAILURE() << "no game window\n" << session.Describe();
     return "";
   }
   if (!windowed) return window;

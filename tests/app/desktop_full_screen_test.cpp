@@ -330,11 +330,21 @@ TEST(DesktopFirstStart, ClosingTheScreenModeQuestionChoosesTheWindow) {
   const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir);  // no player's settings: a first start
   ASSERT_TRUE(session.StartQvr(QVR_BINARY_PATH, game.game)) << session.last_tool_error();
   const std::string question = session.WaitForWindow("画面モードを選択してください", qvrtest::kDesktopStartLimit);
-  ASSERT_FALSE(question.empty()) << "no screen-mode question\n" << session.QvrLog();
-  ASSERT_TRUE(session.Xdotool({"windowactivate", "--sync", question}));
+  ASSERT_FALSE(question.empty()) << "no screen-mode question\n" << session.Describe();
+  // Openbox closes the window it holds active.
+  ASSERT_TRUE(session.Activate(question)) << "the question never became active\n" << session.Describe();
   ASSERT_TRUE(session.Key("alt+F4"));
+  const bool question_gone = session.WaitFor(
+      [&] {
+        for (const auto& [id, name] : session.ShownWindows()) {
+          if (id == question) return false;
+        }
+        return true;
+      },
+      kSwitchLimit, milliseconds(100));
+  ASSERT_TRUE(question_gone) << "the question stays after Alt+F4\n" << session.Describe();
   const std::string window = session.WaitForWindow(qvrtest::kDemoTitle, qvrtest::kDesktopStepLimit);
-  ASSERT_FALSE(window.empty()) << session.QvrLog();
+  ASSERT_FALSE(window.empty()) << "no game window after the question's close\n" << session.Describe();
   // The window, not full screen.
   qvrtest::ScreenRect at;
   const bool windowed = session.WaitFor(

@@ -293,7 +293,7 @@ class DesktopMenuCommands : public testing::Test {
       case Seen::kMinimised: {
         qvrtest::ScreenRect at;
         EXPECT_TRUE(WaitUntil([&] { return !session_->WindowGeometry(window_id_, at); })) << session_->QvrLog();
-        ASSERT_TRUE(session_->Xdotool({"windowactivate", "--sync", window_id_}));
+        ASSERT_TRUE(session_->Activate(window_id_)) << session_->Describe();
         ASSERT_TRUE(WaitUntil([&] { return IsWindow(); }));
         break;
       }

@@ -37,7 +37,8 @@ class DesktopWindowSize : public testing::TestWithParam<int> {
     window_id_ =
         qvrtest::StartDemoOnDesktop(*session_, qvrtest::CopyDemoGame(dir_, qvrtest::WindowedDemoSettings()), true);
     ASSERT_FALSE(window_id_.empty());
-    ASSERT_TRUE(session_->Xdotool({"windowactivate", "--sync", window_id_}));
+    // The window manager's keys act on the window it holds active.
+    ASSERT_TRUE(session_->Activate(window_id_)) << session_->Describe();
   }
 
   // Waits until the window has the size and its whole picture is the

@@ -38,6 +38,8 @@ class ChildProcess {
   bool Running(int* status = nullptr);
   // Sends `signal`, waits up to `grace_ms` for the end, then kills and reaps.
   void Stop(int signal = SIGKILL, int grace_ms = 0);
+  // Its process id while it runs (-1 once it has been reaped).
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

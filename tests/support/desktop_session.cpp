@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "tests/support/environment_failure.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/thread_stacks.h"
 
 namespace qvrtest {
 
@@ -161,28 +163,82 @@ bool DesktopSession::WaitFor(const std::function<bool()>& condition, millisecond
   }
 }
 
-std::string DesktopSession::WaitForWindow(const std::string& title, milliseconds limit) {
+std::vector<std::pair<std::string, std::string>> DesktopSession::ShownWindows() {
   // xdotool's title patterns miss titles outside ASCII (a dialog's Japanese
-  // caption), so every shown window's name is read and compared here.
+  // caption), so every shown window's name is read here.
+  std::vector<std::pair<std::string, std::string>> shown;
+  std::string ids;
+  if (!RunTool({"xdotool", "search", "--onlyvisible", "--name", "."}, &ids)) return shown;
+  std::istringstream lines(ids);
+  for (std::string id; std::getline(lines, id);) {
+    std::string name;
+    if (id.empty() || !RunTool({"xdotool", "getwindowname", id}, &name)) continue;
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    shown.emplace_back(id, name);
+  }
+  return shown;
+}
+
+std::string DesktopSession::WaitForWindow(const std::string& title, milliseconds limit) {
   std::string found;
   WaitFor(
       [&] {
-        std::string ids;
-        if (!RunTool({"xdotool", "search", "--onlyvisible", "--name", "."}, &ids)) return false;
-        std::istringstream lines(ids);
-        for (std::string id; std::getline(lines, id);) {
-          std::string name;
-          if (id.empty() || !RunTool({"xdotool", "getwindowname", id}, &name)) continue;
-          while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-          if (name == title) {
-            found = id;
-            return true;
-          }
+        for (const auto& [id, name] : ShownWindows()) {
+          if (name != title) continue;
+          found = id;
+          return true;
         }
         return false;
       },
       limit, milliseconds(100));
   return found;
+}
+
+std::string DesktopSession::ActiveWindow() {
+  std::string active;
+  if (!RunTool({"xdotool", "getactivewindow"}, &active)) return "";
+  return active.substr(0, active.find('\n'));
+}
+
+bool DesktopSession::Activate(const std::string& window_id) {
+  if (!RunTool({"xdotool", "windowactivate", window_id})) return false;
+  return WaitFor([&] { return ActiveWindow() == window_id; }, kDesktopStepLimit, milliseconds(100));
+}
+
+std::string DesktopSession::QvrThreadStacks() {
+  if (!OnPath("gdb") || !qvr_.Running()) return "";
+  std::string said;
+  RunTool({"gdb", "-p", std::to_string(qvr_.pid()), "-batch", "-nx", "-ex", "thread apply all bt 24"}, &said);
+  return SummariseBacktraces(said);
+}
+
+std::string DesktopSession::Describe() {
+  // What the tools say here is not the test's last tool error.
+  const std::string tool_error = tool_error_;
+  std::string out;
+  int status = 0;
+  if (!qvr_started_) {
+    out = "qvr was not started\n";
+  } else if (qvr_.Running(&status)) {
+    const std::string stacks = QvrThreadStacks();
+    out = "qvr still runs" + (stacks.empty() ? std::string("\n") : "; its threads:\n" + stacks);
+  } else if (WIFEXITED(status)) {
+    out = "qvr ended with exit status " + std::to_string(WEXITSTATUS(status)) + "\n";
+  } else if (WIFSIGNALED(status)) {
+    out = "qvr was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")\n";
+  }
+  const std::string active = ActiveWindow();
+  out += "windows shown:";
+  const auto shown = ShownWindows();
+  for (const auto& [id, name] : shown) out += " " + id + " \"" + name + "\"" + (id == active ? " (active)" : "");
+  if (shown.empty()) out += " none";
+  out += "\nqvr's log:\n" + QvrLog();
+  if (options_.window_manager) {
+    const std::string said = TempDir::ReadFile(work_dir_ + "/openbox.log");
+    if (!said.empty()) out += "openbox's log:\n" + said;
+  }
+  tool_error_ = tool_error;
+  return out;
 }
 
 bool DesktopSession::WindowGeometry(const std::string& window_id, ScreenRect& out) {

@@ -84,6 +84,11 @@ class DesktopSession {
   // still runs then is killed. Its wait status.
   int SignalQvrAndWait(int signal, std::chrono::milliseconds limit);
   std::string QvrLog() const;
+  // For the message of a wait that ran out: whether qvr still runs (and,
+  // where gdb is installed, where each of its threads stands) or how it
+  // ended, the windows shown with their titles and the one the window
+  // manager holds active, qvr's log and the window manager's.
+  std::string Describe();
   // The folder HOME points to for qvr (XDG_DATA_HOME and the others lie in it).
   std::string HomeDir() const { return work_dir_ + "/home"; }
 
@@ -95,6 +100,17 @@ class DesktopSession {
   // The X id of a mapped window whose title is exactly `title`, waited for
   // up to `limit`; "" when none came.
   std::string WaitForWindow(const std::string& title, std::chrono::milliseconds limit);
+  // The X ids and titles of the windows shown now.
+  std::vector<std::pair<std::string, std::string>> ShownWindows();
+  // The X id of the window the window manager holds active, whose are the
+  // keys it takes for itself (Alt+F4, Super+F11); "" for none or no window
+  // manager.
+  std::string ActiveWindow();
+  // Asks the window manager to make the window active and waits (bounded)
+  // until it says it is. xdotool's "windowactivate --sync" is no such wait:
+  // it gives up after a while, and at once while no window was ever
+  // active, and reports success either way.
+  bool Activate(const std::string& window_id);
   // Where a window's inside (without the frame a window manager adds) lies
   // on the screen; false when it is gone.
   bool WindowGeometry(const std::string& window_id, ScreenRect& out);
@@ -126,6 +142,8 @@ class DesktopSession {
 
  private:
   bool ReadXwdOf(const std::vector<std::string>& what, RgbPicture& out);
+  // gdb's view of qvr's threads, summarised; "" without gdb or qvr.
+  std::string QvrThreadStacks();
 
   DesktopOptions options_;
   std::string work_dir_;
