@@ -59,4 +59,32 @@ std::string StartDemoOnDesktop(DesktopSession& session, const DemoGameCopy& game
 
 XmlKeys WindowedDemoSettings() { return {{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}; }
 
+bool ShowsDemoInFullScreen(DesktopSession& session, const std::string& window) {
+  const int width = session.options().width, height = session.options().height;
+  RgbPicture picture;
+  if (!session.ReadWindow(window, picture) || picture.left != 0 || picture.top != 0 || picture.width != width ||
+      picture.height != height) {
+    return false;
+  }
+  // Black columns beside the scaled game (a pixel either way for its scaled
+  // edge), and the game drawn into each corner of its place (the demo's
+  // picture is dark there, but not black). The window manager's full screen
+  // holds the window's smaller picture where it was, which leaves one or
+  // the other of these out.
+  const int picture_width = 800 * height / 600;
+  const int first = (width - picture_width) / 2, end = first + picture_width;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if ((x < first - 1 || x > end) && picture.At(x, y) != 0) return false;
+    }
+  }
+  constexpr int kInset = 3;
+  for (const int x : {first + kInset, end - 1 - kInset}) {
+    for (const int y : {kInset, height - 1 - kInset}) {
+      if (picture.At(x, y) == 0) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace qvrtest

@@ -32,6 +32,14 @@ DemoGameCopy CopyDemoGame(const TempDir& dir, const XmlKeys& player_settings = {
 // The player's settings that start the demo in a window, without asking.
 XmlKeys WindowedDemoSettings();
 
+// Whether the window shows the engine's own full screen now: it fills the
+// session's screen, and its picture is the 800 x 600 demo scaled to the
+// screen's height between black bars, with nothing else. A window manager's
+// full screen alone shows the same size while the window still holds its
+// smaller picture, and an engine that has not yet taken the switch in may
+// still take keys as a window's.
+bool ShowsDemoInFullScreen(DesktopSession& session, const std::string& window);
+
 // Starts qvr in `game` on the session's display and waits for the demo's
 // window and, when it starts in a window, for its menu bar's titles. The
 // window's X id; "" with a test failure when it never came.

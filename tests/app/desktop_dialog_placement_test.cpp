@@ -44,27 +44,19 @@ TEST_P(DesktopQuitQuestion, StandsInTheMiddleOfTheScreenOverFullScreen) {
   const std::string window =
       qvrtest::StartDemoOnDesktop(session, qvrtest::CopyDemoGame(dir, qvrtest::WindowedDemoSettings()), true);
   ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(session.Xdotool({"windowfocus", "--sync", window}));
+  ASSERT_TRUE(session.GiveKeys(window)) << "the game's window never had the keys\n" << session.Describe();
   ASSERT_TRUE(session.Key("alt+Return"));
-  qvrtest::ScreenRect at;
-  ASSERT_TRUE(session.WaitFor(
-      [&] {
-        return session.WindowGeometry(window, at) && at.x == 0 && at.y == 0 && at.width == kScreenWidth &&
-               at.height == kScreenHeight;
-      },
-      kShowLimit, milliseconds(100)))
-      << session.QvrLog();
-
-  // A key that comes while the window still settles into full screen may be
-  // lost on a loaded machine: a second press is given, never a third, and
-  // only while no question came.
-  std::string box;
-  for (int press = 0; press < 2 && box.empty(); ++press) {
-    ASSERT_TRUE(session.Xdotool({"windowfocus", "--sync", window}));
-    ASSERT_TRUE(session.Key("alt+F4"));
-    box = session.WaitForWindow(kQuitCaption, kShowLimit / 2);
-  }
-  ASSERT_FALSE(box.empty()) << session.QvrLog();
+  // Alt+F4 is pressed once the engine shows its own full screen and the
+  // window has the keys again (a window manager may move them while the
+  // window changes shape): a player's key then must ask, the first time.
+  ASSERT_TRUE(
+      session.WaitFor([&] { return qvrtest::ShowsDemoInFullScreen(session, window); }, kShowLimit, milliseconds(100)))
+      << "the engine's full screen never showed\n"
+      << session.Describe();
+  ASSERT_TRUE(session.GiveKeys(window)) << "the full screen never had the keys\n" << session.Describe();
+  ASSERT_TRUE(session.Key("alt+F4"));
+  const std::string box = session.WaitForWindow(kQuitCaption, kShowLimit);
+  ASSERT_FALSE(box.empty()) << "Alt+F4 over full screen asked nothing\n" << session.Describe();
   // A window manager's frame adds a caption above the box: its inside is
   // then lower by half the caption's height.
   const int slack_y = window_manager ? 24 : 2;
@@ -80,10 +72,11 @@ TEST_P(DesktopQuitQuestion, StandsInTheMiddleOfTheScreenOverFullScreen) {
   EXPECT_TRUE(centred) << "the box is at " << box_at.x << "," << box_at.y << " " << box_at.width << "x" << box_at.height
                        << "\n"
                        << session.QvrLog();
-  ASSERT_TRUE(session.Xdotool({"windowfocus", "--sync", box}));
+  ASSERT_TRUE(session.GiveKeys(box)) << "the question never had the keys\n" << session.Describe();
   ASSERT_TRUE(session.Key("Escape"));
   EXPECT_TRUE(session.WaitFor([&] { return session.WaitForWindow(kQuitCaption, milliseconds(1)).empty(); }, kShowLimit,
-                              milliseconds(100)));
+                              milliseconds(100)))
+      << session.Describe();
   EXPECT_TRUE(session.QvrRunning()) << session.QvrLog();
 }
 
@@ -139,7 +132,7 @@ TEST(DesktopFirstStartQuestion, ShowsItsQuestionInTheBoxWithoutAWindowManager) {
   EXPECT_GE(line, 8);
   EXPECT_LE(line, 16);
   // The window, as a player who closes the question gets it.
-  ASSERT_TRUE(session.Xdotool({"windowfocus", "--sync", question}));
+  ASSERT_TRUE(session.GiveKeys(question)) << "the question never had the keys\n" << session.Describe();
   ASSERT_TRUE(session.Key("Escape"));
   EXPECT_FALSE(session.WaitForWindow(qvrtest::kDemoTitle, kShowLimit).empty()) << session.QvrLog();
 }

@@ -196,6 +196,9 @@ TEST_P(DesktopMessageBox, ShowsTheEnginesTextAndTakesEscapeAndEnter) {
     SCOPED_TRACE(answer);
     // The pointer rests in a corner of the game, away from the box.
     ASSERT_TRUE(desk->MoveTo(at.x + 20, at.y + at.height - 20));
+    // The game's window has the keys from its start, and again once the
+    // box before went.
+    ASSERT_TRUE(desk->WaitForKeys(game)) << "the game's window does not have the keys\n" << desk->Describe();
     ASSERT_TRUE(desk->Key("alt+F4"));
     const std::string box = desk->WaitForWindow("終了", kAnswerLimit);
     ASSERT_FALSE(box.empty()) << desk->QvrLog();
@@ -224,6 +227,9 @@ TEST_P(DesktopMessageBox, ShowsTheEnginesTextAndTakesEscapeAndEnter) {
     EXPECT_LE(std::abs(qvrtest::Channel(ground, 2) - qvrtest::Channel(ground, 1)), 2);
     EXPECT_LE(std::abs(qvrtest::Channel(ground, 1) - qvrtest::Channel(ground, 0)), 2);
     EXPECT_TRUE(qvrtest::ChannelsWithin(ground, 0xF0F0F0, 4));
+    // The box takes the keys as it appears, but the focus reaches it a
+    // moment after it shows.
+    ASSERT_TRUE(desk->WaitForKeys(box)) << "the box never had the keys\n" << desk->Describe();
     ASSERT_TRUE(desk->Key(answer));
     if (std::string(answer) == "Escape") {
       EXPECT_TRUE(desk->WaitFor([&] { return desk->WaitForWindow("終了", milliseconds(1)).empty(); }, kAnswerLimit));
@@ -269,7 +275,7 @@ void ExpectBoxShownThenClosedByReturn(DesktopSession& desk, const pf::MessageBox
   EXPECT_GT(distance.ink, 200);
   EXPECT_EQ(distance.far, 0);
   EXPECT_LE(distance.ink_moved * 20, distance.ink) << distance.ink_moved << " of " << distance.ink;
-  ASSERT_TRUE(desk.Xdotool({"windowfocus", "--sync", box}));
+  ASSERT_TRUE(desk.GiveKeys(box)) << "the box never had the keys\n" << desk.Describe();
   ASSERT_TRUE(desk.Key("Return"));
   EXPECT_TRUE(desk.WaitFor([&] { return desk.WaitForWindow(caption, milliseconds(1)).empty(); }, kAnswerLimit))
       << desk.QvrLog();
@@ -822,7 +828,7 @@ TEST_P(DesktopNameEntry, ANameTypedIntoTheDialogReachesTheScript) {
   ScreenRect game_at;
   ASSERT_TRUE(desk->WindowGeometry(game, game_at));
   if (c.full_screen) {
-    ASSERT_TRUE(desk->Xdotool({"windowfocus", "--sync", game}));
+    ASSERT_TRUE(desk->GiveKeys(game)) << "the game's window never had the keys\n" << desk->Describe();
     ASSERT_TRUE(desk->Key("alt+Return"));
     ASSERT_TRUE(desk->WaitFor(
         [&] {
@@ -843,14 +849,7 @@ TEST_P(DesktopNameEntry, ANameTypedIntoTheDialogReachesTheScript) {
   ASSERT_FALSE(dialog.empty()) << desk->QvrLog();
   // The dialog takes the keys as it appears, but the focus reaches it a
   // moment after the window shows: keys typed before then go to the game.
-  std::string focused;
-  ASSERT_TRUE(desk->WaitFor(
-      [&] {
-        return desk->Xdotool({"getwindowfocus", "-f"}, &focused) && focused.substr(0, focused.find('\n')) == dialog;
-      },
-      kAnswerLimit))
-      << "the dialog never had the keys; " << focused << " has them\n"
-      << desk->QvrLog();
+  ASSERT_TRUE(desk->WaitForKeys(dialog)) << "the dialog never had the keys\n" << desk->Describe();
   ScreenRect at;
   ASSERT_TRUE(desk->WindowGeometry(dialog, at));
   const pf::DialogTemplate* t = pf::FindDialogTemplate(203);

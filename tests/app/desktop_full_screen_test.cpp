@@ -114,7 +114,7 @@ class DesktopFullScreen : public testing::TestWithParam<FullScreenCase> {
   // Alt+Enter to the window that has the keys, as a player's hand gives it.
   void PressAltEnter() {
     // A window manager may move the focus while the window changes shape.
-    ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
+    ASSERT_TRUE(session_->GiveKeys(window_id_)) << session_->Describe();
     ASSERT_TRUE(session_->Key("alt+Return"));
   }
 
@@ -249,7 +249,7 @@ TEST_P(DesktopFullScreen, TheMenusComeOverFullScreenByThePointerAndByKeys) {
   const Title titles[] = {{"alt+s", 3}, {"alt+v", kViewItems}, {"alt+c", 2}, {"alt+h", 3}};
   for (const Title& title : titles) {
     SCOPED_TRACE(title.keys);
-    ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
+    ASSERT_TRUE(session_->GiveKeys(window_id_)) << session_->Describe();
     ASSERT_TRUE(session_->Key(title.keys));
     ASSERT_TRUE(WaitForFullScreenBar(true)) << "no bar for the keys";
     const qvrtest::DropDown menu =

@@ -217,7 +217,7 @@ class DesktopMenuCommands : public testing::Test {
   // Full screen by Alt+Enter, with the bar shown over it (the pointer on
   // the top row).
   void EnterFullScreen() {
-    ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
+    ASSERT_TRUE(session_->GiveKeys(window_id_)) << session_->Describe();
     ASSERT_TRUE(session_->Key("alt+Return"));
     ASSERT_TRUE(WaitUntil([&] { return IsFullScreen(); })) << session_->QvrLog();
     full_screen_ = true;
@@ -226,7 +226,7 @@ class DesktopMenuCommands : public testing::Test {
   }
 
   void LeaveFullScreen() {
-    ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
+    ASSERT_TRUE(session_->GiveKeys(window_id_)) << session_->Describe();
     ASSERT_TRUE(session_->Key("alt+Return"));
     ASSERT_TRUE(WaitUntil([&] { return IsWindow(); })) << session_->QvrLog();
     full_screen_ = false;
@@ -246,7 +246,7 @@ class DesktopMenuCommands : public testing::Test {
 
   void ChooseByKeys(const CommandCase& c) {
     // The keys go to the window that has the keyboard, as a player's do.
-    ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
+    ASSERT_TRUE(session_->GiveKeys(window_id_)) << session_->Describe();
     for (const std::string& key : c.keys) ASSERT_TRUE(session_->Key(key));
   }
 
@@ -275,7 +275,7 @@ class DesktopMenuCommands : public testing::Test {
         const std::string dialog = session_->WaitForWindow(c.text, kEffectLimit);
         ASSERT_FALSE(dialog.empty()) << "no dialog\n" << session_->QvrLog();
         // Closed as a player closes it; its owner gets the keys back.
-        ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", dialog}));
+        ASSERT_TRUE(session_->GiveKeys(dialog)) << session_->Describe();
         ASSERT_TRUE(session_->Key("Escape"));
         qvrtest::ScreenRect at;
         ASSERT_TRUE(WaitUntil([&] { return !session_->WindowGeometry(dialog, at); })) << "the dialog stays";
@@ -336,7 +336,7 @@ TEST_F(DesktopMenuCommands, MinimiseTakesTheWindowOffTheDesktopByMouseAndByKeys)
 TEST_F(DesktopMenuCommands, CommandsReachTheGamesScriptByMouseAndByKeys) {
   StartScriptGame();
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(session_->Xdotool({"windowfocus", "--sync", window_id_}));
+  ASSERT_TRUE(session_->GiveKeys(window_id_)) << session_->Describe();
   ASSERT_TRUE(session_->Key("Return"));
   ASSERT_TRUE(WaitUntil([&] { return Occurrences(Source(Seen::kScript), kButtonEvent) >= 2; }))
       << "Enter does not reach the game (its press and release)\n"

@@ -205,6 +205,25 @@ bool DesktopSession::Activate(const std::string& window_id) {
   return WaitFor([&] { return ActiveWindow() == window_id; }, kDesktopStepLimit, milliseconds(100));
 }
 
+std::string DesktopSession::FocusedWindow() {
+  std::string focused;
+  if (!RunTool({"xdotool", "getwindowfocus", "-f"}, &focused)) return "";
+  return focused.substr(0, focused.find('\n'));
+}
+
+bool DesktopSession::WaitForKeys(const std::string& window_id) {
+  return WaitFor(
+      [&] { return FocusedWindow() == window_id && (!options_.window_manager || ActiveWindow() == window_id); },
+      kDesktopStepLimit, milliseconds(100));
+}
+
+bool DesktopSession::GiveKeys(const std::string& window_id) {
+  if (options_.window_manager && !Activate(window_id)) return false;
+  // Without a window manager no one else moves the focus: the test sets it.
+  if (!options_.window_manager && !RunTool({"xdotool", "windowfocus", window_id})) return false;
+  return WaitForKeys(window_id);
+}
+
 std::string DesktopSession::QvrThreadStacks() {
   if (!OnPath("gdb") || !qvr_.Running()) return "";
   std::string said;
@@ -228,9 +247,13 @@ std::string DesktopSession::Describe() {
     out = "qvr was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")\n";
   }
   const std::string active = ActiveWindow();
+  const std::string focused = FocusedWindow();
   out += "windows shown:";
   const auto shown = ShownWindows();
-  for (const auto& [id, name] : shown) out += " " + id + " \"" + name + "\"" + (id == active ? " (active)" : "");
+  for (const auto& [id, name] : shown) {
+    out +=
+        " " + id + " \"" + name + "\"" + (id == active ? " (active)" : "") + (id == focused ? " (has the keys)" : "");
+  }
   if (shown.empty()) out += " none";
   out += "\nqvr's log:\n" + QvrLog();
   if (options_.window_manager) {

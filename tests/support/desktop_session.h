@@ -86,8 +86,9 @@ class DesktopSession {
   std::string QvrLog() const;
   // For the message of a wait that ran out: whether qvr still runs (and,
   // where gdb is installed, where each of its threads stands) or how it
-  // ended, the windows shown with their titles and the one the window
-  // manager holds active, qvr's log and the window manager's.
+  // ended, the windows shown with their titles, the one the window manager
+  // holds active and the one with the keys, qvr's log and the window
+  // manager's.
   std::string Describe();
   // The folder HOME points to for qvr (XDG_DATA_HOME and the others lie in it).
   std::string HomeDir() const { return work_dir_ + "/home"; }
@@ -111,6 +112,19 @@ class DesktopSession {
   // it gives up after a while, and at once while no window was ever
   // active, and reports success either way.
   bool Activate(const std::string& window_id);
+  // The X id of the window that has the X server's keyboard focus; "" for
+  // none (or the pointer's window, which is no id).
+  std::string FocusedWindow();
+  // Waits (bounded) until the window holds the keyboard: the X server sends
+  // it the keys and, with a window manager, the manager holds it active too,
+  // so that the manager's own keys act on it. Only then is a key pressed for
+  // it sure to arrive; a key pressed earlier may go to the window that had
+  // the keys. For a window that the engine or the window manager gives the
+  // keys itself (a new dialog, the game's window once the dialog went).
+  bool WaitForKeys(const std::string& window_id);
+  // Gives the window the keyboard, as a player's click on it does, and waits
+  // as WaitForKeys does.
+  bool GiveKeys(const std::string& window_id);
   // Where a window's inside (without the frame a window manager adds) lies
   // on the screen; false when it is gone.
   bool WindowGeometry(const std::string& window_id, ScreenRect& out);
