@@ -33,6 +33,8 @@ PACKAGES=(
   x11-utils wmctrl
   # and the pointer's cursor image, which a window dump does not show
   libx11-dev libxfixes-dev
+  # a real-desktop test that waits in vain shows where qvr's threads stand
+  gdb
   # the format check
   clang-format
 )
