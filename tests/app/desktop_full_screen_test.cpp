@@ -7,6 +7,7 @@
 // window stands where it stood, at its size, with its frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -336,10 +337,8 @@ TEST(DesktopFirstStart, ClosingTheScreenModeQuestionChoosesTheWindow) {
   ASSERT_TRUE(session.Key("alt+F4"));
   const bool question_gone = session.WaitFor(
       [&] {
-        for (const auto& [id, name] : session.ShownWindows()) {
-          if (id == question) return false;
-        }
-        return true;
+        const auto shown = session.ShownWindows();
+        return std::none_of(shown.begin(), shown.end(), [&](const auto& window) { return window.first == question; });
       },
       kSwitchLimit, milliseconds(100));
   ASSERT_TRUE(question_gone) << "the question stays after Alt+F4\n" << session.Describe();

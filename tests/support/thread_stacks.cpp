@@ -68,19 +68,21 @@ std::string SummariseBacktraces(const std::string& debugger_output) {
       frames += (frames.empty() ? "" : " < ") + function;
     }
   }
-  std::vector<std::pair<std::string, int>> told;  // "name: frames", threads alike
-  std::map<std::string, size_t> where;
+  // Alike stacks of alike-named threads, in the order they first came.
+  struct Told {
+    std::string name, frames;
+    int threads = 0;
+  };
+  std::vector<Told> told;
+  std::map<std::pair<std::string, std::string>, size_t> where;
   for (const auto& [name, frames] : stacks) {
-    const std::string key = "\"" + name + "\"" + '\x01' + frames;
-    const auto [it, added] = where.emplace(key, told.size());
-    if (added) told.emplace_back(key, 0);
-    ++told[it->second].second;
+    const auto [it, added] = where.emplace(std::make_pair(name, frames), told.size());
+    if (added) told.push_back({name, frames});
+    ++told[it->second].threads;
   }
   std::string out;
-  for (const auto& [key, count] : told) {
-    const size_t split = key.find('\x01');
-    out += key.substr(0, split) + (count > 1 ? " x" + std::to_string(count) : "") + ": " + key.substr(split + 1) + "\n";
-  }
+  for (const Told& t : told)
+    out += "\"" + t.name + "\"" + (t.threads > 1 ? " x" + std::to_string(t.threads) : "") + ": " + t.frames + "\n";
   return out;
 }
 
