@@ -30,8 +30,10 @@ bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
     *error = "no program";
     return false;
   }
-  // Everything the child needs is built before the fork: between fork and
-  // exec only plain system calls are safe.
+  // Everything the child needs is built before the vfork: between vfork and
+  // exec the child shares the test's memory, so it makes only plain system
+  // calls. A fork would copy the page tables of the whole test process (large
+  // under the sanitizers) for each tool a desktop test runs.
   // A variable the options set replaces the test's own: with both in the
   // environment the child would read the first, the test's.
   std::vector<std::string> replaced = options.unset_prefixes;
@@ -51,9 +53,9 @@ bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
   const char* dir = options.working_dir.empty() ? nullptr : options.working_dir.c_str();
   const pid_t parent = getpid();
 
-  const pid_t pid = fork();
+  const pid_t pid = vfork();
   if (pid < 0) {
-    *error = std::string("fork: ") + std::strerror(errno);
+    *error = std::string("vfork: ") + std::strerror(errno);
     return false;
   }
   if (pid == 0) {
