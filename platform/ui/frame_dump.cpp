@@ -50,14 +50,19 @@ bool WriteFrameBmp(const std::string& path, const std::vector<uint8_t>& pixels, 
   Put32(out, 2835);
   Put32(out, 0);
   Put32(out, 0);
+  // The rows are written in place, into a buffer sized once (the resize
+  // zeroes each row's padding): a test may dump every frame, and a push per
+  // byte made that slow.
+  const size_t header = out.size();
+  out.resize(header + image);
   for (int y = height - 1; y >= 0; --y) {
     const uint8_t* src = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-    for (int x = 0; x < width; ++x) {
-      out.push_back(src[x * 4 + 0]);
-      out.push_back(src[x * 4 + 1]);
-      out.push_back(src[x * 4 + 2]);
+    uint8_t* dst = out.data() + header + static_cast<size_t>(height - 1 - y) * row;
+    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
     }
-    for (uint32_t pad = static_cast<uint32_t>(width) * 3; pad < row; ++pad) out.push_back(0);
   }
   // Written beside the target and renamed, so a reader never sees half a
   // file. A dump is a test's record, rewritten every few frames: it is not

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace qvrtest {
@@ -31,10 +30,17 @@ std::string TempDir::WriteFile(const std::string& relative, const std::string& b
 }
 
 std::string TempDir::ReadFile(const std::string& full_path) {
+  // Read in blocks into room reserved for the file's size: desktop tests read
+  // a whole screen capture many times a second, and a string stream would
+  // copy each several times over.
+  std::string bytes;
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(full_path, ec);
+  if (!ec) bytes.reserve(static_cast<size_t>(size));
   std::ifstream in(full_path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  char block[1 << 16];
+  while (in.read(block, sizeof(block)) || in.gcount() > 0) bytes.append(block, static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 }  // namespace qvrtest
