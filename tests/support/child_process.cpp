@@ -22,6 +22,32 @@ bool StartsWithAny(const char* entry, const std::vector<std::string>& prefixes) 
   return false;
 }
 
+// What the child does between vfork and exec, all prepared by the parent.
+struct ExecPlan {
+  pid_t parent;
+  const char* dir;  // null: the test's own
+  const char* output;
+  int inherit_fd;
+  char* const* argv;
+  char* const* envp;
+};
+
+// Runs in the child, in the test's memory: plain system calls only, and
+// nothing written but its own locals.
+[[noreturn]] void ExecChild(const ExecPlan& plan) {
+  // Dies with the test process; if that is already gone, go at once.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != plan.parent) _exit(126);
+  if (plan.dir != nullptr && chdir(plan.dir) != 0) _exit(126);
+  const int out = open(plan.output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
+  const int in = open("/dev/null", O_RDONLY);
+  if (in >= 0) dup2(in, 0);
+  if (plan.inherit_fd >= 0) fcntl(plan.inherit_fd, F_SETFD, 0);
+  execvpe(plan.argv[0], plan.argv, plan.envp);
+  _exit(127);
+}
+
 }  // namespace
 
 bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
@@ -50,26 +76,18 @@ bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string output = options.output_path.empty() ? "/dev/null" : options.output_path;
-  const char* dir = options.working_dir.empty() ? nullptr : options.working_dir.c_str();
-  const pid_t parent = getpid();
+  const ExecPlan plan{.parent = getpid(),
+                      .dir = options.working_dir.empty() ? nullptr : options.working_dir.c_str(),
+                      .output = output.c_str(),
+                      .inherit_fd = options.inherit_fd,
+                      .argv = argv.data(),
+                      .envp = envp.data()};
 
   const pid_t pid = vfork();
+  if (pid == 0) ExecChild(plan);
   if (pid < 0) {
     *error = std::string("vfork: ") + std::strerror(errno);
     return false;
-  }
-  if (pid == 0) {
-    // Dies with the test process; if that is already gone, go at once.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(126);
-    if (dir != nullptr && chdir(dir) != 0) _exit(126);
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
-    const int in = open("/dev/null", O_RDONLY);
-    if (in >= 0) dup2(in, 0);
-    if (options.inherit_fd >= 0) fcntl(options.inherit_fd, F_SETFD, 0);
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
   }
   pid_ = pid;
   return true;
