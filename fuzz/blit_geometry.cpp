@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Reader {
+struct GeometryReader {
   const uint8_t* p;
   size_t n;
   int32_t I32() {
@@ -40,7 +40,7 @@ struct Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Reader in{data, size};
+  GeometryReader in{data, size};
   const uint32_t dbpp = 2 + in.Small(3), sbpp = 2 + in.Small(3);
   const int32_t dw = 1 + int32_t(in.Small(48)), dh = 1 + int32_t(in.Small(48));
   const int32_t sw = 1 + int32_t(in.Small(48)), sh = 1 + int32_t(in.Small(48));

@@ -21,12 +21,12 @@ namespace {
 constexpr size_t kFuzzMaxObjects = 2048;
 
 // The names the fuzzer's bytes stand for.
-constexpr const char* kFuzzFileNames[] = {"main.fes"};
+constexpr const char* kObjectFileNames[] = {"main.fes"};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fefuzz::FeFuzzFiles input{data, size, kFuzzFileNames, std::size(kFuzzFileNames)};
+  fefuzz::FeFuzzFiles input{data, size, kObjectFileNames, std::size(kObjectFileNames)};
   qn::SetScriptResourceResolver(fefuzz::ResolveFeFuzzMotion);
   qnExprContext expr(64);
   qnFEScriptContext context(&expr);

@@ -39,12 +39,12 @@ void WalkBlock(qnFEScriptSource& source, const std::string& block) {
 }
 
 // The names the fuzzer's bytes stand for.
-constexpr const char* kFuzzFileNames[] = {"a.fes", "b\\B.FES", "main.fes"};
+constexpr const char* kScriptFileNames[] = {"a.fes", "b\\B.FES", "main.fes"};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fefuzz::FeFuzzFiles input{data, size, kFuzzFileNames, std::size(kFuzzFileNames)};
+  fefuzz::FeFuzzFiles input{data, size, kScriptFileNames, std::size(kScriptFileNames)};
   qnStrVarTable vars;
   vars.Set(1, "if");
   vars.Set(2, "endif (a b)");

@@ -25,9 +25,9 @@ void KeepPageSmall(qnTextPlaneSetup* block) {
   block->style.page_height = 1 + static_cast<int32_t>(static_cast<uint32_t>(block->style.page_height) % 256);
 }
 
-class Reader {
+class WindowInputReader {
  public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  WindowInputReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool More() const { return pos_ < size_; }
   uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
   std::string Text() {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qnTextPlaneSetup block;
   std::memcpy(&block, data, sizeof block);
   KeepPageSmall(&block);
-  Reader in(data + sizeof block, size - sizeof block);
+  WindowInputReader in(data + sizeof block, size - sizeof block);
 
   qnTaskStringPlane2 task(60, 7, "fuzz", stage->screen.get(), nullptr);
   intptr_t out = 0;

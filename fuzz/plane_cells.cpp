@@ -32,7 +32,7 @@ struct Stage : qvrtest::SoftwareScreen {
 };
 
 // The next n bytes (zero-filled past the end).
-struct Reader {
+struct CellReader {
   const uint8_t* data;
   size_t size, at = 0;
   void Take(void* out, size_t n) {
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   screen.SetPlaneVisible(kOwner, 1);
   qnPlaneCellBlock block;
   std::memcpy(&block, data + 3, sizeof block);
-  Reader in{data, size, 3 + sizeof block};
+  CellReader in{data, size, 3 + sizeof block};
 
   {
     qnPlaneCells cells(&screen, kOwner);

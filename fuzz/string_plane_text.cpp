@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr size_t kMaxText = 4096;
+constexpr size_t kMaxPlaneText = 4096;
 // Far below the 65,535 a block may ask for: each input stays fast.
 constexpr int32_t kMaxFuzzCapacity = 2048;
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string why;
   if (!ReadStringPlaneSetup(data, &setup, &why)) return 0;
   setup.capacity = std::min(setup.capacity, kMaxFuzzCapacity);
-  std::string rest(reinterpret_cast<const char*>(data + sizeof setup), std::min(size - sizeof setup, kMaxText));
+  std::string rest(reinterpret_cast<const char*>(data + sizeof setup), std::min(size - sizeof setup, kMaxPlaneText));
   // A 0 ends the text a script hands over: the rest goes in a second append.
   const size_t cut = rest.find('\0');
   const std::string first = rest.substr(0, cut);
