@@ -77,6 +77,15 @@ POINT FramePlace(SDL_Window* w) {
   return POINT{x - left, y - top};
 }
 
+// Whether `size` is that of the whole display `w` stands on: the size a
+// window manager gives a window it holds full screen.
+bool CoversItsDisplay(SDL_Window* w, const std::optional<WindowSize>& size) {
+  SDL_Rect display{};
+  const int index = SDL_GetWindowDisplayIndex(w);
+  return size && index >= 0 && SDL_GetDisplayBounds(index, &display) == 0 && size->width == display.w &&
+         size->height == display.h;
+}
+
 bool CurrentVideoDriverIs(std::string_view name) {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver && name == driver;
@@ -145,8 +154,9 @@ class SdlWindowServer : public WindowServer {
     std::shared_ptr<ImGuiView> view;
     bool menu_open = false;    // a menu of the bar is open: the pointer is the menu's
     bool full_screen = false;  // the engine's own full screen
-    // The window manager reported that full screen as granted: a report
-    // without it after that is the player taking it off.
+    // The window manager granted that full screen (its state showed it, or
+    // it gave the window its display's size): a report without it after
+    // that is the player taking it off.
     bool manager_full_screen = false;
     // Frames the bar still draws after input reached it: a click opens a
     // menu a frame later and the menu shows one more frame after that, while
@@ -597,6 +607,15 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
 void SdlWindowServer::FollowWindowManagerState(const SDL_Event& e) {
   for (auto& [hwnd, n] : natives_) {
     if (n.state.dialog) continue;
+    if (n.full_screen && !n.manager_full_screen && CoversItsDisplay(n.window, WindowManagerResize(e, n.window))) {
+      // The manager granted the full screen. Its state change alone may
+      // not show that: on a busy machine the state is read only once the
+      // player took the full screen off again, and the window stayed as the
+      // manager left it, without its frame, while the engine kept its full
+      // screen.
+      n.manager_full_screen = true;
+      continue;
+    }
     const std::optional<WindowManagerState> state = WindowManagerStateChange(e, n.window);
     if (!state) continue;
     if (n.full_screen) {

@@ -78,6 +78,21 @@ std::optional<WindowManagerState> WindowManagerStateChange(const SDL_Event& even
   return found;
 }
 
+std::optional<WindowSize> WindowManagerResize(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return std::nullopt;
+  }
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  Display* display = nullptr;
+  ::Window x_window = 0;
+  if (x.type != ConfigureNotify || !X11Of(window, &display, &x_window) || x.xconfigure.window != x_window) {
+    return std::nullopt;
+  }
+  const auto own = OwnSwitches().find(x_window);
+  if (own != OwnSwitches().end() && x.xconfigure.serial < own->second) return std::nullopt;
+  return WindowSize{x.xconfigure.width, x.xconfigure.height};
+}
+
 void DropWindowManagerEnlargement(SDL_Window* window) {
   Display* display = nullptr;
   ::Window x_window = 0;

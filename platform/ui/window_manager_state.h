@@ -31,10 +31,24 @@ struct WindowManagerState {
   bool maximised = false;
 };
 
+// A window's inside, as the window manager sized it.
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
 // The state `event` (a raw desktop event) tells the window manager gave
 // `window`, when it is a change of it since the server's own last switch;
 // nothing for any other event.
 std::optional<WindowManagerState> WindowManagerStateChange(const SDL_Event& event, SDL_Window* window);
+
+// The size the window manager gave `window` in `event` (a raw desktop
+// event) after the server's own last switch; nothing for any other event.
+// The size travels in the event itself, so it tells what the manager did at
+// that moment even when the event is handled late, after later changes: a
+// state change says only that the state changed, and what it holds is read
+// when the change is handled.
+std::optional<WindowSize> WindowManagerResize(const SDL_Event& event, SDL_Window* window);
 
 // Asks the window manager to take its full screen and maximise off `window`.
 void DropWindowManagerEnlargement(SDL_Window* window);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -309,6 +310,57 @@ TEST_P(DesktopWindowManagerLeavesFullScreen, TheWindowComesBackAndTheEngineIsWin
   PressAltEnter();
   if (HasFatalFailure()) return;
   EXPECT_TRUE(WaitForWindowAsBefore()) << "moved to " << windowed_.x << ", " << windowed_.y << "; now " << Describe();
+}
+
+// The player may take the window manager's full screen off before the
+// engine heard that the manager granted it (a busy machine): both reports
+// then wait for the engine together. The window manager is held while the
+// engine asks for its full screen and qvr is held while the manager grants
+// it and takes it off, so the engine hears of both only afterwards.
+TEST_P(DesktopWindowManagerLeavesFullScreen, AGrantAndItsEndHeardTogetherGiveTheWindowBack) {
+  ASSERT_TRUE(session_->GiveKeys(window_id_)) << session_->Describe();
+  struct GoOn {
+    qvrtest::DesktopSession& session;
+    ~GoOn() {
+      session.SignalWindowManager(SIGCONT);
+      session.SignalQvr(SIGCONT);
+    }
+  } go_on{*session_};
+  ASSERT_TRUE(session_->SignalWindowManager(SIGSTOP));
+  ASSERT_TRUE(session_->Key("alt+Return"));
+  // The engine draws for the whole screen once it asked for full screen:
+  // the window, still at its size, shows the left black bar where the menu
+  // bar was.
+  ASSERT_TRUE(session_->WaitFor(
+      [&] {
+        qvrtest::RgbPicture picture;
+        if (!session_->ReadWindow(window_id_, picture)) return false;
+        for (int y = 0; y < pf::kMenuBarHeight && y < picture.height; ++y) {
+          for (int x = 0; x < kPictureFirstColumn && x < picture.width; ++x) {
+            if (picture.At(x, y) != 0) return false;
+          }
+        }
+        return true;
+      },
+      kSwitchLimit, milliseconds(100)))
+      << "the engine never asked for full screen: " << Describe();
+  ASSERT_TRUE(session_->SignalQvr(SIGSTOP));
+  ASSERT_TRUE(session_->SignalWindowManager(SIGCONT));
+  const auto manager_full_screen = [&] {
+    std::string said;
+    return session_->RunTool({"xprop", "-id", window_id_, "_NET_WM_STATE"}, &said) &&
+           said.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+  };
+  ASSERT_TRUE(session_->WaitFor(manager_full_screen, kSwitchLimit, milliseconds(100))) << Describe();
+  ASSERT_TRUE(session_->RunTool({"wmctrl", "-i", "-r", window_id_, "-b", "remove,fullscreen"}))
+      << session_->last_tool_error();
+  ASSERT_TRUE(session_->WaitFor([&] { return !manager_full_screen(); }, kSwitchLimit, milliseconds(100))) << Describe();
+  ASSERT_TRUE(session_->SignalQvr(SIGCONT));
+  EXPECT_TRUE(WaitForWindowAsBefore()) << "before: " << windowed_.x << ", " << windowed_.y << ", frame " << frame_
+                                       << "; now " << Describe();
+  PressAltEnter();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(WaitForFullScreen()) << "Alt+Enter does not take full screen again: " << Describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopWindowManagerLeavesFullScreen,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -149,6 +150,12 @@ int DesktopSession::SignalQvrAndWait(int signal, milliseconds limit) {
   int status = 0;
   qvr_.Running(&status);
   return status;
+}
+
+bool DesktopSession::SignalQvr(int signal) { return qvr_.Running() && kill(qvr_.pid(), signal) == 0; }
+
+bool DesktopSession::SignalWindowManager(int signal) {
+  return window_manager_.Running() && kill(window_manager_.pid(), signal) == 0;
 }
 
 std::string DesktopSession::QvrLog() const { return TempDir::ReadFile(work_dir_ + "/qvr.log"); }

@@ -83,6 +83,10 @@ class DesktopSession {
   // Sends qvr `signal` once and waits up to `limit` for its end; a qvr that
   // still runs then is killed. Its wait status.
   int SignalQvrAndWait(int signal, std::chrono::milliseconds limit);
+  // Holds (SIGSTOP) or lets go on (SIGCONT) qvr or the window manager, so
+  // that a test makes the desktop's events meet in the order it needs.
+  bool SignalQvr(int signal);
+  bool SignalWindowManager(int signal);
   std::string QvrLog() const;
   // For the message of a wait that ran out: whether qvr still runs (and,
   // where gdb is installed, where each of its threads stands) or how it
