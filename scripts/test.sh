@@ -2,7 +2,8 @@
 # Installs what is missing, checks the layout of the sources, builds
 # everything once with clang, AddressSanitizer and UndefinedBehaviorSanitizer,
 # runs every test, then builds everything again as players build it (g++,
-# Release, as scripts/play.sh) with every warning an error and runs every test
+# Release, as scripts/play.sh; begun behind the sanitizer build's tests, in
+# the time they leave idle) with every warning an error and runs every test
 # and each benchmark once there, then runs each fuzz target briefly. The
 # sanitizers cannot see a write past a buffer inside a library they do not
 # instrument; the optimised build, where the byte-code machine also takes
@@ -65,11 +66,6 @@ configure_sanitize() {
 }
 phase sanitize-configure configure_sanitize
 phase sanitize-build cmake --build "$build" -j "$jobs"
-# A failed test fails the run; only a slice that failed for the machine
-# alone (no display from the private X server) runs once more, named in the
-# log (scripts/ctest-slices.sh).
-phase sanitize-ctest bash scripts/ctest-slices.sh "$build" --output-on-failure -j "$jobs" --timeout 600
-
 # The optimised build is the players' (g++, Release) with the tests and the
 # benchmarks, in the sanitizer build's batches of 32 sources (a whole library
 # in one would collide test files' file-local names). -Werror holds the rule
@@ -81,7 +77,38 @@ configure_optimised() {
     -DQVR_UNITY_BUILD=ON -DQVR_UNITY_BATCH_SIZE=32 >/dev/null
 }
 phase optimised-configure configure_optimised
-phase optimised-build cmake --build "$optimised" -j "$jobs"
+# The optimised build starts now, behind the sanitizer build's tests, in the
+# idle scheduling class: it takes only the processor time those tests leave
+# unused (they wait for the games' own clocks, the X server and the window
+# manager), so it neither slows them nor crowds their waits, and once they
+# end it has the machine. Its own session lets a failed run stop it whole.
+idle_class=(nice -n 19)
+chrt --idle 0 true 2>/dev/null && idle_class=(chrt --idle 0)
+optimised_log=$(mktemp)
+setsid -w "${idle_class[@]}" cmake --build "$optimised" -j "$jobs" >"$optimised_log" 2>&1 &
+optimised_build=$!
+stop_optimised_build() {
+  [ -n "${optimised_build:-}" ] && kill -TERM -- "-$optimised_build" 2>/dev/null
+  rm -f "$optimised_log"
+}
+trap 'stop_optimised_build; print_phases; rm -f "$times_file" "$times_file".*' EXIT
+
+# A failed test fails the run; only a slice that failed for the machine
+# alone (no display from the private X server) runs once more, named in the
+# log (scripts/ctest-slices.sh).
+phase sanitize-ctest bash scripts/ctest-slices.sh "$build" --output-on-failure -j "$jobs" --timeout 600
+
+# The rest of the optimised build, with the whole machine; its processor time
+# (the part done behind the tests too) is counted here.
+finish_optimised_build() {
+  local status=0
+  wait "$optimised_build" || status=$?
+  optimised_build=
+  cat "$optimised_log"
+  return "$status"
+}
+phase optimised-build finish_optimised_build
+
 # Twice as many tests as cores at once: here the real runs of qvr spend
 # most of their time waiting for the game's own clock (fades, voices, the
 # demo's story) and leave the cores idle, while the sanitizer build's runs
