@@ -88,7 +88,7 @@ optimised_log=$(mktemp)
 setsid -w "${idle_class[@]}" cmake --build "$optimised" -j "$jobs" >"$optimised_log" 2>&1 &
 optimised_build=$!
 stop_optimised_build() {
-  [ -n "${optimised_build:-}" ] && kill -TERM -- "-$optimised_build" 2>/dev/null
+  if [ -n "${optimised_build:-}" ]; then kill -TERM -- "-$optimised_build" 2>/dev/null || true; fi
   rm -f "$optimised_log"
 }
 trap 'stop_optimised_build; print_phases; rm -f "$times_file" "$times_file".*' EXIT
