@@ -94,11 +94,11 @@ class DesktopFullScreen : public testing::TestWithParam<FullScreenCase> {
            std::to_string(at.y) + ", frame " + FrameExtents() + "\n" + session_->QvrLog();
   }
 
-  bool IsFullScreen() {
-    qvrtest::ScreenRect at;
-    return session_->WindowGeometry(window_id_, at) && at.x == 0 && at.y == 0 && at.width == kScreenWidth &&
-           at.height == kScreenHeight;
-  }
+  // The engine's own full screen, drawn: the switch is whole only then. Until
+  // then SDL may still move the pointer back to where it was on the window
+  // (it keeps the pointer's place across the switch), and the window
+  // manager may not yet hold the window as full screen.
+  bool IsFullScreen() { return qvrtest::ShowsDemoInFullScreen(*session_, window_id_); }
   // The window as it stood before full screen: the same place and size, and
   // the same frame.
   bool IsWindowAsBefore() {

@@ -201,11 +201,9 @@ class DesktopMenuCommands : public testing::Test {
     }
   }
 
-  bool IsFullScreen() {
-    qvrtest::ScreenRect at;
-    return session_->WindowGeometry(window_id_, at) && at.x == 0 && at.y == 0 && at.width == kScreenWidth &&
-           at.height == kScreenHeight;
-  }
+  // The engine's own full screen, drawn: until then SDL may still put the
+  // pointer back where it was on the window.
+  bool IsFullScreen() { return qvrtest::ShowsDemoInFullScreen(*session_, window_id_); }
   bool IsWindow() {
     qvrtest::ScreenRect at;
     return session_->WindowGeometry(window_id_, at) && at.width == window_.width && at.height == window_.height;
