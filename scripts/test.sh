@@ -81,12 +81,17 @@ phase optimised-configure configure_optimised
 # idle scheduling class: it takes only the processor time those tests leave
 # unused (they wait for the games' own clocks, the X server and the window
 # manager), so it neither slows them nor crowds their waits, and once they
-# end it has the machine. Its own session lets a failed run stop it whole.
+# end it has the machine. It stays in this session: the kernel shares the
+# processor between sessions first, and a session of its own would take an
+# equal share from the tests. Its own process group (job control, for this
+# one command) lets a failed run stop it whole.
 idle_class=(nice -n 19)
 chrt --idle 0 true 2>/dev/null && idle_class=(chrt --idle 0)
 optimised_log=$(mktemp)
-setsid -w "${idle_class[@]}" cmake --build "$optimised" -j "$jobs" >"$optimised_log" 2>&1 &
+set -m
+"${idle_class[@]}" cmake --build "$optimised" -j "$jobs" >"$optimised_log" 2>&1 &
 optimised_build=$!
+set +m
 stop_optimised_build() {
   if [ -n "${optimised_build:-}" ]; then kill -TERM -- "-$optimised_build" 2>/dev/null || true; fi
   rm -f "$optimised_log"
