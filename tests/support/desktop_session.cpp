@@ -102,7 +102,39 @@ DesktopSession::DesktopSession(const std::string& work_dir, const DesktopOptions
   if (!ready) {
     error_ = "openbox never took the screen:\n" + TempDir::ReadFile(work_dir_ + "/openbox.log");
     NoteEnvironmentFailure("openbox never took the screen");
+    return;
   }
+  if (!SettleWindowManagerKeys()) {
+    error_ = "openbox never took its keys again: " + tool_error_;
+    NoteEnvironmentFailure("openbox never took its keys again");
+  }
+}
+
+bool DesktopSession::SettleWindowManagerKeys() {
+  // The first key pressed through XTest changes the server's keyboard map
+  // (the keys now come from XTest's own keyboard), and openbox answers the
+  // change by letting go of all its key bindings and taking them again, one
+  // round trip to the server each. A key pressed meanwhile, a test's first
+  // Alt+F4, goes to the focused window as any key: the window never closed.
+  // So the session presses Shift, which nobody binds, before any test's key.
+  if (!RunTool({"xdotool", "key", "shift"})) return false;
+  // Openbox handles events in turn: once it follows a desktop switch asked
+  // for after the key, it has taken its keys again. The switch there and
+  // back leaves the desktop as openbox began it.
+  std::string said;
+  if (!RunTool({"xdotool", "get_desktop"}, &said)) return false;
+  const std::string start = said.substr(0, said.find('\n'));
+  for (const std::string& desktop : {std::string(start == "0" ? "1" : "0"), start}) {
+    if (!RunTool({"xdotool", "set_desktop", desktop})) return false;
+    const bool switched = WaitFor(
+        [&] {
+          std::string now;
+          return RunTool({"xdotool", "get_desktop"}, &now) && now.substr(0, now.find('\n')) == desktop;
+        },
+        kWindowManagerLimit, milliseconds(100));
+    if (!switched) return false;
+  }
+  return true;
 }
 
 DesktopSession::~DesktopSession() {

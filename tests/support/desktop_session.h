@@ -159,6 +159,9 @@ class DesktopSession {
   const std::string& last_tool_error() const { return tool_error_; }
 
  private:
+  // Has openbox through the keyboard map change of the first key a test
+  // presses, before any test's key depends on openbox's bindings.
+  bool SettleWindowManagerKeys();
   bool ReadXwdOf(const std::vector<std::string>& what, RgbPicture& out);
   // gdb's view of qvr's threads, summarised; "" without gdb or qvr.
   std::string QvrThreadStacks();
