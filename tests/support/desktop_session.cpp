@@ -43,6 +43,12 @@ bool OnPath(const std::string& program) {
 // manager beyond it: Super+F11 toggles full screen, Super+F10 maximises
 // (the way a title bar's button or a panel would ask). "" without it, and
 // openbox then takes its defaults.
+//
+// Openbox names the new desktop in a box over the middle of the screen for
+// most of a second after every switch, and a session switches once as it
+// starts (see SettleWindowManagerKeys): a window read while the box was
+// over it and again after it went differs where no window drew. The box is
+// turned off.
 std::string WindowManagerConfig() {
   std::string config = TempDir::ReadFile("/etc/xdg/openbox/rc.xml");
   const size_t keyboard = config.find("<keyboard>");
@@ -50,6 +56,15 @@ std::string WindowManagerConfig() {
   config.insert(keyboard + std::string_view("<keyboard>").size(),
                 "<keybind key=\"W-F11\"><action name=\"ToggleFullscreen\"/></keybind>"
                 "<keybind key=\"W-F10\"><action name=\"ToggleMaximize\"/></keybind>");
+  constexpr std::string_view kPopupOpen = "<popupTime>", kPopupClose = "</popupTime>";
+  for (size_t at = config.find(kPopupOpen); at != std::string::npos; at = config.find(kPopupOpen, at)) {
+    const size_t end = config.find(kPopupClose, at);
+    if (end == std::string::npos) return "";
+    config.erase(at, end + kPopupClose.size() - at);
+  }
+  const size_t desktops = config.find("<desktops>");
+  if (desktops == std::string::npos) return "";
+  config.insert(desktops + std::string_view("<desktops>").size(), "<popupTime>0</popupTime>");
   return config;
 }
 
