@@ -29,6 +29,21 @@ std::map<::Window, unsigned long>& OwnSwitches() {
   return switches;
 }
 
+// The X event `event` (a raw desktop event) carries, when it is of `type`
+// and came after the server's own last switch of `window`, with that
+// window's display and X window; null for any other event.
+const XEvent* X11EventSinceOwnSwitch(const SDL_Event& event, SDL_Window* window, int type, Display** display,
+                                     ::Window* x_window) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return nullptr;
+  }
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != type || !X11Of(window, display, x_window)) return nullptr;
+  const auto own = OwnSwitches().find(*x_window);
+  if (own != OwnSwitches().end() && x.xany.serial < own->second) return nullptr;
+  return &x;
+}
+
 }  // namespace
 
 void NoteOwnFullScreenSwitch(SDL_Window* window) {
@@ -40,19 +55,12 @@ void NoteOwnFullScreenSwitch(SDL_Window* window) {
 void WatchWindowManagerState() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
 
 std::optional<WindowManagerState> WindowManagerStateChange(const SDL_Event& event, SDL_Window* window) {
-  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
-    return std::nullopt;
-  }
-  const XEvent& x = event.syswm.msg->msg.x11.event;
   Display* display = nullptr;
   ::Window x_window = 0;
-  if (x.type != PropertyNotify || !X11Of(window, &display, &x_window) || x.xproperty.window != x_window) {
-    return std::nullopt;
-  }
+  const XEvent* x = X11EventSinceOwnSwitch(event, window, PropertyNotify, &display, &x_window);
+  if (!x || x->xproperty.window != x_window) return std::nullopt;
   const Atom state = XInternAtom(display, "_NET_WM_STATE", True);
-  if (state == 0 || x.xproperty.atom != state) return std::nullopt;
-  const auto own = OwnSwitches().find(x_window);
-  if (own != OwnSwitches().end() && x.xproperty.serial < own->second) return std::nullopt;
+  if (state == 0 || x->xproperty.atom != state) return std::nullopt;
   const Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
   const Atom maximised[] = {XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", True),
                             XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", True)};
@@ -79,18 +87,11 @@ std::optional<WindowManagerState> WindowManagerStateChange(const SDL_Event& even
 }
 
 std::optional<WindowSize> WindowManagerResize(const SDL_Event& event, SDL_Window* window) {
-  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
-    return std::nullopt;
-  }
-  const XEvent& x = event.syswm.msg->msg.x11.event;
   Display* display = nullptr;
   ::Window x_window = 0;
-  if (x.type != ConfigureNotify || !X11Of(window, &display, &x_window) || x.xconfigure.window != x_window) {
-    return std::nullopt;
-  }
-  const auto own = OwnSwitches().find(x_window);
-  if (own != OwnSwitches().end() && x.xconfigure.serial < own->second) return std::nullopt;
-  return WindowSize{x.xconfigure.width, x.xconfigure.height};
+  const XEvent* x = X11EventSinceOwnSwitch(event, window, ConfigureNotify, &display, &x_window);
+  if (!x || x->xconfigure.window != x_window) return std::nullopt;
+  return WindowSize{x->xconfigure.width, x->xconfigure.height};
 }
 
 void DropWindowManagerEnlargement(SDL_Window* window) {

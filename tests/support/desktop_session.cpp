@@ -136,15 +136,20 @@ bool DesktopSession::SettleWindowManagerKeys() {
   // Openbox handles events in turn: once it follows a desktop switch asked
   // for after the key, it has taken its keys again. The switch there and
   // back leaves the desktop as openbox began it.
-  std::string said;
-  if (!RunTool({"xdotool", "get_desktop"}, &said)) return false;
-  const std::string start = said.substr(0, said.find('\n'));
+  const auto desktop_now = [this](std::string* desktop) {
+    std::string said;
+    if (!RunTool({"xdotool", "get_desktop"}, &said)) return false;
+    *desktop = said.substr(0, said.find('\n'));
+    return true;
+  };
+  std::string start;
+  if (!desktop_now(&start)) return false;
   for (const std::string& desktop : {std::string(start == "0" ? "1" : "0"), start}) {
     if (!RunTool({"xdotool", "set_desktop", desktop})) return false;
     const bool switched = WaitFor(
         [&] {
           std::string now;
-          return RunTool({"xdotool", "get_desktop"}, &now) && now.substr(0, now.find('\n')) == desktop;
+          return desktop_now(&now) && now == desktop;
         },
         kWindowManagerLimit, milliseconds(100));
     if (!switched) return false;
