@@ -245,7 +245,7 @@ TEST_F(ApplicationTest, ALinkSwappedInAfterTheIconsCheckGivesNoIconFromOutside) 
     return width == 48 ? qvrtest::RaceRead::Outside : qvrtest::RaceRead::Nothing;
   });
   EXPECT_EQ(no_icon, 0) << "the game always gets an icon, the default one when its own is not read";
-  EXPECT_GT(reads.links_made, 0);
+  EXPECT_TRUE(reads.race.reached) << reads.race;
   EXPECT_EQ(reads.outside, 0);
   EXPECT_GT(reads.inside, 0);
 }

@@ -184,7 +184,7 @@ TEST_F(FakeSettingsTool, ALinkSwappedInAfterTheCheckGivesTheDesktopNoPictureFrom
     if (TakeLog().find(dir_.Join("outside")) != std::string::npos) return qvrtest::RaceRead::Outside;
     return set ? qvrtest::RaceRead::Inside : qvrtest::RaceRead::Nothing;
   });
-  EXPECT_GT(reads.links_made, 0);
+  EXPECT_TRUE(reads.race.reached) << reads.race;
   EXPECT_EQ(reads.outside, 0);
   EXPECT_GT(reads.inside, 0);
 }

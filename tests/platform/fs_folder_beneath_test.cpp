@@ -187,24 +187,25 @@ TEST(FolderBeneathRace, ALinkSwappedInMeanwhileIsNeverFollowed) {
     fs::create_directories(outside);
     struct stat real {};
     ASSERT_EQ(stat((game + "/race").c_str(), &real), 0);
-    int opened = 0, written = 0, strays = 0;
+    int attempts = 0, opened = 0, written = 0, strays = 0;
     std::string last_written;
     {
-      qvrtest::FolderLinkFlipper flipper(game + "/race", game + "/parked", outside, 10 * kAttempts);
-      for (int i = 0; i < kAttempts; ++i) {
+      qvrtest::FolderLinkFlipper flipper(game + "/race", game + "/parked", outside);
+      const qvrtest::RaceResult race = qvrtest::RaceUntil(flipper.Goal(kAttempts, qvrtest::kFlipsToMeet), [&] {
+        flipper.Look();
+        const std::string text = std::to_string(attempts++);
         const pf::FolderHandle folder = way.open(game, "race");
         struct stat st {};
-        if (!folder.IsOpen() || fstat(folder.fd(), &st) != 0) continue;
+        if (!folder.IsOpen() || fstat(folder.fd(), &st) != 0) return;
         ++opened;
         if (st.st_ino != real.st_ino) ++strays;
-        const std::string text = std::to_string(i);
         if (pf::WriteWholeFileInFolder(folder, "w.txt", text, pf::FlushToDisk::kNo) == pf::WholeFileResult::kOk) {
           ++written;
           last_written = text;
         }
-      }
+      });
       flipper.Stop();
-      EXPECT_GT(flipper.links_made(), 0) << way.name;
+      EXPECT_TRUE(race.reached) << way.name << ": " << race;
     }
     EXPECT_EQ(strays, 0) << way.name;
     EXPECT_GT(opened, 0) << way.name;
@@ -228,14 +229,15 @@ TEST(FolderBeneathRace, AReadNeverFollowsALinkSwappedInMeanwhile) {
     dir.WriteFile("outside/r.txt", "secret");
     int inside = 0, leaked = 0;
     {
-      qvrtest::FolderLinkFlipper flipper(game + "/race", game + "/parked", dir.Join("outside"), 10 * kAttempts);
-      for (int i = 0; i < kAttempts; ++i) {
+      qvrtest::FolderLinkFlipper flipper(game + "/race", game + "/parked", dir.Join("outside"));
+      const qvrtest::RaceResult race = qvrtest::RaceUntil(flipper.Goal(kAttempts, qvrtest::kFlipsToMeet), [&] {
+        flipper.Look();
         const std::string read = ReadThrough(way.open(game, "race/r.txt"));
         if (read == "inside") ++inside;
         if (read == "secret") ++leaked;
-      }
+      });
       flipper.Stop();
-      EXPECT_GT(flipper.links_made(), 0) << way.name;
+      EXPECT_TRUE(race.reached) << way.name << ": " << race;
     }
     EXPECT_EQ(leaked, 0) << way.name;
     EXPECT_GT(inside, 0) << way.name;

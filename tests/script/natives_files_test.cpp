@@ -169,15 +169,16 @@ TEST_F(FileNatives, AReadNeverFollowsALinkSwappedInAfterTheCheck) {
     int inside = 0, leaked = 0;
     testing::internal::CaptureStderr();
     {
-      qvrtest::FolderLinkFlipper flipper(game + "/race", game + "/parked", dir.Join("outside"), 10 * kReads);
-      for (int i = 0; i < kReads; ++i) {
+      qvrtest::FolderLinkFlipper flipper(game + "/race", game + "/parked", dir.Join("outside"));
+      const qvrtest::RaceResult race = qvrtest::RaceUntil(flipper.Goal(kReads, qvrtest::kFlipsToMeet), [&] {
+        flipper.Look();
         RunBody(Open(4) + Words(30, {"600", "1", "6", "G4"}, 8) + Words(32, {"G4"}, 0),
                 {{100, "race\\r.txt"}, {160, "r"}, {600, "------"}});
         if (Text(600) == "inside") ++inside;
         if (Text(600) == "secret") ++leaked;
-      }
+      });
       flipper.Stop();
-      EXPECT_GT(flipper.links_made(), 0);
+      EXPECT_TRUE(race.reached) << with_manager << ": " << race;
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(leaked, 0) << with_manager;

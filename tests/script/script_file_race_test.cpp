@@ -31,20 +31,21 @@ TEST(ScriptFileRace, AWriteNeverFollowsALinkSwappedInAfterTheCheck) {
   fs::create_directories(save + "/race");
   fs::create_directories(outside);
   const std::string name = save + "\\race\\w.txt";
-  int confined = 0, written = 0, failed = 0;
+  int attempts = 0, confined = 0, written = 0, failed = 0;
   std::string last_written;
   testing::internal::CaptureStderr();
   {
-    qvrtest::FolderLinkFlipper flipper(save + "/race", save + "/parked", outside, 10 * kWrites);
-    for (int i = 0; i < kWrites; ++i) {
+    qvrtest::FolderLinkFlipper flipper(save + "/race", save + "/parked", outside);
+    const qvrtest::RaceResult race = qvrtest::RaceUntil(flipper.Goal(kWrites, qvrtest::kFlipsToMeet), [&] {
+      flipper.Look();
+      const std::string text = "write " + std::to_string(attempts++);
       qn::ScriptFilePlace place;
-      if (!qn::ConfineScriptFile(save.c_str(), name.c_str(), place)) continue;
+      if (!qn::ConfineScriptFile(save.c_str(), name.c_str(), place)) return;
       ++confined;
       qn::ReplaceOnCloseFile file;
-      const std::string text = "write " + std::to_string(i);
       if (!file.Prepare(place, name.c_str())) {
         ++failed;
-        continue;
+        return;
       }
       ASSERT_EQ(file.Write(text.data(), static_cast<uint32_t>(text.size())), static_cast<int32_t>(text.size()));
       if (file.Close() == 1) {
@@ -53,11 +54,12 @@ TEST(ScriptFileRace, AWriteNeverFollowsALinkSwappedInAfterTheCheck) {
       } else {
         ++failed;
       }
-    }
+    });
     flipper.Stop();
-    EXPECT_GT(flipper.links_made(), 0);
+    EXPECT_TRUE(race.reached) << race;
   }
   testing::internal::GetCapturedStderr();
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_FALSE(HoldsATemporaryFile(dir.path()));
   EXPECT_EQ(written + failed, confined);

@@ -1,5 +1,6 @@
 #include "tests/support/folder_link_flipper.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -8,9 +9,9 @@
 
 namespace qvrtest {
 
-FolderLinkFlipper::FolderLinkFlipper(std::string folder, std::string parked, std::string target, int max_flips)
+FolderLinkFlipper::FolderLinkFlipper(std::string folder, std::string parked, std::string target)
     : folder_(std::move(folder)), parked_(std::move(parked)), target_(std::move(target)) {
-  thread_ = std::thread([this, max_flips] { Run(max_flips); });
+  thread_ = std::thread([this] { Run(); });
 }
 
 FolderLinkFlipper::~FolderLinkFlipper() { Stop(); }
@@ -20,18 +21,66 @@ void FolderLinkFlipper::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void FolderLinkFlipper::Run(int max_flips) {
+void FolderLinkFlipper::Fail(const std::string& what) {
+  std::lock_guard<std::mutex> lock(trouble_mutex_);
+  trouble_ = what;
+}
+
+std::string FolderLinkFlipper::trouble() const {
+  std::lock_guard<std::mutex> lock(trouble_mutex_);
+  return trouble_;
+}
+
+void FolderLinkFlipper::Run() {
   namespace fs = std::filesystem;
+  const auto end = std::chrono::steady_clock::now() + 2 * kRaceTimeLimit;
   std::error_code ec;
-  for (int flip = 0; flip < max_flips && !stop_.load(); ++flip) {
+  while (!stop_.load()) {
+    if (std::chrono::steady_clock::now() >= end) return Fail("flipped for its whole time");
     fs::rename(folder_, parked_, ec);
-    if (ec) break;
+    if (ec) return Fail("moving the folder aside: " + ec.message());
+    link_number_.fetch_add(1);
     fs::create_directory_symlink(target_, folder_, ec);
-    if (!ec) links_made_.fetch_add(1);
+    if (ec) {
+      Fail("making the link: " + ec.message());
+      fs::rename(parked_, folder_, ec);
+      return;
+    }
+    links_made_.fetch_add(1);
     fs::remove(folder_, ec);
+    if (ec) return Fail("taking the link away: " + ec.message());
+    folder_number_.fetch_add(1);
     fs::rename(parked_, folder_, ec);
-    if (ec) break;
+    if (ec) return Fail("moving the folder back: " + ec.message());
+    folders_put_back_.fetch_add(1);
   }
+}
+
+void FolderLinkFlipper::Look() {
+  namespace fs = std::filesystem;
+  const int link_before = link_number_.load(), folder_before = folder_number_.load();
+  std::error_code ec;
+  const fs::file_type type = fs::symlink_status(folder_, ec).type();
+  const bool same_link = link_number_.load() == link_before, same_folder = folder_number_.load() == folder_before;
+  if (type == fs::file_type::symlink && same_link && link_before > last_link_seen_) {
+    last_link_seen_ = link_before;
+    ++links_seen_;
+  }
+  if (type == fs::file_type::directory && same_folder && folder_before > last_folder_seen_) {
+    last_folder_seen_ = folder_before;
+    ++folders_seen_;
+  }
+}
+
+RaceGoal FolderLinkFlipper::Goal(int64_t own_steps, int needed) const {
+  RaceGoal goal;
+  goal.own_steps = own_steps;
+  goal.parts = {{"links made", [this] { return int64_t{links_made()}; }, needed},
+                {"folders put back", [this] { return int64_t{folders_put_back()}; }, needed},
+                {"links met", [this] { return int64_t{links_seen_}; }, needed},
+                {"folders put back met", [this] { return int64_t{folders_seen_}; }, needed}};
+  goal.other_side_trouble = [this] { return trouble(); };
+  return goal;
 }
 
 RaceReads ReadWhileFolderLinkFlips(const TempDir& dir, int tries, const std::function<RaceRead()>& read) {
@@ -39,14 +88,14 @@ RaceReads ReadWhileFolderLinkFlips(const TempDir& dir, int tries, const std::fun
   WorkingFolder working;
   working.Enter(dir.Join("game"));
   {
-    FolderLinkFlipper flipper(dir.Join("game/race"), dir.Join("game/parked"), dir.Join("outside"), 10 * tries);
-    for (int i = 0; i < tries; ++i) {
+    FolderLinkFlipper flipper(dir.Join("game/race"), dir.Join("game/parked"), dir.Join("outside"));
+    reads.race = RaceUntil(flipper.Goal(tries, kFlipsToMeet), [&] {
+      flipper.Look();
       const RaceRead got = read();
       if (got == RaceRead::Inside) ++reads.inside;
       if (got == RaceRead::Outside) ++reads.outside;
-    }
+    });
     flipper.Stop();
-    reads.links_made = flipper.links_made();
   }
   working.Leave();
   return reads;

@@ -1,11 +1,16 @@
 // A folder that another thread keeps turning into a link to somewhere else
-// and back, for tests of writers that must never follow such a swap.
+// and back, for tests of readers and writers that must never follow such a
+// swap.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+
+#include "tests/support/race_until.h"
 
 namespace qvrtest {
 
@@ -15,25 +20,54 @@ class FolderLinkFlipper {
  public:
   // `folder` must be a real folder. Until Stop, a thread of its own moves it
   // aside to `parked` and puts a link to `target` in its place, then takes
-  // the link away and moves the folder back, over and over; at most
-  // `max_flips` times, so that the thread's work stays bounded even if the
-  // test never stops it early.
-  FolderLinkFlipper(std::string folder, std::string parked, std::string target, int max_flips);
+  // the link away and moves the folder back, over and over; for twice the
+  // race's time limit at most, so that its work stays bounded even if the
+  // test never stops it.
+  FolderLinkFlipper(std::string folder, std::string parked, std::string target);
   ~FolderLinkFlipper();
   FolderLinkFlipper(const FolderLinkFlipper&) = delete;
   FolderLinkFlipper& operator=(const FolderLinkFlipper&) = delete;
 
   // Stops the thread and leaves the real folder at its own name.
   void Stop();
-  // How many times the link stood in the folder's place.
+
+  // Looks at what stands at the folder's name now; the racing side calls it
+  // before each of its reads or writes. Each link and each folder put back
+  // is counted the first time a look finds it there: the race has reached
+  // the reads or writes only once they have met both, many times over.
+  void Look();
+  int links_seen() const { return links_seen_; }
+  int folders_seen() const { return folders_seen_; }
+
+  // How many times the link stood in the folder's place, and the folder
+  // went back to its own name, whether or not a look saw it.
   int links_made() const { return links_made_.load(); }
+  int folders_put_back() const { return folders_put_back_.load(); }
+  // Why the thread stopped flipping before it was told to ("" while it
+  // flips or once it was stopped).
+  std::string trouble() const;
+
+  // A race goal of `own_steps` steps at least, and `needed` links and
+  // folders put back seen by the looks.
+  RaceGoal Goal(int64_t own_steps, int needed) const;
 
  private:
-  void Run(int max_flips);
+  void Run();
+  void Fail(const std::string& what);
 
   std::string folder_, parked_, target_;
   std::atomic<bool> stop_{false};
+  // Numbered before each is made, so that a look that finds a link (or the
+  // folder) with the number unchanged around it knows which one it saw.
+  std::atomic<int> link_number_{0};
+  std::atomic<int> folder_number_{0};
   std::atomic<int> links_made_{0};
+  std::atomic<int> folders_put_back_{0};
+  mutable std::mutex trouble_mutex_;
+  std::string trouble_;
+  // The racing side's own.
+  int links_seen_ = 0, folders_seen_ = 0;
+  int last_link_seen_ = 0, last_folder_seen_ = 0;
   std::thread thread_;
 };
 
@@ -44,12 +78,17 @@ enum class RaceRead { Nothing, Inside, Outside };
 struct RaceReads {
   int inside = 0;
   int outside = 0;
-  int links_made = 0;
+  RaceResult race;
 };
 
-// Calls `read` `tries` times with dir/game as the working folder while
-// another thread keeps swapping dir/game/race for a link to dir/outside,
-// and counts what the reads gave. The race folder is back in place after.
+// How many links, and folders put back, the reads of a race must meet.
+inline constexpr int kFlipsToMeet = 20;
+
+// Calls `read` at least `tries` times, and until the reads have met
+// kFlipsToMeet links and folders put back, with dir/game as the working
+// folder while another thread keeps swapping dir/game/race for a link to
+// dir/outside; counts what the reads gave. The race folder is back in place
+// after.
 RaceReads ReadWhileFolderLinkFlips(const TempDir& dir, int tries, const std::function<RaceRead()>& read);
 
 }  // namespace qvrtest

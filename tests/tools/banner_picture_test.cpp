@@ -31,7 +31,7 @@ TEST(BannerPicture, ALinkSwappedInAfterTheCheckShowsNothingFromOutside) {
     if (picture.width == 6) return qvrtest::RaceRead::Inside;
     return picture.width == 9 ? qvrtest::RaceRead::Outside : qvrtest::RaceRead::Nothing;
   });
-  EXPECT_GT(reads.links_made, 0);
+  EXPECT_TRUE(reads.race.reached) << reads.race;
   EXPECT_EQ(reads.outside, 0);
   EXPECT_GT(reads.inside, 0);
 }

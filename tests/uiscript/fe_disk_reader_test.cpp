@@ -26,7 +26,7 @@ TEST(FeDiskReader, AReadNeverFollowsALinkSwappedInAfterTheCheck) {
     if (read == "inside") return qvrtest::RaceRead::Inside;
     return read == "secret" ? qvrtest::RaceRead::Outside : qvrtest::RaceRead::Nothing;
   });
-  EXPECT_GT(reads.links_made, 0);
+  EXPECT_TRUE(reads.race.reached) << reads.race;
   EXPECT_EQ(reads.outside, 0);
   EXPECT_GT(reads.inside, 0);
 }

@@ -1,0 +1,71 @@
+#include "tests/support/race_until.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+namespace qvrtest {
+
+std::ostream& operator<<(std::ostream& out, const RaceResult& result) { return out << result.counts; }
+
+RaceResult RaceUntil(const RaceGoal& goal, const std::function<void()>& step) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::vector<int64_t> first(goal.parts.size());
+  for (size_t i = 0; i < goal.parts.size(); ++i) first[i] = goal.parts[i].count();
+  auto done_of = [&](size_t i) { return goal.parts[i].count() - first[i]; };
+  auto all_done = [&] {
+    for (size_t i = 0; i < goal.parts.size(); ++i) {
+      if (done_of(i) < goal.parts[i].needed) return false;
+    }
+    return true;
+  };
+
+  RaceResult result;
+  std::string trouble;
+  bool failed = false;
+  for (;;) {
+    if (result.own_steps >= goal.own_steps && all_done()) {
+      result.reached = true;
+      break;
+    }
+    if (Clock::now() - start >= goal.limit) break;
+    if (goal.other_side_trouble) {
+      trouble = goal.other_side_trouble();
+      if (!trouble.empty()) break;
+    }
+    step();
+    ++result.own_steps;
+    if (testing::Test::HasFatalFailure()) {
+      failed = true;
+      break;
+    }
+  }
+
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::ostringstream counts;
+  counts << "own steps " << result.own_steps << " of " << goal.own_steps;
+  for (size_t i = 0; i < goal.parts.size(); ++i) {
+    counts << "; " << goal.parts[i].what << " " << done_of(i) << " of " << goal.parts[i].needed;
+  }
+  counts.setf(std::ios::fixed);
+  counts.precision(2);
+  counts << "; in " << seconds << " s of "
+         << std::chrono::duration_cast<std::chrono::duration<double>>(goal.limit).count() << " s";
+  if (!trouble.empty()) counts << "; the other side stopped: " << trouble;
+  if (failed) counts << "; a step failed";
+  result.counts = counts.str();
+  return result;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace qvrtest

@@ -1,0 +1,61 @@
+// A test that races another thread goes on until that thread has done its
+// part of the race a set number of times, not for a count of its own steps:
+// on a busy or single core the other thread may not have run at all by the
+// time the test's own steps are done. The race is bounded by a generous
+// time, and when the other side falls short the test says how far each side
+// got.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qvrtest {
+
+// Far more than any race of the tests needs on a loaded machine: one that
+// has not happened by then is a fault, not a slow run.
+inline constexpr std::chrono::seconds kRaceTimeLimit{60};
+
+// One thing the other side does, as the test's side sees it: `count` says
+// how many times so far (it is read between the test's steps, on the test's
+// thread), and the race goes on until it has grown by `needed` since the
+// test's first step.
+struct RacePart {
+  std::string what;
+  std::function<int64_t()> count;
+  int64_t needed = 1;
+};
+
+struct RaceGoal {
+  // The test's own steps, at least.
+  int64_t own_steps = 1;
+  std::vector<RacePart> parts;
+  std::chrono::milliseconds limit = kRaceTimeLimit;
+  // Said when the other side can do no more (it met an error, or ended): the
+  // race stops at once rather than wait out the limit.
+  std::function<std::string()> other_side_trouble;
+};
+
+struct RaceResult {
+  // Every part reached its count and the test's side made its own steps.
+  bool reached = false;
+  int64_t own_steps = 0;
+  // How far each side got, and in what time, for the failure message.
+  std::string counts;
+};
+
+std::ostream& operator<<(std::ostream& out, const RaceResult& result);
+
+// Calls `step` over and over on this thread until the goal is reached or
+// its limit has passed. A step that fails fatally (ASSERT_...) ends the race
+// there, unreached.
+RaceResult RaceUntil(const RaceGoal& goal, const std::function<void()>& step);
+
+// Waits, bounded by `limit`, until `done` answers true, asking it every
+// millisecond or so; true when it did.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kRaceTimeLimit);
+
+}  // namespace qvrtest
