@@ -25,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (csv.Cell(int32_t(r), int32_t(c))->size() > qnCsvTable::kMaxCellBytes) std::abort();
     }
   }
+  // The cell is read only when the table says it wrote one: a missing cell
+  // leaves the buffer as it was.
   char cell[16];
-  csv.GetCell(0, 0, cell, sizeof cell);
-  if (std::strlen(cell) >= sizeof cell) std::abort();
+  if (csv.GetCell(0, 0, cell, sizeof cell) == 1 && std::memchr(cell, '\0', sizeof cell) == nullptr) std::abort();
 
   qnMarkedCsvTable marked;
   marked.Load(text.data(), text.size());
