@@ -3,14 +3,14 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "core/ascii_case.h"
 #include "core/file_manager.h"
+#include "platform/os/ascii_case.h"
 
 using Element = pf::ColladaElement;
 
 namespace collada_text {
 
-bool SameNoCase(std::string_view a, std::string_view b) { return qn::EqualIgnoringAsciiCase(a, b); }
+bool SameNoCase(std::string_view a, std::string_view b) { return pf::EqualIgnoringAsciiCase(a, b); }
 
 std::string LowerAscii(std::string_view text) {
   std::string out(text);

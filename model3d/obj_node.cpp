@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/ascii_case.h"
+#include "platform/os/ascii_case.h"
 
 namespace {
 
-bool SameNameNoCase(const char* a, const char* b) { return qn::EqualIgnoringAsciiCase(a ? a : "", b ? b : ""); }
+bool SameNameNoCase(const char* a, const char* b) { return pf::EqualIgnoringAsciiCase(a ? a : "", b ? b : ""); }
 
 pf::Quaternion AxisQuaternion(int axis, float angle) {
   pf::Vector3 v{axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f};

@@ -1,9 +1,9 @@
 #include "tools/scene_debug_task.h"
 
-#include "core/ascii_case.h"
 #include "graphics/d3d_device.h"
 #include "graphics/d3d_renderer.h"
 #include "graphics/screen.h"
+#include "platform/os/ascii_case.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
@@ -68,7 +68,7 @@ int qnTaskSceneDebug::Update(int32_t frame_time, uint32_t frame_arg) {
     uint32_t parts = 0;
     std::unique_lock<std::mutex> lock(view_lock_);
     if (scene_) {
-      if (!qn::EqualIgnoringAsciiCase(scene_->current_name(), view_.scene_name)) {
+      if (!pf::EqualIgnoringAsciiCase(scene_->current_name(), view_.scene_name)) {
         view_.scene_name = scene_->current_name();
         parts |= qn::kSceneDebugPartSceneName;
       }

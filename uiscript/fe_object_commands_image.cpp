@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ascii_case.h"
+#include "platform/os/ascii_case.h"
 #include "uiscript/fe_chtable2_files.h"
 #include "uiscript/fe_object_command_args.h"
 #include "uiscript/fe_object_command_handlers.h"
@@ -119,7 +119,7 @@ QN_FE_OBJECT_COMMAND(SetAnimationFile) {
 }
 
 QN_FE_OBJECT_COMMAND(Animation) {
-  const bool on = !qn::EqualIgnoringAsciiCase(qnFECommandArgs(context, text).Text(1), "STOP");
+  const bool on = !pf::EqualIgnoringAsciiCase(qnFECommandArgs(context, text).Text(1), "STOP");
   WalkElements(context, name, index, qnFEWalk::kSkip, [&](qnFEScriptObjBase* object) {
     if (object->type() == kFEObjImage || object->type() == kFEObjButton) AsImage(object)->SetAnimation(on ? 1 : 0);
     return true;

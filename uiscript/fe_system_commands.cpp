@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ascii_case.h"
+#include "platform/os/ascii_case.h"
 #include "uiscript/fe_object_reference.h"
 #include "uiscript/fe_script_context.h"
 #include "uiscript/fe_system_command_rows.h"
@@ -114,13 +114,13 @@ int32_t Keyskip(qnFEScriptContext* context, char*, int32_t*, const char* text, i
   while (context->source().NextWordExpanded(text, &at, buffer, sizeof buffer)) {
     const std::string word(buffer);
     if (word.empty()) break;
-    if (qn::EqualIgnoringAsciiCase(word, "on")) {
+    if (pf::EqualIgnoringAsciiCase(word, "on")) {
       run.keyskip_on = true;
-    } else if (qn::EqualIgnoringAsciiCase(word, "off")) {
+    } else if (pf::EqualIgnoringAsciiCase(word, "off")) {
       run.keyskip_on = false;
-    } else if (qn::EqualIgnoringAsciiCase(word, "ctrl")) {
+    } else if (pf::EqualIgnoringAsciiCase(word, "ctrl")) {
       run.keyskip_ctrl = true;
-    } else if (qn::EqualIgnoringAsciiCase(word, "cont")) {
+    } else if (pf::EqualIgnoringAsciiCase(word, "cont")) {
       run.keyskip_cont = true;
     } else {
       run.keyskip_on = context->EvaluateText(word.c_str()) != 0;

@@ -13,8 +13,6 @@
 namespace pf {
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool Exists(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
@@ -90,14 +88,6 @@ bool HasDrivePrefix(std::string_view utf8) {
 
 }  // namespace
 
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
 bool GamePathToLinux(std::string_view game_path, std::string& out) {
   out.clear();
   if (game_path.find('\0') != std::string_view::npos) return false;
@@ -105,7 +95,7 @@ bool GamePathToLinux(std::string_view game_path, std::string& out) {
   if (!SjisToUtf8(game_path, utf8)) return false;
   utf8 = ToLinuxSeparators(std::move(utf8));
   if (HasDrivePrefix(utf8)) {
-    char letter = FoldAscii(utf8[0]);
+    const char letter = FoldAsciiLetter(utf8[0]);
     std::string folder;
     if (!GetDriveFolder(letter - 'a', folder)) return false;
     std::string_view rest = std::string_view(utf8).substr(2);

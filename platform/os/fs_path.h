@@ -10,15 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/ascii_case.h"
+
 namespace pf {
 
 // True for a code page 932 lead byte; the byte after it is a trail byte, which
 // may be 0x5C ('\') as in "ソ" (83 5C) and "表" (95 5C).
 inline bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-// Whether two names are equal when ASCII letters are compared without regard
-// to case: the rule by which a game's name matches a name on disk.
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // CP932 -> UTF-8 with every separator turned into '/' and a leading drive
 // ("C:\", "d:") replaced by that drive's folder (see fs_drive.h). No disk

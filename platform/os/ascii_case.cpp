@@ -1,11 +1,6 @@
-#include "core/ascii_case.h"
+#include "platform/os/ascii_case.h"
 
-namespace qn {
-namespace {
-
-char FoldAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
+namespace pf {
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -15,4 +10,4 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace qn
+}  // namespace pf

@@ -1,4 +1,4 @@
-#include "core/ascii_case.h"
+#include "platform/os/ascii_case.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ TEST(EqualIgnoringAsciiCase, FoldsAsciiLettersAlone) {
       {"[", "{", false},        {"\x82\x60scene", "\x82\x60SCENE", true},  // other bytes stand as they are
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(qn::EqualIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
-    EXPECT_EQ(qn::EqualIgnoringAsciiCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+    EXPECT_EQ(pf::EqualIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(pf::EqualIgnoringAsciiCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
   }
 }
 
