@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/fs_folder_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_whole_file.h"
@@ -110,7 +111,7 @@ ReplaceOnCloseFile::~ReplaceOnCloseFile() { Close(); }
 bool ReplaceOnCloseFile::Prepare(const ScriptFilePlace& place, const char* name) {
   if (open_ || place.below.empty()) return false;
   const pf::FolderAndName parts = pf::SplitLastComponent(place.below);
-  pf::FolderHandle folder = pf::OpenFolderBeneath(place.base, parts.folder);
+  pf::Descriptor folder = pf::OpenFolderBeneath(place.base, parts.folder);
   if (!folder.IsOpen()) return false;
   std::string file_name = pf::MatchEntryName(folder, parts.name);
   const uint32_t attributes = pf::GetFileAttributesIn(folder, file_name);
@@ -143,7 +144,7 @@ int32_t ReplaceOnCloseFile::Close() {
   if (!open_) return 0;
   open_ = false;
   const bool ok = pf::WriteWholeFileInFolder(folder_, file_name_, bytes_) == pf::WholeFileResult::kOk;
-  folder_ = pf::FolderHandle();
+  folder_ = pf::Descriptor();
   if (!ok) std::fprintf(stderr, "qvr: script file \"%s\" could not be written\n", pf::SjisToUtf8Lossy(name_).c_str());
   bytes_.clear();
   bytes_.shrink_to_fit();

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/file_stream.h"
-#include "platform/os/fs_folder_beneath.h"
+#include "platform/os/descriptor.h"
 
 namespace qn {
 
@@ -67,7 +67,7 @@ class ReplaceOnCloseFile : public qnFileBase {
   int32_t Close() override;
 
  private:
-  pf::FolderHandle folder_;
+  pf::Descriptor folder_;
   std::string file_name_;  // the entry of folder_ that is replaced
   std::string name_;
   std::string bytes_;

@@ -92,7 +92,7 @@ uint32_t GetFileAttributes(const std::string& path) {
   return AttributesOf(st);
 }
 
-uint32_t GetFileAttributesIn(const FolderHandle& folder, const std::string& name) {
+uint32_t GetFileAttributesIn(const Descriptor& folder, const std::string& name) {
   struct stat st {};
   if (!folder.IsOpen() || name.empty() || fstatat(folder.fd(), name.c_str(), &st, 0) != 0)
     return kInvalidFileAttributes;

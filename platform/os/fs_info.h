@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/os/clock.h"
-#include "platform/os/fs_folder_beneath.h"
+#include "platform/os/descriptor.h"
 
 namespace pf {
 
@@ -33,7 +33,7 @@ bool GetFileSize(const std::string& path, uint64_t& size);
 // when missing.
 uint32_t GetFileAttributes(const std::string& path);
 // The same for the entry `name` of an open folder.
-uint32_t GetFileAttributesIn(const FolderHandle& folder, const std::string& name);
+uint32_t GetFileAttributesIn(const Descriptor& folder, const std::string& name);
 // True when the mode bits give no one write access: the read-only attribute.
 bool IsReadOnlyMode(uint32_t mode);
 // Read-only set: every write bit is cleared. Read-only clear: the owner's

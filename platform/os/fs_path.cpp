@@ -1,11 +1,13 @@
 #include "platform/os/fs_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <vector>
 
+#include "platform/os/descriptor.h"
 #include "platform/os/fs_beneath.h"
 #include "platform/os/fs_drive.h"
 #include "platform/os/text_codec.h"
@@ -23,21 +25,6 @@ std::string JoinLinux(const std::string& folder, std::string_view name) {
   if (!out.empty() && out.back() != '/') out += '/';
   out += name;
   return out;
-}
-
-// The entry of `folder` whose name equals `name` without regard to case; the
-// byte-wise smallest when several do. Empty when none does.
-std::string FindFoldedEntry(const std::string& folder, std::string_view name) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return {};
-  std::string best;
-  while (dirent* entry = readdir(dir)) {
-    std::string_view entry_name = entry->d_name;
-    if (entry_name == "." || entry_name == "..") continue;
-    if (EqualIgnoringAsciiCase(entry_name, name) && (best.empty() || entry_name < best)) best = entry_name;
-  }
-  closedir(dir);
-  return best;
 }
 
 std::vector<std::string_view> SplitComponents(std::string_view path) {
@@ -59,7 +46,8 @@ std::string ResolveBelow(std::string folder, const std::vector<std::string_view>
     if (part == ".") continue;
     std::string exact = JoinLinux(folder, part);
     if (matching && part != ".." && !Exists(exact)) {
-      std::string found = FindFoldedEntry(folder, part);
+      const Descriptor listing(open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      std::string found = listing.IsOpen() ? FindFoldedEntry(listing.fd(), part) : std::string();
       if (!found.empty()) {
         folder = JoinLinux(folder, found);
         continue;
@@ -87,6 +75,24 @@ bool HasDrivePrefix(std::string_view utf8) {
 }
 
 }  // namespace
+
+std::string FindFoldedEntry(int folder_fd, std::string_view name) {
+  const int listing = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return {};
+  DIR* dir = fdopendir(listing);
+  if (!dir) {
+    close(listing);
+    return {};
+  }
+  std::string best;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == "..") continue;
+    if (EqualIgnoringAsciiCase(entry_name, name) && (best.empty() || entry_name < best)) best = entry_name;
+  }
+  closedir(dir);
+  return best;
+}
 
 bool GamePathToLinux(std::string_view game_path, std::string& out) {
   out.clear();
@@ -152,15 +158,16 @@ bool ResolveConfinedBelow(std::string_view base_folder, std::string_view game_na
     kept.push_back(part);
   }
   if (kept.empty()) return false;
-  const std::string base(base_folder);
-  const std::string resolved = ResolveBelow(base, kept);
-  const size_t skip = base.empty() ? 0 : base.size() + (base.back() == '/' ? 0 : 1);
-  below = resolved.substr(std::min(skip, resolved.size()));
-  // A symbolic link on the way must not lead out of the base either.
-  if (below.empty() || !StaysBeneath(base, below)) {
-    below.clear();
-    return false;
+  std::string joined;
+  for (std::string_view part : kept) {
+    if (!joined.empty()) joined += '/';
+    joined += part;
   }
+  // Letter case and the links on the way, by the rule every open of the name
+  // keeps later (fs_beneath.h).
+  BeneathAnswer found = GoBeneath(std::string(base_folder), joined, BeneathGoal::kFind);
+  if (!found.found || found.on_disk.empty()) return false;
+  below = std::move(found.on_disk);
   return true;
 }
 

@@ -18,6 +18,13 @@ namespace pf {
 // may be 0x5C ('\') as in "ソ" (83 5C) and "表" (95 5C).
 inline bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+// The entry of the open folder (any descriptor of it, O_PATH included) whose
+// name equals `name` when ASCII letters are compared without regard to case
+// (EqualIgnoringAsciiCase): the byte-wise smallest when several do, so the
+// choice never depends on the folder's order. Empty when none does. The work
+// is the folder's size.
+std::string FindFoldedEntry(int folder_fd, std::string_view name);
+
 // CP932 -> UTF-8 with every separator turned into '/' and a leading drive
 // ("C:\", "d:") replaced by that drive's folder (see fs_drive.h). No disk
 // access beyond the drive table. False for text that is not CP932, for an
@@ -45,7 +52,8 @@ bool ResolveGamePath(std::string_view game_path, std::string& out);
 // writes). Refused (false) are absolute names, names with a drive, names that
 // are empty or name the base itself, names whose ".." would leave the base,
 // and names that a symbolic link on the way would lead out of it (a link
-// that stays inside is followed; see fs_beneath.h).
+// whose target lies inside is followed, by the rule of fs_beneath.h that
+// every open of the name keeps).
 bool ResolveConfinedPath(std::string_view base_folder, std::string_view game_name, std::string& out);
 
 // The same answer without the base: `below` is the path below `base_folder`

@@ -6,22 +6,10 @@
 
 #include <cerrno>
 
+#include "platform/os/fs_folder_beneath.h"
+
 namespace pf {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The folder part and the last component of a path ("a/b" -> "a", "b").
 void SplitFolderAndName(const std::string& path, std::string& folder, std::string& name) {
@@ -32,15 +20,15 @@ void SplitFolderAndName(const std::string& path, std::string& folder, std::strin
 
 // The rest of a whole-file read once the file is open (and `fd` owned here).
 WholeFileResult ReadWholeOpenFile(int opened, uint64_t max_size, std::string& out) {
-  Fd fd(opened);
+  const Descriptor fd(opened);
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return WholeFileResult::kFailed;
+  if (::fstat(fd.fd(), &st) != 0) return WholeFileResult::kFailed;
   if (!S_ISREG(st.st_mode)) return WholeFileResult::kMissing;
   if (static_cast<uint64_t>(st.st_size) > max_size) return WholeFileResult::kTooLarge;
   out.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
   while (got < out.size()) {
-    ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
+    ssize_t n = ::read(fd.fd(), out.data() + got, out.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       out.clear();
@@ -76,7 +64,7 @@ WholeFileResult ReadWholeFileBeneath(const std::string& base, std::string_view b
   return ReadWholeOpenFile(fd, max_size, out);
 }
 
-WholeFileResult WriteWholeFileInFolder(const FolderHandle& folder, std::string_view name, std::string_view bytes,
+WholeFileResult WriteWholeFileInFolder(const Descriptor& folder, std::string_view name, std::string_view bytes,
                                        FlushToDisk flush) {
   if (!folder.IsOpen() || name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
     return WholeFileResult::kFailed;
@@ -96,14 +84,14 @@ WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_vi
   std::string folder_path, name;
   SplitFolderAndName(path, folder_path, name);
   // The temporary file is made and renamed within this one open folder.
-  const FolderHandle folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const Descriptor folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return WriteWholeFileInFolder(folder, name, bytes, flush);
 }
 
 WholeFileResult WriteWholeFileBeneath(const std::string& base, std::string_view below, std::string_view bytes,
                                       FlushToDisk flush) {
   const FolderAndName parts = SplitLastComponent(below);
-  const FolderHandle folder = OpenFolderBeneath(base, parts.folder);
+  const Descriptor folder = OpenFolderBeneath(base, parts.folder);
   if (!folder.IsOpen()) return WholeFileResult::kFailed;
   return WriteWholeFileInFolder(folder, MatchEntryName(folder, parts.name), bytes, flush);
 }

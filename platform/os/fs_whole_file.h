@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/os/fs_folder_beneath.h"
+#include "platform/os/descriptor.h"
 #include "platform/os/fs_temporary_file.h"
 
 namespace pf {
@@ -42,7 +42,7 @@ WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_vi
 // The same for the file `name` (one component) of a folder already open: the
 // temporary file is made, and renamed over `name`, in that folder and no
 // other. A link named `name` is replaced, never written through.
-WholeFileResult WriteWholeFileInFolder(const FolderHandle& folder, std::string_view name, std::string_view bytes,
+WholeFileResult WriteWholeFileInFolder(const Descriptor& folder, std::string_view name, std::string_view bytes,
                                        FlushToDisk flush = FlushToDisk::kYes);
 
 // The same for a name confined below `base` (ResolveConfinedBelow): its

@@ -2,12 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <set>
+
+#include "platform/os/fs_folder_beneath.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/fs_whole_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+std::set<std::string> EntryNamesOf(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
 
 // A game folder with links of every kind beside a folder outside it that
 // holds a file nobody may read or write through the game.
@@ -15,8 +27,13 @@ class LinksInAGameFolder : public ::testing::Test {
  protected:
   LinksInAGameFolder() {
     dir.WriteFile("outside/secret.txt", "secret");
+    dir.WriteFile("outside/file.txt", "secret");  // what a leak through a link would read
     dir.WriteFile("game/sub/file.txt", "inside");
     namespace fs = std::filesystem;
+    // Another path to the game folder: a link to the folder it is in, as
+    // when /home is itself a link.
+    fs::create_directory_symlink(dir.path(), dir.Join("alias"));
+    fs::create_directory_symlink("../game/sub", dir.Join("outside/back"));
     fs::create_directory_symlink(dir.Join("outside"), game() + "/out");
     fs::create_directory_symlink("../outside", game() + "/rel_out");
     fs::create_symlink(dir.Join("outside/secret.txt"), game() + "/secret");
@@ -25,6 +42,19 @@ class LinksInAGameFolder : public ::testing::Test {
     fs::create_directory_symlink(game() + "/sub", game() + "/abs_inside");
     fs::create_symlink("sub/file.txt", game() + "/file_link");
     fs::create_symlink(dir.Join("outside/nothing"), game() + "/dangling");
+    // Links whose targets lie inside by their real path, spelt otherwise.
+    fs::create_directory_symlink("../../game/sub", game() + "/sub/own");  // out through the game's name and back
+    fs::create_directory_symlink(dir.Join("alias/game/sub"), game() + "/by_alias");
+    fs::create_directory_symlink("by_alias", game() + "/chain");
+    fs::create_directory_symlink("sub/own", game() + "/chain2");
+    fs::create_directory_symlink("../outside/back", game() + "/via_outside");  // out, and a link there back in
+    fs::create_symlink("../game/sub/file.txt", game() + "/file_own");
+    fs::create_symlink(dir.Join("alias/game/sub/file.txt"), game() + "/file_alias");
+    // Links that lead out, however they are spelt.
+    fs::create_directory_symlink(dir.Join("alias/outside"), game() + "/out_alias");
+    fs::create_directory_symlink("rel_out", game() + "/chain_out");
+    fs::create_directory_symlink("..", game() + "/round");
+    fs::create_symlink(dir.Join("alias/outside/secret.txt"), game() + "/file_out_alias");
   }
   std::string game() const { return dir.Join("game"); }
   qvrtest::TempDir dir;
@@ -52,6 +82,12 @@ const BeneathCase kBeneathCases[] = {
     {"file_link", "file_link", true},
     {"sub\\file.txt", "sub/file.txt", true},  // no link at all
     {"new\\deeper\\x.txt", "new/deeper/x.txt", true},
+    {"SUB\\OWN\\File.TXT", "sub/own/file.txt", true},  // folded on the name's own components
+    {"By_Alias\\new.txt", "by_alias/new.txt", true},
+    {"file_alias", "file_alias", true},
+    {"round\\game\\sub\\file.txt", "round/game/sub/file.txt", false},  // out, and back by name
+    {"out_alias\\new.txt", "out_alias/new.txt", false},
+    {"file_out_alias", "file_out_alias", false},
 };
 
 TEST_F(LinksInAGameFolder, ConfinedNamesNeverLeaveTheFolderThroughALink) {
@@ -66,11 +102,106 @@ TEST_F(LinksInAGameFolder, ConfinedNamesNeverLeaveTheFolderThroughALink) {
   }
 }
 
+bool StaysBeneath(const std::string& base, const std::string& relative, pf::BeneathWay way) {
+  return pf::GoBeneath(base, relative, pf::BeneathGoal::kFind, way).found;
+}
+
 // The walk that stands in for openat2 on older kernels answers the same.
 TEST_F(LinksInAGameFolder, TheComponentWalkAnswersAsTheKernelDoes) {
   for (const BeneathCase& c : kBeneathCases) {
-    EXPECT_EQ(pf::StaysBeneathByWalk(game(), c.on_disk), c.inside) << c.on_disk;
-    EXPECT_EQ(pf::StaysBeneath(game(), c.on_disk), c.inside) << c.on_disk;
+    EXPECT_EQ(StaysBeneath(game(), c.on_disk, pf::BeneathWay::kWalkOnly), c.inside) << c.on_disk;
+    EXPECT_EQ(StaysBeneath(game(), c.on_disk, pf::BeneathWay::kKernelFirst), c.inside) << c.on_disk;
+  }
+}
+
+// Where a name through a link reaches, or nullptr where it must be refused.
+struct RuleCase {
+  const char* folder;   // below the game folder, through links
+  const char* reaches;  // the real folder below the game folder
+};
+
+const RuleCase kRuleCases[] = {
+    {"sub", "sub"},         {"inside", "sub"},           {"abs_inside", "sub"},
+    {"sub/own", "sub"},      // relative: out through the game folder's own name and back in
+    {"by_alias", "sub"},     // absolute, spelt through another path to the game folder
+    {"chain", "sub"},        // links to such links
+    {"chain2", "sub"},       //
+    {"via_outside", "sub"},  // out, and by a link there back in: it lies inside
+    {"out", nullptr},       {"rel_out", nullptr},        {"out_alias", nullptr},
+    {"chain_out", nullptr}, {"round/game/sub", nullptr},  // the link leads out; the names after it come back
+    {"sub/up", nullptr},    {"dangling", nullptr},
+};
+
+constexpr pf::BeneathWay kBothWays[] = {pf::BeneathWay::kKernelFirst, pf::BeneathWay::kWalkOnly};
+
+const char* WayName(pf::BeneathWay way) { return way == pf::BeneathWay::kWalkOnly ? "walk" : "kernel"; }
+
+bool OpensFolder(const pf::Descriptor& opened, const std::string& path) {
+  struct stat a {
+  }, b{};
+  return opened.IsOpen() && fstat(opened.fd(), &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// What the descriptor reads (at most a few bytes); "refused" without one.
+std::string ReadAtMostAFewBytes(int fd) {
+  if (fd < 0) return "refused";
+  char bytes[64];
+  const ssize_t n = read(fd, bytes, sizeof bytes);
+  close(fd);
+  return n < 0 ? "unreadable" : std::string(bytes, static_cast<size_t>(n));
+}
+
+// The check a script's name gets and every later open of it keep one rule:
+// a link is followed when the place it leads to lies inside the game
+// folder, whatever path its target spells there; else the check refuses
+// the name, and no open reaches anything, by the kernel's call or by the
+// walk alone.
+TEST_F(LinksInAGameFolder, TheCheckAndEveryOpenKeepOneRule) {
+  for (const RuleCase& c : kRuleCases) {
+    const std::string file = std::string(c.folder) + "/file.txt";
+    for (pf::BeneathWay way : kBothWays) {
+      SCOPED_TRACE(std::string(WayName(way)) + " " + c.folder);
+      EXPECT_EQ(StaysBeneath(game(), file, way), c.reaches != nullptr);
+      EXPECT_EQ(StaysBeneath(game(), std::string(c.folder) + "/new/made.txt", way), c.reaches != nullptr);
+      const pf::BeneathAnswer folder = pf::GoBeneath(game(), c.folder, pf::BeneathGoal::kFolder, way);
+      const pf::BeneathAnswer read = pf::GoBeneath(game(), file, pf::BeneathGoal::kFileForReading, way);
+      if (c.reaches) {
+        EXPECT_TRUE(OpensFolder(folder.opened, game() + "/" + c.reaches));
+        EXPECT_EQ(ReadAtMostAFewBytes(read.opened.IsOpen() ? dup(read.opened.fd()) : -1), "inside");
+      } else {
+        EXPECT_FALSE(folder.opened.IsOpen());
+        EXPECT_FALSE(read.opened.IsOpen());
+      }
+    }
+    const std::string written = std::string(c.folder) + "/written.txt";
+    EXPECT_EQ(pf::WriteWholeFileBeneath(game(), written, "new"),
+              c.reaches ? pf::WholeFileResult::kOk : pf::WholeFileResult::kFailed)
+        << c.folder;
+    if (c.reaches) {
+      const std::string landed = game() + "/" + c.reaches + "/written.txt";
+      EXPECT_EQ(qvrtest::TempDir::ReadFile(landed), "new") << c.folder;
+      std::filesystem::remove(landed);
+    }
+  }
+  EXPECT_EQ(EntryNamesOf(dir.Join("outside")), (std::set<std::string>{"back", "file.txt", "secret.txt"}));
+}
+
+// A link in the file's own place, by the same rule.
+TEST_F(LinksInAGameFolder, ALinkToAFileIsReadWhereItLeadsInside) {
+  const struct {
+    const char* name;
+    bool inside;
+  } cases[] = {
+      {"file_link", true}, {"file_own", true}, {"file_alias", true}, {"secret", false}, {"file_out_alias", false},
+  };
+  for (const auto& c : cases) {
+    for (pf::BeneathWay way : kBothWays) {
+      SCOPED_TRACE(std::string(WayName(way)) + " " + c.name);
+      EXPECT_EQ(StaysBeneath(game(), c.name, way), c.inside);
+      pf::BeneathAnswer read = pf::GoBeneath(game(), c.name, pf::BeneathGoal::kFileForReading, way);
+      EXPECT_EQ(ReadAtMostAFewBytes(read.opened.Release()), c.inside ? "inside" : "refused");
+    }
   }
 }
 
@@ -79,10 +210,11 @@ TEST_F(LinksInAGameFolder, TheComponentWalkAnswersAsTheKernelDoes) {
 // checked.
 TEST_F(LinksInAGameFolder, TheBaseItselfMayBeALink) {
   std::filesystem::create_directory_symlink(game(), dir.Join("game_link"));
-  EXPECT_TRUE(pf::StaysBeneath(dir.Join("game_link"), "sub/file.txt"));
-  EXPECT_TRUE(pf::StaysBeneathByWalk(dir.Join("game_link"), "inside/file.txt"));
-  EXPECT_FALSE(pf::StaysBeneathByWalk(dir.Join("game_link"), "out/secret.txt"));
-  EXPECT_FALSE(pf::StaysBeneath(dir.Join("game_link"), "secret"));
+  const std::string game_link = dir.Join("game_link");
+  EXPECT_TRUE(StaysBeneath(game_link, "sub/file.txt", pf::BeneathWay::kKernelFirst));
+  EXPECT_TRUE(StaysBeneath(game_link, "inside/file.txt", pf::BeneathWay::kWalkOnly));
+  EXPECT_FALSE(StaysBeneath(game_link, "out/secret.txt", pf::BeneathWay::kWalkOnly));
+  EXPECT_FALSE(StaysBeneath(game_link, "secret", pf::BeneathWay::kKernelFirst));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using OpenBeneath = pf::FolderHandle (*)(const std::string&, std::string_view);
+using OpenBeneath = pf::Descriptor (*)(const std::string&, std::string_view);
 
 struct BeneathWay {
   const char* name;
@@ -27,7 +27,7 @@ struct BeneathWay {
 // walk alone, which older kernels get.
 const BeneathWay kBeneathWays[] = {{"kernel", pf::OpenFolderBeneath}, {"walk", pf::OpenFolderBeneathByWalk}};
 
-bool IsSameFolder(const pf::FolderHandle& folder, const std::string& path) {
+bool IsSameFolder(const pf::Descriptor& folder, const std::string& path) {
   struct stat opened {
   }, expected{};
   return folder.IsOpen() && fstat(folder.fd(), &opened) == 0 && stat(path.c_str(), &expected) == 0 &&
@@ -84,7 +84,7 @@ const FolderCase kFolderCases[] = {
 TEST_F(FoldersBeneathAGame, OpensOnlyFoldersInsideWhateverTheLinksOnTheWay) {
   for (const BeneathWay& way : kBeneathWays) {
     for (const FolderCase& c : kFolderCases) {
-      const pf::FolderHandle folder = way.open(game(), c.below);
+      const pf::Descriptor folder = way.open(game(), c.below);
       if (c.reached) {
         EXPECT_TRUE(IsSameFolder(folder, game() + "/" + c.reached)) << way.name << " " << c.below;
       } else {
@@ -97,7 +97,7 @@ TEST_F(FoldersBeneathAGame, OpensOnlyFoldersInsideWhateverTheLinksOnTheWay) {
 TEST_F(FoldersBeneathAGame, EntriesAreMatchedWithoutRegardToCase) {
   dir.WriteFile("game/sub/Data.BIN", "x");
   dir.WriteFile("game/sub/data.bin", "y");
-  const pf::FolderHandle sub = pf::OpenFolderBeneath(game(), "sub");
+  const pf::Descriptor sub = pf::OpenFolderBeneath(game(), "sub");
   EXPECT_EQ(pf::MatchEntryName(sub, "data.bin"), "data.bin");  // the exact name wins
   EXPECT_EQ(pf::MatchEntryName(sub, "DATA.bin"), "Data.BIN");  // else the byte-wise smallest
   EXPECT_EQ(pf::MatchEntryName(sub, "DOWN"), "down");          // a link is named, not followed
@@ -194,7 +194,7 @@ TEST(FolderBeneathRace, ALinkSwappedInMeanwhileIsNeverFollowed) {
       const qvrtest::RaceResult race = qvrtest::RaceUntil(flipper.Goal(kAttempts, qvrtest::kFlipsToMeet), [&] {
         flipper.Look();
         const std::string text = std::to_string(attempts++);
-        const pf::FolderHandle folder = way.open(game, "race");
+        const pf::Descriptor folder = way.open(game, "race");
         struct stat st {};
         if (!folder.IsOpen() || fstat(folder.fd(), &st) != 0) return;
         ++opened;
