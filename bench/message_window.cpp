@@ -13,6 +13,7 @@
 #include "graphics/image_handle.h"
 #include "graphics/screen.h"
 #include "graphics/text_plane.h"
+#include "task/plane_messages.h"
 #include "task/string_plane2_messages.h"
 #include "task/string_plane2_task.h"
 #include "tests/graphics/software_screen.h"
@@ -44,7 +45,7 @@ void BM_MessageWindowRevealFrame(benchmark::State& state) {
     window.HandleMessage(0, kStringPlane2MsgSetup, 0, TaskParam(&block), 0, &out);
     window.HandleMessage(0, kStringPlane2MsgAppendText, 0, TaskParam(text.c_str()), 0, &out);
     window.HandleMessage(0, kStringPlane2MsgMessageLimit, 0, -1, 0, &out);
-    window.HandleMessage(0, 40, 0, 1, 0, &out);
+    window.HandleMessage(0, kPlaneMsgVisible, 0, 1, 0, &out);
   };
   restart();
   int32_t frame = 0;

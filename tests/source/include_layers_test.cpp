@@ -21,11 +21,13 @@ namespace {
 // the including file first, "." and ".." folded), so a path that climbs out
 // of its folder and into another is judged by where it lands. An include
 // the tree lacks in angle brackets is a system or library header
-// (<net/if.h>), which the system-header check judges.
+// (<net/if.h>), which the system-header check judges, and so is a computed
+// include (the platform's #include FT_FREETYPE_H), which that check allows
+// only where the system's headers are.
 std::vector<std::string> LayerFaults(const std::vector<Include>& includes) {
   std::vector<std::string> faults;
   for (const Include& include : includes) {
-    if (include.resolved.empty() && include.angle) continue;
+    if (include.computed || (include.resolved.empty() && include.angle)) continue;
     const std::string target = include.resolved.empty() ? include.normalised : include.resolved;
     if (target.empty()) {
       faults.push_back(include.from + ": \"" + include.header + "\" climbs out of the tree");
@@ -87,6 +89,25 @@ TEST(IncludeLayers, TheCheckFindsIncludesThatPointUp) {
         c.angle ? "#include <" + std::string(c.header) + ">\n" : "#include \"" + std::string(c.header) + "\"\n";
     const std::vector<std::string> faults = LayerFaults(FindIncludes({{c.from, line}}, tree_files));
     EXPECT_EQ(faults.empty(), c.allowed) << c.from << " -> " << c.header << (c.angle ? " in angle brackets" : "");
+  }
+  // The other directives that take a header, and what is no include.
+  struct Written {
+    const char* what;
+    const char* from;
+    const char* text;
+    size_t faults;
+  };
+  const Written written[] = {
+      {"#include_next", "core/app_window.cpp", "#include_next \"task/task_manager.h\"\n", 1},
+      {"#import", "core/app_window.cpp", "#import <task/task_manager.h>\n", 1},
+      {"spaces and a comment inside the directive", "core/app_window.cpp",
+       "  #  /* why */ include \"task/task_manager.h\"\n", 1},
+      {"an include in a comment", "core/app_window.cpp", "// #include \"task/task_manager.h\"\n", 0},
+      {"an include in a block comment", "core/app_window.cpp", "/*\n#include \"task/task_manager.h\"\n*/\n", 0},
+      {"a computed include", "platform/font/face.cpp", "#include FT_FREETYPE_H\n", 0},
+  };
+  for (const Written& w : written) {
+    EXPECT_EQ(LayerFaults(FindIncludes({{w.from, w.text}}, tree_files)).size(), w.faults) << w.what;
   }
 }
 

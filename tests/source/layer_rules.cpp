@@ -59,4 +59,8 @@ const std::map<std::string, std::set<std::string>>& AllowedUses() {
   return kUses;
 }
 
+bool MayUseTheSystem(const std::string& folder) {
+  return folder.starts_with("platform/") || folder == "platform" || folder == "tests" || folder == "bench";
+}
+
 }  // namespace qvrtest

@@ -13,4 +13,9 @@ namespace qvrtest {
 // Folder (as LayerOf names it) -> the folders it may use.
 const std::map<std::string, std::set<std::string>>& AllowedUses();
 
+// The folders that may use the operating system itself, its headers and
+// its calls: the platform's parts, and the tests and benchmarks that drive
+// the engine from outside (HACKING's "The system behind platform/").
+bool MayUseTheSystem(const std::string& folder);
+
 }  // namespace qvrtest

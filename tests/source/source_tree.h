@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,8 +18,8 @@ struct SourceFile {
 // The folders the checks read, relative to the repository root.
 const std::vector<std::string>& SourceFolders();
 
-// Every source file below the folders, sorted by path.
-std::vector<SourceFile> ReadSourceTree();
+// Every source file below the folders, sorted by path; read once per run.
+const std::vector<SourceFile>& ReadSourceTree();
 
 // The folder a path belongs to, as the layers name it: "platform/os" for
 // the platform's parts, else the first folder ("script", "tests", ...).
@@ -28,9 +29,10 @@ std::string LayerOf(const std::string& path);
 // "task/a.h"); "" when it climbs above the root.
 std::string NormalisePath(const std::string& path);
 
+// An #include, #include_next or #import.
 struct Include {
   std::string from;    // path:line
-  std::string header;  // as written
+  std::string header;  // as written; for a computed include, the words that stand there
   // The tree's file the compiler takes: a quoted name is looked for beside
   // the including file first, then from the root, as the include path is
   // the root; "" when the tree has no such file (a system or library
@@ -39,12 +41,17 @@ struct Include {
   // The name as it reads from the root, folded: where an include that the
   // tree lacks would point ("" when it climbs above the root).
   std::string normalised;
-  bool angle = false;  // written <...>
+  bool angle = false;     // written <...>
+  bool computed = false;  // named by a macro (#include FT_FREETYPE_H): the check cannot read what it names
 };
 
-// Every #include of the files; `tree_files` holds the paths of the tree.
+// Every include of the files, in any of its directives and outside
+// comments; `tree_files` holds the paths of the tree.
 std::vector<Include> FindIncludes(const std::vector<SourceFile>& files, const std::set<std::string>& tree_files);
 // The same where the files are the whole tree.
 std::vector<Include> FindIncludes(const std::vector<SourceFile>& files);
+
+// The tree's headers each file includes, directly or through others.
+std::map<std::string, std::set<std::string>> IncludedHeaders(const std::vector<SourceFile>& files);
 
 }  // namespace qvrtest

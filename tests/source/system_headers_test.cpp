@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/source/layer_rules.h"
 #include "tests/source/source_tree.h"
 
 namespace qvrtest {
@@ -163,11 +164,6 @@ bool IsFieldLibraryHeader(const std::string& header) {
   return false;
 }
 
-// The folders that may include the system's own headers.
-bool MayUseTheSystem(const std::string& folder) {
-  return folder.starts_with("platform/") || folder == "platform" || folder == "tests" || folder == "bench";
-}
-
 // One line per include of a system header outside the folders that may.
 std::vector<std::string> SystemHeaderFaults(const std::vector<Include>& includes) {
   std::vector<std::string> faults;
@@ -177,6 +173,11 @@ std::vector<std::string> SystemHeaderFaults(const std::vector<Include>& includes
     if (!include.angle && include.header.ends_with(".inc")) continue;
     const std::string folder = LayerOf(include.from.substr(0, include.from.find(':')));
     if (MayUseTheSystem(folder)) continue;
+    if (include.computed) {
+      faults.push_back(include.from + ": the header a macro names (" + include.header +
+                       ") cannot be judged here: name it, or include it behind platform/");
+      continue;
+    }
     if (IsStandardHeader(include.header) || IsFieldLibraryHeader(include.header)) continue;
     faults.push_back(include.from + ": <" + include.header +
                      "> is the system's or a platform facility's: " + "its work belongs behind platform/");
@@ -216,6 +217,12 @@ TEST(SystemHeaders, TheCheckFindsSystemHeadersOutsideThePlatform) {
       {"platform/ui/window.cpp", "#include <SDL2/SDL.h>", true},
       {"tests/platform/registry_test.cpp", "#include <sys/wait.h>", true},
       {"bench/startup.cpp", "#include <unistd.h>", true},
+      {"core/save_folder.cpp", "#include_next <unistd.h>", false},  // the next one on the compiler's paths
+      {"core/save_folder.cpp", "#import <unistd.h>", false},        // a GCC extension clang takes silently
+      {"core/save_folder.cpp", "#  include_next <cstdio>", true},
+      {"core/save_folder.cpp", "#include SYSTEM_HEADER", false},  // a computed include: unreadable here
+      {"platform/font/face.cpp", "#include FT_FREETYPE_H", true},
+      {"core/save_folder.cpp", "// #include <unistd.h>", true},  // a comment
   };
   const std::set<std::string> tree_files = {"core/settings.h"};
   for (const Case& c : cases) {
