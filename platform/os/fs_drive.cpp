@@ -2,6 +2,7 @@
 
 #include <sys/vfs.h>
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -17,6 +18,15 @@ constexpr int kFirstCdDrive = 3;  // "D"
 
 std::mutex g_table_lock;
 std::string g_table_path;  // guarded by g_table_lock; empty = the process's own
+
+std::atomic<FileSystemTypeReader> g_file_system_type_reader{nullptr};  // nullptr: statfs
+
+bool ReadFileSystemType(const char* path, long* type) {
+  struct statfs info {};
+  if (statfs(path, &info) != 0) return false;
+  *type = static_cast<long>(info.f_type);
+  return true;
+}
 
 std::string MountTablePath() {
   std::lock_guard<std::mutex> hold(g_table_lock);
@@ -109,9 +119,12 @@ uint32_t GetLogicalDrives() {
 bool IsCdFileSystemType(long type) { return type == kIso9660Magic || type == kUdfMagic; }
 
 bool IsRunningFromCd() {
-  struct statfs info {};
-  if (statfs("/proc/self/exe", &info) != 0) return false;
-  return IsCdFileSystemType(static_cast<long>(info.f_type));
+  const FileSystemTypeReader reader = g_file_system_type_reader.load();
+  long type = 0;
+  if (!(reader ? reader : ReadFileSystemType)("/proc/self/exe", &type)) return false;
+  return IsCdFileSystemType(type);
 }
+
+void SetFileSystemTypeReader(FileSystemTypeReader reader) { g_file_system_type_reader.store(reader); }
 
 }  // namespace pf

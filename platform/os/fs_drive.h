@@ -39,6 +39,13 @@ uint32_t GetLogicalDrives();
 
 // True when the program file lies on a CD or DVD file system.
 bool IsRunningFromCd();
+
+// How IsRunningFromCd reads a file's file system type (statfs's f_type):
+// true with the type, false when it cannot be read. statfs unless replaced:
+// no test can mount a disc, so tests give the answers of one. nullptr
+// restores statfs.
+using FileSystemTypeReader = bool (*)(const char* path, long* type);
+void SetFileSystemTypeReader(FileSystemTypeReader reader);
 // True for the kernel's numbers of the CD and DVD file systems (iso9660,
 // udf) as statfs gives them: what IsRunningFromCd asks of the program's.
 bool IsCdFileSystemType(long type);

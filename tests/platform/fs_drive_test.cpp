@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/os/fs_path.h"
 #include "tests/support/temp_dir.h"
 
@@ -77,5 +79,42 @@ TEST(IsRunningFromCd, KnowsTheDiscsFileSystems) {
 
 // The test program is built on a disk, never a disc.
 TEST(IsRunningFromCd, TestProgramIsNotOnADisc) { EXPECT_FALSE(pf::IsRunningFromCd()); }
+
+// A program started from a disc, as the kernel would describe its file: no
+// test can mount one, so the file system's answers are the test's own.
+namespace disc_answers {
+std::string asked;
+long type = 0;
+bool readable = true;
+bool Read(const char* path, long* out) {
+  asked = path;
+  *out = type;
+  return readable;
+}
+}  // namespace disc_answers
+
+TEST(IsRunningFromCd, AsksAboutTheProgramsOwnFileAndKnowsADisc) {
+  struct Case {
+    const char* what;
+    long type;
+    bool readable;
+    bool from_cd;
+  } cases[] = {
+      {"an iso9660 disc", 0x9660, true, true},
+      {"a udf disc", 0x15013346, true, true},
+      {"an ext4 disk", 0xEF53, true, false},
+      {"a file system that cannot be read", 0x9660, false, false},
+  };
+  pf::SetFileSystemTypeReader(disc_answers::Read);
+  for (const Case& c : cases) {
+    disc_answers::asked.clear();
+    disc_answers::type = c.type;
+    disc_answers::readable = c.readable;
+    EXPECT_EQ(pf::IsRunningFromCd(), c.from_cd) << c.what;
+    EXPECT_EQ(disc_answers::asked, "/proc/self/exe") << c.what;
+  }
+  pf::SetFileSystemTypeReader(nullptr);
+  EXPECT_FALSE(pf::IsRunningFromCd());  // statfs again: the test program's disk
+}
 
 }  // namespace
