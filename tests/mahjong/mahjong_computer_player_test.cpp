@@ -77,6 +77,37 @@ TEST(MahjongComputerClaims, TripletsByCharacterAndClass) {
   }
 }
 
+// Every character type's claim mask, as the character table gives it,
+// shown by the triplets it takes: one offer of each class to each type,
+// and to types outside the table, which count as type 0.
+TEST(MahjongComputerClaims, EachCharacterTakesTheTripletClassesOfItsMask) {
+  const uint32_t kMasks[20] = {0, 3, 1, 3, 1, 1, 7, 0, 1, 3, 0, 1, 3, 3, 39, 3, 3, 3, 7, 3};
+  struct Offer {
+    uint32_t triplet_class;
+    const char* hand;
+    const char* tile;
+    const char* discarded;
+    int round_wind;
+  };
+  // Closed hands far from ready with 60 tiles left, player 1 south of the dealer.
+  const Offer offers[] = {
+      {0x1, "55z 124m 456p 789s 19p", "5z", "55z", 0},  // a dragon seen before
+      {0x2, "22z 124m 456p 789s 19p", "2z", "", 1},     // the seat's and the round's wind
+      {0x4, "55z 124m 456p 789s 19p", "5z", "", 0},     // a dragon
+      {0x20, "55p 124m 467p 78s 11s 5z", "5p", "", 0},  // suited, beside its neighbours
+      {0x30, "99p 124m 456p 78s 11s 5z", "9p", "", 0},  // suited and alone
+  };
+  ClaimTable table;
+  for (int character = -1; character <= 20; ++character) {
+    const uint32_t mask = character >= 0 && character < 20 ? kMasks[character] : kMasks[0];
+    for (const Offer& offer : offers) {
+      const uint32_t taken = table.Decide(character, offer.hand, offer.tile, 60, offer.discarded, offer.round_wind);
+      EXPECT_EQ(qn::OptionKind(taken) == qn::kOptionClaimTriplet, (offer.triplet_class & mask) != 0)
+          << "character " << character << " offered class " << std::hex << offer.triplet_class;
+    }
+  }
+}
+
 TEST(MahjongComputerClaims, RunsOnlyLateOrOpenAndOnlyTowardsReady) {
   ClaimTable table;
   // 46m waits on 5m from the left; after the run, discarding the 7z leaves 1s-4s... ready.
