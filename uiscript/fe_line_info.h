@@ -22,4 +22,8 @@ static_assert(sizeof(qnFELineInfo) == 56);
 struct qnFESourceLine {
   std::string text;
   qnFELineInfo info{};
+  // Set once the line has been reported as too long to run. A main block
+  // runs again every frame, and the line with it: it is reported the first
+  // time only, and every later run costs no more than finding it too long.
+  mutable bool reported_too_long = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/util_text.h"
 #include "uiscript/fe_error_texts.h"
+#include "uiscript/fe_format.h"
 #include "uiscript/fe_script_source.h"
 
 namespace qn::fe {
@@ -33,7 +34,7 @@ int SplitObjectReference(const char* text, std::string* name, std::string* index
   }
   const char* close = FindChar(end + 1, ']', '\0');
   if (!close) {
-    if (reporter) reporter->ReportError(fe_message::kBadObjectReference, text);
+    if (reporter) reporter->ReportError(fe_message::kBadObjectReference, Quote(text).c_str());
     return 0;
   }
   if (index_text) index_text->assign(end + 1, close);

@@ -5,6 +5,7 @@
 #include "core/util_number.h"
 #include "script/natives_resource_path.h"
 #include "uiscript/fe_error_texts.h"
+#include "uiscript/fe_format.h"
 #include "uiscript/fe_line_words.h"
 #include "uiscript/fe_motion_channels.h"
 #include "uiscript/fe_object_reference.h"
@@ -27,7 +28,7 @@ int qnFEScriptContext::ParseKeyBlocks() {
   if (head.size() < 2 || !ReadInteger(head[1], &count) || count < 1) return 0;
   if (count > qn::kFEMaxKeyBlocks) {
     reading_line_ = source_.LineIndexOf("KEYBLOCK", 0);
-    ReportAtReadingLine(qn::fe_message::kBadElementCount, header);
+    ReportAtReadingLine(qn::fe_message::kBadElementCount, qn::fe::Quote(header).c_str());
     reading_line_ = -1;
     return 0;
   }
@@ -64,24 +65,24 @@ int qnFEScriptContext::ParseDefines() {
     reading_line_ = source_.LineIndexOf("DEFINE", n);
     const std::vector<std::string_view> words = qn::fe::SplitWords(line);
     if (words.empty()) {
-      source_.ReportError(qn::fe_message::kBadDefinition, "DEFINE", line);
+      source_.ReportError(qn::fe_message::kBadDefinition, "DEFINE", qn::fe::Quote(line).c_str());
       continue;
     }
     const int32_t type = qn::fe::FindObjectType(std::string(words[0]).c_str());
     if (type < 0) {
-      source_.ReportError(qn::fe_message::kUnknownObjectType, line);
+      source_.ReportError(qn::fe_message::kUnknownObjectType, qn::fe::Quote(line).c_str());
       continue;
     }
     std::string name;
     int32_t count = 0;
     if (words.size() < 2 || !ParseObjectReference(std::string(words[1]).c_str(), &name, &count) ||
         name.size() >= qn::kFEObjectNameSize) {
-      source_.ReportError(qn::fe_message::kBadObjectName, line);
+      source_.ReportError(qn::fe_message::kBadObjectName, qn::fe::Quote(line).c_str());
       continue;
     }
     // -1 is an explicit [-1] on a name that has several elements.
     if (count == -1) {
-      source_.ReportError(qn::fe_message::kBadElementCount, line);
+      source_.ReportError(qn::fe_message::kBadElementCount, qn::fe::Quote(line).c_str());
       continue;
     }
     // Any other count below 0 or beyond the limits would allocate, or loop,
@@ -89,7 +90,7 @@ int qnFEScriptContext::ParseDefines() {
     if (count == 0) count = 1;
     if (count < 0 || count > qn::kFEMaxElementsPerName || !TakeParseElements(static_cast<uint64_t>(count)) ||
         !DefineAndName(name.c_str(), type, count, objects_.root())) {
-      ReportAtReadingLine(qn::fe_message::kBadElementCount, line);
+      ReportAtReadingLine(qn::fe_message::kBadElementCount, qn::fe::Quote(line).c_str());
     }
   }
   reading_line_ = -1;
@@ -121,7 +122,7 @@ bool ReadSubcommand(const std::vector<std::string_view>& words, const qnFEScript
     const int32_t channel = qn::fe::FindMotionChannel(name.c_str());
     if (channel < 0) {
       // The slot stays: later values may still name it by number.
-      source.ReportError(qn::fe_message::kUndefinedChannel, word.c_str());
+      source.ReportError(qn::fe_message::kUndefinedChannel, qn::fe::Quote(word).c_str());
       continue;
     }
     record->channel_ids[slot] = channel;
@@ -172,7 +173,7 @@ int qnFEScriptContext::ParseSubcommands() {
     if (!line || line[0] == '#') continue;
     const std::vector<std::string_view> words = qn::fe::SplitWords(line);
     if (words.size() < 3) {
-      source_.ReportError(qn::fe_message::kBadDefinition, "SUBCOMMAND", line);
+      source_.ReportError(qn::fe_message::kBadDefinition, "SUBCOMMAND", qn::fe::Quote(line).c_str());
       continue;
     }
     qnFESubcommand record{};
@@ -181,11 +182,11 @@ int qnFEScriptContext::ParseSubcommands() {
     } else if (words[0] == "continue") {
       record.continue_flag = 1;
     } else {
-      source_.ReportError(qn::fe_message::kUnknownMotionType, std::string(words[0]).c_str());
+      source_.ReportError(qn::fe_message::kUnknownMotionType, qn::fe::Quote(words[0]).c_str());
       continue;
     }
     if (!ReadSubcommand(words, source_, &record)) {
-      source_.ReportError(qn::fe_message::kBadDefinition, "SUBCOMMAND", line);
+      source_.ReportError(qn::fe_message::kBadDefinition, "SUBCOMMAND", qn::fe::Quote(line).c_str());
       continue;
     }
     // A later definition of a name keeps the first.

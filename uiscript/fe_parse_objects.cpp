@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "uiscript/fe_error_texts.h"
+#include "uiscript/fe_format.h"
 #include "uiscript/fe_line_words.h"
 #include "uiscript/fe_object_params.h"
 #include "uiscript/fe_object_reference.h"
@@ -28,13 +29,13 @@ void qnFEScriptContext::ParseParameterHeader(const char* line, qnFEParamHeader* 
   const std::vector<std::string_view> words = qn::fe::SplitWords(line);
   for (size_t w = 1; w < words.size(); ++w) {
     if (header->count == qn::kFEMaxParameters) {
-      source_.ReportError(qn::fe_message::kTooManyParameters, line);
+      source_.ReportError(qn::fe_message::kTooManyParameters, qn::fe::Quote(line).c_str());
       return;
     }
     const std::string word(words[w]);
     const int32_t id = qn::fe::LookupObjectParameter(word.c_str());
     if (id < 0) {
-      source_.ReportError(qn::fe_message::kUnknownParameter, word.c_str());
+      source_.ReportError(qn::fe_message::kUnknownParameter, qn::fe::Quote(word).c_str());
       continue;
     }
     header->ids[header->count++] = id;
@@ -58,7 +59,7 @@ bool qnFEScriptContext::ParseParameterLine(const qnFEParamHeader& header, const 
     if (field.Assign(word)) {
       flags |= flag;
     } else {
-      ReportAtReadingLine(qn::fe_message::kWordTooLong, line);
+      ReportAtReadingLine(qn::fe_message::kWordTooLong, qn::fe::Quote(line).c_str());
     }
   };
   auto reference = [&](qnFEParamObjectRef& field, std::string_view word, uint32_t flag) {
@@ -157,7 +158,7 @@ int qnFEScriptContext::ApplyToElements(const qnFEScriptParamRecord& record, cons
   for (int32_t j = 0; j < count; ++j) {
     qnFEScriptObjBase* object = objects_.Find(name.c_str(), every ? j : index);
     if (!object) {
-      source_.ReportError(qn::fe_message::kUndefinedObject, name.c_str());
+      source_.ReportError(qn::fe_message::kUndefinedObject, qn::fe::Quote(name).c_str());
       continue;
     }
     if (record.flags != 0 || record.id_flags != 0) ApplyParameterRecord(record, object);
@@ -186,7 +187,7 @@ int qnFEScriptContext::ParseObjects() {
     if (!ParseParameterLine(header, line, &record, &name, &index)) continue;
     const int32_t elements = index == -1 ? objects_.CountOf(name.c_str()) : 1;
     if (!TakeParseElements(static_cast<uint64_t>(elements))) {
-      ReportAtReadingLine(qn::fe_message::kBadElementCount, line);
+      ReportAtReadingLine(qn::fe_message::kBadElementCount, qn::fe::Quote(line).c_str());
       continue;
     }
     ApplyToElements(record, name, index);

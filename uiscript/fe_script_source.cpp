@@ -80,7 +80,7 @@ int qnFEScriptSource::LoadFile(const char* name) {
   const char* shown = name ? name : "";
   const int64_t size = read_callback_(read_context_, shown, nullptr, 0);
   if (size < 0 || static_cast<uint64_t>(size) > qn::kFEMaxSourceBytes) {
-    ReportLineError(-1, qn::fe_message::kReadFailed, shown);
+    ReportLineError(-1, qn::fe_message::kReadFailed, qn::fe::Quote(shown).c_str());
     return 0;
   }
   // Eight zero bytes behind the text, as every reader of a script buffer expects.
@@ -89,7 +89,7 @@ int qnFEScriptSource::LoadFile(const char* name) {
   const int64_t read = read_callback_(read_context_, shown, buffer.get(), capacity);
   // A file that grew since its size was asked for was not read at all.
   if (read < 0 || read > size) {
-    ReportLineError(-1, qn::fe_message::kReadFailed, shown);
+    ReportLineError(-1, qn::fe_message::kReadFailed, qn::fe::Quote(shown).c_str());
     return 0;
   }
   return Load(shown, buffer.get(), static_cast<size_t>(read), 1);
@@ -102,7 +102,7 @@ int qnFEScriptSource::Load(const char* name, const uint8_t* data, size_t size, i
   state.open_files.push_back(qn::fe::IncludeKey(shown));
   std::vector<qnFESourceLine> loaded;
   if (!LoadImage(shown, data, size, state, loaded)) {
-    ReportLineError(-1, qn::fe_message::kReadFailed, shown);
+    ReportLineError(-1, qn::fe_message::kReadFailed, qn::fe::Quote(shown).c_str());
     return 0;
   }
   if (lines_.empty()) {
@@ -192,34 +192,34 @@ bool qnFEScriptSource::ReadInclude(const qnFESourceLine& name_line, IncludeState
     return false;
   }
   if (!qn::fe::IsConfinedIncludeName(name)) {
-    ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kReadFailed, name));
+    ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kReadFailed, qn::fe::Quote(name_line.text).c_str()));
     return false;
   }
   const std::string key = qn::fe::IncludeKey(name);
   if (std::find(state.open_files.begin(), state.open_files.end(), key) != state.open_files.end()) {
-    ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kIncludeCycle, name));
+    ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kIncludeCycle, qn::fe::Quote(name_line.text).c_str()));
     return false;
   }
   if (state.open_files.size() >= static_cast<size_t>(qn::kFEMaxIncludeDepth)) {
-    ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kIncludeTooDeep, name));
+    ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kIncludeTooDeep, qn::fe::Quote(name_line.text).c_str()));
     return false;
   }
   const int64_t size = read_callback_(read_context_, name, nullptr, 0);
   if (size < 0 || static_cast<uint64_t>(size) > qn::kFEMaxSourceBytes - std::min(state.bytes, qn::kFEMaxSourceBytes)) {
-    ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kReadFailed, name));
+    ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kReadFailed, qn::fe::Quote(name_line.text).c_str()));
     return false;
   }
   const uint64_t capacity = static_cast<uint64_t>(size) + 8;
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[capacity]());
   const int64_t read = read_callback_(read_context_, name, buffer.get(), capacity);
   if (read < 0 || read > size) {
-    ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kReadFailed, name));
+    ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kReadFailed, qn::fe::Quote(name_line.text).c_str()));
     return false;
   }
   // A load that fails has added nothing to out.
   state.open_files.push_back(key);
   const bool loaded = LoadImage(name, buffer.get(), static_cast<size_t>(read), state, out);
   state.open_files.pop_back();
-  if (!loaded) ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kReadFailed, name));
+  if (!loaded) ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kReadFailed, qn::fe::Quote(name_line.text).c_str()));
   return loaded;
 }

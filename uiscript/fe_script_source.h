@@ -84,7 +84,8 @@ class qnFEScriptSource {
   int32_t BlockLength(const char* block) const;
   // The text of line n of the block, or null. With a destination the text is
   // also copied there (expanded when a string-variable table is attached);
-  // a text that does not fit is reported and null is returned.
+  // a text that does not fit gives null, and is reported only the first time
+  // its line is found too long.
   const char* GetBlockLine(const char* block, int32_t n, char* destination, size_t capacity) const;
   // Where line n of the block stands among all lines (for ReportLineError);
   // -1 when the block is absent or n is not below its length.

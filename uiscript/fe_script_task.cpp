@@ -39,9 +39,6 @@ int64_t ReadFEScriptTaskFile(void* /*context*/, const char* name, uint8_t* desti
   return size;
 }
 
-// The script's own faults are not shown to the player.
-void IgnoreFEScriptTaskError(void* /*context*/, const char* /*message*/) {}
-
 qnTaskBase* MakeFEScriptTask(const qnTaskCreateArgs& args) { return new qnTaskFEScript(args); }
 
 }  // namespace
@@ -121,7 +118,9 @@ void qnTaskFEScript::CreateContext(qnExprContext* expr) {
   // A key held now reaches the new context at its first update.
   held_state_ = 0;
   context_->SetReadCallback(ReadFEScriptTaskFile, this);
-  context_->SetErrorCallback(IgnoreFEScriptTaskError, this);
+  // The script's own faults are not shown to the player; the console names
+  // each once.
+  context_->SetErrorCallback(qn::fe::ConsoleErrors::Print, &console_errors_);
   context_->SetScriptName(script_name_);
   context_->AttachStrVarTable(str_vars_);
   // Saves the script tests and writes, and its save panels, live in the
@@ -148,6 +147,7 @@ void qnTaskFEScript::CreateContext(qnExprContext* expr) {
 
 void qnTaskFEScript::LoadFile(const char* path) {
   if (!context_ || !path) return;
+  console_errors_.SetScript(path);
   if (!context_->ParseFile(path)) return;
   pictures_->Preload(*context_);
   realising_ = true;

@@ -22,6 +22,7 @@
 #include "task/fe_script_messages.h"
 #include "task/task_base.h"
 #include "task/task_factory.h"
+#include "uiscript/fe_console_errors.h"
 #include "uiscript/fe_fixed_text.h"
 #include "uiscript/fe_image_objects.h"
 #include "uiscript/fe_realiser.h"
@@ -187,6 +188,8 @@ class qnTaskFEScript : public qnTaskBase {
   int32_t saved_cursor_x_ = 0;
   int32_t saved_cursor_y_ = 0;
   qnStrVarTable* str_vars_ = nullptr;
+  // The script's errors on the console, each once for the task's life.
+  qn::fe::ConsoleErrors console_errors_;
   bool first_update_ = true;
   // The elements the left and right mouse buttons went down on, so that
   // their release reaches them even when the focus moved meanwhile.

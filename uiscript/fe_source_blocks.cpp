@@ -145,7 +145,8 @@ const qnFELineInfo* qnFEScriptSource::GetLineInfo(const char* block, int32_t n) 
 const char* qnFEScriptSource::GetBlockLine(const char* block, int32_t n, char* destination, size_t capacity) const {
   const std::vector<int32_t>* list = FindBlock(block);
   if (!list || n < 0 || static_cast<size_t>(n) >= list->size()) return nullptr;
-  const std::string& text = lines_[static_cast<size_t>((*list)[static_cast<size_t>(n)])].text;
+  const qnFESourceLine& line = lines_[static_cast<size_t>((*list)[static_cast<size_t>(n)])];
+  const std::string& text = line.text;
   if (!destination) return text.c_str();
   bool fits = false;
   if (str_vars_) {
@@ -158,8 +159,10 @@ const char* qnFEScriptSource::GetBlockLine(const char* block, int32_t n, char* d
   }
   if (fits) return destination;
   if (capacity > 0) destination[0] = '\0';
-  ReportAt(&lines_[static_cast<size_t>((*list)[static_cast<size_t>(n)])].info,
-           qn::fe::FormatMessage(qn::fe_message::kLineTooLong, text.c_str()));
+  if (!line.reported_too_long) {
+    line.reported_too_long = true;
+    ReportAt(&line.info, qn::fe::FormatMessage(qn::fe_message::kLineTooLong, qn::fe::Quote(text).c_str()));
+  }
   return nullptr;
 }
 

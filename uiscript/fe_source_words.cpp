@@ -45,7 +45,7 @@ size_t qnFEScriptSource::CopyWordAt(const char* text, size_t start, char* destin
   while (*end && *end != ' ') ++end;
   const size_t length = static_cast<size_t>(end - p);
   if (length + 2 > capacity) {
-    ReportError(qn::fe_message::kWordTooLong, text);
+    ReportError(qn::fe_message::kWordTooLong, qn::fe::Quote(text).c_str());
     return std::string::npos;
   }
   std::memcpy(destination, p, length);
@@ -74,7 +74,7 @@ bool qnFEScriptSource::ExpandWord(const char* text, char* destination, size_t ca
   const std::string word(destination);
   if (Expand(word.c_str(), destination, capacity)) return true;
   EmptyWord(destination, capacity);
-  ReportError(qn::fe_message::kWordTooLong, text);
+  ReportError(qn::fe_message::kWordTooLong, qn::fe::Quote(text).c_str());
   return false;
 }
 

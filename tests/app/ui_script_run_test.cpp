@@ -138,4 +138,28 @@ TEST(UiScriptRun, FourMebibyteLinesAreEvaluatedWhole) {
   }
 }
 
+// A UI script whose main block holds one word of 4 MiB, a line no line
+// buffer holds, before the lines of a menu that waits for the player: the
+// block runs again every frame, the long line with it. The console names
+// the line once, by its head; the rest of the block runs meanwhile ($7
+// counts its runs), and the click at game frame 150 finds the button, whose
+// exit code (3 only once the block has run 30 times) ends the game.
+TEST(UiScriptRun, AWordOfFourMebibytesIsReportedOnceByItsHeadAndTheMenuRunsOn) {
+  const std::string word(size_t{4} << 20, 'x');
+  qvrtest::TempDir dir;
+  WriteUiGame(dir, {"#DEFINE", "PLANE view", "BUTTON ok", "#OBJECT SIZE POS PRI DISP", "view 320,240 0,0 1 1",
+                    "#OBJECT FILE POS PRI DISP", "ok okbtn 140,100 1 1", "#START", word, "$7 = $7 + 1", "wait 1",
+                    "#ok.PUSH_L", "$6 = $5 - 39 + ($7 < 30) * 100", "exit $6"});
+
+  const qvrtest::HeadlessRun run =
+      qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no QVR_CLICK_AT=150:160,120", 240, false);
+  EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log.substr(0, 4096);
+  EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log.substr(0, 4096);
+  const std::string report = "行が長すぎます > " + word.substr(0, 512) + "... (4194304 bytes)\n";
+  const size_t first = run.log.find(report);
+  EXPECT_NE(first, std::string::npos) << run.log.substr(0, 4096);
+  EXPECT_EQ(run.log.find("行が長すぎます", first + 1), std::string::npos) << run.log.substr(0, 4096);
+  EXPECT_LT(run.log.size(), size_t{64} << 10);
+}
+
 }  // namespace

@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "script/expr_engine.h"
+#include "script/string_variables.h"
 #include "tests/uiscript/fe_source_fixture.h"
+#include "uiscript/fe_format.h"
 #include "uiscript/fe_script_context.h"
 
 namespace {
 
 using qvrtest::FeErrors;
 using qvrtest::FeFiles;
+using qvrtest::Sjis;
 
 class FeRun : public ::testing::Test {
  protected:
@@ -61,6 +64,22 @@ TEST_F(FeRun, WaitFramesResumesAtTheFrameTimeAndTheBlockEndCostsAFrame) {
 TEST_F(FeRun, WaitZeroGoesOnAtOnce) {
   Load({"#START", "$1 = $1 + 1", "wait 0", "$1 = $1 + 1", "wait 100"});
   EXPECT_EQ(Frames(1, 1), (std::vector<int32_t>{2}));
+}
+
+// A main block runs again every frame, and a line too long for the line
+// buffer with it: the line is reported the first time, by its head, and the
+// rest of the block runs every frame as before. The line may be too long as
+// it stands or only once its string variable is expanded.
+TEST_F(FeRun, ALineTooLongToRunIsReportedOnceByItsHeadAndTheBlockGoesOnEveryFrame) {
+  qnStrVarTable vars;
+  vars.Set(1, std::string(600, 'v').c_str());
+  context_.AttachStrVarTable(&vars);
+  Load({"#START", std::string(4u << 20, 'x'), "$str1", "$1 = $1 + 1"});
+  EXPECT_EQ(Frames(1, 300).back(), 300);
+  EXPECT_EQ(errors_.lines,
+            (std::vector<std::string>{"run.fes (2) : " + Sjis("行が長すぎます > ") +
+                                          std::string(qn::fe::kQuoteHeadBytes, 'x') + "... (4194304 bytes)",
+                                      "run.fes (3) : " + Sjis("行が長すぎます > ") + "$str1"}));
 }
 
 struct SkipCase {

@@ -198,6 +198,10 @@ TEST(FeSourceWords, AWordOrLineTooLongForTheBufferIsReportedAndMissing) {
   ASSERT_EQ(errors.lines.size(), 2u);
   // The line is known, so the report names its file and line.
   EXPECT_EQ(errors.lines[1], Sjis("t.fes (3) : 行が長すぎます > longer line"));
+  // Read again, the line is still missing, and not reported again.
+  EXPECT_EQ(source.GetBlockLine("A", 2, line, sizeof line), nullptr);
+  EXPECT_STREQ(line, "");
+  EXPECT_EQ(errors.lines.size(), 2u);
 }
 
 TEST(FeSourceWords, StringVariablesExpandInWordsLinesAndKeywords) {
