@@ -207,6 +207,14 @@ class SdlWindowServer : public WindowServer {
   HWND WindowOf(uint32_t sdl_id) const;
   void Apply(HWND hwnd, const NativeWindowState& state);
   void Render(HWND hwnd);
+  // A command chosen from a window's menu bar in a frame, and the window
+  // whose menu it is (0: none chosen).
+  struct MenuChoice {
+    HWND bar = 0;
+    uint16_t command = 0;
+  };
+  // Draws and presents one frame of a window that is no dialog.
+  MenuChoice DrawWindow(HWND hwnd, Native& n);
   // The window whose menu the bar of `hwnd` shows: the window itself in the
   // windowed style, its popup menu window over full screen while it shows
   // or keys brought it; 0 for no bar.
@@ -957,6 +965,20 @@ void SdlWindowServer::Render(HWND hwnd) {
     for (const DialogInput& input : inputs) PostDialogInput(hwnd, input);
     return;
   }
+  // The frame that takes a choice from the menu still draws the menu open
+  // (it closes from the next frame on). The command goes out once a frame
+  // after it is presented: the player sees the menu close before the
+  // command acts, and whatever the command brings (a dialog, full screen,
+  // the game's answer) never comes over a menu that is still open.
+  MenuChoice choice = DrawWindow(hwnd, n);
+  while (choice.command != 0) {
+    const MenuChoice next = DrawWindow(hwnd, n);
+    ChooseMenuCommand(choice.bar, choice.command);
+    choice = next;
+  }
+}
+
+SdlWindowServer::MenuChoice SdlWindowServer::DrawWindow(HWND hwnd, Native& n) {
   const int top = n.state.menu_bar ? kMenuBarHeight : 0;
   Packed16Layout low_layout;
   Uint32 low_format = SDL_PIXELFORMAT_UNKNOWN;
@@ -1011,6 +1033,7 @@ void SdlWindowServer::Render(HWND hwnd) {
     SDL_RenderCopy(n.renderer, n.texture, nullptr, &dst);
   }
   n.menu_open = false;
+  MenuChoice choice;
   if (const HWND bar = MenuBarOwner(hwnd, n)) {
     if (ImGuiView* view = ViewOf(n)) {
       uint16_t chosen = 0;
@@ -1018,10 +1041,11 @@ void SdlWindowServer::Render(HWND hwnd) {
       // the bar spans the window either way.
       n.menu_open = view->DrawMenuBar(SnapshotMenu(GetMenu(bar)), n.state.client_width, n.state.client_height + top,
                                       kMenuBarHeight, chosen);
-      if (chosen != 0) ChooseMenuCommand(bar, chosen);
+      if (chosen != 0) choice = MenuChoice{bar, chosen};
     }
   }
   SDL_RenderPresent(n.renderer);
+  return choice;
 }
 
 void SdlWindowServer::WindowChanged(HWND hwnd, const NativeWindowState& state) {
