@@ -8,10 +8,12 @@
 // it receives. One qvr start serves a whole group of commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -230,9 +232,42 @@ class DesktopMenuCommands : public testing::Test {
     full_screen_ = false;
   }
 
-  void ChooseByMouse(const CommandCase& c) {
-    qvrtest::RgbPicture before;
-    ASSERT_TRUE(session_->ReadWindow(window_id_, before));
+  // Waits until the window shows what the previous step left: the menu it
+  // was chosen from closed, its dialog gone. The reference is the last
+  // picture so taken of the window in the same shape (windowed or full
+  // screen); the first in a shape is taken as it shows, since no menu was
+  // opened in that shape before it.
+  void Settle(qvrtest::RgbPicture& settled) {
+    std::optional<qvrtest::RgbPicture>& closed = closed_[full_screen_ ? 1 : 0];
+    if (!closed) {
+      ASSERT_TRUE(session_->ReadWindow(window_id_, settled));
+    } else {
+      ASSERT_TRUE(qvrtest::WaitForNoDropDown(*session_, window_id_, *closed, Bar().rows, settled))
+          << "a menu or a dialog of the last step stays on the window\n"
+          << session_->QvrLog();
+    }
+    closed = settled;
+  }
+
+  // The window's menu is drawn closed before the command acts: beside the
+  // dialog the command brought, the window shows no drop-down.
+  void ExpectMenuClosedBeside(const std::string& dialog) {
+    qvrtest::ScreenRect at;
+    qvrtest::RgbPicture now;
+    const std::optional<qvrtest::RgbPicture>& closed = closed_[full_screen_ ? 1 : 0];
+    ASSERT_TRUE(closed && session_->WindowGeometry(dialog, at) && session_->ReadWindow(window_id_, now));
+    ASSERT_EQ(now.width, closed->width);
+    ASSERT_EQ(now.height, closed->height);
+    // The dialog's own place is left out: the dialog may stand over the window.
+    for (int y = std::max(0, at.y - now.top); y < std::min(now.height, at.y + at.height - now.top); ++y) {
+      for (int x = std::max(0, at.x - now.left); x < std::min(now.width, at.x + at.width - now.left); ++x)
+        now.pixels[static_cast<size_t>(y) * static_cast<size_t>(now.width) + static_cast<size_t>(x)] = closed->At(x, y);
+    }
+    EXPECT_TRUE(qvrtest::FindDropDown(*closed, now, Bar().rows).item_rows.empty())
+        << "the menu still shows open as the command acts";
+  }
+
+  void ChooseByMouse(const CommandCase& c, const qvrtest::RgbPicture& before) {
     const BarPlace bar = Bar();
     const auto titles = qvrtest::MenuTitleSpans(before, bar.rows, bar.first_column, bar.end_column);
     ASSERT_EQ(titles.size(), 4u);
@@ -254,11 +289,14 @@ class DesktopMenuCommands : public testing::Test {
     SCOPED_TRACE(std::string(c.name) + (by_keys ? " by keys" : " by the mouse"));
     if (c.seen == Seen::kWindow) EnterFullScreen();
     if (HasFatalFailure()) return;
+    qvrtest::RgbPicture settled;
+    Settle(settled);
+    if (HasFatalFailure()) return;
     const size_t before = Occurrences(Source(c.seen), c.text);
     if (by_keys) {
       ChooseByKeys(c);
     } else {
-      ChooseByMouse(c);
+      ChooseByMouse(c, settled);
     }
     if (HasFatalFailure()) return;
     switch (c.seen) {
@@ -272,6 +310,7 @@ class DesktopMenuCommands : public testing::Test {
       case Seen::kDialog: {
         const std::string dialog = session_->WaitForWindow(c.text, kEffectLimit);
         ASSERT_FALSE(dialog.empty()) << "no dialog\n" << session_->QvrLog();
+        ExpectMenuClosedBeside(dialog);
         // Closed as a player closes it; its owner gets the keys back.
         ASSERT_TRUE(session_->GiveKeys(dialog)) << session_->Describe();
         ASSERT_TRUE(session_->Key("Escape"));
@@ -315,6 +354,8 @@ class DesktopMenuCommands : public testing::Test {
   std::string save_;
   qvrtest::ScreenRect window_;  // the game's window, as it started
   bool full_screen_ = false;
+  // The window with no menu open, windowed and over full screen.
+  std::optional<qvrtest::RgbPicture> closed_[2];
 };
 
 TEST_F(DesktopMenuCommands, TheDemosCommandsTakeEffectByMouseAndByKeys) {

@@ -89,6 +89,18 @@ DropDown WaitForStillDropDown(DesktopSession& session, const std::string& window
 
 }  // namespace
 
+bool WaitForNoDropDown(DesktopSession& session, const std::string& window_id, const RgbPicture& closed, int bar_rows,
+                       RgbPicture& settled) {
+  return session.WaitFor(
+      [&] {
+        // A picture of another size is the window in another shape: nothing
+        // to tell a drop-down by.
+        return session.ReadWindow(window_id, settled) && settled.width == closed.width &&
+               settled.height == closed.height && FindDropDown(closed, settled, bar_rows).item_rows.empty();
+      },
+      kDropDownLimit, milliseconds(100));
+}
+
 DropDown OpenMenuByMouse(DesktopSession& session, const std::string& window_id, const RgbPicture& before,
                          const std::pair<int, int>& title, int bar_rows) {
   if (!session.MoveTo(before.left + (title.first + title.second) / 2, before.top + bar_rows / 2) || !session.Click())

@@ -32,6 +32,15 @@ struct DropDown {
 // is mostly dark, as no drop-down is.
 DropDown FindDropDown(const RgbPicture& before, const RgbPicture& after, int bar_rows);
 
+// Waits until the window `window_id` shows no drop-down against `closed`, a
+// picture of it (of the same size) with none open, and gives the picture it
+// then shows in `settled`; false when one stays. A step's effect can show
+// before the window has drawn the menu it was chosen from closed, or
+// repainted where its dialog was: a picture read at once would hold them,
+// and a drop-down found against it would be the wrong one.
+bool WaitForNoDropDown(DesktopSession& session, const std::string& window_id, const RgbPicture& closed, int bar_rows,
+                       RgbPicture& settled);
+
 // Clicks the title at columns `title` of the window `window_id` (whose
 // picture before is `before`, bar `bar_rows` high) and waits until its
 // drop-down shows the same twice in a row; an empty DropDown when none came.

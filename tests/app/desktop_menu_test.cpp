@@ -53,13 +53,8 @@ class DesktopMenus : public testing::TestWithParam<int> {
 
   // Waits until nothing shows below the bar but the game's picture.
   bool WaitUntilClosed() {
-    return session_->WaitFor(
-        [&] {
-          qvrtest::RgbPicture now;
-          return session_->ReadWindow(window_id_, now) &&
-                 qvrtest::FindDropDown(last_before_, now, pf::kMenuBarHeight).item_rows.empty();
-        },
-        kShowLimit, milliseconds(100));
+    qvrtest::RgbPicture now;
+    return qvrtest::WaitForNoDropDown(*session_, window_id_, last_before_, pf::kMenuBarHeight, now);
   }
 
   qvrtest::TempDir dir_;
