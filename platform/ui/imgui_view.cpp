@@ -130,8 +130,12 @@ struct ImGuiView::State {
   // game never sees a key come up that it did not see go down.
   std::bitset<SDL_NUM_SCANCODES> keys_taken;
   bool eat_text = false;  // the character of a key the menu took comes as text too
-  // Where the window's last pointer event put the pointer.
+  // Where the window's last pointer event put the pointer, the buttons
+  // (left, right, middle) it left held, and those pressed since the last
+  // frame.
   ImVec2 event_pointer{-FLT_MAX, -FLT_MAX};
+  bool event_held[3] = {false, false, false};
+  bool event_pressed[3] = {false, false, false};
   bool hand = false;  // the last frame asked for the hand pointer
   // Owner-drawn pictures as textures of this renderer, by picture serial,
   // with the frame that last used them: a picture no frame uses goes.
@@ -185,11 +189,21 @@ struct ImGuiView::State {
     ImGuiIO& io = ImGui::GetIO();
     if (window) {
       ImGui_ImplSDL2_NewFrame();
+      // The backend polls SDL's buttons, which are those after every event
+      // SDL has queued: on a busy machine they show a drag's release while
+      // its last moves still wait in the queue, and the drag would end where
+      // this frame's event stands, short of them. The buttons are those of
+      // the events this view was given, in their order; a press since the
+      // last frame holds for this one, so that a click within a frame counts.
+      for (int b = 0; b < 3; ++b) {
+        io.MouseDown[b] = event_pressed[b] || event_held[b];
+        event_pressed[b] = false;
+      }
       // The backend polls the desktop's pointer, which on X stays where a
       // button went down for as long as it is held: a drag would never move.
       // Where the backend gives this window the pointer, the window's own
       // pointer events say where it is.
-      const bool dragging = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+      const bool dragging = event_held[0];
       if (io.MousePos.x > -FLT_MAX && event_pointer.x > -FLT_MAX && (dragging || SDL_GetMouseFocus() == window)) {
         io.MousePos = event_pointer;
       }
@@ -379,10 +393,22 @@ bool ImGuiView::HandleEvent(const SDL_Event& event) {
       SDL_RenderLogicalToWindow(state_->renderer, static_cast<float>(x), static_cast<float>(y), &x, &y);
     return ImVec2(static_cast<float>(x), static_cast<float>(y));
   };
+  // SDL numbers the left, middle and right buttons 1, 2 and 3; ImGui's
+  // order is left, right, middle.
+  constexpr Uint8 kButtons[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
   if (event.type == SDL_MOUSEMOTION) {
     state_->event_pointer = window_point(event.motion.x, event.motion.y);
+    // A move says which buttons were held as it was made: a release this
+    // view never heard (the window did not pass it on) ends there.
+    for (int b = 0; b < 3; ++b) state_->event_held[b] = (event.motion.state & SDL_BUTTON(kButtons[b])) != 0;
   } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
     state_->event_pointer = window_point(event.button.x, event.button.y);
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    for (int b = 0; b < 3; ++b) {
+      if (event.button.button != kButtons[b]) continue;
+      state_->event_held[b] = down;
+      state_->event_pressed[b] = state_->event_pressed[b] || down;
+    }
   }
   const ImGuiIO& io = ImGui::GetIO();
   const bool mouse = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||

@@ -10,12 +10,16 @@
 // shows its own tip, gone when the pointer leaves the sheet, and a label
 // laid out for a narrower font shows whole.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,7 @@
 #include "platform/ui/shell_open.h"
 #include "platform/ui/window.h"
 #include "tests/app/headless_game.h"
+#include "tests/support/child_process.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -560,17 +565,56 @@ int SavedMasterVolume(const std::string& save) {
   return at == std::string::npos ? -1 : std::atoi(xml.c_str() + at + 12);
 }
 
+// How the pointer's events reach qvr.
+enum class Handling {
+  kAtOnce,
+  // qvr is stopped from before the press until after the release: the
+  // whole drag waits in its queue and is handled at once when it goes on.
+  kLate,
+  // A busy process on every core qvr may run on, from the press until the
+  // sheet has saved.
+  kOnBusyCores,
+};
+
 struct SliderCase {
   const char* name;
   double press;    // where the button goes down, in slider widths from the knob
   double release;  // where it comes up
   int low, high;   // the master volume that OK must save
+  Handling handling;
+};
+
+// Named by the case alone in a failure's message.
+void PrintTo(const SliderCase& c, std::ostream* out) { *out << c.name; }
+
+// Busy processes on each core this test may run on (qvr inherits them),
+// ended when the object goes.
+class BusyCores {
+ public:
+  BusyCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+    for (int core = 0; core < count; ++core) {
+      qvrtest::ChildOptions options;
+      options.argv = {"sh", "-c", "while :; do :; done"};
+      auto busy = std::make_unique<qvrtest::ChildProcess>();
+      std::string error;
+      EXPECT_TRUE(busy->Start(options, &error)) << error;
+      busy_.push_back(std::move(busy));
+    }
+  }
+
+ private:
+  std::vector<std::unique_ptr<qvrtest::ChildProcess>> busy_;
 };
 
 class DesktopVolumeSlider : public ::testing::TestWithParam<SliderCase> {};
 
 // The master volume stands at 50, its knob in the middle of the bar. A click
 // right of it raises the volume; a drag of the knob to the left lowers it.
+// Where the drag ends is what the slider keeps, however late its events are
+// handled.
 TEST_P(DesktopVolumeSlider, MovesTheWayThePointerGoes) {
   const SliderCase& c = GetParam();
   SKIP_WITHOUT_DESKTOP(false);
@@ -592,6 +636,11 @@ TEST_P(DesktopVolumeSlider, MovesTheWayThePointerGoes) {
   ASSERT_GT(bar_width, 100);
   const int x = sheet_at.x + knob_x, y = sheet_at.y + knob_y;
   ASSERT_TRUE(desk->MoveTo(x + static_cast<int>(c.press * bar_width), y));
+  std::unique_ptr<BusyCores> busy;
+  if (c.handling == Handling::kOnBusyCores) busy = std::make_unique<BusyCores>();
+  if (c.handling == Handling::kLate) {
+    ASSERT_TRUE(desk->SignalQvr(SIGSTOP));
+  }
   ASSERT_TRUE(desk->ButtonDown());
   // The drag goes in steps, as a hand moves.
   for (int step = 1; step <= 4; ++step) {
@@ -599,6 +648,9 @@ TEST_P(DesktopVolumeSlider, MovesTheWayThePointerGoes) {
     ASSERT_TRUE(desk->MoveTo(x + static_cast<int>(at * bar_width), y));
   }
   ASSERT_TRUE(desk->ButtonUp());
+  if (c.handling == Handling::kLate) {
+    ASSERT_TRUE(desk->SignalQvr(SIGCONT));
+  }
   ASSERT_TRUE(desk->Key("Return"));  // OK
   int status = -1;
   // setup.xml is written again once the sheet applied a change.
@@ -610,8 +662,10 @@ TEST_P(DesktopVolumeSlider, MovesTheWayThePointerGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pointer, DesktopVolumeSlider,
-                         ::testing::Values(SliderCase{"click_right_of_the_knob", 0.3, 0.3, 70, 95},
-                                           SliderCase{"drag_the_knob_left", 0.0, -0.3, 5, 30}),
+                         ::testing::Values(SliderCase{"click_right_of_the_knob", 0.3, 0.3, 70, 95, Handling::kAtOnce},
+                                           SliderCase{"drag_the_knob_left", 0.0, -0.3, 5, 30, Handling::kAtOnce},
+                                           SliderCase{"drag_handled_late", 0.0, -0.3, 5, 30, Handling::kLate},
+                                           SliderCase{"drag_on_busy_cores", 0.0, -0.3, 5, 30, Handling::kOnBusyCores}),
                          [](const ::testing::TestParamInfo<SliderCase>& info) { return std::string(info.param.name); });
 
 // A tooltip's white ground (the page is grey, a hovered slider bluish, and
