@@ -165,9 +165,10 @@ class SdlWindowServer : public WindowServer {
     // Alt and a title's letter brought the bar of a hidden popup menu
     // window (over full screen) until its menu closes.
     bool bar_by_keys = false;
-    // The corner the engine last asked for (its outer rectangle's), once
-    // the window was placed there: the window moves only when that changes,
-    // so the player's move of it holds.
+    // The corner the engine last asked for (its outer rectangle's; a
+    // dialog's centred over a full-screen owner), once the window was placed
+    // there: the window moves only when that changes, so the player's move
+    // of it holds.
     POINT asked_place{0, 0};
     bool placed = false;
     // Where the frame stood as the window took the full-screen style, and
@@ -812,9 +813,17 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
       SDL_SetWindowSize(w, std::max(1, s.client_width), std::max(1, height));
     const POINT asked{s.window_rect.left, s.window_rect.top};
     if (s.dialog) {
+      // A dialog changes its state often (a tab clicked, a control shown):
+      // it moves only when the place it asks for changes, its frame there,
+      // or each change would move it by its frame, and the player's move of
+      // it would not hold.
       POINT at = asked;
       CentreOverFullScreenOwner(s.owner, s.client_width, height, at);
-      SDL_SetWindowPosition(w, at.x, at.y);
+      if (!n.placed || at.x != n.asked_place.x || at.y != n.asked_place.y) {
+        PlaceFrameAt(w, at);
+        n.asked_place = at;
+        n.placed = true;
+      }
     } else if (was_full_screen || !n.placed || asked.x != n.asked_place.x || asked.y != n.asked_place.y) {
       POINT to = asked;
       if (!s.popup && n.back_place_due && asked.x == n.asked_before_popup.x && asked.y == n.asked_before_popup.y) {

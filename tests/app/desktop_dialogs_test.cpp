@@ -3,12 +3,12 @@
 // engine's own rendering of its text in any locale and at 16 bits and takes
 // Enter and Escape; a game whose start script cannot be loaded says why in
 // a box, and so does the menu's system report without the desktop's opener;
-// the settings sheet stays above the game window when the
-// game is clicked, its last tab is reached by mouse when the tabs overflow,
-// and its volume slider moves the way the pointer goes; a name typed into
-// the name-entry dialog reaches the script. Each control of a settings page
-// shows its own tip, gone when the pointer leaves the sheet, and a label
-// laid out for a narrower font shows whole.
+// the settings sheet stays above the game window when the game is clicked
+// and where it stands when its tabs are clicked, its last tab is reached by
+// mouse when the tabs overflow, and its volume slider moves the way the
+// pointer goes; a name typed into the name-entry dialog reaches the script.
+// Each control of a settings page shows its own tip, gone when the pointer
+// leaves the sheet, and a label laid out for a narrower font shows whole.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -385,21 +385,6 @@ size_t ChangedPixels(const RgbPicture& before, const RgbPicture& after) {
   return changed;
 }
 
-// True once the window manager has taken every request sent before this
-// call: it is asked for one desktop more and is seen to have made it.
-bool WindowManagerHasCaughtUp(DesktopSession& desk) {
-  std::string count;
-  if (!desk.Xdotool({"get_num_desktops"}, &count)) return false;
-  const std::string wanted = std::to_string(std::atoi(count.c_str()) + 1);
-  if (!desk.Xdotool({"set_num_desktops", wanted})) return false;
-  return desk.WaitFor(
-      [&] {
-        std::string now;
-        return desk.Xdotool({"get_num_desktops"}, &now) && std::atoi(now.c_str()) == std::atoi(wanted.c_str());
-      },
-      kAnswerLimit, milliseconds(50));
-}
-
 class DesktopSettingsSheet : public ::testing::TestWithParam<bool> {};
 
 // A click on the game window (where the sheet does not cover it) leaves the
@@ -438,7 +423,7 @@ TEST_P(DesktopSettingsSheet, StaysAboveTheGameWindowWhenTheGameIsClicked) {
     // The window manager takes its requests in order: once it has answered
     // one sent after the click, it has handled the click (and raised what
     // it raises for it).
-    ASSERT_TRUE(WindowManagerHasCaughtUp(*desk)) << desk->last_tool_error();
+    ASSERT_TRUE(desk->WindowManagerCaughtUp()) << desk->last_tool_error();
   }
   // What must not stay is the game's picture over the sheet, which changes
   // most of it. (The sheet may redraw a control's look as the keyboard
@@ -557,6 +542,37 @@ bool ShowSoundPage(DesktopSession& desk, const ScreenRect& sheet_at, RgbPicture&
   };
   return desk.WaitFor([&] { return desk.ReadRect(sheet_at, shown) && knob_pixels(shown) >= 400; }, kAnswerLimit,
                       milliseconds(200));
+}
+
+// A window manager frames the sheet: clicking its tabs, which changes what
+// the sheet holds, leaves it where it stands, frame and all, page after page.
+TEST(DesktopSettingsSheetPlace, TabClicksLeaveTheSheetWhereItStands) {
+  SKIP_WITHOUT_DESKTOP(true);
+  qvrtest::TempDir dir;
+  WriteDialogGame(dir, kIdleScript);
+  DesktopOptions options;
+  options.window_manager = true;
+  GameWithSheet started;
+  ASSERT_TRUE(StartWithSheet(dir, options, started));
+  DesktopSession* desk = started.desk.get();
+  // Where the sheet stands once the window manager framed it.
+  ASSERT_TRUE(desk->WindowManagerCaughtUp()) << desk->last_tool_error();
+  ScreenRect before;
+  ASSERT_TRUE(desk->WindowGeometry(started.sheet, before));
+  RgbPicture shown;
+  ASSERT_TRUE(ShowSoundPage(*desk, before, shown)) << "the sound page never showed\n" << desk->QvrLog();
+  const ScreenRect first_tab = TabOf(before, {"モード変更"}, "モード変更");
+  ASSERT_TRUE(desk->MoveTo(first_tab.x + first_tab.width / 2, first_tab.y + first_tab.height / 2));
+  ASSERT_TRUE(desk->Click());
+  ASSERT_TRUE(desk->WindowManagerCaughtUp()) << desk->last_tool_error();
+  ScreenRect after;
+  ASSERT_TRUE(desk->WindowGeometry(started.sheet, after));
+  EXPECT_TRUE(after.x == before.x && after.y == before.y && after.width == before.width &&
+              after.height == before.height)
+      << "the sheet stood at " << before.x << ", " << before.y << " and stands at " << after.x << ", " << after.y
+      << "\n"
+      << desk->QvrLog();
+  EXPECT_TRUE(desk->QvrRunning());
 }
 
 int SavedMasterVolume(const std::string& save) {

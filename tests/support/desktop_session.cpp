@@ -264,6 +264,20 @@ bool DesktopSession::Activate(const std::string& window_id) {
   return WaitFor([&] { return ActiveWindow() == window_id; }, kDesktopStepLimit, milliseconds(100));
 }
 
+bool DesktopSession::WindowManagerCaughtUp() {
+  if (!options_.window_manager) return true;
+  std::string count;
+  if (!Xdotool({"get_num_desktops"}, &count)) return false;
+  const int wanted = std::atoi(count.c_str()) + 1;
+  if (!Xdotool({"set_num_desktops", std::to_string(wanted)})) return false;
+  return WaitFor(
+      [&] {
+        std::string now;
+        return Xdotool({"get_num_desktops"}, &now) && std::atoi(now.c_str()) == wanted;
+      },
+      kDesktopStepLimit, milliseconds(50));
+}
+
 std::string DesktopSession::FocusedWindow() {
   std::string focused;
   if (!RunTool({"xdotool", "getwindowfocus", "-f"}, &focused)) return "";

@@ -116,6 +116,11 @@ class DesktopSession {
   // it gives up after a while, and at once while no window was ever
   // active, and reports success either way.
   bool Activate(const std::string& window_id);
+  // True once the window manager has taken every request sent to the X
+  // server before this call (a window's move, say): it is asked for one
+  // desktop more and is seen to have made it. True without a window
+  // manager, where the server itself carries requests out in order.
+  bool WindowManagerCaughtUp();
   // The X id of the window that has the X server's keyboard focus; "" for
   // none (or the pointer's window, which is no id).
   std::string FocusedWindow();
