@@ -297,6 +297,11 @@ class SdlWindowServer : public WindowServer {
 bool SdlWindowServer::Init() {
   // Termination signals are watched by RunWindowServer, not by SDL.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A window's close is that window's alone. SDL would add a quit to the
+  // close of its only window, which reads as a close of the main window:
+  // the first start's question closed just as the game's window is made
+  // would close that window too, before it shows.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (options_.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
   bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   // When the display cannot be opened SDL quietly takes its off-screen
