@@ -177,6 +177,18 @@ class SdlWindowServer : public WindowServer {
     POINT frame_before_popup{0, 0};
     POINT asked_before_popup{0, 0};
     bool back_place_due = false;
+    // The window manager enlarged the window on its own and the server put
+    // it back to where it stood: that place, not where the window is while
+    // the manager still catches up, is the way back from the full screen
+    // the engine enters for the request.
+    bool back_place_fixed = false;
+    // Where the frame last stood in the window, at the window's size and
+    // with its frame: an enlargement the window manager makes on its own
+    // has moved the window before the server hears of it.
+    POINT windowed_frame{0, 0};
+    bool windowed_frame_known = false;
+    bool ever_framed = false;  // a window manager has framed it
+    EnlargementRequests enlargement_requests;
   };
   struct Picture {
     int width = 0;
@@ -201,6 +213,9 @@ class SdlWindowServer : public WindowServer {
   // shape at that moment (over full screen the bar must come for a pointer
   // resting at the top edge).
   void TellPointerAfterReshape(HWND hwnd);
+  // Notes where the frame of a window stands while it is at its size with
+  // its frame (see Native::windowed_frame).
+  void NoteWindowedPlace(HWND hwnd);
   // A window the window manager made full screen or maximised on its own
   // is put back, and the engine told of the request; a window whose full
   // screen it took off goes back to the engine's window.
@@ -570,7 +585,10 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_ENTER:
         case SDL_WINDOWEVENT_LEAVE: cursors_.Apply(PointerWindow()); return;
         case SDL_WINDOWEVENT_MOVED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: TellPointerAfterReshape(in.hwnd); return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          NoteWindowedPlace(in.hwnd);
+          TellPointerAfterReshape(in.hwnd);
+          return;
         default: return;
       }
       break;
@@ -650,20 +668,47 @@ void SdlWindowServer::FollowWindowManagerState(const SDL_Event& e) {
       translator_.Deliver(leave);
       continue;
     }
-    if (!state->full_screen && !state->maximised) continue;
+    if (!n.enlargement_requests.IsNew(*state)) continue;
     // The window keeps the size the engine gave it: a larger window would
-    // show the picture in its corner. The engine hears of the request and
+    // show the picture in its corner. It goes back to where its frame stood
+    // (the manager moved it already). The engine hears of the request and
     // enters its own full screen, or refuses it.
+    const POINT back =
+        n.windowed_frame_known ? n.windowed_frame : POINT{n.state.window_rect.left, n.state.window_rect.top};
     DropWindowManagerEnlargement(n.window);
     SDL_RestoreWindow(n.window);
     SDL_SetWindowSize(n.window, std::max(1, n.state.client_width),
                       std::max(1, n.state.client_height + (n.state.menu_bar ? kMenuBarHeight : 0)));
-    SDL_SetWindowPosition(n.window, n.state.window_rect.left, n.state.window_rect.top);
+    PlaceFrameAt(n.window, back);
+    n.frame_before_popup = back;
+    n.asked_before_popup = POINT{n.state.window_rect.left, n.state.window_rect.top};
+    n.back_place_fixed = true;
     InputEvent enlarge;
     enlarge.kind = InputEvent::Kind::kEnlarge;
     enlarge.hwnd = hwnd;
     translator_.Deliver(enlarge);
   }
+}
+
+void SdlWindowServer::NoteWindowedPlace(HWND hwnd) {
+  auto it = natives_.find(hwnd);
+  if (it == natives_.end()) return;
+  Native& n = it->second;
+  if (n.state.dialog || n.state.popup || n.full_screen || !n.placed) return;
+  // SDL has read every event waiting before this one is handled: what it
+  // knows of the window may already be the manager's full screen or the
+  // frame's absence in it. Only the window's own size, with its frame when
+  // it ever had one, tells where the frame stands.
+  int width = 0, height = 0, top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowSize(n.window, &width, &height);
+  if (width != n.state.client_width || height != n.state.client_height + (n.state.menu_bar ? kMenuBarHeight : 0))
+    return;
+  if (SDL_GetWindowFlags(n.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return;
+  SDL_GetWindowBordersSize(n.window, &top, &left, &bottom, &right);
+  n.ever_framed = n.ever_framed || top > 0;
+  if (n.ever_framed && top <= 0) return;
+  n.windowed_frame = FramePlace(n.window);
+  n.windowed_frame_known = true;
 }
 
 void SdlWindowServer::TellPointerAfterReshape(HWND hwnd) {
@@ -770,8 +815,11 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
     }
   }
   if (s.popup && !n.state.popup && n.state.visible && !n.state.minimised) {
-    n.frame_before_popup = FramePlace(w);
-    n.asked_before_popup = POINT{n.state.window_rect.left, n.state.window_rect.top};
+    if (!n.back_place_fixed) {
+      n.frame_before_popup = FramePlace(w);
+      n.asked_before_popup = POINT{n.state.window_rect.left, n.state.window_rect.top};
+    }
+    n.back_place_fixed = false;
     n.back_place_due = true;
   }
   // A popup that covers the whole virtual display of a game mode is full
@@ -783,6 +831,7 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
   if (full_screen != was_full_screen) {
     NoteOwnFullScreenSwitch(w);
     n.manager_full_screen = false;
+    n.enlargement_requests.Forget();
   }
   if (!full_screen && was_full_screen) {
     SDL_SetWindowFullscreen(w, 0);

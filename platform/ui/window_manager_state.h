@@ -37,6 +37,28 @@ struct WindowSize {
   int height = 0;
 };
 
+// The window manager's requests to enlarge a window the engine holds
+// windowed: one each time its state turns to full screen or maximised. A
+// report tells only that the state changed, and the state is read as the
+// report is handled: reports handled together all read the latest state,
+// and would make one request of the player's into several.
+class EnlargementRequests {
+ public:
+  // Whether `state`, just reported, is a new request.
+  bool IsNew(const WindowManagerState& state) {
+    const bool enlarged = state.full_screen || state.maximised;
+    const bool is_new = enlarged && !enlarged_;
+    enlarged_ = enlarged;
+    return is_new;
+  }
+  // The server switched the window's full screen itself: what the manager
+  // reports after that is the manager's own again.
+  void Forget() { enlarged_ = false; }
+
+ private:
+  bool enlarged_ = false;
+};
+
 // The state `event` (a raw desktop event) tells the window manager gave
 // `window`, when it is a change of it since the server's own last switch;
 // nothing for any other event.

@@ -113,6 +113,17 @@ class DesktopFullScreen : public testing::TestWithParam<FullScreenCase> {
     return session_->WaitFor([&] { return IsWindowAsBefore(); }, kSwitchLimit, milliseconds(100));
   }
 
+  // The windowed engine's menu bar, drawn with its titles.
+  bool WaitForMenuBar() {
+    return session_->WaitFor(
+        [&] {
+          qvrtest::RgbPicture picture;
+          return session_->ReadWindow(window_id_, picture) &&
+                 qvrtest::MenuTitleSpans(picture, pf::kMenuBarHeight).size() == 4u;
+        },
+        kSwitchLimit, milliseconds(100));
+  }
+
   // Alt+Enter to the window that has the keys, as a player's hand gives it.
   void PressAltEnter() {
     // A window manager may move the focus while the window changes shape.
@@ -293,15 +304,7 @@ TEST_P(DesktopWindowManagerLeavesFullScreen, TheWindowComesBackAndTheEngineIsWin
                                        << "; now " << Describe();
   // The window manager gives the window its place and frame back at once;
   // the engine hears of it after that and draws its menu bar again.
-  ASSERT_TRUE(session_->WaitFor(
-      [&] {
-        qvrtest::RgbPicture picture;
-        return session_->ReadWindow(window_id_, picture) &&
-               qvrtest::MenuTitleSpans(picture, pf::kMenuBarHeight).size() == 4u;
-      },
-      kSwitchLimit, milliseconds(100)))
-      << "no menu bar: not windowed\n"
-      << Describe();
+  ASSERT_TRUE(WaitForMenuBar()) << "no menu bar: not windowed\n" << Describe();
   DragByTheTitleBar();
   if (HasFatalFailure()) return;
   PressAltEnter();
@@ -310,6 +313,33 @@ TEST_P(DesktopWindowManagerLeavesFullScreen, TheWindowComesBackAndTheEngineIsWin
   PressAltEnter();
   if (HasFatalFailure()) return;
   EXPECT_TRUE(WaitForWindowAsBefore()) << "moved to " << windowed_.x << ", " << windowed_.y << "; now " << Describe();
+}
+
+// The window manager's own full screen asked of the window (a panel's or a
+// key's request to it) gives the engine's full screen, and taking it off
+// gives the window back where it stood, with its frame; after the player
+// moved it too. The manager has moved the window before the engine hears
+// of the request.
+TEST_P(DesktopWindowManagerLeavesFullScreen, TheManagersFullScreenAndItsEndLeaveTheWindowWhereItStood) {
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(session_->RunTool({"wmctrl", "-i", "-r", window_id_, "-b", "add,fullscreen"}))
+        << session_->last_tool_error();
+    ASSERT_TRUE(WaitForFullScreen()) << Describe();
+    ASSERT_TRUE(session_->RunTool({"wmctrl", "-i", "-r", window_id_, "-b", "remove,fullscreen"}))
+        << session_->last_tool_error();
+    ASSERT_TRUE(WaitForWindowAsBefore()) << "before: " << windowed_.x << ", " << windowed_.y << ", frame " << frame_
+                                         << "; now " << Describe();
+    // The manager gives the window back before the engine hears of it: the
+    // place holds once the engine, windowed again, drew its menu bar and
+    // the manager took what the engine asked of it meanwhile.
+    ASSERT_TRUE(WaitForMenuBar()) << "no menu bar: not windowed\n" << Describe();
+    ASSERT_TRUE(session_->WindowManagerCaughtUp()) << session_->last_tool_error();
+    EXPECT_TRUE(IsWindowAsBefore()) << "before: " << windowed_.x << ", " << windowed_.y << ", frame " << frame_
+                                    << "; now " << Describe();
+    if (round == 1) DragByTheTitleBar();
+    if (HasFatalFailure()) return;
+  }
 }
 
 // The player may take the window manager's full screen off before the
