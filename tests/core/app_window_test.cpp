@@ -14,6 +14,7 @@
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "tests/support/race_until.h"
 
 namespace {
 
@@ -129,7 +130,10 @@ TEST_F(AppWindowTest, LoopWakesOnTheSettingsEventAndOnAPostFromAnotherThread) {
   const HWND hwnd = window.window;
   std::thread other([&] {
     settings.Set();
-    for (int i = 0; i < 500 && applied.load() == 0; ++i) SleepMs(2);
+    // The close comes once the loop has applied the settings (or waited
+    // far longer than a loaded machine needs): a close before it would end
+    // the loop with the event unseen.
+    qvrtest::WaitUntil([&] { return applied.load() != 0; });
     // A post from another thread wakes the loop; WM_CLOSE destroys the window
     // by default and its quit message ends the loop.
     PostMessage(hwnd, WM_CLOSE, 0, 0);

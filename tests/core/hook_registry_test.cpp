@@ -13,6 +13,7 @@
 
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "tests/support/looping_thread.h"
 #include "tests/support/ui_windows.h"
 
 namespace {
@@ -129,18 +130,26 @@ LRESULT MovieHook(void*, HWND, UINT, WPARAM, LPARAM) {
 TEST_F(HookRegistryTest, AnotherThreadAddsAndRemovesWhileThisThreadDispatches) {
   Recorder keep{"keep", 0, &log_, nullptr};
   qnHookRegistry::AddHook(hwnd_, &keep, Record);
-  std::atomic<bool> stop{false};
-  std::thread game([&] {
-    int object = 0;
-    while (!stop.load()) {
-      EXPECT_EQ(qnHookRegistry::AddHook(hwnd_, &object, MovieHook), 1);
-      EXPECT_EQ(qnHookRegistry::RemoveHook(hwnd_, &object, MovieHook), 1);
-    }
+  int object = 0;
+  qvrtest::LoopingThread game([&] {
+    EXPECT_EQ(qnHookRegistry::AddHook(hwnd_, &object, MovieHook), 1);
+    EXPECT_EQ(qnHookRegistry::RemoveHook(hwnd_, &object, MovieHook), 1);
   });
-  for (int i = 0; i < 2000; ++i) qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0);
-  stop = true;
-  game.join();
-  EXPECT_EQ(log_.size(), 2000u);  // the steady callback saw every message
+  // Dispatches go on until the other thread has added and removed its
+  // callback many times meanwhile.
+  qvrtest::RaceGoal goal;
+  goal.own_steps = 2000;
+  goal.parts = {game.Part("adds and removes", 200)};
+  goal.other_side_trouble = [&] { return game.trouble(); };
+  int64_t missed = 0;
+  const qvrtest::RaceResult race = qvrtest::RaceUntil(goal, [&] {
+    log_.clear();
+    qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0);
+    if (log_.size() != 1) ++missed;
+  });
+  game.Stop();
+  EXPECT_TRUE(race.reached) << race;
+  EXPECT_EQ(missed, 0) << "messages the steady callback did not see once, of " << race.own_steps;
   const int calls = g_movie_calls.load();
   qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0);
   EXPECT_EQ(g_movie_calls.load(), calls);

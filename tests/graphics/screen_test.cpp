@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/file_manager.h"
@@ -19,6 +18,7 @@
 #include "tests/graphics/fake_adapter.h"
 #include "tests/graphics/image_cache_fixture.h"
 #include "tests/graphics/tile_grid_settings.h"
+#include "tests/support/looping_thread.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -273,11 +273,16 @@ TEST_F(ScreenTest, TheCursorHookAndTheGameThreadShareTheCursorSafely) {
   GiveTheDeviceACursorPicture();
   screen->EnableCustomCursor(1);
   EXPECT_EQ(Hook(pf::WM_ACTIVATE, 1), 0);
-  std::thread window_thread([this] {
-    for (int i = 0; i < 200; ++i) Hook(pf::WM_SETCURSOR);
-  });
-  for (int i = 0; i < 200; ++i) screen->SetCursor(i % 2);
-  window_thread.join();
+  // The game thread goes on until the hook has run many times meanwhile.
+  qvrtest::LoopingThread window_thread([this] { Hook(pf::WM_SETCURSOR); });
+  qvrtest::RaceGoal goal;
+  goal.own_steps = 200;
+  goal.parts = {window_thread.Part("hook calls", 200)};
+  goal.other_side_trouble = [&] { return window_thread.trouble(); };
+  int64_t shown = 0;
+  const qvrtest::RaceResult race = qvrtest::RaceUntil(goal, [&] { screen->SetCursor(shown++ % 2); });
+  window_thread.Stop();
+  EXPECT_TRUE(race.reached) << race;
   screen->SetCursor(0);
   EXPECT_EQ(Hook(pf::WM_SETCURSOR), 1);
   EXPECT_FALSE(window->CursorVisible()) << "the hook applies the shape last set";

@@ -10,8 +10,10 @@
 
 #include "net/network_task.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/window.h"
 #include "task/network_messages.h"
 #include "tests/support/fake_peer_hub.h"
+#include "tests/support/race_until.h"
 
 namespace {
 
@@ -95,7 +97,14 @@ TEST_F(NetworkDialogs, DestroyingTheTaskClosesOpenDialogsAndWaitsForTheirThreads
   Ask(*task, kNetMsgAddressDialog);
   Ask(*task, kNetMsgStartChat);
   Ask(*task, kNetMsgShowChatMessage, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The task goes only once both dialogs are up on their threads: a task
+  // destroyed before them tests nothing of their end.
+  const auto shown = [] {
+    size_t n = 0;
+    for (pf::HWND top : pf::TopLevelWindows()) n += pf::IsDialog(top) && pf::IsWindowVisible(top);
+    return n;
+  };
+  EXPECT_TRUE(qvrtest::WaitUntil([&] { return shown() >= 2; })) << shown() << " dialogs shown of 2";
   EXPECT_EQ(Ask(*task, kNetMsgAddressResult), 0);
   task.reset();  // returns only once both threads are gone
   // A dialog thread left running would touch the freed task about now,

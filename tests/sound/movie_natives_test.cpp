@@ -5,10 +5,8 @@
 // task goes with a movie open; the volume native measured in the mix.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "core/hook_registry.h"
 #include "core/system_config.h"
@@ -21,6 +19,7 @@
 #include "task/task_numbers.h"
 #include "tests/platform/movie/movie_test_sources.h"
 #include "tests/script/screen_script_fixture.h"
+#include "tests/support/looping_thread.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/ui_windows.h"
 
@@ -244,26 +243,30 @@ TEST_F(MovieNatives, VolumeHundredIsFullScaleAndZeroOrLessIsSilence) {
 
 // The user-interface thread dispatches message 1134 over and over while the
 // game thread opens, plays and ends movies: the hook never runs on a player
-// that is going or gone.
+// that is going or gone. The movies go on until the window thread has
+// dispatched many times meanwhile.
 TEST_F(MovieNatives, EndingWhileTheHookRunsOnTheWindowThread) {
   WriteMovie("op.mpg", MovieFixture::kMpg);
   const size_t hooks_before = qnHookRegistry::Instance()->CountFor(window_);
-  std::atomic<bool> done{false};
-  std::thread window_thread([&] {
-    while (!done.load()) {
-      qnHookRegistry::Dispatch(window_, kMovieNotifyMessage, 0, 0);
-      qnHookRegistry::Dispatch(window_, 0x0005 /* size */, 0, 0);
-    }
+  qvrtest::LoopingThread window_thread([&] {
+    qnHookRegistry::Dispatch(window_, kMovieNotifyMessage, 0, 0);
+    qnHookRegistry::Dispatch(window_, 0x0005 /* size */, 0, 0);
   });
+  qvrtest::RaceGoal goal;
+  goal.own_steps = 8;
+  goal.parts = {window_thread.Part("dispatches", 50)};
+  goal.other_side_trouble = [&] { return window_thread.trouble(); };
   int16_t out[441 * 2];
-  for (int round = 0; round < 8; ++round) {
-    ASSERT_EQ(Open("op.mpg"), 1u);
-    ASSERT_EQ(Call(266), 1u);
-    for (int i = 0; i < round * 3; ++i) mixer_.Render(out, 441);
-    EXPECT_EQ(Call(268), 1u);
-  }
-  done = true;
-  window_thread.join();
+  int round = 0;
+  const qvrtest::RaceResult race = qvrtest::RaceUntil(goal, [&] {
+    ASSERT_EQ(Open("op.mpg"), 1u) << round;
+    ASSERT_EQ(Call(266), 1u) << round;
+    for (int i = 0; i < round % 8 * 3; ++i) mixer_.Render(out, 441);
+    EXPECT_EQ(Call(268), 1u) << round;
+    ++round;
+  });
+  window_thread.Stop();
+  EXPECT_TRUE(race.reached) << race;
   // The players' hooks are gone; the screen's own stays.
   EXPECT_EQ(qnHookRegistry::Instance()->CountFor(window_), hooks_before);
 }

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "platform/ui/shell_open.h"
 #include "sound/mixer_sound_device.h"
 #include "tests/sound/sound_files_fixture.h"
+#include "tests/support/looping_thread.h"
 
 namespace {
 
@@ -148,30 +148,35 @@ TEST_F(SoundMixer, TheGroupScaleIsAppliedToPlayingChannels) {
 // plays, sets and unloads and the refill thread feeds streams: every step
 // holds the mixer lock, so the threads never change a channel at once (run
 // under ThreadSanitizer to see it) and the last volume set is the one kept.
+// The game thread goes on until both other threads have done their part
+// many times meanwhile.
 TEST_F(SoundMixer, RestoringWhileTheGameLoadsAndUnloadsIsSafe) {
   WriteSound("a.wav", 11025 * 3);
   qnMixerSoundDevice device(0, 0, pf::AudioBackend::kManual);
-  std::atomic<bool> done{false};
-  std::thread restorer([&] {
-    while (!done.load()) device.RestoreBuffers();
-  });
-  std::thread output([&] {
+  qvrtest::LoopingThread restorer([&] { device.RestoreBuffers(); });
+  qvrtest::LoopingThread output([&] {
     int16_t out[kStep * 2];
-    while (!done.load()) device.mixer()->output()->Render(out, kStep);
+    device.mixer()->output()->Render(out, kStep);
   });
-  for (int round = 0; round < 60; ++round) {
+  qvrtest::RaceGoal goal;
+  goal.own_steps = 60;
+  goal.parts = {restorer.Part("restores", 20), output.Part("renders", 20)};
+  goal.other_side_trouble = [&] { return restorer.trouble() + output.trouble(); };
+  int round = 0;
+  const qvrtest::RaceResult race = qvrtest::RaceUntil(goal, [&] {
     const int32_t c = round % 4;
-    EXPECT_EQ(device.LoadStream(c, "a.wav"), 1);
-    device.SetVolume(c, 10 + round);
-    device.SetPan(c, round - 30);
+    EXPECT_EQ(device.LoadStream(c, "a.wav"), 1) << round;
+    device.SetVolume(c, 10 + round % 60);
+    device.SetPan(c, round % 60 - 30);
     device.Play(c, 0, 0, -1);
     if (round % 3 == 0) device.Unload(c);
-  }
+    ++round;
+  });
   EXPECT_EQ(device.LoadStream(1, "a.wav"), 1);
   device.SetVolume(1, 37);
-  done.store(true);
-  restorer.join();
-  output.join();
+  restorer.Stop();
+  output.Stop();
+  EXPECT_TRUE(race.reached) << race;
   device.RestoreBuffers();
   EXPECT_EQ(device.GetVolume(1), 37);
   int32_t level = 0;

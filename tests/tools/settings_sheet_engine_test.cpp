@@ -3,7 +3,6 @@
 // apply takes effect at once and setup.xml is written after it closes.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +30,7 @@
 #include "platform/ui/window.h"
 #include "tests/support/config_env.h"
 #include "tests/support/game_task_manager_fake.h"
+#include "tests/support/looping_thread.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/sys_info_fakes.h"
 #include "tests/support/temp_dir.h"
@@ -146,31 +146,35 @@ TEST_F(SettingsSheetEngine, MusicVolumeSetOnTheSoundPageIsAppliedAndSaved) {
 // (the thread sanitizer build sees a race otherwise).
 TEST_F(SettingsSheetEngine, VolumesAScriptSetsMeanwhileAreReadUnderTheEngineLock) {
   qnGameLoop* loop = TheApplication().game_loop;
-  std::atomic<bool> stop{false};
-  std::atomic<int> writes{0};
-  std::thread script([&] {
-    for (int i = 0; i < 1000000 && !stop.load(); ++i) {
-      loop->Lock();
-      g_settings->sound.vol_se = i % 101;
-      g_settings->sound.vol_voice = 100 - i % 101;
-      loop->Unlock();
-      ++writes;
-      std::this_thread::yield();
-    }
+  int written = 0;
+  qvrtest::LoopingThread script([&] {
+    loop->Lock();
+    g_settings->sound.vol_se = written % 101;
+    g_settings->sound.vol_voice = 100 - written % 101;
+    ++written;
+    loop->Unlock();
+    std::this_thread::yield();
   });
   pf::SetDialogAnswerer([&](pf::HWND sheet, int32_t) {
     EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kSelect, pf::kPropertySheetTabId, {}, 1}));
     EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kType, 1078, "30", 0}));
     EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, pf::IDOK, {}, 0}));
   });
-  for (int round = 0; round < 3; ++round) {
+  // The sheet opens again and again until the script has set the volumes
+  // many times meanwhile.
+  qvrtest::RaceGoal goal;
+  goal.own_steps = 3;
+  goal.parts = {script.Part("script writes", 50)};
+  goal.other_side_trouble = [&] { return script.trouble(); };
+  int round = 0;
+  const qvrtest::RaceResult race = qvrtest::RaceUntil(goal, [&] {
     std::filesystem::remove(g_system_config->SetupFilePath());
-    EXPECT_EQ(Command(kCmdSettingsSheet), 0);
+    EXPECT_EQ(Command(kCmdSettingsSheet), 0) << round;
     EXPECT_NE(SetupXml().find("vol_bgm"), std::string::npos) << round;
-  }
-  stop = true;
-  script.join();
-  EXPECT_GT(writes.load(), 0);
+    ++round;
+  });
+  script.Stop();
+  EXPECT_TRUE(race.reached) << race;
   EXPECT_EQ(g_settings->sound.vol_bgm, 30);
 }
 

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 #include "platform/audio/mixer_device.h"
 #include "tests/platform/movie/movie_test_sources.h"
+#include "tests/support/looping_thread.h"
 #include "tests/support/movie_writer.h"
 
 namespace qvrtest {
@@ -229,12 +229,21 @@ TEST(MoviePlayerTest, ClosingWhilePlayingJoinsTheWorkerAndRemovesTheSound) {
     auto player = pf::MoviePlayer::Open(&source, MovieContainer::kMpegProgram, outputs);
     ASSERT_NE(player, nullptr);
     player->Run();
-    std::thread render([&] {
+    // The mixer renders before, while and after the player closes: the
+    // close waits until the renders have begun, and the renders go on until
+    // many have run after it.
+    qvrtest::LoopingThread render([&] {
       int16_t out[256 * 2];
-      for (int i = 0; i < 50; ++i) mixer.Render(out, 256);
+      mixer.Render(out, 256);
     });
+    constexpr int64_t kRenders = 20;
+    ASSERT_TRUE(qvrtest::WaitUntil([&] { return render.steps() >= kRenders; }))
+        << "round " << round << ": " << render.steps() << " renders before the close of " << kRenders;
     player.reset();
-    render.join();
+    const int64_t at_close = render.steps();
+    ASSERT_TRUE(qvrtest::WaitUntil([&] { return render.steps() >= at_close + kRenders; }))
+        << "round " << round << ": " << render.steps() - at_close << " renders after the close of " << kRenders;
+    render.Stop();
   }
   // With every stream gone the mix is silence.
   int16_t out[64 * 2];
