@@ -2,13 +2,17 @@
 # Runs CTest in a build folder: `ctest-slices.sh BUILD [ctest arguments...]`.
 # A test that fails fails the run; nothing is run again to see it pass.
 #
-# The one exception is a failure the test harness knows to be the machine's:
-# the private X server gave no display, a tool's connection to it was
-# refused (tests/support/environment_failure.h). A test program whose only
-# failures were of that kind exits with a code CTest shows as a skip and
-# writes why to $QVR_ENVIRONMENT_FAILURES/<slice>.txt. Such slices are named
-# here as environment failures and run once more; a second failure of any
-# kind fails the run, and so does any other failure at once.
+# The one exception is a failure the test harness knows to be the machine's
+# (tests/support/environment_failure.h): one of its own steps before qvr
+# ran found the machine wanting (the private X server gave no display or did
+# not answer, openbox did not start or never took the screen or its keys),
+# and every failed assertion of the test carries that note. A test program
+# whose only failures were of that kind exits with a code CTest shows as a
+# skip and writes the tests and their notes to
+# $QVR_ENVIRONMENT_FAILURES/<slice>.txt. Such slices are named here as
+# environment failures, with their notes and their whole output of that run
+# (CTest shows no skipped test's output), and run once more; a second
+# failure of any kind fails the run, and so does any other failure at once.
 set -euo pipefail
 
 build=$1
@@ -33,7 +37,25 @@ skipped_slices() {
   sed -n 's/^[[:space:]]*[0-9][0-9]* - \([^ ]*\) (Skipped)$/\1/p' "$output" | sort -u
 }
 
-# tell HEADING SLICE...: each slice with the reasons its program gave.
+# Where CTest keeps the whole output of every test of its last run, also of
+# those it skipped.
+ctest_log=$build/Testing/Temporary/LastTest.log
+
+# output_of SLICE: what the slice's program printed in the last run, as
+# CTest logged it in the slice's entry (which begins "N/M Test: SLICE"):
+# after the line under "Output:", up to "<end of output>" (which CTest puts
+# at the end of the last line when the program ended none).
+output_of() {
+  [ -f "$ctest_log" ] || return 0
+  awk -v heading="Test: $1" '
+    /^[0-9]+\/[0-9]+ Test: / && substr($0, index($0, " ") + 1) == heading { entry = 1; next }
+    entry && !printing && $0 == "Output:" { getline; printing = 1; next }
+    printing && /<end of output>$/ { sub(/<end of output>$/, ""); if ($0 != "") print; exit }
+    printing { print }' "$ctest_log"
+}
+
+# tell HEADING SLICE...: each slice with the notes its program gave and all
+# it printed.
 tell() {
   local heading=$1 slice
   shift
@@ -44,6 +66,8 @@ tell() {
     else
       echo "    (its program gave no reason)"
     fi
+    echo "    its output:"
+    output_of "$slice" | sed 's/^/    | /'
   done
 }
 

@@ -99,8 +99,9 @@ stop_optimised_build() {
 trap 'stop_optimised_build; print_phases; rm -f "$times_file" "$times_file".*' EXIT
 
 # A failed test fails the run; only a slice that failed for the machine
-# alone (no display from the private X server) runs once more, named in the
-# log (scripts/ctest-slices.sh).
+# alone (the harness's own steps before qvr ran found no working X server or
+# window manager) runs once more, named in the log with its first run's
+# output (scripts/ctest-slices.sh).
 phase sanitize-ctest bash scripts/ctest-slices.sh "$build" --output-on-failure -j "$jobs" --timeout 600
 
 # The rest of the optimised build, with the whole machine; its processor time

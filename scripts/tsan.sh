@@ -46,7 +46,8 @@ else
 fi
 status=0
 # No failed slice is run again, as in the suite: only one whose failures were
-# all the machine's (no display came), and the log says so. The desktop
+# all the machine's (the harness's own steps before qvr ran found no working
+# X server or window manager), and the log says so. The desktop
 # tests' waits are made longer for this build by the harness itself.
 bash scripts/ctest-slices.sh "$build" --output-on-failure -j "$jobs" -R "$regex" || status=$?
 

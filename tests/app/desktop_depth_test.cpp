@@ -18,6 +18,7 @@
 #include "platform/ui/window.h"
 #include "tests/app/desktop_demo_game.h"
 #include "tests/support/desktop_session.h"
+#include "tests/support/environment_failure.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/temp_dir.h"
 
@@ -117,8 +118,8 @@ TEST(DesktopDepths, TheTitleAt16BitsIsTheTitleAt24BitsInFewerColours) {
   const std::string missing = qvrtest::DesktopSession::MissingTools(false);
   if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
   TitleOnDesktop deep, shallow;
-  ASSERT_TRUE(deep.Start(24));
-  ASSERT_TRUE(shallow.Start(16));
+  ASSERT_TRUE(deep.Start(24)) << qvrtest::NotedEnvironmentFailures();
+  ASSERT_TRUE(shallow.Start(16)) << qvrtest::NotedEnvironmentFailures();
   RgbPicture deep_title, shallow_title;
   ASSERT_TRUE(deep.ReadStill(deep_title)) << deep.session->QvrLog();
   ASSERT_TRUE(shallow.ReadStill(shallow_title)) << shallow.session->QvrLog();
@@ -174,8 +175,8 @@ TEST(DesktopDepths, AQuestionsGreyFaceStaysNeutralAt16Bits) {
   const std::string missing = qvrtest::DesktopSession::MissingTools(false);
   if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
   uint32_t deep = 0, shallow = 0;
-  ASSERT_TRUE(QuestionFaceAt(24, deep));
-  ASSERT_TRUE(QuestionFaceAt(16, shallow));
+  ASSERT_TRUE(QuestionFaceAt(24, deep)) << qvrtest::NotedEnvironmentFailures();
+  ASSERT_TRUE(QuestionFaceAt(16, shallow)) << qvrtest::NotedEnvironmentFailures();
   const int r = qvrtest::Channel(shallow, 2), g = qvrtest::Channel(shallow, 1), b = qvrtest::Channel(shallow, 0);
   SCOPED_TRACE(testing::Message() << std::hex << "24-bit face " << deep << ", 16-bit face " << shallow);
   EXPECT_EQ(qvrtest::Channel(deep, 2), qvrtest::Channel(deep, 1));

@@ -34,6 +34,7 @@
 #include "tests/app/headless_game.h"
 #include "tests/support/child_process.h"
 #include "tests/support/desktop_session.h"
+#include "tests/support/environment_failure.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
@@ -185,7 +186,7 @@ TEST_P(DesktopMessageBox, ShowsTheEnginesTextAndTakesEscapeAndEnter) {
   options.window_manager = c.window_manager;
   std::string game;
   auto desk = StartGame(dir, options, {{"LANG", c.lang}, {"LC_ALL", c.lang}}, &game);
-  ASSERT_NE(desk, nullptr);
+  ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
   ScreenRect at;
   ASSERT_TRUE(desk->WindowGeometry(game, at));
 
@@ -300,7 +301,7 @@ TEST(DesktopStartError, AStartScriptThatCannotBeLoadedIsToldInABox) {
   std::filesystem::resize_file(archive, kArchiveHeaderSize + kArchiveEntrySize + 1);
   std::string game;
   auto desk = StartGame(dir, DesktopOptions{}, {}, &game);
-  ASSERT_NE(desk, nullptr);
+  ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
 
   pf::MessageBoxRequest request;
   request.text_utf8 =
@@ -328,7 +329,7 @@ TEST(DesktopOpenerMissing, TheMenuSaysWhichProgramIsMissing) {
   std::string game;
   auto desk =
       StartGame(dir, DesktopOptions{}, {{"PATH", dir.Join("bin")}, {"QVR_MENU_PICK", "1:40045,1:40037"}}, &game);
-  ASSERT_NE(desk, nullptr);
+  ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
 
   const std::string missing =
       " cannot be opened: the program xdg-open is not installed (it comes with the package xdg-utils)";
@@ -398,7 +399,7 @@ TEST_P(DesktopSettingsSheet, StaysAboveTheGameWindowWhenTheGameIsClicked) {
   DesktopOptions options;
   options.window_manager = window_manager;
   GameWithSheet started;
-  ASSERT_TRUE(StartWithSheet(dir, options, started));
+  ASSERT_TRUE(StartWithSheet(dir, options, started)) << qvrtest::NotedEnvironmentFailures();
   DesktopSession* desk = started.desk.get();
   const ScreenRect& sheet_at = started.sheet_at;
   ScreenRect game_at;
@@ -483,7 +484,7 @@ TEST(DesktopSettingsTabs, TheLastPageIsReachedByMouseInDetailedMode) {
   // The colour is one signed number, opaque green 0xFF00C800.
   WriteDialogGame(dir, kIdleScript, {{"CONFIG/type", "1"}, {"GAME/wndcolor", std::to_string(int32_t(0xFF00C800u))}});
   GameWithSheet started;
-  ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started));
+  ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started)) << qvrtest::NotedEnvironmentFailures();
   DesktopSession* desk = started.desk.get();
   const ScreenRect& sheet_at = started.sheet_at;
   const std::vector<std::string> captions = {"モード変更", "入力",     "音声",     "システムボイス",
@@ -553,7 +554,7 @@ TEST(DesktopSettingsSheetPlace, TabClicksLeaveTheSheetWhereItStands) {
   DesktopOptions options;
   options.window_manager = true;
   GameWithSheet started;
-  ASSERT_TRUE(StartWithSheet(dir, options, started));
+  ASSERT_TRUE(StartWithSheet(dir, options, started)) << qvrtest::NotedEnvironmentFailures();
   DesktopSession* desk = started.desk.get();
   // Where the sheet stands once the window manager framed it.
   ASSERT_TRUE(desk->WindowManagerCaughtUp()) << desk->last_tool_error();
@@ -637,7 +638,7 @@ TEST_P(DesktopVolumeSlider, MovesTheWayThePointerGoes) {
   qvrtest::TempDir dir;
   const std::string save = WriteDialogGame(dir, kIdleScript);
   GameWithSheet started;
-  ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started));
+  ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started)) << qvrtest::NotedEnvironmentFailures();
   DesktopSession* desk = started.desk.get();
   const ScreenRect& sheet_at = started.sheet_at;
   int knob_x = 0, knob_y = 0;
@@ -715,7 +716,7 @@ TEST(DesktopSettingsTips, TheMasterVolumeShowsItsOwnTipUntilThePointerLeaves) {
   qvrtest::TempDir dir;
   WriteDialogGame(dir, kIdleScript);
   GameWithSheet started;
-  ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started));
+  ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started)) << qvrtest::NotedEnvironmentFailures();
   DesktopSession* desk = started.desk.get();
   const ScreenRect& sheet_at = started.sheet_at;
   RgbPicture before, now;
@@ -779,7 +780,7 @@ TEST(DesktopSettingsLabels, ALabelLaidOutForANarrowerFontShowsWhole) {
   qvrtest::TempDir dir;
   WriteDialogGame(dir, kIdleScript, {{"CONFIG/type", "1"}});
   GameWithSheet started;
-  ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started));
+  ASSERT_TRUE(StartWithSheet(dir, DesktopOptions{}, started)) << qvrtest::NotedEnvironmentFailures();
   DesktopSession* desk = started.desk.get();
   const ScreenRect& sheet_at = started.sheet_at;
   const std::string label_text = "1文字あたりの待ち時間";
@@ -894,7 +895,7 @@ TEST_P(DesktopNameEntry, ANameTypedIntoTheDialogReachesTheScript) {
   options.depth = c.depth;
   std::string game;
   auto desk = StartGame(dir, options, {}, &game);
-  ASSERT_NE(desk, nullptr);
+  ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
   ScreenRect game_at;
   ASSERT_TRUE(desk->WindowGeometry(game, game_at));
   if (c.full_screen) {

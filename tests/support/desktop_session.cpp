@@ -86,9 +86,18 @@ DesktopSession::DesktopSession(const std::string& work_dir, const DesktopOptions
   for (const char* folder : {"/home", "/run"}) std::filesystem::create_directories(work_dir_ + folder);
   // The runtime folder must be the user's alone, or libraries refuse it.
   std::filesystem::permissions(work_dir_ + "/run", std::filesystem::perms::owner_all);
+  // Until qvr runs, every step is the harness's own: one that fails is the
+  // machine's (tests/support/environment_failure.h).
   server_ = std::make_unique<XvfbServer>(options.width, options.height, options.depth, work_dir_ + "/xvfb.log");
   if (!server_->ok()) {
-    error_ = "no X server: " + server_->error() + "\n" + TempDir::ReadFile(work_dir_ + "/xvfb.log");
+    error_ =
+        NoteEnvironmentFailure("no X server: " + server_->error()) + "\n" + TempDir::ReadFile(work_dir_ + "/xvfb.log");
+    return;
+  }
+  // A server that gave its display number has opened its socket; a tool
+  // that reaches it shows it also answers.
+  if (!RunTool({"xdotool", "getdisplaygeometry"})) {
+    error_ = NoteEnvironmentFailure("the X server " + display() + " did not answer: " + tool_error_);
     return;
   }
   if (!options.window_manager) return;
@@ -103,9 +112,9 @@ DesktopSession::DesktopSession(const std::string& work_dir, const DesktopOptions
   wm.output_path = work_dir_ + "/openbox.log";
   wm.unset_prefixes = {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_", "HOME="};
   wm.set = {{"DISPLAY", display()}, {"HOME", HomeDir()}, {"XDG_RUNTIME_DIR", work_dir_ + "/run"}};
-  if (!window_manager_.Start(wm, &error_)) {
-    error_ = "openbox did not start: " + error_;
-    NoteEnvironmentFailure(error_);
+  std::string error;
+  if (!window_manager_.Start(wm, &error)) {
+    error_ = NoteEnvironmentFailure("openbox did not start: " + error);
     return;
   }
   // A window manager that manages the screen publishes its desktops.
@@ -115,13 +124,12 @@ DesktopSession::DesktopSession(const std::string& work_dir, const DesktopOptions
       },
       kWindowManagerLimit, milliseconds(100));
   if (!ready) {
-    error_ = "openbox never took the screen:\n" + TempDir::ReadFile(work_dir_ + "/openbox.log");
-    NoteEnvironmentFailure("openbox never took the screen");
+    error_ = NoteEnvironmentFailure("openbox never took the screen (last: " + tool_error_ + ")") + "\n" +
+             TempDir::ReadFile(work_dir_ + "/openbox.log");
     return;
   }
   if (!SettleWindowManagerKeys()) {
-    error_ = "openbox never took its keys again: " + tool_error_;
-    NoteEnvironmentFailure("openbox never took its keys again");
+    error_ = NoteEnvironmentFailure("openbox never took its keys again: " + tool_error_);
   }
 }
 
@@ -437,9 +445,12 @@ bool DesktopSession::RunTool(const std::vector<std::string>& argv, std::string* 
     std::string line;
     for (const std::string& word : argv) line += word + " ";
     tool_error_ = line + "failed: " + said;
-    // The server the session started no longer takes connections: no
-    // later step of the test can tell anything about the game.
-    if (SaysNoDisplay(said)) NoteEnvironmentFailure(argv[0] + " could not reach the X server " + display());
+    // The server answered when the session began (see the constructor). With
+    // qvr on it, a server that turns tools away was most likely broken or
+    // filled with connections by qvr: a failure of the test like any other.
+    if (qvr_started_ && SaysNoDisplay(said))
+      tool_error_ += "(the X server " + display() + " answered before qvr started and turns " + argv[0] +
+                     " away now: did qvr break it or take all its connections?)";
   }
   return succeeded;
 }

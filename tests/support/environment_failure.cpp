@@ -3,38 +3,43 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <mutex>
 
 namespace qvrtest {
 
-namespace {
-
-std::mutex& NotesMutex() {
-  static std::mutex mutex;
-  return mutex;
+std::string EnvironmentNotes::Note(const std::string& what) {
+  std::string line = "environment failure: " + what;
+  std::lock_guard<std::mutex> lock(mutex_);
+  lines_.push_back(line);
+  return line;
 }
 
-std::string& Notes() {
-  static std::string notes;
+std::string EnvironmentNotes::All() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string all;
+  for (const std::string& line : lines_) all += line + "\n";
+  return all;
+}
+
+bool EnvironmentNotes::CarriedBy(const std::string& message) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::any_of(lines_.begin(), lines_.end(),
+                     [&](const std::string& line) { return message.find(line) != std::string::npos; });
+}
+
+void EnvironmentNotes::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lines_.clear();
+}
+
+EnvironmentNotes& RunningTestNotes() {
+  static EnvironmentNotes notes;
   return notes;
 }
 
-}  // namespace
-
-void NoteEnvironmentFailure(const std::string& what) {
-  std::fprintf(stderr, "environment failure: %s\n", what.c_str());
-  std::lock_guard<std::mutex> lock(NotesMutex());
-  Notes() += what + "\n";
-}
-
-std::string NotedEnvironmentFailures() {
-  std::lock_guard<std::mutex> lock(NotesMutex());
-  return Notes();
-}
-
-void ClearEnvironmentFailures() {
-  std::lock_guard<std::mutex> lock(NotesMutex());
-  Notes().clear();
+std::string NoteEnvironmentFailure(const std::string& what) {
+  const std::string line = RunningTestNotes().Note(what);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return line;
 }
 
 bool SaysNoDisplay(const std::string& tool_output) {

@@ -1,34 +1,68 @@
 // A test that needs programs of the machine around it (a private X server,
-// a window manager) can fail because the machine did not give them: the X
-// server gave no display in time, a tool's connection to it was refused.
-// That says nothing about the code under test, and CI runs such a test once
-// more; every other failure fails the run at once.
+// a window manager) can fail because the machine did not give them. That
+// says nothing about the code under test, and CI runs such a test once more;
+// every other failure fails the run at once.
 //
-// The harness that meets such a failure notes it here and the test then
-// fails as usual. The test programs' main (tests/support/test_main/) sorts
-// the failed tests: when every one of them had an environment failure noted
-// while it ran, the program exits with its own code (the build gives it as
-// SKIP_RETURN_CODE to CTest) and writes what happened to
+// Only the harness's own steps before the code under test runs can find the
+// machine wanting: the private X server gave no display or did not answer a
+// tool, the window manager did not start or never took the screen and its
+// keys (tests/support/desktop_session.cpp). Once qvr runs on the display, a
+// tool that cannot reach the server is a failure like any other: qvr may
+// have broken the server or taken all its connections.
+//
+// The harness notes such a failure here and puts the line it gets back in
+// the error text the test asserts on (`ASSERT_TRUE(session.ok()) <<
+// session.error()`). The test programs' main takes a failed test for the
+// machine's only when every failed assertion of it carries such a line,
+// noted in the same test before the assertion failed; any other failed
+// assertion, whatever was noted, keeps the plain failure
+// (tests/support/environment_verdict.h). When every failed test of a
+// program was the machine's, it exits with its own code (the build gives it
+// as SKIP_RETURN_CODE to CTest) and writes the tests and their notes to
 // $QVR_ENVIRONMENT_FAILURES/<slice>.txt (the slice's CTest name is in
 // QVR_TEST_SLICE), where scripts/ctest-slices.sh finds which slices to run
 // again.
 #pragma once
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace qvrtest {
 
-// Prints "environment failure: <what>" and marks the running test: should it
-// fail, the failure is the machine's.
-void NoteEnvironmentFailure(const std::string& what);
+// The environment failures noted while a test runs, each as the line
+// "environment failure: <what>". Safe to use from any thread.
+class EnvironmentNotes {
+ public:
+  // Keeps and returns the line for `what`.
+  std::string Note(const std::string& what);
+  // Every line kept since the last Clear(), each ending in a newline.
+  std::string All() const;
+  // True when `message` (a failed assertion's) holds a line kept now.
+  bool CarriedBy(const std::string& message) const;
+  void Clear();
 
-// What was noted since the last ClearEnvironmentFailures() ("" for nothing),
-// one line each. For the test programs' main.
-std::string NotedEnvironmentFailures();
-void ClearEnvironmentFailures();
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
 
-// True when a tool's message says it could not reach the X server: every X
-// tool the tests use says "...open display..." then.
+// The notes of the test that runs now, read by the test programs' main.
+EnvironmentNotes& RunningTestNotes();
+
+// Notes `what` for the running test, prints the line and returns it: a
+// failed assertion whose message holds that line is the machine's.
+std::string NoteEnvironmentFailure(const std::string& what);
+
+// The running test's lines. A helper's caller that asserts on its result
+// passes them on, so that a failure which only follows from the machine's
+// says so.
+inline std::string NotedEnvironmentFailures() { return RunningTestNotes().All(); }
+
+// True when a tool's output says it could not connect to the X server:
+// xdotool says "Can't open display", xwd and xprop "unable to open display",
+// wmctrl "Cannot open display", qvr_x_cursor_probe "cannot open display";
+// "open display", in any case, is what is matched.
 bool SaysNoDisplay(const std::string& tool_output);
 
 }  // namespace qvrtest

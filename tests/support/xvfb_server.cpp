@@ -7,8 +7,6 @@
 #include <cctype>
 #include <chrono>
 
-#include "tests/support/environment_failure.h"
-
 namespace qvrtest {
 
 namespace {
@@ -25,7 +23,6 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::string& log_
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) {
     error_ = "no pipe";
-    NoteEnvironmentFailure("no X server: " + error_);
     return;
   }
   ChildOptions options;
@@ -45,7 +42,6 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::string& log_
   close(ready[1]);
   if (!started) {
     close(ready[0]);
-    NoteEnvironmentFailure("no X server: " + error_);
     return;
   }
   std::string number;
@@ -76,11 +72,7 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::string& log_
     }
   }
   close(ready[0]);
-  if (display_.empty()) {
-    process_.Stop();
-    // Whatever kept the server from starting, it was not the code under test.
-    NoteEnvironmentFailure("no X server: " + error_);
-  }
+  if (display_.empty()) process_.Stop();
 }
 
 }  // namespace qvrtest

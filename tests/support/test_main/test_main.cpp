@@ -1,6 +1,6 @@
 // The main of every test program: GoogleTest's run, then a verdict on its
-// failures. A program whose failed tests all had an environment failure
-// noted while they ran (tests/support/environment_failure.h) exits with
+// failures. A program whose failed tests were all the machine's
+// (tests/support/environment_verdict.h) exits with
 // QVR_ENVIRONMENT_FAILURE_EXIT instead of GoogleTest's 1, and says which
 // tests and why in $QVR_ENVIRONMENT_FAILURES/<slice>.txt when that folder is
 // given. One failure of any other kind, in a test or outside one, keeps the
@@ -11,40 +11,35 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/environment_failure.h"
+#include "tests/support/environment_verdict.h"
 
 namespace {
 
-class EnvironmentVerdict : public testing::EmptyTestEventListener {
+// GoogleTest's events, passed on to the verdict.
+class VerdictListener : public testing::EmptyTestEventListener {
  public:
-  bool OnlyEnvironmentFailures() const { return !environment_report_.empty() && !other_failure_; }
-  const std::string& report() const { return environment_report_; }
+  const qvrtest::EnvironmentVerdict& verdict() const { return verdict_; }
 
  private:
-  void OnTestStart(const testing::TestInfo&) override { qvrtest::ClearEnvironmentFailures(); }
+  void OnTestStart(const testing::TestInfo&) override { verdict_.TestStarted(); }
+
+  void OnTestPartResult(const testing::TestPartResult& result) override {
+    if (result.failed()) verdict_.AssertionFailed(result.message());
+  }
 
   void OnTestEnd(const testing::TestInfo& info) override {
-    if (!info.result()->Failed()) return;
-    const std::string noted = qvrtest::NotedEnvironmentFailures();
-    if (noted.empty()) return;  // counted with the others below
-    ++environment_failed_in_iteration_;
-    environment_report_ += std::string(info.test_suite_name()) + "." + info.name() + ": " + noted;
+    verdict_.TestEnded(std::string(info.test_suite_name()) + "." + info.name(), info.result()->Failed());
   }
 
-  // A failure outside every test (a suite's set-up, a global environment)
-  // or a failed test without a note is a failure like any other.
   void OnTestIterationEnd(const testing::UnitTest& unit, int) override {
-    if (unit.failed_test_count() > environment_failed_in_iteration_ || unit.ad_hoc_test_result().Failed())
-      other_failure_ = true;
+    bool outside = unit.ad_hoc_test_result().Failed();
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {
-      if (unit.GetTestSuite(i)->ad_hoc_test_result().Failed()) other_failure_ = true;
+      if (unit.GetTestSuite(i)->ad_hoc_test_result().Failed()) outside = true;
     }
-    environment_failed_in_iteration_ = 0;
+    verdict_.RunEnded(unit.failed_test_count(), outside);
   }
 
-  int environment_failed_in_iteration_ = 0;
-  bool other_failure_ = false;
-  std::string environment_report_;
+  qvrtest::EnvironmentVerdict verdict_{qvrtest::RunningTestNotes()};
 };
 
 void WriteReport(const std::string& report, const char* program) {
@@ -61,10 +56,10 @@ void WriteReport(const std::string& report, const char* program) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // The listener list owns what it is given; the verdict is read after the run.
-  auto* verdict = new EnvironmentVerdict;
-  testing::UnitTest::GetInstance()->listeners().Append(verdict);
+  auto* listener = new VerdictListener;
+  testing::UnitTest::GetInstance()->listeners().Append(listener);
   const int result = RUN_ALL_TESTS();
-  if (result == 0 || !verdict->OnlyEnvironmentFailures()) return result;
-  WriteReport(verdict->report(), argv[0]);
+  if (result == 0 || !listener->verdict().OnlyEnvironmentFailures()) return result;
+  WriteReport(listener->verdict().report(), argv[0]);
   return QVR_ENVIRONMENT_FAILURE_EXIT;
 }

@@ -1,0 +1,29 @@
+#include "tests/support/environment_verdict.h"
+
+namespace qvrtest {
+
+void EnvironmentVerdict::TestStarted() {
+  notes_.Clear();
+  own_failure_in_test_ = false;
+}
+
+void EnvironmentVerdict::AssertionFailed(const std::string& message) {
+  if (!notes_.CarriedBy(message)) own_failure_in_test_ = true;
+}
+
+void EnvironmentVerdict::TestEnded(const std::string& name, bool failed) {
+  const std::string noted = notes_.All();
+  notes_.Clear();
+  // A failed test with an assertion of its own is counted with the others
+  // when the run ends.
+  if (!failed || own_failure_in_test_) return;
+  ++environment_failed_in_run_;
+  report_ += name + ":\n" + noted;
+}
+
+void EnvironmentVerdict::RunEnded(int failed_tests, bool failed_outside_tests) {
+  if (failed_tests > environment_failed_in_run_ || failed_outside_tests) other_failure_ = true;
+  environment_failed_in_run_ = 0;
+}
+
+}  // namespace qvrtest
