@@ -218,7 +218,16 @@ bool DesktopSession::SignalWindowManager(int signal) {
   return window_manager_.Running() && kill(window_manager_.pid(), signal) == 0;
 }
 
-std::string DesktopSession::QvrLog() const { return TempDir::ReadFile(work_dir_ + "/qvr.log"); }
+std::string DesktopSession::QvrLog() const {
+  std::string log = TempDir::ReadFile(work_dir_ + "/qvr.log");
+  if (log.size() <= kQvrLogQuoteLimit) return log;
+  // The head shows how qvr started, the tail what it did last.
+  const std::size_t head = kQvrLogQuoteLimit / 4;
+  const std::size_t tail = kQvrLogQuoteLimit - head;
+  const std::size_t left_out = log.size() - head - tail;
+  return log.substr(0, head) + "\n[... " + std::to_string(left_out) + " bytes of qvr's log left out ...]\n" +
+         log.substr(log.size() - tail);
+}
 
 bool DesktopSession::WaitFor(const std::function<bool()>& condition, milliseconds limit, milliseconds step) {
   const auto deadline = Clock::now() + limit;

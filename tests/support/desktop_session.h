@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,7 +88,12 @@ class DesktopSession {
   // that a test makes the desktop's events meet in the order it needs.
   bool SignalQvr(int signal);
   bool SignalWindowManager(int signal);
+  // What qvr wrote so far. A log past kQvrLogQuoteLimit (a qvr flooding its
+  // output, such as a library repeating one error a million times) comes as
+  // its head and its tail around a line saying how much was left out: every
+  // failed assertion quotes it, and a test's output must stay readable.
   std::string QvrLog() const;
+  static constexpr std::size_t kQvrLogQuoteLimit = 256 * 1024;
   // For the message of a wait that ran out: whether qvr still runs (and,
   // where gdb is installed, where each of its threads stands) or how it
   // ended, the windows shown with their titles, the one the window manager
