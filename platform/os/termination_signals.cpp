@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -25,12 +27,41 @@ int g_pipe[2] = {-1, -1};
 std::once_flag g_pipe_once;
 std::atomic<bool> g_watching{false};
 std::atomic<void (*)()> g_hook{nullptr};
+// When the watch caught its first signal (monotonic nanoseconds, 0 before
+// one came), and how long after it a signal is still left to the polite end.
+std::atomic<int64_t> g_first_signal_ns{0};
+std::atomic<int64_t> g_patience_ns{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the signal handler reads and writes these");
 
-// Only async-signal-safe calls here: the signal number goes into the pipe.
+int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// The process ends by the signal, as it would have without the watch: the
+// default action comes back and the signal is sent again. It is held while
+// its handler runs and takes effect as the handler returns.
+void EndBySignal(int signal_number) {
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  raise(signal_number);
+}
+
+// Only async-signal-safe calls here: the signal number goes into the pipe,
+// or, when the polite end of an earlier one is overdue, the process ends.
 void OnSignal(int signal_number) {
   const int saved = errno;
-  const unsigned char byte = static_cast<unsigned char>(signal_number);
-  [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
+  const int64_t now = MonotonicNs();
+  int64_t first = 0;
+  if (!g_first_signal_ns.compare_exchange_strong(first, now) && now - first >= g_patience_ns.load()) {
+    EndBySignal(signal_number);
+  } else {
+    const unsigned char byte = static_cast<unsigned char>(signal_number);
+    [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
+  }
   errno = saved;
 }
 
@@ -48,7 +79,8 @@ struct TerminationSignalWatch::State {
   bool active = false;
 };
 
-TerminationSignalWatch::TerminationSignalWatch(std::function<void(int)> on_signal) : state_(std::make_unique<State>()) {
+TerminationSignalWatch::TerminationSignalWatch(std::function<void(int)> on_signal, std::chrono::milliseconds patience)
+    : state_(std::make_unique<State>()) {
   State& s = *state_;
   std::call_once(g_pipe_once, [] {
     if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
@@ -59,6 +91,9 @@ TerminationSignalWatch::TerminationSignalWatch(std::function<void(int)> on_signa
   // Bytes of signals that came while no watch was held belong to nobody.
   unsigned char stale = 0;
   while (read(g_pipe[0], &stale, 1) == 1) {}
+  // Nor does their time: the patience runs from this watch's first signal.
+  g_first_signal_ns.store(0);
+  g_patience_ns.store(std::chrono::duration_cast<std::chrono::nanoseconds>(patience).count());
   s.watcher = std::thread([read_end = g_pipe[0], on_signal = std::move(on_signal), &stopping = s.stopping] {
     for (;;) {
       pollfd p{read_end, POLLIN, 0};
@@ -77,7 +112,8 @@ TerminationSignalWatch::TerminationSignalWatch(std::function<void(int)> on_signa
   sigemptyset(&action.sa_mask);
   // The handler stays: a signal of the kind that comes again while the
   // program ends is one more byte for the watcher, not the default end of
-  // the process half-way through writing the settings.
+  // the process half-way through writing the settings, until the end is
+  // overdue.
   action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &s.previous[i]);
   s.active = true;

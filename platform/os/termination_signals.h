@@ -5,9 +5,14 @@
 // may post, lock and allocate. Every signal is caught, the second of a kind
 // as well as the first: one is enough to end the program, and one that comes
 // while it ends must not cut the end short before the player's settings are
-// written.
+// written. But an end that has not come some seconds after the first signal
+// is stuck somewhere (the function waits for something that never happens):
+// a signal then ends the process at once, as if it were not caught, so the
+// player's next Ctrl+C or kill still works. Nothing is lost that way: files
+// are written whole or not at all.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -19,11 +24,18 @@ namespace pf {
 // never yields is asked to stop this way). Null removes it.
 void SetTerminationSignalHook(void (*hook)());
 
+// How long the polite end of the first signal has before another signal ends
+// the process at once: an end takes a fraction of a second, and a signal
+// sent twice in a row (or by two senders for one end) falls well within it.
+inline constexpr std::chrono::milliseconds kPoliteEndPatience{3000};
+
 class TerminationSignalWatch {
  public:
-  // `on_signal` gets the signal number. Only one watch exists at a time; a
-  // second one catches nothing.
-  explicit TerminationSignalWatch(std::function<void(int)> on_signal);
+  // `on_signal` gets the signal number. A signal `patience` or more after
+  // the first one this watch caught ends the process by that signal instead.
+  // Only one watch exists at a time; a second one catches nothing.
+  explicit TerminationSignalWatch(std::function<void(int)> on_signal,
+                                  std::chrono::milliseconds patience = kPoliteEndPatience);
   // Puts the previous handlers back and stops the watching thread.
   ~TerminationSignalWatch();
   TerminationSignalWatch(const TerminationSignalWatch&) = delete;

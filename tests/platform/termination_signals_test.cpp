@@ -4,7 +4,10 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -88,10 +91,13 @@ TEST(TerminationSignalWatch, EndsAfterAFloodOfSignals) {
   std::atomic<bool> release{false};
   std::atomic<int> calls{0};
   {
-    pf::TerminationSignalWatch watch([&](int) {
-      ++calls;
-      while (!release.load()) pf::SleepMs(1);
-    });
+    // However long the flood takes, it stays the polite end's.
+    pf::TerminationSignalWatch watch(
+        [&](int) {
+          ++calls;
+          while (!release.load()) pf::SleepMs(1);
+        },
+        std::chrono::hours(1));
     ASSERT_TRUE(watch.active());
     raise(SIGTERM);
     for (int i = 0; i < 5000 && calls.load() == 0; ++i) pf::SleepMs(1);
@@ -101,6 +107,40 @@ TEST(TerminationSignalWatch, EndsAfterAFloodOfSignals) {
     release = true;
   }
   EXPECT_GE(calls.load(), 2);
+}
+
+// The first signal's end never comes (the function returns and nothing
+// ends the program): a signal within the patience is the function's again,
+// and one that comes later ends the process at once, by that signal, as an
+// uncaught one would.
+void SecondSignalAfterAStuckEnd(int first, int second, bool late) {
+  constexpr auto kPatience = std::chrono::milliseconds(500);
+  std::atomic<int> calls{0};
+  pf::TerminationSignalWatch watch([&](int) { ++calls; }, kPatience);
+  if (!watch.active()) std::_Exit(2);
+  raise(first);
+  if (late) {
+    for (int i = 0; i < 5000 && calls.load() == 0; ++i) pf::SleepMs(1);
+    if (calls.load() != 1) std::_Exit(3);
+    pf::SleepMs(static_cast<uint32_t>(kPatience.count()) + 100);
+  }
+  raise(second);
+  // A signal the function takes is seen by it, and the process goes on.
+  for (int i = 0; i < 5000 && calls.load() < 2; ++i) pf::SleepMs(1);
+  std::_Exit(calls.load() == 2 ? 0 : 4);
+}
+
+TEST(TerminationSignalWatchDeathTest, ASignalLongAfterAStuckEndEndsTheProcessByIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    int first, second;
+  };
+  for (const Case c : {Case{SIGINT, SIGINT}, Case{SIGTERM, SIGTERM}, Case{SIGTERM, SIGINT}, Case{SIGHUP, SIGTERM}}) {
+    SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+    EXPECT_EXIT(SecondSignalAfterAStuckEnd(c.first, c.second, true), testing::KilledBySignal(c.second), "");
+  }
+  // Right after the first, a second one is still the polite end's.
+  EXPECT_EXIT(SecondSignalAfterAStuckEnd(SIGINT, SIGINT, false), testing::ExitedWithCode(0), "");
 }
 
 // The hook hears of the signal before the watch's own function does, so a

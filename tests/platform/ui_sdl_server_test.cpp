@@ -212,39 +212,46 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
 
 // The system's polite ends (SIGTERM, SIGINT) reach the program's main window
 // as the end of the session: the engine ends without asking. One that comes
-// before the main window exists waits for it.
+// before the main window exists waits for it; one that comes with an owned
+// window there goes to the main window. One signal a run: a second one long
+// after the first would end this test program.
 TEST(UiSdlServer, TerminationSignalsEndTheSessionOfTheMainWindow) {
   setenv("QVR_HEADLESS", "1", 1);
   WindowClass cls;
   cls.name = "SdlSignalTestClass";
   cls.procedure = qvrtest::PlainWindowProc;
   ASSERT_NE(RegisterClass(cls), 0);
-  g_earlier.clear();
-  int failures = 0;
-  const int code = RunWindowServer([&]() -> int {
-    raise(SIGTERM);
-    SleepMs(50);  // the watch has seen it; no window is there to tell yet
-    CreateWindowParams p;
-    p.class_name = "SdlSignalTestClass";
-    p.title = "test";
-    p.window_rect = RECT{0, 0, 320, 240};
-    const HWND hwnd = CreateWindow(p);
-    MSG msg;
-    EXPECT_TRUE(WaitFor(WM_ENDSESSION, msg));
-    EXPECT_EQ(msg.hwnd, hwnd);
-    EXPECT_NE(msg.wParam, 0u);
-    // An owned window is not the main window: the next end goes to the first.
-    p.owner = hwnd;
-    CreateWindow(p);
-    raise(SIGINT);
-    EXPECT_TRUE(WaitFor(WM_ENDSESSION, msg));
-    EXPECT_EQ(msg.hwnd, hwnd);
-    DestroyWindow(hwnd);
-    failures = ::testing::Test::HasFailure() ? 1 : 0;
-    return 0;
-  });
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(failures, 0);
+  for (const bool before_the_window : {true, false}) {
+    SCOPED_TRACE(before_the_window ? "before the window" : "with an owned window");
+    g_earlier.clear();
+    int failures = 0;
+    const int code = RunWindowServer([&]() -> int {
+      if (before_the_window) {
+        raise(SIGTERM);
+        SleepMs(50);  // the watch has seen it; no window is there to tell yet
+      }
+      CreateWindowParams p;
+      p.class_name = "SdlSignalTestClass";
+      p.title = "test";
+      p.window_rect = RECT{0, 0, 320, 240};
+      const HWND hwnd = CreateWindow(p);
+      if (!before_the_window) {
+        // An owned window is not the main window: the end goes to the first.
+        p.owner = hwnd;
+        CreateWindow(p);
+        raise(SIGINT);
+      }
+      MSG msg;
+      EXPECT_TRUE(WaitFor(WM_ENDSESSION, msg));
+      EXPECT_EQ(msg.hwnd, hwnd);
+      EXPECT_NE(msg.wParam, 0u);
+      DestroyWindow(hwnd);
+      failures = ::testing::Test::HasFailure() ? 1 : 0;
+      return 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(failures, 0);
+  }
   UnregisterClass("SdlSignalTestClass");
 }
 
