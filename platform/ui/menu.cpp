@@ -152,10 +152,23 @@ std::vector<uint16_t> MenuCommands(HMENU menu) {
   return out;
 }
 
+std::vector<MenuEntry> ShownMenuItems(const std::vector<MenuEntry>& items) {
+  std::vector<MenuEntry> shown;
+  shown.reserve(items.size());
+  for (const MenuEntry& e : items) {
+    const bool separator = e.kind == MenuEntry::Kind::kSeparator;
+    if (separator && (shown.empty() || shown.back().kind == MenuEntry::Kind::kSeparator)) continue;
+    shown.push_back(e);
+    shown.back().items = ShownMenuItems(e.items);
+  }
+  if (!shown.empty() && shown.back().kind == MenuEntry::Kind::kSeparator) shown.pop_back();
+  return shown;
+}
+
 std::vector<MenuEntry> SnapshotMenu(HMENU menu) {
   std::lock_guard<std::mutex> lock(M().mutex);
   auto it = M().menus.find(menu);
-  return it == M().menus.end() ? std::vector<MenuEntry>() : it->second;
+  return it == M().menus.end() ? std::vector<MenuEntry>() : ShownMenuItems(it->second);
 }
 
 bool SetMenu(HWND hwnd, HMENU menu) {

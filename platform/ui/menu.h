@@ -57,6 +57,12 @@ UINT GetMenuState(HMENU menu, UINT command, UINT flags = MF_BYCOMMAND);
 std::string GetMenuString(HMENU menu, UINT command);
 // Every command id in the menu, depth first in menu order.
 std::vector<uint16_t> MenuCommands(HMENU menu);
+// The items as a menu shows them, at every depth: a separator parts two
+// groups of items, so one at the top or the bottom, or after another, parts
+// nothing and is left out. Removing a command beside a separator (a game
+// that names no manual has no manual command) leaves such a one behind.
+std::vector<MenuEntry> ShownMenuItems(const std::vector<MenuEntry>& items);
+// The menu as it is shown (ShownMenuItems).
 std::vector<MenuEntry> SnapshotMenu(HMENU menu);
 
 // The window's menu: the one drawn in its menu strip (windowed style) or as

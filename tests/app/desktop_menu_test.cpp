@@ -1,7 +1,8 @@
 // The main window's menu bar on a real X server, used as a player uses it:
-// every menu of the bar opens below it with all its items, and commands are
-// chosen from it with the mouse. The screen is read back and the drop-down
-// found as the part of it that opening the menu changed.
+// every menu of the bar opens below it with all its items and no separator
+// at its top or bottom, and commands are chosen from it with the mouse. The
+// screen is read back and the drop-down found as the part of it that opening
+// the menu changed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,14 +79,26 @@ TEST_P(DesktopMenus, EveryMenuOpensBelowTheBarWithAllItsItems) {
   if (HasFatalFailure()) return;
   const std::vector<std::pair<int, int>> titles = Titles();
   ASSERT_EQ(titles.size(), std::size(kMenus));
+  // The room above each menu's first item and below its last.
+  std::vector<std::pair<int, int>> margins;
   for (size_t m = 0; m < titles.size(); ++m) {
     SCOPED_TRACE(kMenus[m].title);
     const qvrtest::DropDown menu = OpenByMouse(titles[m]);
-    EXPECT_EQ(menu.item_rows.size(), kMenus[m].items) << session_->QvrLog();
+    ASSERT_EQ(menu.item_rows.size(), kMenus[m].items) << session_->QvrLog();
     EXPECT_GE(menu.rect.y, window_.y + pf::kMenuBarHeight);
+    margins.push_back({menu.item_rows.front() - menu.rect.y, menu.rect.y + menu.rect.height - menu.item_rows.back()});
     // A second click on the title closes it, leaving the game's picture.
     ASSERT_TRUE(session_->Click());
     ASSERT_TRUE(WaitUntilClosed()) << "the menu stays open";
+  }
+  // No menu begins or ends with a separator: the help menu without its
+  // manual is as tight as the settings menu, which never had one. (Letters
+  // sit a pixel higher or lower in their rows.)
+  constexpr int kLetterSlack = 2;
+  for (size_t m = 1; m < margins.size(); ++m) {
+    SCOPED_TRACE(kMenus[m].title);
+    EXPECT_NEAR(margins[m].first, margins[0].first, kLetterSlack) << "the room above the first item";
+    EXPECT_NEAR(margins[m].second, margins[0].second, kLetterSlack) << "the room below the last item";
   }
 }
 

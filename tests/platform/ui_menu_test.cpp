@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/os/text_codec.h"
@@ -64,6 +65,60 @@ TEST(UiMenu, StatesFollowEnableCheckAndDelete) {
   EXPECT_FALSE(IsMenu(menu));
   EXPECT_EQ(GetMenuState(menu, 119), kNoMenuItem);
   EXPECT_EQ(LoadMenu(99), 0u);
+}
+
+// A menu's items as letters: c a command, - a separator, a popup its own
+// items in brackets.
+std::string MenuShape(const std::vector<MenuEntry>& items) {
+  std::string shape;
+  for (const MenuEntry& e : items) {
+    switch (e.kind) {
+      case MenuEntry::Kind::kCommand: shape += 'c'; break;
+      case MenuEntry::Kind::kSeparator: shape += '-'; break;
+      case MenuEntry::Kind::kPopup: shape += "[" + MenuShape(e.items) + "]"; break;
+    }
+  }
+  return shape;
+}
+
+// The items of a shape, as MenuShape writes it.
+std::vector<MenuEntry> MenuOfShape(const std::string& shape, size_t& at) {
+  std::vector<MenuEntry> items;
+  while (at < shape.size() && shape[at] != ']') {
+    MenuEntry e;
+    const char c = shape[at++];
+    e.kind = c == '-' ? MenuEntry::Kind::kSeparator : c == '[' ? MenuEntry::Kind::kPopup : MenuEntry::Kind::kCommand;
+    if (e.kind == MenuEntry::Kind::kPopup) {
+      e.items = MenuOfShape(shape, at);
+      ++at;  // the closing bracket
+    }
+    items.push_back(std::move(e));
+  }
+  return items;
+}
+
+TEST(UiMenu, ASeparatorShowsOnlyBetweenItems) {
+  struct Case {
+    const char* items;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"c-cc", "c-cc"},  {"-ccc", "ccc"},  {"cc-", "cc"}, {"c--c", "c-c"},
+      {"c---c-", "c-c"}, {"---", ""},      {"", ""},      {"[-c-]c-[c--c]", "[c]c-[c-c]"},
+      {"-[-c]-", "[c]"}, {"[]-c", "[]-c"},
+  };
+  for (const Case& c : cases) {
+    size_t at = 0;
+    EXPECT_EQ(MenuShape(ShownMenuItems(MenuOfShape(c.items, at))), c.shown) << c.items;
+  }
+  // The main window's menu without its manual command: the help menu
+  // begins with its other commands.
+  const HMENU menu = LoadMenu(104);
+  ASSERT_NE(menu, 0u);
+  EXPECT_EQ(MenuShape(SnapshotMenu(menu)), "[cc-c][ccc-c][cc][c-ccc]");
+  ASSERT_TRUE(DeleteMenu(menu, 118));
+  EXPECT_EQ(MenuShape(SnapshotMenu(menu)), "[cc-c][ccc-c][cc][ccc]");
+  EXPECT_TRUE(DestroyMenu(menu));
 }
 
 TEST(UiMenu, AChoicePostsTheMenuLoopAroundTheCommand) {
