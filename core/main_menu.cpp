@@ -58,16 +58,10 @@ std::string SaveFolderPath(const char* file) {
   return HostPath(folder);
 }
 
-// The desktop's opener could not be started. Where it is not installed
-// (a system without a desktop's tools) the console says which program is
-// missing; the words, or empty when the opener is there and failed
-// otherwise.
+// The desktop's opener could not be started: where it is missing, the
+// console says so (TellMissingProgram).
 std::string MissingOpenerText(const char* what) {
-  if (pf::IsProgramOnPath(pf::kDesktopOpener)) return {};
-  const std::string text = std::string(what) + " cannot be opened: the program " + pf::kDesktopOpener +
-                           " is not installed (it comes with the package " + pf::kDesktopOpenerPackage + ")";
-  std::fprintf(stderr, "qvr: %s\n", text.c_str());
-  return text;
+  return qn::TellMissingProgram(what, pf::kDesktopOpener, pf::kDesktopOpenerPackage);
 }
 
 // The shell-error box of a report that did not open; where the opener is

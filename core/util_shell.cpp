@@ -1,8 +1,10 @@
 #include "core/util_shell.h"
 
+#include <cstdio>
 #include <map>
 #include <string>
 
+#include "platform/os/desktop_open.h"
 #include "platform/os/desktop_wallpaper.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/registry.h"
@@ -64,6 +66,14 @@ const char* GetShellExecuteErrorText(int code) {
 const char* GetShellExecuteErrorCaption() {
   static const std::string caption = pf::Utf8ToSjisLossy("エラー");
   return caption.c_str();
+}
+
+std::string TellMissingProgram(const char* what, const char* program, const char* package) {
+  if (pf::IsProgramOnPath(program)) return {};
+  const std::string text = std::string(what) + " cannot be opened: the program " + program +
+                           " is not installed (it comes with the package " + package + ")";
+  std::fprintf(stderr, "qvr: %s\n", text.c_str());
+  return text;
 }
 
 int SetDesktopWallpaper(int style, const char* file, pf::WallpaperResult* why) {

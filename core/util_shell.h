@@ -2,6 +2,8 @@
 // the desktop wallpaper.
 #pragma once
 
+#include <string>
+
 #include "platform/os/desktop_wallpaper.h"
 
 namespace qn {
@@ -11,6 +13,13 @@ namespace qn {
 const char* GetShellExecuteErrorText(int code);
 // The caption of that box (Shift-JIS).
 const char* GetShellExecuteErrorCaption();
+
+// An outside program that `what` (UTF-8) needs could not be started. Where
+// it is not installed (a system without a desktop's tools), the console says
+// which program is missing and which package brings it, for the player has
+// no other way to learn it. Returns those words, or empty when the program
+// is there and failed otherwise.
+std::string TellMissingProgram(const char* what, const char* program, const char* package);
 
 // Makes the picture file the desktop wallpaper: style 1 centre, 2 tile,
 // 3 stretch, -1 keeps the style (another value sets the picture only).

@@ -1,5 +1,6 @@
 #include "sound/mixer_sound_device.h"
 
+#include "core/util_shell.h"
 #include "core/util_window.h"
 #include "platform/ui/shell_open.h"
 #include "sound/sound_mixer.h"
@@ -17,9 +18,14 @@ void qnMixerSoundDevice::RestoreBuffers() {
 
 void qnMixerSoundDevice::OpenVolumeControl() {
   int result = pf::kShellFileNotFound;
-  for (const char* program : qn::kVolumeControlPrograms) {
-    result = pf::StartProgram(program);
+  for (const qn::VolumeControlProgram& control : qn::kVolumeControlPrograms) {
+    result = pf::StartProgram(control.program);
     if (result >= 32) return;
+  }
+  // None is installed: the console names the first choice.
+  if (result == pf::kShellFileNotFound) {
+    const qn::VolumeControlProgram& first = qn::kVolumeControlPrograms[0];
+    qn::TellMissingProgram("the volume control", first.program, first.package);
   }
   qn::ShowShellExecuteError(window(), result);
 }

@@ -47,7 +47,13 @@ class qnMixerSoundDevice : public qnSoundDevice {
 
 namespace qn {
 
-// The programs tried in turn for the desktop's volume control.
-inline constexpr const char* kVolumeControlPrograms[] = {"pavucontrol", "pavucontrol-qt"};
+// The programs tried in turn for the desktop's volume control, each with the
+// package that brings it.
+struct VolumeControlProgram {
+  const char* program;
+  const char* package;
+};
+inline constexpr VolumeControlProgram kVolumeControlPrograms[] = {{"pavucontrol", "pavucontrol"},
+                                                                  {"pavucontrol-qt", "pavucontrol-qt"}};
 
 }  // namespace qn

@@ -2,13 +2,14 @@
 // through the X server, the screen read back. A message box shows the
 // engine's own rendering of its text in any locale and at 16 bits and takes
 // Enter and Escape; a game whose start script cannot be loaded says why in
-// a box, and so does the menu's system report without the desktop's opener;
-// the settings sheet stays above the game window when the game is clicked
-// and where it stands when its tabs are clicked, its last tab is reached by
-// mouse when the tabs overflow, and its volume slider moves the way the
-// pointer goes; a name typed into the name-entry dialog reaches the script.
-// Each control of a settings page shows its own tip, gone when the pointer
-// leaves the sheet, and a label laid out for a narrower font shows whole.
+// a box, and so do the menu's commands that start a program that is not
+// installed, naming it on the console; the settings sheet stays above the
+// game window when the game is clicked and where it stands when its tabs are
+// clicked, its last tab is reached by mouse when the tabs overflow, and its
+// volume slider moves the way the pointer goes; a name typed into the
+// name-entry dialog reaches the script. Each control of a settings page
+// shows its own tip, gone when the pointer leaves the sheet, and a label
+// laid out for a narrower font shows whole.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -90,6 +91,9 @@ std::unique_ptr<DesktopSession> StartGame(const qvrtest::TempDir& dir, const Des
   auto session = std::make_unique<DesktopSession>(dir.Join("desk"), options);
   EXPECT_TRUE(session->ok()) << session->error();
   if (!session->ok()) return nullptr;
+  // The pointer rests in the screen's corner, off every window the game
+  // opens: a box that came up under it would show its button lit.
+  EXPECT_TRUE(session->MoveTo(0, 0));
   EXPECT_TRUE(session->StartQvr(QVR_BINARY_PATH, dir.Join("game"), env)) << session->last_tool_error();
   *game_window = session->WaitForWindow(kGameTitle, kStartLimit);
   EXPECT_FALSE(game_window->empty()) << session->QvrLog();
@@ -316,32 +320,59 @@ TEST(DesktopStartError, AStartScriptThatCannotBeLoadedIsToldInABox) {
   EXPECT_NE(log.find("qvr: message box \"起動エラー\": " + request.text_utf8 + " -> ok\n"), std::string::npos) << log;
 }
 
-// On a desktop without the desktop's opener (its package not installed),
-// the save folder and the system report chosen from the menu say on the
-// console which program is missing, and the report's box, which the player
-// sees, says it too.
-TEST(DesktopOpenerMissing, TheMenuSaysWhichProgramIsMissing) {
+// On a desktop without the desktop's tools (their packages not installed),
+// the menu's commands that start one say on the console which program is
+// missing and which package brings it, beside the box the player sees: the
+// save folder (no box) and the system report (whose box says it too) without
+// the opener, the volume control without a mixer program.
+struct MissingProgramCase {
+  const char* name;
+  const char* picks;              // QVR_MENU_PICK
+  int box_error;                  // the start's error, whose text the box shown last begins with
+  std::string box_more;           // and what it says after it
+  std::vector<std::string> told;  // the console's lines
+};
+
+class DesktopProgramMissing : public ::testing::TestWithParam<MissingProgramCase> {};
+
+TEST_P(DesktopProgramMissing, TheMenuSaysWhichProgramIsMissing) {
+  const MissingProgramCase& c = GetParam();
   SKIP_WITHOUT_DESKTOP(false);
   qvrtest::TempDir dir;
   WriteDialogGame(dir, kIdleScript);
   dir.WriteFile("save/info.txt", "the system report\n");
   std::filesystem::create_directories(dir.Join("bin"));
   std::string game;
-  auto desk =
-      StartGame(dir, DesktopOptions{}, {{"PATH", dir.Join("bin")}, {"QVR_MENU_PICK", "1:40045,1:40037"}}, &game);
+  auto desk = StartGame(dir, DesktopOptions{}, {{"PATH", dir.Join("bin")}, {"QVR_MENU_PICK", c.picks}}, &game);
   ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
 
-  const std::string missing =
-      " cannot be opened: the program xdg-open is not installed (it comes with the package xdg-utils)";
   pf::MessageBoxRequest request;
-  request.text_utf8 = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(pf::kShellNoOpener)) + "\ninfo.txt" + missing;
+  request.text_utf8 = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(c.box_error)) + c.box_more;
   request.caption_utf8 = "エラー";
   request.type = pf::MB_OK;
   ASSERT_NO_FATAL_FAILURE(ExpectBoxShownThenClosedByReturn(*desk, request));
   const std::string log = desk->QvrLog();
-  EXPECT_NE(log.find("qvr: the save folder" + missing + "\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("qvr: info.txt" + missing + "\n"), std::string::npos) << log;
+  for (const std::string& line : c.told) EXPECT_NE(log.find("qvr: " + line + "\n"), std::string::npos) << log;
 }
+
+constexpr char kOpenerMissing[] =
+    " cannot be opened: the program xdg-open is not installed (it comes with the package xdg-utils)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DesktopProgramMissing,
+    ::testing::Values(
+        MissingProgramCase{"opener",
+                           "1:40045,1:40037",
+                           pf::kShellNoOpener,
+                           std::string("\ninfo.txt") + kOpenerMissing,
+                           {std::string("the save folder") + kOpenerMissing, std::string("info.txt") + kOpenerMissing}},
+        MissingProgramCase{"volume_control",
+                           "1:40011",
+                           pf::kShellFileNotFound,
+                           "",
+                           {"the volume control cannot be opened: the program pavucontrol is not installed (it comes "
+                            "with the package pavucontrol)"}}),
+    [](const ::testing::TestParamInfo<MissingProgramCase>& info) { return std::string(info.param.name); });
 
 constexpr char kSheetTitle[] = "ゲーム環境設定";
 

@@ -193,7 +193,8 @@ TEST_F(SoundMixer, TheVolumeControlIsTheFirstProgramThatStarts) {
   qnMixerSoundDevice device(0, 0, pf::AudioBackend::kNone);
   device.OpenVolumeControl();
   pf::SetProgramStarterForTesting(nullptr);
-  EXPECT_EQ(tried, (std::vector<std::string>{qn::kVolumeControlPrograms[0], qn::kVolumeControlPrograms[1]}));
+  EXPECT_EQ(tried,
+            (std::vector<std::string>{qn::kVolumeControlPrograms[0].program, qn::kVolumeControlPrograms[1].program}));
 }
 
 }  // namespace
