@@ -8,7 +8,7 @@
 // clicked, its last tab is reached by mouse when the tabs overflow, and its
 // volume slider moves the way the pointer goes; a name typed into the
 // name-entry dialog reaches the script. Each control of a settings page
-// shows its own tip, gone when the pointer leaves the sheet, and a label
+// shows its own tip, gone when the pointer leaves the control, and a label
 // laid out for a narrower font shows whole.
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -741,7 +741,8 @@ ScreenRect NewWhiteBox(const RgbPicture& before, const RgbPicture& now) {
 // effects page, and its field and arrows theirs with the message page's
 // boxes: resting on the slider shows the master volume's own tip (a line as
 // wide as its text and the tip's margins). Without a window manager the tip
-// goes once the pointer leaves the sheet.
+// goes once the pointer leaves the slider, for an empty spot of the sheet as
+// well as for another window or the bare screen.
 TEST(DesktopSettingsTips, TheMasterVolumeShowsItsOwnTipUntilThePointerLeaves) {
   SKIP_WITHOUT_DESKTOP(false);
   qvrtest::TempDir dir;
@@ -770,12 +771,15 @@ TEST(DesktopSettingsTips, TheMasterVolumeShowsItsOwnTipUntilThePointerLeaves) {
   EXPECT_NEAR(tip.width, text_width + 2 * 4, 3) << "the tip is not the master volume's";
   EXPECT_LT(tip.height, 2 * text_height + 8) << "the tip holds more than a line";
 
-  // Onto the game beside the sheet, and onto the bare screen around both.
+  // Onto an empty corner of the same sheet, onto the game beside the sheet,
+  // and onto the bare screen around both.
   struct Away {
     const char* where;
     int x, y;
   };
-  const Away aways[] = {{"the game", sheet_at.x - 30, sheet_at.y + sheet_at.height / 2}, {"the screen", 2, 2}};
+  const Away aways[] = {{"the sheet's empty corner", sheet_at.x + 2, sheet_at.y + sheet_at.height - 2},
+                        {"the game", sheet_at.x - 30, sheet_at.y + sheet_at.height / 2},
+                        {"the screen", 2, 2}};
   for (const Away& away : aways) {
     SCOPED_TRACE(away.where);
     ASSERT_TRUE(desk->MoveTo(sheet_at.x + knob_x, sheet_at.y + knob_y));
@@ -785,7 +789,7 @@ TEST(DesktopSettingsTips, TheMasterVolumeShowsItsOwnTipUntilThePointerLeaves) {
     const bool gone =
         desk->WaitFor([&] { return desk->ReadRect(sheet_at, now) && NewWhiteBox(before, now).width == 0; },
                       kAnswerLimit, milliseconds(200));
-    EXPECT_TRUE(gone) << "the tip stays after the pointer left the sheet";
+    EXPECT_TRUE(gone) << "the tip stays after the pointer left the master volume";
   }
 }
 
