@@ -45,6 +45,7 @@
 #include "platform/ui/window_manager_state.h"
 #include "platform/ui/window_placement.h"
 #include "platform/ui/window_server.h"
+#include "platform/ui/x_protocol_errors.h"
 
 namespace pf {
 
@@ -318,6 +319,10 @@ bool SdlWindowServer::Init() {
   // would close that window too, before it shows.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (options_.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  // Before SDL's video, whose own handler passes the X server's refusals on
+  // to the one it finds: a refused request about a window already gone must
+  // not end the game.
+  ReportXProtocolErrorsAndGoOn();
   bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   // When the display cannot be opened SDL quietly takes its off-screen
   // driver, which shows nothing to anybody: that is no display as well, and
