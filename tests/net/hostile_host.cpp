@@ -79,6 +79,7 @@ void HostileHost::Serve() {
         enet_packet_destroy(event.packet);
       } else if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == joiner_) {
         joiner_ = nullptr;
+        joiner_left_.store(true);
       }
       got = enet_host_check_events(host_, &event);
     }

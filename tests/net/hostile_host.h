@@ -44,6 +44,8 @@ class HostileHost {
   // Bytes handed to the transport for the joiner so far.
   uint64_t bytes_sent() const { return bytes_sent_.load(); }
   bool welcomed() const { return welcomed_.load(); }
+  // The welcomed joiner dropped its link (the flood has no one to go to).
+  bool joiner_left() const { return joiner_left_.load(); }
 
  private:
   void Serve();
@@ -62,6 +64,7 @@ class HostileHost {
   const uint32_t flood_;
   std::atomic<bool> flooding_{false};
   std::atomic<bool> welcomed_{false};
+  std::atomic<bool> joiner_left_{false};
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> bytes_sent_{0};
   std::thread thread_;

@@ -123,27 +123,37 @@ constexpr uint32_t kSustainedFlood =
 TEST(HostileHostFlood, TheHeapStaysBoundedWhateverTheHostSends) {
   constexpr size_t kBound = 32u << 20;
   // The flood lasts until the host has sent half as much again as the bound:
-  // memory held in step with it would pass the bound.
+  // memory held in step with it would pass the bound. On a busy machine the
+  // loopback drops datagrams too, and reliable ones behind a lost one fill
+  // what the transport holds until the link is dropped as stuck; the flood
+  // then goes on through a new copy and a new link, until their sum is
+  // reached, so that what a dropped link left behind would add up as well.
   constexpr uint64_t kFloodBytes = kBound + kBound / 2;
   for (const bool poll : {true, false}) {
     SCOPED_TRACE(poll ? "the game polls" : "the game never polls");
     const size_t before = HeapBytesInUse();
     size_t peak = before;
-    {
+    uint64_t sent = 0;
+    int links = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (sent < kFloodBytes && std::chrono::steady_clock::now() < end) {
       qvrtest::HostileHost hostile(kSustainedFlood);
       ASSERT_TRUE(hostile.made());
       FloodedCopy copy;
       ASSERT_TRUE(copy.Join(hostile));
+      ++links;
       hostile.SetFlooding(true);
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (hostile.bytes_sent() < kFloodBytes && std::chrono::steady_clock::now() < end) {
+      while (sent + hostile.bytes_sent() < kFloodBytes && !hostile.joiner_left() &&
+             std::chrono::steady_clock::now() < end) {
         copy.Frame(poll);
         peak = std::max(peak, HeapBytesInUse());
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
       }
-      EXPECT_GE(hostile.bytes_sent(), kFloodBytes);
+      hostile.SetFlooding(false);
+      sent += hostile.bytes_sent();
     }
-    EXPECT_LT(peak - before, kBound);
+    EXPECT_GE(sent, kFloodBytes) << "through " << links << " link(s) in two minutes";
+    EXPECT_LT(peak - before, kBound) << "after " << sent << " bytes through " << links << " link(s)";
   }
 }
 
