@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "authoring/archive_writer.h"
 #include "core/big_file.h"
 #include "core/random.h"
+#include "tests/support/race_until.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -136,6 +139,9 @@ TEST_P(ArchiveTest, ThirtyThreeOpenEntriesFailOnlyTheLast) {
   EXPECT_EQ(archive.ReadEntry(&foreign, &foreign, 1), 0);
 }
 
+// Each reader goes on until it has read its entry whole a few times while
+// the other was inside a read too: on a busy or single core one thread could
+// otherwise be done before the other began, and nothing would be shared.
 TEST_P(ArchiveTest, TwoThreadsReadDifferentEntriesAtOnce) {
   qvrauthor::ArchiveWriter w = Writer();
   const size_t size = 300000;
@@ -143,21 +149,33 @@ TEST_P(ArchiveTest, TwoThreadsReadDifferentEntriesAtOnce) {
   w.Add("TWO", Pattern(size, 2));
   qnArchive archive;
   OpenArchive(archive, w);
-  std::string got[2];
+  constexpr int64_t kOverlaps = 4;
+  std::atomic<bool> inside[2] = {false, false};
+  std::atomic<int64_t> reads[2] = {0, 0}, overlapped[2] = {0, 0};
+  std::atomic<bool> wrong{false};
+  const auto give_up = std::chrono::steady_clock::now() + qvrtest::kRaceTimeLimit;
   auto reader = [&](int which) {
-    for (int round = 0; round < 4; ++round) {
+    const int other = 1 - which;
+    while (!wrong && (overlapped[0] < kOverlaps || overlapped[1] < kOverlaps) &&
+           std::chrono::steady_clock::now() < give_up) {
+      inside[which] = true;
+      bool met = inside[other];
       qnArchiveHandle* h = archive.OpenEntry(which ? "two" : "one");
-      if (!h) return;
-      got[which] = ReadAll(archive, h, 997);
-      archive.CloseEntry(h);
-      if (got[which] != Pattern(size, which + 1)) return;
+      const std::string got = h ? ReadAll(archive, h, 997) : std::string();
+      met = met || inside[other];
+      if (h) archive.CloseEntry(h);
+      inside[which] = false;
+      ++reads[which];
+      if (got != Pattern(size, static_cast<uint32_t>(which + 1))) wrong = true;
+      if (met) ++overlapped[which];
     }
   };
   std::thread a(reader, 0), b(reader, 1);
   a.join();
   b.join();
-  EXPECT_TRUE(got[0] == Pattern(size, 1));
-  EXPECT_TRUE(got[1] == Pattern(size, 2));
+  EXPECT_FALSE(wrong) << "a reader got other bytes than its entry's";
+  EXPECT_GE(overlapped[0], kOverlaps) << overlapped[0] << " of " << reads[0] << " reads of ONE met a read of TWO";
+  EXPECT_GE(overlapped[1], kOverlaps) << overlapped[1] << " of " << reads[1] << " reads of TWO met a read of ONE";
 }
 
 TEST_P(ArchiveTest, AFileCutAfterOpeningDeliversOnlyWhatWasRead) {

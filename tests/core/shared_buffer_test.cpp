@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "tests/support/race_until.h"
 
 namespace {
 
@@ -35,26 +38,43 @@ TEST(SharedBuffer, ZeroOrNegativeCountIsFreedByTheNextRelease) {
 
 // Image blocks are shared with the blitter's workers, which take and drop
 // their references while the owner does the same: no count may be lost.
+// Every thread goes on until each has seen others finish rounds in the midst
+// of its own a number of times: on a single core a thread's rounds could
+// otherwise all run within its time slice, and no two would ever meet.
 TEST(SharedBuffer, CountsStayExactWhenThreadsShareABlock) {
   void* p = qn::AllocSharedBuffer(64);
   ASSERT_NE(p, nullptr);
   constexpr int kThreads = 4, kRounds = 20000;
+  constexpr int64_t kMeetings = 20;
   std::atomic<int> ready{0};
+  std::atomic<int64_t> rounds{0};  // finished by all threads
+  std::atomic<int64_t> met[kThreads] = {}, done[kThreads] = {};
+  const auto all_met = [&] {
+    for (const std::atomic<int64_t>& m : met)
+      if (m < kMeetings) return false;
+    return true;
+  };
+  const auto give_up = std::chrono::steady_clock::now() + qvrtest::kRaceTimeLimit;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&] {
+    threads.emplace_back([&, t] {
       ready.fetch_add(1);
       while (ready.load() < kThreads) std::this_thread::yield();
-      for (int i = 0; i < kRounds; ++i) {
+      while ((done[t] < kRounds || !all_met()) && std::chrono::steady_clock::now() < give_up) {
+        const int64_t before = rounds.load();
         qn::AddRefSharedBuffer(p);
         qn::AddRefSharedBuffer(p);
         qn::ReleaseSharedBuffer(p);
         qn::ReleaseSharedBuffer(p);
+        if (rounds.fetch_add(1) != before) ++met[t];
+        ++done[t];
       }
     });
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(qn::SharedBufferUseCount(p), 1);
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_GE(met[t], kMeetings) << "thread " << t << " met others in " << met[t] << " of its " << done[t] << " rounds";
   qn::ReleaseSharedBuffer(p);
 }
 
