@@ -1,7 +1,8 @@
 // The software device on the engine's frames: full-screen alpha-blended
-// layers (32-bit and 4444 textures), small sprites and the present of a dirty
-// rectangle, each against references measured in the same run: memcpy of the
-// same bytes (the memory floor) and pixman's OVER composite of the same layers.
+// layers (32-bit and 4444 textures), a layer stretched with linear filtering,
+// small sprites and the present of a dirty rectangle, each against references
+// measured in the same run: memcpy of the same bytes (the memory floor) and
+// pixman's OVER composite of the same layers.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -205,6 +206,55 @@ void BM_Reference_PixmanOverFiveLayers(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kLayers * kW * kH * 4);
 }
 BENCHMARK(BM_Reference_PixmanOverFiveLayers)->Unit(benchmark::kMillisecond);
+
+// One full-screen layer from a texture two thirds the frame's size, stretched
+// by 1.5 with linear filtering: every pixel blends four texels (a picture
+// zoomed in, a scaled effect layer), against pixman's bilinear OVER of the
+// same pixels.
+const int kStretchTexW = kW * 2 / 3, kStretchTexH = kH * 2 / 3;
+
+void BM_StretchedLayerLinear(benchmark::State& state) {
+  Scene s(false, 1);
+  pf::Texture8* t = s.AddTexture(pf::Fmt::A8R8G8B8, kStretchTexW, kStretchTexH, 7);
+  s.dev->SetTextureStageState(0, pf::Tss::MagFilter, pf::Filter::Linear);
+  s.dev->SetTextureStageState(0, pf::Tss::MinFilter, pf::Filter::Linear);
+  for (auto _ : state) {
+    s.dev->BeginScene();
+    s.dev->Clear(0, nullptr, pf::Clear::Target, 0xFF000000, 1.0f, 0);
+    s.Quad(t, 0, 0, kW, kH, kW, kH, 0.5f);
+    s.dev->EndScene();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
+}
+BENCHMARK(BM_StretchedLayerLinear)->Unit(benchmark::kMillisecond);
+
+void BM_Reference_PixmanBilinearStretchedLayer(benchmark::State& state) {
+  std::vector<uint32_t> layer = LayerPixels(kStretchTexW, kStretchTexH, 7), frame(static_cast<size_t>(kW) * kH);
+  for (uint32_t& p : layer) {
+    uint32_t a = p >> 24;
+    uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+    p = a << 24 | r << 16 | g << 8 | b;
+  }
+  pixman_image_t* src =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kStretchTexW, kStretchTexH, layer.data(), kStretchTexW * 4);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, frame.data(), kW * 4);
+  pixman_transform_t scale;
+  pixman_transform_init_scale(&scale, pixman_double_to_fixed(static_cast<double>(kStretchTexW) / kW),
+                              pixman_double_to_fixed(static_cast<double>(kStretchTexH) / kH));
+  pixman_image_set_transform(src, &scale);
+  pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  for (auto _ : state) {
+    std::fill(frame.begin(), frame.end(), 0xFF000000u);
+    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
+}
+BENCHMARK(BM_Reference_PixmanBilinearStretchedLayer)->Unit(benchmark::kMillisecond);
 
 // 100 sprites of 48 x 48 from one 256 x 256 sheet (1:1, alpha blended).
 constexpr int kSprites = 100, kSprite = 48;

@@ -170,34 +170,89 @@ inline uint32_t Fetch(const RasterState& st, int32_t x, int32_t y) {
   return t.texels[static_cast<size_t>(ay) * t.pitch + ax] | t.alpha_or;
 }
 
-// Weights are eighths of a texel's 256ths: w in [0, 256].
-inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
-  uint32_t r = 0;
-  for (int sh = 0; sh < 32; sh += 8) r |= ((Ch(a, sh) * (256 - w) + Ch(b, sh) * w + 128) >> 8) << sh;
-  return r;
+// A fraction in [0, 1) of a texel as 256ths, rounded half up: an offset
+// within 1/512 of a texel centre samples that texel alone. Exact: the
+// fraction's part below the whole 256ths is computed without rounding.
+inline uint32_t Weight256(float fraction) {
+  const float v = fraction * 256.0f;
+  uint32_t w = static_cast<uint32_t>(v);
+  if (v - static_cast<float>(w) >= 0.5f) ++w;
+  return w;
 }
+
+// Weights are eighths of a texel's 256ths: w in [0, 256]. Red and blue, then
+// alpha and green, are weighed two channels at a time: each channel's sum is
+// at most 255 * 256 + 128, which stays inside its 16 bits.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t v = 256 - w;
+  const uint32_t rb = ((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8 & 0x00FF00FFu;
+  const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// The texture as the sampler reads it: texels inside it are read straight
+// from their row; only those outside take the address mode.
+struct TexelReader {
+  const RasterState& st;
+  const uint32_t* texels;
+  size_t pitch;
+  uint32_t width, height, alpha_or;
+
+  explicit TexelReader(const RasterState& state)
+      : st(state),
+        texels(state.texture.texels),
+        pitch(state.texture.pitch),
+        width(static_cast<uint32_t>(state.texture.width)),
+        height(static_cast<uint32_t>(state.texture.height)),
+        alpha_or(state.texture.alpha_or) {}
+
+  uint32_t At(int32_t x, int32_t y) const {
+    if (static_cast<uint32_t>(x) < width && static_cast<uint32_t>(y) < height)
+      return texels[static_cast<size_t>(y) * pitch + static_cast<uint32_t>(x)] | alpha_or;
+    return Fetch(st, x, y);
+  }
+
+  // The four texels of a bilinear sample whose top left is (x, y).
+  void Quad(int32_t x, int32_t y, uint32_t* q) const {
+    if (x >= 0 && y >= 0 && static_cast<int64_t>(x) + 1 < width && static_cast<int64_t>(y) + 1 < height) {
+      const uint32_t* row = texels + static_cast<size_t>(y) * pitch + static_cast<uint32_t>(x);
+      q[0] = row[0] | alpha_or;
+      q[1] = row[1] | alpha_or;
+      q[2] = row[pitch] | alpha_or;
+      q[3] = row[pitch + 1] | alpha_or;
+      return;
+    }
+    q[0] = Fetch(st, x, y);
+    q[1] = Fetch(st, x + 1, y);
+    q[2] = Fetch(st, x, y + 1);
+    q[3] = Fetch(st, x + 1, y + 1);
+  }
+};
 
 }  // namespace
 
 void SampleSpan(const RasterState& st, bool linear, const float* s, const float* t, uint32_t* out, int n) {
+  const TexelReader texture(st);
   if (!linear) {
-    for (int i = 0; i < n; ++i) out[i] = Fetch(st, FloorToInt(s[i]), FloorToInt(t[i]));
+    for (int i = 0; i < n; ++i) out[i] = texture.At(FloorToInt(s[i]), FloorToInt(t[i]));
     return;
   }
   for (int i = 0; i < n; ++i) {
     float fs = s[i] - 0.5f, ft = t[i] - 0.5f;
     int32_t x0 = FloorToInt(fs), y0 = FloorToInt(ft);
-    // Fractions to 1/256 of a texel, rounded: an offset within 1/512 of a texel
-    // centre samples that texel alone.
-    uint32_t wx = static_cast<uint32_t>(
-        std::clamp(static_cast<int32_t>(std::lround((fs - static_cast<float>(x0)) * 256.0f)), 0, 256));
-    uint32_t wy = static_cast<uint32_t>(
-        std::clamp(static_cast<int32_t>(std::lround((ft - static_cast<float>(y0)) * 256.0f)), 0, 256));
-    if (!(fs > -16777216.0f && fs < 16777216.0f)) wx = 0;
-    if (!(ft > -16777216.0f && ft < 16777216.0f)) wy = 0;
-    uint32_t top = Lerp(Fetch(st, x0, y0), Fetch(st, x0 + 1, y0), wx);
-    uint32_t bottom = Lerp(Fetch(st, x0, y0 + 1), Fetch(st, x0 + 1, y0 + 1), wx);
-    out[i] = Lerp(top, bottom, wy);
+    // Coordinates pinned by FloorToInt (huge, infinite, not a number) take
+    // their texel whole.
+    uint32_t wx = fs > -16777216.0f && fs < 16777216.0f ? Weight256(fs - static_cast<float>(x0)) : 0;
+    uint32_t wy = ft > -16777216.0f && ft < 16777216.0f ? Weight256(ft - static_cast<float>(y0)) : 0;
+    // On a texel's centre the weights of its neighbours are nought: the
+    // texel itself, exactly as the blend would give it.
+    if (wx == 0 && wy == 0) {
+      out[i] = texture.At(x0, y0);
+      continue;
+    }
+    uint32_t q[4];
+    texture.Quad(x0, y0, q);
+    out[i] = Lerp(Lerp(q[0], q[1], wx), Lerp(q[2], q[3], wx), wy);
   }
 }
 
