@@ -90,8 +90,12 @@ void AnswerModeless(HWND dialog) {
   const DialogAnswerer answerer = CurrentAnswerer();
   if (!answerer) return;
   int32_t template_id = 0;
-  WithDialog(dialog, [&](DialogState& d) { template_id = d.template_id; });
-  answerer(dialog, template_id);
+  bool due = false;
+  WithDialog(dialog, [&](DialogState& d) {
+    template_id = d.template_id;
+    due = std::exchange(d.first_answer_due, false);
+  });
+  if (due) answerer(dialog, template_id);
 }
 
 LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -340,6 +344,7 @@ void NoteWindowShown(HWND hwnd, bool visible) {
   WithDialog(hwnd, [&](DialogState& d) {
     first_show = visible && !d.modal && d.embedded_in == 0 && !d.shown_once;
     if (visible) d.shown_once = true;
+    if (first_show) d.first_answer_due = true;
   });
   if (first_show && CurrentAnswerer()) PostMessage(hwnd, DialogAnswerMessage(), 0, 0);
 }
@@ -759,6 +764,8 @@ bool SnapshotDialog(HWND dialog, DialogSnapshot& out) {
 bool AnswerModelessDialog(HWND dialog) {
   const DialogAnswerer answerer = CurrentAnswerer();
   if (!answerer || !IsDialog(dialog)) return false;
+  // This answer is the show's: the one posted for a first show is not due.
+  WithDialog(dialog, [](DialogState& d) { d.first_answer_due = false; });
   answerer(dialog, DialogTemplateId(dialog));
   return true;
 }

@@ -165,8 +165,9 @@ bool SnapshotDialog(HWND dialog, DialogSnapshot& out);
 using DialogAnswerer = std::function<void(HWND dialog, int32_t template_id)>;
 void SetDialogAnswerer(DialogAnswerer answerer);
 // Gives a modeless dialog that was just shown to the installed answerer, on
-// the dialog's thread; it stays open whatever the answers leave. False when
-// no answerer is installed.
+// the dialog's thread; it stays open whatever the answers leave. This is the
+// show's answer: the one posted for a first show is dropped. False when no
+// answerer is installed.
 bool AnswerModelessDialog(HWND dialog);
 
 // QVR_DIALOG_ANSWER: "<dialog>:<action>,<action>;<dialog>:..." where an

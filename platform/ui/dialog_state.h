@@ -105,6 +105,10 @@ struct DialogState {
   bool modal = false;
   bool ended = false;
   bool shown_once = false;  // a modeless dialog: answered when first shown
+  // The answer of its first show is posted to its thread; an answer its
+  // owner gives that show meanwhile takes its place, so that no show of the
+  // dialog is answered twice.
+  bool first_answer_due = false;
   INT_PTR result = 0;
   std::vector<HWND> controls;      // in template order
   std::deque<DialogInput> inputs;  // posted by other threads

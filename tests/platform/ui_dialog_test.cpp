@@ -329,6 +329,30 @@ TEST_F(UiDialog, AModelessDialogIsAnsweredWhenFirstShownAndStaysOpen) {
   DestroyWindow(dialog);
 }
 
+// A dialog whose owner answers each of its shows itself (a chat line asked
+// for anew each time) is answered once a show: the answer posted for its
+// first show gives way to the owner's, which came first. Answered twice, a
+// chat line was sent twice.
+TEST_F(UiDialog, AModelessDialogItsOwnerAnswersIsAnsweredOnceAShow) {
+  std::vector<int32_t> answered;
+  SetDialogAnswerer([&](HWND, int32_t template_id) { answered.push_back(template_id); });
+  DialogTemplate t = TestTemplate();
+  t.modeless = true;
+  const HWND dialog = CreateDialogIndirectParam(t, 0, RecordingDialogProc, 0);
+  auto pump = [] {
+    MSG msg;
+    while (PeekMessage(msg, PM_REMOVE)) DispatchMessage(msg);
+  };
+  for (int show = 1; show <= 2; ++show) {
+    ShowWindow(dialog, SW_SHOW);
+    EXPECT_TRUE(AnswerModelessDialog(dialog));
+    pump();
+    EXPECT_EQ(answered.size(), static_cast<size_t>(show)) << "after show " << show;
+    ShowWindow(dialog, SW_HIDE);
+  }
+  DestroyWindow(dialog);
+}
+
 TEST_F(UiDialog, AControlShownOrHiddenTakesInputAsItIsSeen) {
   const HWND dialog = CreateDialogIndirectParam(TestTemplate(), 0, RecordingDialogProc, 0);
   const DialogInput click{DialogInput::Kind::kClick, 50, {}, 0};
