@@ -179,18 +179,23 @@ void BM_Reference_MemcpyFiveLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_Reference_MemcpyFiveLayers)->Unit(benchmark::kMillisecond);
 
+// The same layer as pixman takes it: premultiplied.
+std::vector<uint32_t> PremultipliedLayerPixels(int w, int h, uint32_t seed) {
+  std::vector<uint32_t> layer = LayerPixels(w, h, seed);
+  for (uint32_t& p : layer) {
+    uint32_t a = p >> 24;
+    uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+    p = a << 24 | r << 16 | g << 8 | b;
+  }
+  return layer;
+}
+
 // pixman's OVER of the same five layers onto a cleared frame.
 void BM_Reference_PixmanOverFiveLayers(benchmark::State& state) {
   std::vector<std::vector<uint32_t>> layers;
   std::vector<pixman_image_t*> images;
   for (int i = 0; i < kLayers; ++i) {
-    layers.push_back(LayerPixels(kW, kH, 100u + static_cast<uint32_t>(i)));
-    // pixman works on premultiplied pixels.
-    for (uint32_t& p : layers.back()) {
-      uint32_t a = p >> 24;
-      uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
-      p = a << 24 | r << 16 | g << 8 | b;
-    }
+    layers.push_back(PremultipliedLayerPixels(kW, kH, 100u + static_cast<uint32_t>(i)));
     images.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, layers.back().data(), kW * 4));
   }
   std::vector<uint32_t> frame(static_cast<size_t>(kW) * kH);
@@ -230,12 +235,8 @@ void BM_StretchedLayerLinear(benchmark::State& state) {
 BENCHMARK(BM_StretchedLayerLinear)->Unit(benchmark::kMillisecond);
 
 void BM_Reference_PixmanBilinearStretchedLayer(benchmark::State& state) {
-  std::vector<uint32_t> layer = LayerPixels(kStretchTexW, kStretchTexH, 7), frame(static_cast<size_t>(kW) * kH);
-  for (uint32_t& p : layer) {
-    uint32_t a = p >> 24;
-    uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
-    p = a << 24 | r << 16 | g << 8 | b;
-  }
+  std::vector<uint32_t> layer = PremultipliedLayerPixels(kStretchTexW, kStretchTexH, 7),
+                        frame(static_cast<size_t>(kW) * kH);
   pixman_image_t* src =
       pixman_image_create_bits(PIXMAN_a8r8g8b8, kStretchTexW, kStretchTexH, layer.data(), kStretchTexW * 4);
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, frame.data(), kW * 4);
