@@ -136,7 +136,8 @@ void BlendOverLayers(const RasterTarget& target, const OverClear* clear, const O
 uint16_t QuantizeDepth16(float z);
 
 // The pixel kernels use AVX2 where the processor has it; off selects the
-// SSE2 kernels (for tests of both). Returns whether AVX2 kernels are now used.
+// SSE2 kernels and the one-sample-at-a-time sampler (for tests of both).
+// Returns whether AVX2 kernels are now used.
 bool UseAvx2Kernels(bool on);
 
 // Fills `rect` (inside the target) with a colour / a depth value.

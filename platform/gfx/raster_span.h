@@ -1,5 +1,6 @@
-// Per-span stages of the rasteriser (internal): texture sampling, the stage-0
-// colour combine and the output stage (alpha test, depth, blend, write).
+// Per-span stages of the rasteriser (internal): texture sampling (in
+// raster_sample.cpp), the stage-0 colour combine and the output stage (alpha
+// test, depth, blend, write).
 #pragma once
 
 #include <cstdint>
