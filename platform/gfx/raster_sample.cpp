@@ -193,9 +193,9 @@ __attribute__((target("avx2"))) void SampleLinearAvx2(const TexelReader& texture
       }
       const __m256 floor_s = _mm256_floor_ps(fs), floor_t = _mm256_floor_ps(ft);
       const __m256i x0 = _mm256_cvttps_epi32(floor_s), y0 = _mm256_cvttps_epi32(floor_t);
-      const __m256i inside = _mm256_and_si256(
-          _mm256_and_si256(_mm256_cmpgt_epi32(x0, minus_one), _mm256_cmpgt_epi32(last_x, x0)),
-          _mm256_and_si256(_mm256_cmpgt_epi32(y0, minus_one), _mm256_cmpgt_epi32(last_y, y0)));
+      const __m256i inside =
+          _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(x0, minus_one), _mm256_cmpgt_epi32(last_x, x0)),
+                           _mm256_and_si256(_mm256_cmpgt_epi32(y0, minus_one), _mm256_cmpgt_epi32(last_y, y0)));
       if (_mm256_movemask_epi8(inside) != -1) {
         for (int k = i; k < i + 8; ++k) out[k] = SampleLinear(texture, s[k], t[k]);
         continue;

@@ -66,8 +66,13 @@ Span CentresAndHalfSteps(std::mt19937& random) {
 // Stretched rows with a coordinate the sampler pins (huge, infinite, not a
 // number) now and then among ordinary ones.
 Span WithPinnedCoordinates(std::mt19937& random) {
-  const float pinned[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity(), 1e9f, -1e9f, 16777216.0f, -16777216.0f,
+  const float pinned[] = {std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),
+                          1e9f,
+                          -1e9f,
+                          16777216.0f,
+                          -16777216.0f,
                           16777215.5f};
   Span span = StretchedRows(random);
   std::uniform_int_distribution<size_t> at(0, span.s.size() - 1);
