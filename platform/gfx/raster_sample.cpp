@@ -19,11 +19,12 @@ namespace {
 
 // Coordinates beyond this many texels (and non-numbers) are pinned there
 // before they become integers.
-constexpr float kCoordinateLimit = 16777216.0f;
+constexpr int32_t kPinnedTexel = 16777216;
+constexpr float kCoordinateLimit = kPinnedTexel;
 
 inline int32_t FloorToInt(float v) {
-  if (!(v > -kCoordinateLimit)) return -16777216;
-  if (v > kCoordinateLimit) return 16777216;
+  if (!(v > -kCoordinateLimit)) return -kPinnedTexel;
+  if (v > kCoordinateLimit) return kPinnedTexel;
   return static_cast<int32_t>(std::floor(v));
 }
 
@@ -161,18 +162,21 @@ __attribute__((target("avx2"))) inline void SpreadWeights(__m256i w, __m256i* lo
 
 // Bilinear samples eight at a time, with SampleLinear's arithmetic: the same
 // float steps to the top-left texel and the 256ths, the same integer blends.
-// A group of eight takes this path only when every coordinate is a number
-// inside the pinning limit and all four texels of every sample lie inside
-// the texture; otherwise its samples go one at a time.
+// A group of eight takes this path only when all four texels of every
+// sample lie inside the texture (never so for a pinned coordinate);
+// otherwise its samples go one at a time.
 __attribute__((target("avx2"))) void SampleLinearAvx2(const TexelReader& texture, const float* s, const float* t,
                                                       uint32_t* out, int n) {
   int i = 0;
-  // Gathers take 32-bit indices: a texture too large for them samples one at a time.
+  // Gathers take 32-bit indices, and a texture no larger than the pinning
+  // limit lets the test for texels inside it also turn away every
+  // coordinate that would be pinned: one too large samples one at a time.
   const bool indexable = texture.width >= 2 && texture.height >= 2 &&
+                         texture.width <= static_cast<uint32_t>(kPinnedTexel) &&
+                         texture.height <= static_cast<uint32_t>(kPinnedTexel) &&
                          static_cast<uint64_t>(texture.height) * texture.pitch < (uint64_t{1} << 31);
   if (indexable) {
-    const __m256 half = _mm256_set1_ps(0.5f), limit = _mm256_set1_ps(kCoordinateLimit),
-                 low_limit = _mm256_set1_ps(-kCoordinateLimit);
+    const __m256 half = _mm256_set1_ps(0.5f);
     const __m256i last_x = _mm256_set1_epi32(static_cast<int>(texture.width) - 1);
     const __m256i last_y = _mm256_set1_epi32(static_cast<int>(texture.height) - 1);
     const __m256i pitch = _mm256_set1_epi32(static_cast<int>(texture.pitch));
@@ -183,15 +187,10 @@ __attribute__((target("avx2"))) void SampleLinearAvx2(const TexelReader& texture
     for (; i + 8 <= n; i += 8) {
       const __m256 fs = _mm256_sub_ps(_mm256_loadu_ps(s + i), half);
       const __m256 ft = _mm256_sub_ps(_mm256_loadu_ps(t + i), half);
-      // Ordered comparisons: a non-number is outside.
-      const __m256 inside_limit =
-          _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(fs, low_limit, _CMP_GT_OQ), _mm256_cmp_ps(fs, limit, _CMP_LT_OQ)),
-                        _mm256_and_ps(_mm256_cmp_ps(ft, low_limit, _CMP_GT_OQ), _mm256_cmp_ps(ft, limit, _CMP_LT_OQ)));
-      if (_mm256_movemask_ps(inside_limit) != 0xFF) {
-        for (int k = i; k < i + 8; ++k) out[k] = SampleLinear(texture, s[k], t[k]);
-        continue;
-      }
       const __m256 floor_s = _mm256_floor_ps(fs), floor_t = _mm256_floor_ps(ft);
+      // A coordinate the one-at-a-time path pins (huge, infinite, not a
+      // number) floors to a texel at or beyond the texture's size, or
+      // converts to the most negative integer: outside either way.
       const __m256i x0 = _mm256_cvttps_epi32(floor_s), y0 = _mm256_cvttps_epi32(floor_t);
       const __m256i inside =
           _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(x0, minus_one), _mm256_cmpgt_epi32(last_x, x0)),

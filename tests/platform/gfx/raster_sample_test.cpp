@@ -4,8 +4,8 @@
 // or holds a coordinate that is huge or not a number.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
