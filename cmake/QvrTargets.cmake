@@ -59,13 +59,6 @@ function(qvr_add_library name)
   if(NOT name MATCHES "^qvr_test")
     set_property(GLOBAL APPEND PROPERTY QVR_ENGINE_LIBS ${name})
   endif()
-  # The names this folder's targets link that only this folder sees (an
-  # imported target, an alias of one) are read here, when it is done.
-  get_property(noting DIRECTORY PROPERTY QVR_NOTES_LINK_STAND_INS)
-  if(NOT noting)
-    set_property(DIRECTORY PROPERTY QVR_NOTES_LINK_STAND_INS ON)
-    cmake_language(DEFER CALL qvr_note_folder_link_stand_ins)
-  endif()
 endfunction()
 
 # Every engine library built so far, for programs that may touch any of them
@@ -131,112 +124,21 @@ function(qvr_add_platform_library name)
   qvr_add_library(${name} ${ARGN})
 endfunction()
 
-# The libraries a target links as configured (LINK_LIBRARIES, then
-# INTERFACE_LINK_LIBRARIES), generator expressions as written.
-function(qvr_configured_links target out)
-  set(links "")
-  foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
-    get_target_property(value ${target} ${property})
-    if(value)
-      list(APPEND links ${value})
+# qvr_add_link_probes(LIBRARY...)
+# A static library has no link line of its own in build.ninja; its links
+# show on the lines of the programs that link it. For each library a
+# program that links it alone (qvr_link_probe_<library>, never built) puts
+# what linking it brings on a line of its own, whichever way it was linked
+# (a target, a file path, -l, a link option, a generator expression), for
+# the link check (tests/source/layer_faults.h).
+function(qvr_add_link_probes)
+  set(main ${PROJECT_BINARY_DIR}/link_probe_main.cpp)
+  file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
+  foreach(library IN LISTS ARGN)
+    get_target_property(type ${library} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      add_executable(qvr_link_probe_${library} EXCLUDE_FROM_ALL ${main})
+      target_link_libraries(qvr_link_probe_${library} PRIVATE ${library})
     endif()
   endforeach()
-  set(${out} "${links}" PARENT_SCOPE)
-endfunction()
-
-# qvr_note_link_stand_ins(TARGET...)
-# Notes, for the link graph, every name the targets link that is a target
-# but none the build makes: an ALIAS (add_library(engine::task ALIAS
-# qvr_task)) stands for its target, an IMPORTED target for what it links in
-# turn. A line each, "name<tab>=<tab>what it stands for", in the global
-# property QVR_LINK_STAND_INS. A name is read where it is visible: a global
-# one from anywhere, a folder's imported target only from that folder.
-function(qvr_note_link_stand_ins)
-  set(pending "")
-  foreach(target IN LISTS ARGN)
-    qvr_configured_links(${target} links)
-    list(APPEND pending ${links})
-  endforeach()
-  set(seen "")
-  while(pending)
-    list(POP_FRONT pending entry)
-    # The names in an entry: words of the characters a target's name holds,
-    # "::" included, wherever they stand in a generator expression.
-    string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" names "${entry}")
-    foreach(name IN LISTS names)
-      if(name IN_LIST seen OR NOT TARGET ${name})
-        continue()
-      endif()
-      list(APPEND seen ${name})
-      get_target_property(aliased ${name} ALIASED_TARGET)
-      get_target_property(imported ${name} IMPORTED)
-      if(aliased)
-        set(links ${aliased})
-      elseif(imported)
-        get_target_property(links ${name} INTERFACE_LINK_LIBRARIES)
-        if(NOT links)
-          set(links "")
-        endif()
-      else()
-        continue()
-      endif()
-      list(APPEND pending ${links})
-      string(REPLACE "\n" " " written "${links}")
-      set(line "${name}\t=\t${written}\n")
-      # Each line once, however many folders link the name.
-      string(MD5 key "${line}")
-      get_property(written_keys GLOBAL PROPERTY QVR_LINK_STAND_IN_KEYS)
-      if(NOT key IN_LIST written_keys)
-        set_property(GLOBAL APPEND PROPERTY QVR_LINK_STAND_IN_KEYS ${key})
-        set_property(GLOBAL APPEND_STRING PROPERTY QVR_LINK_STAND_INS "${line}")
-      endif()
-    endforeach()
-  endwhile()
-endfunction()
-
-# Deferred to the end of a folder that makes a library (qvr_add_library).
-function(qvr_note_folder_link_stand_ins)
-  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
-  qvr_note_link_stand_ins(${targets})
-endfunction()
-
-# qvr_write_link_graph(FILE)
-# Writes every target of the build, a line each: its name, its folder
-# (relative to the repository root) and the libraries it links as
-# configured (qvr_configured_links), tab-separated; then what each name
-# linked that is no target of the build stands for (qvr_note_link_stand_ins),
-# so a link through an alias or an imported target is seen too.
-# The properties hold every link whichever file added it, with variables
-# expanded and generator expressions as written, so the source check that
-# keeps links down the layers (tests/source/link_layers_test.cpp) reads
-# what the build links, not what one folder's CMakeLists.txt says. Called
-# when the root folder is done (cmake_language(DEFER)); the file is
-# rewritten only when it changes.
-function(qvr_write_link_graph file)
-  set(lines "")
-  set(all_targets "")
-  set(folders ${PROJECT_SOURCE_DIR})
-  while(folders)
-    list(POP_FRONT folders folder)
-    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
-    list(APPEND folders ${subfolders})
-    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-    list(APPEND all_targets ${targets})
-    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${folder})
-    foreach(target IN LISTS targets)
-      qvr_configured_links(${target} links)
-      string(REPLACE "\n" " " links "${links}")
-      string(APPEND lines "${target}\t${relative}\t${links}\n")
-    endforeach()
-  endwhile()
-  qvr_note_link_stand_ins(${all_targets})
-  get_property(stand_ins GLOBAL PROPERTY QVR_LINK_STAND_INS)
-  string(APPEND lines "${stand_ins}")
-  set(old "")
-  if(EXISTS ${file})
-    file(READ ${file} old)
-  endif()
-  if(NOT old STREQUAL lines)
-    file(WRITE ${file} "${lines}")
-  endif()
 endfunction()

@@ -7,10 +7,27 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/desktop_session.h"
+
 #include <string>
 #include <vector>
 
 namespace environment_verdict_test {
+
+// A test body cannot label its own fault as the machine's: the running
+// test's notes open only to the harness's key, whose constructor a test
+// cannot call, and the one step that notes is the desktop session's own.
+template <typename Key>
+constexpr bool kTestMakesTheKey = requires {
+  Key();
+}
+|| requires { Key{}; };
+template <typename Session>
+constexpr bool kTestNotesThroughTheSession = requires {
+  Session::NoteEnvironmentFailure(std::string());
+};
+static_assert(!kTestMakesTheKey<qvrtest::HarnessKey>);
+static_assert(!kTestNotesThroughTheSession<qvrtest::DesktopSession>);
 
 // One event of a test: the harness notes an environment failure, or an
 // assertion fails with a message.

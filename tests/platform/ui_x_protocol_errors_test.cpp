@@ -14,9 +14,7 @@
 
 #include "platform/ui/x_protocol_errors.h"
 #include "tests/support/desktop_session.h"
-#include "tests/support/environment_failure.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/xvfb_server.h"
 
 namespace ui_x_protocol_errors_test {
 
@@ -79,6 +77,14 @@ Outcome SendToADestroyedWindow(const std::string& display_name, bool with_handle
   return outcome;
 }
 
+// A display of a few pixels, without a window manager.
+qvrtest::DesktopOptions SmallScreen() {
+  qvrtest::DesktopOptions options;
+  options.width = 64;
+  options.height = 64;
+  return options;
+}
+
 // The report lines of the platform's handler in `output`.
 std::vector<std::string> ReportLines(const std::string& output) {
   std::vector<std::string> lines;
@@ -101,8 +107,9 @@ TEST(XProtocolErrors, ARefusedRequestIsReportedAndTheProgramGoesOn) {
   const std::string missing = qvrtest::DesktopSession::MissingTools(false);
   if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
   qvrtest::TempDir dir;
-  qvrtest::XvfbServer server(64, 64, 24, dir.Join("xvfb.log"));
-  ASSERT_TRUE(server.ok()) << qvrtest::NoteEnvironmentFailure("no X server: " + server.error());
+  // The session's own start notes a server that did not come as the machine's.
+  const qvrtest::DesktopSession server(dir.path(), SmallScreen());
+  ASSERT_TRUE(server.ok()) << server.error();
 
   struct Case {
     const char* what;
@@ -133,8 +140,9 @@ TEST(XProtocolErrors, WithoutTheHandlerARefusalEndsTheProgram) {
   const std::string missing = qvrtest::DesktopSession::MissingTools(false);
   if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
   qvrtest::TempDir dir;
-  qvrtest::XvfbServer server(64, 64, 24, dir.Join("xvfb.log"));
-  ASSERT_TRUE(server.ok()) << qvrtest::NoteEnvironmentFailure("no X server: " + server.error());
+  // The session's own start notes a server that did not come as the machine's.
+  const qvrtest::DesktopSession server(dir.path(), SmallScreen());
+  ASSERT_TRUE(server.ok()) << server.error();
 
   const Outcome outcome = SendToADestroyedWindow(server.display(), false, 1);
   SCOPED_TRACE(outcome.output);

@@ -59,6 +59,15 @@ const std::map<std::string, std::set<std::string>>& AllowedUses() {
   return kUses;
 }
 
+std::string LayerOf(const std::string& path) {
+  const size_t slash = path.find('/');
+  if (slash == std::string::npos) return "";
+  const std::string top = path.substr(0, slash);
+  if (top != "platform") return top;
+  const size_t second = path.find('/', slash + 1);
+  return second == std::string::npos ? top : path.substr(0, second);
+}
+
 bool MayUseTheSystem(const std::string& folder) {
   return folder.starts_with("platform/") || folder == "platform" || folder == "tests" || folder == "bench";
 }

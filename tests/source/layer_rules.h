@@ -10,6 +10,11 @@
 
 namespace qvrtest {
 
+// The folder a path belongs to, as the layers name it: "platform/os" for
+// the platform's parts, else the first folder ("script", "tests", ...);
+// "" for a file at the root.
+std::string LayerOf(const std::string& path);
+
 // Folder (as LayerOf names it) -> the folders it may use.
 const std::map<std::string, std::set<std::string>>& AllowedUses();
 

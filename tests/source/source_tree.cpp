@@ -44,15 +44,6 @@ const std::vector<SourceFile>& ReadSourceTree() {
   return kTree;
 }
 
-std::string LayerOf(const std::string& path) {
-  const size_t slash = path.find('/');
-  if (slash == std::string::npos) return "";
-  const std::string top = path.substr(0, slash);
-  if (top != "platform") return top;
-  const size_t second = path.find('/', slash + 1);
-  return second == std::string::npos ? top : path.substr(0, second);
-}
-
 std::string NormalisePath(const std::string& path) {
   std::vector<std::string> parts;
   size_t start = 0;

@@ -21,10 +21,6 @@ const std::vector<std::string>& SourceFolders();
 // Every source file below the folders, sorted by path; read once per run.
 const std::vector<SourceFile>& ReadSourceTree();
 
-// The folder a path belongs to, as the layers name it: "platform/os" for
-// the platform's parts, else the first folder ("script", "tests", ...).
-std::string LayerOf(const std::string& path);
-
 // A path with its "." and ".." parts folded ("core/../task/a.h" is
 // "task/a.h"); "" when it climbs above the root.
 std::string NormalisePath(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -69,6 +70,12 @@ std::string WindowManagerConfig() {
 }
 
 }  // namespace
+
+std::string DesktopSession::NoteEnvironmentFailure(const std::string& what) {
+  const std::string line = RunningTestNotes(HarnessKey()).Note(what);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return line;
+}
 
 std::string DesktopSession::MissingTools(bool window_manager, const std::vector<std::string>& more) {
   std::vector<std::string> needed = {"Xvfb", "xdotool", "xwd"};

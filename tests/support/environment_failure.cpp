@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 namespace qvrtest {
 
@@ -31,16 +30,18 @@ void EnvironmentNotes::Clear() {
   lines_.clear();
 }
 
-EnvironmentNotes& RunningTestNotes() {
+namespace {
+
+EnvironmentNotes& TheRunningTestNotes() {
   static EnvironmentNotes notes;
   return notes;
 }
 
-std::string NoteEnvironmentFailure(const std::string& what) {
-  const std::string line = RunningTestNotes().Note(what);
-  std::fprintf(stderr, "%s\n", line.c_str());
-  return line;
-}
+}  // namespace
+
+EnvironmentNotes& RunningTestNotes(HarnessKey) { return TheRunningTestNotes(); }
+
+std::string NotedEnvironmentFailures() { return TheRunningTestNotes().All(); }
 
 bool SaysNoDisplay(const std::string& tool_output) {
   std::string lower = tool_output;

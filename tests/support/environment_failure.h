@@ -10,7 +10,8 @@
 // tool that cannot reach the server is a failure like any other: qvr may
 // have broken the server or taken all its connections.
 //
-// The harness notes such a failure here and puts the line it gets back in
+// The harness notes such a failure (DesktopSession, which alone holds the
+// key to the running test's notes) and puts the line it gets back in
 // the error text the test asserts on (`ASSERT_TRUE(session.ok()) <<
 // session.error()`). The test programs' main takes a failed test for the
 // machine's only when every failed assertion of it carries such a line,
@@ -47,17 +48,26 @@ class EnvironmentNotes {
   std::vector<std::string> lines_;
 };
 
-// The notes of the test that runs now, read by the test programs' main.
-EnvironmentNotes& RunningTestNotes();
+class DesktopSession;
+class VerdictListener;
 
-// Notes `what` for the running test, prints the line and returns it: a
-// failed assertion whose message holds that line is the machine's.
-std::string NoteEnvironmentFailure(const std::string& what);
+// Only the harness may write the running test's notes: the desktop
+// session's own steps before qvr runs, and the test programs' main that
+// clears them between tests. Its constructor is theirs alone, so a test
+// body cannot label its own fault as the machine's.
+class HarnessKey {
+  HarnessKey() = default;
+  friend class DesktopSession;
+  friend class VerdictListener;
+};
+
+// The notes of the test that runs now, read by the test programs' main.
+EnvironmentNotes& RunningTestNotes(HarnessKey);
 
 // The running test's lines. A helper's caller that asserts on its result
 // passes them on, so that a failure which only follows from the machine's
 // says so.
-inline std::string NotedEnvironmentFailures() { return RunningTestNotes().All(); }
+std::string NotedEnvironmentFailures();
 
 // True when a tool's output says it could not connect to the X server:
 // xdotool says "Can't open display", xwd and xprop "unable to open display",

@@ -13,12 +13,14 @@
 
 #include "tests/support/environment_verdict.h"
 
-namespace {
+namespace qvrtest {
 
-// GoogleTest's events, passed on to the verdict.
+// GoogleTest's events, passed on to the verdict. It holds the running
+// test's notes (environment_failure.h's HarnessKey) to clear them between
+// tests.
 class VerdictListener : public testing::EmptyTestEventListener {
  public:
-  const qvrtest::EnvironmentVerdict& verdict() const { return verdict_; }
+  const EnvironmentVerdict& verdict() const { return verdict_; }
 
  private:
   void OnTestStart(const testing::TestInfo&) override { verdict_.TestStarted(); }
@@ -39,8 +41,12 @@ class VerdictListener : public testing::EmptyTestEventListener {
     verdict_.RunEnded(unit.failed_test_count(), outside);
   }
 
-  qvrtest::EnvironmentVerdict verdict_{qvrtest::RunningTestNotes()};
+  EnvironmentVerdict verdict_{RunningTestNotes(HarnessKey())};
 };
+
+}  // namespace qvrtest
+
+namespace {
 
 void WriteReport(const std::string& report, const char* program) {
   const char* folder = std::getenv("QVR_ENVIRONMENT_FAILURES");
@@ -56,7 +62,7 @@ void WriteReport(const std::string& report, const char* program) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // The listener list owns what it is given; the verdict is read after the run.
-  auto* listener = new VerdictListener;
+  auto* listener = new qvrtest::VerdictListener;
   testing::UnitTest::GetInstance()->listeners().Append(listener);
   const int result = RUN_ALL_TESTS();
   if (result == 0 || !listener->verdict().OnlyEnvironmentFailures()) return result;

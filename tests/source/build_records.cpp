@@ -1,0 +1,296 @@
+#include "tests/source/build_records.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qvrtest {
+
+namespace {
+
+// One `build` statement of build.ninja: its outputs, rule, explicit inputs
+// and the variables indented beneath it.
+struct NinjaStatement {
+  std::vector<std::string> outputs;
+  std::string rule;
+  std::vector<std::string> inputs;
+  std::map<std::string, std::string> variables;
+};
+
+// Ninja's escapes: "$ " a space, "$:" a colon, "$$" a dollar.
+std::string Unescape(const std::string& word) {
+  std::string plain;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (word[i] == '$' && i + 1 < word.size()) ++i;
+    plain += word[i];
+  }
+  return plain;
+}
+
+// The words of a statement's line, split at unescaped spaces.
+std::vector<std::string> NinjaWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '$' && i + 1 < line.size()) {
+      word += line.substr(i, 2);
+      ++i;
+    } else if (line[i] == ' ') {
+      if (!word.empty()) words.push_back(Unescape(word));
+      word.clear();
+    } else {
+      word += line[i];
+    }
+  }
+  if (!word.empty()) words.push_back(Unescape(word));
+  return words;
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::vector<NinjaStatement> ReadStatements(const std::string& text) {
+  std::vector<NinjaStatement> statements;
+  std::istringstream in(text);
+  std::string line;
+  bool in_build = false;
+  while (std::getline(in, line)) {
+    // A line that ends in an unescaped '$' goes on in the next.
+    while (!line.empty() && line.back() == '$' && (line.size() < 2 || line[line.size() - 2] != '$')) {
+      line.pop_back();
+      std::string more;
+      if (!std::getline(in, more)) break;
+      line += more.substr(std::min(more.find_first_not_of(' '), more.size()));
+    }
+    if (line.starts_with("build ")) {
+      NinjaStatement statement;
+      const std::vector<std::string> words = NinjaWords(line.substr(6));
+      size_t i = 0;
+      for (; i < words.size() && words[i].back() != ':'; ++i) statement.outputs.push_back(words[i]);
+      if (i < words.size()) {
+        std::string last = words[i];
+        last.pop_back();
+        if (!last.empty()) statement.outputs.push_back(last);
+        ++i;
+      }
+      if (i < words.size()) statement.rule = words[i++];
+      for (; i < words.size() && words[i] != "|" && words[i] != "||" && words[i] != "|@"; ++i) {
+        statement.inputs.push_back(words[i]);
+      }
+      statements.push_back(statement);
+      in_build = true;
+    } else if (in_build && line.starts_with("  ")) {
+      const size_t equals = line.find(" = ");
+      if (equals != std::string::npos) {
+        const size_t start = line.find_first_not_of(' ');
+        statements.back().variables[line.substr(start, equals - start)] = line.substr(equals + 3);
+      }
+    } else {
+      in_build = false;
+    }
+  }
+  return statements;
+}
+
+// The target a rule CMake writes belongs to: "CXX_COMPILER__qvr_core_Debug"
+// with the prefix "CXX_COMPILER__" is qvr_core (the configuration follows
+// the last '_'; newer CMake puts "_unscanned" before it).
+std::string RuleTarget(const std::string& rule, const std::string& prefix) {
+  std::string rest = rule.substr(prefix.size());
+  const size_t config = rest.rfind('_');
+  if (config != std::string::npos) rest.resize(config);
+  constexpr std::string_view kUnscanned = "_unscanned";
+  if (rest.ends_with(kUnscanned)) rest.resize(rest.size() - kUnscanned.size());
+  return rest;
+}
+
+// The folder of a build output: the part before "/CMakeFiles/" of an
+// object's path, the folder of an archive or a program.
+std::string OutputFolder(const std::string& output) {
+  const size_t cmake_files = output.find("CMakeFiles/");
+  if (cmake_files != std::string::npos) {
+    return cmake_files == 0 ? "" : output.substr(0, cmake_files - 1);
+  }
+  const size_t slash = output.rfind('/');
+  return slash == std::string::npos ? "" : output.substr(0, slash);
+}
+
+// The tree's sources behind a compile step's input: a generated batch
+// names each by `#include "<absolute path>"`.
+std::vector<std::string> SourcesOf(const std::string& input, const std::string& build_root,
+                                   const std::string& source_root) {
+  const std::string path = AbsolutePath(input, build_root);
+  const std::string in_tree = PathBelow(path, source_root);
+  if (!in_tree.empty() && PathBelow(path, build_root).empty()) return {in_tree};
+  std::vector<std::string> sources;
+  std::ifstream batch(path);
+  for (std::string line; std::getline(batch, line);) {
+    if (!line.starts_with("#include \"")) continue;
+    const size_t close = line.find('"', 10);
+    if (close == std::string::npos) continue;
+    const std::string below = PathBelow(AbsolutePath(line.substr(10, close - 10), build_root), source_root);
+    if (!below.empty()) sources.push_back(below);
+  }
+  return sources;
+}
+
+bool StartsWithAny(const std::string& rule, std::initializer_list<std::string_view> prefixes, std::string* which) {
+  for (std::string_view prefix : prefixes) {
+    if (rule.starts_with(prefix)) {
+      *which = prefix;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+const BuiltLibrary* BuildRecords::LibraryByArchive(const std::string& archive) const {
+  for (const BuiltLibrary& library : libraries) {
+    if (library.archive == archive) return &library;
+  }
+  return nullptr;
+}
+
+BuildRecords ReadBuildRecords(const std::string& ninja_text, const std::string& build_root,
+                              const std::string& source_root) {
+  BuildRecords records;
+  records.build_root = build_root;
+  records.source_root = source_root;
+  for (const NinjaStatement& statement : ReadStatements(ninja_text)) {
+    if (statement.outputs.empty()) continue;
+    const std::string& output = statement.outputs.front();
+    std::string prefix;
+    if (StartsWithAny(statement.rule, {"CXX_COMPILER__", "C_COMPILER__"}, &prefix)) {
+      if (statement.inputs.empty()) continue;
+      BuiltObject object{output, RuleTarget(statement.rule, prefix), OutputFolder(output),
+                         SourcesOf(statement.inputs.front(), build_root, source_root)};
+      records.objects[output] = object;
+    } else if (StartsWithAny(statement.rule, {"CXX_STATIC_LIBRARY_LINKER__", "C_STATIC_LIBRARY_LINKER__"}, &prefix)) {
+      records.libraries.push_back({RuleTarget(statement.rule, prefix), OutputFolder(output), output, statement.inputs});
+    } else if (StartsWithAny(statement.rule, {"CXX_EXECUTABLE_LINKER__", "C_EXECUTABLE_LINKER__"}, &prefix)) {
+      const auto variable = [&](const char* name) {
+        const auto found = statement.variables.find(name);
+        return found == statement.variables.end() ? std::vector<std::string>{} : SplitWords(found->second);
+      };
+      records.programs.push_back({RuleTarget(statement.rule, prefix), OutputFolder(output), statement.inputs,
+                                  variable("LINK_LIBRARIES"), variable("LINK_FLAGS")});
+    }
+  }
+  return records;
+}
+
+std::map<std::string, std::vector<std::string>> ReadFilesEachObjectRead(const std::string& build_root,
+                                                                        std::string* error) {
+  int status = -1;
+  const std::string log = RunCommand("ninja -C '" + build_root + "' -t deps", &status);
+  std::map<std::string, std::vector<std::string>> read;
+  if (status != 0) {
+    *error = "ninja -t deps failed in " + build_root;
+    return read;
+  }
+  std::istringstream in(log);
+  std::vector<std::string>* files = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    if (line[0] != ' ') {
+      // "<object>: #deps N, deps mtime M (VALID)"
+      const size_t colon = line.find(": #deps");
+      files = colon == std::string::npos ? nullptr : &read[line.substr(0, colon)];
+    } else if (files != nullptr) {
+      files->push_back(AbsolutePath(line.substr(line.find_first_not_of(' ')), build_root));
+    }
+  }
+  return read;
+}
+
+namespace {
+
+// `nm -A` lines: "<file>[:<member>]:<address> <type> <name>" for defined
+// symbols, "<file>[:<member>]: <spaces> U <name>" for undefined ones.
+void ReadNmLines(const std::string& output, const std::vector<std::string>& files,
+                 std::vector<UndefinedSymbol>* symbols) {
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    std::string where = line.substr(0, space);
+    const size_t type = line.find_first_not_of(' ', space);
+    if (type == std::string::npos || type + 2 > line.size()) continue;
+    UndefinedSymbol symbol;
+    symbol.name = line.substr(type + 2);
+    for (const std::string& file : files) {
+      if (where.starts_with(file + ":")) {
+        symbol.file = file;
+        std::string member = where.substr(file.size() + 1);
+        // A defined symbol's address follows the member's name.
+        const size_t address = member.find(':');
+        symbol.member = member.substr(0, address);
+        break;
+      }
+    }
+    symbols->push_back(symbol);
+  }
+}
+
+std::string QuotedList(const std::vector<std::string>& files) {
+  std::string list;
+  for (const std::string& file : files) list += " '" + file + "'";
+  return list;
+}
+
+}  // namespace
+
+std::vector<UndefinedSymbol> ReadUndefinedSymbols(const std::vector<std::string>& files, std::string* error) {
+  std::vector<UndefinedSymbol> symbols;
+  if (files.empty()) return symbols;
+  int status = -1;
+  const std::string output = RunCommand("nm -A -u -C" + QuotedList(files), &status);
+  if (status != 0) *error = "nm -u failed on" + QuotedList(files);
+  ReadNmLines(output, files, &symbols);
+  return symbols;
+}
+
+std::vector<std::string> ReadDefinedSymbols(const std::vector<std::string>& files, std::string* error) {
+  std::vector<UndefinedSymbol> symbols;
+  if (files.empty()) return {};
+  int status = -1;
+  const std::string output = RunCommand("nm -A --defined-only -C" + QuotedList(files), &status);
+  if (status != 0) *error = "nm --defined-only failed on" + QuotedList(files);
+  ReadNmLines(output, files, &symbols);
+  std::vector<std::string> names;
+  for (const UndefinedSymbol& symbol : symbols) names.push_back(symbol.name);
+  return names;
+}
+
+std::string RunCommand(const std::string& command, int* status) {
+  *status = -1;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string output;
+  std::array<char, 65536> chunk;
+  for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) output.append(chunk.data(), got);
+  const int result = pclose(pipe);
+  *status = result == -1 ? -1 : (result >> 8) & 0xff;
+  return output;
+}
+
+std::string AbsolutePath(const std::string& path, const std::string& base) {
+  std::filesystem::path full(path);
+  if (full.is_relative()) full = std::filesystem::path(base) / full;
+  return full.lexically_normal().string();
+}
+
+std::string PathBelow(const std::string& path, const std::string& root) {
+  const std::string prefix = root.ends_with('/') ? root : root + "/";
+  return path.starts_with(prefix) ? path.substr(prefix.size()) : "";
+}
+
+}  // namespace qvrtest

@@ -1,0 +1,37 @@
+// The build these tests belong to, read once: its records (build.ninja),
+// the files each object read and the symbols its objects define, and a
+// way to compile a plant with its compiler.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/source/build_records.h"
+
+namespace qvrtest {
+
+struct ThisBuild {
+  BuildRecords records;
+  std::map<std::string, std::vector<std::string>> files_read;  // by object
+  std::string error;                                           // why a record could not be read
+};
+
+const ThisBuild& ReadThisBuild();
+
+// The objects of the build that exist (a target not built is left out),
+// those of the programs' folders that may use the system too.
+std::vector<const BuiltObject*> BuiltObjects(const ThisBuild& build);
+
+// Compiles each source (name -> text) in `dir` with the build's C++
+// compiler and `flags`, all at once, into <name>.o beside it, with its
+// dependency list in <name>.d. False, with the compiler's words, when one
+// did not compile.
+bool CompilePlants(const std::string& dir, const std::map<std::string, std::string>& sources, const std::string& flags,
+                   std::string* error);
+
+// The files a make-style dependency list (<name>.d) names, absolute.
+std::vector<std::string> ReadDependencyList(const std::string& path, const std::string& base);
+
+}  // namespace qvrtest
