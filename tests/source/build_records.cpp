@@ -1,5 +1,6 @@
 #include "tests/source/build_records.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -256,6 +257,43 @@ std::vector<UndefinedSymbol> ReadUndefinedSymbols(const std::vector<std::string>
   if (status != 0) *error = "nm -u failed on" + QuotedList(files);
   ReadNmLines(output, files, &symbols);
   return symbols;
+}
+
+std::vector<std::string> PlacesUsing(const std::string& object, const std::string& symbol, const std::string& base) {
+  int status = -1;
+  std::istringstream relocations(RunCommand("objdump -r -C -w '" + object + "'", &status));
+  // "RELOCATION RECORDS FOR [<section>]:", then "<offset> <type> <symbol>[+-addend]".
+  std::map<std::string, std::string> offsets_by_section;
+  std::string section;
+  for (std::string line; std::getline(relocations, line);) {
+    constexpr std::string_view kHead = "RELOCATION RECORDS FOR [";
+    if (line.starts_with(kHead)) {
+      section = line.substr(kHead.size(), line.rfind(']') - kHead.size());
+      continue;
+    }
+    std::istringstream words(line);
+    std::string offset, type;
+    words >> offset >> type;
+    std::string value;
+    std::getline(words, value);
+    value = value.substr(std::min(value.find_first_not_of(' '), value.size()));
+    if (!value.starts_with(symbol)) continue;
+    const std::string rest = value.substr(symbol.size());
+    if (!rest.empty() && rest[0] != '+' && rest[0] != '-') continue;
+    if (section.starts_with(".debug") || section.starts_with(".eh_frame")) continue;
+    offsets_by_section[section] += " 0x" + offset;
+  }
+  std::vector<std::string> places;
+  for (const auto& [code_section, offsets] : offsets_by_section) {
+    std::istringstream lines(RunCommand("addr2line -e '" + object + "' -j '" + code_section + "'" + offsets, &status));
+    for (std::string place; std::getline(lines, place);) {
+      // "??:0", or a file without a line ("unity_0_cxx.cxx:?"): no line tables.
+      if (place.starts_with("??") || place.ends_with(":?") || place.ends_with(":0")) continue;
+      place = AbsolutePath(place, base);
+      if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    }
+  }
+  return places;
 }
 
 std::vector<std::string> ReadDefinedSymbols(const std::vector<std::string>& files, std::string* error) {

@@ -4,8 +4,6 @@
 // link was written.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -30,67 +28,144 @@ std::set<std::string> AllowedSystemHeaders(const ThisBuild& build) {
   return allowed;
 }
 
-void Write(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path) << text;
+// A small tree of layers of its own (platform/ui, core, task), configured
+// with CMake and built with ninja by the build's compiler: each way of
+// reaching a header or linking a library the issue of these checks named
+// is planted in a library of core/ of its own, so the checks read what
+// CMake, ninja and the compiler record for it, as they do for the tree.
+struct PlantBuild {
+  TempDir dir;
+  std::string source, build;
+  BuildRecords records;
+  std::map<std::string, std::vector<std::string>> files_read;
+  std::string error;
+};
+
+// The plants' CMake files: a folder a layer, as in the tree.
+const char kPlantRoot[] = R"(cmake_minimum_required(VERSION 3.25)
+project(plants CXX)
+include(${QVR_SOURCE_DIR}/cmake/QvrTargets.cmake)
+add_subdirectory(platform/ui)
+add_subdirectory(task)
+add_subdirectory(core)
+qvr_add_link_probes(plant_pf_ui plant_task core_includes core_by_target core_by_path core_by_l core_by_option
+                    core_by_genex core_by_objects core_fine)
+)";
+const char kPlantPlatform[] = R"(add_library(plant_pf_ui STATIC window.cpp)
+target_link_libraries(plant_pf_ui PUBLIC -lX11)
+)";
+const char kPlantTask[] = R"(add_library(plant_task STATIC task.cpp)
+add_library(task_objects OBJECT objects.cpp)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/generated_messages.h "#pragma once\nconstexpr int kGenerated = 1;\n")
+)";
+const char kPlantCore[] = R"(# Includes, an object each.
+add_library(core_includes STATIC from_inc.cpp digraph.cpp forced.cpp generated.cpp through_folder.cpp system.cpp
+            own.cpp raw_string.cpp)
+target_include_directories(core_includes PRIVATE ${CMAKE_SOURCE_DIR})
+set_source_files_properties(forced.cpp PROPERTIES COMPILE_OPTIONS "-include;task/task_base.h")
+set_source_files_properties(generated.cpp PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR})
+set_source_files_properties(through_folder.cpp PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/task)
+
+# Links, a library each.
+foreach(plant by_target by_path by_l by_option by_genex by_objects fine)
+  add_library(core_${plant} STATIC own.cpp)
+  target_include_directories(core_${plant} PRIVATE ${CMAKE_SOURCE_DIR})
+endforeach()
+target_link_libraries(core_by_target PRIVATE plant_task)
+target_link_libraries(core_by_path PRIVATE ${CMAKE_BINARY_DIR}/task/libplant_task.a)
+target_link_libraries(core_by_l PRIVATE -lenet)
+target_link_options(core_by_option INTERFACE -lavcodec)
+target_link_libraries(core_by_genex PRIVATE $<LOWER_CASE:PLANT_TASK>)
+target_sources(core_by_objects PRIVATE $<TARGET_OBJECTS:task_objects>)
+target_link_libraries(core_fine PRIVATE plant_pf_ui -lz)
+)";
+
+bool BuildPlants(PlantBuild& p) {
+  {
+    p.source = p.dir.Join("src");
+    p.build = p.dir.Join("build");
+    p.dir.WriteFile("src/CMakeLists.txt", kPlantRoot);
+    p.dir.WriteFile("src/platform/ui/CMakeLists.txt", kPlantPlatform);
+    p.dir.WriteFile("src/task/CMakeLists.txt", kPlantTask);
+    p.dir.WriteFile("src/core/CMakeLists.txt", kPlantCore);
+    p.dir.WriteFile("src/platform/ui/window.cpp", "int Window() { return 1; }\n");
+    p.dir.WriteFile("src/task/task_base.h", "#pragma once\nstruct qnTaskBase {};\n");
+    p.dir.WriteFile("src/task/task.cpp", "int Task() { return 2; }\n");
+    p.dir.WriteFile("src/task/objects.cpp", "int TaskObject() { return 3; }\n");
+    p.dir.WriteFile("src/core/settings.h", "#pragma once\nstruct qnSettings {};\n");
+    p.dir.WriteFile("src/core/reach_task.inc", "#include \"task/task_base.h\"\n");
+    p.dir.WriteFile("src/core/through_folder.h", "#pragma once\n#include <task_base.h>\n");
+    p.dir.WriteFile("src/core/from_inc.cpp", "#include \"core/reach_task.inc\"\n");
+    p.dir.WriteFile("src/core/digraph.cpp", "%:include \"task/task_base.h\"\n");
+    p.dir.WriteFile("src/core/forced.cpp", "int forced = 0;\n");
+    p.dir.WriteFile("src/core/generated.cpp", "#include \"task/generated_messages.h\"\n");
+    p.dir.WriteFile("src/core/through_folder.cpp", "#include \"core/through_folder.h\"\n");
+    p.dir.WriteFile("src/core/system.cpp", "#include <sys/socket.h>\n");
+    p.dir.WriteFile("src/core/own.cpp", "#include \"core/settings.h\"\n#include <vector>\nstd::vector<int> own;\n");
+    p.dir.WriteFile("src/core/raw_string.cpp", "const char* text = R\"(#include <windows.h>)\";\n");
+    int status = -1;
+    const std::string log = RunCommand("cmake -S '" + p.source + "' -B '" + p.build +
+                                           "' -G Ninja -DCMAKE_CXX_COMPILER=" QVR_CXX_COMPILER
+                                           " -DQVR_SOURCE_DIR=" QVR_SOURCE_DIR " && ninja -C '" +
+                                           p.build + "' core_includes",
+                                       &status);
+    if (status != 0) {
+      p.error = "the plants did not configure and build: " + log;
+      return false;
+    }
+    p.records = ReadBuildRecords(TempDir::ReadFile(p.build + "/build.ninja"), p.build, p.source);
+    p.files_read = ReadFilesEachObjectRead(p.build, &p.error);
+    return p.error.empty();
+  }
 }
 
-// Compiled plants in a small tree of their own: what each object read,
-// from the compiler's own list, judged as core/'s. Each way of reaching a
-// header of task/ is refused, and the harmless ones pass.
+// Configured and built once for the tests that read it.
+const PlantBuild& ThePlantBuild() {
+  static PlantBuild plants;
+  static const bool kBuilt = BuildPlants(plants);
+  (void)kBuilt;
+  return plants;
+}
+
 TEST(IncludeLayers, PlantedIncludesAreSeenHoweverTheyAreReached) {
-  TempDir dir;
-  const std::string src = dir.Join("src"), build = dir.Join("build"), plants = src + "/core/plants";
-  Write(src + "/task/task_base.h", "#pragma once\nstruct qnTaskBase {};\n");
-  Write(src + "/core/settings.h", "#pragma once\nstruct qnSettings {};\n");
-  Write(src + "/core/reach_task.inc", "#include \"task/task_base.h\"\n");
-  Write(src + "/core/through_folder.h", "#pragma once\n#include <task_base.h>\n");
-  Write(build + "/task/generated_messages.h", "#pragma once\nconstexpr int kGenerated = 1;\n");
-  std::filesystem::create_directories(plants);
-  struct Plant {
-    const char* name;
-    const char* source;
-    const char* flags;
-    const char* reads;  // the file, below src/ or build/, that must be refused; "" when none
-  };
-  const Plant cases[] = {
-      {"include_from_inc", "#include \"core/reach_task.inc\"\n", "", "task/task_base.h"},
-      {"digraph", "%:include \"task/task_base.h\"\n", "", "task/task_base.h"},
-      {"forced_include", "int x;\n", "-include task/task_base.h", "task/task_base.h"},
-      {"generated_header", "#include \"task/generated_messages.h\"\n", "-I../../../build", "task/generated_messages.h"},
-      // A task header reached through an include folder is a layer fault
-      // of task, not the system's.
-      {"through_include_folder", "#include \"core/through_folder.h\"\n", "-I../../task", "task/task_base.h"},
-      {"system_header", "#include <sys/socket.h>\n", "", "/usr/include/x86_64-linux-gnu/sys/socket.h"},
-      {"own_layer", "#include \"core/settings.h\"\n", "", ""},
-      {"raw_string", "const char* t = R\"(#include <windows.h>)\";\n", "", ""},
-      {"standard_header", "#include <vector>\nstd::vector<int> v;\n", "", ""},
-  };
-  std::map<std::string, std::string> sources;
-  for (const Plant& plant : cases) sources[plant.name] = plant.source;
-  // Compiled one flag set at a time, in core/plants/ of the small tree, whose
-  // root is the include root.
-  std::map<std::string, std::map<std::string, std::string>> by_flags;
-  for (const Plant& plant : cases) by_flags[plant.flags][plant.name] = plant.source;
-  for (const auto& [flags, group] : by_flags) {
-    std::string error;
-    ASSERT_TRUE(CompilePlants(plants, group, "-I../.. " + flags, &error)) << error;
-  }
+  const PlantBuild& plants = ThePlantBuild();
+  ASSERT_EQ(plants.error, "");
   const std::set<std::string> allowed = AllowedSystemHeaders(ReadThisBuild());
   ASSERT_FALSE(allowed.empty()) << "the allowed headers' probe was not built";
-  for (const Plant& plant : cases) {
-    SCOPED_TRACE(plant.name);
-    const std::vector<std::string> read = ReadDependencyList(plants + "/" + plant.name + ".d", plants);
-    ASSERT_FALSE(read.empty());
-    const std::vector<std::string> faults = IncludeFaults(plant.name, "core", read, src, build, allowed);
-    if (*plant.reads == '\0') {
+  // Each source of core_includes and what the one fault it gives names; ""
+  // for none.
+  const std::map<std::string, std::string> expected = {
+      {"core/from_inc.cpp", "task/task_base.h, of task:"},
+      {"core/digraph.cpp", "task/task_base.h, of task:"},
+      {"core/forced.cpp", "task/task_base.h, of task:"},
+      {"core/generated.cpp", "the generated task/generated_messages.h, of task:"},
+      // A task header reached through an include folder is a layer fault
+      // of task, not the system's.
+      {"core/through_folder.cpp", "task/task_base.h, of task:"},
+      {"core/system.cpp", "sys/socket.h (and"},
+      {"core/own.cpp", ""},
+      {"core/raw_string.cpp", ""},
+  };
+  std::set<std::string> judged;
+  for (const auto& [path, object] : plants.records.objects) {
+    if (object.target != "core_includes") continue;
+    ASSERT_EQ(object.sources.size(), 1u);
+    const std::string& source = object.sources[0];
+    SCOPED_TRACE(source);
+    const auto read = plants.files_read.find(path);
+    ASSERT_NE(read, plants.files_read.end());
+    const std::vector<std::string> faults =
+        IncludeFaults(path, object.folder, read->second, plants.source, plants.build, allowed);
+    const std::string& names = expected.at(source);
+    if (names.empty()) {
       EXPECT_EQ(faults, std::vector<std::string>{});
     } else {
       ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
-      EXPECT_NE(faults[0].find(plant.reads), std::string::npos) << faults[0];
-      if (plant.reads[0] != '/') EXPECT_NE(faults[0].find("of task:"), std::string::npos) << faults[0];
+      EXPECT_NE(faults[0].find(names), std::string::npos) << faults[0];
     }
+    judged.insert(source);
   }
+  EXPECT_EQ(judged.size(), expected.size());
 }
 
 TEST(IncludeLayers, EveryObjectReadsOnlyItsLayersAndTheAllowedHeaders) {
@@ -113,57 +188,30 @@ TEST(IncludeLayers, EveryObjectReadsOnlyItsLayersAndTheAllowedHeaders) {
   EXPECT_GT(judged, 20);
 }
 
-// Link lines as CMake writes them in build.ninja, one plant each: what the
-// link check must refuse in a library of core/, and what it lets pass.
 TEST(LinkLayers, PlantedLinksAreSeenHoweverTheyAreWritten) {
-  const std::string head =
-      "build core/CMakeFiles/qvr_core.dir/a.cpp.o: CXX_COMPILER__qvr_core_Debug /src/core/a.cpp\n"
-      "build task/CMakeFiles/qvr_task.dir/b.cpp.o: CXX_COMPILER__qvr_task_Debug /src/task/b.cpp\n"
-      "build task/CMakeFiles/task_objects.dir/c.cpp.o: CXX_COMPILER__task_objects_Debug /src/task/c.cpp\n"
-      "build platform/ui/CMakeFiles/qvr_pf_ui.dir/d.cpp.o: CXX_COMPILER__qvr_pf_ui_Debug /src/platform/ui/d.cpp\n"
-      "build task/libqvr_task.a: CXX_STATIC_LIBRARY_LINKER__qvr_task_Debug task/CMakeFiles/qvr_task.dir/b.cpp.o\n"
-      "build platform/ui/libqvr_pf_ui.a: CXX_STATIC_LIBRARY_LINKER__qvr_pf_ui_Debug "
-      "platform/ui/CMakeFiles/qvr_pf_ui.dir/d.cpp.o\n"
-      "build probes/qvr_link_probe_qvr_pf_ui: CXX_EXECUTABLE_LINKER__qvr_link_probe_qvr_pf_ui_Debug m.o\n"
-      "  LINK_FLAGS = -fsanitize=address\n"
-      "  LINK_LIBRARIES = platform/ui/libqvr_pf_ui.a  /usr/lib/x86_64-linux-gnu/libSDL2.so  -lX11\n";
-  const auto core = [](const std::string& members, const std::string& links, const std::string& flags) {
-    return "build core/libqvr_core.a: CXX_STATIC_LIBRARY_LINKER__qvr_core_Debug " + members +
-           " || platform/ui/libqvr_pf_ui.a\n"
-           "build probes/qvr_link_probe_qvr_core: CXX_EXECUTABLE_LINKER__qvr_link_probe_qvr_core_Debug m.o\n"
-           "  LINK_FLAGS = -fsanitize=address " +
-           flags + "\n  LINK_LIBRARIES = core/libqvr_core.a  " + links +
-           "  platform/ui/libqvr_pf_ui.a  /usr/lib/x86_64-linux-gnu/libSDL2.so  -lX11\n";
+  const PlantBuild& plants = ThePlantBuild();
+  ASSERT_EQ(plants.error, "");
+  // Each library and what its one fault names; the others give none.
+  const std::map<std::string, std::string> expected = {
+      {"core_by_target", "links plant_task, of task:"},
+      {"core_by_path", "links plant_task, of task:"},
+      {"core_by_l", "links -lenet itself"},
+      {"core_by_option", "links -lavcodec itself"},
+      // $<LOWER_CASE:PLANT_TASK> is evaluated by the time CMake writes the line.
+      {"core_by_genex", "links plant_task, of task:"},
+      {"core_by_objects", "holds the object task/CMakeFiles/task_objects.dir/objects.cpp.o of task_objects, of task:"},
   };
-  const std::string own = "core/CMakeFiles/qvr_core.dir/a.cpp.o";
-  struct Case {
-    const char* name;
-    std::string ninja;
-    const char* refused;  // what the one fault names; "" when none
-  };
-  const Case cases[] = {
-      {"a library of the layer above", core(own, "task/libqvr_task.a", ""), "links qvr_task"},
-      // A generator expression ($<LOWER_CASE:QVR_TASK>) is evaluated by the
-      // time CMake writes the line.
-      {"a library by its file path", core(own, "/build/task/libqvr_task.a", ""), "links qvr_task"},
-      {"an object library's objects added with target_sources",
-       core(own + " task/CMakeFiles/task_objects.dir/c.cpp.o", "", ""), "object task/CMakeFiles/task_objects.dir"},
-      {"a platform facility by -l", core(own, "-lSDL2_ttf", ""), "-lSDL2_ttf"},
-      {"a platform facility by a link option", core(own, "", "-lavcodec"), "-lavcodec"},
-      {"a platform facility by its path", core(own, "/usr/lib/x86_64-linux-gnu/libenet.so", ""), "libenet.so"},
-      {"the platform's own facilities, brought by the platform", core(own, "", ""), ""},
-      {"a field library of its own", core(own, "/usr/lib/x86_64-linux-gnu/libz.so", ""), ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<std::string> faults = LinkFaults(ReadBuildRecords(head + c.ninja, "/build", "/src"));
-    if (*c.refused == '\0') {
-      EXPECT_EQ(faults, std::vector<std::string>{});
-    } else {
-      ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
-      EXPECT_NE(faults[0].find(c.refused), std::string::npos) << faults[0];
-      EXPECT_EQ(faults[0].rfind("qvr_core ", 0), 0u) << faults[0];
-    }
+  std::map<std::string, std::vector<std::string>> faults;
+  for (const std::string& fault : LinkFaults(plants.records)) faults[fault.substr(0, fault.find(' '))].push_back(fault);
+  for (const auto& [library, names] : expected) {
+    SCOPED_TRACE(library);
+    ASSERT_EQ(faults[library].size(), 1u) << ::testing::PrintToString(faults[library]);
+    EXPECT_NE(faults[library][0].find(names), std::string::npos) << faults[library][0];
+  }
+  // The platform's own facilities (brought by the platform's library), a
+  // field library and the layers below: no fault.
+  for (const char* fine : {"core_fine", "core_includes", "plant_pf_ui", "plant_task"}) {
+    EXPECT_EQ(faults[fine], std::vector<std::string>{}) << fine;
   }
 }
 

@@ -37,143 +37,48 @@ bool OpensByPath(std::string_view name) {
 }
 
 // What the engine may take from outside the project besides the C++
-// library's own (std::, less OpensByPath).
+// library's own (std::, less OpensByPath): a row a kind, with its
+// patterns separated by ", ".
+struct AllowedKind {
+  const char* what;
+  const char* patterns;
+};
+const AllowedKind kEngineMayUse[] = {
+    {"the C++ library's types and the compiler's and linker's runtime beneath it: exceptions, type information, "
+     "statics, 128-bit arithmetic, the processor's features for the intrinsics",
+     "typeinfo for std::*, typeinfo name for std::*, vtable for std::*, VTT for std::*, operator new*, "
+     "operator delete*, __cxa_*, __gxx_personality_v0, _Unwind_Resume, __dynamic_cast, vtable for __cxxabiv1::*, "
+     "typeinfo for __cxxabiv1::*, __dso_handle, _GLOBAL_OFFSET_TABLE_, __cpu_model, __cpu_indicator_init, __divti3, "
+     "__udivti3, __modti3, __umodti3, __muldc3, __mulsc3, __popcount*, __libc_single_threaded, __once_proxy, "
+     "__errno_location, __stack_chk_fail"},
+    {"the sanitizers' and libFuzzer's instrumentation",
+     "__asan_*, __ubsan_*, __sanitizer_*, __sancov_*, __start___sancov_*, __stop___sancov_*"},
+    {"memory and text in memory",
+     "malloc, calloc, realloc, free, aligned_alloc, memcpy, memmove, memset, memcmp, memchr, memrchr, memmem, bcmp, "
+     "str*, snprintf, vsnprintf, sscanf, isalnum, isalpha, isdigit, isspace, isxdigit, isprint, tolower, toupper"},
+    {"the standard streams, already open (the engine's log)",
+     "stderr, stdout, fprintf, vfprintf, printf, fputs, fputc, puts, putchar, fwrite, fflush"},
+    {"threads and their waits, beneath std::thread and std::mutex",
+     "pthread_mutex_*, pthread_cond_*, pthread_once, pthread_self, pthread_equal, nanosleep, sched_yield"},
+    {"the math library",
+     "sin*, cos*, tan*, asin*, acos*, atan*, sqrt*, pow*, exp*, log, logf, log2*, log10*, log1p*, floor*, ceil*, "
+     "fmod*, trunc*, round*, lround*, lrint*, hypot*, fabs*, frexp*, ldexp*, cbrt*, fmin*, fmax*, copysign*"},
+    {"libjpeg's error exit, which leaves with longjmp", "_setjmp, setjmp, longjmp, __longjmp_chk"},
+    {"the libraries made for a field of work (HACKING's list): zlib, libxml2, libjpeg, libpng, Ogg Vorbis",
+     "deflate*, inflate*, compress*, uncompress*, crc32*, adler32*, zlibVersion, xml*, jpeg_*, png_*, vorbis_*, "
+     "ov_*, ogg_*"},
+};
+
 bool EngineMayUse(std::string_view name) {
-  return MatchesAny(
-      {
-          // The C++ library's types and the compiler's runtime beneath it:
-          // exceptions, type information, statics, 128-bit arithmetic, the
-          // processor's features for the intrinsics.
-          "typeinfo for std::*",
-          "typeinfo name for std::*",
-          "vtable for std::*",
-          "VTT for std::*",
-          "operator new*",
-          "operator delete*",
-          "__cxa_*",
-          "__gxx_personality_v0",
-          "_Unwind_Resume",
-          "__dynamic_cast",
-          "vtable for __cxxabiv1::*",
-          "typeinfo for __cxxabiv1::*",
-          "__dso_handle",
-          "__cpu_model",
-          "__cpu_indicator_init",
-          "__divti3",
-          "__udivti3",
-          "__modti3",
-          "__umodti3",
-          "__muldc3",
-          "__mulsc3",
-          "__libc_single_threaded",
-          "__once_proxy",
-          "__errno_location",
-          "__stack_chk_fail",
-          // The sanitizers' and libFuzzer's instrumentation.
-          "__asan_*",
-          "__ubsan_*",
-          "__sanitizer_*",
-          "__sancov_*",
-          "__start___sancov_*",
-          "__stop___sancov_*",
-          // Memory and text in memory.
-          "malloc",
-          "calloc",
-          "realloc",
-          "free",
-          "aligned_alloc",
-          "memcpy",
-          "memmove",
-          "memset",
-          "memcmp",
-          "memchr",
-          "memrchr",
-          "memmem",
-          "bcmp",
-          "str*",
-          "snprintf",
-          "vsnprintf",
-          "sscanf",
-          "isalnum",
-          "isalpha",
-          "isdigit",
-          "isspace",
-          "isxdigit",
-          "isprint",
-          "tolower",
-          "toupper",
-          // The standard streams, already open (the engine's log).
-          "stderr",
-          "stdout",
-          "fprintf",
-          "vfprintf",
-          "printf",
-          "fputs",
-          "fputc",
-          "puts",
-          "putchar",
-          "fwrite",
-          "fflush",
-          // Threads and their waits, under std::thread and std::mutex.
-          "pthread_mutex_*",
-          "pthread_cond_*",
-          "pthread_once",
-          "pthread_self",
-          "pthread_equal",
-          "nanosleep",
-          "sched_yield",
-          // The math library.
-          "sin*",
-          "cos*",
-          "tan*",
-          "asin*",
-          "acos*",
-          "atan*",
-          "sqrt*",
-          "pow*",
-          "exp*",
-          "log",
-          "logf",
-          "log2*",
-          "log10*",
-          "log1p*",
-          "floor*",
-          "ceil*",
-          "fmod*",
-          "trunc*",
-          "round*",
-          "lround*",
-          "lrint*",
-          "hypot*",
-          "fabs*",
-          "frexp*",
-          "ldexp*",
-          "cbrt*",
-          "fmin*",
-          "fmax*",
-          "copysign*",
-          // libjpeg's error exit leaves with longjmp.
-          "_setjmp",
-          "setjmp",
-          "longjmp",
-          "__longjmp_chk",
-          // The libraries made for a field of work (HACKING's list): zlib,
-          // libxml2, libjpeg, libpng, Ogg Vorbis.
-          "deflate*",
-          "inflate*",
-          "compress*",
-          "uncompress*",
-          "crc32*",
-          "adler32*",
-          "zlibVersion",
-          "xml*",
-          "jpeg_*",
-          "png_*",
-          "vorbis_*",
-          "ov_*",
-          "ogg_*",
-      },
-      name);
+  for (const AllowedKind& kind : kEngineMayUse) {
+    std::string_view patterns = kind.patterns;
+    while (!patterns.empty()) {
+      const size_t comma = patterns.find(", ");
+      if (Matches(patterns.substr(0, comma), name)) return true;
+      patterns = comma == std::string_view::npos ? std::string_view() : patterns.substr(comma + 2);
+    }
+  }
+  return false;
 }
 
 // What the tools beside the engine use besides: the files they write by

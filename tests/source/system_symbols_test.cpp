@@ -45,18 +45,18 @@ std::vector<std::string> SymbolFaults(const std::vector<const BuiltObject*>& obj
     if (!SymbolUserOf(object.folder, &user)) continue;
     const std::string why = SymbolFault(symbol.name, user, project_symbols, object.sources);
     if (why.empty()) continue;
-    // A batch of a unity build holds several sources: each is named, and
-    // those whose text holds the symbol's plain name come first.
-    const std::string plain = symbol.name.substr(0, symbol.name.find('('));
-    const std::string word = plain.substr(plain.rfind(':') == std::string::npos ? 0 : plain.rfind(':') + 1);
-    std::string named, others;
-    for (const std::string& source : object.sources) {
-      const bool holds = ReadText(AbsolutePath(source, QVR_SOURCE_DIR)).find(word) != std::string::npos;
-      (holds ? named : others) += " " + source;
+    // Where the object's line tables say the code refers to it (the
+    // sanitizer build has them); else its sources, a unity batch's all.
+    std::string where;
+    for (const std::string& place : PlacesUsing(symbol.file, symbol.name, build_root)) {
+      const std::string in_tree = PathBelow(place, QVR_SOURCE_DIR);
+      where += " " + (in_tree.empty() ? place : in_tree);
     }
-    faults.push_back(object.target + ": " + object.path + " uses " + symbol.name + ": " + why +
-                     (named.empty() ? "" : "; the name stands in" + named) +
-                     (others.empty() ? "" : "; compiled with" + others));
+    if (where.empty()) {
+      for (const std::string& source : object.sources) where += " " + source;
+      where = " (compiled from" + where + ")";
+    }
+    faults.push_back(object.target + ": " + object.path + where + " uses " + symbol.name + ": " + why);
   }
   return faults;
 }
@@ -67,7 +67,7 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
   struct Plant {
     const char* name;
     const char* source;
-    const char* symbol;  // "" for a harmless one
+    const char* symbol;  // "" for a harmless one; '|' between symbols of which one must be refused
   };
   const Plant plants[] = {
       {"by_path_open",
@@ -113,8 +113,10 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
        "bool Peek(int pid) {\n"
        "  std::ifstream mem(\"/proc/\" + std::to_string(pid) + \"/mem\");\n"
        "  return mem.good();\n}\n",
+       // The constructor, or the open it makes where it is inlined.
        "std::basic_ifstream<char, std::char_traits<char> >::basic_ifstream(std::__cxx11::basic_string<char, "
-       "std::char_traits<char>, std::allocator<char> > const&, std::_Ios_Openmode)"},
+       "std::char_traits<char>, std::allocator<char> > const&, std::_Ios_Openmode)|"
+       "std::basic_filebuf<char, std::char_traits<char> >::open(char const*, std::_Ios_Openmode)"},
       {"filesystem_remove", "#include <filesystem>\nbool Drop() { return std::filesystem::remove(\"save.dat\"); }\n",
        "std::filesystem::remove(std::filesystem::__cxx11::path const&)"},
       {"token_pasted",
@@ -147,10 +149,28 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
     if (*plant.symbol == '\0') {
       EXPECT_EQ(refused, std::vector<std::string>{});
     } else {
-      EXPECT_NE(std::find(refused.begin(), refused.end(), plant.symbol), refused.end())
-          << "refused: " << ::testing::PrintToString(refused);
+      bool found = false;
+      std::istringstream alternatives(plant.symbol);
+      for (std::string symbol; std::getline(alternatives, symbol, '|');) {
+        found = found || std::find(refused.begin(), refused.end(), symbol) != refused.end();
+      }
+      EXPECT_TRUE(found) << "refused: " << ::testing::PrintToString(refused);
     }
   }
+}
+
+// A fault names the line of the call where the object has line tables,
+// however far below the function's first line it stands.
+TEST(SystemSymbols, AFaultNamesTheLineOfTheCall) {
+  TempDir dir;
+  const std::map<std::string, std::string> sources = {
+      {"call",
+       "#include <csignal>\nint End(int pid, bool now) {\n  if (!now) return 0;\n  int tries = 3;\n"
+       "  while (tries-- > 0) {\n    if ((kill)(pid, SIGTERM) == 0) return 1;\n  }\n  return 0;\n}\n"},
+  };
+  std::string error;
+  ASSERT_TRUE(CompilePlants(dir.path(), sources, "-g1", &error)) << error;
+  EXPECT_EQ(PlacesUsing(dir.Join("call.o"), "kill", dir.path()), std::vector<std::string>{dir.Join("call.cpp") + ":6"});
 }
 
 TEST(SystemSymbols, ByPathFunctionsAreRefusedOutsideTheAllowanceTable) {

@@ -38,7 +38,7 @@ bool CompilePlants(const std::string& dir, const std::map<std::string, std::stri
   // Each plant in a process of its own, all at once; the shell waits for
   // them all.
   command += "; do (" QVR_CXX_COMPILER " -std=c++20 -O1 -w " + flags +
-             " -MD -MF $plant.d -c $plant.cpp -o $plant.o > $plant.log 2>&1) & done; wait";
+             " -c $plant.cpp -o $plant.o > $plant.log 2>&1) & done; wait";
   int status = -1;
   RunCommand(command, &status);
   for (const auto& [name, text] : sources) {
@@ -50,21 +50,6 @@ bool CompilePlants(const std::string& dir, const std::map<std::string, std::stri
     }
   }
   return error->empty();
-}
-
-std::vector<std::string> ReadDependencyList(const std::string& path, const std::string& base) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::vector<std::string> files;
-  std::string all = text.str();
-  const size_t colon = all.find(": ");
-  if (colon == std::string::npos) return files;
-  std::istringstream words(all.substr(colon + 2));
-  for (std::string word; words >> word;) {
-    if (word != "\\") files.push_back(AbsolutePath(word, base));
-  }
-  return files;
 }
 
 }  // namespace qvrtest

@@ -25,13 +25,9 @@ const ThisBuild& ReadThisBuild();
 std::vector<const BuiltObject*> BuiltObjects(const ThisBuild& build);
 
 // Compiles each source (name -> text) in `dir` with the build's C++
-// compiler and `flags`, all at once, into <name>.o beside it, with its
-// dependency list in <name>.d. False, with the compiler's words, when one
-// did not compile.
+// compiler and `flags`, all at once, into <name>.o beside it. False, with
+// the compiler's words, when one did not compile.
 bool CompilePlants(const std::string& dir, const std::map<std::string, std::string>& sources, const std::string& flags,
                    std::string* error);
-
-// The files a make-style dependency list (<name>.d) names, absolute.
-std::vector<std::string> ReadDependencyList(const std::string& path, const std::string& base);
 
 }  // namespace qvrtest
