@@ -191,7 +191,7 @@ BuildRecords ReadBuildRecords(const std::string& ninja_text, const std::string& 
 std::map<std::string, std::vector<std::string>> ReadFilesEachObjectRead(const std::string& build_root,
                                                                         std::string* error) {
   int status = -1;
-  const std::string log = RunCommand("ninja -C '" + build_root + "' -t deps", &status);
+  const std::string log = RunCommand(QVR_NINJA " -C '" + build_root + "' -t deps 2>/dev/null", &status);
   std::map<std::string, std::vector<std::string>> read;
   if (status != 0) {
     *error = "ninja -t deps failed in " + build_root;
@@ -253,7 +253,7 @@ std::vector<UndefinedSymbol> ReadUndefinedSymbols(const std::vector<std::string>
   std::vector<UndefinedSymbol> symbols;
   if (files.empty()) return symbols;
   int status = -1;
-  const std::string output = RunCommand("nm -A -u -C" + QuotedList(files), &status);
+  const std::string output = RunCommand("nm -A -u -C" + QuotedList(files) + " 2>/dev/null", &status);
   if (status != 0) *error = "nm -u failed on" + QuotedList(files);
   ReadNmLines(output, files, &symbols);
   return symbols;
@@ -261,7 +261,7 @@ std::vector<UndefinedSymbol> ReadUndefinedSymbols(const std::vector<std::string>
 
 std::vector<std::string> PlacesUsing(const std::string& object, const std::string& symbol, const std::string& base) {
   int status = -1;
-  std::istringstream relocations(RunCommand("objdump -r -C -w '" + object + "'", &status));
+  std::istringstream relocations(RunCommand("objdump -r -C -w '" + object + "' 2>/dev/null", &status));
   // "RELOCATION RECORDS FOR [<section>]:", then "<offset> <type> <symbol>[+-addend]".
   std::map<std::string, std::string> offsets_by_section;
   std::string section;
@@ -285,7 +285,8 @@ std::vector<std::string> PlacesUsing(const std::string& object, const std::strin
   }
   std::vector<std::string> places;
   for (const auto& [code_section, offsets] : offsets_by_section) {
-    std::istringstream lines(RunCommand("addr2line -e '" + object + "' -j '" + code_section + "'" + offsets, &status));
+    std::istringstream lines(
+        RunCommand("addr2line -e '" + object + "' -j '" + code_section + "'" + offsets + " 2>/dev/null", &status));
     for (std::string place; std::getline(lines, place);) {
       // "??:0", or a file without a line ("unity_0_cxx.cxx:?"): no line tables.
       if (place.starts_with("??") || place.ends_with(":?") || place.ends_with(":0")) continue;
@@ -300,7 +301,7 @@ std::vector<std::string> ReadDefinedSymbols(const std::vector<std::string>& file
   std::vector<UndefinedSymbol> symbols;
   if (files.empty()) return {};
   int status = -1;
-  const std::string output = RunCommand("nm -A --defined-only -C" + QuotedList(files), &status);
+  const std::string output = RunCommand("nm -A --defined-only -C" + QuotedList(files) + " 2>/dev/null", &status);
   if (status != 0) *error = "nm --defined-only failed on" + QuotedList(files);
   ReadNmLines(output, files, &symbols);
   std::vector<std::string> names;
@@ -308,9 +309,85 @@ std::vector<std::string> ReadDefinedSymbols(const std::vector<std::string>& file
   return names;
 }
 
+namespace {
+
+// The compile command of `object` in the build's compile_commands.json, and
+// the folder it runs in; "" when the build has none for it.
+std::string CompileCommandOf(const std::string& build_root, const std::string& object, std::string* directory) {
+  std::ifstream in(build_root + "/compile_commands.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string all = text.str();
+  // Each entry's strings, JSON escapes undone: "directory" comes before
+  // "command" in every entry CMake writes.
+  const auto string_at = [&](size_t at) {
+    std::string value;
+    for (size_t i = at; i < all.size() && all[i] != '"'; ++i) value += all[i] == '\\' ? all[++i] : all[i];
+    return value;
+  };
+  constexpr std::string_view kDirectory = "\"directory\": \"", kCommand = "\"command\": \"";
+  std::string last_directory;
+  for (size_t at = 0; (at = all.find('"', at)) != std::string::npos; ++at) {
+    if (all.compare(at, kDirectory.size(), kDirectory) == 0) {
+      last_directory = string_at(at + kDirectory.size());
+    } else if (all.compare(at, kCommand.size(), kCommand) == 0) {
+      const std::string command = string_at(at + kCommand.size());
+      if (command.find(" -o " + object + " ") != std::string::npos) {
+        *directory = last_directory;
+        return command;
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string IncludedAt(const std::string& build_root, const std::string& object, const std::string& header) {
+  std::string directory;
+  std::string command = CompileCommandOf(build_root, object, &directory);
+  const std::string output = " -o " + object + " ";
+  const size_t at = command.find(output);
+  if (at == std::string::npos) return "";
+  // Preprocessed again with the include tree on stderr: a line a header,
+  // its depth in dots ("..  /usr/include/x.h").
+  command.replace(at, output.size(), " -E -H -o /dev/null ");
+  int status = -1;
+  std::istringstream tree(RunCommand("cd '" + directory + "' && " + command + " 2>&1 >/dev/null", &status));
+  std::vector<std::string> open;  // the file at each depth, open[0] the one compiled
+  const size_t source = command.rfind(' ');
+  open.push_back(AbsolutePath(command.substr(source + 1), directory));
+  std::string includer;
+  for (std::string line; std::getline(tree, line);) {
+    const size_t depth = line.find_first_not_of('.');
+    if (depth == 0 || depth == std::string::npos || line[depth] != ' ') continue;
+    const std::string path = AbsolutePath(line.substr(depth + 1), directory);
+    open.resize(std::min(open.size(), depth));
+    if (path == header && open.size() == depth) {
+      includer = open[depth - 1];
+      break;
+    }
+    open.push_back(path);
+  }
+  // The compiler leaves a header forced on the command line out of the tree.
+  if (includer.empty()) return command.find(" -include ") != std::string::npos ? "the command line (-include)" : "";
+  // The line of the directive that names the header by its file name, as
+  // far as the text shows it.
+  const std::string name = header.substr(header.rfind('/') + 1);
+  std::ifstream text(includer);
+  int number = 0;
+  for (std::string line; std::getline(text, line);) {
+    ++number;
+    if (line.find("include") != std::string::npos && line.find(name) != std::string::npos) {
+      return includer + ":" + std::to_string(number);
+    }
+  }
+  return includer;
+}
+
 std::string RunCommand(const std::string& command, int* status) {
   *status = -1;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "";
   std::string output;
   std::array<char, 65536> chunk;

@@ -85,6 +85,14 @@ std::vector<std::string> PlacesUsing(const std::string& object, const std::strin
 // Every symbol the files define, demangled.
 std::vector<std::string> ReadDefinedSymbols(const std::vector<std::string>& files, std::string* error);
 
+// Where `object`'s compile reached `header` (an absolute path) first:
+// "file:line" of the directive that names it, the including file alone
+// when no line names it (a macro's name), "the command line (-include)",
+// or "" when it cannot tell. It preprocesses the object's source again
+// with its compile command (compile_commands.json) and reads the include
+// tree the compiler prints (-H): meant for a fault, not for every object.
+std::string IncludedAt(const std::string& build_root, const std::string& object, const std::string& header);
+
 // Runs a shell command and returns what it wrote on stdout; `status` is its
 // exit status (-1 when it could not be started).
 std::string RunCommand(const std::string& command, int* status);

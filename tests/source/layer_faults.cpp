@@ -34,11 +34,11 @@ constexpr std::string_view kProbePrefix = "qvr_link_probe_";
 
 }  // namespace
 
-std::vector<std::string> IncludeFaults(const std::string& object, const std::string& folder,
-                                       const std::vector<std::string>& files_read, const std::string& source_root,
-                                       const std::string& build_root,
-                                       const std::set<std::string>& allowed_system_headers) {
-  std::vector<std::string> faults;
+std::vector<IncludeFault> IncludeFaults(const std::string& object, const std::string& folder,
+                                        const std::vector<std::string>& files_read, const std::string& source_root,
+                                        const std::string& build_root,
+                                        const std::set<std::string>& allowed_system_headers) {
+  std::vector<IncludeFault> faults;
   const std::string from = LayerOf(folder + "/");
   std::string system_header;
   int system_headers = 0;
@@ -52,8 +52,8 @@ std::vector<std::string> IncludeFaults(const std::string& object, const std::str
       const std::string to = LayerOf(relative);
       if (generated && to == from) continue;
       if (!MayUse(from, to)) {
-        faults.push_back(object + " read " + (generated ? "the generated " : "") + relative + ", of " + to + ": " +
-                         LayerFault(from, to));
+        faults.push_back({file, object + " read " + (generated ? "the generated " : "") + relative + ", of " + to +
+                                    ": " + LayerFault(from, to)});
       }
     } else if (!MayUseTheSystem(from) && allowed_system_headers.count(file) == 0) {
       // The compiler lists headers in the order it first met them: the
@@ -64,10 +64,11 @@ std::vector<std::string> IncludeFaults(const std::string& object, const std::str
     }
   }
   if (!system_header.empty()) {
-    faults.push_back(object + " read " + system_header + " (and " + std::to_string(system_headers - 1) +
-                     " more headers with it), a header of the system or of a platform facility's library: outside "
-                     "platform/ only the C++ library and the field libraries of "
-                     "tests/support/build_probes/allowed_headers.cpp (and what they read) may be included");
+    faults.push_back({system_header,
+                      object + " read " + system_header + " (and " + std::to_string(system_headers - 1) +
+                          " more headers with it), a header of the system or of a platform facility's library: outside "
+                          "platform/ only the C++ library and the field libraries of "
+                          "tests/support/build_probes/allowed_headers.cpp (and what they read) may be included"});
   }
   return faults;
 }

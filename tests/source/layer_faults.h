@@ -15,11 +15,15 @@ namespace qvrtest {
 // `folder`: a tree file or a generated one of a layer the folder may not
 // use, and, outside the folders that may use the system, a header from
 // outside the tree that is not among `allowed_system_headers` (the real
-// paths the allowed headers read). One line a fault, naming `object`.
-std::vector<std::string> IncludeFaults(const std::string& object, const std::string& folder,
-                                       const std::vector<std::string>& files_read, const std::string& source_root,
-                                       const std::string& build_root,
-                                       const std::set<std::string>& allowed_system_headers);
+// paths the allowed headers read). A fault each, naming `object`.
+struct IncludeFault {
+  std::string header;  // absolute path of the file read
+  std::string message;
+};
+std::vector<IncludeFault> IncludeFaults(const std::string& object, const std::string& folder,
+                                        const std::vector<std::string>& files_read, const std::string& source_root,
+                                        const std::string& build_root,
+                                        const std::set<std::string>& allowed_system_headers);
 
 // The libraries and programs of the build judged by their link lines. A
 // static library has none of its own; the build holds one probe program a

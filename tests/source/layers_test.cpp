@@ -44,6 +44,7 @@ struct PlantBuild {
 // The plants' CMake files: a folder a layer, as in the tree.
 const char kPlantRoot[] = R"(cmake_minimum_required(VERSION 3.25)
 project(plants CXX)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 include(${QVR_SOURCE_DIR}/cmake/QvrTargets.cmake)
 add_subdirectory(platform/ui)
 add_subdirectory(task)
@@ -104,11 +105,12 @@ bool BuildPlants(PlantBuild& p) {
     p.dir.WriteFile("src/core/own.cpp", "#include \"core/settings.h\"\n#include <vector>\nstd::vector<int> own;\n");
     p.dir.WriteFile("src/core/raw_string.cpp", "const char* text = R\"(#include <windows.h>)\";\n");
     int status = -1;
-    const std::string log = RunCommand("cmake -S '" + p.source + "' -B '" + p.build +
-                                           "' -G Ninja -DCMAKE_CXX_COMPILER=" QVR_CXX_COMPILER
-                                           " -DQVR_SOURCE_DIR=" QVR_SOURCE_DIR " && ninja -C '" +
-                                           p.build + "' core_includes",
-                                       &status);
+    const std::string log =
+        RunCommand(QVR_CMAKE " -S '" + p.source + "' -B '" + p.build +
+                       "' -G Ninja -DCMAKE_MAKE_PROGRAM=" QVR_NINJA " -DCMAKE_CXX_COMPILER=" QVR_CXX_COMPILER
+                       " -DQVR_SOURCE_DIR=" QVR_SOURCE_DIR " && " QVR_NINJA " -C '" +
+                       p.build + "' core_includes 2>&1",
+                   &status);
     if (status != 0) {
       p.error = "the plants did not configure and build: " + log;
       return false;
@@ -132,19 +134,23 @@ TEST(IncludeLayers, PlantedIncludesAreSeenHoweverTheyAreReached) {
   ASSERT_EQ(plants.error, "");
   const std::set<std::string> allowed = AllowedSystemHeaders(ReadThisBuild());
   ASSERT_FALSE(allowed.empty()) << "the allowed headers' probe was not built";
-  // Each source of core_includes and what the one fault it gives names; ""
-  // for none.
-  const std::map<std::string, std::string> expected = {
-      {"core/from_inc.cpp", "task/task_base.h, of task:"},
-      {"core/digraph.cpp", "task/task_base.h, of task:"},
-      {"core/forced.cpp", "task/task_base.h, of task:"},
-      {"core/generated.cpp", "the generated task/generated_messages.h, of task:"},
+  // Each source of core_includes, what the one fault it gives names and
+  // where the compiler reached the header (below the small tree); "" for
+  // none.
+  struct Expected {
+    std::string names, at;
+  };
+  const std::map<std::string, Expected> expected = {
+      {"core/from_inc.cpp", {"task/task_base.h, of task:", "core/reach_task.inc:1"}},
+      {"core/digraph.cpp", {"task/task_base.h, of task:", "core/digraph.cpp:1"}},
+      {"core/forced.cpp", {"task/task_base.h, of task:", "the command line (-include)"}},
+      {"core/generated.cpp", {"the generated task/generated_messages.h, of task:", "core/generated.cpp:1"}},
       // A task header reached through an include folder is a layer fault
       // of task, not the system's.
-      {"core/through_folder.cpp", "task/task_base.h, of task:"},
-      {"core/system.cpp", "sys/socket.h (and"},
-      {"core/own.cpp", ""},
-      {"core/raw_string.cpp", ""},
+      {"core/through_folder.cpp", {"task/task_base.h, of task:", "core/through_folder.h:2"}},
+      {"core/system.cpp", {"sys/socket.h (and", "core/system.cpp:1"}},
+      {"core/own.cpp", {}},
+      {"core/raw_string.cpp", {}},
   };
   std::set<std::string> judged;
   for (const auto& [path, object] : plants.records.objects) {
@@ -154,14 +160,18 @@ TEST(IncludeLayers, PlantedIncludesAreSeenHoweverTheyAreReached) {
     SCOPED_TRACE(source);
     const auto read = plants.files_read.find(path);
     ASSERT_NE(read, plants.files_read.end());
-    const std::vector<std::string> faults =
+    const std::vector<IncludeFault> faults =
         IncludeFaults(path, object.folder, read->second, plants.source, plants.build, allowed);
-    const std::string& names = expected.at(source);
-    if (names.empty()) {
-      EXPECT_EQ(faults, std::vector<std::string>{});
+    const Expected& want = expected.at(source);
+    std::string messages;
+    for (const IncludeFault& fault : faults) messages += fault.message + "\n";
+    if (want.names.empty()) {
+      EXPECT_EQ(faults.size(), 0u) << messages;
     } else {
-      ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
-      EXPECT_NE(faults[0].find(names), std::string::npos) << faults[0];
+      ASSERT_EQ(faults.size(), 1u) << messages;
+      EXPECT_NE(faults[0].message.find(want.names), std::string::npos) << faults[0].message;
+      const std::string at = IncludedAt(plants.build, path, faults[0].header);
+      EXPECT_EQ(at.starts_with("the ") ? at : PathBelow(at, plants.source), want.at);
     }
     judged.insert(source);
   }
@@ -179,9 +189,17 @@ TEST(IncludeLayers, EveryObjectReadsOnlyItsLayersAndTheAllowedHeaders) {
     const auto read = build.files_read.find(object->path);
     if (read == build.files_read.end()) continue;
     ++judged;
-    for (const std::string& fault : IncludeFaults(object->target + ": " + object->path, object->folder, read->second,
-                                                  build.records.source_root, build.records.build_root, allowed)) {
-      ADD_FAILURE() << fault;
+    const std::vector<IncludeFault> faults =
+        IncludeFaults(object->target + ": " + object->path, object->folder, read->second, build.records.source_root,
+                      build.records.build_root, allowed);
+    std::set<std::string> refused;
+    for (const IncludeFault& fault : faults) refused.insert(fault.header);
+    for (const IncludeFault& fault : faults) {
+      const std::string at = IncludedAt(build.records.build_root, object->path, fault.header);
+      // A header that a refused one brought with it is that one's fault.
+      if (refused.count(at.substr(0, at.rfind(':'))) != 0) continue;
+      const std::string in_tree = PathBelow(at, build.records.source_root);
+      ADD_FAILURE() << fault.message << (at.empty() ? "" : "; included at " + (in_tree.empty() ? at : in_tree));
     }
   }
   // The check sees the build: every engine library's objects were judged.
