@@ -131,6 +131,9 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
        "void Start() { std::thread([] {}).join(); }\n",
        ""},
   };
+  // The platform defines the by-path function: the project's own, refused
+  // for what it is.
+  const std::set<std::string> kPlatformDefines = {"pf::by_path::OpenForReading(char const*)"};
   TempDir dir;
   std::map<std::string, std::string> sources;
   for (const Plant& plant : plants) sources[plant.name] = plant.source;
@@ -141,7 +144,7 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
     const std::string object = dir.Join(std::string(plant.name) + ".o");
     std::vector<std::string> refused;
     for (const UndefinedSymbol& symbol : ReadUndefinedSymbols({object}, &error)) {
-      if (!SymbolFault(symbol.name, SymbolUser::kEngine, {}, {"core/plant.cpp"}).empty()) {
+      if (!SymbolFault(symbol.name, SymbolUser::kEngine, kPlatformDefines, {"core/plant.cpp"}).empty()) {
         refused.push_back(symbol.name);
       }
     }
@@ -237,6 +240,7 @@ TEST(InlineAsm, TheKeywordIsFoundInCodeOnly) {
       {"// asm(\"syscall\") in a comment\n/* __asm__ */\n", {}},
       {"const char* t = \"asm(\\\"x\\\")\";\nconst char* r = R\"x(asm(\"syscall\"))x\";\n", {}},
       {"const char* r = R\"(#include <windows.h>)\";\n", {}},
+      {"const char* r = R\"(say \"asm\" here)\";\n", {}},
       {"int plasma = 1'000; char c = 'a'; int asm_count;\n", {}},
   };
   for (const Case& c : cases) {
