@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace qvrtest {
 
@@ -216,28 +217,23 @@ namespace {
 
 // `nm -A` lines: "<file>[:<member>]:<address> <type> <name>" for defined
 // symbols, "<file>[:<member>]: <spaces> U <name>" for undefined ones.
-void ReadNmLines(const std::string& output, const std::vector<std::string>& files,
-                 std::vector<UndefinedSymbol>* symbols) {
+void ReadNmLines(const std::string& output, std::vector<UndefinedSymbol>* symbols) {
   std::istringstream in(output);
   for (std::string line; std::getline(in, line);) {
     const size_t space = line.find(' ');
     if (space == std::string::npos) continue;
-    std::string where = line.substr(0, space);
     const size_t type = line.find_first_not_of(' ', space);
     if (type == std::string::npos || type + 2 > line.size()) continue;
+    // The build's paths hold no ':'; a defined symbol's address follows the
+    // member's name.
+    const std::string where = line.substr(0, space);
+    const size_t file_end = where.find(':');
+    const size_t member_end = where.find(':', file_end + 1);
     UndefinedSymbol symbol;
+    symbol.file = where.substr(0, file_end);
+    if (member_end != std::string::npos) symbol.member = where.substr(file_end + 1, member_end - file_end - 1);
     symbol.name = line.substr(type + 2);
-    for (const std::string& file : files) {
-      if (where.starts_with(file + ":")) {
-        symbol.file = file;
-        std::string member = where.substr(file.size() + 1);
-        // A defined symbol's address follows the member's name.
-        const size_t address = member.find(':');
-        symbol.member = member.substr(0, address);
-        break;
-      }
-    }
-    symbols->push_back(symbol);
+    symbols->push_back(std::move(symbol));
   }
 }
 
@@ -255,7 +251,7 @@ std::vector<UndefinedSymbol> ReadUndefinedSymbols(const std::vector<std::string>
   int status = -1;
   const std::string output = RunCommand("nm -A -u -C" + QuotedList(files) + " 2>/dev/null", &status);
   if (status != 0) *error = "nm -u failed on" + QuotedList(files);
-  ReadNmLines(output, files, &symbols);
+  ReadNmLines(output, &symbols);
   return symbols;
 }
 
@@ -303,7 +299,7 @@ std::vector<std::string> ReadDefinedSymbols(const std::vector<std::string>& file
   int status = -1;
   const std::string output = RunCommand("nm -A --defined-only -C" + QuotedList(files) + " 2>/dev/null", &status);
   if (status != 0) *error = "nm --defined-only failed on" + QuotedList(files);
-  ReadNmLines(output, files, &symbols);
+  ReadNmLines(output, &symbols);
   std::vector<std::string> names;
   for (const UndefinedSymbol& symbol : symbols) names.push_back(symbol.name);
   return names;

@@ -29,7 +29,7 @@ std::string ReadText(const std::string& path) {
 // The faults of the objects' undefined symbols, a line each: the library
 // (target), the object, its sources and the symbol with the reason.
 std::vector<std::string> SymbolFaults(const std::vector<const BuiltObject*>& objects, const std::string& build_root,
-                                      const std::set<std::string>& project_symbols, std::string* error) {
+                                      const std::set<std::string>& project_symbols, int* judged, std::string* error) {
   std::vector<std::string> files;
   std::map<std::string, const BuiltObject*> by_file;
   for (const BuiltObject* object : objects) {
@@ -43,6 +43,7 @@ std::vector<std::string> SymbolFaults(const std::vector<const BuiltObject*>& obj
     const BuiltObject& object = *found->second;
     SymbolUser user;
     if (!SymbolUserOf(object.folder, &user)) continue;
+    ++*judged;
     const std::string why = SymbolFault(symbol.name, user, project_symbols, object.sources);
     if (why.empty()) continue;
     // Where the object's line tables say the code refers to it (the
@@ -221,9 +222,13 @@ TEST(SystemSymbols, OnlyThePlatformTakesTheSystemsWork) {
   // The check sees the build: the engine's libraries are among the objects.
   EXPECT_TRUE(
       std::any_of(checked.begin(), checked.end(), [](const BuiltObject* o) { return o->target == "qvr_core"; }));
-  for (const std::string& fault : SymbolFaults(checked, build.records.build_root, project_symbols, &error)) {
+  int judged = 0;
+  for (const std::string& fault : SymbolFaults(checked, build.records.build_root, project_symbols, &judged, &error)) {
     ADD_FAILURE() << fault;
   }
+  // The engine's objects leave thousands of symbols to others: the check
+  // read them.
+  EXPECT_GT(judged, 1000);
   EXPECT_EQ(error, "");
 }
 
