@@ -51,8 +51,8 @@ const AllowedKind kEngineMayUse[] = {
      "typeinfo for __cxxabiv1::*, __dso_handle, _GLOBAL_OFFSET_TABLE_, __cpu_model, __cpu_indicator_init, __divti3, "
      "__udivti3, __modti3, __umodti3, __muldc3, __mulsc3, __popcount*, __libc_single_threaded, __once_proxy, "
      "__errno_location, __stack_chk_fail"},
-    {"the sanitizers' and libFuzzer's instrumentation",
-     "__asan_*, __ubsan_*, __sanitizer_*, __sancov_*, __start___sancov_*, __stop___sancov_*"},
+    {"the sanitizers' and libFuzzer's instrumentation (scripts/tsan.sh's build too)",
+     "__asan_*, __ubsan_*, __tsan_*, __sanitizer_*, __sancov_*, __start___sancov_*, __stop___sancov_*"},
     {"memory and text in memory",
      "malloc, calloc, realloc, free, aligned_alloc, memcpy, memmove, memset, memcmp, memchr, memrchr, memmem, bcmp, "
      "str*, snprintf, vsnprintf, sscanf, isalnum, isalpha, isdigit, isspace, isxdigit, isprint, tolower, toupper"},
