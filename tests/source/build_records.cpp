@@ -256,39 +256,28 @@ std::vector<UndefinedSymbol> ReadUndefinedSymbols(const std::vector<std::string>
 }
 
 std::vector<std::string> PlacesUsing(const std::string& object, const std::string& symbol, const std::string& base) {
+  // LLVM's disassembly with lines and relocations: "; <file>:<line>" before
+  // the instructions of a line, "<offset>:  <type>\t<symbol>[+-addend]"
+  // after the instruction that refers to it. (binutils 2.40 names the
+  // including file in place of an included one in clang's line tables,
+  // which is every source of a unity batch.)
   int status = -1;
-  std::istringstream relocations(RunCommand("objdump -r -C -w '" + object + "' 2>/dev/null", &status));
-  // "RELOCATION RECORDS FOR [<section>]:", then "<offset> <type> <symbol>[+-addend]".
-  std::map<std::string, std::string> offsets_by_section;
-  std::string section;
-  for (std::string line; std::getline(relocations, line);) {
-    constexpr std::string_view kHead = "RELOCATION RECORDS FOR [";
-    if (line.starts_with(kHead)) {
-      section = line.substr(kHead.size(), line.rfind(']') - kHead.size());
+  std::istringstream listing(
+      RunCommand("llvm-objdump -d -l -r -C --no-show-raw-insn '" + object + "' 2>/dev/null", &status));
+  std::vector<std::string> places;
+  std::string place;
+  for (std::string line; std::getline(listing, line);) {
+    if (line.starts_with("; ") && line.find(':') != std::string::npos && line.back() != ':') {
+      place = AbsolutePath(line.substr(2), base);
       continue;
     }
-    std::istringstream words(line);
-    std::string offset, type;
-    words >> offset >> type;
-    std::string value;
-    std::getline(words, value);
-    value = value.substr(std::min(value.find_first_not_of(' '), value.size()));
+    const size_t tab = line.rfind('\t');
+    if (tab == std::string::npos || line.find(":  R_") == std::string::npos) continue;
+    const std::string value = line.substr(tab + 1);
     if (!value.starts_with(symbol)) continue;
     const std::string rest = value.substr(symbol.size());
     if (!rest.empty() && rest[0] != '+' && rest[0] != '-') continue;
-    if (section.starts_with(".debug") || section.starts_with(".eh_frame")) continue;
-    offsets_by_section[section] += " 0x" + offset;
-  }
-  std::vector<std::string> places;
-  for (const auto& [code_section, offsets] : offsets_by_section) {
-    std::istringstream lines(
-        RunCommand("addr2line -e '" + object + "' -j '" + code_section + "'" + offsets + " 2>/dev/null", &status));
-    for (std::string place; std::getline(lines, place);) {
-      // "??:0", or a file without a line ("unity_0_cxx.cxx:?"): no line tables.
-      if (place.starts_with("??") || place.ends_with(":?") || place.ends_with(":0")) continue;
-      place = AbsolutePath(place, base);
-      if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
-    }
+    if (!place.empty() && std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
   }
   return places;
 }

@@ -76,10 +76,10 @@ struct UndefinedSymbol {
 std::vector<UndefinedSymbol> ReadUndefinedSymbols(const std::vector<std::string>& files, std::string* error);
 
 // Where an object's code refers to `symbol` (demangled): "file:line" of
-// each place its relocations point at, from the object's line tables
-// (objdump -r, addr2line), a relative file made absolute against `base`.
-// Empty where the object has no line tables (a Release build) or the
-// reference lies in data (a table of function pointers).
+// each instruction that does, from the object's line tables (llvm-objdump),
+// a relative file made absolute against `base`. Empty where the object has
+// no line tables (a Release build) or the reference lies in data (a table
+// of function pointers).
 std::vector<std::string> PlacesUsing(const std::string& object, const std::string& symbol, const std::string& base);
 
 // Every symbol the files define, demangled.

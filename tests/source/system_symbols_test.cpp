@@ -164,7 +164,8 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
 }
 
 // A fault names the line of the call where the object has line tables,
-// however far below the function's first line it stands.
+// however far below the function's first line it stands, in the source a
+// batch included.
 TEST(SystemSymbols, AFaultNamesTheLineOfTheCall) {
   TempDir dir;
   const std::map<std::string, std::string> sources = {
@@ -174,7 +175,13 @@ TEST(SystemSymbols, AFaultNamesTheLineOfTheCall) {
   };
   std::string error;
   ASSERT_TRUE(CompilePlants(dir.path(), sources, "-g1", &error)) << error;
-  EXPECT_EQ(PlacesUsing(dir.Join("call.o"), "kill", dir.path()), std::vector<std::string>{dir.Join("call.cpp") + ":6"});
+  // A unity batch includes its sources: the line is the included source's.
+  ASSERT_TRUE(CompilePlants(dir.path(), {{"batch", "#include \"" + dir.Join("call.cpp") + "\"\n"}}, "-g1", &error))
+      << error;
+  for (const char* object : {"call.o", "batch.o"}) {
+    EXPECT_EQ(PlacesUsing(dir.Join(object), "kill", dir.path()), std::vector<std::string>{dir.Join("call.cpp") + ":6"})
+        << object;
+  }
 }
 
 TEST(SystemSymbols, ByPathFunctionsAreRefusedOutsideTheAllowanceTable) {
