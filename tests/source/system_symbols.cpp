@@ -55,7 +55,9 @@ const AllowedKind kEngineMayUse[] = {
      "__asan_*, __ubsan_*, __tsan_*, __sanitizer_*, __sancov_*, __start___sancov_*, __stop___sancov_*"},
     {"memory and text in memory",
      "malloc, calloc, realloc, free, aligned_alloc, memcpy, memmove, memset, memcmp, memchr, memrchr, memmem, bcmp, "
-     "str*, snprintf, vsnprintf, sscanf, isalnum, isalpha, isdigit, isspace, isxdigit, isprint, tolower, toupper"},
+     "str*, snprintf, vsnprintf, sprintf, vsprintf, sscanf, atoi, atol, atoll, atof, abs, labs, llabs, div, ldiv, "
+     "qsort, bsearch, isalnum, isalpha, isdigit, isspace, isxdigit, isprint, tolower, toupper"},
+    {"a mistake of the calling code ends the program (assert)", "__assert_fail, abort"},
     {"the standard streams, already open (the engine's log)",
      "stderr, stdout, fprintf, vfprintf, printf, fputs, fputc, puts, putchar, fwrite, fflush"},
     {"threads and their waits, beneath std::thread and std::mutex",
@@ -84,7 +86,7 @@ bool EngineMayUse(std::string_view name) {
 // What the tools beside the engine use besides: the files they write by
 // path, and the ends of a program.
 bool ToolMayUse(std::string_view name) {
-  return OpensByPath(name) || MatchesAny({"exit", "abort", "atexit", "setenv", "std::random_device::*"}, name);
+  return OpensByPath(name) || MatchesAny({"exit", "atexit", "setenv", "std::random_device::*"}, name);
 }
 
 }  // namespace

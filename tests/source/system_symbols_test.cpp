@@ -109,6 +109,13 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
       {"socket", "#include <sys/socket.h>\nint Listen() { return socket(AF_INET, SOCK_STREAM, 0); }\n", "socket"},
       {"fileno", "#include <cstdio>\nint Descriptor() { return fileno(stderr); }\n", "fileno"},
       {"mkstemp", "#include <cstdlib>\nint Temp(char* name) { return mkstemp(name); }\n", "mkstemp"},
+      {"popen", "#include <cstdio>\nbool Run() { return popen(\"true\", \"r\") != nullptr; }\n", "popen"},
+      {"getenv", "#include <cstdlib>\nbool Told() { return std::getenv(\"QVR_X\") != nullptr; }\n", "getenv"},
+      {"process_vm_readv",
+       "#include <sys/uio.h>\n"
+       "long Peek(int pid, iovec* here, iovec* there) {\n"
+       "  return process_vm_readv(pid, here, 1, there, 1, 0);\n}\n",
+       "process_vm_readv"},
       {"other_process_memory",
        "#include <fstream>\n#include <string>\n"
        "bool Peek(int pid) {\n"
@@ -122,6 +129,13 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
        "std::filesystem::remove(std::filesystem::__cxx11::path const&)"},
       {"token_pasted",
        "#include <csignal>\n#define JOIN(a, b) a##b\nint End(int pid) { return JOIN(ki, ll)(pid, 9); }\n", "kill"},
+      {"timer_delay",
+       "namespace pf { using UINT = unsigned; }\nconstexpr pf::UINT kTimerDelay = 16;\n"
+       "pf::UINT Delay() { return kTimerDelay; }\n",
+       ""},
+      {"frame_width_constant", "constexpr int kWmFrameWidth = 4;\nint Frame(int w) { return w + 2 * kWmFrameWidth; }\n",
+       ""},
+      {"assert", "#include <cassert>\nint Half(int v) {\n  assert(v % 2 == 0);\n  return v / 2;\n}\n", ""},
       {"lambda_named_raise", "int Twice(int v) {\n  auto raise = [](int x) { return x * 2; };\n  return raise(v);\n}\n",
        ""},
       {"raw_string_windows_header", "const char* Text() { return R\"(#include <windows.h>)\"; }\n", ""},
