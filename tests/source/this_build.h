@@ -1,10 +1,9 @@
-// The build these tests belong to, read once: its records (build.ninja),
-// the files each object read and the symbols its objects define, and a
-// way to compile a plant with its compiler.
+// The build these tests belong to, read once: its records (build.ninja)
+// and the files each object read; and a way to compile a plant with its
+// compiler.
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@ struct ThisBuild {
 const ThisBuild& ReadThisBuild();
 
 // The objects of the build that exist (a target not built is left out),
-// those of the programs' folders that may use the system too.
+// of every folder: each check picks those its rule is for.
 std::vector<const BuiltObject*> BuiltObjects(const ThisBuild& build);
 
 // Compiles each source (name -> text) in `dir` with the build's C++
