@@ -187,7 +187,11 @@ TEST(IncludeLayers, EveryObjectReadsOnlyItsLayersAndTheAllowedHeaders) {
   for (const BuiltObject* object : BuiltObjects(build)) {
     if (object->target == "qvr_allowed_headers_probe") continue;
     const auto read = build.files_read.find(object->path);
-    if (read == build.files_read.end()) continue;
+    if (read == build.files_read.end()) {
+      // Ninja keeps the compiler's list of every object it compiled.
+      ADD_FAILURE() << object->path << " was built, but ninja's dependency log holds nothing for it";
+      continue;
+    }
     ++judged;
     const std::vector<IncludeFault> faults =
         IncludeFaults(object->target + ": " + object->path, object->folder, read->second, build.records.source_root,
