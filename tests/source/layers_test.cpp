@@ -30,8 +30,8 @@ std::set<std::string> AllowedSystemHeaders(const ThisBuild& build) {
 
 // A small tree of layers of its own (platform/ui, core, task), configured
 // with CMake and built with ninja by the build's compiler: each way of
-// reaching a header or linking a library the issue of these checks named
-// is planted in a library of core/ of its own, so the checks read what
+// reaching a header is planted in an object of core/, each way of linking
+// a library in a library of core/ of its own, so the checks read what
 // CMake, ninja and the compiler record for it, as they do for the tree.
 struct PlantBuild {
   TempDir dir;
@@ -82,43 +82,41 @@ target_link_libraries(core_fine PRIVATE plant_pf_ui -lz)
 )";
 
 bool BuildPlants(PlantBuild& p) {
-  {
-    p.source = p.dir.Join("src");
-    p.build = p.dir.Join("build");
-    p.dir.WriteFile("src/CMakeLists.txt", kPlantRoot);
-    p.dir.WriteFile("src/platform/ui/CMakeLists.txt", kPlantPlatform);
-    p.dir.WriteFile("src/task/CMakeLists.txt", kPlantTask);
-    p.dir.WriteFile("src/core/CMakeLists.txt", kPlantCore);
-    p.dir.WriteFile("src/platform/ui/window.cpp", "int Window() { return 1; }\n");
-    p.dir.WriteFile("src/task/task_base.h", "#pragma once\nstruct qnTaskBase {};\n");
-    p.dir.WriteFile("src/task/task.cpp", "int Task() { return 2; }\n");
-    p.dir.WriteFile("src/task/objects.cpp", "int TaskObject() { return 3; }\n");
-    p.dir.WriteFile("src/core/settings.h", "#pragma once\nstruct qnSettings {};\n");
-    p.dir.WriteFile("src/core/reach_task.inc", "#include \"task/task_base.h\"\n");
-    p.dir.WriteFile("src/core/through_folder.h", "#pragma once\n#include <task_base.h>\n");
-    p.dir.WriteFile("src/core/from_inc.cpp", "#include \"core/reach_task.inc\"\n");
-    p.dir.WriteFile("src/core/digraph.cpp", "%:include \"task/task_base.h\"\n");
-    p.dir.WriteFile("src/core/forced.cpp", "int forced = 0;\n");
-    p.dir.WriteFile("src/core/generated.cpp", "#include \"task/generated_messages.h\"\n");
-    p.dir.WriteFile("src/core/through_folder.cpp", "#include \"core/through_folder.h\"\n");
-    p.dir.WriteFile("src/core/system.cpp", "#include <sys/socket.h>\n");
-    p.dir.WriteFile("src/core/own.cpp", "#include \"core/settings.h\"\n#include <vector>\nstd::vector<int> own;\n");
-    p.dir.WriteFile("src/core/raw_string.cpp", "const char* text = R\"(#include <windows.h>)\";\n");
-    int status = -1;
-    const std::string log =
-        RunCommand(QVR_CMAKE " -S '" + p.source + "' -B '" + p.build +
-                       "' -G Ninja -DCMAKE_MAKE_PROGRAM=" QVR_NINJA " -DCMAKE_CXX_COMPILER=" QVR_CXX_COMPILER
-                       " -DQVR_SOURCE_DIR=" QVR_SOURCE_DIR " && " QVR_NINJA " -C '" +
-                       p.build + "' core_includes 2>&1",
-                   &status);
-    if (status != 0) {
-      p.error = "the plants did not configure and build: " + log;
-      return false;
-    }
-    p.records = ReadBuildRecords(TempDir::ReadFile(p.build + "/build.ninja"), p.build, p.source);
-    p.files_read = ReadFilesEachObjectRead(p.build, &p.error);
-    return p.error.empty();
+  p.source = p.dir.Join("src");
+  p.build = p.dir.Join("build");
+  p.dir.WriteFile("src/CMakeLists.txt", kPlantRoot);
+  p.dir.WriteFile("src/platform/ui/CMakeLists.txt", kPlantPlatform);
+  p.dir.WriteFile("src/task/CMakeLists.txt", kPlantTask);
+  p.dir.WriteFile("src/core/CMakeLists.txt", kPlantCore);
+  p.dir.WriteFile("src/platform/ui/window.cpp", "int Window() { return 1; }\n");
+  p.dir.WriteFile("src/task/task_base.h", "#pragma once\nstruct qnTaskBase {};\n");
+  p.dir.WriteFile("src/task/task.cpp", "int Task() { return 2; }\n");
+  p.dir.WriteFile("src/task/objects.cpp", "int TaskObject() { return 3; }\n");
+  p.dir.WriteFile("src/core/settings.h", "#pragma once\nstruct qnSettings {};\n");
+  p.dir.WriteFile("src/core/reach_task.inc", "#include \"task/task_base.h\"\n");
+  p.dir.WriteFile("src/core/through_folder.h", "#pragma once\n#include <task_base.h>\n");
+  p.dir.WriteFile("src/core/from_inc.cpp", "#include \"core/reach_task.inc\"\n");
+  p.dir.WriteFile("src/core/digraph.cpp", "%:include \"task/task_base.h\"\n");
+  p.dir.WriteFile("src/core/forced.cpp", "int forced = 0;\n");
+  p.dir.WriteFile("src/core/generated.cpp", "#include \"task/generated_messages.h\"\n");
+  p.dir.WriteFile("src/core/through_folder.cpp", "#include \"core/through_folder.h\"\n");
+  p.dir.WriteFile("src/core/system.cpp", "#include <sys/socket.h>\n");
+  p.dir.WriteFile("src/core/own.cpp", "#include \"core/settings.h\"\n#include <vector>\nstd::vector<int> own;\n");
+  p.dir.WriteFile("src/core/raw_string.cpp", "const char* text = R\"(#include <windows.h>)\";\n");
+  int status = -1;
+  const std::string log =
+      RunCommand("(" QVR_CMAKE " -S '" + p.source + "' -B '" + p.build +
+                     "' -G Ninja -DCMAKE_MAKE_PROGRAM=" QVR_NINJA " -DCMAKE_CXX_COMPILER=" QVR_CXX_COMPILER
+                     " -DQVR_SOURCE_DIR=" QVR_SOURCE_DIR " && " QVR_NINJA " -C '" +
+                     p.build + "' core_includes) 2>&1",
+                 &status);
+  if (status != 0) {
+    p.error = "the plants did not configure and build: " + log;
+    return false;
   }
+  p.records = ReadBuildRecords(TempDir::ReadFile(p.build + "/build.ninja"), p.build, p.source);
+  p.files_read = ReadFilesEachObjectRead(p.build, &p.error);
+  return p.error.empty();
 }
 
 // Configured and built once for the tests that read it.
