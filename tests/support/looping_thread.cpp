@@ -8,6 +8,7 @@ LoopingThread::LoopingThread(std::function<void()> step, std::chrono::millisecon
     : step_(std::move(step)),
       lifetime_(OtherSideLifetime(race_limit)),
       stuck_after_(OtherSideStuckAfter(race_limit)),
+      end_(Clock::now() + lifetime_),
       last_step_end_(Clock::now().time_since_epoch().count()) {
   thread_ = std::thread([this] { Run(); });
 }
@@ -20,9 +21,8 @@ void LoopingThread::Stop() {
 }
 
 void LoopingThread::Run() {
-  const auto end = Clock::now() + lifetime_;
   while (!stop_.load()) {
-    if (Clock::now() >= end) {
+    if (Clock::now() >= end_) {
       ran_out_.store(true);
       return;
     }
@@ -37,15 +37,20 @@ std::string LoopingThread::trouble() const {
   std::ostringstream why;
   why.setf(std::ios::fixed);
   why.precision(2);
-  if (ran_out_.load()) {
+  const auto ran_out = [&] {
     why << "looped for its whole time of " << Seconds(lifetime_).count() << " s";
     return why.str();
-  }
-  if (stop_.load()) return "";
+  };
+  // Stopped by the test: trouble only if it had run out before.
+  if (stop_.load() || ran_out_.load()) return ran_out_.load() ? ran_out() : "";
   const Clock::duration since_step = Clock::now().time_since_epoch() - Clock::duration(last_step_end_.load());
-  if (since_step < stuck_after_) return "";
-  why << "its step has not come back in " << Seconds(since_step).count() << " s";
-  return why.str();
+  if (since_step >= stuck_after_) {
+    why << "its step has not come back in " << Seconds(since_step).count() << " s";
+    return why.str();
+  }
+  // Its time is over once the clock says so, whether or not the thread has
+  // looked at the clock since.
+  return Clock::now() >= end_ ? ran_out() : "";
 }
 
 RaceShare LoopingThread::Share(std::string what, int64_t needed) const {

@@ -37,9 +37,9 @@ class LoopingThread {
   // the counts a failed race gives.
   RaceShare Share(std::string what, int64_t needed) const;
 
-  // Why the thread can do no more: it looped for its whole time, or its step
-  // has not come back for OtherSideStuckAfter the race's limit (a step stuck
-  // on a lock or a wait). "" while it steps, or once it was stopped.
+  // Why the thread can do no more: its time is over, or its step has not
+  // come back for OtherSideStuckAfter the race's limit (a step stuck on a
+  // lock or a wait). "" while it steps, or once it was stopped in its time.
   std::string trouble() const;
 
  private:
@@ -50,6 +50,9 @@ class LoopingThread {
   std::function<void()> step_;
   const std::chrono::milliseconds lifetime_;
   const std::chrono::milliseconds stuck_after_;
+  // The end of its time, whether or not the thread has looked at the clock
+  // since.
+  const Clock::time_point end_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> ran_out_{false};
   std::atomic<int64_t> steps_{0};

@@ -30,11 +30,13 @@ RaceResult RaceUntil(const RaceGoal& goal, const std::function<void()>& step) {
       result.reached = true;
       break;
     }
-    if (Clock::now() - start >= goal.limit) break;
+    // The other side's trouble before the limit: when both have come, the
+    // trouble says why the race fell short.
     if (goal.other_side_trouble) {
       trouble = goal.other_side_trouble();
       if (!trouble.empty()) break;
     }
+    if (Clock::now() - start >= goal.limit) break;
     step();
     ++result.own_steps;
     if (testing::Test::HasFatalFailure()) {
