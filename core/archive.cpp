@@ -194,7 +194,7 @@ int64_t qnArchive::ReadEnciphered(uint8_t* out, qnArchiveHandle& h, uint32_t cou
     }
     uint32_t k = h.position % 8;
     if (k != 0 || want < 8) {
-      // Part of one block: read it whole, decipher, copy the bytes asked for.
+      // A piece of one block: read it whole, decipher, copy the bytes asked for.
       uint8_t block[8];
       if (file_.ReadAt(block, 8, h.file_offset - k) != 8) break;
       key_.Decipher(block, block, 8);

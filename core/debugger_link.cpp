@@ -6,6 +6,7 @@
 #include "core/application.h"
 #include "core/start_script_hooks.h"
 #include "core/system_config.h"
+#include "platform/os/ascii_case.h"
 #include "platform/os/peer_memory.h"
 #include "platform/ui/debugger_channel.h"
 
@@ -73,14 +74,9 @@ void TellScriptTasks(qnApplication* app, Request request, intptr_t p2) {
 }
 
 bool NamesMatch(const char* a, const char* b) {
-  for (size_t i = 0; i < 260; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-    if (x == '\0') return true;
-  }
-  return true;
+  constexpr size_t kNameRoom = 260;
+  return pf::EqualIgnoringAsciiCase(std::string_view(a, strnlen(a, kNameRoom)),
+                                    std::string_view(b, strnlen(b, kNameRoom)));
 }
 
 void SendToDebugger(qnApplication* app, const qnDebugCommand* record) {

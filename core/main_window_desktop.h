@@ -1,6 +1,6 @@
 // The main window's reactions to the desktop: display changes, minimising
 // and restoring (with the camouflage and the way out of and back into full
-// screen) and the maker's web page. Part of the main-window handler; each
+// screen) and the maker's web page. They belong to the main-window handler; each
 // runs on the user-interface thread.
 #pragma once
 

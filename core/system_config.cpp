@@ -11,6 +11,7 @@
 #include "core/util_folders.h"
 #include "core/util_path.h"
 #include "core/xml_document.h"
+#include "platform/os/ascii_case.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_temporary_file.h"
@@ -47,25 +48,6 @@ bool ToHostPath(const std::string& engine_path, std::string& out) {
   return !engine_path.empty() && pf::ResolveGamePath(engine_path, out);
 }
 
-unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-
-// Equality without regard to ASCII case; the trail bytes of double-byte
-// characters are compared exactly, so two different kanji never match.
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (pf::IsSjisLeadByte(x) && i + 1 < a.size()) {
-      if (x != y || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (FoldAscii(x) != FoldAscii(y)) return false;
-  }
-  return true;
-}
-
 // True when the file name, lower-cased, starts with `head` byte for byte.
 // Lower-casing happens on the fly, so names of any length need no copy.
 bool StartsWithLowered(const char* name, std::string_view head) {
@@ -73,7 +55,7 @@ bool StartsWithLowered(const char* name, std::string_view head) {
   for (size_t i = 0; i < head.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     if (c == 0) return false;
-    unsigned char lowered = trail ? c : FoldAscii(c);
+    unsigned char lowered = trail ? c : static_cast<unsigned char>(pf::FoldAsciiLetter(static_cast<char>(c)));
     if (lowered != static_cast<unsigned char>(head[i])) return false;
     trail = !trail && pf::IsSjisLeadByte(c);
   }
@@ -371,23 +353,23 @@ int32_t qnSystemConfig::GetVoiceGroupVolume(const char* file_name) const {
   const qnSoundGroup* group = FindSoundGroup(group_id);
   if (!group) return 100;
   std::string_view type = qn::FieldText(group->type);
-  if (EqualNoCase(type, "bgm")) return settings_.sound.vol_eff_bgm;
-  if (EqualNoCase(type, "se")) return settings_.sound.vol_eff_se;
-  if (EqualNoCase(type, "voice")) return settings_.sound.vol_eff_voice;
+  if (pf::EqualIgnoringAsciiCaseInSjis(type, "bgm")) return settings_.sound.vol_eff_bgm;
+  if (pf::EqualIgnoringAsciiCaseInSjis(type, "se")) return settings_.sound.vol_eff_se;
+  if (pf::EqualIgnoringAsciiCaseInSjis(type, "voice")) return settings_.sound.vol_eff_voice;
   return 100;
 }
 
 int qnSystemConfig::FindResourceCategory(const char* category, const char* file_name) const {
   if (!category) return -1;
   std::string_view wanted = category;
-  if (EqualNoCase(wanted, "sound")) {
+  if (pf::EqualIgnoringAsciiCaseInSjis(wanted, "sound")) {
     // Voices live in the category their voice entry names.
     int voice = FindVoiceByFileName(file_name);
     if (voice < 0) return -1;
     wanted = qn::FieldText(settings_.sound.voices[voice].int_);
   }
   for (int i = 0; i < 48; ++i) {
-    if (EqualNoCase(qn::FieldText(settings_.categories[i].name), wanted)) return i;
+    if (pf::EqualIgnoringAsciiCaseInSjis(qn::FieldText(settings_.categories[i].name), wanted)) return i;
   }
   return -1;
 }

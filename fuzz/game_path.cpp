@@ -1,25 +1,82 @@
-// Any bytes as a name from a script or game file: the confined resolution must
-// either refuse it or give a path below the base folder, and the Shift-JIS
-// path and text helpers must stay inside their buffers whatever the bytes.
+// Any bytes as a name from a script or game file, beneath a small game folder
+// of real files and links (links that stay inside, links that lead out, out
+// and back in, a loop, one to nothing): the confined resolution must either
+// refuse the name or give a path below the base folder, whatever the walk
+// opens for it (either way, as a folder or a file) must lie inside the base
+// by its real path, and the Shift-JIS path and text helpers must stay inside
+// their buffers whatever the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/util_number.h"
 #include "core/util_path.h"
 #include "core/util_text.h"
+#include "fuzz/fuzz_scratch_file.h"
+#include "platform/os/fs_beneath.h"
 #include "platform/os/fs_path.h"
 
 namespace {
 
-constexpr const char kBase[] = "/nonexistent-qvr-fuzz-base";
+namespace fs = std::filesystem;
 
-void CheckConfinement(const std::string& name) {
+struct GamePathTree {
+  std::string base;       // the game folder, as the engine is given it
+  std::string real_base;  // the same by its real path, for the opens' check
+};
+
+void WriteGamePathFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Made once per process in the scratch folder, which goes at its exit.
+const GamePathTree& GamePathTreeOnce() {
+  static const GamePathTree tree = [] {
+    const std::string root = qvrfuzz::ScratchFolder() + "/game_path";
+    const std::string game = root + "/game", outside = root + "/outside";
+    WriteGamePathFile(game + "/file.txt", "inside");
+    WriteGamePathFile(game + "/Sub/File.txt", "inside");
+    WriteGamePathFile(game + "/Sub/deep/file.txt", "inside");
+    WriteGamePathFile(outside + "/secret.txt", "outside");
+    std::error_code ignored;
+    const auto link = [&](const std::string& target, const std::string& at) {
+      fs::create_symlink(target, at, ignored);
+    };
+    // Inside, however spelt.
+    link("Sub", game + "/in");
+    link(game + "/Sub", game + "/abs_in");
+    link("..", game + "/Sub/up");
+    link("deep/file.txt", game + "/Sub/file_link");
+    link("../game/Sub", game + "/round");  // out through the game's own name and back
+    link("../game/Sub", outside + "/back");
+    link("../outside/back", game + "/via_outside");
+    // Out.
+    link("../outside", game + "/out");
+    link(outside, game + "/abs_out");
+    link("../..", game + "/Sub/up2");
+    link(outside + "/secret.txt", game + "/secret");
+    link("/proc/self/cwd", game + "/magic");
+    link(outside + "/nothing", game + "/dangling");
+    // A loop, and a link to itself.
+    link("loop_b", game + "/loop_a");
+    link("loop_a", game + "/loop_b");
+    link("self", game + "/self");
+    return GamePathTree{game, fs::canonical(game).string()};
+  }();
+  return tree;
+}
+
+void CheckConfinement(const std::string& base, const std::string& name) {
   std::string out;
-  if (!pf::ResolveConfinedPath(kBase, name, out)) return;
-  std::string prefix = std::string(kBase) + "/";
+  if (!pf::ResolveConfinedPath(base, name, out)) return;
+  std::string prefix = base + "/";
   if (out.compare(0, prefix.size(), prefix) != 0) std::abort();
   for (size_t start = prefix.size(); start <= out.size();) {
     size_t end = out.find('/', start);
@@ -29,11 +86,35 @@ void CheckConfinement(const std::string& name) {
   }
 }
 
+// Whatever the walk opens beneath the base lies in it, as the system names
+// the open descriptor's place.
+void CheckOpensInside(const GamePathTree& tree, std::string_view below) {
+  const std::string inside = tree.real_base + "/";
+  for (const pf::BeneathWay way : {pf::BeneathWay::kKernelFirst, pf::BeneathWay::kWalkOnly}) {
+    for (const pf::BeneathGoal goal :
+         {pf::BeneathGoal::kFind, pf::BeneathGoal::kFolder, pf::BeneathGoal::kFileForReading}) {
+      const pf::BeneathAnswer answer = pf::GoBeneath(tree.base, below, goal, way);
+      if (!answer.opened.IsOpen()) continue;
+      std::error_code error;
+      const std::string real = fs::read_symlink("/proc/self/fd/" + std::to_string(answer.opened.fd()), error).string();
+      if (error) std::abort();
+      if (real != tree.real_base && real.compare(0, inside.size(), inside) != 0) std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
-  CheckConfinement(input);
+  const GamePathTree& tree = GamePathTreeOnce();
+  CheckConfinement(tree.base, input);
+  // The name as the engine opens it once checked, and the bytes as they are
+  // ('/' between components, ".." and all), which the walk must judge alone,
+  // up to the first zero: no path holds one, and the check refuses it.
+  std::string below;
+  if (pf::ResolveConfinedBelow(tree.base, input, below)) CheckOpensInside(tree, below);
+  CheckOpensInside(tree, input.substr(0, input.find('\0')));
 
   // The C-text helpers see the input cut at its first zero, split in two.
   std::string text = input.substr(0, input.find('\0'));

@@ -9,7 +9,6 @@
 #include "platform/gfx/d3d_types.h"
 
 using Element = pf::ColladaElement;
-using collada_text::SameNoCase;
 
 namespace {
 
@@ -181,9 +180,9 @@ qn3D_Geometry* qn3D_ColladaReader::ReadGeometry(const Element& element, qn3D_Con
     const Element* floats = source->Child("float_array");
     if (!floats) continue;
     const std::string_view name = source->AttributeOr("name");
-    if (SameNoCase(name, "position") && !sources.position) sources.position = &floats->reals;
-    if (SameNoCase(name, "normal") && !sources.normal) sources.normal = &floats->reals;
-    if (SameNoCase(name, "map1") && !sources.texcoord) sources.texcoord = &floats->reals;
+    if (pf::EqualIgnoringAsciiCase(name, "position") && !sources.position) sources.position = &floats->reals;
+    if (pf::EqualIgnoringAsciiCase(name, "normal") && !sources.normal) sources.normal = &floats->reals;
+    if (pf::EqualIgnoringAsciiCase(name, "map1") && !sources.texcoord) sources.texcoord = &floats->reals;
   }
   if (const Element* vertices = mesh->Child("vertices")) {
     for (const auto& input : vertices->children) {

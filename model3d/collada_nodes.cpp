@@ -7,7 +7,6 @@
 
 using Element = pf::ColladaElement;
 using collada_text::Number;
-using collada_text::SameNoCase;
 
 namespace {
 
@@ -32,7 +31,7 @@ void qn3D_ColladaReader::ReadVisualScene(qn3D_ObjNode* parent) {
     CopyNameField(top->model, sizeof top->model, model_);
     const std::string_view name = visual->AttributeOr("name");
     if (!name.empty()) CopyNameField(top->name, sizeof top->name, "@-TOPNODE-" + std::string(name));
-    node_names_.insert(collada_text::LowerAscii(top->name));
+    node_names_.insert(pf::LowerAsciiLetters(top->name));
     if (scene_.root) {
       // A second top tree has nowhere to hang; it stays out of the scene.
       delete top;
@@ -49,14 +48,14 @@ void qn3D_ColladaReader::ReadVisualScene(qn3D_ObjNode* parent) {
 void qn3D_ColladaReader::ReadNode(const Element& element, qn3D_ObjNode* parent, std::vector<const Element*>& chain) {
   if (nodes_read_ >= kMaxNodesPerModel || chain.size() >= size_t(pf::kColladaMaxDepth)) return;
   const std::string id(element.AttributeOr("id"));
-  if (!id.empty() && node_names_.count(collada_text::LowerAscii(id))) return;
+  if (!id.empty() && node_names_.count(pf::LowerAsciiLetters(id))) return;
   ++nodes_read_;
   auto* node = new qn3D_ObjNode();
   CopyNameField(node->name, sizeof node->name, std::string(element.AttributeOr("name")));
   CopyNameField(node->id, sizeof node->id, id);
   CopyNameField(node->sid, sizeof node->sid, std::string(element.AttributeOr("sid")));
   CopyNameField(node->model, sizeof node->model, model_);
-  node_names_.insert(collada_text::LowerAscii(node->name));
+  node_names_.insert(pf::LowerAsciiLetters(node->name));
   node->parent = parent;
   ReadTransforms(element, node);
   ReadInstances(element, node);
@@ -157,11 +156,11 @@ void qn3D_ColladaReader::ReadInstances(const Element& element, qn3D_ObjNode* nod
 
 void qn3D_ColladaReader::ReadNodeExtras(const Element& element, qn3D_ObjNode* node) {
   collada_text::ForEachDynamicAttribute(element, [&](const Element& value) {
-    if (SameNoCase(value.name, "Shader")) {
+    if (pf::EqualIgnoringAsciiCase(value.name, "Shader")) {
       CopyNameField(node->shader_name, sizeof node->shader_name, value.text);
-    } else if (SameNoCase(value.name, "Visible")) {
+    } else if (pf::EqualIgnoringAsciiCase(value.name, "Visible")) {
       node->visible = IntegerOfText(value.text);
-    } else if (SameNoCase(value.name, "Alpha")) {
+    } else if (pf::EqualIgnoringAsciiCase(value.name, "Alpha")) {
       node->second_pass = IntegerOfText(value.text);
     }
   });

@@ -4,19 +4,10 @@
 #include <cstdlib>
 
 #include "core/file_manager.h"
-#include "platform/os/ascii_case.h"
 
 using Element = pf::ColladaElement;
 
 namespace collada_text {
-
-bool SameNoCase(std::string_view a, std::string_view b) { return pf::EqualIgnoringAsciiCase(a, b); }
-
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 double Number(const Element* element, double fallback) {
   if (!element) return fallback;
@@ -49,15 +40,14 @@ std::vector<std::string> Words(const std::string& text, size_t max_words) {
 
 using collada_text::Fragment;
 using collada_text::Number;
-using collada_text::SameNoCase;
 
 qn3D_ColladaReader::qn3D_ColladaReader(qn3D_Scene& scene, const Element& root, const std::string& model)
     : scene_(scene), root_(root), model_(model) {
   IndexIds(root, 0);
   if (scene.root) {
     scene.root->ForEachInSubtree([&](qn3D_ObjNode* node) {
-      if (SameNoCase(node->model, model_.substr(0, kNameFieldSize - 1)))
-        node_names_.insert(collada_text::LowerAscii(node->name));
+      if (pf::EqualIgnoringAsciiCase(node->model, model_.substr(0, kNameFieldSize - 1)))
+        node_names_.insert(pf::LowerAsciiLetters(node->name));
     });
   }
 }
@@ -228,7 +218,7 @@ qn3D_Material* qn3D_ColladaReader::ReadMaterial(const Element& element) {
   material->effect = effect;
   material->SetNames(id, model_);
   collada_text::ForEachDynamicAttribute(element, [&](const Element& value) {
-    if (SameNoCase(value.name, "Shader"))
+    if (pf::EqualIgnoringAsciiCase(value.name, "Shader"))
       CopyNameField(material->shader_name, sizeof material->shader_name, value.text);
   });
   scene_.AddMaterial(material);

@@ -16,6 +16,7 @@
 
 #include "model3d/scene.h"
 #include "platform/collada/collada_document.h"
+#include "platform/os/ascii_case.h"
 
 // Nodes one document may add, instance_node copies included: a document
 // whose nodes name each other many times over cannot grow the tree without end.
@@ -77,8 +78,6 @@ class qn3D_ColladaReader {
 
 // Helpers shared by the reader's files.
 namespace collada_text {
-bool SameNoCase(std::string_view a, std::string_view b);
-std::string LowerAscii(std::string_view text);
 // The element's first number (list or text), or `fallback`.
 double Number(const pf::ColladaElement* element, double fallback);
 // The "#id" fragment of a local reference, or "" for other references.
@@ -94,7 +93,7 @@ void ForEachDynamicAttribute(const pf::ColladaElement& element, Visit visit) {
     for (const auto& technique : extra->children) {
       if (technique->name != "technique") continue;
       for (const auto& attributes : technique->children) {
-        if (!SameNoCase(attributes->name, "dynamic_attributes")) continue;
+        if (!pf::EqualIgnoringAsciiCase(attributes->name, "dynamic_attributes")) continue;
         for (const auto& value : attributes->children) visit(*value);
       }
     }

@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/os/ascii_case.h"
 #include "script/natives_texts_support.h"
 
 namespace {
 
-char FoldNameChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool SameListName(const char* stored, std::string_view name) {
-  const size_t n = std::strlen(stored);
-  if (n != name.size()) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (FoldNameChar(stored[i]) != FoldNameChar(name[i])) return false;
-  return true;
-}
+bool SameListName(const char* stored, std::string_view name) { return pf::EqualIgnoringAsciiCase(stored, name); }
 
 // The name as the 32-byte field holds it: up to its first NUL, cut on a
 // character boundary to 31 bytes.

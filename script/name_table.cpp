@@ -2,20 +2,13 @@
 
 #include <cstring>
 
+#include "platform/os/ascii_case.h"
 #include "script/natives_texts_support.h"
 
 namespace {
 
 bool SameNameIgnoringAsciiCase(const char* stored, std::string_view name) {
-  const size_t n = ::strnlen(stored, sizeof(qnNameTableRecord::name));
-  if (n != name.size()) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char a = stored[i], b = name[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
+  return pf::EqualIgnoringAsciiCase(std::string_view(stored, ::strnlen(stored, sizeof(qnNameTableRecord::name))), name);
 }
 
 std::string_view StoredForm(std::string_view name) {

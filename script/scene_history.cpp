@@ -5,20 +5,10 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/os/ascii_case.h"
 #include "script/scene_reader.h"
 
 namespace {
-
-bool SameHistoryFileName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The part of a path after its last folder separator.
 std::string_view HistoryFilePart(std::string_view path) {
@@ -55,8 +45,8 @@ bool qnSceneHistory::LoadPage(Track& t) {
   if (used < 0) return false;
   t.entry = used;
   t.last_scene = value;
-  const bool same_file =
-      SameHistoryFileName(t.file, name) || SameHistoryFileName(HistoryFilePart(t.data.current_name()), name);
+  const bool same_file = pf::EqualIgnoringAsciiCase(t.file, name) ||
+                         pf::EqualIgnoringAsciiCase(HistoryFilePart(t.data.current_name()), name);
   if (!same_file) {
     t.file = loader_ && loader_(&t.data, name) ? name : "";
     // A missing file keeps the scene data's old contents, which belong to

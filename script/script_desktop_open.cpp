@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/os/ascii_case.h"
 #include "platform/os/file_io.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/text_codec.h"
@@ -11,15 +12,6 @@
 
 namespace qn {
 namespace {
-
-char LowerAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithFolded(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (LowerAsciiLetter(text[i]) != prefix[i]) return false;
-  return true;
-}
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -39,7 +31,7 @@ bool HasScheme(std::string_view text) {
 // its makers.
 bool IsOpenableAddress(std::string_view text) {
   for (const std::string_view scheme : {"http://", "https://", "mailto:"}) {
-    if (StartsWithFolded(text, scheme) && text.size() > scheme.size()) return true;
+    if (pf::StartsWithIgnoringAsciiCase(text, scheme) && text.size() > scheme.size()) return true;
   }
   return false;
 }
@@ -60,7 +52,8 @@ constexpr std::string_view kProgramEndings[] = {
 
 bool HasProgramEnding(std::string_view name) {
   for (const std::string_view ending : kProgramEndings) {
-    if (name.size() >= ending.size() && StartsWithFolded(name.substr(name.size() - ending.size()), ending)) return true;
+    if (name.size() >= ending.size() && pf::EqualIgnoringAsciiCase(name.substr(name.size() - ending.size()), ending))
+      return true;
   }
   return false;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/ascii_case.h"
 #include "platform/os/fs_folder_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
@@ -12,15 +13,6 @@
 
 namespace qn {
 namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
 
 // The components of a Linux path, without empty and "." ones.
 std::vector<std::string_view> Components(std::string_view path) {
@@ -52,7 +44,7 @@ bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_na
   const std::vector<std::string_view> name = Components(linux_name);
   if (name.size() <= folder.size()) return false;
   for (size_t i = 0; i < folder.size(); ++i)
-    if (folder[i] == ".." || !EqualFolded(folder[i], name[i])) return false;
+    if (folder[i] == ".." || !pf::EqualIgnoringAsciiCase(folder[i], name[i])) return false;
   std::string rest;
   for (size_t i = folder.size(); i < name.size(); ++i) {
     if (!rest.empty()) rest += '/';

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/os/ascii_case.h"
 #include "script/csv_table.h"
 
 namespace {
@@ -17,15 +18,6 @@ void WriteInt32At(uint8_t* at, int32_t value) { std::memcpy(at, &value, sizeof v
 std::string_view FixedText(const uint8_t* at, size_t room) {
   const char* text = reinterpret_cast<const char*>(at);
   return std::string_view(text, strnlen(text, room));
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // The key as the tree keeps it: at most the room of the saved key field,
@@ -138,12 +130,13 @@ bool qnSeenImageTable::FindByNumber(int32_t number, Entry* entry) const {
 }
 
 bool qnSeenImageTable::Find(int32_t group, std::string_view name, Entry* entry) const {
-  return Walk([group, name](const Entry& e) { return e.group == group && SameNameIgnoringCase(e.name, name); }, entry);
+  return Walk([group, name](const Entry& e) { return e.group == group && pf::EqualIgnoringAsciiCase(e.name, name); },
+              entry);
 }
 
 int32_t qnSeenImageTable::GetEntryNumber(std::string_view name) const {
   Entry entry;
-  return Walk([name](const Entry& e) { return SameNameIgnoringCase(e.name, name); }, &entry) ? entry.number : -1;
+  return Walk([name](const Entry& e) { return pf::EqualIgnoringAsciiCase(e.name, name); }, &entry) ? entry.number : -1;
 }
 
 namespace {

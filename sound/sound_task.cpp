@@ -4,21 +4,16 @@
 #include <cstring>
 
 #include "core/settings.h"
+#include "platform/os/ascii_case.h"
 #include "sound/sound_mixer.h"
 #include "task/task_factory.h"
 #include "task/task_numbers.h"
 
 namespace {
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Names compared without regard to ASCII case, over at most `limit` bytes.
 bool SameName(const char* a, const char* b, size_t limit) {
-  for (size_t i = 0; i < limit; ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    if (a[i] == '\0') return true;
-  }
-  return true;
+  return pf::EqualIgnoringAsciiCase(std::string_view(a, strnlen(a, limit)), std::string_view(b, strnlen(b, limit)));
 }
 
 // The loop record's name, which a script wrote: its NUL may be missing.

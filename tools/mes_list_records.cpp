@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/os/ascii_case.h"
 #include "script/natives_texts_support.h"
 #include "script/scene_data.h"
 
@@ -17,13 +18,6 @@ void AppendWithin(char* field, size_t size, size_t& used, std::string_view text)
   if (n != 0) std::memcpy(field + used, text.data(), n);
   used += n;
   field[used] = '\0';
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
 }
 
 }  // namespace
@@ -54,10 +48,10 @@ std::vector<std::string> MesListSpeakerChoices(const std::vector<qnMesListRecord
   std::vector<std::string> choices = {kMesListAllSpeakers, kMesListMonologue};
   // The choices in lower case, sorted: a choice that begins with a name is
   // the first one not below it, so each look-up is a search, not a scan.
-  std::set<std::string> lowered = {LowerAscii(choices[0]), LowerAscii(choices[1])};
+  std::set<std::string> lowered = {pf::LowerAsciiLetters(choices[0]), pf::LowerAsciiLetters(choices[1])};
   for (const qnMesListRecord& record : records) {
     if (record.speaker[0] == '\0') continue;
-    const std::string lower = LowerAscii(record.speaker);
+    const std::string lower = pf::LowerAsciiLetters(record.speaker);
     auto at = lowered.lower_bound(lower);
     if (at != lowered.end() && at->starts_with(lower)) continue;
     lowered.insert(at, lower);

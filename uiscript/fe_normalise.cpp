@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/util_text.h"
+#include "platform/os/ascii_case.h"
 
 namespace qn::fe {
 namespace {
@@ -98,17 +99,7 @@ void RemoveSpacesInParentheses(std::string& text) {
 
 }  // namespace
 
-bool WordIs(std::string_view word, std::string_view keyword) {
-  if (word.size() != keyword.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    char a = word[i];
-    char b = keyword[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
-}
+bool WordIs(std::string_view word, std::string_view keyword) { return pf::EqualIgnoringAsciiCase(word, keyword); }
 
 namespace {
 

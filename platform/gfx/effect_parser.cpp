@@ -1,13 +1,12 @@
 #include "platform/gfx/effect_parser.h"
 
-#include <strings.h>
-
 #include <bit>
 #include <cctype>
 #include <cstdlib>
 
 #include "platform/gfx/d3d_types.h"
 #include "platform/gfx/effect_states.h"
+#include "platform/os/ascii_case.h"
 
 namespace pf {
 
@@ -25,10 +24,7 @@ struct Token {
   size_t line = 1;
 };
 
-bool SameText(std::string_view a, const char* b) {
-  std::string s(a);
-  return strcasecmp(s.c_str(), b) == 0;
-}
+bool SameText(std::string_view a, const char* b) { return EqualIgnoringAsciiCase(a, b); }
 
 class Lexer {
  public:

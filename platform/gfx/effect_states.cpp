@@ -1,19 +1,15 @@
 #include "platform/gfx/effect_states.h"
 
-#include <strings.h>
-
 #include <string>
 
 #include "platform/gfx/d3d_types.h"
+#include "platform/os/ascii_case.h"
 
 namespace pf::effect {
 
 namespace {
 
-bool SameStateName(std::string_view a, const char* b) {
-  std::string s(a);
-  return strcasecmp(s.c_str(), b) == 0;
-}
+bool SameStateName(std::string_view a, const char* b) { return EqualIgnoringAsciiCase(a, b); }
 
 constexpr StateName kStateNames[] = {
     {"ZEnable", false, Rs::ZEnable, ValueKind::ZBuffer},

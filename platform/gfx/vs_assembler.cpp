@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/gfx/vs_tokens.h"
+#include "platform/os/ascii_case.h"
 
 namespace pf {
 
@@ -34,12 +35,6 @@ constexpr OpName kOps[] = {
     {"m4x3", Op::M4x3}, {"m3x4", Op::M3x4}, {"m3x3", Op::M3x3}, {"m3x2", Op::M3x2}, {"expp", Op::Expp},
     {"logp", Op::Logp},
 };
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -88,7 +83,7 @@ class Assembler {
   bool Line(std::string_view line, std::vector<uint32_t>* tokens, std::vector<DefinedConstant>* defs) {
     line = Trim(line);
     if (line.empty()) return true;
-    std::string low = Lower(line);
+    std::string low = LowerAsciiLetters(line);
     if (!have_version_) {
       if (low == "vs.1.0" || low == "vs.1.1") {
         tokens->push_back(low == "vs.1.1" ? kVersion11 : kVersion10);

@@ -1,8 +1,8 @@
 #include <array>
-#include <cctype>
 #include <utility>
 
 #include "platform/movie/movie_types.h"
+#include "platform/os/ascii_case.h"
 
 namespace pf {
 
@@ -22,12 +22,7 @@ std::optional<MovieContainer> MovieContainerForName(std::string_view file_name) 
   // A dot inside a folder name is no extension.
   if (extension.find_first_of("/\\") != std::string_view::npos) return std::nullopt;
   for (const auto& [name, container] : kByExtension) {
-    if (name.size() != extension.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) {
-      same = std::tolower(static_cast<unsigned char>(extension[i])) == name[i];
-    }
-    if (same) return container;
+    if (EqualIgnoringAsciiCase(extension, name)) return container;
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/os/ascii_case.h"
 #include "platform/os/fs_path.h"
 
 namespace pf {
@@ -30,7 +31,7 @@ std::vector<unsigned> SplitChars(std::string_view text) {
       chars.push_back(c << 8 | static_cast<unsigned char>(text[i + 1]));
       ++i;
     } else {
-      chars.push_back((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+      chars.push_back(static_cast<unsigned char>(FoldAsciiLetter(static_cast<char>(c))));
     }
   }
   return chars;
@@ -55,19 +56,6 @@ bool MatchChars(const std::vector<unsigned>& pattern, const std::vector<unsigned
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
-}
-
-std::string FoldedKey(std::string_view name) {
-  std::string key(name);
-  for (size_t i = 0; i < key.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(key[i]);
-    if (IsSjisLeadByte(c)) {
-      ++i;  // the trail byte is not a letter
-    } else if (c >= 'A' && c <= 'Z') {
-      key[i] = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return key;
 }
 
 }  // namespace
@@ -196,7 +184,7 @@ bool SearchFolder(const std::string& folder, std::string_view pattern, std::vect
   }
   closedir(dir);
   std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) {
-    std::string ka = FoldedKey(a.name), kb = FoldedKey(b.name);
+    std::string ka = LowerAsciiLettersInSjis(a.name), kb = LowerAsciiLettersInSjis(b.name);
     return ka != kb ? ka < kb : a.name < b.name;
   });
   return true;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/os/ascii_case.h"
 #include "platform/os/clock.h"
 #include "platform/os/fs_user_folders.h"
 #include "platform/os/fs_whole_file.h"
@@ -38,17 +39,6 @@ using Doc = std::unique_ptr<xmlDoc, DocDeleter>;
 
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool HasAttribute(xmlNode* node, const char* name) { return xmlHasProp(node, X(name)) != nullptr; }
 
 std::string Attribute(xmlNode* node, const char* name) {
@@ -73,7 +63,7 @@ bool IsElement(xmlNode* node, const char* name) {
 // Names are compared in UTF-8: ASCII case is all the registry ignores.
 xmlNode* FindChild(xmlNode* parent, const char* element, std::string_view name_utf8) {
   for (xmlNode* n = parent ? parent->children : nullptr; n; n = n->next) {
-    if (IsElement(n, element) && EqualNoCase(Attribute(n, "name"), name_utf8)) return n;
+    if (IsElement(n, element) && EqualIgnoringAsciiCase(Attribute(n, "name"), name_utf8)) return n;
   }
   return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/os/ascii_case.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog_state.h"
@@ -29,17 +30,6 @@ LRESULT CopyOut(const std::string& text, char* buffer, size_t size) {
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return static_cast<LRESULT>(n);
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i], b = prefix[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
 }
 
 // The list messages shared by list boxes and drop-down lists, under the lock.
@@ -126,7 +116,7 @@ LRESULT ListMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam,
     const int64_t start = (index >= -1 && index < count) ? index + 1 : 0;
     for (int64_t n = 0; n < count; ++n) {
       const int64_t i = (start + n) % count;
-      if (StartsWithNoCase(c.items[static_cast<size_t>(i)].cp932, prefix)) return static_cast<LRESULT>(i);
+      if (StartsWithIgnoringAsciiCase(c.items[static_cast<size_t>(i)].cp932, prefix)) return static_cast<LRESULT>(i);
     }
     return err;
   }

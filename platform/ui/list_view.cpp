@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/os/ascii_case.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/dialog_state.h"
 #include "platform/ui/message.h"
@@ -39,14 +40,7 @@ void ClampTop(ControlState& c) {
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b, bool prefix) {
-  if (prefix ? a.size() < b.size() : a.size() != b.size()) return false;
-  for (size_t i = 0; i < b.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+  return prefix ? StartsWithIgnoringAsciiCase(a, b) : EqualIgnoringAsciiCase(a, b);
 }
 
 void SetState(ControlState& c, size_t row, UINT state, UINT mask) {

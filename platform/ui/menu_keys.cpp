@@ -1,10 +1,9 @@
 #include "platform/ui/menu_keys.h"
+#include "platform/os/ascii_case.h"
 
 namespace pf {
 
 namespace {
-
-char AccessLetterCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A title of the bar whose menu can open: a greyed one cannot.
 bool TitleOpens(const MenuEntry& e) { return e.kind == MenuEntry::Kind::kPopup && !e.grayed; }
@@ -50,13 +49,13 @@ char MenuAccessKey(const std::string& text_utf8) {
       continue;
     }
     const unsigned char c = static_cast<unsigned char>(text_utf8[i + 1]);
-    return c < 0x80 ? AccessLetterCase(static_cast<char>(c)) : 0;
+    return c < 0x80 ? FoldAsciiLetter(static_cast<char>(c)) : 0;
   }
   return 0;
 }
 
 bool OpenMenuByAccessKey(const std::vector<MenuEntry>& bar, char letter, MenuKeyState& state) {
-  const char wanted = AccessLetterCase(letter);
+  const char wanted = FoldAsciiLetter(letter);
   for (size_t m = 0; m < bar.size(); ++m) {
     if (!TitleOpens(bar[m]) || MenuAccessKey(bar[m].text_utf8) != wanted) continue;
     OpenMenuAt(bar, static_cast<int>(m), state);
@@ -97,7 +96,7 @@ uint16_t ApplyMenuKey(const std::vector<MenuEntry>& bar, MenuKey key, MenuKeySta
 
 uint16_t ApplyMenuLetter(const std::vector<MenuEntry>& bar, char letter, MenuKeyState& state) {
   if (!OpenMenuIsInBar(bar, state)) return 0;
-  const char wanted = AccessLetterCase(letter);
+  const char wanted = FoldAsciiLetter(letter);
   for (const MenuEntry& e : bar[static_cast<size_t>(state.menu)].items) {
     if (KeysCanStopOn(e) && !e.grayed && MenuAccessKey(e.text_utf8) == wanted) return ChooseByKeys(e, state);
   }

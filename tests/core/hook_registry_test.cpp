@@ -139,7 +139,7 @@ TEST_F(HookRegistryTest, AnotherThreadAddsAndRemovesWhileThisThreadDispatches) {
   // callback many times meanwhile.
   qvrtest::RaceGoal goal;
   goal.own_steps = 2000;
-  goal.parts = {game.Part("adds and removes", 200)};
+  goal.shares = {game.Share("adds and removes", 200)};
   goal.other_side_trouble = [&] { return game.trouble(); };
   int64_t missed = 0;
   const qvrtest::RaceResult race = qvrtest::RaceUntil(goal, [&] {

@@ -277,7 +277,7 @@ TEST_F(ScreenTest, TheCursorHookAndTheGameThreadShareTheCursorSafely) {
   qvrtest::LoopingThread window_thread([this] { Hook(pf::WM_SETCURSOR); });
   qvrtest::RaceGoal goal;
   goal.own_steps = 200;
-  goal.parts = {window_thread.Part("hook calls", 200)};
+  goal.shares = {window_thread.Share("hook calls", 200)};
   goal.other_side_trouble = [&] { return window_thread.trouble(); };
   int64_t shown = 0;
   const qvrtest::RaceResult race = qvrtest::RaceUntil(goal, [&] { screen->SetCursor(shown++ % 2); });

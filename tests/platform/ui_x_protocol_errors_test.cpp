@@ -3,78 +3,47 @@
 // closed: a message sent to the dialog's window as it was destroyed. Under
 // the platform's handler the refusal is reported on stderr and the program
 // goes on, with a few lines however often it repeats.
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "platform/ui/x_protocol_errors.h"
+#include "tests/support/child_process.h"
 #include "tests/support/desktop_session.h"
+#include "tests/support/race_until.h"
 #include "tests/support/temp_dir.h"
+
+#ifndef QVR_X_REFUSAL_SENDER_PATH
+#define QVR_X_REFUSAL_SENDER_PATH ""
+#endif
 
 namespace ui_x_protocol_errors_test {
 
 constexpr char kWentOn[] = "went on; the window was";
 
 struct Outcome {
-  std::string output;  // the child's stderr
-  int status = 0;      // its wait status
+  std::string output;  // the sender's stdout and stderr
+  int status = 0;      // its wait status (-1: it did not start or end)
 };
 
-// Sends `sends` messages to a window the child has just destroyed, then
-// waits for the server's answers, which bring its refusals. In a child of
-// its own: a handler is the whole process's, and Xlib's own ends it.
-Outcome SendToADestroyedWindow(const std::string& display_name, bool with_handler, int sends) {
+// Sends `sends` messages to a window the sender has just destroyed, then
+// waits for the server's answers, which bring its refusals. In a program of
+// its own (qvr_x_refusal_sender): a handler is the whole process's, and
+// Xlib's own ends it.
+Outcome SendToADestroyedWindow(const qvrtest::TempDir& dir, const std::string& display_name, bool with_handler,
+                               int sends) {
   Outcome outcome;
-  int out[2];
-  if (pipe(out) != 0) return Outcome{"no pipe", -1};
-  // The child's exit writes out what the test program had buffered.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(out[0]);
-    dup2(out[1], STDERR_FILENO);
-    // The window server's tests before this one have installed the
-    // platform's handler in the test program already; a null handler is
-    // Xlib's own.
-    if (with_handler) {
-      pf::ReportXProtocolErrorsAndGoOn();
-    } else {
-      XSetErrorHandler(nullptr);
-    }
-    Display* display = XOpenDisplay(display_name.c_str());
-    if (!display) {
-      std::fprintf(stderr, "the child cannot open the display\n");
-      _exit(3);
-    }
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
-    XDestroyWindow(display, window);
-    for (int i = 0; i < sends; ++i) {
-      XEvent wake{};
-      wake.xclient.type = ClientMessage;
-      wake.xclient.window = window;
-      wake.xclient.format = 32;
-      XSendEvent(display, window, False, NoEventMask, &wake);
-    }
-    XSync(display, False);
-    std::fprintf(stderr, "%s 0x%lx\n", kWentOn, window);
-    _exit(0);
-  }
-  close(out[1]);
-  if (child < 0) {
-    close(out[0]);
-    return Outcome{"no child", -1};
-  }
-  char buffer[512];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) outcome.output.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  if (waitpid(child, &outcome.status, 0) != child) outcome.status = -1;
-  return outcome;
+  qvrtest::ChildOptions options;
+  options.argv = {QVR_X_REFUSAL_SENDER_PATH, display_name, with_handler ? "platform" : "xlib", std::to_string(sends)};
+  options.output_path = dir.Join("sender.txt");
+  qvrtest::ChildProcess sender;
+  std::string error;
+  if (!sender.Start(options, &error)) return Outcome{"the sender did not start: " + error, -1};
+  int status = -1;
+  if (!qvrtest::WaitUntil([&] { return !sender.Running(&status); })) status = -1;
+  return Outcome{qvrtest::TempDir::ReadFile(options.output_path), status};
 }
 
 // A display of a few pixels, without a window manager.
@@ -106,6 +75,7 @@ std::string WindowOf(const std::string& output) {
 TEST(XProtocolErrors, ARefusedRequestIsReportedAndTheProgramGoesOn) {
   const std::string missing = qvrtest::DesktopSession::MissingTools(false);
   if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
+  ASSERT_NE(std::string(QVR_X_REFUSAL_SENDER_PATH), "") << "the refusal sender was not built";
   qvrtest::TempDir dir;
   // The session's own start notes a server that did not come as the machine's.
   const qvrtest::DesktopSession server(dir.path(), SmallScreen());
@@ -119,7 +89,7 @@ TEST(XProtocolErrors, ARefusedRequestIsReportedAndTheProgramGoesOn) {
   const Case cases[] = {{"one refusal", 1, 1}, {"a thousand of the same", 1000, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome outcome = SendToADestroyedWindow(server.display(), true, c.sends);
+    const Outcome outcome = SendToADestroyedWindow(dir, server.display(), true, c.sends);
     SCOPED_TRACE(outcome.output);
     ASSERT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0) << "wait status " << outcome.status;
     const std::string window = WindowOf(outcome.output);
@@ -139,12 +109,13 @@ TEST(XProtocolErrors, ARefusedRequestIsReportedAndTheProgramGoesOn) {
 TEST(XProtocolErrors, WithoutTheHandlerARefusalEndsTheProgram) {
   const std::string missing = qvrtest::DesktopSession::MissingTools(false);
   if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
+  ASSERT_NE(std::string(QVR_X_REFUSAL_SENDER_PATH), "") << "the refusal sender was not built";
   qvrtest::TempDir dir;
   // The session's own start notes a server that did not come as the machine's.
   const qvrtest::DesktopSession server(dir.path(), SmallScreen());
   ASSERT_TRUE(server.ok()) << server.error();
 
-  const Outcome outcome = SendToADestroyedWindow(server.display(), false, 1);
+  const Outcome outcome = SendToADestroyedWindow(dir, server.display(), false, 1);
   SCOPED_TRACE(outcome.output);
   EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) != 0) << "wait status " << outcome.status;
   EXPECT_NE(outcome.output.find("BadWindow"), std::string::npos);

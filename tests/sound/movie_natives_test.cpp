@@ -254,7 +254,7 @@ TEST_F(MovieNatives, EndingWhileTheHookRunsOnTheWindowThread) {
   });
   qvrtest::RaceGoal goal;
   goal.own_steps = 8;
-  goal.parts = {window_thread.Part("dispatches", 50)};
+  goal.shares = {window_thread.Share("dispatches", 50)};
   goal.other_side_trouble = [&] { return window_thread.trouble(); };
   int16_t out[441 * 2];
   int round = 0;

@@ -160,7 +160,7 @@ TEST_F(SoundMixer, RestoringWhileTheGameLoadsAndUnloadsIsSafe) {
   });
   qvrtest::RaceGoal goal;
   goal.own_steps = 60;
-  goal.parts = {restorer.Part("restores", 20), output.Part("renders", 20)};
+  goal.shares = {restorer.Share("restores", 20), output.Share("renders", 20)};
   goal.other_side_trouble = [&] { return restorer.trouble() + output.trouble(); };
   int round = 0;
   const qvrtest::RaceResult race = qvrtest::RaceUntil(goal, [&] {

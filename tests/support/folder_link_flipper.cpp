@@ -9,8 +9,8 @@
 
 namespace qvrtest {
 
-FolderLinkFlipper::FolderLinkFlipper(std::string folder, std::string parked, std::string target)
-    : folder_(std::move(folder)), parked_(std::move(parked)), target_(std::move(target)) {
+FolderLinkFlipper::FolderLinkFlipper(std::string folder, std::string parked, std::string target, FlipFault fault)
+    : folder_(std::move(folder)), parked_(std::move(parked)), target_(std::move(target)), fault_(std::move(fault)) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -32,28 +32,61 @@ std::string FolderLinkFlipper::trouble() const {
 }
 
 void FolderLinkFlipper::Run() {
-  namespace fs = std::filesystem;
-  const auto end = std::chrono::steady_clock::now() + 2 * kRaceTimeLimit;
-  std::error_code ec;
+  const auto end = std::chrono::steady_clock::now() + OtherSideLifetime(kRaceTimeLimit);
   while (!stop_.load()) {
     if (std::chrono::steady_clock::now() >= end) return Fail("flipped for its whole time");
-    fs::rename(folder_, parked_, ec);
-    if (ec) return Fail("moving the folder aside: " + ec.message());
+    if (!Take(FlipStep::kMoveAside)) return;
     link_number_.fetch_add(1);
-    fs::create_directory_symlink(target_, folder_, ec);
-    if (ec) {
-      Fail("making the link: " + ec.message());
-      fs::rename(parked_, folder_, ec);
-      return;
-    }
+    if (!Take(FlipStep::kMakeLink)) return;
     links_made_.fetch_add(1);
-    fs::remove(folder_, ec);
-    if (ec) return Fail("taking the link away: " + ec.message());
+    if (!Take(FlipStep::kTakeLinkAway)) return;
     folder_number_.fetch_add(1);
-    fs::rename(parked_, folder_, ec);
-    if (ec) return Fail("moving the folder back: " + ec.message());
+    if (!Take(FlipStep::kMoveBack)) return;
     folders_put_back_.fetch_add(1);
   }
+}
+
+bool FolderLinkFlipper::Take(FlipStep step) {
+  namespace fs = std::filesystem;
+  std::error_code ec = fault_ ? fault_(step) : std::error_code();
+  const char* what = "";
+  switch (step) {
+    case FlipStep::kMoveAside:
+      what = "moving the folder aside";
+      if (!ec) fs::rename(folder_, parked_, ec);
+      break;
+    case FlipStep::kMakeLink:
+      what = "making the link";
+      if (!ec) fs::create_directory_symlink(target_, folder_, ec);
+      break;
+    case FlipStep::kTakeLinkAway:
+      what = "taking the link away";
+      if (!ec) fs::remove(folder_, ec);
+      break;
+    case FlipStep::kMoveBack:
+      what = "moving the folder back";
+      if (!ec) fs::rename(parked_, folder_, ec);
+      break;
+  }
+  if (!ec) return true;
+  std::string trouble = std::string(what) + ": " + ec.message();
+  const std::string left = PutFolderBack();
+  if (!left.empty()) trouble += "; " + left;
+  Fail(trouble);
+  return false;
+}
+
+std::string FolderLinkFlipper::PutFolderBack() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::symlink_status(folder_, ec).type() == fs::file_type::symlink) {
+    fs::remove(folder_, ec);
+    if (ec) return "the link could not be taken away: " + ec.message();
+  }
+  if (!fs::exists(fs::symlink_status(parked_, ec))) return "";
+  fs::rename(parked_, folder_, ec);
+  if (ec) return "the folder could not be moved back: " + ec.message();
+  return "";
 }
 
 void FolderLinkFlipper::Look() {
@@ -66,7 +99,8 @@ void FolderLinkFlipper::Look() {
     last_link_seen_ = link_before;
     ++links_seen_;
   }
-  if (type == fs::file_type::directory && same_folder && folder_before > last_folder_seen_) {
+  const bool real = type != fs::file_type::symlink && type != fs::file_type::not_found && type != fs::file_type::none;
+  if (real && same_folder && folder_before > last_folder_seen_) {
     last_folder_seen_ = folder_before;
     ++folders_seen_;
   }
@@ -75,10 +109,10 @@ void FolderLinkFlipper::Look() {
 RaceGoal FolderLinkFlipper::Goal(int64_t own_steps, int needed) const {
   RaceGoal goal;
   goal.own_steps = own_steps;
-  goal.parts = {{"links made", [this] { return int64_t{links_made()}; }, needed},
-                {"folders put back", [this] { return int64_t{folders_put_back()}; }, needed},
-                {"links met", [this] { return int64_t{links_seen_}; }, needed},
-                {"folders put back met", [this] { return int64_t{folders_seen_}; }, needed}};
+  goal.shares = {{"links made", [this] { return int64_t{links_made()}; }, needed},
+                 {"folders put back", [this] { return int64_t{folders_put_back()}; }, needed},
+                 {"links met", [this] { return int64_t{links_seen_}; }, needed},
+                 {"folders put back met", [this] { return int64_t{folders_seen_}; }, needed}};
   goal.other_side_trouble = [this] { return trouble(); };
   return goal;
 }

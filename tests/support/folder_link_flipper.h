@@ -1,6 +1,6 @@
-// A folder that another thread keeps turning into a link to somewhere else
-// and back, for tests of readers and writers that must never follow such a
-// swap.
+// A folder (or a file) that another thread keeps turning into a link to
+// somewhere else and back, for tests of readers and writers that must never
+// follow such a swap.
 #pragma once
 
 #include <atomic>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "tests/support/race_until.h"
@@ -16,14 +17,23 @@ namespace qvrtest {
 
 class TempDir;
 
+// The steps of one flip, in their order.
+enum class FlipStep { kMoveAside, kMakeLink, kTakeLinkAway, kMoveBack };
+
+// For a test of the flipper's own failures: asked before each step, an error
+// it answers stands for that step's failure.
+using FlipFault = std::function<std::error_code(FlipStep)>;
+
 class FolderLinkFlipper {
  public:
-  // `folder` must be a real folder. Until Stop, a thread of its own moves it
-  // aside to `parked` and puts a link to `target` in its place, then takes
-  // the link away and moves the folder back, over and over; for twice the
-  // race's time limit at most, so that its work stays bounded even if the
-  // test never stops it.
-  FolderLinkFlipper(std::string folder, std::string parked, std::string target);
+  // `folder` must be a real folder (or file). Until Stop, a thread of its own
+  // moves it aside to `parked` and puts a link to `target` in its place, then
+  // takes the link away and moves the folder back, over and over; for
+  // OtherSideLifetime of the race's time limit at most, so that its work
+  // stays bounded even if the test never stops it. A step that fails stops
+  // the flips: the link is taken away and the folder put back at its own
+  // name, and trouble() says which step failed.
+  FolderLinkFlipper(std::string folder, std::string parked, std::string target, FlipFault fault = nullptr);
   ~FolderLinkFlipper();
   FolderLinkFlipper(const FolderLinkFlipper&) = delete;
   FolderLinkFlipper& operator=(const FolderLinkFlipper&) = delete;
@@ -53,9 +63,17 @@ class FolderLinkFlipper {
 
  private:
   void Run();
+  // Carries out one step; false, with the folder put back and the trouble
+  // noted, when it failed.
+  bool Take(FlipStep step);
+  // Takes a link at the folder's name away and moves the parked folder back;
+  // "" when the folder stands at its own name again, else what stood in the
+  // way.
+  std::string PutFolderBack();
   void Fail(const std::string& what);
 
   std::string folder_, parked_, target_;
+  FlipFault fault_;
   std::atomic<bool> stop_{false};
   // Numbered before each is made, so that a look that finds a link (or the
   // folder) with the number unchanged around it knows which one it saw.

@@ -12,12 +12,12 @@ std::ostream& operator<<(std::ostream& out, const RaceResult& result) { return o
 RaceResult RaceUntil(const RaceGoal& goal, const std::function<void()>& step) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  std::vector<int64_t> first(goal.parts.size());
-  for (size_t i = 0; i < goal.parts.size(); ++i) first[i] = goal.parts[i].count();
-  auto done_of = [&](size_t i) { return goal.parts[i].count() - first[i]; };
+  std::vector<int64_t> first(goal.shares.size());
+  for (size_t i = 0; i < goal.shares.size(); ++i) first[i] = goal.shares[i].count();
+  auto done_of = [&](size_t i) { return goal.shares[i].count() - first[i]; };
   auto all_done = [&] {
-    for (size_t i = 0; i < goal.parts.size(); ++i) {
-      if (done_of(i) < goal.parts[i].needed) return false;
+    for (size_t i = 0; i < goal.shares.size(); ++i) {
+      if (done_of(i) < goal.shares[i].needed) return false;
     }
     return true;
   };
@@ -30,11 +30,13 @@ RaceResult RaceUntil(const RaceGoal& goal, const std::function<void()>& step) {
       result.reached = true;
       break;
     }
-    if (Clock::now() - start >= goal.limit) break;
+    // The other side's trouble before the limit: when both have come, the
+    // trouble says why the race fell short.
     if (goal.other_side_trouble) {
       trouble = goal.other_side_trouble();
       if (!trouble.empty()) break;
     }
+    if (Clock::now() - start >= goal.limit) break;
     step();
     ++result.own_steps;
     if (testing::Test::HasFatalFailure()) {
@@ -46,8 +48,8 @@ RaceResult RaceUntil(const RaceGoal& goal, const std::function<void()>& step) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::ostringstream counts;
   counts << "own steps " << result.own_steps << " of " << goal.own_steps;
-  for (size_t i = 0; i < goal.parts.size(); ++i) {
-    counts << "; " << goal.parts[i].what << " " << done_of(i) << " of " << goal.parts[i].needed;
+  for (size_t i = 0; i < goal.shares.size(); ++i) {
+    counts << "; " << goal.shares[i].what << " " << done_of(i) << " of " << goal.shares[i].needed;
   }
   counts.setf(std::ios::fixed);
   counts.precision(2);

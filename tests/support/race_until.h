@@ -19,11 +19,20 @@ namespace qvrtest {
 // has not happened by then is a fault, not a slow run.
 inline constexpr std::chrono::seconds kRaceTimeLimit{60};
 
-// One thing the other side does, as the test's side sees it: `count` says
+// The other side of a race with this limit keeps going for three quarters
+// of it at most, and counts as stuck once a step of it has not come back in
+// half of it: fractions of the race's own limit, so that the trouble reaches
+// the race, which stops at once and says why, before the race runs out.
+constexpr std::chrono::milliseconds OtherSideLifetime(std::chrono::milliseconds race_limit) {
+  return race_limit * 3 / 4;
+}
+constexpr std::chrono::milliseconds OtherSideStuckAfter(std::chrono::milliseconds race_limit) { return race_limit / 2; }
+
+// One share of the race: a thing the other side does, as the test's side sees it: `count` says
 // how many times so far (it is read between the test's steps, on the test's
 // thread), and the race goes on until it has grown by `needed` since the
 // test's first step.
-struct RacePart {
+struct RaceShare {
   std::string what;
   std::function<int64_t()> count;
   int64_t needed = 1;
@@ -32,7 +41,7 @@ struct RacePart {
 struct RaceGoal {
   // The test's own steps, at least.
   int64_t own_steps = 1;
-  std::vector<RacePart> parts;
+  std::vector<RaceShare> shares;
   std::chrono::milliseconds limit = kRaceTimeLimit;
   // Said when the other side can do no more (it met an error, or ended): the
   // race stops at once rather than wait out the limit.

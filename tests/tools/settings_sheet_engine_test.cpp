@@ -164,7 +164,7 @@ TEST_F(SettingsSheetEngine, VolumesAScriptSetsMeanwhileAreReadUnderTheEngineLock
   // many times meanwhile.
   qvrtest::RaceGoal goal;
   goal.own_steps = 3;
-  goal.parts = {script.Part("script writes", 50)};
+  goal.shares = {script.Share("script writes", 50)};
   goal.other_side_trouble = [&] { return script.trouble(); };
   int round = 0;
   const qvrtest::RaceResult race = qvrtest::RaceUntil(goal, [&] {
