@@ -6,9 +6,8 @@
 
 #include <cstdint>
 
-#include "task/task_message_type.h"
-
 #include "script/expr_lexer.h"
+#include "task/task_message_type.h"
 
 // X(name, number): each message of the list once; the list makes the constants.
 // clang-format off

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "task/task_message_type.h"
-
 #include "task/task_numbers.h"
 
 // X(name, number): each message of the list once; the list makes the constants.

@@ -8,7 +8,8 @@
 //
 // It reads text, so it cannot see a conversion it has no spelling for: a
 // memcpy into a message, decltype(msg.type){113}, a template parameter
-// standing for the type, a second constant declared with auto.
+// standing for the type, a second constant declared with auto or returned by
+// a function.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -111,7 +112,8 @@ const std::vector<ConversionSpelling>& ConversionSpellings() {
   static const std::vector<ConversionSpelling> spellings = {
       {"a number cast to a message", std::regex(R"(_cast\s*<\s*(const\s+)?qnTaskMessageType\b)"), kConverters},
       {"a number cast to a message",
-       std::regex(R"(\(\s*qnTaskMessageType\s*\)\s*(?!const\b|override\b|noexcept\b|final\b)[-+~!(\w])"), kConverters},
+       std::regex(R"(\(\s*qnTaskMessageType\s*\)\s*(?!const\b|override\b|noexcept\b|final\b|->)[-+~!(\w])"),
+       kConverters},
       {"a message made from a number", std::regex(R"(\bqnTaskMessageType\s*[({])"), kConverters},
       {"a message made from a number", std::regex(R"(integral_constant\s*<\s*qnTaskMessageType\b)"), kConverters},
       {"a second name for the message type",
@@ -219,6 +221,8 @@ TEST(MessageConversions, PlantsOfEachKindAreFoundAndOrdinaryCodeIsNot) {
       // Ordinary code.
       {"list the check holds", "task/foo_messages.h", "QN_DEFINE_TASK_MESSAGES(kFooMessages, QN_FOO)", false},
       {"a parameter without a name", "task/a.h", "bool IsSetupMessage(qnTaskMessageType) const override;", false},
+      {"a lambda's parameter without a name", "task/a.cpp", "auto f = [](qnTaskMessageType) -> int { return 1; };",
+       false},
       {"a field", "task/a.h", "struct R { qnTaskMessageType type{}; };", false},
       {"an array of messages", "task/a.cpp", "constexpr qnTaskMessageType kSetup[] = {kFooMsgA, kFooMsgB};", false},
       {"a local copy", "task/a.cpp", "const qnTaskMessageType type = msg.type;", false},
