@@ -56,7 +56,7 @@ struct Stage : qvrtest::SoftwareScreen {
     screen.reset();
     pf::ClearAdapterConfig();
   }
-  void Send(int32_t type, intptr_t p1 = 0, intptr_t p2 = 0) {
+  void Send(qnTaskMessageType type, intptr_t p1 = 0, intptr_t p2 = 0) {
     intptr_t out = 0;
     plane->HandleMessage(0, type, p1, p2, 0, &out);
   }

@@ -13,16 +13,13 @@
 
 namespace {
 
-// The message routed: one every task takes and does nothing with, so the
-// route is all there is to it.
-constexpr int32_t kRoutedMessage = kTaskMsgIgnored;
-
-// Counts the messages it handles.
+// Counts the messages it handles. The message routed is kTaskMsgIgnored, one
+// every task takes and does nothing with, so the route is all there is to it.
 class Counter : public qnTaskBase {
  public:
   using qnTaskBase::qnTaskBase;
-  intptr_t HandleMessage(int32_t, int32_t type, intptr_t, intptr_t, intptr_t, intptr_t* out) override {
-    if (type != kRoutedMessage) return 1;
+  intptr_t HandleMessage(int32_t, qnTaskMessageType type, intptr_t, intptr_t, intptr_t, intptr_t* out) override {
+    if (type != kTaskMsgIgnored) return 1;
     *out = ++count;
     return 0;
   }
@@ -77,7 +74,7 @@ void BM_RouteLeafToLeaf(benchmark::State& state) {
     qnTaskBase* from = senders[i % n];
     const int32_t to = tree.leaves[(i * 7 + n / 2) % n];
     intptr_t out = 0;
-    benchmark::DoNotOptimize(from->Send(from->id(), to, kRoutedMessage, 1, 2, 0, &out));
+    benchmark::DoNotOptimize(from->Send(from->id(), to, kTaskMsgIgnored, 1, 2, 0, &out));
     ++i;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -86,7 +83,7 @@ BENCHMARK(BM_RouteLeafToLeaf);
 
 void BM_BroadcastWholeTree(benchmark::State& state) {
   Tree& tree = SharedTree();
-  for (auto _ : state) benchmark::DoNotOptimize(tree.manager->Broadcast(kRoutedMessage, 0));
+  for (auto _ : state) benchmark::DoNotOptimize(tree.manager->Broadcast(kTaskMsgIgnored, 0));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * tree.count);
 }
 BENCHMARK(BM_BroadcastWholeTree);
@@ -109,7 +106,7 @@ void BM_Reference_DirectHandlerCall(benchmark::State& state) {
   for (auto _ : state) {
     qnTaskBase* to = targets[(i * 7 + n / 2) % n];
     intptr_t out = 0;
-    benchmark::DoNotOptimize(to->HandleMessage(0, kRoutedMessage, 1, 2, 0, &out));
+    benchmark::DoNotOptimize(to->HandleMessage(0, kTaskMsgIgnored, 1, 2, 0, &out));
     ++i;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   qnTaskStringPlane2 task(60, 7, "fuzz", stage->screen.get(), nullptr);
   intptr_t out = 0;
-  auto send = [&](int32_t type, intptr_t p1, intptr_t p2) { task.HandleMessage(0, type, p1, p2, 0, &out); };
+  auto send = [&](qnTaskMessageType type, intptr_t p1, intptr_t p2) { task.HandleMessage(0, type, p1, p2, 0, &out); };
   send(kStringPlane2MsgSetup, 0, TaskParam(&block));
   int32_t frame = 0;
   for (int steps = 0; in.More() && steps < 64; ++steps) {
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t at = in.Byte() % sizeof block;
         reinterpret_cast<uint8_t*>(&block)[at] ^= in.Byte();
         KeepPageSmall(&block);
-        const int32_t type = in.Byte() & 1 ? kStringPlane2MsgRestyle : kStringPlane2MsgSetup;
+        const qnTaskMessageType type = in.Byte() & 1 ? kStringPlane2MsgRestyle : kStringPlane2MsgSetup;
         send(type, 0, TaskParam(&block));
         break;
       }

@@ -120,7 +120,8 @@ void qnTask3DView::MoveNode(const char* reference, const char* parent_reference,
   if (node) current_scene_->MoveNode(node, parent);
 }
 
-intptr_t qnTask3DView::HandleMessage(int32_t, int32_t type, intptr_t p1, intptr_t p2, intptr_t, intptr_t* out) {
+intptr_t qnTask3DView::HandleMessage(int32_t, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t,
+                                     intptr_t* out) {
   if (!plane_present_) return 1;
   switch (type) {
     case k3DMsgSetup:
@@ -148,20 +149,20 @@ intptr_t qnTask3DView::HandleMessage(int32_t, int32_t type, intptr_t p1, intptr_
     case k3DMsgIsAnimating:
     case k3DMsgSeekAnimation:
     case k3DMsgAnimationPosition:
-    case k3DMsgRestoreState:
-    case k3DMsgWriteState: return HandleSceneMessage(type, p1, p2, out);
+    case kTaskMsg3DRestoreSceneState:
+    case kTaskMsg3DWriteSceneState: return HandleSceneMessage(type, p1, p2, out);
     default: return 1;
   }
 }
 
-intptr_t qnTask3DView::HandleSceneMessage(int32_t type, intptr_t p1, intptr_t p2, intptr_t* out) {
+intptr_t qnTask3DView::HandleSceneMessage(qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t* out) {
   switch (type) {
     case k3DMsgIsVisible:
     case k3DMsgIsAnimating:
     case k3DMsgSeekAnimation:
     case k3DMsgAnimationPosition:
-    case k3DMsgRestoreState:
-    case k3DMsgWriteState: Answer(out, 0); break;
+    case kTaskMsg3DRestoreSceneState:
+    case kTaskMsg3DWriteSceneState: Answer(out, 0); break;
     default: break;
   }
   qn3D_Scene* scene = current_scene_;
@@ -239,12 +240,12 @@ intptr_t qnTask3DView::HandleSceneMessage(int32_t type, intptr_t p1, intptr_t p2
     case k3DMsgAnimationPosition:
       if (named()) Answer(out, scene->GetAnimationPosition(ref.model, ref.part, time));
       break;
-    case k3DMsgRestoreState:
+    case kTaskMsg3DRestoreSceneState:
       // A record with a wrong size word still resets the slot and the
       // overrides, as saved games expect; the scene reads no further then.
       if (const auto* record = TaskParamPtr<const qn3D_SceneState>(p2)) Answer(out, scene->RestoreState(record));
       break;
-    case k3DMsgWriteState:
+    case kTaskMsg3DWriteSceneState:
       if (auto* record = TaskParamPtr<qn3D_SceneState>(p2)) Answer(out, scene->WriteState(record));
       break;
     default: break;

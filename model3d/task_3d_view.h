@@ -36,7 +36,8 @@ class qnTask3DView : public qnTaskBase {
   qnTask3DView(uint32_t frame_rate, int32_t id, const char* name, qnScreen* screen);
   ~qnTask3DView() override;
 
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   // The plane manager's callback: mode 0 asks whether a redraw is due, any
   // other mode draws.
@@ -49,7 +50,7 @@ class qnTask3DView : public qnTaskBase {
 
  private:
   // Messages that need a scene; the scene is current when they run.
-  intptr_t HandleSceneMessage(int32_t type, intptr_t p1, intptr_t p2, intptr_t* out);
+  intptr_t HandleSceneMessage(qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t* out);
   void Load(const char* path);
   void LoadUnder(const char* path, const char* parent);
   // The node a reference names, or null.

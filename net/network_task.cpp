@@ -157,7 +157,8 @@ intptr_t qnTaskNetwork::Deliver(qnTaskMessage* msg, intptr_t* out) {
   return 0;
 }
 
-intptr_t qnTaskNetwork::HandleMessage(int32_t, int32_t type, intptr_t p1, intptr_t p2, intptr_t, intptr_t* out) {
+intptr_t qnTaskNetwork::HandleMessage(int32_t, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t,
+                                      intptr_t* out) {
   switch (type) {
     case kNetMsgSetProvider: *out = session_.SetServiceProvider(static_cast<int32_t>(p2)); return 0;
     case kNetMsgSetHostName: *out = session_.SetHostName(TaskParamPtr<const char>(p2)); return 0;

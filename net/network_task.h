@@ -44,7 +44,8 @@ class qnTaskNetwork : public qnTaskBase {
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
   intptr_t Deliver(qnTaskMessage* msg, intptr_t* out) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   qnPeerSession& session() { return session_; }
   bool session_flag() const { return session_flag_; }

@@ -35,7 +35,7 @@ uint32_t LayerAlpha(uint32_t word) { return std::min<uint32_t>(word, 255); }
 
 // (layer, image or file holder, x, y, alpha, spare, visible). 257 and 259
 // give a picture, 622 and 623 an encoded picture file.
-template <int32_t kType, bool kFromFile>
+template <qnTaskMessageType kType, bool kFromFile>
 int32_t NativeLayer(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   qnImageListLayerBlock block;
   if (kFromFile)
@@ -52,14 +52,14 @@ int32_t NativeLayer(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
 }
 
 // 258 (layer): the layer is removed.
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeLayerValue(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   ToTask(host, args, kType, Signed(args[1]));
   return kScriptContinue;
 }
 
 // 626, 627 (layer, image, seven floats, alpha, visible).
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeTransformedLayer(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   qnImageListTransformBlock block;
   block.image = ScriptPicture(args[2]);

@@ -17,7 +17,7 @@ int32_t InputTaskId(qnTaskScript* host) { return static_cast<int32_t>(host->Ask(
 
 // Sends one message to the input task and answers its out word (which
 // starts at 0, the answer when there is no input task).
-intptr_t ToInput(void* host, int32_t message, intptr_t p1, intptr_t p2) {
+intptr_t ToInput(void* host, qnTaskMessageType message, intptr_t p1, intptr_t p2) {
   qnTaskScript* task = ScriptHost(host);
   return task->Ask(InputTaskId(task), message, p1, p2);
 }
@@ -50,7 +50,7 @@ int32_t NativeRemoveReceivers(qnScriptVm*, void* host, const uint32_t*, uint32_t
 }
 
 // 146, 148, 154, 403: two words passed on as they are.
-template <int32_t kMessage>
+template <qnTaskMessageType kMessage>
 int32_t NativeTwoWords(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   ToInput(host, kMessage, Signed(args[0]), Signed(args[1]));
   return kScriptContinue;
@@ -112,7 +112,7 @@ int32_t NativeButtonState(qnScriptVm*, void* host, const uint32_t* args, uint32_
 }
 
 // 286, 404: no arguments.
-template <int32_t kMessage>
+template <qnTaskMessageType kMessage>
 int32_t NativeNoArguments(qnScriptVm*, void* host, const uint32_t*, uint32_t*) {
   ToInput(host, kMessage, 0, 0);
   return kScriptContinue;

@@ -17,7 +17,7 @@ namespace {
 // never reads or writes outside script memory; a record that does not lie
 // wholly in script memory sends nothing. Message 350 writes the default
 // style into the record, so that copy goes back to the script.
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeStyle(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   uint8_t style[qnTextPlaneSetup::kSize];
   if (!vm->ReadRange(args[1], style, sizeof style)) return kScriptContinue;

@@ -24,37 +24,37 @@ constexpr uint32_t kChatFirstLineMax = 30;
 // labels' order (kNetLabelConnected first, kNetLabelChat last).
 constexpr uint32_t kScriptCodeOfFirstLabel = 0xFFFF0007u;
 
-intptr_t ToNetwork(void* host, const uint32_t* args, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0) {
+intptr_t ToNetwork(void* host, const uint32_t* args, qnTaskMessageType type, intptr_t p1 = 0, intptr_t p2 = 0) {
   return ScriptHost(host)->Ask(Signed(args[0]), type, p1, p2, 0, 0);
 }
 
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativePlain(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   ToNetwork(host, args, kType);
   return kScriptContinue;
 }
 
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeAnswer(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
   return PushResult(result, static_cast<int32_t>(ToNetwork(host, args, kType)));
 }
 
 // 169 (provider), 178 (value), 183 (player): a1 as p2.
-template <int32_t kType, bool kAnswers>
+template <qnTaskMessageType kType, bool kAnswers>
 int32_t NativeValue(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
   const intptr_t answer = ToNetwork(host, args, kType, 0, Signed(args[1]));
   return kAnswers ? PushResult(result, static_cast<int32_t>(answer)) : kScriptContinue;
 }
 
 // 187, 188: nothing for task -1.
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeUnlessNone(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (Signed(args[0]) != kNoTask) ToNetwork(host, args, kType);
   return kScriptContinue;
 }
 
 // 189, 190 (show): a1 as p1; nothing for task -1.
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeShow(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (Signed(args[0]) != kNoTask) ToNetwork(host, args, kType, Signed(args[1]));
   return kScriptContinue;

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kParticleScriptCategory = "ptcl";
 constexpr const char* kPictureCategory = "image";
 
-intptr_t ToParticles(void* host, const uint32_t* args, int32_t type, intptr_t p2 = 0) {
+intptr_t ToParticles(void* host, const uint32_t* args, qnTaskMessageType type, intptr_t p2 = 0) {
   return ScriptHost(host)->Ask(Signed(args[0]), type, 0, p2, 0, 0);
 }
 
@@ -47,7 +47,7 @@ int32_t LoadParticles(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t
   return PushResult(result, 1);
 }
 
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t Plain(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   ToParticles(host, args, kType);
   return kScriptContinue;
@@ -65,7 +65,7 @@ int32_t UserWords(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   return kScriptContinue;
 }
 
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t Value(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   ToParticles(host, args, kType, Signed(args[1]));
   return kScriptContinue;

@@ -51,7 +51,7 @@ int32_t NativePatternGrid(qnScriptVm*, void* host, const uint32_t* args, uint32_
 
 // 81, 82, 346 (name[, value]): a plane from a file of the category. A name
 // that does not resolve to a path sends nothing.
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeFilePlane(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   const bool model = kType == kPlaneMsgModelName;
@@ -97,7 +97,7 @@ Vec3 ReadOrigin(void* host, const uint32_t* args, intptr_t selector) {
 }
 
 // 84, 93 (x, y, z, selector): translation, rotation.
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeVectorWithSelector(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   if (!args[0]) return kScriptContinue;
   Vec3 v{args[1], args[2], args[3]};

@@ -8,6 +8,7 @@
 // before they are sent, so no effect ever reads script memory itself.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "core/handle_table.h"
@@ -222,7 +223,7 @@ constexpr uint32_t kEffectBlockMaxSize = 64;
 // The bytes of the block an effect message carries, as its receiving class
 // reads them: the whole record is required and copied, so a short block at
 // the end of script memory is never read past.
-uint32_t EffectBlockSize(int32_t message) {
+uint32_t EffectBlockSize(qnTaskMessageType message) {
   switch (message) {
     case kTaskMsgRasterSetup:
     case kTaskMsgRasterAdjust: return 20;
@@ -246,26 +247,27 @@ int32_t TypeOf(qnTaskScript* task, uint32_t id) {
 // Copies `size` bytes of the block out of script memory and sends the copy
 // with the message. A size of 0 (the effect classes without behaviour read
 // no block) still needs an address that resolves, and sends an empty block.
-void SendBlockCopy(qnScriptVm* vm, qnTaskScript* task, uint32_t id, int32_t message, uint32_t address, uint32_t size) {
+void SendBlockCopy(qnScriptVm* vm, qnTaskScript* task, uint32_t id, qnTaskMessageType message, uint32_t address,
+                   uint32_t size) {
   std::array<uint8_t, kEffectBlockMaxSize> copy{};
   if (size == 0 ? vm->ResolveAddress(address) == nullptr : !vm->ReadRange(address, copy.data(), size)) return;
   task->Ask(Signed(id), message, 0, TaskParam(copy.data()));
 }
 
 // The message with a copy of the block its receiver reads.
-void SendBlock(qnScriptVm* vm, qnTaskScript* task, uint32_t id, int32_t message, uint32_t address) {
+void SendBlock(qnScriptVm* vm, qnTaskScript* task, uint32_t id, qnTaskMessageType message, uint32_t address) {
   SendBlockCopy(vm, task, id, message, address, EffectBlockSize(message));
 }
 
 // 196 (task, block): the type's setup message.
 int32_t NativeEffectSetup(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   qnTaskScript* task = ScriptHost(host);
-  const int32_t message = EffectSetupMessageForType(TypeOf(task, args[0]));
-  if (message != 0) SendBlock(vm, task, args[0], message, args[1]);
+  const std::optional<qnTaskMessageType> message = EffectSetupMessageForType(TypeOf(task, args[0]));
+  if (message) SendBlock(vm, task, args[0], *message, args[1]);
   return kScriptContinue;
 }
 
-int32_t Send(void* host, uint32_t id, int32_t message) {
+int32_t Send(void* host, uint32_t id, qnTaskMessageType message) {
   ScriptHost(host)->Ask(Signed(id), message);
   return kScriptContinue;
 }
@@ -305,8 +307,8 @@ int32_t NativeEffectImages(qnScriptVm* vm, void* host, const uint32_t* args, uin
   qnTaskScript* task = ScriptHost(host);
   const int32_t type = TypeOf(task, args[0]);
   if (type != kTaskTypeEff2DWipe && type != kTaskTypeEff2DFade) return kScriptContinue;
-  // The block is laid out like the class's setup block.
-  SendBlockCopy(vm, task, args[0], kTaskMsgEffectImages, args[1], EffectBlockSize(EffectSetupMessageForType(type)));
+  // The block is laid out like the class's setup block (both types have one).
+  SendBlockCopy(vm, task, args[0], kTaskMsgEffectImages, args[1], EffectBlockSize(*EffectSetupMessageForType(type)));
   return kScriptContinue;
 }
 

@@ -21,7 +21,7 @@ int32_t NativeRenderEnabled(qnScriptVm*, void* host, const uint32_t* args, uint3
 }
 
 template <typename Block>
-void SendBlock(void* host, const uint32_t* args, int32_t type, const Block& block) {
+void SendBlock(void* host, const uint32_t* args, qnTaskMessageType type, const Block& block) {
   ToTask(host, args, type, 0, TaskParam(&block));
 }
 

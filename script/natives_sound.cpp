@@ -24,7 +24,7 @@ constexpr uint32_t kModeStream = 1;
 constexpr uint32_t kModeWhole = 2;
 
 // Sends to the sound task; the answer starts at `initial`.
-intptr_t ToSound(void* host, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t initial = 0) {
+intptr_t ToSound(void* host, qnTaskMessageType type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t initial = 0) {
   qnTaskScript* task = ScriptHost(host);
   const auto sound = static_cast<int32_t>(task->Ask(0, kTaskMsgSoundTaskId, 0, 0, 0, -1));
   if (sound < 0) return initial;
@@ -38,25 +38,25 @@ bool SoundPath(const qnScriptVm* vm, uint32_t address, char* path, size_t capaci
   return ResolveScriptResourcePath(qnScriptTextBuffer, kSoundCategory, path, capacity) != 0;
 }
 
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeChannel(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   ToSound(host, kType, Signed(args[0]));
   return kScriptContinue;
 }
 
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeChannelValue(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   ToSound(host, kType, Signed(args[0]), Signed(args[1]));
   return kScriptContinue;
 }
 
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeChannelAnswer(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
   return PushResult(result, static_cast<int32_t>(ToSound(host, kType, Signed(args[0]))));
 }
 
 // 163, 166 (channel, target, duration).
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeFade(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   ToSound(host, kType, Signed(args[0]), SoundFadeParam(Signed(args[1]), Signed(args[2])));
   return kScriptContinue;
@@ -64,7 +64,7 @@ int32_t NativeFade(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
 
 // 167, 168, 347, 348 (channel, words...): the words by address, floats as
 // the script stored them.
-template <int32_t kType, int kWords>
+template <qnTaskMessageType kType, int kWords>
 int32_t NativeWords(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   uint32_t words[kWords];
   std::memcpy(words, args + 1, sizeof words);
@@ -73,7 +73,7 @@ int32_t NativeWords(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
 }
 
 // 349 (channel), 588 (channel): a word the task may fill, 0 when it does not.
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t NativeFilledWord(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {
   int32_t word = 0;
   ToSound(host, kType, Signed(args[0]), TaskParam(&word));
@@ -86,7 +86,7 @@ int32_t NativeLoad(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t* r
   char path[kScriptTextBuffer2Size];
   if ((mode != kModeStream && mode != kModeWhole) || !SoundPath(vm, args[2], path, sizeof path))
     return PushResult(result, 0);
-  const int32_t type = mode == kModeStream ? kSoundMsgLoadStream : kSoundMsgLoadStatic;
+  const qnTaskMessageType type = mode == kModeStream ? kSoundMsgLoadStream : kSoundMsgLoadStatic;
   return PushResult(result, static_cast<int32_t>(ToSound(host, type, Signed(args[0]), TaskParam(path))));
 }
 
@@ -98,12 +98,9 @@ int32_t NativeGroupLoad(qnScriptVm* vm, void* host, const uint32_t* args, uint32
   char path[kScriptTextBuffer2Size];
   if (!SoundPath(vm, args[2], path, sizeof path)) return PushResult(result, -1);
   const bool by_group = args[3] != 0;
-  int32_t type = 0;
-  if (by_group) {
-    type = mode == kModeStream ? kSoundMsgGroupLoadStream : kSoundMsgGroupLoadStatic;
-  } else {
-    type = mode == kModeStream ? kSoundMsgKindLoadStream : kSoundMsgKindLoadStatic;
-  }
+  const bool stream = mode == kModeStream;
+  const qnTaskMessageType type = by_group ? (stream ? kSoundMsgGroupLoadStream : kSoundMsgGroupLoadStatic)
+                                          : (stream ? kSoundMsgKindLoadStream : kSoundMsgKindLoadStatic);
   return PushResult(result, static_cast<int32_t>(ToSound(host, type, Signed(args[0]), TaskParam(path), -1)));
 }
 

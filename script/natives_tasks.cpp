@@ -37,7 +37,7 @@ int32_t NativeOwnId(qnScriptVm*, void* host, const uint32_t*, uint32_t* result) 
 
 // 69 / 70 (task id, code, p1, p2): the event at once (the target's run
 // result; 0 when nothing answers) or queued for the target's next update.
-int32_t SendEvent(void* host, const uint32_t* args, uint32_t* result, int32_t message) {
+int32_t SendEvent(void* host, const uint32_t* args, uint32_t* result, qnTaskMessageType message) {
   qnTaskScript* task = ScriptHost(host);
   qnScriptEvent event{task->id(), Signed(args[1]), Signed(args[2]), Signed(args[3])};
   return PushResult(result, static_cast<int32_t>(task->Ask(Signed(args[0]), message, 0, TaskParam(&event), 1)));

@@ -60,24 +60,24 @@ int32_t NativeView3DRemove(qnScriptVm*, void* host, const uint32_t* args, uint32
 }
 
 // (task, text): the expanded text as p1.
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t View3DTextNative(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   ToTask(host, args, kType, View3DSharedText(vm, args, 1));
   return kScriptContinue;
 }
 // (task, text, value): the expanded text as p1, the value as p2.
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t View3DTextValueNative(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   ToTask(host, args, kType, View3DSharedText(vm, args, 1), Signed(args[2]));
   return kScriptContinue;
 }
 // (task, text): the view's answer to the expanded text, 0 when none.
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t View3DTextAnswerNative(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t* result) {
   return PushResult(result, static_cast<int32_t>(ToTask(host, args, kType, View3DSharedText(vm, args, 1))));
 }
 // (task, value): the value as p1.
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t View3DFirstValueNative(qnScriptVm*, void* host, const uint32_t* args, uint32_t*) {
   ToTask(host, args, kType, Signed(args[1]));
   return kScriptContinue;
@@ -85,7 +85,7 @@ int32_t View3DFirstValueNative(qnScriptVm*, void* host, const uint32_t* args, ui
 
 // 552, 559 (task, node, parent) and 562: two texts in buffers of their own.
 // An empty parent goes as null where the view reads that as the root.
-template <int32_t kType, size_t kFirst, size_t kSecond, bool kEmptySecondIsNull>
+template <qnTaskMessageType kType, size_t kFirst, size_t kSecond, bool kEmptySecondIsNull>
 int32_t View3DTwoTextNative(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   char first[kFirst];
   char second[kSecond];
@@ -99,7 +99,7 @@ int32_t View3DTwoTextNative(qnScriptVm* vm, void* host, const uint32_t* args, ui
 // 560, 561 (task, node, address of translation, of scale, of a 4x4 rotation
 // matrix): the node's adjustment, the rotation as a quaternion. Nothing is
 // sent unless all three blocks lie in script memory.
-template <int32_t kType>
+template <qnTaskMessageType kType>
 int32_t View3DAdjustNative(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   float translation[4], scale[4];
   pf::Matrix rotation;

@@ -135,7 +135,8 @@ void qnTaskParticle::Load() {
   for (uint32_t i = 0; i < count_; ++i) keys_[i] = {0.0f, i};
 }
 
-intptr_t qnTaskParticle::HandleMessage(int32_t, int32_t type, intptr_t, intptr_t p2, intptr_t, intptr_t* out) {
+intptr_t qnTaskParticle::HandleMessage(int32_t, qnTaskMessageType type, intptr_t, intptr_t p2, intptr_t,
+                                       intptr_t* out) {
   if (!planes_) return 1;
   switch (type) {
     case kParticleMsgLoad: {

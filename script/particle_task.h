@@ -47,7 +47,8 @@ class qnTaskParticle : public qnTaskBase {
   ~qnTaskParticle() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
   // The plane's draw callback: mode 0 is the dirty query (1: redraw all
   // while hooked), otherwise the particles are drawn; 0 when the alpha is 0.
   int Draw(int mode);

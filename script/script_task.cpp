@@ -118,7 +118,8 @@ qnTaskScript::~qnTaskScript() {
 
 bool qnTaskScript::OnGameThread() const { return qn::g_game_thread.load() == std::this_thread::get_id(); }
 
-intptr_t qnTaskScript::Ask(int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t initial) {
+intptr_t qnTaskScript::Ask(int32_t target, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                           intptr_t initial) {
   intptr_t out = initial;
   Send(id(), target, type, p1, p2, p3, &out);
   return out;
@@ -421,7 +422,7 @@ void qnTaskScript::AnswerSymbol(qnScriptSymbolRecord* record) const {
   record->value = value;
 }
 
-intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskScript::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                      intptr_t* out) {
   (void)p3;
   qnScriptVm* vm = machine();
@@ -597,7 +598,8 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, 
     default:
       if (type >= kScriptMsgNumberedEventFirst && type <= kScriptMsgNumberedEventLast) {
         const bool with_value = type >= kScriptMsgNumberedEventValueFirst && type <= kScriptMsgNumberedEventValueLast;
-        const int32_t code = qn::kScriptEventNumberedFirst + (type - kScriptMsgNumberedEventFirst);
+        const int32_t code = qn::kScriptEventNumberedFirst +
+                             (qn::TaskMessageNumber(type) - qn::TaskMessageNumber(kScriptMsgNumberedEventFirst));
         if (vm) DeliverOrQueue({sender, code, 0, with_value ? Word(p2) : 0});
         return 0;
       }

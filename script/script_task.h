@@ -86,11 +86,13 @@ class qnTaskScript : public qnTaskBase {
   ~qnTaskScript() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   // --- services for natives ---
   // Sends from this task and answers the out word, which starts at `initial`.
-  intptr_t Ask(int32_t target, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t p3 = 0, intptr_t initial = 0);
+  intptr_t Ask(int32_t target, qnTaskMessageType type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t p3 = 0,
+               intptr_t initial = 0);
   qnScriptVm* machine() const { return holder_ ? holder_->machine() : nullptr; }
   qnScriptHolder* holder() const { return holder_.get(); }
   bool running() const { return running_ != 0; }
@@ -142,9 +144,10 @@ class qnTaskScript : public qnTaskBase {
     std::vector<uint8_t> copy;
   };
   // A message from another thread, carried out at the next update: 135
-  // (p1 = run now, path), 136 (p1, p2), 137, or an event (type 0) to queue.
+  // (p1 = run now, path), 136 (p1, p2), 137, or (any other type) an event to
+  // queue.
   struct Deferred {
-    int32_t type = 0;
+    qnTaskMessageType type{};
     intptr_t p1 = 0, p2 = 0;
     std::vector<uint8_t> path;
     QueuedEvent event{};

@@ -7,31 +7,35 @@
 #include <cstdint>
 
 #include "script/expr_lexer.h"
+#include "task/task_message_type.h"
 
-enum qnScriptTaskMessage : int32_t {
-  kScriptMsgDataArea = 138,        // p2 -> pointer: the machine's data area
-  kScriptMsgSymbolFirst = 139,     // p2 -> qnScriptSymbolRecord
-  kScriptMsgSymbolSecond = 140,    // p2 -> qnScriptSymbolRecord
-  kScriptMsgBreakCallback = 141,   // p1 = context, p2 = function
-  kScriptMsgSourceLine = 142,      // p1 -> out line, p2 -> out source name
-  kScriptMsgSymbolValue = 143,     // p2 -> qnScriptSymbolRecord
-  kScriptMsgConvertAddress = 144,  // p1 = direction, p2 -> address word
-  kScriptMsgBreakpoints = 145,     // p2 = breakpoint list
-  kScriptMsgEventNow = 147,        // p2 -> qnScriptEvent, delivered at once; out = the script's answer
-  kScriptMsgEventQueued = 148,     // p2 -> qnScriptEvent, delivered at the next update
-  kScriptMsgMachine = 149,         // p2 -> pointer: the task's byte-code machine
-  kScriptMsgSceneAndNames = 150,   // p1, p2 -> pointers: scene data and name list
-  kScriptMsgExprContext = 151,     // p2 -> pointer: expression context
-  kScriptMsgStringTable = 152,     // p2 -> pointer: string variables
-  kScriptMsgStringsChanged = 153,  // p1 = clear, p2 -> out flag
-  // 209 to 216: numbered events, delivered at once; those from 211 to 215
-  // carry a value in p2. The network task labels its events with them too.
-  kScriptMsgNumberedEventFirst = 209,
-  kScriptMsgNumberedEventValueFirst = 211,
-  kScriptMsgNumberedEventValueLast = 215,
-  kScriptMsgNumberedEventLast = 216,
-  kScriptMsgEventBlock = 218,  // p1 = event code, p2 -> qnScriptEventBlock
-};
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_SCRIPT_TASK_MESSAGES(X)                                                                                   \
+  X(kScriptMsgDataArea, 138)                 /* p2 -> pointer: the machine's data area */                            \
+  X(kScriptMsgSymbolFirst, 139)              /* p2 -> qnScriptSymbolRecord */                                        \
+  X(kScriptMsgSymbolSecond, 140)             /* p2 -> qnScriptSymbolRecord */                                        \
+  X(kScriptMsgBreakCallback, 141)            /* p1 = context, p2 = function */                                       \
+  X(kScriptMsgSourceLine, 142)               /* p1 -> out line, p2 -> out source name */                             \
+  X(kScriptMsgSymbolValue, 143)              /* p2 -> qnScriptSymbolRecord */                                        \
+  X(kScriptMsgConvertAddress, 144)           /* p1 = direction, p2 -> address word */                                \
+  X(kScriptMsgBreakpoints, 145)              /* p2 = breakpoint list */                                              \
+  X(kScriptMsgEventNow, 147)                 /* p2 -> qnScriptEvent, delivered at once; out = the script's answer */ \
+  X(kScriptMsgEventQueued, 148)              /* p2 -> qnScriptEvent, delivered at the next update */                 \
+  X(kScriptMsgMachine, 149)                  /* p2 -> pointer: the task's byte-code machine */                       \
+  X(kScriptMsgSceneAndNames, 150)            /* p1, p2 -> pointers: scene data and name list */                      \
+  X(kScriptMsgExprContext, 151)              /* p2 -> pointer: expression context */                                 \
+  X(kScriptMsgStringTable, 152)              /* p2 -> pointer: string variables */                                   \
+  X(kScriptMsgStringsChanged, 153)           /* p1 = clear, p2 -> out flag */                                        \
+  /* 209 to 216: numbered events, delivered at once; those from 211 to 215 */                                        \
+  /* carry a value in p2. The network task labels its events with them too. */                                       \
+  X(kScriptMsgNumberedEventFirst, 209)                                                                               \
+  X(kScriptMsgNumberedEventValueFirst, 211)                                                                          \
+  X(kScriptMsgNumberedEventValueLast, 215)                                                                           \
+  X(kScriptMsgNumberedEventLast, 216)                                                                                \
+  X(kScriptMsgEventBlock, 218)               /* p1 = event code, p2 -> qnScriptEventBlock */
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kScriptTaskMessages, QN_SCRIPT_TASK_MESSAGES)
 
 // A symbol's type in the record below, in the script compiler's numbering of
 // types (the expression lexer's constants share it). The value query reads a

@@ -24,7 +24,7 @@ void CopyRecordName(char (&to)[qnSoundLoopInfo::kNameSize], const char* from) {
   std::memset(to + n, 0, sizeof to - n);
 }
 
-bool IsPerChannel(int32_t type) {
+bool IsPerChannel(qnTaskMessageType type) {
   switch (type) {
     case kSoundMsgStopAll:
     case kSoundMsgLoopInfo:
@@ -41,7 +41,7 @@ bool IsPerChannel(int32_t type) {
 }
 
 // What a per-channel message answers for a channel outside 0-31.
-void AnswerOutOfRange(int32_t type, intptr_t p2, intptr_t* out) {
+void AnswerOutOfRange(qnTaskMessageType type, intptr_t p2, intptr_t* out) {
   switch (type) {
     case kSoundMsgIsPlaying:
     case kSoundMsgGetVolume:
@@ -159,7 +159,7 @@ void qnTaskSound::FadeOutForStop(int32_t channel, bool unload) {
   s.fadeStamp = clock_;
 }
 
-intptr_t qnTaskSound::GroupLoad(int32_t type, int32_t selector, const char* name) {
+intptr_t qnTaskSound::GroupLoad(qnTaskMessageType type, int32_t selector, const char* name) {
   const bool by_kind = type == kSoundMsgKindLoadStream || type == kSoundMsgKindLoadStatic;
   const bool streamed = type == kSoundMsgGroupLoadStream || type == kSoundMsgKindLoadStream;
   const int32_t key = selector & 0xFFFF;
@@ -187,7 +187,7 @@ intptr_t qnTaskSound::GroupLoad(int32_t type, int32_t selector, const char* name
   return channel;
 }
 
-bool qnTaskSound::HandleChannelMessage(int32_t type, int32_t c, intptr_t p2, intptr_t* out) {
+bool qnTaskSound::HandleChannelMessage(qnTaskMessageType type, int32_t c, intptr_t p2, intptr_t* out) {
   qnSoundSlot& s = slots_[static_cast<size_t>(c)];
   const auto name = reinterpret_cast<const char*>(p2);
   switch (type) {
@@ -297,7 +297,7 @@ bool qnTaskSound::HandleChannelMessage(int32_t type, int32_t c, intptr_t p2, int
   }
 }
 
-intptr_t qnTaskSound::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskSound::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                     intptr_t* out) {
   const bool sound_message = type >= kSoundMsgLoadStream && type <= kSoundMsgUnloadWhenDone;
   if (type != kTaskMsgSettingsChanged && !sound_message)

@@ -60,7 +60,8 @@ class qnTaskSound : public qnTaskBase {
   ~qnTaskSound() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   // Clamps the range to 0-32 and picks the first free channel in it, else
   // takes over the first channel of all whose stop is pending; -1 when none.
@@ -77,8 +78,8 @@ class qnTaskSound : public qnTaskBase {
 
  private:
   // The per-channel messages; false when the type is not one.
-  bool HandleChannelMessage(int32_t type, int32_t channel, intptr_t p2, intptr_t* out);
-  intptr_t GroupLoad(int32_t type, int32_t selector, const char* name);
+  bool HandleChannelMessage(qnTaskMessageType type, int32_t channel, intptr_t p2, intptr_t* out);
+  intptr_t GroupLoad(qnTaskMessageType type, int32_t selector, const char* name);
   void LoadDone(int32_t channel, const char* name, bool use_loop_record);
   void FadeOutForStop(int32_t channel, bool unload);
   // Unloads and forgets the channel's fades, pending stops and loop start.

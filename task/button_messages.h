@@ -5,14 +5,19 @@
 
 #include <cstdint>
 
-enum qnButtonMessage : int32_t {
-  kButtonMsgEnable = 79,        // p2 = flag
-  kButtonMsgHover = 80,         // p2 = flag
-  kButtonMsgTakeResult = 81,    // p2 = 1 taken / 0 not: the owner's answer to 8, 9 or 5
-  kButtonMsgEventBits = 82,     // out = the input task's current event word
-  kButtonMsgNotifyTarget = 83,  // p2 = task id
-  kButtonMsgHitMask = 84,       // p2 = mask picture or 0
-};
+#include "task/task_message_type.h"
+
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_BUTTON_MESSAGES(X)                                                                \
+  X(kButtonMsgEnable, 79)        /* p2 = flag */                                             \
+  X(kButtonMsgHover, 80)         /* p2 = flag */                                             \
+  X(kButtonMsgTakeResult, 81)    /* p2 = 1 taken / 0 not: the owner's answer to 8, 9 or 5 */ \
+  X(kButtonMsgEventBits, 82)     /* out = the input task's current event word */             \
+  X(kButtonMsgNotifyTarget, 83)  /* p2 = task id */                                          \
+  X(kButtonMsgHitMask, 84)       /* p2 = mask picture or 0 */
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kButtonMessages, QN_BUTTON_MESSAGES)
 
 // The block of message 76 sent to a button: the rectangle, the priority and
 // the user value.

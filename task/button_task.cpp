@@ -28,7 +28,7 @@ bool qnTaskButton::ParentVisibility(int32_t* visible) const {
   return true;
 }
 
-intptr_t qnTaskButton::ToInput(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) {
+intptr_t qnTaskButton::ToInput(qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) {
   intptr_t scratch = 0;
   return SendToInputTask(type, p1, p2, p3, out ? out : &scratch);
 }
@@ -65,7 +65,7 @@ int qnTaskButton::Update(int32_t frame_time, uint32_t frame_arg) {
   return qnTaskBase::Update(frame_time, frame_arg) ? 1 : 0;
 }
 
-intptr_t qnTaskButton::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskButton::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                      intptr_t* out) {
   switch (type) {
     case kTaskMsgDelete:

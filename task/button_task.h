@@ -19,7 +19,8 @@ class qnTaskButton : public qnTaskBase {
   ~qnTaskButton() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   int32_t notify_target() const { return notify_target_; }
   int32_t user_value() const { return user_value_; }
@@ -36,7 +37,7 @@ class qnTaskButton : public qnTaskBase {
   // task that derives from the button.
   bool registered() const { return notify_target_ != -1; }
   // Asks the root for the input task's id each time (it may change).
-  intptr_t ToInput(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out = nullptr);
+  intptr_t ToInput(qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out = nullptr);
   void Unregister(intptr_t p3);
   void FollowParent(intptr_t p3);
 

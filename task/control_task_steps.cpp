@@ -55,13 +55,13 @@ void RefuseButtonEvent(qnTaskBase& control, int32_t sender) {
   control.Send(control.id(), sender, kButtonMsgTakeResult, 0, 1, 0, &ignored);
 }
 
-intptr_t AskInputTask(qnTaskBase& control, int32_t type, intptr_t p1, intptr_t p2) {
+intptr_t AskInputTask(qnTaskBase& control, qnTaskMessageType type, intptr_t p1, intptr_t p2) {
   intptr_t out = 0;
   control.SendToInputTask(type, p1, p2, 0, &out);
   return out;
 }
 
-void NotifyControlParent(qnTaskBase& control, int32_t type, intptr_t value) {
+void NotifyControlParent(qnTaskBase& control, qnTaskMessageType type, intptr_t value) {
   if (!control.parent()) return;
   intptr_t ignored = 0;
   control.Send(control.id(), control.parent()->id(), type, 0, value, 0, &ignored);

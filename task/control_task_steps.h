@@ -34,8 +34,8 @@ void RegisterControlButton(qnTaskBase& control, int32_t button, int32_t left, in
 // that it goes on to the buttons below.
 void RefuseButtonEvent(qnTaskBase& control, int32_t sender);
 // The input task's answer to the control's message.
-intptr_t AskInputTask(qnTaskBase& control, int32_t type, intptr_t p1, intptr_t p2);
+intptr_t AskInputTask(qnTaskBase& control, qnTaskMessageType type, intptr_t p1, intptr_t p2);
 // Tells the control's parent (when it has one) of a value or a hover.
-void NotifyControlParent(qnTaskBase& control, int32_t type, intptr_t value);
+void NotifyControlParent(qnTaskBase& control, qnTaskMessageType type, intptr_t value);
 
 }  // namespace qn

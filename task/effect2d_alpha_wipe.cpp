@@ -11,11 +11,11 @@ qnAlphaWipeTask::qnAlphaWipeTask(bool timed_levels, uint32_t frame_rate, int32_t
                                  qnTaskSettings* settings, qnScreen* screen)
     : qnEffect2DTask(frame_rate, id, name, settings, screen), timed_levels_(timed_levels) {}
 
-bool qnAlphaWipeTask::IsSetupMessage(int32_t type) const {
+bool qnAlphaWipeTask::IsSetupMessage(qnTaskMessageType type) const {
   return type == (timed_levels_ ? kTaskMsgEff2DWipeAlpha3Setup : kTaskMsgEff2DWipeAlphaSetup);
 }
 
-bool qnAlphaWipeTask::AcceptSetup(int32_t, intptr_t block) {
+bool qnAlphaWipeTask::AcceptSetup(qnTaskMessageType, intptr_t block) {
   qnWipeAlphaArea area{};
   if (timed_levels_) {
     qnWipeAlpha3Block b;

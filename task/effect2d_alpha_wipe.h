@@ -20,8 +20,8 @@ class qnAlphaWipeTask : public qnEffect2DTask {
   qn::RuleRegion rule_region() const { return rule_; }
 
  protected:
-  bool IsSetupMessage(int32_t type) const override;
-  bool AcceptSetup(int32_t type, intptr_t block) override;
+  bool IsSetupMessage(qnTaskMessageType type) const override;
+  bool AcceptSetup(qnTaskMessageType type, intptr_t block) override;
   void ReplaceImages(intptr_t block) override;
   uint32_t EndTime() const override;
   void OnStart() override;

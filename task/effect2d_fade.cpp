@@ -5,11 +5,11 @@
 #include "graphics/image.h"
 #include "task/task_numbers.h"
 
-bool Task_Eff2D_Fade::IsSetupMessage(int32_t type) const { return type == kTaskMsgEff2DFadeSetup; }
+bool Task_Eff2D_Fade::IsSetupMessage(qnTaskMessageType type) const { return type == kTaskMsgEff2DFadeSetup; }
 
 // The region is the block's, limited to what both pictures hold from their
 // positions on.
-bool Task_Eff2D_Fade::AcceptSetup(int32_t, intptr_t block) {
+bool Task_Eff2D_Fade::AcceptSetup(qnTaskMessageType, intptr_t block) {
   block_ = {};
   width_ = height_ = 0;
   DropWorkImage();

@@ -16,8 +16,8 @@ class Task_Eff2D_Fade : public qnEffect2DTask {
   int32_t region_height() const { return height_; }
 
  protected:
-  bool IsSetupMessage(int32_t type) const override;
-  bool AcceptSetup(int32_t type, intptr_t block) override;
+  bool IsSetupMessage(qnTaskMessageType type) const override;
+  bool AcceptSetup(qnTaskMessageType type, intptr_t block) override;
   void ReplaceImages(intptr_t block) override;
   uint32_t EndTime() const override { return uint32_t(duration_); }
   void DrawIntermediate(uint32_t elapsed) override;

@@ -18,11 +18,11 @@ qnRuleWipeTask::qnRuleWipeTask(Kind kind, uint32_t frame_rate, int32_t id, const
                                qnScreen* screen)
     : qnEffect2DTask(frame_rate, id, name, settings, screen), kind_(kind) {}
 
-bool qnRuleWipeTask::IsSetupMessage(int32_t type) const {
+bool qnRuleWipeTask::IsSetupMessage(qnTaskMessageType type) const {
   return type == (kind_ == Kind::kTimedLevels ? kTaskMsgEff2DWipe3Setup : kTaskMsgEff2DWipeSetup);
 }
 
-bool qnRuleWipeTask::AcceptSetup(int32_t, intptr_t block) {
+bool qnRuleWipeTask::AcceptSetup(qnTaskMessageType, intptr_t block) {
   qnWipeArea area{};
   if (kind_ == Kind::kTimedLevels) {
     qnWipe3Block b;

@@ -29,7 +29,8 @@ class Task_Eff_GlassBreak : public qnTaskBase {
   int Update(int32_t frame_time, uint32_t frame_arg) override;
   // Answers 1 for every message, also those it acts on, so the base sees
   // them all.
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   // Moves one vertex of the triangle with that index; vertices of triangles
   // the break did not see (the plane was made again with more) stay put.

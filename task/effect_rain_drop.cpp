@@ -55,7 +55,8 @@ bool Task_Eff_RainDrop::SetUp() {
   return true;
 }
 
-intptr_t Task_Eff_RainDrop::HandleMessage(int32_t, int32_t type, intptr_t, intptr_t p2, intptr_t, intptr_t* out) {
+intptr_t Task_Eff_RainDrop::HandleMessage(int32_t, qnTaskMessageType type, intptr_t, intptr_t p2, intptr_t,
+                                          intptr_t* out) {
   if (!planes_) return 1;
   switch (type) {
     case kTaskMsgEffectStart:

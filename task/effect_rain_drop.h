@@ -29,7 +29,8 @@ class Task_Eff_RainDrop : public qnTaskBase {
   ~Task_Eff_RainDrop() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
   // Mode 0 answers the plane manager's dirty query (1: redraw everything);
   // otherwise projects the streaks and draws them.
   int Draw(int mode);

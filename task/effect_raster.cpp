@@ -55,7 +55,8 @@ void Task_Eff_Raster::Retarget(int32_t target) {
   target_ = target;
 }
 
-intptr_t Task_Eff_Raster::HandleMessage(int32_t, int32_t type, intptr_t, intptr_t p2, intptr_t, intptr_t* out) {
+intptr_t Task_Eff_Raster::HandleMessage(int32_t, qnTaskMessageType type, intptr_t, intptr_t p2, intptr_t,
+                                        intptr_t* out) {
   if (!planes_) return 1;
   switch (type) {
     case kTaskMsgEffectStart:

@@ -20,7 +20,8 @@ class Task_Eff_Raster : public qnTaskBase {
   ~Task_Eff_Raster() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   // Moves one vertex (relative to the plane's origin) by the wave.
   void Displace(pf::Vector4* vertex) const;

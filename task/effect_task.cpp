@@ -19,7 +19,7 @@ uint32_t EffectElapsed(uint32_t now, uint32_t start, float speed_factor) {
 qnEffectTask::qnEffectTask(uint32_t frame_rate, int32_t id, const char* name, qnTaskSettings* settings)
     : qnTaskBase(frame_rate, id, name), settings_(settings) {}
 
-intptr_t qnEffectTask::HandleMessage(int32_t, int32_t type, intptr_t, intptr_t p2, intptr_t, intptr_t* out) {
+intptr_t qnEffectTask::HandleMessage(int32_t, qnTaskMessageType type, intptr_t, intptr_t p2, intptr_t, intptr_t* out) {
   if (IsSetupMessage(type)) {
     set_up_ = AcceptSetup(type, p2);
     // A run whose block was refused has no work image left to draw into: it

@@ -26,7 +26,8 @@ class qnEffectTask : public qnTaskBase {
   // `settings` may be null (speed 1.0).
   qnEffectTask(uint32_t frame_rate, int32_t id, const char* name, qnTaskSettings* settings);
 
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
   // Advances a running effect, then the children's second pass.
   int Animate(int32_t frame_time) override;
 
@@ -37,10 +38,10 @@ class qnEffectTask : public qnTaskBase {
 
  protected:
   // The setup message numbers of the class.
-  virtual bool IsSetupMessage(int32_t type) const = 0;
+  virtual bool IsSetupMessage(qnTaskMessageType type) const = 0;
   // Copies and checks the block at `block`; false refuses it (the class then
   // drops its work image).
-  virtual bool AcceptSetup(int32_t type, intptr_t block) = 0;
+  virtual bool AcceptSetup(qnTaskMessageType type, intptr_t block) = 0;
   // Takes the image words of a block laid out like the setup block (null
   // when the sender passed none); nothing is recomputed.
   virtual void ReplaceImages(intptr_t block) = 0;

@@ -2,7 +2,7 @@
 
 #include "task/task_numbers.h"
 
-intptr_t qnIdleEffectTask::HandleMessage(int32_t, int32_t type, intptr_t, intptr_t, intptr_t, intptr_t*) {
+intptr_t qnIdleEffectTask::HandleMessage(int32_t, qnTaskMessageType type, intptr_t, intptr_t, intptr_t, intptr_t*) {
   switch (type) {
     case kTaskMsgAddChild:
     case kTaskMsgDelete:

@@ -17,7 +17,8 @@ class qnPlaneManager;
 class qnIdleEffectTask : public qnTaskBase {
  public:
   using qnTaskBase::qnTaskBase;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 };
 
 class Task_Eff_UnderWater : public qnIdleEffectTask {

@@ -7,19 +7,23 @@
 
 #include <cstdint>
 
+#include "task/task_message_type.h"
 #include "task/task_numbers.h"
 
-enum qnFEScriptMessage : int32_t {
-  kFEScriptMsgCreateContext = 282,  // p2 = the expression context (qnExprContext*, may be null)
-  kFEScriptMsgLoadFile = 283,       // p2 = the resolved file path
-  kFEScriptMsgStart = 284,
-  kFEScriptMsgImageList = 285,      // p2 = the image-list task id
-  kFEScriptMsgJumpToBlock = 286,    // p2 = block name
-  kFEScriptMsgSaveObject = 287,     // p2 = the value of _SAVEOBJ_
-  kFEScriptMsgRunEvent = 288,       // p1 -> qnFEScriptObjectRef or null, p2 = event name
-  kFEScriptMsgDefineObjects = 289,  // p1 -> qnFEScriptDefineBlock, p2 = object type
-  kFEScriptMsgParameterLine = 290,  // p1 = parameter header line, p2 = value line
-};
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_FE_SCRIPT_MESSAGES(X)                                                                     \
+  X(kFEScriptMsgCreateContext, 282)  /* p2 = the expression context (qnExprContext*, may be null) */ \
+  X(kFEScriptMsgLoadFile, 283)       /* p2 = the resolved file path */                               \
+  X(kFEScriptMsgStart, 284)                                                                          \
+  X(kFEScriptMsgImageList, 285)      /* p2 = the image-list task id */                               \
+  X(kFEScriptMsgJumpToBlock, 286)    /* p2 = block name */                                           \
+  X(kFEScriptMsgSaveObject, 287)     /* p2 = the value of _SAVEOBJ_ */                               \
+  X(kFEScriptMsgRunEvent, 288)       /* p1 -> qnFEScriptObjectRef or null, p2 = event name */        \
+  X(kFEScriptMsgDefineObjects, 289)  /* p1 -> qnFEScriptDefineBlock, p2 = object type */             \
+  X(kFEScriptMsgParameterLine, 290)  /* p1 = parameter header line, p2 = value line */
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kFeScriptMessages, QN_FE_SCRIPT_MESSAGES)
 
 // An object element named in a message (288) and in the focus requests.
 struct qnFEScriptObjectRef {

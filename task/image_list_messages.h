@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "task/task_message_type.h"
+
 class qnImage;
 struct qnSharedBufferRef;
 
@@ -40,27 +42,30 @@ struct qnImageListTransformBlock {
 // The id of the layer that shows a frozen picture (257); scripts cannot name it.
 inline constexpr int32_t kImageListCaptureLayer = -1;
 
-enum qnImageListMessage : int32_t {
-  kImageListMsgCreate = 241,          // p1 = canvas width, p2 = height: a new, empty list
-  kImageListMsgSetLayer = 242,        // p1 = layer, p2 -> qnImageListLayerBlock
-  kImageListMsgRemoveLayer = 243,     // p1 = layer
-  kImageListMsgUpdateLayer = 244,     // p1 = layer, p2 -> qnImageListLayerBlock
-  kImageListMsgOffset = 245,          // p1, p2 = where the canvas lands on the tile grid
-  kImageListMsgGetCanvas = 246,       // p2 -> qnImageHandle*: the canvas, one use for the receiver to release
-  kImageListMsgShow = 247,            // p2 = show: 0 composes without upload; back on uploads it all
-  kImageListMsgLayerVisible = 248,    // p1 = layer, p2 = visible
-  kImageListMsgLayerCount = 249,      // out = number of layers
-  kImageListMsgLayerClip = 250,       // p1 = layer, p2 -> qnRect or null (the whole canvas)
-  kImageListMsgCompose = 251,         // composes now
-  kImageListMsgClear = 252,           // removes every layer (the frozen picture stays)
-  kImageListMsgRedrawAll = 253,       // redraws and uploads the whole canvas
-  kImageListMsgLoadAnm = 254,         // p1 = layer, p2 -> ANM file name
-  kImageListMsgPlay = 256,            // p1 = layer, p2 = playing
-  kImageListMsgCapture = 257,         // p1 -> qnRect or null, p2 = source qnImageHandle* or null (unfreeze)
-  kImageListMsgGetDepth = 258,        // p1 = layer, p2 -> int32_t; out = 1 when the layer exists
-  kImageListMsgSetDepth = 259,        // p1 = layer, p2 = depth; out = 1 when the layer exists
-  kImageListMsgFindImage = 261,       // p1 = qnImage*, p2 -> int32_t layer id; out = 1 when found
-  kImageListMsgEnabled = 262,         // p2 = enabled: 0 stops the per-frame layer work
-  kImageListMsgSetTransformed = 263,  // p1 = layer, p2 -> qnImageListTransformBlock
-  kImageListMsgUpdateTransformed = 264,
-};
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_IMAGE_LIST_MESSAGES(X)                                                                                     \
+  X(kImageListMsgCreate, 241)             /* p1 = canvas width, p2 = height: a new, empty list */                     \
+  X(kImageListMsgSetLayer, 242)           /* p1 = layer, p2 -> qnImageListLayerBlock */                               \
+  X(kImageListMsgRemoveLayer, 243)        /* p1 = layer */                                                            \
+  X(kImageListMsgUpdateLayer, 244)        /* p1 = layer, p2 -> qnImageListLayerBlock */                               \
+  X(kImageListMsgOffset, 245)             /* p1, p2 = where the canvas lands on the tile grid */                      \
+  X(kImageListMsgGetCanvas, 246)          /* p2 -> qnImageHandle*: the canvas, one use for the receiver to release */ \
+  X(kImageListMsgShow, 247)               /* p2 = show: 0 composes without upload; back on uploads it all */          \
+  X(kImageListMsgLayerVisible, 248)       /* p1 = layer, p2 = visible */                                              \
+  X(kImageListMsgLayerCount, 249)         /* out = number of layers */                                                \
+  X(kImageListMsgLayerClip, 250)          /* p1 = layer, p2 -> qnRect or null (the whole canvas) */                   \
+  X(kImageListMsgCompose, 251)            /* composes now */                                                          \
+  X(kImageListMsgClear, 252)              /* removes every layer (the frozen picture stays) */                        \
+  X(kImageListMsgRedrawAll, 253)          /* redraws and uploads the whole canvas */                                  \
+  X(kImageListMsgLoadAnm, 254)            /* p1 = layer, p2 -> ANM file name */                                       \
+  X(kImageListMsgPlay, 256)               /* p1 = layer, p2 = playing */                                              \
+  X(kImageListMsgCapture, 257)            /* p1 -> qnRect or null, p2 = source qnImageHandle* or null (unfreeze) */   \
+  X(kImageListMsgGetDepth, 258)           /* p1 = layer, p2 -> int32_t; out = 1 when the layer exists */              \
+  X(kImageListMsgSetDepth, 259)           /* p1 = layer, p2 = depth; out = 1 when the layer exists */                 \
+  X(kImageListMsgFindImage, 261)          /* p1 = qnImage*, p2 -> int32_t layer id; out = 1 when found */             \
+  X(kImageListMsgEnabled, 262)            /* p2 = enabled: 0 stops the per-frame layer work */                        \
+  X(kImageListMsgSetTransformed, 263)     /* p1 = layer, p2 -> qnImageListTransformBlock */                           \
+  X(kImageListMsgUpdateTransformed, 264)
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kImageListMessages, QN_IMAGE_LIST_MESSAGES)

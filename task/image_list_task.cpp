@@ -103,7 +103,7 @@ void qnTaskImageList::SetBasePlaneVisible(int32_t visible) {
   Send(id(), base_plane_id_, kPlaneMsgVisible, 0, visible, 1, &ignored);
 }
 
-void qnTaskImageList::SetLayerFromBlock(int32_t type, int32_t layer_id, const qnImageListLayerBlock* block) {
+void qnTaskImageList::SetLayerFromBlock(qnTaskMessageType type, int32_t layer_id, const qnImageListLayerBlock* block) {
   // Layer -1 holds the frozen picture; a script's layer never replaces it.
   if (!block || layer_id == kImageListCaptureLayer) return;
   const qnLayerPlacement placement = ImageListPlacementOf(*block);
@@ -174,7 +174,7 @@ void qnTaskImageList::Capture(const qnRect* rect, const qnImageHandle* source) {
   }
 }
 
-bool qnTaskImageList::HandleListMessage(int32_t type, intptr_t p1, intptr_t p2, intptr_t* out) {
+bool qnTaskImageList::HandleListMessage(qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t* out) {
   const auto layer_id = static_cast<int32_t>(p1);
   switch (type) {
     case kImageListMsgSetLayer:
@@ -234,7 +234,7 @@ bool qnTaskImageList::HandleListMessage(int32_t type, intptr_t p1, intptr_t p2, 
   }
 }
 
-intptr_t qnTaskImageList::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskImageList::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                         intptr_t* out) {
   switch (type) {
     case kTaskMsgSettingsChanged: return 0;

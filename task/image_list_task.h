@@ -26,7 +26,8 @@ class qnTaskImageList : public qnTaskBase {
 
   // The children's pass, then the layers' animations and a composition.
   int Animate(int32_t frame_time) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   qnImageList* list() const { return list_.get(); }
   int32_t base_plane_id() const { return base_plane_id_; }
@@ -53,7 +54,7 @@ class qnTaskImageList : public qnTaskBase {
   void CreateList(int32_t width, int32_t height);
   void CreateBasePlane();
   void SetBasePlaneVisible(int32_t visible);
-  void SetLayerFromBlock(int32_t type, int32_t id, const struct qnImageListLayerBlock* block);
+  void SetLayerFromBlock(qnTaskMessageType type, int32_t id, const struct qnImageListLayerBlock* block);
   void SetTransformedFromBlock(int32_t id, const struct qnImageListTransformBlock* block);
   void LoadAnm(int32_t id, const char* name);
   void Capture(const struct qnRect* rect, const qnImageHandle* source);
@@ -61,7 +62,7 @@ class qnTaskImageList : public qnTaskBase {
   // Composes into the canvas, uploading when shown.
   void ComposeNow();
   // Handles the messages that need a list; false when the type is not one of them.
-  bool HandleListMessage(int32_t type, intptr_t p1, intptr_t p2, intptr_t* out);
+  bool HandleListMessage(qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t* out);
 
   qnScreen* screen_;
   qnTaskSettings* settings_;

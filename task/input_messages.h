@@ -4,35 +4,40 @@
 
 #include <cstdint>
 
-enum qnInputMessage : int32_t {
-  kInputMsgDevicesAddress = 78,       // p2 -> word: the input devices' address
-  kInputMsgPointerPosition = 109,     // p1, p2 -> words: the pointer (logical x, y)
-  kInputMsgRegisterReceiver = 110,    // p1 = priority, p2 -> qnInputReceiverRecord
-  kInputMsgUnregisterReceiver = 111,  // p2 = task id
-  kInputMsgReceiverPriority = 112,    // p1 = task id, p2 = priority
-  kInputMsgSetReceiverRect = 113,     // p1 = task id, p2 -> rectangle or 0
-  kInputMsgGetReceiverRect = 114,     // p1 = task id, p2 -> out rectangle
-  kInputMsgDeviceMask = 115,          // p1 = task id, p2 = device mask
-  kInputMsgSetHover = 116,            // p1 = task id, p2 = flag (nonzero clears the others')
-  kInputMsgGetHover = 117,            // p1 = task id; out = hover flag
-  kInputMsgEnableReceiver = 118,      // p1 = task id, p2 = flag
-  kInputMsgLastEventBits = 119,       // out = device bits of the last delivered button event
-  kInputMsgAutoMovePointer = 120,     // as 121, when the automatic cursor setting is on
-  kInputMsgMovePointer = 121,         // p1 = steps, p2 = target (x low word, y high word)
-  kInputMsgNameEntryStart = 122,      // p2 = initial text
-  kInputMsgNameEntryState = 123,      // out = 2 at start, 0 while open, 1 OK, 2 cancelled
-  kInputMsgNameEntryText = 124,       // p2 -> buffer for the entered text
-  kInputMsgCursorAutoHide = 125,      // p1 = on, p2 = delay in sixtieths of a second
-  kInputMsgInputSwitch = 126,         // accepted, does nothing
-  kInputMsgButtonState = 127,         // p1 = virtual button; out = its latched state
-  kInputMsgClearHover = 128,
-  kInputMsgHitMask = 129,        // p1 = task id, p2 -> qnInputImageView or 0
-  kInputMsgCursorImage = 130,    // p1 = cursor image name, p2 = hot spot (x low word, y high word)
-  kInputMsgCursorVisible = 131,  // p2 -> word: the cursor-visible flag
-  kInputMsgCursorShape = 132,    // p2 = shape
-  kInputMsgButtonEnable = 133,   // p1 = virtual button, p2 = flag
-  kInputMsgButtonEnableAll = 134,
-};
+#include "task/task_message_type.h"
+
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_INPUT_MESSAGES(X)                                                                                 \
+  X(kInputMsgDevicesAddress, 78)       /* p2 -> word: the input devices' address */                          \
+  X(kInputMsgPointerPosition, 109)     /* p1, p2 -> words: the pointer (logical x, y) */                     \
+  X(kInputMsgRegisterReceiver, 110)    /* p1 = priority, p2 -> qnInputReceiverRecord */                      \
+  X(kInputMsgUnregisterReceiver, 111)  /* p2 = task id */                                                    \
+  X(kInputMsgReceiverPriority, 112)    /* p1 = task id, p2 = priority */                                     \
+  X(kInputMsgSetReceiverRect, 113)     /* p1 = task id, p2 -> rectangle or 0 */                              \
+  X(kInputMsgGetReceiverRect, 114)     /* p1 = task id, p2 -> out rectangle */                               \
+  X(kInputMsgDeviceMask, 115)          /* p1 = task id, p2 = device mask */                                  \
+  X(kInputMsgSetHover, 116)            /* p1 = task id, p2 = flag (nonzero clears the others') */            \
+  X(kInputMsgGetHover, 117)            /* p1 = task id; out = hover flag */                                  \
+  X(kInputMsgEnableReceiver, 118)      /* p1 = task id, p2 = flag */                                         \
+  X(kInputMsgLastEventBits, 119)       /* out = device bits of the last delivered button event */            \
+  X(kInputMsgAutoMovePointer, 120)     /* as 121, when the automatic cursor setting is on */                 \
+  X(kInputMsgMovePointer, 121)         /* p1 = steps, p2 = target (x low word, y high word) */               \
+  X(kInputMsgNameEntryStart, 122)      /* p2 = initial text */                                               \
+  X(kInputMsgNameEntryState, 123)      /* out = 2 at start, 0 while open, 1 OK, 2 cancelled */               \
+  X(kInputMsgNameEntryText, 124)       /* p2 -> buffer for the entered text */                               \
+  X(kInputMsgCursorAutoHide, 125)      /* p1 = on, p2 = delay in sixtieths of a second */                    \
+  X(kInputMsgInputSwitch, 126)         /* accepted, does nothing */                                          \
+  X(kInputMsgButtonState, 127)         /* p1 = virtual button; out = its latched state */                    \
+  X(kInputMsgClearHover, 128)                                                                                \
+  X(kInputMsgHitMask, 129)             /* p1 = task id, p2 -> qnInputImageView or 0 */                       \
+  X(kInputMsgCursorImage, 130)         /* p1 = cursor image name, p2 = hot spot (x low word, y high word) */ \
+  X(kInputMsgCursorVisible, 131)       /* p2 -> word: the cursor-visible flag */                             \
+  X(kInputMsgCursorShape, 132)         /* p2 = shape */                                                      \
+  X(kInputMsgButtonEnable, 133)        /* p1 = virtual button, p2 = flag */                                  \
+  X(kInputMsgButtonEnableAll, 134)
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kInputMessages, QN_INPUT_MESSAGES)
 
 // The record a receiver passes with message 110: the input task copies the
 // id, the device mask and the rectangle; the priority comes from p1.

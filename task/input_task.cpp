@@ -356,7 +356,7 @@ void qnTaskInput::StopNameEntry() {
 // ---------------------------------------------------------------------------
 // Messages
 
-intptr_t qnTaskInput::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskInput::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                     intptr_t* out) {
   (void)sender;
   (void)p3;

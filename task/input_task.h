@@ -48,7 +48,8 @@ class qnTaskInput : public qnTaskBase {
   ~qnTaskInput() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   // For tests and the debug view.
   size_t receiver_count() const { return receivers_.size(); }

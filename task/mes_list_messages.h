@@ -3,18 +3,23 @@
 #pragma once
 
 #include <cstdint>
+
 #include <memory>
+#include "task/task_message_type.h"
 
 class qnSceneData;
 
-enum qnMesListMessage : int32_t {
-  kMesListMsgOpen = 343,     // starts the dialog's thread; returns once the dialog exists
-  kMesListMsgRebuild = 345,  // the list is read again from the scene data
-  // p2 -> qnMesListSceneSource, or 0 for no scene data. The task keeps its
-  // own copy of the reference, so the scene data outlives a reader the script
-  // deletes while the list still shows it.
-  kMesListMsgSceneData = 346,
-};
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_MES_LIST_MESSAGES(X)                                                                  \
+  X(kMesListMsgOpen, 343)       /* starts the dialog's thread; returns once the dialog exists */ \
+  X(kMesListMsgRebuild, 345)    /* the list is read again from the scene data */                 \
+  /* p2 -> qnMesListSceneSource, or 0 for no scene data. The task keeps its */                   \
+  /* own copy of the reference, so the scene data outlives a reader the script */                \
+  /* deletes while the list still shows it. */                                                   \
+  X(kMesListMsgSceneData, 346)
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kMesListMessages, QN_MES_LIST_MESSAGES)
 
 struct qnMesListSceneSource {
   std::shared_ptr<const qnSceneData> scene;

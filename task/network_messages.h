@@ -5,31 +5,36 @@
 
 #include <cstdint>
 
-enum qnNetworkMessage : int32_t {
-  kNetMsgSetProvider = 186,    // p2 = 0 TCP/IP, 1 IPX, 2 modem, 3 serial; out = 1/0
-  kNetMsgSetHostName = 187,    // p2 = text "a.b.c.d[:port]"; out = 1
-  kNetMsgHost = 188,           // p2 -> qnNetHostRecord; out = 1/0
-  kNetMsgAddress = 189,        // p1 = player (0: own), p2 -> qnNetAddressRecord; out = 1/0
-  kNetMsgConnect = 190,        // out = 1/0
-  kNetMsgSend = 191,           // p2 -> qnNetSendRecord; out = 1/0
-  kNetMsgClose = 192,          // out = 1
-  kNetMsgEnumerate = 193,      // out = 1/0
-  kNetMsgHasHost = 194,        // out = 1 when an enumeration found a host
-  kNetMsgStoreValue = 195,     // p2 = value
-  kNetMsgOwnId = 196,          // out = the own player id
-  kNetMsgAddressDialog = 197,  // opens the address dialog on a thread of its own
-  kNetMsgAddressResult = 198,  // out = 0 open, 1 OK, 2 cancelled
-  kNetMsgAddressText = 199,    // p2 -> kNetAddressTextSize bytes: "a.b.c.d"
-  kNetMsgIsSignalled = 200,    // p2 = player; out = 1/0
-  kNetMsgClearSignals = 201,
-  kNetMsgSignalAll = 202,
-  kNetMsgPoll = 203,             // p2 -> qnNetEventRecord; out = 1 when an event was there
-  kNetMsgDrop = 204,             // the oldest event goes
-  kNetMsgStartChat = 205,        // opens the two chat dialogs on a thread of their own
-  kNetMsgShowChatMessage = 206,  // p1 = show (nonzero) or hide
-  kNetMsgShowChatLog = 207,      // p1 = show or hide
-  kNetMsgAppendChatLog = 208,    // p2 -> qnNetChatRecord, added before the answer
-};
+#include "task/task_message_type.h"
+
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_NETWORK_MESSAGES(X)                                                                    \
+  X(kNetMsgSetProvider, 186)      /* p2 = 0 TCP/IP, 1 IPX, 2 modem, 3 serial; out = 1/0 */        \
+  X(kNetMsgSetHostName, 187)      /* p2 = text "a.b.c.d[:port]"; out = 1 */                       \
+  X(kNetMsgHost, 188)             /* p2 -> qnNetHostRecord; out = 1/0 */                          \
+  X(kNetMsgAddress, 189)          /* p1 = player (0: own), p2 -> qnNetAddressRecord; out = 1/0 */ \
+  X(kNetMsgConnect, 190)          /* out = 1/0 */                                                 \
+  X(kNetMsgSend, 191)             /* p2 -> qnNetSendRecord; out = 1/0 */                          \
+  X(kNetMsgClose, 192)            /* out = 1 */                                                   \
+  X(kNetMsgEnumerate, 193)        /* out = 1/0 */                                                 \
+  X(kNetMsgHasHost, 194)          /* out = 1 when an enumeration found a host */                  \
+  X(kNetMsgStoreValue, 195)       /* p2 = value */                                                \
+  X(kNetMsgOwnId, 196)            /* out = the own player id */                                   \
+  X(kNetMsgAddressDialog, 197)    /* opens the address dialog on a thread of its own */           \
+  X(kNetMsgAddressResult, 198)    /* out = 0 open, 1 OK, 2 cancelled */                           \
+  X(kNetMsgAddressText, 199)      /* p2 -> kNetAddressTextSize bytes: "a.b.c.d" */                \
+  X(kNetMsgIsSignalled, 200)      /* p2 = player; out = 1/0 */                                    \
+  X(kNetMsgClearSignals, 201)                                                                     \
+  X(kNetMsgSignalAll, 202)                                                                        \
+  X(kNetMsgPoll, 203)             /* p2 -> qnNetEventRecord; out = 1 when an event was there */   \
+  X(kNetMsgDrop, 204)             /* the oldest event goes */                                     \
+  X(kNetMsgStartChat, 205)        /* opens the two chat dialogs on a thread of their own */       \
+  X(kNetMsgShowChatMessage, 206)  /* p1 = show (nonzero) or hide */                               \
+  X(kNetMsgShowChatLog, 207)      /* p1 = show or hide */                                         \
+  X(kNetMsgAppendChatLog, 208)    /* p2 -> qnNetChatRecord, added before the answer */
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kNetworkMessages, QN_NETWORK_MESSAGES)
 
 // 188: the session's name, reserved data for it and the most players.
 struct qnNetHostRecord {

@@ -14,7 +14,7 @@ qnTaskRenderBlur::qnTaskRenderBlur(const qnTaskCreateArgs& args) : qnTaskRenderE
   InstallCallback();
 }
 
-intptr_t qnTaskRenderBlur::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskRenderBlur::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                          intptr_t* out) {
   switch (type) {
     case kRenderMsgBlurBlock:

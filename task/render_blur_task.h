@@ -15,7 +15,8 @@ class qnTaskRenderBlur : public qnTaskRenderEffect {
  public:
   explicit qnTaskRenderBlur(const qnTaskCreateArgs& args);
 
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   const qnBlurBlock& block() const { return block_; }
   // 0 or 1: the pool texture (0 or 1) the band goes into this frame.

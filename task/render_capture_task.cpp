@@ -74,8 +74,8 @@ void qnTaskRenderCapture::SetEnabled(int32_t value) {
   end_ = start_ + uint32_t(EffectiveDuration());
 }
 
-intptr_t qnTaskRenderCapture::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                                            intptr_t* out) {
+intptr_t qnTaskRenderCapture::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2,
+                                            intptr_t p3, intptr_t* out) {
   return qnTaskRenderEffect::HandleMessage(sender, type, p1, p2, p3, out);
 }
 
@@ -119,7 +119,7 @@ int32_t qnTaskRenderCapture::Pass(int pass, qnFramePassInfo* info) {
 
 qnTaskRenderDraw::qnTaskRenderDraw(const qnTaskCreateArgs& args) : qnTaskRenderCapture(args) { InstallCallback(); }
 
-intptr_t qnTaskRenderDraw::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskRenderDraw::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                          intptr_t* out) {
   switch (type) {
     case kRenderMsgDrawBlock: {
@@ -172,7 +172,7 @@ qnTaskRenderWipe::~qnTaskRenderWipe() {
   qnImageHandle::ReleaseIfSet(rule_);
 }
 
-intptr_t qnTaskRenderWipe::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskRenderWipe::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                          intptr_t* out) {
   switch (type) {
     case kRenderMsgWipeBlock: {

@@ -32,7 +32,8 @@ uint32_t WipePictureFormat(uint32_t captured_format);
 
 class qnTaskRenderCapture : public qnTaskRenderEffect {
  public:
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   float depth_split() const { return split_; }
   int32_t duration() const { return duration_; }
@@ -63,7 +64,8 @@ class qnTaskRenderCapture : public qnTaskRenderEffect {
 class qnTaskRenderDraw : public qnTaskRenderCapture {
  public:
   explicit qnTaskRenderDraw(const qnTaskCreateArgs& args);
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
  protected:
   void UpdatePicture(uint32_t elapsed) override;
@@ -74,7 +76,8 @@ class qnTaskRenderWipe : public qnTaskRenderCapture {
  public:
   explicit qnTaskRenderWipe(const qnTaskCreateArgs& args);
   ~qnTaskRenderWipe() override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   pf::Texture8* picture() const { return picture_; }
   const qnImageHandle* scaled_rule() const { return rule_; }

@@ -67,7 +67,8 @@ int32_t qnTaskRenderEffect::FramePass(int pass, qnFramePassInfo* info) {
   return Pass(pass, info);
 }
 
-intptr_t qnTaskRenderEffect::HandleMessage(int32_t, int32_t type, intptr_t, intptr_t, intptr_t, intptr_t* out) {
+intptr_t qnTaskRenderEffect::HandleMessage(int32_t, qnTaskMessageType type, intptr_t, intptr_t, intptr_t,
+                                           intptr_t* out) {
   if (type != kTaskMsgRenderEnabled) return 1;
   if (out) *out = enabled_;
   return 0;

@@ -44,7 +44,8 @@ class qnTaskRenderEffect : public qnTaskBase {
   ~qnTaskRenderEffect() override;
 
   // 302 (the enabled value); the classes handle their own numbers first.
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
   // One pass of a frame, as the renderer calls it. Every pass answers 0 and
   // touches nothing while the record's off-screen word is set.
   int32_t FramePass(int pass, qnFramePassInfo* info);

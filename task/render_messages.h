@@ -5,19 +5,24 @@
 
 #include <cstdint>
 
-enum qnRenderMessage : int32_t {
-  kRenderMsgBlurBlock = 303,     // p2 -> qnBlurBlock
-  kRenderMsgBlurEnable = 304,    // p2 = enabled value; the next composite skips the trail
-  kRenderMsgMosaicBlock = 305,   // p2 -> qnMosaicBlock
-  kRenderMsgMosaicEnable = 306,  // p2 = enabled value
-  kRenderMsgShadeBlock = 307,    // p2 -> qnShadeBlock
-  kRenderMsgShadeEnable = 308,   // p2 = enabled value
-  kRenderMsgDrawBlock = 309,     // p2 -> qnRenderDrawBlock
-  kRenderMsgDrawEnable = 310,    // p2 = enabled value; not 0 starts the fade
-  kRenderMsgDrawAccept = 311,    // accepted, no effect
-  kRenderMsgWipeBlock = 312,     // p2 -> qnRenderWipeBlock
-  kRenderMsgWipeEnable = 313,    // p2 = enabled value; not 0 starts the wipe
-};
+#include "task/task_message_type.h"
+
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_RENDER_MESSAGES(X)                                                                  \
+  X(kRenderMsgBlurBlock, 303)     /* p2 -> qnBlurBlock */                                      \
+  X(kRenderMsgBlurEnable, 304)    /* p2 = enabled value; the next composite skips the trail */ \
+  X(kRenderMsgMosaicBlock, 305)   /* p2 -> qnMosaicBlock */                                    \
+  X(kRenderMsgMosaicEnable, 306)  /* p2 = enabled value */                                     \
+  X(kRenderMsgShadeBlock, 307)    /* p2 -> qnShadeBlock */                                     \
+  X(kRenderMsgShadeEnable, 308)   /* p2 = enabled value */                                     \
+  X(kRenderMsgDrawBlock, 309)     /* p2 -> qnRenderDrawBlock */                                \
+  X(kRenderMsgDrawEnable, 310)    /* p2 = enabled value; not 0 starts the fade */              \
+  X(kRenderMsgDrawAccept, 311)    /* accepted, no effect */                                    \
+  X(kRenderMsgWipeBlock, 312)     /* p2 -> qnRenderWipeBlock */                                \
+  X(kRenderMsgWipeEnable, 313)    /* p2 = enabled value; not 0 starts the wipe */
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kRenderMessages, QN_RENDER_MESSAGES)
 
 // The mosaic area in logical pixels, its cell size in back-buffer pixels, the
 // depth band it covers and the colour the cells are tinted with.

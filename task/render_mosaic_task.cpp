@@ -14,8 +14,8 @@ qnTaskRenderMosaic::qnTaskRenderMosaic(const qnTaskCreateArgs& args) : qnTaskRen
   InstallCallback();
 }
 
-intptr_t qnTaskRenderMosaic::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                                           intptr_t* out) {
+intptr_t qnTaskRenderMosaic::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2,
+                                           intptr_t p3, intptr_t* out) {
   switch (type) {
     case kRenderMsgMosaicBlock: {
       qnMosaicBlock b;

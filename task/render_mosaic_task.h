@@ -13,7 +13,8 @@ class qnTaskRenderMosaic : public qnTaskRenderEffect {
  public:
   explicit qnTaskRenderMosaic(const qnTaskCreateArgs& args);
 
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   // The block as applied: area scaled to back-buffer pixels.
   const qnMosaicBlock& block() const { return block_; }

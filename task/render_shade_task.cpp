@@ -62,7 +62,7 @@ void qnTaskRenderShade::SetCopyAlphas() {
   }
 }
 
-intptr_t qnTaskRenderShade::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskRenderShade::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                           intptr_t* out) {
   switch (type) {
     case kRenderMsgShadeBlock:

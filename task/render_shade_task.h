@@ -17,7 +17,8 @@ class qnTaskRenderShade : public qnTaskRenderEffect {
 
   explicit qnTaskRenderShade(const qnTaskCreateArgs& args);
 
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   const qnShadeBlock& block() const { return block_; }
   // The six vertices of each copy, copies in ring order from the centre.

@@ -6,14 +6,19 @@
 
 #include <cstdint>
 
-enum qnSceneDebugMessage : int32_t {
-  kSceneDebugMsgOpen = 273,            // starts the dialog's thread; returns once the dialog exists
-  kSceneDebugMsgShow = 274,            // p2 = show flag
-  kSceneDebugMsgGraphicsParams = 275,  // p2 -> qnGraphicsParamRecord (copied before the answer)
-  kSceneDebugMsgHistoryAdd = 276,      // p2 -> a history line (at most kSceneDebugHistoryLineSize bytes)
-  kSceneDebugMsgHistoryClear = 277,
-  kSceneDebugMsgStackValue = 278,  // p2 = the script's stack depth in bytes
-};
+#include "task/task_message_type.h"
+
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_SCENE_DEBUG_MESSAGES(X)                                                                            \
+  X(kSceneDebugMsgOpen, 273)            /* starts the dialog's thread; returns once the dialog exists */      \
+  X(kSceneDebugMsgShow, 274)            /* p2 = show flag */                                                  \
+  X(kSceneDebugMsgGraphicsParams, 275)  /* p2 -> qnGraphicsParamRecord (copied before the answer) */          \
+  X(kSceneDebugMsgHistoryAdd, 276)      /* p2 -> a history line (at most kSceneDebugHistoryLineSize bytes) */ \
+  X(kSceneDebugMsgHistoryClear, 277)                                                                          \
+  X(kSceneDebugMsgStackValue, 278)      /* p2 = the script's stack depth in bytes */
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kSceneDebugMessages, QN_SCENE_DEBUG_MESSAGES)
 
 // One row of the graphics-parameter table, as a script lays it out in its
 // memory. The two texts need not end inside their fields.

@@ -6,13 +6,18 @@
 
 #include <cstdint>
 
-enum qnScrollMessage : int32_t {
-  kScrollMsgSetup = 291,    // p2 -> qnScrollSetup
-  kScrollMsgVisible = 292,  // p2 = flag: shows or hides the planes, input on or off
-  kScrollMsgEnable = 293,   // p2 = flag: input on or off
-  kScrollMsgRange = 294,    // p2 -> int32_t[3] {minimum, maximum, page}
-  kScrollMsgValue = 295,    // p2 = value
-};
+#include "task/task_message_type.h"
+
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_SCROLL_MESSAGES(X)                                                            \
+  X(kScrollMsgSetup, 291)    /* p2 -> qnScrollSetup */                                   \
+  X(kScrollMsgVisible, 292)  /* p2 = flag: shows or hides the planes, input on or off */ \
+  X(kScrollMsgEnable, 293)   /* p2 = flag: input on or off */                            \
+  X(kScrollMsgRange, 294)    /* p2 -> int32_t[3] {minimum, maximum, page} */             \
+  X(kScrollMsgValue, 295)    /* p2 = value */
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kScrollMessages, QN_SCROLL_MESSAGES)
 
 enum qnScrollOrientation : int32_t {
   kScrollVertical = 0,

@@ -51,7 +51,7 @@ qnTaskCtrlScroll::~qnTaskCtrlScroll() {
   ReleaseResources();
 }
 
-void qnTaskCtrlScroll::ToPlane(Plane which, int32_t type, intptr_t p1, const void* block, intptr_t pass_on) {
+void qnTaskCtrlScroll::ToPlane(Plane which, qnTaskMessageType type, intptr_t p1, const void* block, intptr_t pass_on) {
   if (planes_[which] < 0) return;
   intptr_t ignored = 0;
   Send(id(), planes_[which], type, p1, TaskParam(block), pass_on, &ignored);
@@ -422,8 +422,8 @@ int qnTaskCtrlScroll::Update(int32_t frame_time, uint32_t frame_arg) {
   return 1;
 }
 
-intptr_t qnTaskCtrlScroll::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t /*p3*/,
-                                         intptr_t* /*out*/) {
+intptr_t qnTaskCtrlScroll::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2,
+                                         intptr_t /*p3*/, intptr_t* /*out*/) {
   switch (type) {
     case kTaskMsgReceiverDrag: Drag(TaskParamPtr<const int32_t>(p2)); return 0;
     case kTaskMsgButtonPressed: Press(sender, static_cast<int32_t>(p1), p2); return 0;

@@ -29,7 +29,8 @@ class qnTaskCtrlScroll : public qnTaskBase {
 
   // The children's pass, then the repeat of a held arrow.
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   int32_t setup_result() const { return setup_result_; }
   int32_t value() const { return value_; }
@@ -68,7 +69,7 @@ class qnTaskCtrlScroll : public qnTaskBase {
   void Press(int32_t sender, int32_t button, intptr_t p2);
   void Release(int32_t sender, int32_t button, intptr_t p2);
   void Drag(const int32_t* point);
-  void ToPlane(Plane which, int32_t type, intptr_t p1, const void* block, intptr_t pass_on);
+  void ToPlane(Plane which, qnTaskMessageType type, intptr_t p1, const void* block, intptr_t pass_on);
 
   qnScrollSetup setup_{};
   qnSharedBufferRef* file_ = nullptr;

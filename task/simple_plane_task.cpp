@@ -61,7 +61,7 @@ void qnTaskSimplePlane::CreateCells(const qnPlaneCellBlock* block) {
   cells_.Create(*block, source, static_cast<uint32_t>(blend_preset_));
 }
 
-void qnTaskSimplePlane::Forward(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3) {
+void qnTaskSimplePlane::Forward(qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3) {
   // The routing map names every descendant; its values are only the direct
   // child on the way and may be cleared, so each one is looked up by id.
   std::vector<int32_t> ids;
@@ -180,7 +180,7 @@ bool qnTaskSimplePlane::ApplyState(int32_t s, intptr_t /*p3*/) {
   return s != kDisabled;
 }
 
-void qnTaskSimplePlane::Visibility(int32_t type, int32_t value, intptr_t p3) {
+void qnTaskSimplePlane::Visibility(qnTaskMessageType type, int32_t value, intptr_t p3) {
   if (type == kPlaneMsgVisible) visibility_request_ = value;
   if (hidden_ && value != 0) cells_.Show();
   hidden_ = value == 0;
@@ -284,7 +284,7 @@ void qnTaskSimplePlane::RemovePlaneAndRegistration(intptr_t p3) {
   button_registered_ = false;
 }
 
-intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskSimplePlane::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                           intptr_t* out) {
   qnScreen* scr = screen();
   switch (type) {
@@ -499,8 +499,8 @@ void RegisterSimplePlaneTaskType(qnTaskFactory& factory) {
   factory.Register(kTaskTypeSimplePlane, MakeSimplePlaneTask);
 }
 
-bool qnTaskSimplePlane::TextPlaneVisibility(int32_t sender, int32_t type, bool attach, intptr_t p1, intptr_t p2,
-                                            intptr_t p3, intptr_t* out) {
+bool qnTaskSimplePlane::TextPlaneVisibility(int32_t sender, qnTaskMessageType type, bool attach, intptr_t p1,
+                                            intptr_t p2, intptr_t p3, intptr_t* out) {
   if (type == kPlaneMsgVisible) {
     // The text reaches the screen only through the tiles: without attach the
     // plane's own visibility is left as it is.

@@ -37,7 +37,8 @@ class qnTaskSimplePlane : public qnTaskButton {
 
   // The children's pass, then the cells follow the plane.
   int Animate(int32_t frame_time) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   int32_t kind() const { return kind_; }
   int32_t state() const { return state_; }
@@ -55,7 +56,7 @@ class qnTaskSimplePlane : public qnTaskButton {
   // tiles: the plane side runs only with `attach` (40) or while the plane is
   // wanted (41, else with the flag 0). True when the caller's text should be
   // refreshed afterwards.
-  bool TextPlaneVisibility(int32_t sender, int32_t type, bool attach, intptr_t p1, intptr_t p2, intptr_t p3,
+  bool TextPlaneVisibility(int32_t sender, qnTaskMessageType type, bool attach, intptr_t p1, intptr_t p2, intptr_t p3,
                            intptr_t* out);
   // Whether the plane shows on the screen; -1 when the screen cannot say.
   // A plane found hidden is hidden on the screen again so its text stays off.
@@ -69,12 +70,12 @@ class qnTaskSimplePlane : public qnTaskButton {
 
  private:
   // Delivers the same parameters as message `type` to every descendant.
-  void Forward(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3);
+  void Forward(qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3);
   void FollowParentPlane();
   void UpdateHitRect(intptr_t p3);
   void ComputeRect(int32_t rect[4]) const;
   bool TakeBounds();
-  void Visibility(int32_t type, int32_t value, intptr_t p3);
+  void Visibility(qnTaskMessageType type, int32_t value, intptr_t p3);
   bool PointerOver(intptr_t p3);
   bool ApplyState(int32_t s, intptr_t p3);
   void ShowTooltip();

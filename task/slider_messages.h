@@ -5,14 +5,19 @@
 
 #include <cstdint>
 
-enum qnSliderMessage : int32_t {
-  kSliderMsgSetup = 296,        // p2 -> qnSliderSetup
-  kSliderMsgVisible = 297,      // p2 = flag; the knob is a layer of the image list: nothing to do
-  kSliderMsgEnable = 298,       // p2 = flag: input on or off for both buttons
-  kSliderMsgRange = 299,        // p2 -> int32_t[2] {minimum, maximum}
-  kSliderMsgValue = 300,        // p2 = value
-  kSliderMsgOrientation = 301,  // out = 1 vertical, 0 horizontal
-};
+#include "task/task_message_type.h"
+
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_SLIDER_MESSAGES(X)                                                                          \
+  X(kSliderMsgSetup, 296)        /* p2 -> qnSliderSetup */                                             \
+  X(kSliderMsgVisible, 297)      /* p2 = flag; the knob is a layer of the image list: nothing to do */ \
+  X(kSliderMsgEnable, 298)       /* p2 = flag: input on or off for both buttons */                     \
+  X(kSliderMsgRange, 299)        /* p2 -> int32_t[2] {minimum, maximum} */                             \
+  X(kSliderMsgValue, 300)        /* p2 = value */                                                      \
+  X(kSliderMsgOrientation, 301)  /* out = 1 vertical, 0 horizontal */
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kSliderMessages, QN_SLIDER_MESSAGES)
 
 // Message 296's block, copied whole.
 struct qnSliderSetup {

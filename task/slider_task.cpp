@@ -223,8 +223,8 @@ void qnTaskCtrlSlider::Drag(const int32_t* point) {
   if (value_ != before) qn::NotifyControlParent(*this, kTaskMsgControlValue, value_);
 }
 
-intptr_t qnTaskCtrlSlider::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t /*p3*/,
-                                         intptr_t* out) {
+intptr_t qnTaskCtrlSlider::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2,
+                                         intptr_t /*p3*/, intptr_t* out) {
   switch (type) {
     case kTaskMsgReceiverDrag: Drag(TaskParamPtr<const int32_t>(p2)); return 0;
     case kTaskMsgButtonPressed: Press(sender, static_cast<int32_t>(p1), p2); return 0;

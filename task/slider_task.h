@@ -20,7 +20,8 @@ class qnTaskCtrlSlider : public qnTaskBase {
   qnTaskCtrlSlider(uint32_t frame_rate, int32_t id, const char* name);
   ~qnTaskCtrlSlider() override;
 
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   int32_t setup_result() const { return setup_result_; }
   int32_t value() const { return value_; }

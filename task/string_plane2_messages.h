@@ -6,20 +6,24 @@
 #include <cstdint>
 
 #include "graphics/text_style.h"
+#include "task/task_message_type.h"
 
-enum qnStringPlane2Message : int32_t {
-  kStringPlane2MsgDefaultSetup = 350,  // p2 -> qnTextPlaneSetup: filled with the default setup
-  kStringPlane2MsgSetup = 351,         // p2 -> qnTextPlaneSetup: a new page in this setup
-  kStringPlane2MsgRestyle = 352,       // p2 -> qnTextPlaneSetup: the page redrawn in a new style
-  kStringPlane2MsgAppendText = 353,    // p2 = Shift-JIS text
-  kStringPlane2MsgClearText = 354,
-  kStringPlane2MsgAllShown = 355,  // out = 1 when nothing is being revealed
-  kStringPlane2MsgShowAll = 356,
-  kStringPlane2MsgMessageMark = 357,
-  kStringPlane2MsgMessageLimit = 358,  // p2 = message marks the reveal may pass; -1: all
-  kStringPlane2MsgImageFile = 359,     // p2 = qnSharedBufferRef* of the glyph images, taken over
-  kStringPlane2MsgImageGlyph = 360,    // p1 = code, p2 = frame of the image file
-};
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_STRING_PLANE2_MESSAGES(X)                                                                  \
+  X(kStringPlane2MsgDefaultSetup, 350)  /* p2 -> qnTextPlaneSetup: filled with the default setup */   \
+  X(kStringPlane2MsgSetup, 351)         /* p2 -> qnTextPlaneSetup: a new page in this setup */        \
+  X(kStringPlane2MsgRestyle, 352)       /* p2 -> qnTextPlaneSetup: the page redrawn in a new style */ \
+  X(kStringPlane2MsgAppendText, 353)    /* p2 = Shift-JIS text */                                     \
+  X(kStringPlane2MsgClearText, 354)                                                                   \
+  X(kStringPlane2MsgAllShown, 355)      /* out = 1 when nothing is being revealed */                  \
+  X(kStringPlane2MsgShowAll, 356)                                                                     \
+  X(kStringPlane2MsgMessageMark, 357)                                                                 \
+  X(kStringPlane2MsgMessageLimit, 358)  /* p2 = message marks the reveal may pass; -1: all */         \
+  X(kStringPlane2MsgImageFile, 359)     /* p2 = qnSharedBufferRef* of the glyph images, taken over */ \
+  X(kStringPlane2MsgImageGlyph, 360)    /* p1 = code, p2 = frame of the image file */
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kStringPlane2Messages, QN_STRING_PLANE2_MESSAGES)
 
 // The setup block of messages 350 to 352, passed by address. A block whose
 // size word is not kSize is not acted on.

@@ -208,8 +208,8 @@ int qnTaskStringPlane2::Update(int32_t frame_time, uint32_t frame_arg) {
   return 1;
 }
 
-intptr_t qnTaskStringPlane2::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                                           intptr_t* out) {
+intptr_t qnTaskStringPlane2::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2,
+                                           intptr_t p3, intptr_t* out) {
   switch (type) {
     case kPlaneMsgVisible:
     case kPlaneMsgParentVisible:

@@ -32,7 +32,8 @@ class qnTaskStringPlane2 : public qnTaskSimplePlane {
   ~qnTaskStringPlane2() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   qnTextPlane* text_plane() const { return text_.get(); }
   const qnTextPlaneSetup& setup() const { return setup_; }

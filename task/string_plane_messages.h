@@ -6,30 +6,35 @@
 #include <cstddef>
 #include <cstdint>
 
-enum qnStringPlaneMessage : int32_t {
-  kStringPlaneMsgSetup = 85,       // p2 = the 1,128-byte setup block
-  kStringPlaneMsgAppendText = 87,  // p2 = Shift-JIS text
-  kStringPlaneMsgClear = 88,
-  kStringPlaneMsgMarkup = 89,        // p2 = on/off
-  kStringPlaneMsgRevealMode = 90,    // p1 = mode, p2 = character delay
-  kStringPlaneMsgLineSpacing = 91,   // p2
-  kStringPlaneMsgIsRevealDone = 92,  // out = 1 when nothing is being revealed
-  kStringPlaneMsgRevealAll = 93,
-  kStringPlaneMsgSize = 94,           // p2
-  kStringPlaneMsgVerticalAlign = 95,  // p2
-  kStringPlaneMsgMessageMark = 96,
-  kStringPlaneMsgMessageCount = 97,    // p2 = more messages to reveal; -1: all
-  kStringPlaneMsgCodeList = 98,        // p1 = a number, p2 = 0-ended 16-bit codes
-  kStringPlaneMsgUnhandledValue = 99,  // p2 = a number; the plane takes no action
-  kStringPlaneMsgGlyphSheet = 100,     // p2 = the sheet picture (qnImage)
-  kStringPlaneMsgSheetGlyph = 101,     // p2 = qnSheetGlyphRecord
-  kStringPlaneMsgPen = 102,            // p1, p2 = pen position
-  kStringPlaneMsgTextImage = 103,      // p2 = int32 word for the text image's script handle
-  kStringPlaneMsgBracketIndent = 104,  // p2
-  kStringPlaneMsgShadowColour = 105,   // p2
-  kStringPlaneMsgColour = 106,         // p2 = current and default colour
-  kStringPlaneMsgSizes = 107,          // p2 = five sizes
-};
+#include "task/task_message_type.h"
+
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_STRING_PLANE_MESSAGES(X)                                                              \
+  X(kStringPlaneMsgSetup, 85)           /* p2 = the 1,128-byte setup block */                    \
+  X(kStringPlaneMsgAppendText, 87)      /* p2 = Shift-JIS text */                                \
+  X(kStringPlaneMsgClear, 88)                                                                    \
+  X(kStringPlaneMsgMarkup, 89)          /* p2 = on/off */                                        \
+  X(kStringPlaneMsgRevealMode, 90)      /* p1 = mode, p2 = character delay */                    \
+  X(kStringPlaneMsgLineSpacing, 91)     /* p2 */                                                 \
+  X(kStringPlaneMsgIsRevealDone, 92)    /* out = 1 when nothing is being revealed */             \
+  X(kStringPlaneMsgRevealAll, 93)                                                                \
+  X(kStringPlaneMsgSize, 94)            /* p2 */                                                 \
+  X(kStringPlaneMsgVerticalAlign, 95)   /* p2 */                                                 \
+  X(kStringPlaneMsgMessageMark, 96)                                                              \
+  X(kStringPlaneMsgMessageCount, 97)    /* p2 = more messages to reveal; -1: all */              \
+  X(kStringPlaneMsgCodeList, 98)        /* p1 = a number, p2 = 0-ended 16-bit codes */           \
+  X(kStringPlaneMsgUnhandledValue, 99)  /* p2 = a number; the plane takes no action */           \
+  X(kStringPlaneMsgGlyphSheet, 100)     /* p2 = the sheet picture (qnImage) */                   \
+  X(kStringPlaneMsgSheetGlyph, 101)     /* p2 = qnSheetGlyphRecord */                            \
+  X(kStringPlaneMsgPen, 102)            /* p1, p2 = pen position */                              \
+  X(kStringPlaneMsgTextImage, 103)      /* p2 = int32 word for the text image's script handle */ \
+  X(kStringPlaneMsgBracketIndent, 104)  /* p2 */                                                 \
+  X(kStringPlaneMsgShadowColour, 105)   /* p2 */                                                 \
+  X(kStringPlaneMsgColour, 106)         /* p2 = current and default colour */                    \
+  X(kStringPlaneMsgSizes, 107)          /* p2 = five sizes */
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kStringPlaneMessages, QN_STRING_PLANE_MESSAGES)
 
 // Message 101: a rectangle of the glyph sheet drawn in place of a code.
 struct qnSheetGlyphRecord {

@@ -16,10 +16,6 @@
 
 namespace {
 
-enum : int32_t {
-  kMsgFaceChanged = kTaskMsgStringPlaneService,
-};
-
 constexpr int32_t kAllRecords = -1;
 constexpr int32_t kAllMessages = -1;
 
@@ -144,11 +140,11 @@ int qnTaskStringPlane::Update(int32_t frame_time, uint32_t frame_arg) {
   return 1;
 }
 
-intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskStringPlane::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                           intptr_t* out) {
   qnStringPlaneSetup& setup = text_.setup();
   switch (type) {
-    case kMsgFaceChanged:
+    case kTaskMsgStringPlaneService:  // the face changed
       ChangeFace(TaskParamPtr<const char>(p2), setup.effects_mode == 1 ? static_cast<int32_t>(p1) : setup.effects_mode);
       return 0;
     case kPlaneMsgVisible:

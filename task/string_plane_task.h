@@ -29,7 +29,8 @@ class qnTaskStringPlane : public qnTaskSimplePlane {
   ~qnTaskStringPlane() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   const qnStringPlaneText& text() const { return text_; }
   qnImageHandle* text_image() const { return image_; }

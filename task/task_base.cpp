@@ -23,14 +23,14 @@ int qnTaskBase::Update(int32_t frame_time, uint32_t frame_arg) { return UpdateCh
 
 int qnTaskBase::Animate(int32_t frame_time) { return AnimateChildren(frame_time); }
 
-intptr_t qnTaskBase::Send(int32_t sender, int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskBase::Send(int32_t sender, int32_t target, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                           intptr_t* out) {
   qnTaskMessage msg{target, sender, type, p1, p2, p3};
   if (type != kTaskMsgCreate && routes_.count(target)) return Dispatch(&msg, out);
   return Route(&msg, out);
 }
 
-intptr_t qnTaskBase::SendToInputTask(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) {
+intptr_t qnTaskBase::SendToInputTask(qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) {
   intptr_t input_id = -1;
   Send(id(), kRootId, kTaskMsgInputTaskId, 0, 0, 0, &input_id);
   if (input_id < 0) return 0;
@@ -98,7 +98,7 @@ intptr_t qnTaskBase::Deliver(qnTaskMessage* msg, intptr_t* out) {
   return 0;
 }
 
-intptr_t qnTaskBase::HandleMessage(int32_t, int32_t, intptr_t, intptr_t, intptr_t, intptr_t*) { return 1; }
+intptr_t qnTaskBase::HandleMessage(int32_t, qnTaskMessageType, intptr_t, intptr_t, intptr_t, intptr_t*) { return 1; }
 
 intptr_t qnTaskBase::HandleBaseMessage(qnTaskMessage* msg, intptr_t* out) {
   intptr_t scratch = 0;

@@ -41,17 +41,18 @@ class qnTaskBase {
   // The second pass: 0 when the task is marked for deletion, else 1.
   virtual int Animate(int32_t frame_time);
   // Builds a message and starts it on its way.
-  virtual intptr_t Send(int32_t sender, int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+  virtual intptr_t Send(int32_t sender, int32_t target, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                         intptr_t* out);
   // Sends a message to the tree's input task (asking the root for its id):
   // Send's answer, or 0 when the tree has no input task.
-  intptr_t SendToInputTask(int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out);
+  intptr_t SendToInputTask(qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out);
   // Passes a message up until a task knows the target.
   virtual intptr_t Route(qnTaskMessage* msg, intptr_t* out);
   // Class handler, then base handling; 0 when handled or ignored.
   virtual intptr_t Deliver(qnTaskMessage* msg, intptr_t* out);
   // The class's handler: 0 when handled, nonzero to leave it to the base.
-  virtual intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out);
+  virtual intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                                 intptr_t* out);
 
   // Starting at this task, follows the routing maps to the task with `id`.
   // 1 when the id is known (task null when its entry is cleared), 0 when not.

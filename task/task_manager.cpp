@@ -39,14 +39,14 @@ int32_t qnTaskManager::CreateStartScriptTask() {
   return out ? static_cast<int32_t>(msg.p1) : -1;
 }
 
-intptr_t qnTaskManager::SendToTask(int32_t type, int32_t target, intptr_t p1, intptr_t p2) {
+intptr_t qnTaskManager::SendToTask(qnTaskMessageType type, int32_t target, intptr_t p1, intptr_t p2) {
   if (!root_) return 0;
   qnTaskMessage msg{target, kTaskSenderOutside, type, p1, p2, 0};
   intptr_t out = 0;
   return root_->Route(&msg, &out);
 }
 
-intptr_t qnTaskManager::Broadcast(int32_t type, intptr_t p2) {
+intptr_t qnTaskManager::Broadcast(qnTaskMessageType type, intptr_t p2) {
   if (!root_) return 0;
   qnTaskMessage inner{0, kTaskSenderManager, type, 0, p2, 0};
   qnTaskMessage outer{root_->id(), kTaskSenderManager, kTaskMsgBroadcast, 0, TaskParam(&inner), 0};
@@ -54,7 +54,7 @@ intptr_t qnTaskManager::Broadcast(int32_t type, intptr_t p2) {
   return root_->Route(&outer, &out);
 }
 
-intptr_t qnTaskManager::SendToScriptTasks(int32_t type, intptr_t p1, intptr_t p2) {
+intptr_t qnTaskManager::SendToScriptTasks(qnTaskMessageType type, intptr_t p1, intptr_t p2) {
   if (!root_) return 0;
   qnTaskMessage inner{0, kTaskSenderManager, type, p1, p2, 0};
   qnTaskMessage outer{root_->id(), kTaskSenderManager, kTaskMsgBroadcastType, kTaskTypeScript, TaskParam(&inner), 0};

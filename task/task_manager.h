@@ -34,9 +34,9 @@ class qnTaskManager {
   // Creates "START SCRIPT" (type 12) under the root: its id, or -1 when no
   // task was made.
   int32_t CreateStartScriptTask();
-  intptr_t SendToTask(int32_t type, int32_t target, intptr_t p1, intptr_t p2);
-  intptr_t Broadcast(int32_t type, intptr_t p2);
-  intptr_t SendToScriptTasks(int32_t type, intptr_t p1, intptr_t p2);
+  intptr_t SendToTask(qnTaskMessageType type, int32_t target, intptr_t p1, intptr_t p2);
+  intptr_t Broadcast(qnTaskMessageType type, intptr_t p2);
+  intptr_t SendToScriptTasks(qnTaskMessageType type, intptr_t p1, intptr_t p2);
   int SetScriptVariableBlock(uint32_t size, void* block);
 
   qnTaskTop* root() const { return root_; }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "task/task_message_type.h"
+
 // Sender ids with a meaning of their own.
 inline constexpr int32_t kTaskSenderOutside = -1;  // user-interface thread, start-up stages
 inline constexpr int32_t kTaskSenderManager = 0;   // the task manager's broadcasts
@@ -14,7 +16,7 @@ inline constexpr int32_t kTaskSenderManager = 0;   // the task manager's broadca
 struct qnTaskMessage {
   int32_t target = 0;
   int32_t sender = 0;
-  int32_t type = 0;
+  qnTaskMessageType type{};
   intptr_t p1 = 0;
   intptr_t p2 = 0;
   intptr_t p3 = 0;  // pass-on flag: not handled by the target -> on to its children

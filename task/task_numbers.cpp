@@ -53,7 +53,7 @@ constexpr const char* kClassNames[kTaskTypeLast + 1] = {
 
 // The set-up message of each effect type, from kTaskTypeEffUnderWater to
 // kTaskTypeEff2DWipeAlpha3 in order.
-constexpr int32_t kEffectSetup[kTaskTypeEff2DWipeAlpha3 - kTaskTypeEffUnderWater + 1] = {
+constexpr qnTaskMessageType kEffectSetup[kTaskTypeEff2DWipeAlpha3 - kTaskTypeEffUnderWater + 1] = {
     kTaskMsgUnderWaterSetup, kTaskMsgRasterSetup,     kTaskMsgRainDropSetup,        kTaskMsgGlassBreakSetup,
     kTaskMsgWipeSetup,       kTaskMsgWeatherSetup,    kTaskMsgWipeCircleSetup,      kTaskMsgTileRevSetup,
     kTaskMsgHydroSetup,      kTaskMsgEff2DWipeSetup,  kTaskMsgEff2DFadeSetup,       kTaskMsgEff2DWipeAlphaSetup,
@@ -105,7 +105,7 @@ const char* TaskTypeClassName(int32_t type) {
   return kClassNames[type];
 }
 
-int32_t EffectSetupMessageForType(int32_t type) {
-  if (type < kTaskTypeEffUnderWater || type > kTaskTypeEff2DWipeAlpha3) return 0;
+std::optional<qnTaskMessageType> EffectSetupMessageForType(int32_t type) {
+  if (type < kTaskTypeEffUnderWater || type > kTaskTypeEff2DWipeAlpha3) return std::nullopt;
   return kEffectSetup[type - kTaskTypeEffUnderWater];
 }

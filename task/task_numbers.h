@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "task/task_message_type.h"
 
 // Task types. Numbers without a class (3, 4, 5, 7, 9, 10 and above 45)
 // construct nothing.
@@ -70,133 +73,136 @@ uint32_t TaskTypeConstructorInputs(int32_t type);
 // Task messages. Single numbers carry their meaning in the name; ranges owned
 // by one class are given by their first and last number, and that class's
 // own header (task/<class>_messages.h, script/script_task_messages.h) names
-// the numbers inside. A number is named in one place only; a test of the
-// suite (tests/source/) fails when it is named twice.
-enum qnTaskMessageType : int32_t {
-  kTaskMsgFEScriptRequest = 0,  // qnTaskFEScript's internal request
-  kTaskMsgCreate = 1,           // target = parent id, p1 = task type, p2 = name; out = new task
-  kTaskMsgAddChild = 2,         // p1 = new id, p2 = new task
-  kTaskMsgDelete = 3,           // mark for deletion
-  kTaskMsgReceiverButton = 4,   // input task to a receiver: p1 = button index, p2 = state
-  kTaskMsgReceiverDrag = 5,     // input task to a receiver: pointer dragged
-  kTaskMsgReceiverEnter = 6,
-  kTaskMsgReceiverLeave = 7,
-  kTaskMsgButtonPressed = 8,  // button to its owner
-  kTaskMsgButtonReleased = 9,
-  kTaskMsgBroadcast = 10,      // p2 = inner message, delivered to the whole subtree
-  kTaskMsgBroadcastType = 11,  // p1 = task type, p2 = inner message
-  kTaskMsgQueryType = 12,      // out = task type
-  kTaskMsgStringPlaneService = 13,
-  kTaskMsgSaveSize = 14,   // out = bytes of the save records
-  kTaskMsgSaveWrite = 15,  // p1 = bytes available at p2, p2 = destination; out = bytes written
-  kTaskMsgIgnored = 16,
-  kTaskMsgDisplayChanged = 17,
-  kTaskMsgSettingsChanged = 18,
-  kTaskMsgResetMessageWindow = 19,
-  kTaskMsgReturnToTitle = 20,
-  kTaskMsgScriptEvent = 21,
-  kTaskMsgQueryIndex = 22,  // out = index
-  kTaskMsgGetText = 23,
-  kTaskMsgSetText = 24,
-  kTaskMsgControlValue = 25,
-  kTaskMsgControlHover = 26,
-  kTaskMsgSetVariableBlock = 27,  // root: p1 = size, p2 = block
-  kTaskMsgIsKnownId = 28,         // root: out = 1 when p1 is a known id
-  kTaskMsgInputTaskId = 29,       // root: out = input task id
-  kTaskMsgSoundTaskId = 30,       // root: out = sound task id
-  kTaskMsgWriteStateFile = 31,    // root: p1 = header value, p2 = file name
-  kTaskMsgSetSaveFolder = 32,     // root: p2 = text
-  kTaskMsgGetSaveFolder = 33,     // root: p2 = 260-byte buffer
-  kTaskMsgStopAllSounds = 34,     // root: sends 169 to the sound task
-  kTaskMsgClockHold = 35,         // root: clock hold = p2
-
-  kTaskMsgPlaneFirst = 36,
-  kTaskMsgPlaneLast = 77,
-  // 78 is the input task's, in task/input_messages.h.
-  kTaskMsgButtonFirst = 79,
-  kTaskMsgButtonLast = 84,
-  kTaskMsgStringPlaneFirst = 85,
-  kTaskMsgStringPlaneLast = 107,
-  kTaskMsgInputFirst = 109,
-  kTaskMsgInputLast = 134,
-  kTaskMsgStartScript = 135,  // p2 = script name
-  kTaskMsgRunScript = 136,    // p1 = the script task's id, p2 = run mode
-  kTaskMsgStopScripts = 137,
-  kTaskMsgDebuggerFirst = 138,
-  kTaskMsgDebuggerLast = 145,
-  kTaskMsgScriptVariableBlock = 146,  // p1 = size, p2 = block
-  kTaskMsgScriptControlFirst = 147,
-  kTaskMsgScriptControlLast = 153,
-  kTaskMsgSoundFirst = 154,
-  kTaskMsgSoundLast = 185,
-  kTaskMsgNetworkFirst = 186,
-  kTaskMsgNetworkLast = 208,
-  kTaskMsgScriptEventFirst = 209,
-  kTaskMsgScriptEventLast = 218,
-  kTaskMsgEffectStart = 219,
-  kTaskMsgEffectStop = 220,
-  kTaskMsgEffectRunning = 221,  // out = running flag
-  kTaskMsgEffectImages = 222,   // p2 = block with replacement image words
-  kTaskMsgEffectFinish = 223,
-  kTaskMsgUnclaimedBlock = 224,  // a native sends a 64-byte block; no class takes it
-  kTaskMsgEffectSetupFirst = 225,
-  kTaskMsgRasterSetup = 225,
-  kTaskMsgRasterAdjust = 226,
-  kTaskMsgUnderWaterSetup = 227,
-  kTaskMsgRainDropSetup = 228,
-  kTaskMsgGlassBreakSetup = 229,
-  kTaskMsgWipeSetup = 230,
-  kTaskMsgWeatherSetup = 231,
-  kTaskMsgWipeCircleSetup = 232,
-  kTaskMsgTileRevSetup = 233,
-  kTaskMsgHydroSetup = 234,
-  kTaskMsgHydroAdjust = 235,
-  kTaskMsgEff2DWipeSetup = 236,  // Task_Eff2D_Wipe and Task_Eff2D_Wipe2
-  kTaskMsgEff2DFadeSetup = 237,
-  kTaskMsgEff2DWipeAlphaSetup = 238,
-  kTaskMsgEff2DWipe3Setup = 239,
-  kTaskMsgEff2DWipeAlpha3Setup = 240,
-  kTaskMsgEffectSetupLast = 240,
-  kTaskMsgImageListFirst = 241,
-  kTaskMsgImageListLast = 264,
-  kTaskMsgParticleFirst = 265,
-  kTaskMsgParticleLast = 272,
-  kTaskMsgSceneDebugFirst = 273,
-  kTaskMsgSceneDebugLast = 278,
-  kTaskMsgSceneList = 279,
-  kTaskMsgSceneListShow = 280,
-  kTaskMsgScriptRequest = 281,
-  kTaskMsgFEScriptFirst = 282,
-  kTaskMsgFEScriptLast = 290,
-  kTaskMsgScrollFirst = 291,
-  kTaskMsgScrollLast = 295,
-  kTaskMsgSliderFirst = 296,
-  kTaskMsgSliderLast = 301,
-  kTaskMsgRenderEnabled = 302,
-  kTaskMsgRenderFirst = 303,
-  kTaskMsgRenderLast = 313,
-  kTaskMsgUnclaimedRender = 314,  // a render native sends it; no render task answers
-  kTaskMsg3DFirst = 315,
-  // The 3D view's scene state for save data: p2 -> a record of
-  // kTask3DSceneStateSize bytes (its first word the size); out = 1 when the
-  // view took (341) or filled (342) it.
-  kTaskMsg3DRestoreSceneState = 341,
-  kTaskMsg3DWriteSceneState = 342,
-  kTaskMsg3DLast = 342,
-  kTaskMsgMesListFirst = 343,
-  kTaskMsgMesListShow = 344,
-  kTaskMsgMesListLast = 346,
-  kTaskMsgMesListJump = 347,
-  kTaskMsgWallpaperCopy = 348,
-  kTaskMsgWallpaperIdle = 349,
-  kTaskMsgStringPlane2First = 350,
-  kTaskMsgStringPlane2Last = 360,
-};
+// the numbers inside. A number is named in one place only:
+// app/task_message_numbers.cpp refuses a build where it is named twice (a
+// ...First/...Last pair may share a message's number).
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_TASK_MESSAGES(X)                                                                                     \
+  X(kTaskMsgFEScriptRequest, 0)         /* qnTaskFEScript's internal request */                                 \
+  X(kTaskMsgCreate, 1)                  /* target = parent id, p1 = task type, p2 = name; out = new task */     \
+  X(kTaskMsgAddChild, 2)                /* p1 = new id, p2 = new task */                                        \
+  X(kTaskMsgDelete, 3)                  /* mark for deletion */                                                 \
+  X(kTaskMsgReceiverButton, 4)          /* input task to a receiver: p1 = button index, p2 = state */           \
+  X(kTaskMsgReceiverDrag, 5)            /* input task to a receiver: pointer dragged */                         \
+  X(kTaskMsgReceiverEnter, 6)                                                                                   \
+  X(kTaskMsgReceiverLeave, 7)                                                                                   \
+  X(kTaskMsgButtonPressed, 8)           /* button to its owner */                                               \
+  X(kTaskMsgButtonReleased, 9)                                                                                  \
+  X(kTaskMsgBroadcast, 10)              /* p2 = inner message, delivered to the whole subtree */                \
+  X(kTaskMsgBroadcastType, 11)          /* p1 = task type, p2 = inner message */                                \
+  X(kTaskMsgQueryType, 12)              /* out = task type */                                                   \
+  X(kTaskMsgStringPlaneService, 13)                                                                             \
+  X(kTaskMsgSaveSize, 14)               /* out = bytes of the save records */                                   \
+  X(kTaskMsgSaveWrite, 15)              /* p1 = bytes available at p2, p2 = destination; out = bytes written */ \
+  X(kTaskMsgIgnored, 16)                                                                                        \
+  X(kTaskMsgDisplayChanged, 17)                                                                                 \
+  X(kTaskMsgSettingsChanged, 18)                                                                                \
+  X(kTaskMsgResetMessageWindow, 19)                                                                             \
+  X(kTaskMsgReturnToTitle, 20)                                                                                  \
+  X(kTaskMsgScriptEvent, 21)                                                                                    \
+  X(kTaskMsgQueryIndex, 22)             /* out = index */                                                       \
+  X(kTaskMsgGetText, 23)                                                                                        \
+  X(kTaskMsgSetText, 24)                                                                                        \
+  X(kTaskMsgControlValue, 25)                                                                                   \
+  X(kTaskMsgControlHover, 26)                                                                                   \
+  X(kTaskMsgSetVariableBlock, 27)       /* root: p1 = size, p2 = block */                                       \
+  X(kTaskMsgIsKnownId, 28)              /* root: out = 1 when p1 is a known id */                               \
+  X(kTaskMsgInputTaskId, 29)            /* root: out = input task id */                                         \
+  X(kTaskMsgSoundTaskId, 30)            /* root: out = sound task id */                                         \
+  X(kTaskMsgWriteStateFile, 31)         /* root: p1 = header value, p2 = file name */                           \
+  X(kTaskMsgSetSaveFolder, 32)          /* root: p2 = text */                                                   \
+  X(kTaskMsgGetSaveFolder, 33)          /* root: p2 = 260-byte buffer */                                        \
+  X(kTaskMsgStopAllSounds, 34)          /* root: sends 169 to the sound task */                                 \
+  X(kTaskMsgClockHold, 35)              /* root: clock hold = p2 */                                             \
+  X(kTaskMsgPlaneFirst, 36)                                                                                     \
+  X(kTaskMsgPlaneLast, 77)                                                                                      \
+  /* 78 is the input task's, in task/input_messages.h. */                                                       \
+  X(kTaskMsgButtonFirst, 79)                                                                                    \
+  X(kTaskMsgButtonLast, 84)                                                                                     \
+  X(kTaskMsgStringPlaneFirst, 85)                                                                               \
+  X(kTaskMsgStringPlaneLast, 107)                                                                               \
+  X(kTaskMsgInputFirst, 109)                                                                                    \
+  X(kTaskMsgInputLast, 134)                                                                                     \
+  X(kTaskMsgStartScript, 135)           /* p2 = script name */                                                  \
+  X(kTaskMsgRunScript, 136)             /* p1 = the script task's id, p2 = run mode */                          \
+  X(kTaskMsgStopScripts, 137)                                                                                   \
+  X(kTaskMsgDebuggerFirst, 138)                                                                                 \
+  X(kTaskMsgDebuggerLast, 145)                                                                                  \
+  X(kTaskMsgScriptVariableBlock, 146)   /* p1 = size, p2 = block */                                             \
+  X(kTaskMsgScriptControlFirst, 147)                                                                            \
+  X(kTaskMsgScriptControlLast, 153)                                                                             \
+  X(kTaskMsgSoundFirst, 154)                                                                                    \
+  X(kTaskMsgSoundLast, 185)                                                                                     \
+  X(kTaskMsgNetworkFirst, 186)                                                                                  \
+  X(kTaskMsgNetworkLast, 208)                                                                                   \
+  X(kTaskMsgScriptEventFirst, 209)                                                                              \
+  X(kTaskMsgScriptEventLast, 218)                                                                               \
+  X(kTaskMsgEffectStart, 219)                                                                                   \
+  X(kTaskMsgEffectStop, 220)                                                                                    \
+  X(kTaskMsgEffectRunning, 221)         /* out = running flag */                                                \
+  X(kTaskMsgEffectImages, 222)          /* p2 = block with replacement image words */                           \
+  X(kTaskMsgEffectFinish, 223)                                                                                  \
+  X(kTaskMsgUnclaimedBlock, 224)        /* a native sends a 64-byte block; no class takes it */                 \
+  X(kTaskMsgEffectSetupFirst, 225)                                                                              \
+  X(kTaskMsgRasterSetup, 225)                                                                                   \
+  X(kTaskMsgRasterAdjust, 226)                                                                                  \
+  X(kTaskMsgUnderWaterSetup, 227)                                                                               \
+  X(kTaskMsgRainDropSetup, 228)                                                                                 \
+  X(kTaskMsgGlassBreakSetup, 229)                                                                               \
+  X(kTaskMsgWipeSetup, 230)                                                                                     \
+  X(kTaskMsgWeatherSetup, 231)                                                                                  \
+  X(kTaskMsgWipeCircleSetup, 232)                                                                               \
+  X(kTaskMsgTileRevSetup, 233)                                                                                  \
+  X(kTaskMsgHydroSetup, 234)                                                                                    \
+  X(kTaskMsgHydroAdjust, 235)                                                                                   \
+  X(kTaskMsgEff2DWipeSetup, 236)        /* Task_Eff2D_Wipe and Task_Eff2D_Wipe2 */                              \
+  X(kTaskMsgEff2DFadeSetup, 237)                                                                                \
+  X(kTaskMsgEff2DWipeAlphaSetup, 238)                                                                           \
+  X(kTaskMsgEff2DWipe3Setup, 239)                                                                               \
+  X(kTaskMsgEff2DWipeAlpha3Setup, 240)                                                                          \
+  X(kTaskMsgEffectSetupLast, 240)                                                                               \
+  X(kTaskMsgImageListFirst, 241)                                                                                \
+  X(kTaskMsgImageListLast, 264)                                                                                 \
+  X(kTaskMsgParticleFirst, 265)                                                                                 \
+  X(kTaskMsgParticleLast, 272)                                                                                  \
+  X(kTaskMsgSceneDebugFirst, 273)                                                                               \
+  X(kTaskMsgSceneDebugLast, 278)                                                                                \
+  X(kTaskMsgSceneList, 279)                                                                                     \
+  X(kTaskMsgSceneListShow, 280)                                                                                 \
+  X(kTaskMsgScriptRequest, 281)                                                                                 \
+  X(kTaskMsgFEScriptFirst, 282)                                                                                 \
+  X(kTaskMsgFEScriptLast, 290)                                                                                  \
+  X(kTaskMsgScrollFirst, 291)                                                                                   \
+  X(kTaskMsgScrollLast, 295)                                                                                    \
+  X(kTaskMsgSliderFirst, 296)                                                                                   \
+  X(kTaskMsgSliderLast, 301)                                                                                    \
+  X(kTaskMsgRenderEnabled, 302)                                                                                 \
+  X(kTaskMsgRenderFirst, 303)                                                                                   \
+  X(kTaskMsgRenderLast, 313)                                                                                    \
+  X(kTaskMsgUnclaimedRender, 314)       /* a render native sends it; no render task answers */                  \
+  X(kTaskMsg3DFirst, 315)                                                                                       \
+  /* The 3D view's scene state for save data: p2 -> a record of */                                              \
+  /* kTask3DSceneStateSize bytes (its first word the size); out = 1 when the */                                 \
+  /* view took (341) or filled (342) it. */                                                                     \
+  X(kTaskMsg3DRestoreSceneState, 341)                                                                           \
+  X(kTaskMsg3DWriteSceneState, 342)                                                                             \
+  X(kTaskMsg3DLast, 342)                                                                                        \
+  X(kTaskMsgMesListFirst, 343)                                                                                  \
+  X(kTaskMsgMesListShow, 344)                                                                                   \
+  X(kTaskMsgMesListLast, 346)                                                                                   \
+  X(kTaskMsgMesListJump, 347)                                                                                   \
+  X(kTaskMsgWallpaperCopy, 348)                                                                                 \
+  X(kTaskMsgWallpaperIdle, 349)                                                                                 \
+  X(kTaskMsgStringPlane2First, 350)                                                                             \
+  X(kTaskMsgStringPlane2Last, 360)
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kTaskMessages, QN_TASK_MESSAGES)
 
 // The bytes of the 3D view's scene-state record (messages 341 and 342).
 inline constexpr uint32_t kTask3DSceneStateSize = 2084;
 
 // The setup message of an effect task type (17 to 31), the first one where a
-// class takes two; 0 for other types. Scripts ask a task its type with
-// message 12 and send the number this gives.
-int32_t EffectSetupMessageForType(int32_t type);
+// class takes two; none for other types. Scripts ask a task its type with
+// message 12 and send the message this gives.
+std::optional<qnTaskMessageType> EffectSetupMessageForType(int32_t type);

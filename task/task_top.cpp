@@ -77,7 +77,8 @@ intptr_t qnTaskTop::Route(qnTaskMessage* msg, intptr_t* out) {
   return result;
 }
 
-intptr_t qnTaskTop::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) {
+intptr_t qnTaskTop::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                                  intptr_t* out) {
   (void)sender;
   (void)p3;
   switch (type) {

@@ -24,7 +24,8 @@ class qnTaskTop : public qnTaskBase {
   // Create requests (type 1) are made here and travel on as add-child
   // records; everything else is dispatched from the root.
   intptr_t Route(qnTaskMessage* msg, intptr_t* out) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   qnTaskScreenPort* screen_port() const { return screen_; }
   qnWindowHandle window() const { return window_; }

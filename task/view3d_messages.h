@@ -7,41 +7,43 @@
 
 #include <cstdint>
 
+#include "task/task_message_type.h"
 #include "task/task_numbers.h"
 
-enum qn3DViewMessage : int32_t {
-  k3DMsgSetup = 315,           // p2 -> qn3D_ViewSetupRecord (only its depth is used)
-  k3DMsgLoad = 316,            // p2 = model path; the first load shows the plane
-  k3DMsgLoadUnder = 317,       // p1 = model path, p2 = parent node name
-  k3DMsgRemoveNode = 318,      // p1 = model name (null: the root's), p2 = node name
-  k3DMsgSetVisible = 319,      // p1 = node reference, p2 = flag
-  k3DMsgIsVisible = 320,       // p1 = node reference; out = 1 when it and its ancestors are visible
-  k3DMsgSetDrawEnabled = 321,  // p2 = flag
-  k3DMsgDrawEnabled = 322,     // out = flag
-  k3DMsgSelectCamera = 323,    // p1 = camera name
-  // A value message a native sends that no view answers (it reaches the
-  // base handling); p2 = the value.
-  k3DMsgUnansweredValue = 324,
-  k3DMsgMoveNode = 325,    // p1 = node reference, p2 = new parent reference (null: the root)
-  k3DMsgAdjustNode = 326,  // p1 = node reference, p2 -> qn3D_NodeAdjustRecord
-  // The adjustment in the form no view answers (it reaches the base
-  // handling); carries what 326 carries.
-  k3DMsgUnansweredAdjust = 327,
-  k3DMsgReparentNode = 328,      // p1 = node reference, p2 = new parent reference
-  k3DMsgSetTexture = 329,        // p1 = slot, p2 = texture path
-  k3DMsgClearTexture = 330,      // p1 = slot
-  k3DMsgSetParameter = 331,      // p1 = node reference, p2 = value text (null clears)
-  k3DMsgSetFog = 332,            // p1 = far << 16 | near, p2 = ARGB colour
-  k3DMsgSetMaterialColor = 333,  // p1 = material id, p2 -> float[4]
-  k3DMsgGetMaterialColor = 334,  // p1 = material id, p2 -> float[4] (out)
-  k3DMsgUpdateNow = 335,
-  k3DMsgPlayAnimation = 337,                         // p1 = node reference, p2 = length (0 stops)
-  k3DMsgIsAnimating = 338,                           // p1 = node reference; out = 1/0
-  k3DMsgSeekAnimation = 339,                         // p1 = node reference, p2 = position; out = 0
-  k3DMsgAnimationPosition = 340,                     // p1 = node reference; out = position
-  k3DMsgRestoreState = kTaskMsg3DRestoreSceneState,  // p2 -> qn3D_SceneState; out = 1/0
-  k3DMsgWriteState = kTaskMsg3DWriteSceneState,      // p2 -> qn3D_SceneState (out); out = 1/0
-};
+// X(name, number): each message of the list once; the list makes the constants.
+// clang-format off
+#define QN_VIEW3D_MESSAGES(X)                                                                               \
+  X(k3DMsgSetup, 315)              /* p2 -> qn3D_ViewSetupRecord (only its depth is used) */                \
+  X(k3DMsgLoad, 316)               /* p2 = model path; the first load shows the plane */                    \
+  X(k3DMsgLoadUnder, 317)          /* p1 = model path, p2 = parent node name */                             \
+  X(k3DMsgRemoveNode, 318)         /* p1 = model name (null: the root's), p2 = node name */                 \
+  X(k3DMsgSetVisible, 319)         /* p1 = node reference, p2 = flag */                                     \
+  X(k3DMsgIsVisible, 320)          /* p1 = node reference; out = 1 when it and its ancestors are visible */ \
+  X(k3DMsgSetDrawEnabled, 321)     /* p2 = flag */                                                          \
+  X(k3DMsgDrawEnabled, 322)        /* out = flag */                                                         \
+  X(k3DMsgSelectCamera, 323)       /* p1 = camera name */                                                   \
+  /* A value message a native sends that no view answers (it reaches the */                                 \
+  /* base handling); p2 = the value. */                                                                     \
+  X(k3DMsgUnansweredValue, 324)                                                                             \
+  X(k3DMsgMoveNode, 325)           /* p1 = node reference, p2 = new parent reference (null: the root) */    \
+  X(k3DMsgAdjustNode, 326)         /* p1 = node reference, p2 -> qn3D_NodeAdjustRecord */                   \
+  /* The adjustment in the form no view answers (it reaches the base */                                     \
+  /* handling); carries what 326 carries. */                                                                \
+  X(k3DMsgUnansweredAdjust, 327)                                                                            \
+  X(k3DMsgReparentNode, 328)       /* p1 = node reference, p2 = new parent reference */                     \
+  X(k3DMsgSetTexture, 329)         /* p1 = slot, p2 = texture path */                                       \
+  X(k3DMsgClearTexture, 330)       /* p1 = slot */                                                          \
+  X(k3DMsgSetParameter, 331)       /* p1 = node reference, p2 = value text (null clears) */                 \
+  X(k3DMsgSetFog, 332)             /* p1 = far << 16 | near, p2 = ARGB colour */                            \
+  X(k3DMsgSetMaterialColor, 333)   /* p1 = material id, p2 -> float[4] */                                   \
+  X(k3DMsgGetMaterialColor, 334)   /* p1 = material id, p2 -> float[4] (out) */                             \
+  X(k3DMsgUpdateNow, 335)                                                                                   \
+  X(k3DMsgPlayAnimation, 337)      /* p1 = node reference, p2 = length (0 stops) */                         \
+  X(k3DMsgIsAnimating, 338)        /* p1 = node reference; out = 1/0 */                                     \
+  X(k3DMsgSeekAnimation, 339)      /* p1 = node reference, p2 = position; out = 0 */                        \
+  X(k3DMsgAnimationPosition, 340)  /* p1 = node reference; out = position */
+// clang-format on
+QN_DEFINE_TASK_MESSAGES(kView3DMessages, QN_VIEW3D_MESSAGES)
 
 inline constexpr int k3DViewTextSize = 260;
 

@@ -49,7 +49,7 @@ int qnTaskChangeWP::Update(int32_t frame_time, uint32_t frame_arg) {
   return qnTaskBase::Update(frame_time, frame_arg);
 }
 
-intptr_t qnTaskChangeWP::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskChangeWP::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                        intptr_t* out) {
   switch (type) {
     case kTaskMsgWallpaperCopy:

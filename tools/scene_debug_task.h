@@ -43,7 +43,8 @@ class qnTaskSceneDebug : public qnTaskBase {
   ~qnTaskSceneDebug() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   pf::HWND dialog() const { return thread_.dialog(); }
 

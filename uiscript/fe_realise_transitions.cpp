@@ -139,7 +139,7 @@ void qnFERealiser::RealiseTransition(qnFERealisedObject& record, qnFEScriptObjTr
   switch (transition.state()) {
     case kTransitionMade: transition.SetState(kTransitionSetUp); return;
     case kTransitionSetUp: {
-      int32_t message = kTaskMsgEff2DFadeSetup;
+      qnTaskMessageType message = kTaskMsgEff2DFadeSetup;
       if (transition.type() == kFEObjWipe) {
         message = static_cast<qnFEScriptObjWipe&>(transition).effect_kind() == qn::kFEWipeAcross
                       ? kTaskMsgEff2DWipeSetup

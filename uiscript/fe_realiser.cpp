@@ -38,7 +38,7 @@ qnFERealiser::~qnFERealiser() {
   }
 }
 
-intptr_t qnFERealiser::Send(int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3) {
+intptr_t qnFERealiser::Send(int32_t target, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3) {
   intptr_t out = 0;
   link_.Send(target, type, p1, p2, p3, &out);
   return out;

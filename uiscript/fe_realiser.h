@@ -39,7 +39,8 @@ class qnFETaskLink {
  public:
   virtual ~qnFETaskLink() = default;
   // Send's answer; the out word comes back in *out when given.
-  virtual intptr_t Send(int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) = 0;
+  virtual intptr_t Send(int32_t target, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                        intptr_t* out) = 0;
   // A new child task of the type and name; its id, or 0 when none was made.
   virtual int32_t CreateChild(int32_t type, const char* name) = 0;
   // The task's frame time of the present update.
@@ -118,7 +119,7 @@ class qnFERealiser {
   // update visits every record more than once, and a search by name for
   // each visit made a screen of many objects slow to update.
   qnFEScriptObjBase* ObjectOf(qnFERealisedObject& record) const;
-  intptr_t Send(int32_t target, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t p3 = 0);
+  intptr_t Send(int32_t target, qnTaskMessageType type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t p3 = 0);
   // Removes an image layer of a picture, when the image list has it.
   void RemovePictureLayer(qnImageHandle* picture);
 

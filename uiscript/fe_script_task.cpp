@@ -49,7 +49,7 @@ void RegisterFEScriptTaskType(qnTaskFactory& factory) { factory.Register(kTaskTy
 
 }  // namespace qn
 
-intptr_t qnTaskFEScript::Link::Send(int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t qnTaskFEScript::Link::Send(int32_t target, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                     intptr_t* out) {
   intptr_t scratch = 0;
   return task_.qnTaskBase::Send(task_.id(), target, type, p1, p2, p3, out ? out : &scratch);
@@ -81,7 +81,8 @@ qnTaskFEScript::~qnTaskFEScript() {
   pictures_.reset();
 }
 
-intptr_t qnTaskFEScript::Ask(int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t initial) {
+intptr_t qnTaskFEScript::Ask(int32_t target, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                             intptr_t initial) {
   intptr_t out = initial;
   qnTaskBase::Send(id(), target, type, p1, p2, p3, &out);
   return out;
@@ -212,8 +213,8 @@ void qnTaskFEScript::RunEventMessage(const qnFEScriptObjectRef* object, const ch
   }
 }
 
-intptr_t qnTaskFEScript::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t /*p3*/,
-                                       intptr_t* out) {
+intptr_t qnTaskFEScript::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2,
+                                       intptr_t /*p3*/, intptr_t* out) {
   switch (type) {
     case kTaskMsgDelete:
       if (context_) {

@@ -68,7 +68,8 @@ class qnTaskFEScript : public qnTaskBase {
   ~qnTaskFEScript() override;
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
   // What tests and the debug views look at.
   qnFEScriptContext* context() const { return context_.get(); }
@@ -93,7 +94,8 @@ class qnTaskFEScript : public qnTaskBase {
   class Link : public qnFETaskLink {
    public:
     explicit Link(qnTaskFEScript& task) : task_(task) {}
-    intptr_t Send(int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+    intptr_t Send(int32_t target, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                  intptr_t* out) override;
     int32_t CreateChild(int32_t type, const char* name) override;
     int32_t FrameTime() const override { return task_.frame_time(); }
 
@@ -102,7 +104,8 @@ class qnTaskFEScript : public qnTaskBase {
   };
 
   // Sends as this task; the answer comes back (`initial` when nobody wrote one).
-  intptr_t Ask(int32_t target, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t p3 = 0, intptr_t initial = 0);
+  intptr_t Ask(int32_t target, qnTaskMessageType type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t p3 = 0,
+               intptr_t initial = 0);
   // A child of the type and name under this task; its id, or 0.
   int32_t CreateChild(int32_t type, const char* name);
   // True when the id names a live direct child of this task.

@@ -32,6 +32,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wire_message.h"
 
 namespace {
 
@@ -46,11 +47,12 @@ class DisplayListener : public qnTaskBase {
     ++g_listeners;
   }
   static qnTaskBase* Make(const qnTaskCreateArgs& args) { return new DisplayListener(args); }
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override {
     if (type != kTaskMsgDisplayChanged || !parent()) return qnTaskBase::HandleMessage(sender, type, p1, p2, p3, out);
     ++g_heard;
     intptr_t result = 0;
-    Send(id(), parent()->id(), kTaskMsgScriptEvent, 0, kTaskMsgDisplayChanged, 0, &result);
+    Send(id(), parent()->id(), kTaskMsgScriptEvent, 0, qvrtest::Wire(kTaskMsgDisplayChanged), 0, &result);
     return 0;
   }
 };

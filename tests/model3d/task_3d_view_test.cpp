@@ -101,12 +101,12 @@ class Task3DViewTest : public planetest::PlaneTaskFixture {
     ASSERT_GT(view_id_, 0);
   }
   qnTask3DView* View() { return dynamic_cast<qnTask3DView*>(tree_->Find(view_id_)); }
-  intptr_t Ask(int32_t type, intptr_t p1 = 0, intptr_t p2 = 0) {
+  intptr_t Ask(qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0) {
     intptr_t out = -7;
     Msg(view_id_, type, p1, p2, &out);
     return out;
   }
-  intptr_t AskNode(int32_t type, const char* node) { return Ask(type, TaskParam(node), 0); }
+  intptr_t AskNode(qvrtest::TestMessage type, const char* node) { return Ask(type, TaskParam(node), 0); }
   uint32_t Rgb(int x, int y) { return window_->PixelAt(x, y) & 0xFFFFFFu; }
   int32_t Redraw() { return qnTask3DView::DrawCallback(View(), 0); }
   qn3D_ObjNode* Node(const char* name) { return View()->current_scene()->FindNode("quad.dae", name); }
@@ -182,7 +182,7 @@ TEST_F(Task3DViewTest, AFailedLoadLeavesNoCurrentSceneAndSceneMessagesDoNothing)
   EXPECT_EQ(AskNode(k3DMsgIsAnimating, "holder"), 0);
   qn3D_SceneState record;
   std::memset(&record, 0xAB, sizeof record);
-  EXPECT_EQ(Ask(k3DMsgWriteState, 0, TaskParam(&record)), 0);
+  EXPECT_EQ(Ask(kTaskMsg3DWriteSceneState, 0, TaskParam(&record)), 0);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(&record)[100], 0xAB) << "untouched without a scene";
   EXPECT_EQ(Redraw(), 0);
 
@@ -226,18 +226,18 @@ TEST_F(Task3DViewTest, MovingANodeTakesTheRootForANullParentAndNothingForAnEmpty
 TEST_F(Task3DViewTest, NullRecordsDoNothingAndAnswerZero) {
   Ask(k3DMsgLoad, 0, TaskParam("model/quad.dae"));
   qn3D_Scene* scene = View()->current_scene();
-  const int32_t types[] = {k3DMsgAdjustNode, k3DMsgSetMaterialColor, k3DMsgGetMaterialColor, k3DMsgRestoreState,
-                           k3DMsgWriteState};
+  const qnTaskMessageType types[] = {k3DMsgAdjustNode, k3DMsgSetMaterialColor, k3DMsgGetMaterialColor,
+                                     kTaskMsg3DRestoreSceneState, kTaskMsg3DWriteSceneState};
   scene->SetParameter("quad.dae", "quad", "Flat");
   scene->SetTextureSlot(0, "image/wood");
-  for (int32_t type : types) {
+  for (qnTaskMessageType type : types) {
     intptr_t out = -7;
     Msg(view_id_, type, TaskParam(type == k3DMsgAdjustNode ? "quad" : "red"), 0, &out);
-    const bool answers = type == k3DMsgRestoreState || type == k3DMsgWriteState;
+    const bool answers = type == kTaskMsg3DRestoreSceneState || type == kTaskMsg3DWriteSceneState;
     EXPECT_EQ(out, answers ? 0 : -7) << type;
   }
-  EXPECT_EQ(Ask(k3DMsgRestoreState, 0, 0), 0);
-  EXPECT_EQ(Ask(k3DMsgWriteState, 0, 0), 0);
+  EXPECT_EQ(Ask(kTaskMsg3DRestoreSceneState, 0, 0), 0);
+  EXPECT_EQ(Ask(kTaskMsg3DWriteSceneState, 0, 0), 0);
   EXPECT_EQ(scene->parameters.size(), 1u) << "a null record restores nothing";
   EXPECT_EQ(scene->texture_slots.size(), 1u);
 }
@@ -249,7 +249,7 @@ TEST_F(Task3DViewTest, SceneStateRoundTripsAndAWrongSizeStillResets) {
   Msg(view_id_, k3DMsgSetParameter, TaskParam("quad"), TaskParam("Flat"));
   qn3D_SceneState saved;
   std::memset(&saved, 0xAB, sizeof saved);
-  EXPECT_EQ(Ask(k3DMsgWriteState, 0, TaskParam(&saved)), 1);
+  EXPECT_EQ(Ask(kTaskMsg3DWriteSceneState, 0, TaskParam(&saved)), 1);
   EXPECT_EQ(saved.size, 2084u);
   EXPECT_STREQ(saved.texture_path, "image/wood");
   EXPECT_STREQ(saved.parameters[0].key, "quad.dae:quad");
@@ -260,9 +260,9 @@ TEST_F(Task3DViewTest, SceneStateRoundTripsAndAWrongSizeStillResets) {
   Msg(view_id_, k3DMsgClearTexture, 0, 0);
   Msg(view_id_, k3DMsgSetParameter, TaskParam("quad"), 0);
   EXPECT_TRUE(scene->parameters.empty());
-  EXPECT_EQ(Ask(k3DMsgRestoreState, 0, TaskParam(&saved)), 1);
+  EXPECT_EQ(Ask(kTaskMsg3DRestoreSceneState, 0, TaskParam(&saved)), 1);
   qn3D_SceneState again{};
-  EXPECT_EQ(Ask(k3DMsgWriteState, 0, TaskParam(&again)), 1);
+  EXPECT_EQ(Ask(kTaskMsg3DWriteSceneState, 0, TaskParam(&again)), 1);
   EXPECT_EQ(std::memcmp(&saved, &again, sizeof saved), 0);
 
   // A record with a wrong size word is refused after the slot and the
@@ -271,9 +271,9 @@ TEST_F(Task3DViewTest, SceneStateRoundTripsAndAWrongSizeStillResets) {
   wrong.size = 2083;
   std::strcpy(wrong.texture_path, "image/other");
   ASSERT_STREQ(Node("quad")->shader_override, "Flat");
-  EXPECT_EQ(Ask(k3DMsgRestoreState, 0, TaskParam(&wrong)), 0);
+  EXPECT_EQ(Ask(kTaskMsg3DRestoreSceneState, 0, TaskParam(&wrong)), 0);
   EXPECT_STREQ(Node("quad")->shader_override, "");
-  EXPECT_EQ(Ask(k3DMsgWriteState, 0, TaskParam(&again)), 1);
+  EXPECT_EQ(Ask(kTaskMsg3DWriteSceneState, 0, TaskParam(&again)), 1);
   EXPECT_STREQ(again.texture_path, "");
   EXPECT_STREQ(again.parameters[0].key, "") << "an override no longer applied is not saved";
 }
@@ -342,7 +342,7 @@ TEST_F(Task3DViewTest, TheRedrawQuestionFollowsCameraSelection) {
 
 TEST_F(Task3DViewTest, MessagesWithoutAHandlerReachTheBaseHandling) {
   Ask(k3DMsgLoad, 0, TaskParam("model/quad.dae"));
-  for (int32_t type : {324, 327, 336, 343})
+  for (qvrtest::TestMessage type : {324, 327, 336, 343})
     EXPECT_NE(View()->HandleMessage(script_, type, 0, 0, 0, nullptr), 0) << type;
   EXPECT_EQ(View()->HandleMessage(script_, k3DMsgUpdateNow, 0, 0, 0, nullptr), 0);
 }
@@ -354,7 +354,8 @@ TEST(Task3DViewWithoutDevice, IgnoresEveryMessage) {
   auto* view = dynamic_cast<qnTask3DView*>(tree.Find(id));
   ASSERT_NE(view, nullptr);
   EXPECT_FALSE(view->plane_present());
-  for (int32_t type = 315; type <= 342; ++type) EXPECT_NE(view->HandleMessage(0, type, 0, 0, 0, nullptr), 0) << type;
+  for (int32_t type = 315; type <= 342; ++type)
+    EXPECT_NE(view->HandleMessage(0, qvrtest::WireMessage(type), 0, 0, 0, nullptr), 0) << type;
 }
 
 }  // namespace task_3d_view_test

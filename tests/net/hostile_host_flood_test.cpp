@@ -12,6 +12,7 @@
 #include "platform/peer/peer.h"
 #include "task/network_messages.h"
 #include "tests/net/hostile_host.h"
+#include "tests/support/wire_message.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -57,7 +58,7 @@ class FloodedCopy {
  public:
   FloodedCopy() : task_(60, 5, "NET", nullptr, qn::qnPeerSession::Environment{MakeFloodedPeer, FloodTestTick}) {}
 
-  intptr_t Ask(int32_t type, intptr_t p1 = 0, intptr_t p2 = 0) {
+  intptr_t Ask(qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0) {
     qnTaskMessage msg{task_.id(), 0, type, p1, p2, 0};
     intptr_t out = 0;
     task_.Deliver(&msg, &out);

@@ -14,12 +14,13 @@
 #include "task/network_messages.h"
 #include "tests/support/fake_peer_hub.h"
 #include "tests/support/race_until.h"
+#include "tests/support/wire_message.h"
 
 namespace {
 
 using qn::qnTaskNetwork;
 
-intptr_t Ask(qnTaskNetwork& task, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0) {
+intptr_t Ask(qnTaskNetwork& task, qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0) {
   qnTaskMessage msg{task.id(), 0, type, p1, p2, 0};
   intptr_t out = 0;
   task.Deliver(&msg, &out);

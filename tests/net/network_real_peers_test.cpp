@@ -15,6 +15,7 @@
 #include "net/network_task.h"
 #include "platform/peer/peer.h"
 #include "task/network_messages.h"
+#include "tests/support/wire_message.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ struct Copy {
     last_peer = peer.get();
     return peer;
   }
-  intptr_t Ask(int32_t type, intptr_t p1 = 0, intptr_t p2 = 0) {
+  intptr_t Ask(qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0) {
     qnTaskMessage msg{task.id(), 0, type, p1, p2, 0};
     intptr_t out = 0;
     task.Deliver(&msg, &out);

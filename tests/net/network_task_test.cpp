@@ -13,6 +13,7 @@
 #include "task/task_message.h"
 #include "task/task_numbers.h"
 #include "tests/support/fake_peer_hub.h"
+#include "tests/support/wire_message.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class NetworkTask : public testing::Test {
   qn::qnPeerSession::Environment Env() {
     return qn::qnPeerSession::Environment{[this] { return hub_.NewPeer(); }, [this] { return clock_; }};
   }
-  static intptr_t Ask(qnTaskNetwork& task, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0) {
+  static intptr_t Ask(qnTaskNetwork& task, qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0) {
     qnTaskMessage msg{task.id(), 0, type, p1, p2, 0};
     intptr_t out = 0;
     task.Deliver(&msg, &out);

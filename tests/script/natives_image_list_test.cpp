@@ -28,8 +28,9 @@ class ImageListNatives : public ::testing::Test {
   ImageListNatives() {
     host = tree.NewHost();
     list = tree.Create(0, kTaskTypeImageList, "image list");
-    for (int32_t type : {242, 244}) tree.Rule(kTaskTypeImageList, type, {.p2_bytes = sizeof(qnImageListLayerBlock)});
-    for (int32_t type : {263, 264})
+    for (qvrtest::TestMessage type : {242, 244})
+      tree.Rule(kTaskTypeImageList, type, {.p2_bytes = sizeof(qnImageListLayerBlock)});
+    for (qvrtest::TestMessage type : {263, 264})
       tree.Rule(kTaskTypeImageList, type, {.p2_bytes = sizeof(qnImageListTransformBlock)});
     tree.Rule(kTaskTypeImageList, kImageListMsgLayerClip, {.p2_bytes = sizeof(qnRect)});
     tree.Rule(kTaskTypeImageList, kImageListMsgLoadAnm, {.p2_text = true});

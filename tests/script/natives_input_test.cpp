@@ -18,7 +18,8 @@ using qvrtest::ScriptTaskTree;
 
 // What the fake input task saw of one message, with the blocks it pointed at.
 struct Seen {
-  int32_t sender, type;
+  int32_t sender;
+  qnTaskMessageType type;
   intptr_t p1, p2;
   std::vector<int32_t> words;  // 110: the receiver record; 113: the rectangle
   std::string text;            // 122: p2; 130: p1
@@ -29,7 +30,8 @@ std::vector<Seen>* g_seen = nullptr;
 class FakeInputTask : public qnTaskBase {
  public:
   using qnTaskBase::qnTaskBase;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t, intptr_t* out) override {
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t,
+                         intptr_t* out) override {
     if (type < 109 || type > 134) return 1;
     Seen seen{sender, type, p1, p2, {}, {}};
     if (type == 110) seen.words.assign(TaskParamPtr<int32_t>(p2), TaskParamPtr<int32_t>(p2) + 8);

@@ -25,7 +25,7 @@ class MessageWindowNatives : public ::testing::Test {
   MessageWindowNatives() {
     host = tree.NewHost();
     window = tree.Create(0, kTaskTypeStringPlane2, "message window");
-    for (int32_t type : {350, 351, 352}) tree.Rule(kTaskTypeStringPlane2, type, {.p2_bytes = 188});
+    for (qvrtest::TestMessage type : {350, 351, 352}) tree.Rule(kTaskTypeStringPlane2, type, {.p2_bytes = 188});
     tree.Rule(kTaskTypeStringPlane2, 353, {.p2_text = true});
     tree.Rule(kTaskTypeChangeWP, 348, {.p2_text = true});
   }

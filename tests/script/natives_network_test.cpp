@@ -71,7 +71,7 @@ TEST_F(NetworkNatives, EachNativeSendsItsMessageToTheNetworkTask) {
   struct Answering {
     uint32_t native;
     std::vector<uint32_t> args;
-    int32_t type;
+    qvrtest::TestMessage type;
     intptr_t p2;
   } answering[] = {{175, {}, kNetMsgClose, 0},       {176, {}, kNetMsgEnumerate, 0},
                    {177, {}, kNetMsgHasHost, 0},     {178, {0x1234}, kNetMsgStoreValue, 0x1234},

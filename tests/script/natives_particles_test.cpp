@@ -17,7 +17,7 @@
 namespace {
 
 struct ParticleMessageSeen {
-  int32_t type;
+  qvrtest::TestMessage type;
   intptr_t p2;
   std::vector<uint8_t> bytes;  // what p2 pointed at, for the set-up block and the words
 };
@@ -27,7 +27,8 @@ intptr_t g_particle_running = 0;
 class ParticleRecorder : public qnTaskBase {
  public:
   using qnTaskBase::qnTaskBase;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override {
     if (type < kParticleMsgLoad || type > kParticleMsgTarget) {
       return qnTaskBase::HandleMessage(sender, type, p1, p2, p3, out);
     }
@@ -144,8 +145,8 @@ TEST_F(ParticleNativeCalls, EachNativeSendsItsMessage) {
   ASSERT_TRUE(vm().WriteRange(400, words.data(), 128));
   EXPECT_EQ(Call(275, {uint32_t(particles), 400}).run_code, qn::kScriptContinue);
   ASSERT_EQ(seen.size(), 6u);
-  const int32_t types[] = {kParticleMsgStart, kParticleMsgStop,   kParticleMsgRunning,
-                           kParticleMsgAlpha, kParticleMsgTarget, kParticleMsgUserWords};
+  const qnTaskMessageType types[] = {kParticleMsgStart, kParticleMsgStop,   kParticleMsgRunning,
+                                     kParticleMsgAlpha, kParticleMsgTarget, kParticleMsgUserWords};
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(seen[i].type, types[i]) << i;
   EXPECT_EQ(seen[3].p2, 300);
   EXPECT_EQ(seen[4].p2, 12);

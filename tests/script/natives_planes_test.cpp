@@ -36,10 +36,10 @@ class PlaneNatives : public ::testing::Test {
     tree.Rule(p, 36, {.p2_bytes = 32});
     tree.Rule(p, 37, {.p2_bytes = 32});
     tree.Rule(p, 39, {.p2_bytes = 40});
-    for (int32_t type : {42, 44, 46, 48}) tree.Rule(p, type, {.p2_bytes = 12});
+    for (qvrtest::TestMessage type : {42, 44, 46, 48}) tree.Rule(p, type, {.p2_bytes = 12});
     tree.Rule(p, 50, {.p2_bytes = 64});
     tree.Rule(p, 58, {.p2_bytes = 16});
-    for (int32_t type : {61, 62, 63}) tree.Rule(p, type, {.p2_text = true});
+    for (qvrtest::TestMessage type : {61, 62, 63}) tree.Rule(p, type, {.p2_text = true});
     tree.Rule(p, 64, {.p1_bytes = 48});
     tree.Rule(p, 71, {.p2_bytes = 52});
     tree.Rule(p, 72, {.p2_bytes = 128});

@@ -22,8 +22,8 @@ using qvrtest::ScriptTaskTree;
 
 // The bytes each effect class reads of the block a message carries (the
 // records of the effect classes); 0 for the messages whose class reads none.
-uint32_t RecordSize(int32_t message, int32_t receiver_type) {
-  switch (message) {
+uint32_t RecordSize(qnTaskMessageType message, int32_t receiver_type) {
+  switch (qvrtest::Wire(message)) {
     case 225:
     case 226: return 20;  // raster
     case 228: return 40;  // rain drops
@@ -41,7 +41,8 @@ uint32_t RecordSize(int32_t message, int32_t receiver_type) {
 
 // What an effect task of the test received.
 struct Received {
-  int32_t target, sender, type;
+  int32_t target, sender;
+  qnTaskMessageType type;
   intptr_t p1;
   const void* p2;
   std::vector<uint8_t> block;  // the record as the receiving class reads it
@@ -54,7 +55,8 @@ std::vector<Received>* g_received = nullptr;
 class EffectProbe : public qnTaskBase {
  public:
   explicit EffectProbe(const qnTaskCreateArgs& args) : qnTaskBase(args.frame_rate, args.id, args.name) {}
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t, intptr_t* out) override {
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t,
+                         intptr_t* out) override {
     if (type < kTaskMsgEffectStart || type > kTaskMsgEffectSetupLast) return 1;
     const auto* block = reinterpret_cast<const uint8_t*>(p2);
     const uint32_t size = RecordSize(type, task_type());
@@ -71,7 +73,7 @@ qnTaskBase* MakeProbe(const qnTaskCreateArgs& args) { return new EffectProbe(arg
 class SilentTask : public qnTaskBase {
  public:
   explicit SilentTask(const qnTaskCreateArgs& args) : qnTaskBase(args.frame_rate, args.id, args.name) {}
-  intptr_t HandleMessage(int32_t, int32_t type, intptr_t, intptr_t, intptr_t, intptr_t*) override {
+  intptr_t HandleMessage(int32_t, qnTaskMessageType type, intptr_t, intptr_t, intptr_t, intptr_t*) override {
     if (type >= kTaskMsgEffectStart) g_received->push_back({id(), 0, type, 0, nullptr, {}});
     return 0;
   }
@@ -492,7 +494,7 @@ TEST_F(ScriptNatives, EffectSetupSendsTheTypesMessageWithACopyOfItsRecord) {
   Put(500, block, sizeof block);
   const struct {
     int32_t type;
-    int32_t message;
+    qvrtest::TestMessage message;
   } cases[] = {{17, 227}, {18, 225}, {19, 228}, {20, 229}, {21, 230}, {22, 231}, {23, 232}, {24, 233},
                {25, 234}, {26, 236}, {27, 237}, {28, 238}, {29, 236}, {30, 239}, {31, 240}};
   for (const auto& c : cases) {

@@ -30,7 +30,7 @@ std::vector<uint8_t> g_view_restored_state;  // the last record a view took back
 class SceneStateView : public qnTaskBase {
  public:
   explicit SceneStateView(const qnTaskCreateArgs& args) : qnTaskBase(args.frame_rate, args.id, args.name) {}
-  intptr_t HandleMessage(int32_t, int32_t type, intptr_t, intptr_t p2, intptr_t, intptr_t* out) override {
+  intptr_t HandleMessage(int32_t, qnTaskMessageType type, intptr_t, intptr_t p2, intptr_t, intptr_t* out) override {
     auto* record = reinterpret_cast<uint8_t*>(p2);
     if (type == kTaskMsg3DWriteSceneState) {
       for (uint32_t i = 0; i < kTask3DSceneStateSize; ++i) record[i] = static_cast<uint8_t>(i * 7);

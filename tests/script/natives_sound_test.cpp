@@ -39,15 +39,15 @@ class SoundNatives : public ::testing::Test {
   SoundNatives() {
     host = tree.NewHost();
     qn::SetScriptResourceResolver(ResolveSounds);
-    for (auto [type, bytes] : std::vector<std::pair<int32_t, size_t>>{{kSoundMsgMaxDistance, 8},
-                                                                      {kSoundMsgPosition3D, 12},
-                                                                      {kSoundMsgVelocity3D, 12},
-                                                                      {kSoundMsgDopplerFactor, 4},
-                                                                      {kSoundMsgAddGroup, 16},
-                                                                      {kSoundMsgLoopInfo, 48}})
+    for (auto [type, bytes] : std::vector<std::pair<qnTaskMessageType, size_t>>{{kSoundMsgMaxDistance, 8},
+                                                                                {kSoundMsgPosition3D, 12},
+                                                                                {kSoundMsgVelocity3D, 12},
+                                                                                {kSoundMsgDopplerFactor, 4},
+                                                                                {kSoundMsgAddGroup, 16},
+                                                                                {kSoundMsgLoopInfo, 48}})
       tree.Rule(kTaskTypeSound, type, {.p2_bytes = bytes});
-    for (int32_t type : {kSoundMsgLoadStream, kSoundMsgLoadStatic, kSoundMsgGroupLoadStream, kSoundMsgGroupLoadStatic,
-                         kSoundMsgKindLoadStream, kSoundMsgKindLoadStatic})
+    for (qvrtest::TestMessage type : {kSoundMsgLoadStream, kSoundMsgLoadStatic, kSoundMsgGroupLoadStream,
+                                      kSoundMsgGroupLoadStatic, kSoundMsgKindLoadStream, kSoundMsgKindLoadStatic})
       tree.Rule(kTaskTypeSound, type, {.p2_text = true});
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
@@ -78,7 +78,7 @@ TEST_F(SoundNatives, EachNativeSendsItsMessageToTheSoundTask) {
   struct Case {
     uint32_t native;
     std::vector<uint32_t> args;
-    int32_t type;
+    qvrtest::TestMessage type;
     intptr_t p1, p2;
   };
   const std::vector<Case> cases = {
@@ -150,7 +150,7 @@ TEST_F(SoundNatives, LoadsSendOnlyInModesOneAndTwo) {
   struct Case {
     uint32_t native;
     std::vector<uint32_t> args;
-    int32_t type;  // 0: nothing is sent
+    qvrtest::TestMessage type;  // 0: nothing is sent
     intptr_t p1;
     uint32_t result;
   };

@@ -62,8 +62,8 @@ class UiScriptNatives : public ::testing::Test {
     std::memcpy(tree.Vm(host).ResolveRange(address, uint32_t(text.size() + 1)), text.c_str(), text.size() + 1);
     return address;
   }
-  std::vector<int32_t> Types() const {
-    std::vector<int32_t> out;
+  std::vector<qnTaskMessageType> Types() const {
+    std::vector<qnTaskMessageType> out;
     for (const SceneMessage& m : tree.seen) out.push_back(m.type);
     return out;
   }
@@ -90,7 +90,7 @@ TEST_F(UiScriptNatives, LoadHandsOverTheVariablesThenTheResolvedFile) {
   tree.Script(host)->expression_context().Borrow(&expr);
   const qvrtest::SceneTaskTree::CallResult r = tree.Call(host, 447, {uint32_t(task), Text(100, "title")});
   EXPECT_EQ(r.run_code, qn::kScriptContinue);
-  EXPECT_EQ(Types(), (std::vector<int32_t>{kFEScriptMsgCreateContext, kFEScriptMsgLoadFile}));
+  EXPECT_EQ(Types(), (std::vector<qnTaskMessageType>{kFEScriptMsgCreateContext, kFEScriptMsgLoadFile}));
   EXPECT_EQ(tree.seen[0].p2, TaskParam(&expr));
   EXPECT_EQ(tree.seen[0].sender, host);
   EXPECT_EQ(tree.seen[1].task, task);
@@ -99,13 +99,13 @@ TEST_F(UiScriptNatives, LoadHandsOverTheVariablesThenTheResolvedFile) {
   tree.Script(host)->expression_context().Reset();
   tree.seen.clear();
   tree.Call(host, 447, {uint32_t(task), Text(100, "title")});
-  ASSERT_EQ(Types(), (std::vector<int32_t>{kFEScriptMsgCreateContext, kFEScriptMsgLoadFile}));
+  ASSERT_EQ(Types(), (std::vector<qnTaskMessageType>{kFEScriptMsgCreateContext, kFEScriptMsgLoadFile}));
   EXPECT_EQ(tree.seen[0].p2, 0);
 
   // A name whose path does not fit loads nothing.
   tree.seen.clear();
   tree.Call(host, 447, {uint32_t(task), Text(100, std::string(255, 'n'))});
-  EXPECT_EQ(Types(), (std::vector<int32_t>{kFEScriptMsgCreateContext}));
+  EXPECT_EQ(Types(), (std::vector<qnTaskMessageType>{kFEScriptMsgCreateContext}));
 }
 
 TEST_F(UiScriptNatives, JumpSendsTheBlockNameThatFits) {

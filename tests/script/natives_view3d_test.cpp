@@ -56,16 +56,16 @@ class View3DNatives : public ::testing::Test {
     host = tree.NewHost(4096);
     view = tree.Create(0, kTaskType3DView, "view");
     // Texts where the messages carry them; the other words are values.
-    for (int32_t type : {k3DMsgLoad, k3DMsgSetTexture}) tree.Rule(kTaskType3DView, type, {.p2_text = true});
-    for (int32_t type : {k3DMsgLoadUnder, k3DMsgMoveNode, k3DMsgReparentNode, k3DMsgSetParameter})
+    for (qnTaskMessageType type : {k3DMsgLoad, k3DMsgSetTexture}) tree.Rule(kTaskType3DView, type, {.p2_text = true});
+    for (qvrtest::TestMessage type : {k3DMsgLoadUnder, k3DMsgMoveNode, k3DMsgReparentNode, k3DMsgSetParameter})
       tree.Rule(kTaskType3DView, type, {.p2_text = true, .p1_text = true});
-    for (int32_t type : {k3DMsgSetVisible, k3DMsgIsVisible, k3DMsgSelectCamera, k3DMsgPlayAnimation, k3DMsgIsAnimating,
-                         k3DMsgSeekAnimation, k3DMsgAnimationPosition})
+    for (qvrtest::TestMessage type : {k3DMsgSetVisible, k3DMsgIsVisible, k3DMsgSelectCamera, k3DMsgPlayAnimation,
+                                      k3DMsgIsAnimating, k3DMsgSeekAnimation, k3DMsgAnimationPosition})
       tree.Rule(kTaskType3DView, type, {.p1_text = true});
     tree.Rule(kTaskType3DView, k3DMsgSetup, {.p2_bytes = sizeof(qn3D_ViewSetupRecord)});
-    for (int32_t type : {k3DMsgAdjustNode, k3DMsgUnansweredAdjust})
+    for (qvrtest::TestMessage type : {k3DMsgAdjustNode, k3DMsgUnansweredAdjust})
       tree.Rule(kTaskType3DView, type, {.p2_bytes = sizeof(qn3D_NodeAdjustRecord), .p1_text = true});
-    for (int32_t type : {k3DMsgSetMaterialColor, k3DMsgGetMaterialColor})
+    for (qvrtest::TestMessage type : {k3DMsgSetMaterialColor, k3DMsgGetMaterialColor})
       tree.Rule(kTaskType3DView, type, {.p2_bytes = 16, .p1_text = true});
     files.SetConfig(&categories);
   }
@@ -156,7 +156,7 @@ TEST_F(View3DNatives, NodeMessagesCarryTheExpandedReference) {
   struct Case {
     uint32_t native;
     std::vector<uint32_t> more;  // after the text
-    int32_t type;
+    qvrtest::TestMessage type;
     intptr_t p2;
   } cases[] = {{547, {}, k3DMsgSelectCamera, 0},       {550, {1}, k3DMsgSetVisible, 1},
                {553, {120}, k3DMsgPlayAnimation, 120}, {556, {30}, k3DMsgSeekAnimation, 30},
@@ -192,7 +192,7 @@ TEST_F(View3DNatives, TwoTextsGoInBuffersOfTheirSizesAndAnEmptyParentAsNull) {
   Text(kText2, "");
   struct Case {
     uint32_t native;
-    int32_t type;
+    qvrtest::TestMessage type;
     size_t first, second;  // characters kept of each text
     bool empty_second_is_null;
   } cases[] = {{552, k3DMsgMoveNode, 63, 63, true},

@@ -87,7 +87,7 @@ TEST_F(ScriptTask, APressDuringAWaitResumesTheScriptInsideTheCall) {
 
 TEST_F(ScriptTask, EventMessagesGiveTheirCodes) {
   struct Case {
-    int32_t type;
+    qvrtest::TestMessage type;
     intptr_t p1, p2;
     qnScriptEvent expected;  // sender filled below
   };
@@ -211,7 +211,7 @@ TEST_F(ScriptTask, RunAndStopControlTheRunningFlagAndRunState) {
 class LendingParent : public qnTaskBase {
  public:
   using qnTaskBase::qnTaskBase;
-  intptr_t HandleMessage(int32_t, int32_t type, intptr_t, intptr_t p2, intptr_t, intptr_t*) override {
+  intptr_t HandleMessage(int32_t, qnTaskMessageType type, intptr_t, intptr_t p2, intptr_t, intptr_t*) override {
     if (type == 151 && p2) *TaskParamPtr<void*>(p2) = &context;
     if (type == 152 && p2) *TaskParamPtr<void*>(p2) = &strings;
     if (type == kTaskMsgGetText && p2) std::strcpy(TaskParamPtr<char>(p2), "from parent");
@@ -454,7 +454,7 @@ TEST_F(ScriptTask, MessagesFromAnotherThreadRunNoScriptCodeUntilTheUpdate) {
 
   qnScriptEvent event{9, 42, 0, 0};
   intptr_t out = 0;
-  std::thread sender([&] { tree.root()->Send(9, id, 147, 0, TaskParam(&event), 0, &out); });
+  std::thread sender([&] { tree.root()->Send(9, id, qvrtest::WireMessage(147), 0, TaskParam(&event), 0, &out); });
   sender.join();
   EXPECT_EQ(tree.Word(id, 4), 0u);  // queued, not run
   EXPECT_EQ(tree.Script(id)->queued_events(), 0u);
@@ -632,7 +632,7 @@ TEST(StartScript, RunsTheGamesStartScriptFromItsArchive) {
     ASSERT_TRUE(task->machine()->IsWaitingForEvent());
 
     qnScriptEvent event{static_cast<int32_t>(worker), 4711, 0, 0};
-    tree.manager->SendToTask(147, id, 0, TaskParam(&event));
+    tree.manager->SendToTask(qvrtest::WireMessage(147), id, 0, TaskParam(&event));
     int32_t kept = 0;
     std::memcpy(&kept, variables.data(), 4);
     EXPECT_EQ(kept, 4711);  // written through the host block

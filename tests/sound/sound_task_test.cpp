@@ -14,6 +14,7 @@
 
 #include "core/settings.h"
 #include "task/task_numbers.h"
+#include "tests/support/wire_message.h"
 
 namespace {
 
@@ -124,12 +125,14 @@ class SoundTask : public testing::Test {
     task->Update(0, 0);
   }
   // Sends a message with the out word preset to `initial`; the answer.
-  intptr_t Send(int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t initial = 77) {
+  intptr_t Send(qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t initial = 77) {
     intptr_t out = initial;
     EXPECT_EQ(task->HandleMessage(0, type, p1, p2, 0, &out), 0) << "message " << type << " not handled";
     return out;
   }
-  intptr_t SendName(int32_t type, intptr_t p1, const char* name) { return Send(type, p1, TaskParam(name)); }
+  intptr_t SendName(qvrtest::TestMessage type, intptr_t p1, const char* name) {
+    return Send(type, p1, TaskParam(name));
+  }
   void At(int32_t clock) { task->Update(clock, 0); }
 
   RecordingSoundDevice device;
@@ -141,7 +144,7 @@ TEST_F(SoundTask, ChannelsOutsideTheRangeDoNothingAndAnswerZeroWhereTheyAnswer) 
   device.Take();
   const float floats[3] = {1, 2, 3};
   for (int32_t channel : {-1, 32, 0x10000}) {
-    for (int32_t type = kSoundMsgLoadStream; type <= kSoundMsgUnloadWhenDone; ++type) {
+    for (qnTaskMessageType type : qvrtest::MessageRange(kSoundMsgLoadStream, kSoundMsgUnloadWhenDone)) {
       const bool not_per_channel =
           type == kSoundMsgStopAll ||
           (type >= kSoundMsgLoopInfo && type <= kSoundMsgKindOfName && type != kSoundMsgMixerGroup &&
@@ -163,8 +166,8 @@ TEST_F(SoundTask, ChannelsOutsideTheRangeDoNothingAndAnswerZeroWhereTheyAnswer) 
 
 TEST_F(SoundTask, MessagesWithRecordsDoNothingWithoutOne) {
   device.Take();
-  for (int32_t type : {kSoundMsgMaxDistance, kSoundMsgPosition3D, kSoundMsgVelocity3D, kSoundMsgDopplerFactor,
-                       kSoundMsgIsFading, kSoundMsgLoopInfo, kSoundMsgAddGroup}) {
+  for (qvrtest::TestMessage type : {kSoundMsgMaxDistance, kSoundMsgPosition3D, kSoundMsgVelocity3D,
+                                    kSoundMsgDopplerFactor, kSoundMsgIsFading, kSoundMsgLoopInfo, kSoundMsgAddGroup}) {
     EXPECT_EQ(Send(type, 9, 0), 77) << type;
   }
   EXPECT_EQ(device.Take(), Calls{});
@@ -198,7 +201,7 @@ TEST_F(SoundTask, EachChannelMessageReachesTheDevice) {
 
 TEST_F(SoundTask, WithoutADeviceEveryMessageAnswersZeroAndGroupLoadsFindNoChannel) {
   qnTaskSound silent(60, 6, "SOUND TASK", nullptr, settings.get());
-  for (int32_t type = kSoundMsgLoadStream; type <= kSoundMsgUnloadWhenDone; ++type) {
+  for (qnTaskMessageType type : qvrtest::MessageRange(kSoundMsgLoadStream, kSoundMsgUnloadWhenDone)) {
     intptr_t out = 77;
     EXPECT_EQ(silent.HandleMessage(0, type, 1, TaskParam("a.ogg"), 0, &out), 0) << type;
     const bool group_load = type >= kSoundMsgGroupLoadStream && type <= kSoundMsgKindLoadStatic;

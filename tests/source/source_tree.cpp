@@ -123,26 +123,4 @@ std::vector<Include> FindIncludes(const std::vector<SourceFile>& files) {
   return FindIncludes(files, tree_files);
 }
 
-std::map<std::string, std::set<std::string>> IncludedHeaders(const std::vector<SourceFile>& files) {
-  std::map<std::string, std::vector<std::string>> direct;
-  for (const Include& include : FindIncludes(files)) {
-    if (!include.resolved.empty()) direct[include.from.substr(0, include.from.find(':'))].push_back(include.resolved);
-  }
-  std::map<std::string, std::set<std::string>> all;
-  for (const SourceFile& file : files) {
-    std::set<std::string>& seen = all[file.path];
-    std::vector<std::string> pending = {file.path};
-    while (!pending.empty()) {
-      const std::string at = pending.back();
-      pending.pop_back();
-      const auto found = direct.find(at);
-      if (found == direct.end()) continue;
-      for (const std::string& header : found->second) {
-        if (seen.insert(header).second) pending.push_back(header);
-      }
-    }
-  }
-  return all;
-}
-
 }  // namespace qvrtest

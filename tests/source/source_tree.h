@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,8 +45,5 @@ struct Include {
 std::vector<Include> FindIncludes(const std::vector<SourceFile>& files, const std::set<std::string>& tree_files);
 // The same where the files are the whole tree.
 std::vector<Include> FindIncludes(const std::vector<SourceFile>& files);
-
-// The tree's headers each file includes, directly or through others.
-std::map<std::string, std::set<std::string>> IncludedHeaders(const std::vector<SourceFile>& files);
 
 }  // namespace qvrtest

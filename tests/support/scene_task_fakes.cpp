@@ -17,7 +17,8 @@ class FakeSceneTask : public qnTaskBase {
  public:
   using qnTaskBase::qnTaskBase;
 
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override {
     // Below the first plane message the base task handles everything.
     if (type < kTaskMsgPlaneFirst || !g_tree) return 1;
     SceneMessage m{id(), task_type(), sender, type, p1, p2, p3, {}, {}, {}, {}};
@@ -111,17 +112,17 @@ void SceneTaskTree::ExpectMessages(int32_t host, int32_t task, const std::vector
     const SceneMessage m = CallOne(host, c.native, args);
     EXPECT_EQ(m.task, task) << "native " << c.native;
     EXPECT_EQ(m.sender, host) << "native " << c.native;
-    EXPECT_EQ(m.type, c.type) << "native " << c.native;
+    EXPECT_EQ(m.type, c.type.message()) << "native " << c.native;
     EXPECT_EQ(m.p1, c.p1) << "native " << c.native;
     EXPECT_EQ(m.p2, c.p2) << "native " << c.native;
     EXPECT_EQ(m.p3, c.p3) << "native " << c.native;
   }
 }
 
-std::vector<SceneMessage> SceneTaskTree::Of(int32_t type) const {
+std::vector<SceneMessage> SceneTaskTree::Of(TestMessage type) const {
   std::vector<SceneMessage> out;
   for (const SceneMessage& m : seen)
-    if (m.type == type) out.push_back(m);
+    if (m.type == type.message()) out.push_back(m);
   return out;
 }
 

@@ -17,6 +17,7 @@
 
 #include "script/script_vm.h"
 #include "tests/support/script_task_fixture.h"
+#include "tests/support/wire_message.h"
 
 namespace qvrtest {
 
@@ -36,7 +37,7 @@ struct SceneMessage {
   int32_t task = 0;
   int32_t task_type = 0;
   int32_t sender = 0;
-  int32_t type = 0;
+  qnTaskMessageType type{};
   intptr_t p1 = 0, p2 = 0, p3 = 0;
   std::vector<uint8_t> p1_bytes, p2_bytes;
   std::string text;     // p2's
@@ -56,7 +57,7 @@ struct SceneMessage {
 struct SceneCase {
   uint32_t native;
   std::vector<uint32_t> args;  // after the task id
-  int32_t type;
+  TestMessage type;
   intptr_t p1 = 0, p2 = 0, p3 = 0;
 };
 
@@ -70,10 +71,10 @@ class SceneTaskTree : public ScriptTaskTree {
 
   // Messages from 36 on that a fake of `task_type` receives are recorded
   // with the copies the rule asks for; types without a rule record values.
-  void Rule(int32_t task_type, int32_t message, SceneRecordRule rule) { rules[{task_type, message}] = rule; }
+  void Rule(int32_t task_type, TestMessage message, SceneRecordRule rule) { rules[{task_type, message}] = rule; }
   // Answers for a message type, whichever fake receives it.
-  std::map<int32_t, SceneAnswer> answers;
-  std::map<std::pair<int32_t, int32_t>, SceneRecordRule> rules;
+  std::map<TestMessage, SceneAnswer> answers;
+  std::map<std::pair<int32_t, TestMessage>, SceneRecordRule> rules;
   std::vector<SceneMessage> seen;
 
   // A script task with a loaded machine of `globals` bytes of data (zeros),
@@ -95,7 +96,7 @@ class SceneTaskTree : public ScriptTaskTree {
   // Runs each case for `task` and checks target, sender, type, p1, p2, p3.
   void ExpectMessages(int32_t host, int32_t task, const std::vector<SceneCase>& cases);
   // The messages seen of one type.
-  std::vector<SceneMessage> Of(int32_t type) const;
+  std::vector<SceneMessage> Of(TestMessage type) const;
 
  private:
   int hosts_ = 0;

@@ -23,7 +23,7 @@ RecordingTask::~RecordingTask() {
 }
 
 int RecordingTask::Update(int32_t frame_time, uint32_t frame_arg) {
-  if (journal_) journal_->push_back({id(), 'u', 0, 0, frame_time, frame_arg});
+  if (journal_) journal_->push_back({id(), 'u', 0, {}, frame_time, frame_arg});
   if (create_on_update >= 0) {
     intptr_t out = 0;
     Send(id(), id(), kTaskMsgCreate, create_on_update, TaskParam("made in update"), 0, &out);
@@ -34,11 +34,11 @@ int RecordingTask::Update(int32_t frame_time, uint32_t frame_arg) {
 }
 
 int RecordingTask::Animate(int32_t frame_time) {
-  if (journal_) journal_->push_back({id(), 'a', 0, 0, frame_time});
+  if (journal_) journal_->push_back({id(), 'a', 0, {}, frame_time});
   return AnimateChildren(frame_time);
 }
 
-intptr_t RecordingTask::HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
+intptr_t RecordingTask::HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                                       intptr_t* out) {
   if (journal_) journal_->push_back({id(), 'm', sender, type, p1, p2, p3});
   if (type == delete_self_on) {
@@ -102,18 +102,18 @@ qnTaskBase* TaskTreeFixture::Find(int32_t id) const {
 
 RecordingTask* TaskTreeFixture::Rec(int32_t id) const { return dynamic_cast<RecordingTask*>(Find(id)); }
 
-intptr_t TaskTreeFixture::SendFrom(int32_t sender, int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3,
-                                   intptr_t* out) {
+intptr_t TaskTreeFixture::SendFrom(int32_t sender, int32_t target, TestMessage type, intptr_t p1, intptr_t p2,
+                                   intptr_t p3, intptr_t* out) {
   intptr_t scratch = 0;
   qnTaskBase* from = Find(sender);
   if (!from) from = root();
   return from->Send(sender, target, type, p1, p2, p3, out ? out : &scratch);
 }
 
-std::vector<int32_t> TaskTreeFixture::Seen(char kind, int32_t type) const {
+std::vector<int32_t> TaskTreeFixture::Seen(char kind, std::optional<TestMessage> type) const {
   std::vector<int32_t> ids;
   for (const TaskEvent& e : journal)
-    if (e.kind == kind && (type < 0 || e.type == type)) ids.push_back(e.task);
+    if (e.kind == kind && (!type || e.type == type->message())) ids.push_back(e.task);
   return ids;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "task/task_factory.h"
 #include "task/task_host.h"
 #include "task/task_manager.h"
+#include "tests/support/wire_message.h"
 
 namespace qvrtest {
 
@@ -61,7 +63,7 @@ struct TaskEvent {
   int32_t task = 0;
   char kind = 'm';  // 'm' message, 'u' update, 'a' second pass, 'd' destructor
   int32_t sender = 0;
-  int32_t type = 0;
+  qnTaskMessageType type{};
   intptr_t p1 = 0, p2 = 0, p3 = 0;
 };
 
@@ -76,15 +78,16 @@ class RecordingTask : public qnTaskBase {
 
   int Update(int32_t frame_time, uint32_t frame_arg) override;
   int Animate(int32_t frame_time) override;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override;
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override;
 
-  std::set<int32_t> handled;  // answered 0 (with answers[type] when present)
-  std::map<int32_t, intptr_t> answers;
-  int32_t delete_self_on = -1;    // a type that makes the task send itself message 3
-  std::string save_data;          // written behind the save record
-  int32_t save_size_lie = 0;      // added to the announced data size
-  int32_t create_on_update = -1;  // a task type to create under itself in its next update
-  int32_t created_id = -1;        // the id that creation got (-1 when refused)
+  std::set<TestMessage> handled;  // answered 0 (with answers[type] when present)
+  std::map<TestMessage, intptr_t> answers;
+  std::optional<TestMessage> delete_self_on;  // a type that makes the task send itself message 3
+  std::string save_data;                      // written behind the save record
+  int32_t save_size_lie = 0;                  // added to the announced data size
+  int32_t create_on_update = -1;              // a task type to create under itself in its next update
+  int32_t created_id = -1;                    // the id that creation got (-1 when refused)
 
  protected:
   uint32_t SaveDataSize() const override { return static_cast<uint32_t>(save_data.size()); }
@@ -112,10 +115,10 @@ struct TaskTreeFixture {
   int32_t Create(int32_t parent, int32_t type, const char* name = "test");
   qnTaskBase* Find(int32_t id) const;
   RecordingTask* Rec(int32_t id) const;
-  intptr_t SendFrom(int32_t sender, int32_t target, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t p3 = 0,
+  intptr_t SendFrom(int32_t sender, int32_t target, TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t p3 = 0,
                     intptr_t* out = nullptr);
   // Ids in the journal for events of `kind` (and `type`, for messages).
-  std::vector<int32_t> Seen(char kind, int32_t type = -1) const;
+  std::vector<int32_t> Seen(char kind, std::optional<TestMessage> type = std::nullopt) const;
 
   std::vector<TaskEvent> journal;
   FakeTaskSettings settings;

@@ -115,7 +115,7 @@ void ControlTaskFixture::Wheel(int notches) {
   Frame();
 }
 
-std::vector<intptr_t> ControlTaskFixture::Got(int32_t task, int32_t type) const {
+std::vector<intptr_t> ControlTaskFixture::Got(int32_t task, qvrtest::TestMessage type) const {
   std::vector<intptr_t> out;
   for (const qvrtest::TaskEvent& e : tree_->journal)
     if (e.kind == 'm' && e.task == task && e.type == type) out.push_back(e.p2);

@@ -56,11 +56,11 @@ class ControlTaskFixture : public ::testing::Test {
   void MouseUp(int x, int y);
   void Wheel(int notches);
 
-  intptr_t Msg(int32_t target, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t* out = nullptr) {
+  intptr_t Msg(int32_t target, qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t* out = nullptr) {
     return tree_->SendFrom(owner_, target, type, p1, p2, 0, out);
   }
   // The p2 of every message of `type` that reached `task`.
-  std::vector<intptr_t> Got(int32_t task, int32_t type) const;
+  std::vector<intptr_t> Got(int32_t task, qvrtest::TestMessage type) const;
   size_t TaskCount() const;
   size_t ReceiverCount() const { return input_->receiver_count(); }
   std::vector<int32_t> Children(int32_t task) const;

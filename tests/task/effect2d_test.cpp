@@ -86,10 +86,10 @@ struct Rig {
   qvrtest::FakeTaskSettings settings;
   T fx{60, 1, "fx", &settings, nullptr};
   template <typename Block>
-  void Setup(int32_t type, const Block& block) {
+  void Setup(qvrtest::TestMessage type, const Block& block) {
     Msg(type, reinterpret_cast<intptr_t>(&block));
   }
-  intptr_t Msg(int32_t type, intptr_t p2 = 0) {
+  intptr_t Msg(qvrtest::TestMessage type, intptr_t p2 = 0) {
     intptr_t out = -5;
     qnTaskMessage m{1, 0, type, 0, p2, 0};
     fx.Dispatch(&m, &out);

@@ -54,7 +54,7 @@ class Distortion : public qvrtest::PlaneManagerTest {
       for (int x = 0; x < 640; x += 2) pixels.push_back(window->PixelAt(x, y) | 0xFF000000u);
     return pixels;
   }
-  static intptr_t Msg(qnTaskBase& task, int32_t type, intptr_t p2 = 0, intptr_t* answer = nullptr) {
+  static intptr_t Msg(qnTaskBase& task, qvrtest::TestMessage type, intptr_t p2 = 0, intptr_t* answer = nullptr) {
     intptr_t out = -5;
     qnTaskMessage m{task.id(), 0, type, 0, p2, 0};
     task.Dispatch(&m, &out);
@@ -62,7 +62,7 @@ class Distortion : public qvrtest::PlaneManagerTest {
     return out;
   }
   template <typename Block>
-  static void Setup(qnTaskBase& task, int32_t type, const Block& block) {
+  static void Setup(qnTaskBase& task, qvrtest::TestMessage type, const Block& block) {
     Msg(task, type, reinterpret_cast<intptr_t>(&block));
   }
   static void Tick(qnTaskBase& task, int32_t t) { task.Update(t, 0); }

@@ -23,8 +23,8 @@ class TinyEffect : public qnEffectTask {
   intptr_t images = 0;
 
  protected:
-  bool IsSetupMessage(int32_t type) const override { return type == kTaskMsgEff2DFadeSetup; }
-  bool AcceptSetup(int32_t, intptr_t block) override {
+  bool IsSetupMessage(qnTaskMessageType type) const override { return type == kTaskMsgEff2DFadeSetup; }
+  bool AcceptSetup(qnTaskMessageType, intptr_t block) override {
     const auto* words = TaskParamPtr<const uint32_t>(block);
     if (!words || !words[1]) return false;
     end_ = words[0];
@@ -42,7 +42,7 @@ class TinyEffect : public qnEffectTask {
 struct EffectRig {
   FakeTaskSettings settings;
   TinyEffect fx{60, 1, "fx", &settings};
-  intptr_t Msg(int32_t type, intptr_t p2 = 0) {
+  intptr_t Msg(qvrtest::TestMessage type, intptr_t p2 = 0) {
     intptr_t out = -5;
     qnTaskMessage m{1, 0, type, 0, p2, 0};
     fx.Dispatch(&m, &out);
@@ -155,7 +155,7 @@ TEST(EffectTask, EffectTypesWithoutBehaviourAreDeletedOnRequestAndAnswerTheirTyp
     // Setup and common effect messages change nothing and answer nothing.
     uint32_t block[64] = {};
     out = -5;
-    t.SendFrom(0, id, EffectSetupMessageForType(type), 0, TaskParam(block), 0, &out);
+    t.SendFrom(0, id, *EffectSetupMessageForType(type), 0, TaskParam(block), 0, &out);
     t.SendFrom(0, id, kTaskMsgEffectStart, 0, 0, 0, &out);
     t.SendFrom(0, id, kTaskMsgEffectRunning, 0, 0, 0, &out);
     EXPECT_EQ(out, -5);
@@ -174,8 +174,8 @@ TEST(EffectTask, EffectTypesWithoutBehaviourAreDeletedOnRequestAndAnswerTheirTyp
 TEST(EffectTask, SetupMessageNumbersFollowTheType) {
   const int32_t expect[] = {227, 225, 228, 229, 230, 231, 232, 233, 234, 236, 237, 238, 236, 239, 240};
   for (int32_t type = 17; type <= 31; ++type) EXPECT_EQ(EffectSetupMessageForType(type), expect[type - 17]) << type;
-  EXPECT_EQ(EffectSetupMessageForType(16), 0);
-  EXPECT_EQ(EffectSetupMessageForType(32), 0);
+  EXPECT_EQ(EffectSetupMessageForType(16), std::nullopt);
+  EXPECT_EQ(EffectSetupMessageForType(32), std::nullopt);
 }
 
 TEST(RectCopy, CopiesIntoBothAndReturnsTheFirst) {

@@ -56,12 +56,12 @@ class ImageListTaskTest : public planetest::PlaneTaskFixture {
     qnImageHandle::Release(red_);
     PlaneTaskFixture::TearDown();
   }
-  intptr_t Ask(int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t out_start = -7) {
+  intptr_t Ask(qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t out_start = -7) {
     intptr_t out = out_start;
     Msg(id_, type, p1, p2, &out);
     return out;
   }
-  void Layer(int32_t layer, qnImage* image, int32_t x, int32_t y, int32_t type = kImageListMsgSetLayer) {
+  void Layer(int32_t layer, qnImage* image, int32_t x, int32_t y, qvrtest::TestMessage type = kImageListMsgSetLayer) {
     qnImageListLayerBlock block;
     block.image = image;
     block.x = x;
@@ -119,7 +119,7 @@ TEST_F(ImageListTaskTest, InvalidCanvasSizesAreRefused) {
 
 TEST_F(ImageListTaskTest, MessagesBeforeAListAreHarmless) {
   std::vector<uint8_t> block(128, 0);
-  for (int32_t type = kTaskMsgImageListFirst + 1; type <= kTaskMsgImageListLast; ++type) {
+  for (qnTaskMessageType type : qvrtest::MessageRange(kImageListMsgSetLayer, kTaskMsgImageListLast)) {
     if (type == kImageListMsgOffset || type == kImageListMsgShow || type == kImageListMsgEnabled) continue;
     const intptr_t out = Ask(type, 3, TaskParam(block.data()));
     const bool answers = type == kImageListMsgLayerCount || type == kImageListMsgGetDepth ||

@@ -132,7 +132,7 @@ class InputTaskTest : public ::testing::Test {
     return r;
   }
   // Messages of `type` that reached task `id`, in order, as (p1, p2).
-  std::vector<std::pair<intptr_t, intptr_t>> Got(int32_t id, int32_t type) const {
+  std::vector<std::pair<intptr_t, intptr_t>> Got(int32_t id, qvrtest::TestMessage type) const {
     std::vector<std::pair<intptr_t, intptr_t>> out;
     for (const TaskEvent& e : tree_->journal)
       if (e.kind == 'm' && e.task == id && e.type == type) out.push_back({e.p1, e.p2});

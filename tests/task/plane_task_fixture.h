@@ -63,11 +63,11 @@ class PlaneTaskFixture : public qvrtest::WrapperTest {
     return id;
   }
   qnTaskSimplePlane* Plane(int32_t id) { return dynamic_cast<qnTaskSimplePlane*>(tree_->Find(id)); }
-  intptr_t Msg(int32_t target, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t* out = nullptr) {
+  intptr_t Msg(int32_t target, qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t* out = nullptr) {
     return tree_->SendFrom(script_, target, type, p1, p2, 0, out);
   }
   template <typename T>
-  intptr_t Msg(int32_t target, int32_t type, intptr_t p1, T* p2) {
+  intptr_t Msg(int32_t target, qvrtest::TestMessage type, intptr_t p1, T* p2) {
     return Msg(target, type, p1, TaskParam(p2));
   }
   int32_t ImagePlane(float x, float y, float w, float h, int32_t parent = -1) {
@@ -76,11 +76,11 @@ class PlaneTaskFixture : public qvrtest::WrapperTest {
     Msg(id, 36, 0, &g);
     return id;
   }
-  void Vec(int32_t id, int32_t type, float x, float y, float z, int32_t selector = 0) {
+  void Vec(int32_t id, qvrtest::TestMessage type, float x, float y, float z, int32_t selector = 0) {
     float v[3] = {x, y, z};
     Msg(id, type, selector, v);
   }
-  std::vector<float> Read(int32_t id, int32_t type, int32_t selector = 0) {
+  std::vector<float> Read(int32_t id, qvrtest::TestMessage type, int32_t selector = 0) {
     std::vector<float> v(3, -99.0f);
     Msg(id, type, selector, v.data());
     return v;
@@ -93,7 +93,7 @@ class PlaneTaskFixture : public qvrtest::WrapperTest {
   // The task tree's second pass, as the game loop runs it once a frame.
   void Frame() { tree_->root()->Animate(++clock_); }
   // What the input task received of `type`, as (p1, p2).
-  std::vector<std::pair<intptr_t, intptr_t>> ToInput(int32_t type) const {
+  std::vector<std::pair<intptr_t, intptr_t>> ToInput(qvrtest::TestMessage type) const {
     std::vector<std::pair<intptr_t, intptr_t>> got;
     for (const qvrtest::TaskEvent& e : tree_->journal)
       if (e.kind == 'm' && e.task == input_->id() && e.type == type) got.push_back({e.p1, e.p2});

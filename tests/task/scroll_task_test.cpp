@@ -24,7 +24,8 @@ namespace scrolltest {
 // What a plane received: the message, its selector, pass-on flag and the
 // three floats (or the rectangle's width and height for 36).
 struct PlaneCall {
-  int32_t plane, type;
+  int32_t plane;
+  qnTaskMessageType type;
   intptr_t p1, p3;
   float v[3];
 };
@@ -33,7 +34,7 @@ std::vector<PlaneCall>* g_plane_calls = nullptr;
 class PlaneRecorder : public qnTaskBase {
  public:
   using qnTaskBase::qnTaskBase;
-  intptr_t HandleMessage(int32_t, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t*) override {
+  intptr_t HandleMessage(int32_t, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t*) override {
     if (type < kTaskMsgPlaneFirst || type > kTaskMsgPlaneLast) return 1;
     PlaneCall call{id(), type, p1, p3, {0, 0, 0}};
     if (type == kPlaneMsgImageRect) {
@@ -135,7 +136,7 @@ class ScrollTest : public qvrtest::ControlTaskFixture {
     tree_->SendFrom(0, input_->id(), kInputMsgGetReceiverRect, task, TaskParam(rect));
     return {rect[0], rect[1], rect[2], rect[3]};
   }
-  std::vector<PlaneCall> Calls(qnTaskCtrlScroll::Plane plane, int32_t type) const {
+  std::vector<PlaneCall> Calls(qnTaskCtrlScroll::Plane plane, qvrtest::TestMessage type) const {
     std::vector<PlaneCall> got;
     for (const PlaneCall& c : planes_)
       if (c.plane == scroll_->plane(plane) && c.type == type) got.push_back(c);
@@ -466,7 +467,8 @@ TEST_F(ScrollTest, HidingHidesPlanesAndStopsInput) {
 
 TEST_F(ScrollTest, EventsOfOtherButtonsAreLeftToTheSender) {
   Standard();
-  for (int32_t type : {int32_t{kTaskMsgButtonPressed}, int32_t{kTaskMsgButtonReleased}, int32_t{57}}) {
+  for (qvrtest::TestMessage type : {qvrtest::TestMessage(kTaskMsgButtonPressed),
+                                    qvrtest::TestMessage(kTaskMsgButtonReleased), qvrtest::TestMessage(57)}) {
     SCOPED_TRACE(type);
     tree_->journal.clear();
     Msg(scroll_id_, type, 999, 0);

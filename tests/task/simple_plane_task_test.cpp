@@ -416,7 +416,8 @@ std::vector<TaskEvent> g_input_journal;
 class HitRectInput : public RecordingTask {
  public:
   using RecordingTask::RecordingTask;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override {
     if (type == 114) {
       if (auto* r = TaskParamPtr<int32_t>(p2)) std::copy(g_hit_rect, g_hit_rect + 4, r);
       return 0;

@@ -251,7 +251,8 @@ TEST_F(SliderTest, DisabledButtonsTakeNoClicks) {
 
 TEST_F(SliderTest, EventsOfOtherButtonsAreLeftToTheSender) {
   Standard();
-  for (int32_t type : {int32_t{kTaskMsgButtonPressed}, int32_t{kTaskMsgButtonReleased}, int32_t{57}}) {
+  for (qvrtest::TestMessage type : {qvrtest::TestMessage(kTaskMsgButtonPressed),
+                                    qvrtest::TestMessage(kTaskMsgButtonReleased), qvrtest::TestMessage(57)}) {
     SCOPED_TRACE(type);
     tree_->journal.clear();
     Msg(slider_id_, type, 999, 0);

@@ -51,7 +51,7 @@ class StringPlane2TaskTest : public qvrtest::WrapperTest {
 
   qnTaskStringPlane2* Task() const { return dynamic_cast<qnTaskStringPlane2*>(tree_->Find(window_task_)); }
   qnTextPlane* Text() const { return Task() ? Task()->text_plane() : nullptr; }
-  intptr_t Msg(int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t* out = nullptr) {
+  intptr_t Msg(qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t* out = nullptr) {
     return tree_->SendFrom(script_, window_task_, type, p1, p2, 0, out);
   }
   // The default block as message 350 writes it, with a page that fits the
@@ -412,7 +412,7 @@ TEST_F(StringPlane2TaskTest, RestyleRedrawsWithTheNewStyle) {
 
 TEST_F(StringPlane2TaskTest, MessagesBeforeSetupDoNothing) {
   intptr_t out = -1;
-  for (int32_t type : {352, 353, 354, 356, 357, 358, 360}) {
+  for (qvrtest::TestMessage type : {352, 353, 354, 356, 357, 358, 360}) {
     qnTextPlaneSetup block = {};
     block.size = qnTextPlaneSetup::kSize;
     Msg(type, 0x82A0, type == 353 ? TaskParam("abc") : type == 352 ? TaskParam(&block) : 7, &out);

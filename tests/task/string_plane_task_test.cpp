@@ -72,7 +72,7 @@ class StringPlaneTaskTest : public qvrtest::WrapperTest {
   }
 
   qnTaskStringPlane* Plane() const { return dynamic_cast<qnTaskStringPlane*>(tree_->Find(id_)); }
-  intptr_t Msg(int32_t type, intptr_t p1 = 0, intptr_t p2 = 0) {
+  intptr_t Msg(qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0) {
     intptr_t out = -7;
     tree_->SendFrom(script_, id_, type, p1, p2, 0, &out);
     return out;
@@ -300,7 +300,7 @@ TEST_F(StringPlaneTaskTest, BlocksThePlaneCannotUseAreIgnored) {
   }
   // Without a setup every message is harmless.
   Append("あ");
-  for (int32_t type : {86, 88, 92, 93, 95, 96, 97, 98, 99, 100, 101, 103, 107, 13}) Msg(type, 1, 0);
+  for (qvrtest::TestMessage type : {86, 88, 92, 93, 95, 96, 97, 98, 99, 100, 101, 103, 107, 13}) Msg(type, 1, 0);
   EXPECT_EQ(Plane()->text().count(), 0);
 
   // A later good block replaces the whole setup, keeping the renderers.

@@ -25,9 +25,9 @@ TEST(TaskManager, WithoutPlaneManagerThereIsNoTreeAndEverySenderFails) {
   EXPECT_EQ(m.screen(), nullptr);
   EXPECT_TRUE(screen_gone);
   EXPECT_EQ(m.CreateStartScriptTask(), -1);
-  EXPECT_EQ(m.SendToTask(500, 1, 0, 0), 0);
-  EXPECT_EQ(m.Broadcast(18, 0), 0);
-  EXPECT_EQ(m.SendToScriptTasks(137, 0, 0), 0);
+  EXPECT_EQ(m.SendToTask(qvrtest::WireMessage(500), 1, 0, 0), 0);
+  EXPECT_EQ(m.Broadcast(qvrtest::WireMessage(18), 0), 0);
+  EXPECT_EQ(m.SendToScriptTasks(qvrtest::WireMessage(137), 0, 0), 0);
   EXPECT_EQ(m.SetScriptVariableBlock(4, &settings), 0);
   m.RunFrame(1);  // nothing to run
 }
@@ -112,7 +112,7 @@ TEST(TaskManager, VariableBlockGoesToTheRootAndToEveryScriptTask) {
 TEST(TaskManager, RootAnswersItsOwnMessagesAndSwallowsTheRest) {
   TaskTreeFixture t;
   const int32_t a = t.Create(0, kTaskTypeScript);
-  auto ask = [&](int32_t type, intptr_t p1 = 0, intptr_t p2 = 0) {
+  auto ask = [&](qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0) {
     intptr_t out = -99;
     t.SendFrom(a, 0, type, p1, p2, 0, &out);
     return out;

@@ -51,7 +51,7 @@ TEST(TaskTreeStress, RandomOperationsKeepRoutesConsistent) {
     } else if (op == 13) {
       if (auto* rec = t.Rec(some)) rec->handled = {kTaskMsgAddChild};  // a parent that refuses children
     } else if (op < 16) {
-      qnTaskMessage inner{0, 0, 999, 0, 0, 0};
+      qnTaskMessage inner{0, 0, qvrtest::WireMessage(999), 0, 0, 0};
       t.SendFrom(some, 0, kTaskMsgBroadcast, 0, TaskParam(&inner));
       t.SendFrom(some, ids.empty() ? 0 : ids[rng() % ids.size()], 998, 0, 0, 1);
     } else {

@@ -97,7 +97,7 @@ TEST(TaskTree, MessagesRouteByIdAcrossBranchesAndUnknownIdsStopAtTheRoot) {
   EXPECT_EQ(t.SendFrom(a11, 999, 500), 0);
   EXPECT_TRUE(t.Seen('m').empty());
   // The manager's sender reaches the same task from outside the tree.
-  EXPECT_EQ(t.manager->SendToTask(500, b1, 0, 0), 1);
+  EXPECT_EQ(t.manager->SendToTask(qvrtest::WireMessage(500), b1, 0, 0), 1);
 }
 
 TEST(TaskTree, BroadcastReachesEveryTaskOnceWithPassOnCleared) {
@@ -107,7 +107,7 @@ TEST(TaskTree, BroadcastReachesEveryTaskOnceWithPassOnCleared) {
   const int32_t b = t.Create(0, kTaskTypeNetwork);
   t.journal.clear();
 
-  qnTaskMessage inner{0, 0, 600, 5, 6, 1};
+  qnTaskMessage inner{0, 0, qvrtest::WireMessage(600), 5, 6, 1};
   intptr_t out = 0;
   t.SendFrom(a1, 0, kTaskMsgBroadcast, 0, TaskParam(&inner), 0, &out);
   auto seen = t.Seen('m', 600);
@@ -120,10 +120,10 @@ TEST(TaskTree, BroadcastReachesEveryTaskOnceWithPassOnCleared) {
 
   // Type 11 picks the tasks of one type.
   t.journal.clear();
-  t.manager->SendToScriptTasks(601, 7, 8);
+  t.manager->SendToScriptTasks(qvrtest::WireMessage(601), 7, 8);
   EXPECT_EQ(t.Seen('m', 601), std::vector<int32_t>{a});
   t.journal.clear();
-  qnTaskMessage inner2{0, 0, 602, 0, 0, 0};
+  qnTaskMessage inner2{0, 0, qvrtest::WireMessage(602), 0, 0, 0};
   t.SendFrom(0, 0, kTaskMsgBroadcastType, kTaskTypeNetwork, TaskParam(&inner2));
   EXPECT_EQ(t.Seen('m', 602), (std::vector<int32_t>{a1, b}));
 }
@@ -192,7 +192,7 @@ TEST(TaskTree, MessagesToADestroyedSubtreeFailInTheSameFrame) {
     intptr_t result = -1;
     int Update(int32_t ft, uint32_t fa) override {
       intptr_t out = 0;
-      result = Send(id(), probe, 900, 0, 0, 0, &out);
+      result = Send(id(), probe, qvrtest::WireMessage(900), 0, 0, 0, &out);
       return UpdateChildren(ft, fa);
     }
   };

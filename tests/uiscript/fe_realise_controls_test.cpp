@@ -33,8 +33,8 @@ TEST_F(FeRealiseControls, AScrollBarGetsItsSetUpRangeValueAndFlags) {
   ASSERT_EQ(link_.created.size(), 1u);
   EXPECT_EQ(link_.created[0], (std::pair<int32_t, std::string>{kTaskTypeCtrlScroll, "FE scroll"}));
   EXPECT_EQ(bar->task_id(), 100);
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kScrollMsgSetup, kScrollMsgRange, kScrollMsgValue, kScrollMsgEnable,
-                                                 kScrollMsgVisible}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kScrollMsgSetup, kScrollMsgRange, kScrollMsgValue,
+                                                           kScrollMsgEnable, kScrollMsgVisible}));
   const FeSent& setup = link_.messages[0];
   EXPECT_EQ(setup.target, 100);
   EXPECT_EQ(setup.p3, 1);
@@ -51,14 +51,14 @@ TEST_F(FeRealiseControls, AScrollBarGetsItsSetUpRangeValueAndFlags) {
   link_.messages.clear();
   bar->SetValue(31);
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kScrollMsgValue}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kScrollMsgValue}));
   link_.messages.clear();
   Update();
   EXPECT_TRUE(link_.messages.empty());
 
   context_.RemoveObjects("bar", -1);
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kTaskMsgDelete}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kTaskMsgDelete}));
   EXPECT_EQ(link_.messages[0].target, 100);
 }
 
@@ -86,7 +86,7 @@ TEST_F(FeRealiseControls, ASliderFollowsItsPlaneAndTakesItsTrackFromACell) {
   link_.messages.clear();
   knob->SetValue(3);
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kSliderMsgValue}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kSliderMsgValue}));
   EXPECT_EQ(link_.messages[0].p2, 3);
 }
 

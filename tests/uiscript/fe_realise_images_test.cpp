@@ -50,7 +50,7 @@ TEST_F(FeRealiseImages, ARectangleWithoutALayerIsMadeButNotShown) {
   ASSERT_NE(hidden->picture->GetPixels(), nullptr);
   EXPECT_EQ(PixelOf(*hidden->picture, 9, 19), 0x7f112233u);
   EXPECT_EQ(link_.Types(),
-            (std::vector<int32_t>{kImageListMsgSetLayer, kImageListMsgLayerClip, kImageListMsgSetDepth}));
+            (std::vector<qnTaskMessageType>{kImageListMsgSetLayer, kImageListMsgLayerClip, kImageListMsgSetDepth}));
   for (const FeSent& m : link_.messages) EXPECT_EQ(m.p1, 3);
   EXPECT_EQ(link_.messages[0].words, (std::vector<double>{1, 0, 5, 6, 128, 1, 1}));
   EXPECT_EQ(link_.messages[1].words, (std::vector<double>{0, 0, 800, 600}));
@@ -151,7 +151,7 @@ TEST_F(FeRealiseImages, ReferencesAndCopiesTakeAnotherObjectsPicture) {
   none->RequestReference("ref", 0);
   Record("ref")->picture->ResetEmpty();
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kImageListMsgRemoveLayer}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kImageListMsgRemoveLayer}));
   EXPECT_EQ(link_.messages[0].p1, 5);
 }
 
@@ -171,13 +171,13 @@ TEST_F(FeRealiseImages, CellMinusOneHandsTheListTheWholeFile) {
   anim->SetAnimationFile("walk.hg3");
   anim->SetAnimation(1);
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kImageListMsgLoadAnm, kImageListMsgPlay}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kImageListMsgLoadAnm, kImageListMsgPlay}));
   EXPECT_EQ(link_.messages[0].text, "walk.anm");
   EXPECT_EQ(link_.messages[1].p2, 1);
   link_.messages.clear();
   anim->SetAnimation(0);
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kImageListMsgPlay}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kImageListMsgPlay}));
   EXPECT_EQ(link_.messages[0].p2, 0);
 }
 
@@ -191,7 +191,7 @@ TEST_F(FeRealiseImages, ADeletedImageLeavesItsLayer) {
   link_.messages.clear();
   context_.RemoveObjects("pic", -1);
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kImageListMsgFindImage, kImageListMsgRemoveLayer}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kImageListMsgFindImage, kImageListMsgRemoveLayer}));
   EXPECT_EQ(link_.messages[1].p1, 6);
   EXPECT_TRUE(realiser_.records().empty());
 }

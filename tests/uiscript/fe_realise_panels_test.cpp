@@ -159,7 +159,7 @@ TEST_F(FeRealisePanels, ToneColoursTheComposedPictureAndAMissingLayoutRemovesThe
   link_.messages.clear();
   ASSERT_TRUE(panel_->SetFileName("missing.hg3"));
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kImageListMsgRemoveLayer}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kImageListMsgRemoveLayer}));
   EXPECT_EQ(panel_->has_picture(), false);
 }
 

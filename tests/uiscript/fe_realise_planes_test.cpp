@@ -18,12 +18,13 @@ TEST_F(FeRealisePlanes, ANewPlaneIsMadeAndPlacedAtOnce) {
   Update();
   ASSERT_EQ(link_.created.size(), 2u);
   EXPECT_EQ(link_.created[0], (std::pair<int32_t, std::string>{kTaskTypeSimplePlane, "FE Plane"}));
-  const std::vector<int32_t> cplane = {kPlaneMsgSolidRect, kPlaneMsgTranslation, kPlaneMsgOrigin, kPlaneMsgScale,
-                                       kPlaneMsgMatrix,    kPlaneMsgFlatColour,  kPlaneMsgVisible};
-  const std::vector<int32_t> plane = {kPlaneMsgImageRect, kPlaneMsgTranslation, kPlaneMsgTranslation,
-                                      kPlaneMsgOrigin,    kPlaneMsgTranslation, kPlaneMsgScale,
-                                      kPlaneMsgMatrix,    kPlaneMsgFlatColour,  kPlaneMsgVisible};
-  std::vector<int32_t> expected = cplane;
+  const std::vector<qnTaskMessageType> cplane = {kPlaneMsgSolidRect, kPlaneMsgTranslation, kPlaneMsgOrigin,
+                                                 kPlaneMsgScale,     kPlaneMsgMatrix,      kPlaneMsgFlatColour,
+                                                 kPlaneMsgVisible};
+  const std::vector<qnTaskMessageType> plane = {kPlaneMsgImageRect, kPlaneMsgTranslation, kPlaneMsgTranslation,
+                                                kPlaneMsgOrigin,    kPlaneMsgTranslation, kPlaneMsgScale,
+                                                kPlaneMsgMatrix,    kPlaneMsgFlatColour,  kPlaneMsgVisible};
+  std::vector<qnTaskMessageType> expected = cplane;
   expected.insert(expected.end(), plane.begin(), plane.end());
   EXPECT_EQ(link_.Types(), expected);
   const FeSent& solid = link_.messages[0];
@@ -80,8 +81,8 @@ TEST_F(FeRealisePlanes, PlanesUnderPlanesArePlacedInTheirParentsWorld) {
   inner->SetPlaneSize(10, 10);
   Update();
   EXPECT_EQ(link_.Types(),
-            (std::vector<int32_t>{kTaskMsgDelete, kPlaneMsgSolidRect, kPlaneMsgTranslation, kPlaneMsgOrigin,
-                                  kPlaneMsgScale, kPlaneMsgMatrix, kPlaneMsgFlatColour, kPlaneMsgVisible}));
+            (std::vector<qnTaskMessageType>{kTaskMsgDelete, kPlaneMsgSolidRect, kPlaneMsgTranslation, kPlaneMsgOrigin,
+                                            kPlaneMsgScale, kPlaneMsgMatrix, kPlaneMsgFlatColour, kPlaneMsgVisible}));
   EXPECT_EQ(link_.messages[0].target, 101);
   EXPECT_EQ(link_.messages[1].target, 102);
   EXPECT_EQ(realiser_.records()[1].plane_task, 102);

@@ -29,7 +29,7 @@ using qvrtest::FeRealiserTest;
 class TreeLink : public qnFETaskLink {
  public:
   TreeLink(qvrtest::TaskTreeFixture& tree, int32_t self) : tree_(tree), self_(self) {}
-  intptr_t Send(int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
+  intptr_t Send(int32_t target, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
     return tree_.SendFrom(self_, target, type, p1, p2, p3, out);
   }
   int32_t CreateChild(int32_t type, const char* name) override {
@@ -71,7 +71,7 @@ class FeRealiseRealTasks : public FeRealiserTest {
     tree_realiser_->RealiseNewObjects();
     tree_realiser_->RealiseChanged();
   }
-  std::vector<intptr_t> Got(int32_t task, int32_t type) const {
+  std::vector<intptr_t> Got(int32_t task, qvrtest::TestMessage type) const {
     std::vector<intptr_t> out;
     for (const qvrtest::TaskEvent& e : tree_.journal)
       if (e.kind == 'm' && e.task == task && e.type == type) out.push_back(e.p2);

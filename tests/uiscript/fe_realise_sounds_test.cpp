@@ -63,7 +63,7 @@ class FeRealiseSounds : public FeRealiserTest {
     for (const FeSent& m : link_.messages) {
       if (m.target != 8) continue;
       const bool value = m.type == kSoundMsgSetVolume || m.type == kSoundMsgSetPan || m.type == kSoundMsgPlay;
-      out.push_back({m.type, m.p1, value ? m.p2 : 0});
+      out.push_back({qvrtest::Wire(m.type), m.p1, value ? m.p2 : 0});
     }
     return out;
   }
@@ -76,10 +76,10 @@ TEST_F(FeRealiseSounds, AVoiceIsLoadedLevelledAndRestartedWhenPlayedAgain) {
   std::vector<std::vector<intptr_t>> v;
   for (const auto& m : SoundMessages())
     if (m[1] == 3) v.push_back(m);
-  EXPECT_EQ(
-      v,
-      (std::vector<std::vector<intptr_t>>{
-          {kSoundMsgUnload, 3, 0}, {kSoundMsgLoadStream, 3, 0}, {kSoundMsgSetVolume, 3, 50}, {kSoundMsgSetPan, 3, 0}}));
+  EXPECT_EQ(v, (std::vector<std::vector<intptr_t>>{{qvrtest::Wire(kSoundMsgUnload), 3, 0},
+                                                   {qvrtest::Wire(kSoundMsgLoadStream), 3, 0},
+                                                   {qvrtest::Wire(kSoundMsgSetVolume), 3, 50},
+                                                   {qvrtest::Wire(kSoundMsgSetPan), 3, 0}}));
   EXPECT_EQ(link_.OfType(kSoundMsgLoadStream)[0].text, "v_hello");
 
   link_.messages.clear();
@@ -87,11 +87,11 @@ TEST_F(FeRealiseSounds, AVoiceIsLoadedLevelledAndRestartedWhenPlayedAgain) {
   Sound("v")->SetLoopCount(2);
   Sound("v")->RequestPlay();
   realiser_.RealiseChanged();
-  EXPECT_EQ(SoundMessages(), (std::vector<std::vector<intptr_t>>{{kSoundMsgIsPlaying, 3, 0},
-                                                                 {kSoundMsgStop, 3, 0},
-                                                                 {kSoundMsgSetVolume, 3, 50},
-                                                                 {kSoundMsgSetPan, 3, 0},
-                                                                 {kSoundMsgPlay, 3, 2}}));
+  EXPECT_EQ(SoundMessages(), (std::vector<std::vector<intptr_t>>{{qvrtest::Wire(kSoundMsgIsPlaying), 3, 0},
+                                                                 {qvrtest::Wire(kSoundMsgStop), 3, 0},
+                                                                 {qvrtest::Wire(kSoundMsgSetVolume), 3, 50},
+                                                                 {qvrtest::Wire(kSoundMsgSetPan), 3, 0},
+                                                                 {qvrtest::Wire(kSoundMsgPlay), 3, 2}}));
   EXPECT_EQ(Var(1), 1);  // the PLAY block ran
   EXPECT_TRUE(Sound("v")->playing());
 
@@ -105,7 +105,7 @@ TEST_F(FeRealiseSounds, AVoiceIsLoadedLevelledAndRestartedWhenPlayedAgain) {
   EXPECT_EQ(Sound("v")->stop_requested(), 1);
   link_.messages.clear();
   realiser_.RealiseChanged();
-  EXPECT_EQ(SoundMessages(), (std::vector<std::vector<intptr_t>>{{kSoundMsgStop, 3, 0}}));
+  EXPECT_EQ(SoundMessages(), (std::vector<std::vector<intptr_t>>{{qvrtest::Wire(kSoundMsgStop), 3, 0}}));
 }
 
 TEST_F(FeRealiseSounds, ASoundWithoutAVoiceEntryIsNeverPlayed) {
@@ -114,8 +114,9 @@ TEST_F(FeRealiseSounds, ASoundWithoutAVoiceEntryIsNeverPlayed) {
   Sound("mute")->SetLoopCount(1);
   Sound("mute")->RequestPlay();
   realiser_.RealiseChanged();
-  EXPECT_EQ(SoundMessages(), (std::vector<std::vector<intptr_t>>{
-                                 {kSoundMsgSetVolume, 4, 100}, {kSoundMsgSetPan, 4, 0}, {kSoundMsgStop, 4, 0}}));
+  EXPECT_EQ(SoundMessages(), (std::vector<std::vector<intptr_t>>{{qvrtest::Wire(kSoundMsgSetVolume), 4, 100},
+                                                                 {qvrtest::Wire(kSoundMsgSetPan), 4, 0},
+                                                                 {qvrtest::Wire(kSoundMsgStop), 4, 0}}));
   // With a loop count it counts as ended at the next check.
   realiser_.CheckSoundsEnded();
   EXPECT_EQ(Var(3), 1);
@@ -160,7 +161,7 @@ TEST_F(FeRealiseSounds, APlayWithoutAChannelBecomesAStop) {
   EXPECT_EQ(Sound("lost")->play_state_changed(), 1);
   link_.messages.clear();
   realiser_.RealiseChanged();
-  EXPECT_EQ(SoundMessages(), (std::vector<std::vector<intptr_t>>{{kSoundMsgStop, -1, 0}}));
+  EXPECT_EQ(SoundMessages(), (std::vector<std::vector<intptr_t>>{{qvrtest::Wire(kSoundMsgStop), -1, 0}}));
 }
 
 TEST_F(FeRealiseSounds, DeletedSoundsLetTheirChannelsGo) {
@@ -182,8 +183,8 @@ TEST_F(FeRealiseSounds, DeletedSoundsLetTheirChannelsGo) {
   // With its event flag a sound's channel is unloaded now; a sound played
   // without it lets its channel go once it has played, and a sound without
   // a channel has nothing to let go.
-  EXPECT_EQ(SoundMessages(),
-            (std::vector<std::vector<intptr_t>>{{kSoundMsgUnload, 3, 0}, {kSoundMsgUnloadWhenDone, 4, 0}}));
+  EXPECT_EQ(SoundMessages(), (std::vector<std::vector<intptr_t>>{{qvrtest::Wire(kSoundMsgUnload), 3, 0},
+                                                                 {qvrtest::Wire(kSoundMsgUnloadWhenDone), 4, 0}}));
   EXPECT_EQ(realiser_.records().size(), 2u);
 }
 

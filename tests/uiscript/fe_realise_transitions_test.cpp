@@ -41,7 +41,7 @@ TEST_F(FeRealiseTransitions, ADrawRunsItsEffectUntilItsMotionEnds) {
   Update();
   ASSERT_EQ(link_.created.size(), 1u);
   EXPECT_EQ(link_.created[0], (std::pair<int32_t, std::string>{kTaskTypeEff2DFade, "FE Draw"}));
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kImageListMsgGetCanvas, kImageListMsgShow}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kImageListMsgGetCanvas, kImageListMsgShow}));
   EXPECT_EQ(link_.messages[1].p2, 0);
   const qnFERealisedObject* record = Record(qn::kFEDrawObjectName);
   ASSERT_NE(record, nullptr);
@@ -61,35 +61,35 @@ TEST_F(FeRealiseTransitions, ADrawRunsItsEffectUntilItsMotionEnds) {
   // The effect is set up with the next update, then started.
   link_.messages.clear();
   Update();
-  ASSERT_EQ(link_.Types(), (std::vector<int32_t>{kTaskMsgEff2DFadeSetup}));
+  ASSERT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kTaskMsgEff2DFadeSetup}));
   EXPECT_EQ(link_.messages[0].target, effect);
   EXPECT_EQ(link_.messages[0].words,
             (std::vector<double>{30, double(ids[0]), 0, 0, double(ids[1]), 16, 8, 16, 8, 100, 50}));
   link_.messages.clear();
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kTaskMsgEffectStart}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kTaskMsgEffectStart}));
 
   // Running, with the motion still on: nothing to do.
   link_.answers[kTaskMsgEffectRunning] = [](const FeSent&) { return 1; };
   link_.messages.clear();
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kTaskMsgEffectRunning}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kTaskMsgEffectRunning}));
   // The motion ended while the effect runs: it is stopped.
   Find(qn::kFEDrawObjectName)->ClearMotions();
   link_.messages.clear();
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kTaskMsgEffectRunning, kTaskMsgEffectStop}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kTaskMsgEffectRunning, kTaskMsgEffectStop}));
   // Once it no longer runs the transition object goes, and the image list
   // composes again; the next update removes the effect task.
   link_.answers[kTaskMsgEffectRunning] = [](const FeSent&) { return 0; };
   link_.messages.clear();
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kTaskMsgEffectRunning, kImageListMsgShow}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kTaskMsgEffectRunning, kImageListMsgShow}));
   EXPECT_EQ(link_.messages[1].p2, 1);
   EXPECT_EQ(Find(qn::kFEDrawObjectName), nullptr);
   link_.messages.clear();
   Update();
-  EXPECT_EQ(link_.Types(), (std::vector<int32_t>{kTaskMsgDelete}));
+  EXPECT_EQ(link_.Types(), (std::vector<qnTaskMessageType>{kTaskMsgDelete}));
   EXPECT_EQ(link_.messages[0].target, effect);
   EXPECT_EQ(Record(qn::kFEDrawObjectName), nullptr);
   EXPECT_EQ(qn::ScriptImageById(ids[0]), nullptr);
@@ -102,7 +102,7 @@ struct WipeCase {
   int32_t previous, now;
   int32_t task_type;
   const char* task_name;
-  int32_t setup;
+  qnTaskMessageType setup;
   bool snapshot;
 };
 

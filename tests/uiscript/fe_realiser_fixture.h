@@ -28,6 +28,7 @@
 #include "task/task_numbers.h"
 #include "tests/support/table_file_resolver.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wire_message.h"
 #include "tests/support/working_folder.h"
 #include "tests/uiscript/fe_objects_fixture.h"
 #include "uiscript/fe_picture_files.h"
@@ -45,7 +46,7 @@ inline uint32_t PixelOf(const qnImageHandle& picture, int32_t x, int32_t y) {
 // (floats as they stand, texts as text) for the types that carry one.
 struct FeSent {
   int32_t target;
-  int32_t type;
+  qnTaskMessageType type;
   intptr_t p1;
   intptr_t p3;
   std::vector<double> words;  // the block's numbers
@@ -55,7 +56,7 @@ struct FeSent {
 
 class FeRecordingLink : public qnFETaskLink {
  public:
-  intptr_t Send(int32_t target, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
+  intptr_t Send(int32_t target, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
     FeSent sent{target, type, p1, p3, Words(type, p2), Text(type, p2), p2};
     messages.push_back(sent);
     intptr_t answer = 0;
@@ -75,21 +76,21 @@ class FeRecordingLink : public qnFETaskLink {
   int32_t FrameTime() const override { return frame_time; }
 
   // The messages of one type, or all messages to one target.
-  std::vector<FeSent> OfType(int32_t type) const {
+  std::vector<FeSent> OfType(TestMessage type) const {
     std::vector<FeSent> out;
     for (const FeSent& m : messages)
-      if (m.type == type) out.push_back(m);
+      if (m.type == type.message()) out.push_back(m);
     return out;
   }
-  std::vector<int32_t> Types() const {
-    std::vector<int32_t> out;
+  std::vector<qnTaskMessageType> Types() const {
+    std::vector<qnTaskMessageType> out;
     for (const FeSent& m : messages) out.push_back(m.type);
     return out;
   }
 
   std::vector<FeSent> messages;
   std::vector<std::pair<int32_t, std::string>> created;
-  std::map<int32_t, std::function<intptr_t(const FeSent&)>> answers;
+  std::map<TestMessage, std::function<intptr_t(const FeSent&)>> answers;
   qnImageHandle* canvas = nullptr;  // what 246 hands out (one use for the realiser)
   int32_t next_child = 100;
   bool refuse_children = false;
@@ -103,7 +104,7 @@ class FeRecordingLink : public qnFETaskLink {
     for (size_t i = 0; i < count; ++i) out.push_back(static_cast<double>(values[i]));
     return out;
   }
-  static std::vector<double> Words(int32_t type, intptr_t p2) {
+  static std::vector<double> Words(qnTaskMessageType type, intptr_t p2) {
     if (!p2) return {};
     switch (type) {
       case kPlaneMsgImageRect:
@@ -147,7 +148,7 @@ class FeRecordingLink : public qnFETaskLink {
       default: return {};
     }
   }
-  static std::string Text(int32_t type, intptr_t p2) {
+  static std::string Text(qnTaskMessageType type, intptr_t p2) {
     if (!p2) return {};
     switch (type) {
       case kSoundMsgLoadStream:

@@ -42,7 +42,7 @@ namespace qvrtest {
 struct FeTaskSeen {
   int32_t task;
   int32_t sender;
-  int32_t type;
+  qnTaskMessageType type;
   intptr_t p1, p2, p3;
   std::string text;  // a path or a kept text p2 carried (135, 24)
 };
@@ -73,7 +73,8 @@ inline FeTaskWorld*& CurrentFeTaskWorld() {
 class FeTaskDouble : public qnTaskBase {
  public:
   using qnTaskBase::qnTaskBase;
-  intptr_t HandleMessage(int32_t sender, int32_t type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t* out) override {
+  intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
+                         intptr_t* out) override {
     FeTaskWorld& world = *CurrentFeTaskWorld();
     std::string text;
     if ((type == kTaskMsgStartScript || type == kTaskMsgSetText) && p2) text = TaskParamPtr<const char>(p2);
@@ -191,13 +192,14 @@ class FeScriptTaskTest : public ::testing::Test {
     if (start) Send(parent, id, kFEScriptMsgStart);
     return id;
   }
-  intptr_t Send(int32_t from, int32_t to, int32_t type, intptr_t p1 = 0, intptr_t p2 = 0, intptr_t p3 = 0) {
+  intptr_t Send(int32_t from, int32_t to, qvrtest::TestMessage type, intptr_t p1 = 0, intptr_t p2 = 0,
+                intptr_t p3 = 0) {
     intptr_t out = 0;
     tree_->SendFrom(from, to, type, p1, p2, p3, &out);
     return out;
   }
   // The answer a receiver gives the input task (0: the input was taken).
-  intptr_t Input(int32_t receiver, int32_t message, intptr_t p1 = 0, intptr_t p2 = 0) {
+  intptr_t Input(int32_t receiver, qvrtest::TestMessage message, intptr_t p1 = 0, intptr_t p2 = 0) {
     intptr_t out = 1;
     tree_->SendFrom(input(), receiver, message, p1, p2, 0, &out);
     return out;
@@ -209,7 +211,7 @@ class FeScriptTaskTest : public ::testing::Test {
   int32_t input() const { return static_cast<int32_t>(tree_->root()->input_task_id()); }
   int32_t sound() const { return static_cast<int32_t>(tree_->root()->sound_task_id()); }
   // The messages of a type that a double got, in order.
-  std::vector<FeTaskSeen> Got(int32_t task, int32_t type) const {
+  std::vector<FeTaskSeen> Got(int32_t task, qvrtest::TestMessage type) const {
     std::vector<FeTaskSeen> out;
     for (const FeTaskSeen& s : world_.seen)
       if (s.task == task && s.type == type) out.push_back(s);

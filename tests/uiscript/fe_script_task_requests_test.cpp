@@ -74,12 +74,13 @@ TEST_F(FeScriptTaskRequests, TheBaseImageIsAnObjectsPictureOrAPlanesWindowOrNone
   view->SetPlaneSize(40, 30);
   world_.seen.clear();
   Request(qn::kFERequestPlaneImage, 0, 0, "view");
-  std::vector<int32_t> order;
+  std::vector<qnTaskMessageType> order;
   for (const FeTaskSeen& s : world_.seen)
     if (s.task == list_ && s.sender == id_ &&
         (s.type == kImageListMsgCompose || s.type == kImageListMsgGetCanvas || s.type == kImageListMsgCapture))
       order.push_back(s.type);
-  EXPECT_EQ(order, (std::vector<int32_t>{kImageListMsgCompose, kImageListMsgGetCanvas, kImageListMsgCapture}));
+  EXPECT_EQ(order,
+            (std::vector<qnTaskMessageType>{kImageListMsgCompose, kImageListMsgGetCanvas, kImageListMsgCapture}));
   captured = Got(list_, kImageListMsgCapture);
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_EQ(captured[0].p2, TaskParam(world_.canvas));
@@ -139,10 +140,10 @@ TEST_F(FeScriptTaskRequests, AChildCompiledScriptStartsAndTakesRecords) {
   ASSERT_NE(child, 0);
   EXPECT_STREQ(tree_->Find(child)->name(), "QNS Script");
   EXPECT_EQ(tree_->Find(child)->task_type(), kTaskTypeScript);
-  std::vector<int32_t> order;
+  std::vector<qnTaskMessageType> order;
   for (const FeTaskSeen& s : world_.seen)
     if (s.task == child && order.size() < 3) order.push_back(s.type);
-  EXPECT_EQ(order, (std::vector<int32_t>{kTaskMsgSetText, kTaskMsgStartScript, kTaskMsgScriptVariableBlock}));
+  EXPECT_EQ(order, (std::vector<qnTaskMessageType>{kTaskMsgSetText, kTaskMsgStartScript, kTaskMsgScriptVariableBlock}));
   EXPECT_EQ(Got(child, kTaskMsgSetText)[0].text, "kept");
   const FeTaskSeen start = Got(child, kTaskMsgStartScript)[0];
   EXPECT_EQ(start.p1, 1);

@@ -159,7 +159,7 @@ TEST_F(FeScriptTask, DeletionRemovesEveryEngineSide) {
   ASSERT_NE(tree_->Find(control), nullptr);
   ASSERT_NE(tree_->Find(low), nullptr);
   // The layers the task itself placed (the slider places its knob's).
-  auto from_task = [&](int32_t type) {
+  auto from_task = [&](qvrtest::TestMessage type) {
     size_t n = 0;
     for (const qvrtest::FeTaskSeen& s : Got(list_, type)) n += s.sender == id ? 1 : 0;
     return n;
