@@ -1518,6 +1518,9 @@ int RunWindowServer(std::function<int()> ui_entry) {
     // while it opens ends the session like any other instead of the process
     // the default way.
     TerminationSignalWatch signals([&server](int) { server.EndSession(); });
+    // The end goes on after the server: a signal close behind the first
+    // must not end the process the default way before it has.
+    signals.KeepHandlersAfterward();
     if (server.Init()) {
       g_running = &server;
       code = server.Run(ui_entry);
