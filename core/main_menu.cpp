@@ -58,23 +58,12 @@ std::string SaveFolderPath(const char* file) {
   return HostPath(folder);
 }
 
-// The desktop's opener could not be started: where it is missing, the
-// console says so (TellMissingProgram).
-std::string MissingOpenerText(const char* what) {
-  return qn::TellMissingProgram(what, pf::kDesktopOpener, pf::kDesktopOpenerPackage);
-}
-
 // The shell-error box of a report that did not open; where the opener is
-// missing the box says which one, as the console does.
+// missing the box says which one.
 void TellReportNotOpened(pf::HWND hwnd, int result) {
-  const std::string missing = result == pf::kShellNoOpener ? MissingOpenerText("info.txt") : std::string();
-  if (missing.empty()) {
-    qn::ShowShellExecuteError(hwnd, result);
+  if (result == pf::kShellNoOpener && qn::TellMissingProgram(hwnd, result, "info.txt", qn::kDesktopOpenerProgram))
     return;
-  }
-  const char* text = qn::GetShellExecuteErrorText(result);
-  pf::MessageBox(hwnd, std::string(text ? text : "") + "\n" + pf::Utf8ToSjisLossy(missing),
-                 qn::GetShellExecuteErrorCaption(), pf::MB_OK);
+  qn::ShowShellExecuteError(hwnd, result);
 }
 
 void ReturnToTitle(qnApplication& app, pf::HWND hwnd) {
@@ -122,8 +111,9 @@ void OpenManual(qnApplication& app, pf::HWND hwnd) {
     g_settings->window_fullscreen = 0;
   }
   const std::string manual = g_settings ? std::string(qn::FieldText(g_settings->manual_path)) : std::string();
-  pf::ShellOpen(HostPath(manual));
-  (void)hwnd;
+  // Other failures stay unsaid, as the menu always had them.
+  if (pf::ShellOpen(HostPath(manual)) == pf::kShellNoOpener)
+    qn::TellMissingProgram(hwnd, pf::kShellNoOpener, "the manual", qn::kDesktopOpenerProgram);
 }
 
 void ChooseSaveFolder(qnApplication& app, pf::HWND hwnd) {
@@ -188,7 +178,8 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
     case kCmdSaveFolderSetting: ChooseSaveFolder(app, hwnd); return 0;
     case kCmdOpenSaveFolder:
       // Other failures stay unsaid, as the menu always had them.
-      if (pf::ShellOpen(SaveFolderPath(nullptr)) == pf::kShellNoOpener) MissingOpenerText("the save folder");
+      if (pf::ShellOpen(SaveFolderPath(nullptr)) == pf::kShellNoOpener)
+        qn::TellMissingProgram(hwnd, pf::kShellNoOpener, "the save folder", qn::kDesktopOpenerProgram);
       return 0;
     case kCmdMessageList: SendToTree(app, Request::kShowMessageList, 1); return 0;
     case kCmdSceneList: SendToTree(app, Request::kShowSceneList, 1); return 0;

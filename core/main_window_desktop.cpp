@@ -109,12 +109,13 @@ void OnRestored(qnApplication& app, pf::HWND hwnd) {
   }
 }
 
-void OpenWebPage(qnApplication& app) {
+void OpenWebPage(qnApplication& app, pf::HWND hwnd) {
   if (!g_settings) return;
   if (g_settings->window_fullscreen) {
     if (qnDisplayMode* display = DisplayModeOf(app)) display->Leave();
     g_settings->window_fullscreen = 0;
   }
   const std::string url = pf::SjisToUtf8Lossy(qn::FieldText(g_settings->web_url));
-  if (!url.empty()) pf::OpenWithDesktop(url);
+  if (!url.empty() && !pf::OpenWithDesktop(url))
+    qn::TellMissingProgram(hwnd, pf::kShellNoOpener, "the home page", qn::kDesktopOpenerProgram);
 }

@@ -13,8 +13,9 @@ void OnDisplayChanged(qnApplication& app, pf::HWND hwnd, pf::LPARAM size);
 void OnMinimised(qnApplication& app, pf::HWND hwnd);
 // 1043: the window was restored.
 void OnRestored(qnApplication& app, pf::HWND hwnd);
-// 1034: the maker's web page in the desktop's browser.
-void OpenWebPage(qnApplication& app);
+// 1034: the maker's web page in the desktop's browser; a box of `hwnd` says
+// so where the desktop's opener is missing.
+void OpenWebPage(qnApplication& app, pf::HWND hwnd);
 
 // The game's full screen as the display mode has it (null before stage 1035).
 class qnDisplayMode;

@@ -353,7 +353,7 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
       return 0;
     case kMsgMinimised: OnMinimised(app, hwnd); return 1;
     case kMsgRestored: OnRestored(app, hwnd); return 1;
-    case kMsgOpenWebPage: OpenWebPage(app); return 1;
+    case kMsgOpenWebPage: OpenWebPage(app, hwnd); return 1;
     case kMsgRestoreSound:
       if (app.sound_device) app.sound_device->RestoreBuffers();
       return 1;

@@ -218,6 +218,7 @@ void qnSysInfo::Build(qnSystemProbe& probe) {
   pf::MemoryAmounts amounts;
   memory_.length = sizeof(memory_);
   if (probe.MemoryAmounts(amounts)) {
+    memory_amounts_ = amounts;
     memory_.total_physical = Saturate32(amounts.total_physical);
     memory_.available_physical = Saturate32(amounts.available_physical);
     // The page file of the record is memory plus swap, as the system counted it.

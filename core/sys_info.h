@@ -69,7 +69,12 @@ class qnSysInfo {
   // stops one without) and waits for the work; `done` must not call back
   // into the object's waiting readers (GetCpuInfo).
   void WhenClockMeasured(std::function<void(const qnCpuInfo&)> done);
+  // The record as the DDE link and scripts read it: each amount clipped to
+  // its 32-bit field.
   const qnMemoryStatus& GetMemoryStatus() const { return memory_; }
+  // The amounts whole, for what the player reads (a machine has long had
+  // more than the 4 GiB a field holds).
+  const pf::MemoryAmounts& GetMemoryAmounts() const { return memory_amounts_; }
   const char* GetPcMaker() const { return maker_; }
   const char* GetPcModel() const { return model_; }
   const qnOsInfo& os() const { return os_; }
@@ -97,6 +102,7 @@ class qnSysInfo {
   char dx_text_[128] = {};
   qnCpuInfo cpu_{};
   qnMemoryStatus memory_{};
+  pf::MemoryAmounts memory_amounts_{};
   char maker_[256] = {};
   char model_[256] = {};
   int dde_role_ = 1;  // always the server

@@ -44,7 +44,8 @@ const std::string& Sjis(const char* utf8) {
 
 std::string Field(std::string_view field) { return std::string(field); }
 
-uint32_t Megabytes(uint32_t bytes) { return bytes >> 20; }
+// Whole MiB of the amounts the system counts, beyond any 32-bit field.
+unsigned long long Megabytes(uint64_t bytes) { return static_cast<unsigned long long>(bytes >> 20); }
 
 // The system part is written in three pieces so that info.txt can take the
 // pieces around the processor section at once and that section, which needs
@@ -91,19 +92,19 @@ void AppendReportCpuSection(std::string& text, const qnCpuInfo& cpu) {
 
 void AppendReportSystemTail(std::string& text) {
   const qnSysInfo* info = qnSysInfo::Instance();
-  qnMemoryStatus memory{};
+  pf::MemoryAmounts memory{};
   char dx_text[128] = {};
   if (info) {
-    memory = info->GetMemoryStatus();
+    memory = info->GetMemoryAmounts();
     info->GetDirectXVersion(dx_text);
   }
+  // The "virtual" amounts are memory plus swap, as the system counted them.
   Append(text, "\r\n-- memory info --\r\n");
-  Append(text, "%s : %d MB\r\n", Sjis("全物理メモリ").c_str(), static_cast<int>(Megabytes(memory.total_physical)));
-  Append(text, "%s : %d MB\r\n", Sjis("空き物理メモリ").c_str(),
-         static_cast<int>(Megabytes(memory.available_physical)));
-  Append(text, "%s : %d MB\r\n", Sjis("全仮想メモリ").c_str(), static_cast<int>(Megabytes(memory.total_page_file)));
-  Append(text, "%s : %d MB\r\n", Sjis("空き仮想メモリ").c_str(),
-         static_cast<int>(Megabytes(memory.available_page_file)));
+  Append(text, "%s : %llu MB\r\n", Sjis("全物理メモリ").c_str(), Megabytes(memory.total_physical));
+  Append(text, "%s : %llu MB\r\n", Sjis("空き物理メモリ").c_str(), Megabytes(memory.available_physical));
+  Append(text, "%s : %llu MB\r\n", Sjis("全仮想メモリ").c_str(), Megabytes(memory.total_physical + memory.total_swap));
+  Append(text, "%s : %llu MB\r\n", Sjis("空き仮想メモリ").c_str(),
+         Megabytes(memory.available_physical + memory.available_swap));
   Append(text, "\r\n-- DirectX info --\r\nVersion : %s\r\n\r\n", Field(qn::FieldText(dx_text)).c_str());
 }
 

@@ -9,6 +9,7 @@
 #include "platform/os/fs_path.h"
 #include "platform/os/registry.h"
 #include "platform/os/text_codec.h"
+#include "platform/ui/message_box.h"
 
 namespace qn {
 namespace {
@@ -68,12 +69,15 @@ const char* GetShellExecuteErrorCaption() {
   return caption.c_str();
 }
 
-std::string TellMissingProgram(const char* what, const char* program, const char* package) {
-  if (pf::IsProgramOnPath(program)) return {};
-  const std::string text = std::string(what) + " cannot be opened: the program " + program +
-                           " is not installed (it comes with the package " + package + ")";
-  std::fprintf(stderr, "qvr: %s\n", text.c_str());
-  return text;
+bool TellMissingProgram(pf::HWND owner, int result, const char* what, const DesktopProgram& program) {
+  if (pf::IsProgramOnPath(program.program)) return false;
+  const std::string words = std::string(what) + " cannot be opened: the program " + program.program +
+                            " is not installed (it comes with the package " + program.package + ")";
+  std::fprintf(stderr, "qvr: %s\n", words.c_str());
+  const char* error = GetShellExecuteErrorText(result);
+  pf::MessageBox(owner, (error ? std::string(error) + "\n" : std::string()) + pf::Utf8ToSjisLossy(words),
+                 GetShellExecuteErrorCaption(), pf::MB_OK);
+  return true;
 }
 
 int SetDesktopWallpaper(int style, const char* file, pf::WallpaperResult* why) {

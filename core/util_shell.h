@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "platform/os/desktop_open.h"
 #include "platform/os/desktop_wallpaper.h"
+#include "platform/ui/ui_types.h"
 
 namespace qn {
 
@@ -14,12 +16,23 @@ const char* GetShellExecuteErrorText(int code);
 // The caption of that box (Shift-JIS).
 const char* GetShellExecuteErrorCaption();
 
-// An outside program that `what` (UTF-8) needs could not be started. Where
-// it is not installed (a system without a desktop's tools), the console says
-// which program is missing and which package brings it, for the player has
-// no other way to learn it. Returns those words, or empty when the program
-// is there and failed otherwise.
-std::string TellMissingProgram(const char* what, const char* program, const char* package);
+// A program of the desktop's that opening something needs, and the package
+// that brings it.
+struct DesktopProgram {
+  const char* program;
+  const char* package;
+};
+// The desktop's opener of files, folders and addresses.
+inline constexpr DesktopProgram kDesktopOpenerProgram{pf::kDesktopOpener, pf::kDesktopOpenerPackage};
+
+// The desktop could not open `what` (UTF-8): starting its program ended with
+// the shell's `result`. Where the program is not installed (a system without
+// a desktop's tools), tells the player which program is missing and which
+// package brings it, in a box owned by `owner` under the text of `result`,
+// and on the console: a player started from a desktop menu never sees the
+// console, and has no other way to learn it. False, with nothing told, when
+// the program is there (it failed otherwise).
+bool TellMissingProgram(pf::HWND owner, int result, const char* what, const DesktopProgram& program);
 
 // Makes the picture file the desktop wallpaper: style 1 centre, 2 tile,
 // 3 stretch, -1 keeps the style (another value sets the picture only).

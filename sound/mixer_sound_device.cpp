@@ -18,15 +18,14 @@ void qnMixerSoundDevice::RestoreBuffers() {
 
 void qnMixerSoundDevice::OpenVolumeControl() {
   int result = pf::kShellFileNotFound;
-  for (const qn::VolumeControlProgram& control : qn::kVolumeControlPrograms) {
+  for (const qn::DesktopProgram& control : qn::kVolumeControlPrograms) {
     result = pf::StartProgram(control.program);
     if (result >= 32) return;
   }
-  // None is installed: the console names the first choice.
-  if (result == pf::kShellFileNotFound) {
-    const qn::VolumeControlProgram& first = qn::kVolumeControlPrograms[0];
-    qn::TellMissingProgram("the volume control", first.program, first.package);
-  }
+  // None is installed: the box and the console name the first choice.
+  if (result == pf::kShellFileNotFound &&
+      qn::TellMissingProgram(window(), result, "the volume control", qn::kVolumeControlPrograms[0]))
+    return;
   qn::ShowShellExecuteError(window(), result);
 }
 

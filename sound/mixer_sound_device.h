@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/sound_device.h"
+#include "core/util_shell.h"
 #include "platform/audio/audio_output.h"
 
 class qnMixerSoundDevice : public qnSoundDevice {
@@ -49,11 +50,7 @@ namespace qn {
 
 // The programs tried in turn for the desktop's volume control, each with the
 // package that brings it.
-struct VolumeControlProgram {
-  const char* program;
-  const char* package;
-};
-inline constexpr VolumeControlProgram kVolumeControlPrograms[] = {{"pavucontrol", "pavucontrol"},
-                                                                  {"pavucontrol-qt", "pavucontrol-qt"}};
+inline constexpr DesktopProgram kVolumeControlPrograms[] = {{"pavucontrol", "pavucontrol"},
+                                                            {"pavucontrol-qt", "pavucontrol-qt"}};
 
 }  // namespace qn

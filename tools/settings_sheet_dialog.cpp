@@ -10,6 +10,7 @@
 #include "core/system_config.h"
 #include "core/system_report.h"
 #include "core/text_field.h"
+#include "core/util_shell.h"
 #include "core/util_window.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/text_codec.h"
@@ -161,15 +162,18 @@ void Changed(HWND page) {
   SendMessage(GetWindowOwner(page), PSM_CHANGED, page, 0);
 }
 
-// The manual is a game path, as the menu's "オンラインマニュアル" opens it.
-void OpenManual() {
+// The manual is a game path, as the menu's "オンラインマニュアル" opens it
+// and tells a missing opener; other failures stay unsaid as there.
+void OpenManual(HWND page) {
   const std::string manual(FieldText(Working().manual_path));
   std::string host;
   if (manual.empty() || !ResolveGamePath(manual, host)) host = SjisToUtf8Lossy(manual);
-  ShellOpen(host);
+  // The box stands over the sheet, whose window the page's owner is.
+  if (ShellOpen(host) == kShellNoOpener)
+    TellMissingProgram(GetWindowOwner(page), kShellNoOpener, "the manual", kDesktopOpenerProgram);
 }
 
-LRESULT Notify(qnSettingsPage& model, UINT code) {
+LRESULT Notify(HWND page, qnSettingsPage& model, UINT code) {
   switch (code) {
     case PSN_KILLACTIVE: model.Store(Working()); return PSNRET_NOERROR;
     case PSN_APPLY:
@@ -178,7 +182,7 @@ LRESULT Notify(qnSettingsPage& model, UINT code) {
         g_sheet->changed = false;
       }
       return PSNRET_NOERROR;
-    case PSN_HELP: OpenManual(); return 0;
+    case PSN_HELP: OpenManual(page); return 0;
     default: return 0;
   }
 }
@@ -226,7 +230,7 @@ INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!model) return 0;
       const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
       if (header.code == UDN_DELTAPOS) return 0;  // the buddy's EN_CHANGE follows
-      SetWindowLongPtr(page, DWLP_MSGRESULT, Notify(*model, header.code));
+      SetWindowLongPtr(page, DWLP_MSGRESULT, Notify(page, *model, header.code));
       return 1;
     }
     case WM_COMMAND: {

@@ -37,8 +37,8 @@ qnSystemInfoFacts GatherSystemInfoFacts() {
     f.cpu_vendor = std::string(FieldText(cpu.vendor));
     f.cpu_brand = Utf8(cpu.brand);
     f.cpu_mhz = cpu.measured_mhz;
-    f.memory_available_bytes = info->GetMemoryStatus().available_physical;
-    f.memory_total_bytes = info->GetMemoryStatus().total_physical;
+    f.memory_available_bytes = info->GetMemoryAmounts().available_physical;
+    f.memory_total_bytes = info->GetMemoryAmounts().total_physical;
     f.pc_maker = pf::SjisToUtf8Lossy(info->GetPcMaker());
     f.pc_model = pf::SjisToUtf8Lossy(info->GetPcModel());
     char dx[128] = {};

@@ -12,6 +12,9 @@ std::string FormatRowText(const char* format, Args... args) {
   return text;
 }
 
+// Whole MiB, as the row has always shown them.
+unsigned long long MiB(uint64_t bytes) { return static_cast<unsigned long long>(bytes >> 20); }
+
 }  // namespace
 
 std::string CpuVendorText(const std::string& vendor, const std::string& brand) {
@@ -50,8 +53,8 @@ std::vector<qnSystemInfoRow> SystemInfoRows(const qnSystemInfoFacts& f) {
       {"ＯＳ", f.os_name + " " + f.os_version},
       {"ＣＰＵメーカー", CpuVendorText(f.cpu_vendor, f.cpu_brand)},
       {"ＣＰＵクロック(測定値)", CpuClockText(f.cpu_mhz)},
-      {"空きメモリ／全メモリ", FormatRowText("%uMB / %uMB", f.memory_available_bytes / (1024u * 1024u),
-                                             f.memory_total_bytes / (1024u * 1024u))},
+      {"空きメモリ／全メモリ",
+       FormatRowText("%lluMB / %lluMB", MiB(f.memory_available_bytes), MiB(f.memory_total_bytes))},
       {"ビデオカード", f.video_card},
       {"ビデオドライババージョン", DriverVersionText(f.driver_high, f.driver_low)},
       {"画面解像度", FormatRowText("%d x %d (%dHz)", f.screen_width, f.screen_height, f.screen_hz)},

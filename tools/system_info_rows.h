@@ -19,8 +19,8 @@ struct qnSystemInfoFacts {
   std::string cpu_vendor;  // the processor's vendor id ("GenuineIntel")
   std::string cpu_brand;
   uint32_t cpu_mhz = 0;
-  uint32_t memory_available_bytes = 0;
-  uint32_t memory_total_bytes = 0;
+  uint64_t memory_available_bytes = 0;
+  uint64_t memory_total_bytes = 0;
   std::string video_card;
   uint32_t driver_high = 0;  // the driver version's two 32-bit parts
   uint32_t driver_low = 0;

@@ -71,6 +71,9 @@ void SetTerminationSignalHook(void (*hook)()) { g_hook.store(hook); }
 
 struct TerminationSignalWatch::State {
   struct sigaction previous[kSignalCount] = {};
+  // The signals whose handler this watch installed (not those found ignored).
+  bool caught[kSignalCount] = {};
+  bool keep_handlers = false;
   std::thread watcher;
   // Set before the stop byte goes in: a pipe filled by a flood of signals
   // has no room for that byte, and the watcher looks here whenever it has
@@ -115,14 +118,21 @@ TerminationSignalWatch::TerminationSignalWatch(std::function<void(int)> on_signa
   // the process half-way through writing the settings, until the end is
   // overdue.
   action.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &s.previous[i]);
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    // An ignored signal is left as it is: whoever started the program chose
+    // that it should not end by it.
+    if (sigaction(kSignals[i], nullptr, &s.previous[i]) != 0 || s.previous[i].sa_handler == SIG_IGN) continue;
+    s.caught[i] = sigaction(kSignals[i], &action, nullptr) == 0;
+  }
   s.active = true;
 }
 
 TerminationSignalWatch::~TerminationSignalWatch() {
   State& s = *state_;
   if (!s.active) return;
-  for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &s.previous[i], nullptr);
+  for (size_t i = 0; i < kSignalCount && !s.keep_handlers; ++i) {
+    if (s.caught[i]) sigaction(kSignals[i], &s.previous[i], nullptr);
+  }
   s.stopping.store(true);
   const unsigned char stop = kStopByte;
   [[maybe_unused]] const ssize_t written = write(g_pipe[1], &stop, 1);
@@ -131,5 +141,7 @@ TerminationSignalWatch::~TerminationSignalWatch() {
 }
 
 bool TerminationSignalWatch::active() const { return state_->active; }
+
+void TerminationSignalWatch::KeepHandlersAfterward() { state_->keep_handlers = true; }
 
 }  // namespace pf

@@ -9,7 +9,9 @@
 // is stuck somewhere (the function waits for something that never happens):
 // a signal then ends the process at once, as if it were not caught, so the
 // player's next Ctrl+C or kill still works. Nothing is lost that way: files
-// are written whole or not at all.
+// are written whole or not at all. A signal that was ignored when the watch
+// began stays ignored: the program was started so that it does not end by it
+// (`nohup` ignores SIGHUP, so the program outlives the terminal's session).
 #pragma once
 
 #include <chrono>
@@ -36,13 +38,22 @@ class TerminationSignalWatch {
   // Only one watch exists at a time; a second one catches nothing.
   explicit TerminationSignalWatch(std::function<void(int)> on_signal,
                                   std::chrono::milliseconds patience = kPoliteEndPatience);
-  // Puts the previous handlers back and stops the watching thread.
+  // Stops the watching thread and puts the previous handlers back, unless
+  // KeepHandlersAfterward was called.
   ~TerminationSignalWatch();
   TerminationSignalWatch(const TerminationSignalWatch&) = delete;
   TerminationSignalWatch& operator=(const TerminationSignalWatch&) = delete;
 
   // False when the signals could not be caught (the watch does nothing).
   bool active() const;
+
+  // The handlers stay when the watch ends, to the end of the process: for
+  // the watch whose function starts the process's end, which goes on after
+  // the watch (the program returns, its files are closed). A signal then
+  // goes unheard, since the end it asks for is under way, or ends the
+  // process by the signal once the first is `patience` old, as during the
+  // watch; never the default end half-way through the polite one.
+  void KeepHandlersAfterward();
 
  private:
   struct State;

@@ -39,7 +39,9 @@
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/run_window_server.h"
 #include "platform/ui/sdl_cursor_state.h"
+#include "platform/ui/sdl_menu_bar.h"
 #include "platform/ui/sdl_window_depth.h"
+#include "platform/ui/sdl_window_place.h"
 #include "platform/ui/session_end.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager_state.h"
@@ -51,41 +53,9 @@ namespace pf {
 
 namespace {
 
-// How many frames a menu bar draws after input reached it, whatever the
-// game presents: enough for ImGui to open a menu and show it.
-constexpr int kMenuFramesAfterInput = 3;
-
 // The size of the virtual display of a headless run: large enough for any
 // game, so no start-up check fails for want of a screen.
 constexpr POINT kHeadlessScreen{1920, 1080};
-
-// A window manager puts a window's frame where the window asks to be, as at
-// its creation; SDL takes a place for the window's inside and subtracts the
-// frame it last knew of, which lags behind a frame that just came back.
-// Adding that same frame back puts the frame at the place whatever SDL knew;
-// without a window manager there is no frame and the window goes there.
-void PlaceFrameAt(SDL_Window* w, POINT place) {
-  int top = 0, left = 0, bottom = 0, right = 0;
-  SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right);
-  SDL_SetWindowPosition(w, place.x + left, place.y + top);
-}
-
-// Where a window's frame stands now (the window itself without one).
-POINT FramePlace(SDL_Window* w) {
-  int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
-  SDL_GetWindowPosition(w, &x, &y);
-  SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right);
-  return POINT{x - left, y - top};
-}
-
-// Whether `size` is that of the whole display `w` stands on: the size a
-// window manager gives a window it holds full screen.
-bool CoversItsDisplay(SDL_Window* w, const std::optional<WindowSize>& size) {
-  SDL_Rect display{};
-  const int index = SDL_GetWindowDisplayIndex(w);
-  return size && index >= 0 && SDL_GetDisplayBounds(index, &display) == 0 && size->width == display.w &&
-         size->height == display.h;
-}
 
 bool CurrentVideoDriverIs(std::string_view name) {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -153,43 +123,8 @@ class SdlWindowServer : public WindowServer {
     NativeWindowState state;
     // Dialogs and menus, made when the window first needs them.
     std::shared_ptr<ImGuiView> view;
-    bool menu_open = false;    // a menu of the bar is open: the pointer is the menu's
-    bool full_screen = false;  // the engine's own full screen
-    // The window manager granted that full screen (its state showed it, or
-    // it gave the window its display's size): a report without it after
-    // that is the player taking it off.
-    bool manager_full_screen = false;
-    // Frames the bar still draws after input reached it: a click opens a
-    // menu a frame later and the menu shows one more frame after that, while
-    // a still game presents nothing that would draw them.
-    int menu_frames_due = 0;
-    // Alt and a title's letter brought the bar of a hidden popup menu
-    // window (over full screen) until its menu closes.
-    bool bar_by_keys = false;
-    // The corner the engine last asked for (its outer rectangle's; a
-    // dialog's centred over a full-screen owner), once the window was placed
-    // there: the window moves only when that changes, so the player's move
-    // of it holds.
-    POINT asked_place{0, 0};
-    bool placed = false;
-    // Where the frame stood as the window took the full-screen style, and
-    // the corner the engine had asked for then: the way back to that corner
-    // returns to that place, wherever the player had moved the window.
-    POINT frame_before_popup{0, 0};
-    POINT asked_before_popup{0, 0};
-    bool back_place_due = false;
-    // The window manager enlarged the window on its own and the server put
-    // it back to where it stood: that place, not where the window is while
-    // the manager still catches up, is the way back from the full screen
-    // the engine enters for the request.
-    bool back_place_fixed = false;
-    // Where the frame last stood in the window, at the window's size and
-    // with its frame: an enlargement the window manager makes on its own
-    // has moved the window before the server hears of it.
-    POINT windowed_frame{0, 0};
-    bool windowed_frame_known = false;
-    bool ever_framed = false;  // a window manager has framed it
-    EnlargementRequests enlargement_requests;
+    SdlMenuBar menu_bar;
+    SdlWindowPlace place;
   };
   struct Picture {
     int width = 0;
@@ -224,22 +159,8 @@ class SdlWindowServer : public WindowServer {
   HWND WindowOf(uint32_t sdl_id) const;
   void Apply(HWND hwnd, const NativeWindowState& state);
   void Render(HWND hwnd);
-  // A command chosen from a window's menu bar in a frame, and the window
-  // whose menu it is (0: none chosen).
-  struct MenuChoice {
-    HWND bar = 0;
-    uint16_t command = 0;
-  };
   // Draws and presents one frame of a window that is no dialog.
   MenuChoice DrawWindow(HWND hwnd, Native& n);
-  // The window whose menu the bar of `hwnd` shows: the window itself in the
-  // windowed style, its popup menu window over full screen while it shows
-  // or keys brought it; 0 for no bar.
-  HWND MenuBarOwner(HWND hwnd, const Native& n) const;
-  // Alt and a title's access letter over a window whose bar is its hidden
-  // popup menu window: the bar comes for the keys, as it is there in the
-  // windowed style.
-  void BringBarForAccessKey(HWND hwnd, Native& n, const SDL_Event& e);
   // The desktop window of an owner (null for none).
   SDL_Window* OwnerDesktopWindow(HWND owner) const;
   // Where a dialog of `width` x `height` (outer size) stands when its
@@ -536,10 +457,11 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
   if (event_window != 0) {
     const HWND target = WindowOf(event_window);
     auto it = natives_.find(target);
-    if (it != natives_.end() && it->second.renderer && !it->second.state.dialog)
-      BringBarForAccessKey(target, it->second, e);
+    if (it != natives_.end() && it->second.renderer && !it->second.state.dialog &&
+        it->second.menu_bar.BringForAccessKey(target, it->second.state, e))
+      Render(target);
     if (it != natives_.end() && it->second.renderer &&
-        (it->second.state.dialog || MenuBarOwner(target, it->second) != 0)) {
+        (it->second.state.dialog || it->second.menu_bar.Owner(target, it->second.state) != 0)) {
       ImGuiView* view = ViewOf(it->second);
       bool taken = view && view->HandleEvent(e);
       // Outside an open menu the pointer is the bar's only over the bar's
@@ -548,9 +470,10 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
       // bar over full screen goes with it).
       const bool pointer = e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
       const int pointer_y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
-      if (pointer && !it->second.state.dialog && !it->second.menu_open && pointer_y >= kMenuBarHeight) taken = false;
-      if (!it->second.state.dialog) it->second.menu_frames_due = kMenuFramesAfterInput;
-      if (it->second.state.dialog || taken || it->second.menu_open) {
+      if (pointer && !it->second.state.dialog && !it->second.menu_bar.menu_open() && pointer_y >= kMenuBarHeight)
+        taken = false;
+      if (!it->second.state.dialog) it->second.menu_bar.NoteInput();
+      if (it->second.state.dialog || taken || it->second.menu_bar.menu_open()) {
         Render(target);
         return;
       }
@@ -644,76 +567,20 @@ void SdlWindowServer::HandleEvent(const SDL_Event& e) {
 void SdlWindowServer::FollowWindowManagerState(const SDL_Event& e) {
   for (auto& [hwnd, n] : natives_) {
     if (n.state.dialog) continue;
-    if (n.full_screen && !n.manager_full_screen && CoversItsDisplay(n.window, WindowManagerResize(e, n.window))) {
-      // The manager granted the full screen. Its state change alone may
-      // not show that: on a busy machine the state is read only once the
-      // player took the full screen off again, and the window stayed as the
-      // manager left it, without its frame, while the engine kept its full
-      // screen.
-      n.manager_full_screen = true;
-      continue;
+    InputEvent request;
+    switch (n.place.FollowWindowManager(n.window, n.state, e)) {
+      case WindowManagerRequest::kNone: continue;
+      case WindowManagerRequest::kLeaveFullScreen: request.kind = InputEvent::Kind::kLeaveFullScreen; break;
+      case WindowManagerRequest::kEnlarge: request.kind = InputEvent::Kind::kEnlarge; break;
     }
-    const std::optional<WindowManagerState> state = WindowManagerStateChange(e, n.window);
-    if (!state) continue;
-    if (n.full_screen) {
-      if (state->full_screen) {
-        n.manager_full_screen = true;
-        continue;
-      }
-      // Reports from before the manager granted the full screen are not
-      // the player's.
-      if (!n.manager_full_screen) continue;
-      n.manager_full_screen = false;
-      // The player took the window manager's full screen off, which left the
-      // window as the manager had it before: the engine leaves its own full
-      // screen, which gives the window its frame, size and place again.
-      InputEvent leave;
-      leave.kind = InputEvent::Kind::kLeaveFullScreen;
-      leave.hwnd = hwnd;
-      translator_.Deliver(leave);
-      continue;
-    }
-    if (!n.enlargement_requests.IsNew(*state)) continue;
-    // The window keeps the size the engine gave it: a larger window would
-    // show the picture in its corner. It goes back to where its frame stood
-    // (the manager moved it already). The engine hears of the request and
-    // enters its own full screen, or refuses it.
-    const POINT back =
-        n.windowed_frame_known ? n.windowed_frame : POINT{n.state.window_rect.left, n.state.window_rect.top};
-    DropWindowManagerEnlargement(n.window);
-    SDL_RestoreWindow(n.window);
-    SDL_SetWindowSize(n.window, std::max(1, n.state.client_width),
-                      std::max(1, n.state.client_height + (n.state.menu_bar ? kMenuBarHeight : 0)));
-    PlaceFrameAt(n.window, back);
-    n.frame_before_popup = back;
-    n.asked_before_popup = POINT{n.state.window_rect.left, n.state.window_rect.top};
-    n.back_place_fixed = true;
-    InputEvent enlarge;
-    enlarge.kind = InputEvent::Kind::kEnlarge;
-    enlarge.hwnd = hwnd;
-    translator_.Deliver(enlarge);
+    request.hwnd = hwnd;
+    translator_.Deliver(request);
   }
 }
 
 void SdlWindowServer::NoteWindowedPlace(HWND hwnd) {
   auto it = natives_.find(hwnd);
-  if (it == natives_.end()) return;
-  Native& n = it->second;
-  if (n.state.dialog || n.state.popup || n.full_screen || !n.placed) return;
-  // SDL has read every event waiting before this one is handled: what it
-  // knows of the window may already be the manager's full screen or the
-  // frame's absence in it. Only the window's own size, with its frame when
-  // it ever had one, tells where the frame stands.
-  int width = 0, height = 0, top = 0, left = 0, bottom = 0, right = 0;
-  SDL_GetWindowSize(n.window, &width, &height);
-  if (width != n.state.client_width || height != n.state.client_height + (n.state.menu_bar ? kMenuBarHeight : 0))
-    return;
-  if (SDL_GetWindowFlags(n.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return;
-  SDL_GetWindowBordersSize(n.window, &top, &left, &bottom, &right);
-  n.ever_framed = n.ever_framed || top > 0;
-  if (n.ever_framed && top <= 0) return;
-  n.windowed_frame = FramePlace(n.window);
-  n.windowed_frame_known = true;
+  if (it != natives_.end()) it->second.place.NoteWindowedPlace(it->second.window, it->second.state);
 }
 
 void SdlWindowServer::TellPointerAfterReshape(HWND hwnd) {
@@ -819,81 +686,9 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
       }
     }
   }
-  if (s.popup && !n.state.popup && n.state.visible && !n.state.minimised) {
-    if (!n.back_place_fixed) {
-      n.frame_before_popup = FramePlace(w);
-      n.asked_before_popup = POINT{n.state.window_rect.left, n.state.window_rect.top};
-    }
-    n.back_place_fixed = false;
-    n.back_place_due = true;
-  }
-  // A popup that covers the whole virtual display of a game mode is full
-  // screen: the desktop keeps its mode and the picture is scaled onto it.
-  POINT virtual_size{0, 0};
-  const bool full_screen = s.popup && VirtualDisplaySize(virtual_size) && s.client_width == virtual_size.x &&
-                           s.client_height == virtual_size.y;
-  const bool was_full_screen = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-  if (full_screen != was_full_screen) {
-    NoteOwnFullScreenSwitch(w);
-    n.manager_full_screen = false;
-    n.enlargement_requests.Forget();
-  }
-  if (!full_screen && was_full_screen) {
-    SDL_SetWindowFullscreen(w, 0);
-    if (n.renderer) SDL_RenderSetLogicalSize(n.renderer, 0, 0);
-  }
-  // The frame follows the style once the window is out of full screen: SDL
-  // ignores a frame asked for while it holds the window full screen, and the
-  // style changes before the full screen ends.
-  const Uint32 flags = SDL_GetWindowFlags(w);
-  const bool framed = (flags & SDL_WINDOW_BORDERLESS) == 0;
-  if (!(flags & SDL_WINDOW_FULLSCREEN) && framed == s.popup) SDL_SetWindowBordered(w, s.popup ? SDL_FALSE : SDL_TRUE);
-  if (full_screen && !was_full_screen) {
-    // Full screen is a request to the window manager, and with none (a bare
-    // X server) nothing grants it: the window would keep its old place and
-    // size while SDL draws for the whole display, showing an enlarged corner
-    // of the picture. So the window first covers the display by itself.
-    SDL_Rect display{};
-    if (SDL_GetDisplayBounds(0, &display) == 0) {
-      SDL_SetWindowPosition(w, display.x, display.y);
-      SDL_SetWindowSize(w, std::max(1, display.w), std::max(1, display.h));
-    }
-    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (n.renderer) SDL_RenderSetLogicalSize(n.renderer, s.client_width, s.client_height);
-  }
-  n.full_screen = full_screen;
-  if (!full_screen) {
-    // Set even when SDL already believes in the size: without a window
-    // manager the window may still have the display's size it took for full
-    // screen.
-    int cw = 0, ch = 0;
-    SDL_GetWindowSize(w, &cw, &ch);
-    if (was_full_screen || cw != s.client_width || ch != height)
-      SDL_SetWindowSize(w, std::max(1, s.client_width), std::max(1, height));
-    const POINT asked{s.window_rect.left, s.window_rect.top};
-    if (s.dialog) {
-      // A dialog changes its state often (a tab clicked, a control shown):
-      // it moves only when the place it asks for changes, its frame there,
-      // or each change would move it by its frame, and the player's move of
-      // it would not hold.
-      POINT at = asked;
-      CentreOverFullScreenOwner(s.owner, s.client_width, height, at);
-      if (!n.placed || at.x != n.asked_place.x || at.y != n.asked_place.y) {
-        PlaceFrameAt(w, at);
-        n.asked_place = at;
-        n.placed = true;
-      }
-    } else if (was_full_screen || !n.placed || asked.x != n.asked_place.x || asked.y != n.asked_place.y) {
-      POINT to = asked;
-      if (!s.popup && n.back_place_due && asked.x == n.asked_before_popup.x && asked.y == n.asked_before_popup.y) {
-        to = n.frame_before_popup;
-        n.back_place_due = false;
-      }
-      PlaceFrameAt(w, to);
-      n.asked_place = asked;
-      n.placed = true;
-    }
-  }
+  POINT dialog_at{s.window_rect.left, s.window_rect.top};
+  if (s.dialog) CentreOverFullScreenOwner(s.owner, s.client_width, height, dialog_at);
+  n.place.Apply(w, n.renderer, n.state, s, dialog_at);
   if (s.visible && !n.state.visible) {
     // A window's first drawing is by far its slowest: it prepares the
     // dialog font and the drawing device's first use of each of its paths,
@@ -943,7 +738,7 @@ void SdlWindowServer::CentreOverFullScreenOwner(HWND owner, int width, int heigh
     if (it != natives_.end()) {
       SDL_Rect display{};
       const int index = SDL_GetWindowDisplayIndex(it->second.window);
-      if (!it->second.full_screen || index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return;
+      if (!it->second.place.full_screen() || index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return;
       at = CentredIn(RECT{display.x, display.y, display.x + display.w, display.y + display.h}, width, height);
       return;
     }
@@ -960,34 +755,6 @@ SDL_Window* SdlWindowServer::OwnerDesktopWindow(HWND owner) const {
     owner = GetWindowOwner(owner);
   }
   return nullptr;
-}
-
-HWND SdlWindowServer::MenuBarOwner(HWND hwnd, const Native& n) const {
-  if (n.state.dialog) return 0;
-  if (n.state.menu_bar && GetMenu(hwnd) != 0) return hwnd;
-  for (HWND owned : OwnedWindows(hwnd)) {
-    const auto style = GetWindowLongPtr(owned, GWL_STYLE);
-    if ((style & WS_CHILD) && ((style & WS_VISIBLE) || n.bar_by_keys) && GetMenu(owned) != 0) return owned;
-  }
-  return 0;
-}
-
-void SdlWindowServer::BringBarForAccessKey(HWND hwnd, Native& n, const SDL_Event& e) {
-  if (e.type != SDL_KEYDOWN || !(e.key.keysym.mod & KMOD_ALT) || n.bar_by_keys) return;
-  const SDL_Keycode code = e.key.keysym.sym;
-  if (code < SDLK_a || code > SDLK_z || MenuBarOwner(hwnd, n) != 0) return;
-  n.bar_by_keys = true;
-  const HWND bar = MenuBarOwner(hwnd, n);
-  bool opens = false;
-  if (bar != 0) {
-    for (const MenuEntry& title : SnapshotMenu(GetMenu(bar))) {
-      opens = opens || (title.kind == MenuEntry::Kind::kPopup && !title.grayed &&
-                        MenuAccessKey(title.text_utf8) == static_cast<char>(code));
-    }
-  }
-  n.bar_by_keys = opens;
-  // Drawn once before the key reaches it, so the bar knows its titles' letters.
-  if (opens) Render(hwnd);
 }
 
 ImGuiView* SdlWindowServer::ViewOf(Native& n) {
@@ -1008,13 +775,8 @@ void SdlWindowServer::RenderDialogs() {
 
 void SdlWindowServer::RenderMenus() {
   for (auto& [hwnd, native] : natives_) {
-    // The bar that keys brought goes with the last menu they opened.
-    if (native.bar_by_keys && !native.menu_open && !(native.view && native.view->MenuKeysActive())) {
-      native.bar_by_keys = false;
-      Render(hwnd);
-    }
-    if (native.state.dialog || !native.renderer || !(native.menu_open || native.menu_frames_due > 0)) continue;
-    if (native.menu_frames_due > 0) --native.menu_frames_due;
+    if (native.menu_bar.KeysBarGone(native.view.get())) Render(hwnd);
+    if (native.state.dialog || !native.renderer || !native.menu_bar.TakeFrame()) continue;
     Render(hwnd);
   }
 }
@@ -1046,7 +808,7 @@ void SdlWindowServer::Render(HWND hwnd) {
   }
 }
 
-SdlWindowServer::MenuChoice SdlWindowServer::DrawWindow(HWND hwnd, Native& n) {
+MenuChoice SdlWindowServer::DrawWindow(HWND hwnd, Native& n) {
   const int top = n.state.menu_bar ? kMenuBarHeight : 0;
   Packed16Layout low_layout;
   Uint32 low_format = SDL_PIXELFORMAT_UNKNOWN;
@@ -1084,14 +846,7 @@ SdlWindowServer::MenuChoice SdlWindowServer::DrawWindow(HWND hwnd, Native& n) {
   }
   SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
   SDL_RenderClear(n.renderer);
-  if (top > 0) {
-    // The menu strip; its items are drawn by the menu layer when it is there.
-    uint8_t strip_colour[3] = {236, 236, 236};
-    if (low_depth) ToNearestSteps(strip_colour, low_layout);
-    SDL_SetRenderDrawColor(n.renderer, strip_colour[0], strip_colour[1], strip_colour[2], 255);
-    SDL_Rect strip{0, 0, n.state.client_width, top};
-    SDL_RenderFillRect(n.renderer, &strip);
-  }
+  if (top > 0) SdlMenuBar::DrawStrip(n.renderer, n.state.client_width, low_depth ? &low_layout : nullptr);
   if (overlay && n.overlay_texture) {
     // A movie fills the client area, stretched.
     SDL_Rect dst{0, top, n.state.client_width, n.state.client_height};
@@ -1100,18 +855,9 @@ SdlWindowServer::MenuChoice SdlWindowServer::DrawWindow(HWND hwnd, Native& n) {
     SDL_Rect dst{0, top, n.texture_width, n.texture_height};
     SDL_RenderCopy(n.renderer, n.texture, nullptr, &dst);
   }
-  n.menu_open = false;
-  MenuChoice choice;
-  if (const HWND bar = MenuBarOwner(hwnd, n)) {
-    if (ImGuiView* view = ViewOf(n)) {
-      uint16_t chosen = 0;
-      // Over full screen the renderer's logical size is the client size, so
-      // the bar spans the window either way.
-      n.menu_open = view->DrawMenuBar(SnapshotMenu(GetMenu(bar)), n.state.client_width, n.state.client_height + top,
-                                      kMenuBarHeight, chosen);
-      if (chosen != 0) choice = MenuChoice{bar, chosen};
-    }
-  }
+  const HWND bar = n.menu_bar.Owner(hwnd, n.state);
+  const MenuChoice choice =
+      n.menu_bar.Draw(bar != 0 ? ViewOf(n) : nullptr, bar, n.state.client_width, n.state.client_height + top);
   SDL_RenderPresent(n.renderer);
   return choice;
 }
@@ -1518,6 +1264,9 @@ int RunWindowServer(std::function<int()> ui_entry) {
     // while it opens ends the session like any other instead of the process
     // the default way.
     TerminationSignalWatch signals([&server](int) { server.EndSession(); });
+    // The end goes on after the server: a signal close behind the first
+    // must not end the process the default way before it has.
+    signals.KeepHandlersAfterward();
     if (server.Init()) {
       g_running = &server;
       code = server.Run(ui_entry);

@@ -321,36 +321,50 @@ TEST(DesktopStartError, AStartScriptThatCannotBeLoadedIsToldInABox) {
 }
 
 // On a desktop without the desktop's tools (their packages not installed),
-// the menu's commands that start one say on the console which program is
-// missing and which package brings it, beside the box the player sees: the
-// save folder (no box) and the system report (whose box says it too) without
-// the opener, the volume control without a mixer program.
+// the menu's commands that start one say which program is missing and which
+// package brings it, in a box the player sees and on the console: the save
+// folder, the system report and the manual without the opener, the volume
+// control without a mixer program.
 struct MissingProgramCase {
   const char* name;
   const char* picks;              // QVR_MENU_PICK
-  int box_error;                  // the start's error, whose text the box shown last begins with
+  int box_error;                  // the start's error, whose text the box begins with
   std::string box_more;           // and what it says after it
   std::vector<std::string> told;  // the console's lines
 };
 
 class DesktopProgramMissing : public ::testing::TestWithParam<MissingProgramCase> {};
 
+// The game's manual, for the menu's オンラインマニュアル to be there.
+const qvrtest::XmlKeys kManualKeys = {{"MANUAL/path", "manual.html"}};
+
+// A game whose PATH holds no program at all.
+std::unique_ptr<DesktopSession> StartWithoutPrograms(const qvrtest::TempDir& dir, const std::string& picks,
+                                                     std::string* game) {
+  WriteDialogGame(dir, kIdleScript, {{"CONFIG/type", "0"}}, kManualKeys);
+  dir.WriteFile("game/manual.html", "<p>the manual</p>\n");
+  dir.WriteFile("save/info.txt", "the system report\n");
+  std::filesystem::create_directories(dir.Join("bin"));
+  return StartGame(dir, DesktopOptions{}, {{"PATH", dir.Join("bin")}, {"QVR_MENU_PICK", picks}}, game);
+}
+
+// The box of a start that failed with `error`, followed by `more`.
+pf::MessageBoxRequest StartErrorBox(int error, const std::string& more) {
+  pf::MessageBoxRequest request;
+  request.text_utf8 = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(error)) + more;
+  request.caption_utf8 = "エラー";
+  request.type = pf::MB_OK;
+  return request;
+}
+
 TEST_P(DesktopProgramMissing, TheMenuSaysWhichProgramIsMissing) {
   const MissingProgramCase& c = GetParam();
   SKIP_WITHOUT_DESKTOP(false);
   qvrtest::TempDir dir;
-  WriteDialogGame(dir, kIdleScript);
-  dir.WriteFile("save/info.txt", "the system report\n");
-  std::filesystem::create_directories(dir.Join("bin"));
   std::string game;
-  auto desk = StartGame(dir, DesktopOptions{}, {{"PATH", dir.Join("bin")}, {"QVR_MENU_PICK", c.picks}}, &game);
+  auto desk = StartWithoutPrograms(dir, c.picks, &game);
   ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
-
-  pf::MessageBoxRequest request;
-  request.text_utf8 = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(c.box_error)) + c.box_more;
-  request.caption_utf8 = "エラー";
-  request.type = pf::MB_OK;
-  ASSERT_NO_FATAL_FAILURE(ExpectBoxShownThenClosedByReturn(*desk, request));
+  ASSERT_NO_FATAL_FAILURE(ExpectBoxShownThenClosedByReturn(*desk, StartErrorBox(c.box_error, c.box_more)));
   const std::string log = desk->QvrLog();
   for (const std::string& line : c.told) EXPECT_NE(log.find("qvr: " + line + "\n"), std::string::npos) << log;
 }
@@ -358,21 +372,86 @@ TEST_P(DesktopProgramMissing, TheMenuSaysWhichProgramIsMissing) {
 constexpr char kOpenerMissing[] =
     " cannot be opened: the program xdg-open is not installed (it comes with the package xdg-utils)";
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, DesktopProgramMissing,
-    ::testing::Values(
-        MissingProgramCase{"opener",
-                           "1:40045,1:40037",
-                           pf::kShellNoOpener,
-                           std::string("\ninfo.txt") + kOpenerMissing,
-                           {std::string("the save folder") + kOpenerMissing, std::string("info.txt") + kOpenerMissing}},
-        MissingProgramCase{"volume_control",
-                           "1:40011",
-                           pf::kShellFileNotFound,
-                           "",
-                           {"the volume control cannot be opened: the program pavucontrol is not installed (it comes "
-                            "with the package pavucontrol)"}}),
-    [](const ::testing::TestParamInfo<MissingProgramCase>& info) { return std::string(info.param.name); });
+MissingProgramCase OpenerMissing(const char* name, const char* picks, const std::string& what) {
+  return MissingProgramCase{name, picks, pf::kShellNoOpener, "\n" + what + kOpenerMissing, {what + kOpenerMissing}};
+}
+
+const std::string kVolumeControlMissing =
+    "the volume control cannot be opened: the program pavucontrol is not installed (it comes with the package "
+    "pavucontrol)";
+
+INSTANTIATE_TEST_SUITE_P(Commands, DesktopProgramMissing,
+                         ::testing::Values(OpenerMissing("save_folder", "1:40045", "the save folder"),
+                                           OpenerMissing("system_report", "1:40037", "info.txt"),
+                                           OpenerMissing("manual", "1:118", "the manual"),
+                                           MissingProgramCase{"volume_control",
+                                                              "1:40011",
+                                                              pf::kShellFileNotFound,
+                                                              "\n" + kVolumeControlMissing,
+                                                              {kVolumeControlMissing}}),
+                         [](const ::testing::TestParamInfo<MissingProgramCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The centre of a control of a dialog shown at `at`, from its template.
+bool ControlCentre(const ScreenRect& at, int32_t dialog, int32_t control_id, int* x, int* y) {
+  const pf::DialogTemplate* t = pf::FindDialogTemplate(dialog);
+  if (!t) return false;
+  for (const pf::ControlTemplate& control : t->controls) {
+    if (control.id != control_id) continue;
+    const pf::RECT r = pf::DialogUnitsToPixels(control.dlu);
+    *x = at.x + (r.left + r.right) / 2;
+    *y = at.y + (r.top + r.bottom) / 2;
+    return true;
+  }
+  return false;
+}
+
+// The version dialog's banner, clicked by the player, opens the game's home
+// page; without the opener the box says so, and the game plays on.
+TEST(DesktopOpenerMissing, TheBannerSaysTheOpenerIsMissing) {
+  SKIP_WITHOUT_DESKTOP(false);
+  qvrtest::TempDir dir;
+  std::string game;
+  auto desk = StartWithoutPrograms(dir, "1:40041", &game);
+  ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
+  const std::string version = desk->WaitForWindow("バージョン情報", kStartLimit);
+  ASSERT_FALSE(version.empty()) << desk->QvrLog();
+  ScreenRect at;
+  ASSERT_TRUE(desk->WindowGeometry(version, at));
+  int x = 0, y = 0;
+  ASSERT_TRUE(ControlCentre(at, 9, 1004, &x, &y));
+  ASSERT_TRUE(desk->MoveTo(x, y));
+  ASSERT_TRUE(desk->Click());
+  ASSERT_NO_FATAL_FAILURE(ExpectBoxShownThenClosedByReturn(
+      *desk, StartErrorBox(pf::kShellNoOpener, std::string("\nthe home page") + kOpenerMissing)));
+  const std::string log = desk->QvrLog();
+  EXPECT_NE(log.find(std::string("qvr: the home page") + kOpenerMissing + "\n"), std::string::npos) << log;
+}
+
+// The settings sheet's ヘルプ opens the manual; without the opener the box
+// says so over the sheet, which stays open.
+TEST(DesktopOpenerMissing, TheSheetsHelpSaysTheOpenerIsMissing) {
+  SKIP_WITHOUT_DESKTOP(false);
+  qvrtest::TempDir dir;
+  std::string game;
+  auto desk = StartWithoutPrograms(dir, "1:40027", &game);
+  ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
+  const std::string sheet = desk->WaitForWindow("ゲーム環境設定", kStartLimit);
+  ASSERT_FALSE(sheet.empty()) << desk->QvrLog();
+  ScreenRect at;
+  ASSERT_TRUE(desk->WindowGeometry(sheet, at));
+  // The sheet's buttons stand in its lower right corner, 50 x 14 dialog
+  // units each and 4 from its edges; ヘルプ is the last.
+  const pf::RECT half_help = pf::DialogUnitsToPixels(pf::RECT{0, 0, 4 + 25, 4 + 7});
+  ASSERT_TRUE(desk->MoveTo(at.x + at.width - half_help.right, at.y + at.height - half_help.bottom));
+  ASSERT_TRUE(desk->Click());
+  ASSERT_NO_FATAL_FAILURE(ExpectBoxShownThenClosedByReturn(
+      *desk, StartErrorBox(pf::kShellNoOpener, std::string("\nthe manual") + kOpenerMissing)));
+  EXPECT_FALSE(desk->WaitForWindow("ゲーム環境設定", milliseconds(1)).empty());
+  const std::string log = desk->QvrLog();
+  EXPECT_NE(log.find(std::string("qvr: the manual") + kOpenerMissing + "\n"), std::string::npos) << log;
+}
 
 constexpr char kSheetTitle[] = "ゲーム環境設定";
 

@@ -509,9 +509,11 @@ TEST_F(MainMenuTest, ShellCommandsOpenTheSaveFolderReportAndManual) {
 }
 
 // The desktop's opener that cannot start because it is not installed is
-// named on the console, and in the report's box; an opener that is there
-// and failed otherwise keeps the plain box, and the folder stays silent.
-TEST_F(MainMenuTest, AMissingOpenerIsNamedOnTheConsoleAndInTheReportsBox) {
+// named on the console and in a box, by each command that opens with it;
+// where the opener is there and failed otherwise, the report keeps the plain
+// box and the folder and the manual stay silent, as they always were.
+TEST_F(MainMenuTest, AMissingOpenerIsNamedOnTheConsoleAndInABox) {
+  std::strcpy(g_settings->manual_path, "manual.html");
   const std::string opener_folder = dir_.Join("with_opener");
   const std::string opener = dir_.WriteFile("with_opener/xdg-open", "#!/bin/sh\n");
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
@@ -535,14 +537,20 @@ TEST_F(MainMenuTest, AMissingOpenerIsNamedOnTheConsoleAndInTheReportsBox) {
        dir_.Join("without_opener") + ":" + dir_.Join("nowhere"),
        kCmdOpenSaveFolder,
        "qvr: the save folder" + missing + "\n",
-       {}},
+       {"エラー: " + not_started + "\nthe save folder" + missing}},
       {"report, opener missing",
        dir_.Join("without_opener"),
        kCmdOpenSystemReport,
        "qvr: info.txt" + missing + "\n",
        {"エラー: " + not_started + "\ninfo.txt" + missing}},
+      {"manual, opener missing",
+       dir_.Join("without_opener"),
+       kCmdOnlineManual,
+       "qvr: the manual" + missing + "\n",
+       {"エラー: " + not_started + "\nthe manual" + missing}},
       {"folder, opener there", opener_folder, kCmdOpenSaveFolder, "", {}},
       {"report, opener there", "/nowhere:" + opener_folder, kCmdOpenSystemReport, "", {"エラー: " + not_started}},
+      {"manual, opener there", opener_folder, kCmdOnlineManual, "", {}},
   };
   open_result_ = pf::kShellNoOpener;
   for (const Case& c : cases) {

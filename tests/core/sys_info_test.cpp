@@ -87,6 +87,9 @@ TEST(SysInfoTest, ProcessorRecordFromIdentificationValues) {
   EXPECT_EQ(info.GetMemoryStatus().total_physical, UINT32_MAX) << "8 GiB saturates the 32-bit field";
   EXPECT_EQ(info.GetMemoryStatus().available_physical, 3u << 30);
   EXPECT_EQ(info.GetMemoryStatus().total_page_file, UINT32_MAX);
+  // What the player reads is the whole amount.
+  EXPECT_EQ(info.GetMemoryAmounts().total_physical, 8ull << 30);
+  EXPECT_EQ(info.GetMemoryAmounts().total_swap, 2ull << 30);
 }
 
 TEST(SysInfoTest, NoIdentificationLeavesFlagsAndClockZero) {

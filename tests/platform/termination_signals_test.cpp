@@ -143,6 +143,60 @@ TEST(TerminationSignalWatchDeathTest, ASignalLongAfterAStuckEndEndsTheProcessByI
   EXPECT_EXIT(SecondSignalAfterAStuckEnd(SIGINT, SIGINT, false), testing::ExitedWithCode(0), "");
 }
 
+// A signal ignored when the watch begins stays ignored (a program started by
+// `nohup` outlives the terminal's hang-up); the others are caught as ever,
+// and the ignored one is still ignored once the watch is gone.
+TEST(TerminationSignalWatch, ASignalIgnoredBeforeTheWatchStaysIgnored) {
+  struct sigaction before = {}, ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+  SignalsSeen seen;
+  {
+    pf::TerminationSignalWatch watch([&](int number) {
+      std::lock_guard<std::mutex> hold(seen.mutex);
+      seen.signals.push_back(number);
+    });
+    ASSERT_TRUE(watch.active());
+    EXPECT_EQ(CurrentHandler(SIGHUP), SIG_IGN);
+    raise(SIGHUP);
+    // The signal after it is seen: had the first been caught, it would be
+    // seen before it.
+    raise(SIGTERM);
+    EXPECT_TRUE(WaitForCount(seen, 1));
+  }
+  EXPECT_EQ(CurrentHandler(SIGHUP), SIG_IGN);
+  sigaction(SIGHUP, &before, nullptr);
+  std::lock_guard<std::mutex> hold(seen.mutex);
+  EXPECT_EQ(seen.signals, std::vector<int>{SIGTERM});
+}
+
+// A watch whose handlers stay after it: a signal that comes once the watch
+// is gone, while the process still ends, does not end it the default way;
+// one that comes when the first is older than the patience (an end stuck
+// after the watch) ends the process by it.
+void SignalAfterAKeptWatch(bool late) {
+  constexpr auto kPatience = std::chrono::milliseconds(300);
+  std::atomic<int> calls{0};
+  {
+    pf::TerminationSignalWatch watch([&](int) { ++calls; }, kPatience);
+    if (!watch.active()) std::_Exit(2);
+    watch.KeepHandlersAfterward();
+    raise(SIGTERM);
+    for (int i = 0; i < 5000 && calls.load() == 0; ++i) pf::SleepMs(1);
+    if (calls.load() != 1) std::_Exit(3);
+  }
+  if (late) pf::SleepMs(static_cast<uint32_t>(kPatience.count()) + 100);
+  raise(SIGINT);
+  raise(SIGTERM);
+  std::_Exit(0);
+}
+
+TEST(TerminationSignalWatchDeathTest, KeptHandlersOutliveTheWatchUntilTheEndIsOverdue) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(SignalAfterAKeptWatch(false), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(SignalAfterAKeptWatch(true), testing::KilledBySignal(SIGINT), "");
+}
+
 // The hook hears of the signal before the watch's own function does, so a
 // part of the program that must stop at once is never behind the watch's
 // news.

@@ -251,6 +251,13 @@ TEST(UiSdlServer, TerminationSignalsEndTheSessionOfTheMainWindow) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(failures, 0);
+    // The process's end goes on after the server's: the signals stay caught
+    // to its end, never back to the default end by the signal.
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+      struct sigaction now = {};
+      sigaction(number, nullptr, &now);
+      EXPECT_NE(now.sa_handler, SIG_DFL) << number;
+    }
   }
   UnregisterClass("SdlSignalTestClass");
 }

@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "authoring/wav_writer.h"
+#include "core/util_shell.h"
+#include "platform/os/text_codec.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/shell_open.h"
 #include "sound/mixer_sound_device.h"
 #include "tests/sound/sound_files_fixture.h"
@@ -195,6 +201,42 @@ TEST_F(SoundMixer, TheVolumeControlIsTheFirstProgramThatStarts) {
   pf::SetProgramStarterForTesting(nullptr);
   EXPECT_EQ(tried,
             (std::vector<std::string>{qn::kVolumeControlPrograms[0].program, qn::kVolumeControlPrograms[1].program}));
+}
+
+// No volume control is installed: the box the player sees names the program
+// and the package that brings it, as the console does; one that is there
+// but failed to start keeps the plain box.
+TEST_F(SoundMixer, AVolumeControlNotInstalledIsNamedInTheBox) {
+  std::filesystem::create_directories(dir_.Join("empty_bin"));
+  dir_.WriteFile("with_mixer/pavucontrol", "#!/bin/sh\n");
+  std::filesystem::permissions(dir_.Join("with_mixer/pavucontrol"), std::filesystem::perms::owner_all);
+  const char* old_path = std::getenv("PATH");
+  const std::string kept_path = old_path ? old_path : "";
+  std::vector<std::string> boxes;
+  pf::SetMessageBoxAnswerer([&](const pf::MessageBoxRequest& r) {
+    boxes.push_back(r.text_utf8);
+    return 1;
+  });
+  pf::SetProgramStarterForTesting([](const std::string&) { return pf::kShellFileNotFound; });
+  const std::string not_found = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(pf::kShellFileNotFound));
+  struct Case {
+    const char* folder;
+    std::string box;
+  };
+  for (const Case& c :
+       {Case{"empty_bin", not_found + "\nthe volume control cannot be opened: the program pavucontrol is not "
+                                      "installed (it comes with the package pavucontrol)"},
+        Case{"with_mixer", not_found}}) {
+    SCOPED_TRACE(c.folder);
+    boxes.clear();
+    setenv("PATH", dir_.Join(c.folder).c_str(), 1);
+    qnMixerSoundDevice device(0, 0, pf::AudioBackend::kNone);
+    device.OpenVolumeControl();
+    EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+  }
+  old_path ? setenv("PATH", kept_path.c_str(), 1) : unsetenv("PATH");
+  pf::SetProgramStarterForTesting(nullptr);
+  pf::SetMessageBoxAnswerer(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,8 @@ struct ExecPlan {
   const char* dir;  // null: the test's own
   const char* output;
   int inherit_fd;
+  const int* ignored_signals;
+  size_t ignored_count;
   char* const* argv;
   char* const* envp;
 };
@@ -44,6 +47,10 @@ struct ExecPlan {
   const int in = open("/dev/null", O_RDONLY);
   if (in >= 0) dup2(in, 0);
   if (plan.inherit_fd >= 0) fcntl(plan.inherit_fd, F_SETFD, 0);
+  // The child's own table of handlers: the test's stays as it was.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  for (size_t i = 0; i < plan.ignored_count; ++i) sigaction(plan.ignored_signals[i], &ignore, nullptr);
   execvpe(plan.argv[0], plan.argv, plan.envp);
   _exit(127);
 }
@@ -80,6 +87,8 @@ bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
                       .dir = options.working_dir.empty() ? nullptr : options.working_dir.c_str(),
                       .output = output.c_str(),
                       .inherit_fd = options.inherit_fd,
+                      .ignored_signals = options.ignored_signals.data(),
+                      .ignored_count = options.ignored_signals.size(),
                       .argv = argv.data(),
                       .envp = envp.data()};
 

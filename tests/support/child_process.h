@@ -23,6 +23,9 @@ struct ChildOptions {
   std::vector<std::string> unset_prefixes;
   std::vector<std::pair<std::string, std::string>> set;
   int inherit_fd = -1;  // a descriptor the child keeps, under the same number
+  // Signals the child starts with ignored, as `nohup` starts a program with
+  // SIGHUP ignored (an ignored signal stays so across exec).
+  std::vector<int> ignored_signals;
 };
 
 class ChildProcess {

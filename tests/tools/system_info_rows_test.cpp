@@ -1,8 +1,11 @@
 // The rows of "システム情報" and the tooltips of the settings pages.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "core/sys_info.h"
+#include "tests/support/sys_info_fakes.h"
 #include "tools/settings_tooltips.h"
 #include "tools/system_info_rows.h"
 
@@ -49,6 +52,24 @@ TEST(SystemInfoRows, FourteenRowsInOrder) {
   EXPECT_EQ(rows[8].value_utf8, "512MB / 2048MB");
   EXPECT_EQ(rows[11].value_utf8, "800 x 600 (60Hz)");
   EXPECT_EQ(rows[12].value_utf8, "32bit フルカラー");
+}
+
+// A machine with more memory than a 32-bit field holds (24,103 MB, 21,914
+// MB of it free) shows both amounts whole, as the system counts them; the
+// record the DDE link and scripts read keeps its clipped fields.
+TEST(SystemInfoRows, MemoryBeyondFourGibibytesShowsWhole) {
+  ASSERT_EQ(qnSysInfo::Instance(), nullptr) << "another test left the machine's description";
+  auto* probe = qvrtest::FakeSystemProbe::Typical();
+  probe->memory.total_physical = 24103ull << 20;
+  probe->memory.available_physical = 21914ull << 20;
+  qnSysInfo info{std::unique_ptr<qnSystemProbe>(probe)};
+  ASSERT_EQ(qnSysInfo::Instance(), &info);
+  const auto rows = qn::SystemInfoRows(qn::GatherSystemInfoFacts());
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(rows[8].label_utf8, "空きメモリ／全メモリ");
+  EXPECT_EQ(rows[8].value_utf8, "21914MB / 24103MB");
+  EXPECT_EQ(info.GetMemoryStatus().total_physical, UINT32_MAX);
+  EXPECT_EQ(info.GetMemoryStatus().available_physical, UINT32_MAX);
 }
 
 TEST(SettingsTooltips, EachPageExplainsItsOwnControls) {
