@@ -4,6 +4,7 @@
 #include "core/big_file.h"
 #include "core/file_manager.h"
 #include "core/util_text.h"
+#include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 
@@ -49,6 +50,7 @@ qnFileBase* qnFileManager::Lookup(const char* name, uint32_t mode) {
   if (qnArchive* patch = PatchHolding(entry)) return TryArchive(patch, entry);
 
   if (mode == kOpenModeDiskOnly) {
+    // Opened beneath the game folder (qnFile::Open), the name confined to it.
     auto* file = new qnFile();
     if (file->Open(name, kFileReadExisting)) return file;
     delete file;
@@ -197,7 +199,8 @@ void qnFileManager::AddFolderNames(const std::string& folder, const std::string&
   std::string base = ".";
   if (!folder.empty() && !pf::ResolveGamePath(folder, base)) return;
   std::vector<pf::FolderEntry> found;
-  if (!pf::SearchFolder(base, pattern, found)) return;
+  // Listed beneath the folder: a link in it that leads out names nothing.
+  if (!pf::SearchFolderBeneath(base, "", pattern, found)) return;
   for (const pf::FolderEntry& e : found) names.insert(e.name);
 }
 
