@@ -14,8 +14,10 @@
 //   core/system_config.cpp      setup.xml in the player's save folder, read
 //                               and replaced whole; the clean-up of
 //                               interrupted writes in that folder
-//   core/xml_document.cpp       ParseFile/SaveFile of a document at a path
-//                               the engine gives (setup.xml above)
+//   core/xml_document.cpp       SaveFile, which writes setup.xml above;
+//                               ParseFile, which no engine code gives a
+//                               game's name (the engine's reads parse bytes
+//                               read beneath their folder)
 //   core/system_report.cpp      the system report, written where the player
 //                               chose in the settings sheet
 //   core/util_path.cpp          CreateFolderPath: the save folder's own
