@@ -19,7 +19,8 @@
 //                               game's name (the engine's reads parse bytes
 //                               read beneath their folder)
 //   core/system_report.cpp      the system report, written where the player
-//                               chose in the settings sheet
+//                               chose in the settings sheet, or as info.txt
+//                               in the save folder when the player asks
 //   core/util_path.cpp          CreateFolderPath: the save folder's own
 //                               folders, made on the way to a save
 //   task/wallpaper_worker.cpp   the copy of a wallpaper written where the
