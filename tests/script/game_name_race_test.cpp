@@ -24,6 +24,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/shell_open.h"
 #include "task/task_numbers.h"
+#include "task/task_state_file.h"
 #include "tests/support/folder_link_flipper.h"
 #include "tests/support/scene_task_fakes.h"
 #include "tests/support/temp_dir.h"
@@ -226,6 +227,11 @@ const WayIn kWaysIn[] = {
        qnSaveContainer container;
        if (!container.ReadFile(t.save.c_str(), "race\\s.dat")) return RaceRead::Nothing;
        return container.GetUserValue() == 2 ? RaceRead::Outside : RaceRead::Inside;
+     }},
+    {"TaskStateFile", true, [](GameNameRace& t) { t.dir.WriteFile("outside/state.dat", "secret"); },
+     [](GameNameRace& t) {
+       return WriteTaskStateFile(t.tree.root(), t.save.c_str(), "race\\state.dat", 0) ? RaceRead::Inside
+                                                                                      : RaceRead::Nothing;
      }},
     {"EngineFileCreate", false, [](GameNameRace& t) { t.dir.WriteFile("outside/cap.bmp", "secret"); },
      [](GameNameRace&) {
