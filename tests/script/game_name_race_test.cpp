@@ -333,7 +333,16 @@ TEST_P(GameNameRace, NothingOutsideIsEverReadMadeOrChanged) {
   EXPECT_EQ(Snapshot(outside), before);
   // A program's head read from outside would have been refused as one.
   EXPECT_EQ(log.find("programs are not started"), std::string::npos);
-  EXPECT_GT(inside, 0) << "the way never did its work inside";
+  // With the folder back in place the way does its work inside. (Under the
+  // race it may fail every time: a way that opens in two steps, such as a
+  // listing and then the file, refuses a folder that changed in between,
+  // and on two cores the swap can fall between the steps of each of the
+  // few steps the race needs.)
+  testing::internal::CaptureStderr();
+  const RaceRead after = way.take(*this);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(after, RaceRead::Inside) << "the way does not do its work; " << inside << " of " << race.own_steps
+                                     << " did under the race";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayIn, GameNameRace, ::testing::ValuesIn(kWaysIn),
