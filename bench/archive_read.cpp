@@ -10,6 +10,7 @@
 
 #include "bench/bench_scale.h"
 #include "core/archive.h"
+#include "platform/os/by_path_files.h"
 #include "platform/os/file_io.h"
 // The fixture writer of the tests, built into this program: the release build
 // that runs benchmarks has no test support library.
@@ -42,7 +43,7 @@ struct Fixture {
     enciphered_archive = enciphered.WriteTo(folder + "/enciphered.int");
     plain_file = folder + "/movie.dat";
     pf::FileHandle out;
-    out.Open(plain_file, pf::FileAccess::kWrite, pf::FileDisposition::kCreateAlways);
+    pf::by_path::OpenFile(out, plain_file, pf::FileAccess::kWrite, pf::FileDisposition::kCreateAlways);
     out.Write(bytes.data(), bytes.size());
   }
   ~Fixture() {
@@ -83,7 +84,7 @@ void BM_PlainFileRead(benchmark::State& state) {
   std::vector<char> out(kEntrySize);
   for (auto _ : state) {
     pf::FileHandle file;
-    file.Open(GetFixture().plain_file, pf::FileAccess::kRead, pf::FileDisposition::kOpenExisting);
+    pf::by_path::OpenFile(file, GetFixture().plain_file, pf::FileAccess::kRead, pf::FileDisposition::kOpenExisting);
     if (file.Read(out.data(), out.size()) != static_cast<int64_t>(kEntrySize)) state.SkipWithError("short read");
     benchmark::DoNotOptimize(out.data());
   }

@@ -42,7 +42,9 @@ void BM_EngineOggDecode(benchmark::State& state) {
   int64_t bytes = 0;
   for (auto _ : state) {
     auto* file = new qnFile();
-    file->OpenResolved(OggFile(), "music.ogg", kFileReadExisting);
+    const std::string& path = OggFile();
+    const size_t slash = path.rfind('/');
+    file->OpenBeneath(path.substr(0, slash), path.substr(slash + 1), "music.ogg");
     qnWLOgg ogg;
     ogg.OpenStream(file);
     for (int32_t got; (got = ogg.Read(buffer.data(), int32_t(buffer.size()))) > 0;) bytes += got;

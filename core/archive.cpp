@@ -6,6 +6,7 @@
 #include "core/file_stream.h"
 #include "core/random.h"
 #include "core/util_text.h"
+#include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 
 namespace qn {
@@ -44,10 +45,13 @@ int32_t qnArchive::Open(const char* path) {
   std::lock_guard<pf::CriticalSection> guard(lock_);
   Destroy();
   open_error_ = qn::ArchiveOpenError::kNotFound;
-  std::string linux_path;
+  std::string linux_path, base, below;
   if (!ResolveEngineFileName(path, linux_path) || pf::GetPathKind(linux_path) != pf::PathKind::kFile) return 0;
   open_error_ = qn::ArchiveOpenError::kDamaged;
-  if (!file_.Open(linux_path, pf::FileAccess::kRead, pf::FileDisposition::kOpenExisting)) return 0;
+  // Opened beneath its folder, as every file a game names.
+  if (!FindEngineFilePlace(path, base, below) ||
+      !pf::OpenFileBeneath(file_, base, below, pf::FileAccess::kRead, pf::FileDisposition::kOpenExisting))
+    return 0;
   int64_t size = file_.Size();
   if (size < 0 || !ReadDirectory(static_cast<uint64_t>(size))) {
     Destroy();

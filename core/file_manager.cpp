@@ -9,6 +9,7 @@
 #include "core/text_field.h"
 #include "core/util_path.h"
 #include "core/util_text.h"
+#include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 
@@ -131,10 +132,10 @@ uint32_t qnFileManager::PatchNumberOf(const char* file_name) {
 }
 
 int32_t qnFileManager::MountPatchArchives(const char* folder) {
-  std::string linux_folder = ".";
-  if (folder && *folder && !pf::ResolveGamePath(folder, linux_folder)) return 0;
+  FolderBase place;
+  if (!FindFolderBase(folder ? folder : "", place)) return 0;
   std::vector<pf::FolderEntry> found;
-  if (!pf::SearchFolder(linux_folder, "update??.INT", found)) return 0;
+  if (!pf::SearchFolderBeneath(place.base, place.below, "update??.INT", found)) return 0;
   int32_t mounted = 0;
   for (const pf::FolderEntry& entry : found) {
     if (entry.is_folder) continue;

@@ -133,6 +133,15 @@ class qnFileManager {
   qnArchive* SlotArchive(int32_t slot) const;
   // The patch archive that replaces an entry of that name, or null.
   qnArchive* PatchHolding(const char* entry) const;
+  // Where the files of a folder the game names are opened: one relative to
+  // the game folder is reached beneath it (`below` its path there), so that
+  // a link swapped in for it leads nowhere outside; an absolute one (the
+  // disc's) is its own base. False for a name that leads out.
+  struct FolderBase {
+    std::string base = ".";
+    std::string below;
+  };
+  static bool FindFolderBase(const std::string& folder, FolderBase& out);
   qnFileBase* TryFolder(const std::string& folder, const char* entry, std::set<std::string>& tried) const;
   qnFileBase* LookupSlots(const std::string& mount, const char* entry, uint32_t mode) const;
   qnFileBase* LookupList(const std::string& mount, const char* entry, uint32_t mode) const;

@@ -4,6 +4,7 @@
 #include "core/big_file.h"
 #include "core/file_manager.h"
 #include "core/util_text.h"
+#include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 
@@ -19,22 +20,36 @@ qnFileBase* TryArchive(qnArchive* archive, const char* entry) {
 
 }  // namespace
 
+bool qnFileManager::FindFolderBase(const std::string& folder, FolderBase& out) {
+  out = FolderBase{};
+  if (folder.empty()) return true;
+  std::string path;
+  if (!pf::ResolveGamePath(folder, path)) return false;
+  if (!path.empty() && path.front() == '/') {
+    out.base = std::move(path);
+    return true;
+  }
+  return pf::ResolveConfinedBelow(".", folder, out.below);
+}
+
 qnFileBase* qnFileManager::TryFolder(const std::string& folder, const char* entry, std::set<std::string>& tried) const {
   // Slots without a folder all name the current folder: one attempt per
   // folder is enough (and spares the disk a search per slot).
   if (!tried.insert(folder).second) return nullptr;
   // The entry part comes from scripts and save data: it is confined to the
-  // folder (no rooted name, no ".." leaving it). The folder itself is the
-  // game's own setting.
-  std::string base = ".";
-  if (!folder.empty() && !pf::ResolveGamePath(folder, base)) return nullptr;
+  // folder (no rooted name, no ".." leaving it), and the folder, the game's
+  // own setting, to the game folder.
+  FolderBase place;
+  if (!FindFolderBase(folder, place)) return nullptr;
+  const std::string folder_path = place.below.empty() ? place.base : place.base + "/" + place.below;
   std::string below;
-  if (!pf::ResolveConfinedBelow(base, entry, below)) return nullptr;
-  // Opened beneath the folder: a link swapped in since the check leads
+  if (!pf::ResolveConfinedBelow(folder_path, entry, below)) return nullptr;
+  if (!place.below.empty()) below = place.below + "/" + below;
+  // Opened beneath the base: a link swapped in since the check leads
   // nowhere outside it.
   auto* file = new qnFile();
   std::string name = folder.empty() ? std::string(entry) : folder + "\\" + entry;
-  if (file->OpenBeneath(base, below, name.c_str())) return file;
+  if (file->OpenBeneath(place.base, below, name.c_str())) return file;
   delete file;
   return nullptr;
 }
@@ -49,6 +64,7 @@ qnFileBase* qnFileManager::Lookup(const char* name, uint32_t mode) {
   if (qnArchive* patch = PatchHolding(entry)) return TryArchive(patch, entry);
 
   if (mode == kOpenModeDiskOnly) {
+    // Opened beneath the game folder (qnFile::Open), the name confined to it.
     auto* file = new qnFile();
     if (file->Open(name, kFileReadExisting)) return file;
     delete file;
@@ -194,10 +210,11 @@ qnArchiveFault qnFileManager::FindArchiveFault(const char* name) const {
 }
 
 void qnFileManager::AddFolderNames(const std::string& folder, const std::string& pattern, qnNameSet& names) const {
-  std::string base = ".";
-  if (!folder.empty() && !pf::ResolveGamePath(folder, base)) return;
+  FolderBase place;
+  if (!FindFolderBase(folder, place)) return;
   std::vector<pf::FolderEntry> found;
-  if (!pf::SearchFolder(base, pattern, found)) return;
+  // Listed beneath the base: a link that leads out names nothing.
+  if (!pf::SearchFolderBeneath(place.base, place.below, pattern, found)) return;
   for (const pf::FolderEntry& e : found) names.insert(e.name);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 
@@ -34,41 +35,49 @@ bool ResolveEngineFileName(const char* name, std::string& out) {
   return pf::ResolveGamePath(name, out) && !out.empty();
 }
 
+bool FindEngineFilePlace(const char* name, std::string& base, std::string& below) {
+  base.clear();
+  below.clear();
+  std::string path;
+  if (!ResolveEngineFileName(name, path)) return false;
+  if (path.front() != '/') {
+    base = ".";
+    return pf::ResolveConfinedBelow(base, name, below);
+  }
+  const size_t slash = path.rfind('/');
+  base = slash == 0 ? std::string("/") : path.substr(0, slash);
+  below = path.substr(slash + 1);
+  return !below.empty();
+}
+
 qnFile::~qnFile() { Close(); }
 
 int32_t qnFile::Open(const char* name, uint32_t mode) {
-  std::string path = LinuxPathOf(name);
-  return path.empty() ? 0 : OpenResolved(path, name, mode);
+  std::string base, below;
+  return FindEngineFilePlace(name, base, below) ? OpenBeneath(base, below, name, mode) : 0;
 }
 
-int32_t qnFile::OpenResolved(const std::string& path, const char* name, uint32_t mode) {
-  if (path.empty() || !name) return 0;
+int32_t qnFile::OpenBeneath(const std::string& base, std::string_view below, const char* name, uint32_t mode) {
+  Close();
+  if (!name || below.empty()) return 0;
   pf::FileAccess access = (mode & kFileModeRead) ? pf::FileAccess::kRead : pf::FileAccess::kWrite;
   bool opened;
   if (mode & kFileModeReplace) {
     // Create a new file, or else truncate the one that is there.
-    opened = handle_.Open(path, pf::FileAccess::kWrite, pf::FileDisposition::kCreateNew) ||
-             handle_.Open(path, pf::FileAccess::kWrite, pf::FileDisposition::kTruncateExisting);
+    opened = pf::OpenFileBeneath(handle_, base, below, pf::FileAccess::kWrite, pf::FileDisposition::kCreateNew) ||
+             pf::OpenFileBeneath(handle_, base, below, pf::FileAccess::kWrite, pf::FileDisposition::kTruncateExisting);
   } else {
     int disposition = 0;
     if (mode & kFileModeOpenExisting) disposition = 3;
     if (mode & kFileModeCreateNewBit) disposition |= 1;
     if (mode & kFileModeOpenAlwaysBit) disposition |= 4;
     // Combinations beyond the defined values (3 | 4 = 7) open nothing.
-    opened = disposition <= 5 && handle_.Open(path, access, static_cast<pf::FileDisposition>(disposition));
+    opened = disposition <= 5 &&
+             pf::OpenFileBeneath(handle_, base, below, access, static_cast<pf::FileDisposition>(disposition));
   }
   if (!opened) return 0;
   name_ = name;
   mode_ = static_cast<int32_t>(mode);
-  position_ = 0;
-  return 1;
-}
-
-int32_t qnFile::OpenBeneath(const std::string& base, std::string_view below, const char* name) {
-  Close();
-  if (!name || !handle_.OpenForReadingBeneath(base, below)) return 0;
-  name_ = name;
-  mode_ = static_cast<int32_t>(kFileReadExisting);
   position_ = 0;
   return 1;
 }
@@ -147,8 +156,8 @@ uint32_t qnFile::GetAttributes(const char* name) {
 }
 
 int32_t qnFile::SetAttributes(const char* name, uint32_t attributes) {
-  std::string path = LinuxPathOf(name);
-  return !path.empty() && pf::SetFileAttributes(path, attributes) ? 1 : 0;
+  std::string base, below;
+  return FindEngineFilePlace(name, base, below) && pf::SetFileAttributesBeneath(base, below, attributes) ? 1 : 0;
 }
 
 int32_t qnFile::Delete(const char* name, int32_t force) {
@@ -160,7 +169,8 @@ int32_t qnFile::Delete(const char* name, int32_t force) {
     SetAttributes(name, pf::kFileAttrNormal);
     if (attributes & pf::kFileAttrFolder) return 0;
   }
-  return pf::RemoveFile(LinuxPathOf(name)) ? 1 : 0;
+  std::string base, below;
+  return FindEngineFilePlace(name, base, below) && pf::RemoveFileBeneath(base, below) ? 1 : 0;
 }
 
 void DeleteFileObject(qnFileBase* file) { delete file; }

@@ -7,7 +7,8 @@
 // Results are 32-bit: 1/0 for success and failure, byte counts or -1.
 //
 // Names are engine texts: Shift-JIS, '\' or '/' between folders, any letter
-// case; relative names start at the current folder.
+// case; relative names start at the current folder. A disk file is opened,
+// made and deleted beneath its folder (FindEngineFilePlace), never by path.
 #pragma once
 
 #include <cstdint>
@@ -88,12 +89,12 @@ class qnFile : public qnFileBase {
   // With force: clears the attributes first; folders are still refused.
   int32_t Delete(const char* name, int32_t force) override;
 
-  // Opens a Linux path that was resolved already; `name` is what GetName reports.
-  int32_t OpenResolved(const std::string& linux_path, const char* name, uint32_t mode);
-  // Opens for reading the existing file that `below` names beneath `base`
-  // (as pf::ResolveConfinedBelow resolved it), through the folders as they
-  // stand at the open, never through a link that leads out of the base.
-  int32_t OpenBeneath(const std::string& base, std::string_view below, const char* name);
+  // Opens with `mode` (Open's words) the file that `below` names beneath
+  // `base` (as pf::ResolveConfinedBelow resolved it), through the folders as
+  // they stand at the open, never through a link that leads out of the base;
+  // `name` is what GetName reports.
+  int32_t OpenBeneath(const std::string& base, std::string_view below, const char* name,
+                      uint32_t mode = kFileReadExisting);
 
   bool IsOpen() const { return handle_.IsOpen(); }
   // Flushes the written data to the disk (used before a save file is renamed into place).
@@ -109,6 +110,15 @@ class qnFile : public qnFileBase {
 // A game name as a Linux path relative to the current folder, each component
 // found without regard to case. False for text that is not a valid name.
 bool ResolveEngineFileName(const char* name, std::string& out);
+
+// The folder a name is opened beneath and its path below that folder. A
+// relative name (a game's) is confined to the current folder, the game
+// folder: no ".." out of it, no link that leads out of it. An absolute one
+// (the engine's own: the disc's folder, the save folder it builds names in)
+// is opened beneath the folder it names, so its last component never leads
+// out through a link either. False for a name that is no valid name or is
+// refused.
+bool FindEngineFilePlace(const char* name, std::string& base, std::string& below);
 
 // Null-safe calls used all over the engine.
 void DeleteFileObject(qnFileBase* file);

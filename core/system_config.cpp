@@ -12,6 +12,7 @@
 #include "core/util_path.h"
 #include "core/xml_document.h"
 #include "platform/os/ascii_case.h"
+#include "platform/os/by_path_files.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_temporary_file.h"
@@ -103,7 +104,7 @@ qnSystemConfig::qnSystemConfig(const qnConfigEnvironment& environment) : environ
     // other files in.
     std::string host_folder;
     if (ToHostPath(save_folder, host_folder)) {
-      for (const std::string& name : pf::RemoveInterruptedWrites(host_folder, kStaleTemporaryAgeSeconds))
+      for (const std::string& name : pf::by_path::RemoveInterruptedWrites(host_folder, kStaleTemporaryAgeSeconds))
         Note("removed " + host_folder + "/" + name + ", left by an interrupted write");
     }
   }
@@ -171,7 +172,12 @@ namespace {
 bool LoadSettingsFile(const std::string& host_path, qnXmlDocument& doc, std::string& error,
                       bool* unreadable = nullptr) {
   std::string bytes;
-  switch (pf::ReadWholeFile(host_path, kMaxSettingsFileSize, bytes)) {
+  // Read beneath its folder: startup.xml is the game's own file, and a link
+  // in its place leads nowhere out of the game folder.
+  const size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash == 0 ? 1 : slash);
+  const std::string_view name = std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1);
+  switch (pf::ReadWholeFileBeneath(folder, name, kMaxSettingsFileSize, bytes)) {
     case pf::WholeFileResult::kOk: break;
     case pf::WholeFileResult::kMissing: return false;
     case pf::WholeFileResult::kTooLarge: error = "larger than 16 MiB"; return false;

@@ -10,6 +10,7 @@
 #include "core/system_report_caps.h"
 #include "core/text_field.h"
 #include "core/util_version.h"
+#include "platform/os/by_path_files.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_whole_file.h"
@@ -129,7 +130,7 @@ int WriteInfoFileText(const std::string& host_path, const InfoFileTextParts& par
   std::string text = parts.before_cpu;
   AppendReportCpuSection(text, cpu);
   text += parts.after_cpu;
-  return pf::WriteWholeFileAtomically(host_path, text) == pf::WholeFileResult::kOk ? 1 : 0;
+  return pf::by_path::WriteWholeFileAtomically(host_path, text) == pf::WholeFileResult::kOk ? 1 : 0;
 }
 
 }  // namespace

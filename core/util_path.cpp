@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/util_text.h"
+#include "platform/os/by_path_files.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 
@@ -170,7 +171,7 @@ int CreateFolderPath(const char* path, int drop_last) {
   if (GetFolderPart(parent.data(), parent.size(), folder.c_str()) && !CreateFolderPath(parent.c_str(), 0)) return 0;
   std::string linux_path;
   if (!pf::ResolveGamePath(folder, linux_path)) return 0;
-  return pf::MakeFolder(linux_path) || pf::GetPathKind(linux_path) == pf::PathKind::kFolder ? 1 : 0;
+  return pf::by_path::MakeFolder(linux_path) || pf::GetPathKind(linux_path) == pf::PathKind::kFolder ? 1 : 0;
 }
 
 int MatchFileNameWildcard(const char* file_name, const char* pattern) {

@@ -13,6 +13,7 @@
 
 #include "core/text_field.h"
 #include "core/util_number.h"
+#include "platform/os/by_path_files.h"
 #include "platform/os/fs_whole_file.h"
 #include "platform/os/text_codec.h"
 
@@ -203,7 +204,7 @@ int qnXmlDocument::ParseMemory(const void* bytes, size_t size) {
 int qnXmlDocument::ParseFile(const std::string& host_path) {
   Close();
   std::string bytes;
-  switch (pf::ReadWholeFile(host_path, kMaxXmlFileSize, bytes)) {
+  switch (pf::by_path::ReadWholeFile(host_path, kMaxXmlFileSize, bytes)) {
     case pf::WholeFileResult::kOk: return ParseMemory(bytes.data(), bytes.size());
     case pf::WholeFileResult::kMissing: last_error_ = "no such file"; return 0;
     case pf::WholeFileResult::kTooLarge: last_error_ = "file too large"; return 0;
@@ -338,7 +339,7 @@ int qnXmlDocument::SaveToBytes(std::string& out) {
 int qnXmlDocument::SaveFile(const std::string& host_path) {
   std::string bytes;
   if (!SaveToBytes(bytes)) return 0;
-  if (pf::WriteWholeFileAtomically(host_path, bytes) != pf::WholeFileResult::kOk) {
+  if (pf::by_path::WriteWholeFileAtomically(host_path, bytes) != pf::WholeFileResult::kOk) {
     last_error_ = "the file cannot be written";
     return 0;
   }

@@ -16,8 +16,9 @@ namespace qvrfuzz {
 // The input written to a scratch file and opened as the engine opens files.
 inline qnFileBase* OpenInputAsFile(const char* name, const uint8_t* data, size_t size) {
   const std::string path = WriteScratch(name, data, size);
+  const size_t slash = path.rfind('/');
   auto* file = new qnFile();
-  if (!file->OpenResolved(path, name, kFileReadExisting)) {
+  if (slash == std::string::npos || !file->OpenBeneath(path.substr(0, slash), path.substr(slash + 1), name)) {
     delete file;
     return nullptr;
   }

@@ -7,6 +7,7 @@
 
 #include "core/util_window.h"
 #include "platform/os/file_io.h"
+#include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_path.h"
 #include "platform/ui/cursor_clipboard.h"
 #include "platform/ui/message_box.h"
@@ -56,19 +57,20 @@ int32_t NativeSystemErrorBox(qnScriptVm* vm, void* host, const uint32_t* args, u
 
 // 567 (raw path, text): the expanded text and CR LF after the file's last
 // byte, the file made when missing. The name stays inside the game folder or
-// the save folder; a file that cannot be opened is left alone.
+// the save folder: the file is opened for appending beneath the folder its
+// name was checked against, never through a link that leads out of it. A
+// file that cannot be opened is left alone.
 int32_t NativeAppendLine(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   const std::string_view raw = vm->ReadText(args[0]);
   if (!raw.data()) return kScriptContinue;
   const std::string name(raw);
-  std::string path;
-  if (!ConfineScriptFileName(ScriptHost(host)->save_folder(), name.c_str(), path)) return kScriptContinue;
+  ScriptFilePlace place;
+  if (!ConfineScriptFile(ScriptHost(host)->save_folder(), name.c_str(), place)) return kScriptContinue;
   ExpandScriptText(vm, args[1], qnScriptTextBuffer, kScriptTextBufferSize);
   const std::string line = std::string(qnScriptTextBuffer) + "\r\n";
   pf::FileHandle file;
-  if (!file.Open(path, pf::FileAccess::kWrite, pf::FileDisposition::kOpenAlways)) return kScriptContinue;
-  const int64_t end = file.Size();
-  if (end >= 0 && file.SeekTo(static_cast<uint64_t>(end)) == end) file.Write(line.data(), line.size());
+  if (!pf::OpenFileForAppendingBeneath(file, place.base, place.below)) return kScriptContinue;
+  file.Write(line.data(), line.size());
   return kScriptContinue;
 }
 

@@ -42,9 +42,19 @@ bool ReadScriptFileWhole(const char* path, uint32_t mode, std::vector<uint8_t>* 
 }
 
 bool ReadConfinedScriptFile(void* host, const char* name, std::vector<uint8_t>* out) {
-  std::string confined;
-  if (!ConfineScriptFileName(ScriptHost(host)->save_folder(), name, confined)) return false;
-  return ReadScriptFileWhole(name, kOpenModeFolderFirst | kOpenMemoryCopyA, out);
+  ScriptFilePlace place;
+  if (!ConfineScriptFile(ScriptHost(host)->save_folder(), name, place)) return false;
+  // A name of the game folder is a game file: through the file manager, whose
+  // folders open it beneath themselves. A full name in the save folder is
+  // read beneath the save folder, where it was checked.
+  if (place.folder == ScriptFileFolder::kGame)
+    return ReadScriptFileWhole(name, kOpenModeFolderFirst | kOpenMemoryCopyA, out);
+  qnFile file;
+  if (!file.OpenBeneath(place.base, place.below, name)) return false;
+  const int32_t size = file.GetSize();
+  if (size < 0 || static_cast<uint32_t>(size) > kMaxScriptTableFileBytes) return false;
+  out->assign(static_cast<size_t>(size), 0);
+  return (size ? file.Read(out->data(), static_cast<uint32_t>(size)) : 0) == size;
 }
 
 namespace {

@@ -4,8 +4,6 @@
 #include <string>
 
 #include "platform/os/ascii_case.h"
-#include "platform/os/file_io.h"
-#include "platform/os/fs_info.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/shell_open.h"
 #include "script/script_file_access.h"
@@ -58,15 +56,10 @@ bool HasProgramEnding(std::string_view name) {
   return false;
 }
 
-// A file that starts as a program does (an executable of this system or of
-// the original one, or a script naming its interpreter), whatever its name.
-bool StartsAsProgram(const std::string& path) {
-  if (pf::GetPathKind(path) != pf::PathKind::kFile) return false;
-  pf::FileHandle file;
-  if (!file.Open(path, pf::FileAccess::kRead, pf::FileDisposition::kOpenExisting)) return false;
-  char head[4] = {};
-  const int64_t n = file.Read(head, sizeof head);
-  const std::string_view start(head, n > 0 ? static_cast<size_t>(n) : 0);
+// A file whose first bytes start as a program does (an executable of this
+// system or of the original one, or a script naming its interpreter),
+// whatever its name.
+bool StartsAsProgram(std::string_view start) {
   return start.starts_with(
              "\x7F"
              "ELF") ||
@@ -99,12 +92,15 @@ int OpenForScript(std::string_view file, std::string_view folder, const char* sa
   if (!folder.empty() && !IsRooted(name)) {
     name.insert(0, std::string(folder) + (folder.ends_with('\\') || folder.ends_with('/') ? "" : "\\"));
   }
-  std::string path;
-  if (!ConfineScriptFileName(save_folder, name.c_str(), path)) return pf::kShellAccessDenied;
-  if (StartsAsProgram(path)) return Refuse(file, "programs are not started");
-  // The opener reads a name that starts with '-' as an option.
-  if (!path.starts_with('/') && !path.starts_with("./")) path.insert(0, "./");
-  return pf::ShellOpen(path);
+  ScriptFilePlace place;
+  if (!ConfineScriptFile(save_folder, name.c_str(), place)) return pf::kShellAccessDenied;
+  // Looked at through what was opened beneath the place's folder, and handed
+  // over only while the path still leads there.
+  return pf::ShellOpenBeneath(place.base, place.below, [&](const pf::ShellOpenTarget& target) {
+    if (target.is_folder || !StartsAsProgram(target.head)) return true;
+    Refuse(file, "programs are not started");
+    return false;
+  });
 }
 
 }  // namespace qn

@@ -1,5 +1,6 @@
 #include "script/script_file_access.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,8 @@ bool HasDrive(const char* name) {
 
 // A rooted name (or one with a drive) is taken when it names something
 // inside the save folder: the rest is confined below that folder.
-bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_name, ScriptFilePlace& out) {
+bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_name, ScriptFilePlace& out,
+                            int* walk_error) {
   if (!save_folder || !*save_folder) return false;
   std::string linux_folder;
   if (!pf::GamePathToLinux(save_folder, linux_folder) || linux_folder.empty() || linux_folder.front() != '/')
@@ -52,7 +54,15 @@ bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_na
   }
   std::string rest_sjis;
   return pf::LinuxPathToGame(rest, rest_sjis) && pf::ResolveGamePath(save_folder, out.base) &&
-         pf::ResolveConfinedBelow(out.base, rest_sjis, out.below);
+         pf::ResolveConfinedBelow(out.base, rest_sjis, out.below, walk_error);
+}
+
+// The console line for a refused name: a loop of links is told as one, since
+// the name itself may well lie inside its folder.
+void ReportRefusedScriptFile(const char* name, int walk_error) {
+  const char* why = walk_error == ELOOP ? "its way meets a loop of links, or more links than the 40 the system follows"
+                                        : "it is outside the game folder and the save folder";
+  std::fprintf(stderr, "qvr: script file \"%s\" refused: %s\n", pf::SjisToUtf8Lossy(name).c_str(), why);
 }
 
 }  // namespace
@@ -70,22 +80,22 @@ bool ConfineScriptFile(const char* save_folder, const char* name, ScriptFilePlac
   if (!name || !*name) return false;
   std::string linux_name;
   bool ok = false;
+  int walk_error = 0;
   if (pf::GamePathToLinux(name, linux_name) && !linux_name.empty()) {
     if (linux_name.front() == '/' || HasDrive(name)) {
       out.folder = ScriptFileFolder::kSave;
-      ok = ConfineUnderSaveFolder(save_folder, linux_name, out);
+      ok = ConfineUnderSaveFolder(save_folder, linux_name, out, &walk_error);
     } else {
       out.folder = ScriptFileFolder::kGame;
       out.base.assign(1, '.');  // the game folder: the current folder
-      ok = pf::ResolveConfinedBelow(out.base, name, out.below);
+      ok = pf::ResolveConfinedBelow(out.base, name, out.below, &walk_error);
     }
   }
   if (!ok) {
     const ScriptFileFolder folder = out.folder;
     out = ScriptFilePlace{};
     out.folder = folder;
-    std::fprintf(stderr, "qvr: script file \"%s\" refused: it is outside the game folder and the save folder\n",
-                 pf::SjisToUtf8Lossy(name).c_str());
+    ReportRefusedScriptFile(name, walk_error);
   }
   return ok;
 }

@@ -9,6 +9,7 @@
 #include "core/util_path.h"
 #include "core/util_shell.h"
 #include "core/util_window.h"
+#include "platform/os/by_path_files.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_whole_file.h"
@@ -90,7 +91,7 @@ bool CopyToChosenFile(qnWallpaperJob& job, char* path) {
   }
   // Through a temporary file renamed into place: a failed write leaves the
   // file that was there, never a part of the picture.
-  const pf::WholeFileResult written = pf::WriteWholeFileAtomically(
+  const pf::WholeFileResult written = pf::by_path::WriteWholeFileAtomically(
       destination, std::string_view(reinterpret_cast<const char*>(picture.data), picture.size));
   picture.Release();
   if (written != pf::WholeFileResult::kOk) {

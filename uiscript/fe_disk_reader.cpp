@@ -2,11 +2,10 @@
 // folder, read beneath it where the name was checked, so a link swapped in
 // meanwhile reads nothing outside. The UI-script task puts the file
 // manager's reader in its place.
-#include <cstring>
 #include <string>
 
+#include "platform/os/file_io.h"
 #include "platform/os/fs_path.h"
-#include "platform/os/fs_whole_file.h"
 #include "uiscript/fe_script_source.h"
 
 namespace qn {
@@ -14,10 +13,14 @@ namespace qn {
 int64_t ReadFEFileFromDisk(void* /*context*/, const char* name, uint8_t* destination, uint64_t destination_size) {
   std::string below;
   if (!name || !pf::ResolveConfinedBelow(".", name, below)) return -1;
-  std::string bytes;
-  if (pf::ReadWholeFileBeneath(".", below, kFEMaxSourceBytes, bytes) != pf::WholeFileResult::kOk) return -1;
-  if (destination && destination_size >= bytes.size()) std::memcpy(destination, bytes.data(), bytes.size());
-  return static_cast<int64_t>(bytes.size());
+  pf::FileHandle file;
+  if (!file.OpenForReadingBeneath(".", below)) return -1;
+  // The size alone when asked for it, whatever it is: the source tells a
+  // file too large for a script from one that is missing.
+  const int64_t size = file.Size();
+  if (size < 0 || !destination || destination_size < static_cast<uint64_t>(size)) return size;
+  const int64_t read = file.Read(destination, static_cast<uint64_t>(size));
+  return read == size ? size : -1;
 }
 
 }  // namespace qn

@@ -15,6 +15,14 @@ inline constexpr const char kNoReadCallback[] =
 inline constexpr const char kReadFailed[] =
     "\x83t\x83@\x83"
     "C\x83\x8B\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s (%s)";
+// ファイルが大きすぎます (%s: %s バイト、上限 %s バイト): the file name, its
+// size and the most a script's source may hold, in bytes
+inline constexpr const char kFileTooLarge[] =
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x91\xE5\x82\xAB\x82\xB7\x82\xAC\x82\xDC\x82\xB7 (%s: %s \x83o\x83"
+    "C\x83g\x81"
+    "A\x8F\xE3\x8C\xC0 %s \x83o\x83"
+    "C\x83g)";
 // インクルードが循環しています (%s): the file name
 inline constexpr const char kIncludeCycle[] =
     "\x83"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "core/util_path.h"
 #include "core/util_text.h"
@@ -79,8 +80,13 @@ int qnFEScriptSource::LoadFile(const char* name) {
   }
   const char* shown = name ? name : "";
   const int64_t size = read_callback_(read_context_, shown, nullptr, 0);
-  if (size < 0 || static_cast<uint64_t>(size) > qn::kFEMaxSourceBytes) {
+  if (size < 0) {
     ReportLineError(-1, qn::fe_message::kReadFailed, qn::fe::Quote(shown).c_str());
+    return 0;
+  }
+  if (static_cast<uint64_t>(size) > qn::kFEMaxSourceBytes) {
+    ReportLineError(-1, qn::fe_message::kFileTooLarge, qn::fe::Quote(shown).c_str(), std::to_string(size).c_str(),
+                    std::to_string(qn::kFEMaxSourceBytes).c_str());
     return 0;
   }
   // Eight zero bytes behind the text, as every reader of a script buffer expects.
@@ -205,8 +211,15 @@ bool qnFEScriptSource::ReadInclude(const qnFESourceLine& name_line, IncludeState
     return false;
   }
   const int64_t size = read_callback_(read_context_, name, nullptr, 0);
-  if (size < 0 || static_cast<uint64_t>(size) > qn::kFEMaxSourceBytes - std::min(state.bytes, qn::kFEMaxSourceBytes)) {
+  if (size < 0) {
     ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kReadFailed, qn::fe::Quote(name_line.text).c_str()));
+    return false;
+  }
+  // The includes of one script share its limit.
+  const uint64_t room = qn::kFEMaxSourceBytes - std::min(state.bytes, qn::kFEMaxSourceBytes);
+  if (static_cast<uint64_t>(size) > room) {
+    ReportAt(at, qn::fe::FormatMessage(qn::fe_message::kFileTooLarge, qn::fe::Quote(name_line.text).c_str(),
+                                       std::to_string(size).c_str(), std::to_string(room).c_str()));
     return false;
   }
   const uint64_t capacity = static_cast<uint64_t>(size) + 8;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/by_path_files.h"
 #include "platform/os/fs_whole_file.h"
 
 namespace pf {
@@ -32,7 +33,7 @@ bool WriteCaptureWav(const std::string& path, const std::vector<int16_t>& stereo
   head.reserve(head.size() + data_bytes);
   for (int16_t s : stereo) PutLe(head, static_cast<uint16_t>(s), 2);
   // Written beside the target and renamed, so a reader never sees half of it.
-  return WriteWholeFileAtomically(path, head, FlushToDisk::kNo) == WholeFileResult::kOk;
+  return by_path::WriteWholeFileAtomically(path, head, FlushToDisk::kNo) == WholeFileResult::kOk;
 }
 
 const std::string& ProcessAudioDumpPath() {

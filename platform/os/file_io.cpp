@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/os/by_path_files.h"
+#include "platform/os/file_open_flags.h"
 #include "platform/os/fs_folder_beneath.h"
 #include "platform/os/fs_info.h"
 
@@ -16,7 +18,9 @@ namespace {
 // One system call moves at most this much; larger transfers loop.
 constexpr uint64_t kMaxChunk = 1u << 30;
 
-int OpenFlags(FileAccess access, FileDisposition disposition, bool& ok) {
+}  // namespace
+
+int OpenFileFlags(FileAccess access, FileDisposition disposition, bool& ok) {
   ok = true;
   int flags = (access == FileAccess::kRead ? O_RDONLY : O_WRONLY) | O_CLOEXEC;
   switch (disposition) {
@@ -29,8 +33,6 @@ int OpenFlags(FileAccess access, FileDisposition disposition, bool& ok) {
   }
 }
 
-}  // namespace
-
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     Close();
@@ -40,20 +42,10 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   return *this;
 }
 
-bool FileHandle::Open(const std::string& path, FileAccess access, FileDisposition disposition) {
+bool FileHandle::HoldRegularFile(int fd) {
   Close();
-  bool ok = false;
-  int flags = OpenFlags(access, disposition, ok);
-  if (!ok || path.empty()) return false;
-  struct stat st {};
-  bool exists = stat(path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return false;
-  // Root may write anything; the read-only attribute is the mode bits alone.
-  if (exists && access == FileAccess::kWrite && IsReadOnlyMode(st.st_mode)) return false;
-  // Opened without blocking: a FIFO or a device put in place of the file
-  // after the check above would otherwise wait for a peer for ever.
-  int fd = open(path.c_str(), flags | O_NONBLOCK, 0644);
   if (fd < 0) return false;
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return false;
@@ -63,16 +55,7 @@ bool FileHandle::Open(const std::string& path, FileAccess access, FileDispositio
 }
 
 bool FileHandle::OpenForReadingBeneath(const std::string& base, std::string_view below) {
-  Close();
-  const int fd = OpenFileBeneathForReading(base, below);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  return HoldRegularFile(OpenFileBeneathForReading(base, below));
 }
 
 bool FileHandle::Close() {
@@ -141,6 +124,23 @@ int64_t FileHandle::Size() const {
 
 bool FileHandle::Sync() { return fd_ >= 0 && fsync(fd_) == 0; }
 
+namespace by_path {
+
+bool OpenFile(FileHandle& file, const std::string& path, FileAccess access, FileDisposition disposition) {
+  file.Close();
+  bool ok = false;
+  int flags = OpenFileFlags(access, disposition, ok);
+  if (!ok || path.empty()) return false;
+  struct stat st {};
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return false;
+  // Root may write anything; the read-only attribute is the mode bits alone.
+  if (exists && access == FileAccess::kWrite && IsReadOnlyMode(st.st_mode)) return false;
+  // Opened without blocking: a FIFO or a device put in place of the file
+  // after the check above would otherwise wait for a peer for ever.
+  return file.HoldRegularFile(open(path.c_str(), flags | O_NONBLOCK, 0644));
+}
+
 bool RemoveFile(const std::string& path) {
   struct stat st {};
   if (path.empty() || lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
@@ -158,5 +158,7 @@ bool SyncFolder(const std::string& path) {
   close(fd);
   return ok;
 }
+
+}  // namespace by_path
 
 }  // namespace pf

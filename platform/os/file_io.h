@@ -1,5 +1,7 @@
-// Open files by Linux path: the handle behind the engine's disk streams and
-// archives, with the original platform's open dispositions.
+// An open file: the handle behind the engine's disk streams and archives,
+// with the original platform's open dispositions. It is opened beneath a
+// folder (here for reading, fs_file_beneath.h for the rest) or, for the
+// player's own files, by path (by_path_files.h).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,11 @@ enum class FileDisposition : int {
   kTruncateExisting = 5,  // fails when the file is missing
 };
 
+class FileHandle;
+namespace by_path {
+bool OpenFile(FileHandle& file, const std::string& path, FileAccess access, FileDisposition disposition);
+}  // namespace by_path
+
 // A file descriptor that closes itself. Every operation reports failure as a
 // negative result or false and leaves errno alone for the caller to ignore.
 class FileHandle {
@@ -31,11 +38,6 @@ class FileHandle {
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
 
-  // Opens a regular file; folders, FIFOs and devices are refused without
-  // waiting on them. A file opened for writing
-  // whose mode bits give no write permission is refused as well, also to
-  // root, so read-only files behave as on the original platform.
-  bool Open(const std::string& path, FileAccess access, FileDisposition disposition);
   // Opens for reading an existing regular file that `below` (as
   // ResolveConfinedBelow resolved it) names beneath `base`
   // (OpenFileBeneathForReading): a link swapped in after the name was
@@ -60,14 +62,15 @@ class FileHandle {
   bool Sync();
 
  private:
+  friend bool by_path::OpenFile(FileHandle&, const std::string&, FileAccess, FileDisposition);
+  friend bool OpenFileBeneath(FileHandle&, const std::string&, std::string_view, FileAccess, FileDisposition);
+  friend bool OpenFileForAppendingBeneath(FileHandle&, const std::string&, std::string_view);
+  // Takes a descriptor just opened without blocking: false (and it is
+  // closed) unless it is a regular file, which is then read and written
+  // blocking.
+  bool HoldRegularFile(int fd);
+
   int fd_ = -1;
 };
-
-// Removes a file (never a folder).
-bool RemoveFile(const std::string& path);
-// Replaces `to` by `from` in one step (both in one file system).
-bool RenameFile(const std::string& from, const std::string& to);
-// Flushes a folder's entries, so that a rename in it survives a power cut.
-bool SyncFolder(const std::string& path);
 
 }  // namespace pf

@@ -9,6 +9,8 @@
 #include <algorithm>
 
 #include "platform/os/ascii_case.h"
+#include "platform/os/by_path_files.h"
+#include "platform/os/fs_folder_listing.h"
 #include "platform/os/fs_path.h"
 
 namespace pf {
@@ -102,6 +104,8 @@ bool FolderModeAllowsWrite(const std::string& path) {
   return (st.st_mode & S_IWOTH) != 0;
 }
 
+namespace by_path {
+
 bool SetFileAttributes(const std::string& path, uint32_t attributes) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return false;
@@ -109,6 +113,8 @@ bool SetFileAttributes(const std::string& path, uint32_t attributes) {
   mode = (attributes & kFileAttrReadOnly) ? (mode & ~kAnyWriteBit) : (mode | S_IWUSR);
   return chmod(path.c_str(), mode) == 0;
 }
+
+}  // namespace by_path
 
 bool GetModificationTime(const std::string& path, LocalTime& out) {
   struct stat st {};
@@ -137,7 +143,11 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+namespace by_path {
+
 bool MakeFolder(const std::string& path) { return !path.empty() && mkdir(path.c_str(), 0777) == 0; }
+
+}  // namespace by_path
 
 std::string GetProgramPath() {
   std::string buffer(256, '\0');
@@ -166,21 +176,29 @@ bool MatchSearchPattern(std::string_view pattern, std::string_view name) {
   return false;
 }
 
-bool SearchFolder(const std::string& folder, std::string_view pattern, std::vector<FolderEntry>& out) {
+bool ListOpenFolder(const Descriptor& folder, std::string_view pattern, const ListedEntryLook& look,
+                    std::vector<FolderEntry>& out) {
   out.clear();
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return false;
+  // The listing reads its own descriptor of the folder: closedir closes it.
+  const int listed = folder.IsOpen() ? fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0) : -1;
+  if (listed < 0) return false;
+  DIR* dir = fdopendir(listed);
+  if (!dir) {
+    close(listed);
+    return false;
+  }
+  // One pass over the folder's entries: the work is the folder's size.
   while (dirent* entry = readdir(dir)) {
     std::string_view utf8_name = entry->d_name;
     if (utf8_name == "." || utf8_name == "..") continue;
     std::string name;
     if (!LinuxPathToGame(utf8_name, name) || !MatchSearchPattern(pattern, name)) continue;
-    std::string full = folder.empty() ? std::string(utf8_name) : folder + "/" + std::string(utf8_name);
-    struct stat st {};
-    if (stat(full.c_str(), &st) != 0) continue;  // a dangling link names nothing
-    bool is_folder = S_ISDIR(st.st_mode);
-    out.push_back(
-        FolderEntry{std::move(name), is_folder, is_folder ? 0 : static_cast<uint64_t>(st.st_size), AttributesOf(st)});
+    ListedEntry found;
+    if (!look(entry->d_name, found)) continue;  // a link that names nothing
+    const uint32_t attributes = found.is_folder ? kFileAttrFolder : 0;
+    const uint32_t read_only = IsReadOnlyMode(found.mode) ? kFileAttrReadOnly : 0;
+    out.push_back(FolderEntry{std::move(name), found.is_folder, found.is_folder ? 0 : found.size,
+                              (attributes | read_only) == 0 ? kFileAttrNormal : (attributes | read_only)});
   }
   closedir(dir);
   std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) {
@@ -189,5 +207,23 @@ bool SearchFolder(const std::string& folder, std::string_view pattern, std::vect
   });
   return true;
 }
+
+namespace by_path {
+
+bool SearchFolder(const std::string& folder, std::string_view pattern, std::vector<FolderEntry>& out) {
+  const Descriptor opened(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Links are followed wherever they lead: the folder is the player's own.
+  return ListOpenFolder(
+      opened, pattern,
+      [&](const char* name, ListedEntry& found) {
+        struct stat st {};
+        if (fstatat(opened.fd(), name, &st, 0) != 0) return false;
+        found = ListedEntry{S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size), st.st_mode};
+        return true;
+      },
+      out);
+}
+
+}  // namespace by_path
 
 }  // namespace pf

@@ -1,5 +1,6 @@
-// Queries and changes on files and folders, by Linux path (see fs_path.h for
-// turning a game path into one).
+// Queries on files and folders, by Linux path (see fs_path.h for turning a
+// game path into one). What changes, makes or lists files by path is in
+// by_path_files.h; below a game's folder, fs_file_beneath.h.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +37,6 @@ uint32_t GetFileAttributes(const std::string& path);
 uint32_t GetFileAttributesIn(const Descriptor& folder, const std::string& name);
 // True when the mode bits give no one write access: the read-only attribute.
 bool IsReadOnlyMode(uint32_t mode);
-// Read-only set: every write bit is cleared. Read-only clear: the owner's
-// write bit is set. Other bits are ignored. False when the name is missing.
-bool SetFileAttributes(const std::string& path, uint32_t attributes);
 
 // True when the name stands in its folder as anything at all, a link that
 // leads nowhere included: a writer that must not write through a link
@@ -67,9 +65,6 @@ bool GetDiskSpace(const std::string& path, DiskSpace& out);
 // True when both names lead to the same file (links followed).
 bool IsSameFile(const std::string& a, const std::string& b);
 
-// Creates one folder (its parent must exist); false when it exists already.
-bool MakeFolder(const std::string& path);
-
 // The full Linux path of the running program; empty when it cannot be read.
 std::string GetProgramPath();
 
@@ -80,12 +75,12 @@ struct FolderEntry {
   uint32_t attributes;
 };
 
-// Directory search: the entries of `folder` whose names match `pattern` (CP932)
-// by the rules of MatchSearchPattern, sorted by name byte-wise with ASCII case
-// folded (ties by the raw bytes), so the order never depends on the file
-// system. "." and ".." are left out, and so are names with no CP932 form,
-// which the engine could not name. False when the folder cannot be read.
-bool SearchFolder(const std::string& folder, std::string_view pattern, std::vector<FolderEntry>& out);
+// Directory search (by_path::SearchFolder, SearchFolderBeneath): the entries
+// of a folder whose names match a pattern (CP932) by the rules of
+// MatchSearchPattern, sorted by name byte-wise with ASCII case folded (ties by
+// the raw bytes), so the order never depends on the file system. "." and ".."
+// are left out, and so are names with no CP932 form, which the engine could
+// not name.
 
 // The system's search-pattern rules on CP932 names: '*' any run of characters,
 // '?' one character (a double-byte character counts as one), letters compared

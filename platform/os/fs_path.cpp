@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <vector>
 
@@ -138,8 +139,10 @@ bool ResolveGamePath(std::string_view game_path, std::string& out) {
   return true;
 }
 
-bool ResolveConfinedBelow(std::string_view base_folder, std::string_view game_name, std::string& below) {
+bool ResolveConfinedBelow(std::string_view base_folder, std::string_view game_name, std::string& below,
+                          int* walk_error) {
   below.clear();
+  if (walk_error) *walk_error = 0;
   if (game_name.find('\0') != std::string_view::npos) return false;
   std::string utf8;
   if (!SjisToUtf8(game_name, utf8)) return false;
@@ -165,8 +168,13 @@ bool ResolveConfinedBelow(std::string_view base_folder, std::string_view game_na
   }
   // Letter case and the links on the way, by the rule every open of the name
   // keeps later (fs_beneath.h).
+  errno = 0;
   BeneathAnswer found = GoBeneath(std::string(base_folder), joined, BeneathGoal::kFind);
-  if (!found.found || found.on_disk.empty()) return false;
+  if (!found.found) {
+    if (walk_error) *walk_error = errno;
+    return false;
+  }
+  if (found.on_disk.empty()) return false;
   below = std::move(found.on_disk);
   return true;
 }

@@ -59,6 +59,10 @@ bool ResolveConfinedPath(std::string_view base_folder, std::string_view game_nam
 // The same answer without the base: `below` is the path below `base_folder`
 // (never empty, '/' between components) that ResolveConfinedPath's answer
 // ends in. For writers that open it beneath the base (fs_folder_beneath.h).
-bool ResolveConfinedBelow(std::string_view base_folder, std::string_view game_name, std::string& below);
+// When the walk on disk refused the name, `walk_error` (if given) says why
+// as errno does (EXDEV: a link leads out; ELOOP: more links on the way than
+// the system follows, a loop among them); else it is 0.
+bool ResolveConfinedBelow(std::string_view base_folder, std::string_view game_name, std::string& below,
+                          int* walk_error = nullptr);
 
 }  // namespace pf

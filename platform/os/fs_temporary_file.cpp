@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/os/by_path_files.h"
+
 namespace pf {
 namespace {
 
@@ -117,6 +119,8 @@ bool TemporaryFileBeside::ReplaceTarget(uint32_t mode, FlushToDisk flush) {
   return true;
 }
 
+namespace by_path {
+
 std::vector<std::string> RemoveInterruptedWrites(const std::string& folder, uint32_t min_age_seconds) {
   std::vector<std::string> removed;
   const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -141,5 +145,7 @@ std::vector<std::string> RemoveInterruptedWrites(const std::string& folder, uint
   closedir(dir);
   return removed;
 }
+
+}  // namespace by_path
 
 }  // namespace pf

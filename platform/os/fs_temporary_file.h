@@ -58,10 +58,7 @@ class TemporaryFileBeside {
   bool renamed_ = false;
 };
 
-// Removes from `folder` (not below it) the temporary files that interrupted
-// writes left: regular files whose name has exactly the form above, last
-// written at least `min_age_seconds` ago (a younger one may belong to a
-// writer still at work). Nothing else is ever touched. The names removed.
-std::vector<std::string> RemoveInterruptedWrites(const std::string& folder, uint32_t min_age_seconds);
+// The removal of the files interrupted writes left in a folder is
+// by_path::RemoveInterruptedWrites (by_path_files.h).
 
 }  // namespace pf

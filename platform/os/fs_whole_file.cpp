@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/os/by_path_files.h"
 #include "platform/os/fs_folder_beneath.h"
 
 namespace pf {
@@ -47,6 +48,8 @@ WholeFileResult OpenFailure() {
 
 }  // namespace
 
+namespace by_path {
+
 WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::string& out) {
   out.clear();
   // Without blocking: a FIFO in place of the file must not stall the reader.
@@ -54,6 +57,8 @@ WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::s
   if (fd < 0) return OpenFailure();
   return ReadWholeOpenFile(fd, max_size, out);
 }
+
+}  // namespace by_path
 
 WholeFileResult ReadWholeFileBeneath(const std::string& base, std::string_view below, uint64_t max_size,
                                      std::string& out) {
@@ -80,6 +85,8 @@ WholeFileResult WriteWholeFileInFolder(const Descriptor& folder, std::string_vie
   return WholeFileResult::kOk;
 }
 
+namespace by_path {
+
 WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_view bytes, FlushToDisk flush) {
   std::string folder_path, name;
   SplitFolderAndName(path, folder_path, name);
@@ -87,6 +94,8 @@ WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_vi
   const Descriptor folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return WriteWholeFileInFolder(folder, name, bytes, flush);
 }
+
+}  // namespace by_path
 
 WholeFileResult WriteWholeFileBeneath(const std::string& base, std::string_view below, std::string_view bytes,
                                       FlushToDisk flush) {

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/os/ascii_case.h"
+#include "platform/os/by_path_files.h"
 #include "platform/os/clock.h"
 #include "platform/os/fs_user_folders.h"
 #include "platform/os/fs_whole_file.h"
@@ -185,7 +186,7 @@ bool AllValuesRead(xmlNode* root) {
 // but cannot be read or parsed: then nothing may be written over it.
 Doc Load(const std::string& path) {
   std::string bytes;
-  const WholeFileResult r = ReadWholeFile(path, kMaxFileSize, bytes);
+  const WholeFileResult r = by_path::ReadWholeFile(path, kMaxFileSize, bytes);
   if (r == WholeFileResult::kMissing) {
     Doc doc(xmlNewDoc(X("1.0")));
     xmlDocSetRootElement(doc.get(), xmlNewNode(nullptr, X("registry")));
@@ -305,7 +306,8 @@ RegistryResult WriteRegistryValue(std::string_view key, std::string_view name, c
   if (!out) return RegistryResult::kFailed;
   const std::string bytes(reinterpret_cast<const char*>(out), static_cast<size_t>(size));
   xmlFree(out);
-  return WriteWholeFileAtomically(path, bytes) == WholeFileResult::kOk ? RegistryResult::kOk : RegistryResult::kFailed;
+  return by_path::WriteWholeFileAtomically(path, bytes) == WholeFileResult::kOk ? RegistryResult::kOk
+                                                                                : RegistryResult::kFailed;
 }
 
 RegistryResult ReadRegistryString(std::string_view key, std::string_view name, std::string& value) {

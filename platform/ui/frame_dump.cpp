@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/os/by_path_files.h"
 #include "platform/os/fs_whole_file.h"
 
 namespace pf {
@@ -68,7 +69,7 @@ bool WriteFrameBmp(const std::string& path, const std::vector<uint8_t>& pixels, 
   // file. A dump is a test's record, rewritten every few frames: it is not
   // worth a flush to disk.
   const std::string_view bytes(reinterpret_cast<const char*>(out.data()), out.size());
-  return WriteWholeFileAtomically(path, bytes, FlushToDisk::kNo) == WholeFileResult::kOk;
+  return by_path::WriteWholeFileAtomically(path, bytes, FlushToDisk::kNo) == WholeFileResult::kOk;
 }
 
 }  // namespace pf

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/by_path_files.h"
 #include "platform/os/fs_whole_file.h"
 #include "platform/ui/resource_store.h"
 
@@ -157,12 +158,12 @@ uintptr_t LoadIconFromBytes(const std::string& bytes) {
 
 }  // namespace
 
-uintptr_t LoadIconFromFile(const std::string& host_path, int index) {
+uintptr_t by_path::LoadIconFromFile(const std::string& host_path, int index) {
   if (index != 0) return 0;
-  // A game file: whatever stands at its name (a FIFO, a device) is refused
-  // unless it is a regular file, without waiting on it.
+  // Whatever stands at its name (a FIFO, a device) is refused unless it is a
+  // regular file, without waiting on it.
   std::string bytes;
-  if (ReadWholeFile(host_path, kMaxIconFileBytes, bytes) != WholeFileResult::kOk) return 0;
+  if (by_path::ReadWholeFile(host_path, kMaxIconFileBytes, bytes) != WholeFileResult::kOk) return 0;
   return LoadIconFromBytes(bytes);
 }
 

@@ -22,13 +22,17 @@ struct IconImage {
 // none or is malformed. Every size and offset is checked against the file.
 bool DecodeIconFile(std::span<const uint8_t> file, IconImage& out);
 
-// Loads icon number `index` of a file (an .ico file holds one icon: index 0).
-// Returns a handle for window classes, or 0 when there is no such icon.
-uintptr_t LoadIconFromFile(const std::string& host_path, int index);
-// The same for a name confined below `base` (ResolveConfinedBelow), read
+// Loads icon number `index` of a file (an .ico file holds one icon: index 0)
+// that a name confined below `base` names (ResolveConfinedBelow), read
 // beneath the base so that a link swapped in after the check leads nowhere
-// outside it.
+// outside it. Returns a handle for window classes, or 0 when there is no such
+// icon.
 uintptr_t LoadIconFromFileBeneath(const std::string& base, std::string_view below, int index);
+namespace by_path {
+// The same for a file at a path the player gives (see os/by_path_files.h).
+uintptr_t LoadIconFromFile(const std::string& host_path, int index);
+}  // namespace by_path
+
 // Loads a built-in icon (resources/icons.txt); 0 when there is none.
 uintptr_t LoadIconResource(int32_t id);
 // The decoded icon of a handle, or null. The window server reads it on its

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pf {
@@ -21,6 +22,32 @@ inline constexpr int kShellOpened = 42;
 
 // `path` is a UTF-8 Linux path.
 int ShellOpen(const std::string& path);
+
+// What stands at a name ShellOpenBeneath is asked to open, as read through
+// the descriptor it opened: a folder, or a regular file and its first bytes.
+struct ShellOpenTarget {
+  bool is_folder = false;
+  std::string head;  // up to kShellTargetHeadBytes of a file; empty for a folder
+};
+inline constexpr size_t kShellTargetHeadBytes = 4;
+
+// Opens the file or folder that `below` names beneath `base` (below as
+// ResolveConfinedBelow left it) with the desktop's program for it. What is
+// there is opened beneath the base first (a link that leads out of it names
+// nothing) and shown to `accept`; only when it takes it is the path handed to
+// the opener (ShellOpen), and only while the path still leads to the very
+// file or folder that was looked at. kShellFileNotFound when nothing is there,
+// kShellPathNotFound when its folder is not either, kShellAccessDenied when
+// it is no file or folder, `accept` refused it, or it changed meanwhile.
+//
+// The opener is another program: it opens the path itself, after this
+// check. A link swapped in during that moment would make it open what the
+// link leads to; that costs nothing a player need fear: the opener only
+// shows a document with the program for its name's type (the name, whose
+// ending was checked, stays the same), it reads with the player's own rights
+// what the player could open anyway, and qvr neither reads nor writes it.
+int ShellOpenBeneath(const std::string& base, std::string_view below,
+                     const std::function<bool(const ShellOpenTarget&)>& accept);
 
 // Takes the requests in place of the desktop (null restores it).
 void SetShellOpenerForTesting(std::function<int(const std::string& path)> opener);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/os/by_path_files.h"
 #include "platform/os/file_io.h"
 #include "platform/os/fs_whole_file.h"
 #include "platform/ui/icon.h"
@@ -20,7 +21,7 @@ TEST(FifoFiles, EveryOpenerRefusesAFifoOrADeviceWithoutWaiting) {
   auto handle_opens = [](pf::FileAccess access, pf::FileDisposition disposition) {
     return [=](const std::string& path) {
       pf::FileHandle file;
-      return file.Open(path, access, disposition);
+      return pf::by_path::OpenFile(file, path, access, disposition);
     };
   };
   struct Opener {
@@ -35,9 +36,9 @@ TEST(FifoFiles, EveryOpenerRefusesAFifoOrADeviceWithoutWaiting) {
       {"whole file",
        [](const std::string& path) {
          std::string bytes;
-         return pf::ReadWholeFile(path, 1 << 20, bytes) != pf::WholeFileResult::kMissing;
+         return pf::by_path::ReadWholeFile(path, 1 << 20, bytes) != pf::WholeFileResult::kMissing;
        }},
-      {"icon", [](const std::string& path) { return pf::LoadIconFromFile(path, 0) != 0; }},
+      {"icon", [](const std::string& path) { return pf::by_path::LoadIconFromFile(path, 0) != 0; }},
       // The same paths reached beneath the root.
       {"whole file beneath",
        [](const std::string& path) {

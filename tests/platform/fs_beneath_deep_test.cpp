@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/os/by_path_files.h"
 #include "platform/os/fs_beneath.h"
 #include "platform/os/fs_folder_beneath.h"
 #include "platform/os/fs_path.h"
@@ -86,7 +87,8 @@ std::string WalkTheDeepFolder(const std::string& game) {
     expect(open(game, deep).IsOpen(), "the folder by its exact name");
   }
   std::string written;
-  expect(pf::ReadWholeFile(game + "/" + deep + "/new.txt", 16, written) == pf::WholeFileResult::kOk && written == "new",
+  expect(pf::by_path::ReadWholeFile(game + "/" + deep + "/new.txt", 16, written) == pf::WholeFileResult::kOk &&
+             written == "new",
          "the written file is not at the bottom");
   return failures;
 }

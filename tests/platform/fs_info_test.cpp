@@ -7,6 +7,7 @@
 
 #include <ctime>
 
+#include "platform/os/by_path_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -15,7 +16,7 @@ TEST(FileAttributes, ReadOnlyComesFromModeBits) {
   qvrtest::TempDir dir;
   std::string file = dir.WriteFile("f.txt", "abc");
   std::string folder = dir.Join("sub");
-  ASSERT_TRUE(pf::MakeFolder(folder));
+  ASSERT_TRUE(pf::by_path::MakeFolder(folder));
   struct Case {
     std::string path;
     mode_t mode;
@@ -37,15 +38,15 @@ TEST(FileAttributes, SetNormalGivesOwnerWriteAndReadOnlyTakesEveryWriteBit) {
   qvrtest::TempDir dir;
   std::string file = dir.WriteFile("f.txt", "abc");
   ASSERT_EQ(chmod(file.c_str(), 0666), 0);
-  ASSERT_TRUE(pf::SetFileAttributes(file, pf::kFileAttrReadOnly));
+  ASSERT_TRUE(pf::by_path::SetFileAttributes(file, pf::kFileAttrReadOnly));
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
-  ASSERT_TRUE(pf::SetFileAttributes(file, pf::kFileAttrNormal));
+  ASSERT_TRUE(pf::by_path::SetFileAttributes(file, pf::kFileAttrNormal));
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   EXPECT_EQ(pf::GetFileAttributes(file), pf::kFileAttrNormal);
-  EXPECT_FALSE(pf::SetFileAttributes(dir.Join("missing"), pf::kFileAttrNormal));
+  EXPECT_FALSE(pf::by_path::SetFileAttributes(dir.Join("missing"), pf::kFileAttrNormal));
 }
 
 TEST(PathKind, FilesFoldersAndSizes) {
@@ -59,8 +60,8 @@ TEST(PathKind, FilesFoldersAndSizes) {
   EXPECT_TRUE(pf::GetFileSize(file, size));
   EXPECT_EQ(size, 300u);
   EXPECT_FALSE(pf::GetFileSize(dir.Join("a"), size));
-  EXPECT_FALSE(pf::MakeFolder(dir.Join("a")));    // exists
-  EXPECT_FALSE(pf::MakeFolder(dir.Join("x/y")));  // no parent
+  EXPECT_FALSE(pf::by_path::MakeFolder(dir.Join("a")));    // exists
+  EXPECT_FALSE(pf::by_path::MakeFolder(dir.Join("x/y")));  // no parent
 }
 
 // A name counts as taken by anything that stands under it: a link that
@@ -84,7 +85,7 @@ TEST(FolderModeAllowsWrite, ReadsTheModeBitsOfTheOwner) {
   qvrtest::TempDir dir;
   const std::string folder = dir.Join("sub");
   const std::string file = dir.WriteFile("f.txt", "abc");
-  ASSERT_TRUE(pf::MakeFolder(folder));
+  ASSERT_TRUE(pf::by_path::MakeFolder(folder));
   struct Case {
     std::string path;
     mode_t mode;
@@ -134,9 +135,9 @@ TEST(SearchFolder, MatchesAndSortsDeterministically) {
   dir.WriteFile("c.txt", "");
   dir.WriteFile("ソ.sav", "123");
   dir.WriteFile("a.SAV", "");
-  ASSERT_TRUE(pf::MakeFolder(dir.Join("Dir.sav")));
+  ASSERT_TRUE(pf::by_path::MakeFolder(dir.Join("Dir.sav")));
   std::vector<pf::FolderEntry> found;
-  ASSERT_TRUE(pf::SearchFolder(dir.path(), "*.sav", found));
+  ASSERT_TRUE(pf::by_path::SearchFolder(dir.path(), "*.sav", found));
   ASSERT_EQ(found.size(), 5u);
   EXPECT_EQ(found[0].name, "A.sav");
   EXPECT_EQ(found[1].name, "a.SAV");
@@ -147,7 +148,7 @@ TEST(SearchFolder, MatchesAndSortsDeterministically) {
   EXPECT_EQ(found[3].attributes, pf::kFileAttrFolder);
   EXPECT_EQ(found[4].name, "\x83\x5C.sav");
   EXPECT_EQ(found[4].size, 3u);
-  EXPECT_FALSE(pf::SearchFolder(dir.Join("missing"), "*.*", found));
+  EXPECT_FALSE(pf::by_path::SearchFolder(dir.Join("missing"), "*.*", found));
   EXPECT_TRUE(found.empty());
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/os/by_path_files.h"
 #include "platform/os/fs_whole_file.h"
 #include "tests/support/save_folder_lookalikes.h"
 #include "tests/support/temp_dir.h"
@@ -51,14 +52,14 @@ TEST(TemporaryFileCleanUp, TakesTheWritersLeftoversAndNothingElse) {
   qvrtest::TempDir dir;
   const qvrtest::SaveFolderLookAlikes folder(dir.Join("Documents"), dir.Join("elsewhere"));
   ASSERT_EQ(folder.leftovers().size(), 2u);
-  std::vector<std::string> removed = pf::RemoveInterruptedWrites(dir.Join("Documents"), 60);
+  std::vector<std::string> removed = pf::by_path::RemoveInterruptedWrites(dir.Join("Documents"), 60);
   std::vector<std::string> expected = folder.leftovers();
   std::sort(removed.begin(), removed.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(removed, expected);
   EXPECT_TRUE(folder.OnlyLeftoversRemoved());
-  EXPECT_TRUE(pf::RemoveInterruptedWrites(dir.Join("Documents"), 60).empty());
-  EXPECT_TRUE(pf::RemoveInterruptedWrites(dir.Join("missing"), 60).empty());
+  EXPECT_TRUE(pf::by_path::RemoveInterruptedWrites(dir.Join("Documents"), 60).empty());
+  EXPECT_TRUE(pf::by_path::RemoveInterruptedWrites(dir.Join("missing"), 60).empty());
 }
 
 // A write cut short keeps the previous file, and its leftover is the only
@@ -69,7 +70,7 @@ TEST(TemporaryFileCleanUp, AnInterruptedWriteKeepsThePreviousFile) {
   const std::string left = qvrtest::LeaveInterruptedWrite(dir.Join("save"), "setup.xml");
   EXPECT_EQ(qvrtest::TempDir::ReadFile(file), "previous");
   EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("save/" + left)).size(), 16u) << "cut at the size limit";
-  EXPECT_EQ(pf::RemoveInterruptedWrites(dir.Join("save"), 60), std::vector<std::string>{left});
+  EXPECT_EQ(pf::by_path::RemoveInterruptedWrites(dir.Join("save"), 60), std::vector<std::string>{left});
   EXPECT_EQ(qvrtest::TempDir::ReadFile(file), "previous");
 }
 
@@ -81,8 +82,8 @@ TEST(TemporaryFileBeside, ReplacesTheTargetInItsFolder) {
   const std::string long_name(NAME_MAX, 's');
   for (const std::string& name : {std::string("save0001.dat"), long_name}) {
     const std::string path = dir.Join(name);
-    ASSERT_EQ(pf::WriteWholeFileAtomically(path, "first"), pf::WholeFileResult::kOk) << name.size();
-    ASSERT_EQ(pf::WriteWholeFileAtomically(path, "second", pf::FlushToDisk::kNo), pf::WholeFileResult::kOk);
+    ASSERT_EQ(pf::by_path::WriteWholeFileAtomically(path, "first"), pf::WholeFileResult::kOk) << name.size();
+    ASSERT_EQ(pf::by_path::WriteWholeFileAtomically(path, "second", pf::FlushToDisk::kNo), pf::WholeFileResult::kOk);
     EXPECT_EQ(qvrtest::TempDir::ReadFile(path), "second");
   }
   const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

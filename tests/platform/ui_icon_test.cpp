@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/os/by_path_files.h"
 #include "tests/support/ico_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -66,9 +67,9 @@ TEST(UiIcon, MalformedFilesAreRefused) {
 TEST(UiIcon, LoadingGivesAHandleOnlyForIconZeroOfAGoodFile) {
   qvrtest::TempDir dir;
   const std::string path = dir.WriteFile("icon.ico", qvrtest::IcoFile({IcoImageLayout{}}));
-  EXPECT_EQ(pf::LoadIconFromFile(path, 1), 0u);
-  EXPECT_EQ(pf::LoadIconFromFile(dir.Join("missing.ico"), 0), 0u);
-  const uintptr_t handle = pf::LoadIconFromFile(path, 0);
+  EXPECT_EQ(pf::by_path::LoadIconFromFile(path, 1), 0u);
+  EXPECT_EQ(pf::by_path::LoadIconFromFile(dir.Join("missing.ico"), 0), 0u);
+  const uintptr_t handle = pf::by_path::LoadIconFromFile(path, 0);
   ASSERT_NE(handle, 0u);
   ASSERT_NE(pf::FindIcon(handle), nullptr);
   EXPECT_EQ(pf::FindIcon(handle)->width, 32);
@@ -84,7 +85,7 @@ TEST(UiIcon, AnIconHeldStaysWholeWhileAnotherThreadDestroysIt) {
   const std::string file = qvrtest::IcoFile({IcoImageLayout{}});
   pf::IconImage expected;
   ASSERT_TRUE(pf::DecodeIconFile(Bytes(file), expected));
-  const uintptr_t handle = pf::LoadIconFromFile(dir.WriteFile("icon.ico", file), 0);
+  const uintptr_t handle = pf::by_path::LoadIconFromFile(dir.WriteFile("icon.ico", file), 0);
   ASSERT_NE(handle, 0u);
   const std::shared_ptr<const pf::IconImage> held = pf::FindIcon(handle);
   ASSERT_NE(held, nullptr);

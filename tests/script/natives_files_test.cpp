@@ -155,6 +155,44 @@ TEST_F(FileNatives, ALinkInTheGameFolderLeadsNoFileOutOfIt) {
   EXPECT_EQ(Read(game + "/sub/kept.txt"), "kept");
 }
 
+// A name refused on its way is told why: a loop of links, or more links on
+// the way than the system follows, is told as that (the name may well lie
+// inside), a link out as leading outside.
+TEST_F(FileNatives, ANameThatMeetsALoopOfLinksIsToldSo) {
+  std::filesystem::create_symlink("loop", game + "/loop");
+  std::filesystem::create_symlink("ping", game + "/pong");
+  std::filesystem::create_symlink("pong", game + "/ping");
+  std::filesystem::create_directories(game + "/end");
+  std::string previous = "end";
+  for (int i = 0; i < 41; ++i) {
+    const std::string link = "chain" + std::to_string(i);
+    std::filesystem::create_symlink(previous, game + "/" + link);
+    previous = link;
+  }
+  std::filesystem::create_directory_symlink(dir.Join("outside"), game + "/out");
+  struct Case {
+    std::string name;
+    const char* told;
+  } cases[] = {
+      {"loop\\x.txt", "loop of links"},
+      {"ping\\x.txt", "loop of links"},
+      {previous + "\\x.txt", "loop of links"},
+      {save + "\\..\\game\\loop\\x.txt", "outside the game folder and the save folder"},
+      {"out\\x.txt", "outside the game folder and the save folder"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    RunBody(Open(4), {{100, c.name}, {160, "w"}});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Word(4), 0u) << c.name;
+    EXPECT_NE(log.find(c.told), std::string::npos) << c.name << ": " << log;
+  }
+  // Forty links are followed, as the system follows them.
+  RunBody(Open(4) + Words(32, {"G4"}, 0), {{100, "chain39\\x.txt"}, {160, "w"}});
+  EXPECT_NE(Word(4), 0u);
+  EXPECT_TRUE(std::filesystem::exists(game + "/end/x.txt"));
+}
+
 // A script reads a file of the game folder, with the file manager there and
 // without it, while another thread keeps swapping the file's folder for a
 // link to an outside folder holding a file of the same name: what is read is

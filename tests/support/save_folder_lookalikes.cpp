@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 
+#include "platform/os/by_path_files.h"
 #include "platform/os/fs_temporary_file.h"
 #include "platform/os/fs_whole_file.h"
 #include "tests/support/temp_dir.h"
@@ -135,7 +136,7 @@ std::string LeaveInterruptedWrite(const std::string& folder, const std::string& 
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     signal(SIGXFSZ, SIG_DFL);
-    pf::WriteWholeFileAtomically(folder + "/" + target, std::string(1 << 16, 'n'));
+    pf::by_path::WriteWholeFileAtomically(folder + "/" + target, std::string(1 << 16, 'n'));
     _exit(3);  // the write came back: not what this fixture is for
   }
   int status = 0;

@@ -344,4 +344,30 @@ TEST(FeSourceLoad, TheDefaultReaderReadsBelowTheCurrentFolderOnly) {
   EXPECT_EQ(errors.lines.size(), 2u);
 }
 
+// A script too large to be one is told as that, with its size, not as a
+// file that cannot be read: a 64 MiB file on disk (sparse, so it costs no
+// room), loaded itself and included, through the reader a source starts
+// with.
+TEST(FeSourceLoad, AScriptTooLargeIsToldWithItsSize) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("game/main.fes", "#START\r\n#INCLUDE\r\nbig.fes\r\n");
+  dir.WriteFile("game/big.fes", "");
+  std::filesystem::resize_file(dir.Join("game/big.fes"), 64ull << 20);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Join("game"));
+  FeErrors errors;
+  qnFEScriptSource source;
+  source.SetErrorCallback(FeErrors::Capture, &errors);
+  const int whole = source.LoadFile("big.fes");
+  const int including = source.LoadFile("main.fes");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(whole, 0);
+  EXPECT_EQ(including, 1);
+  // An include has what is left of the limit once main.fes's 27 bytes are in.
+  EXPECT_EQ(errors.lines,
+            SjisAll({"[NO FILE] (?) : ファイルが大きすぎます (big.fes: 67108864 バイト、上限 16777216 バイト)",
+                     "main.fes (3) : ファイルが大きすぎます (big.fes: 67108864 バイト、上限 16777189 "
+                     "バイト)"}));
+}
+
 }  // namespace

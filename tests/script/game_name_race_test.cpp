@@ -1,0 +1,351 @@
+// Every way a game's name reaches a file, raced: a folder on the name's way
+// (race/ in the game folder, or in the save folder) keeps being swapped for a
+// link to a folder outside that holds files of the same names. Each way is
+// taken until the swap has met it many times; nothing outside may be read,
+// made or changed, ever, and each way must have done its work inside.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "authoring/archive_writer.h"
+#include "core/archive.h"
+#include "core/file_manager.h"
+#include "core/file_stream.h"
+#include "core/save_container.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/shell_open.h"
+#include "task/task_numbers.h"
+#include "task/task_state_file.h"
+#include "tests/support/folder_link_flipper.h"
+#include "tests/support/scene_task_fakes.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/working_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvrtest::RaceRead;
+
+// Addresses in the script's memory.
+constexpr uint32_t kRaceName = 100, kRaceMode = 600, kRaceText = 800, kRaceBuffer = 1200, kRacePath = 1600,
+                   kRaceFolder = 1700;
+
+// What a folder holds: each entry's kind, mode bits and bytes, so that any
+// file made, changed, given other attributes or removed shows.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> seen;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    struct stat st {};
+    lstat(e.path().c_str(), &st);
+    std::string what = std::to_string(st.st_mode);
+    if (S_ISREG(st.st_mode)) what += ":" + qvrtest::TempDir::ReadFile(e.path().string());
+    seen[e.path().string()] = what;
+  }
+  return seen;
+}
+
+class GameNameRace;
+struct WayIn;
+void PrintTo(const WayIn& way, std::ostream* out);
+
+// One way in: where its folder is swapped (the game's race/ or the save
+// folder's), what it needs on disk, and one use of it, telling what it met.
+struct WayIn {
+  const char* name;
+  bool in_save_folder;
+  std::function<void(GameNameRace&)> prepare;
+  std::function<RaceRead(GameNameRace&)> take;
+};
+
+void PrintTo(const WayIn& way, std::ostream* out) { *out << way.name; }
+
+class GameNameRace : public ::testing::TestWithParam<WayIn> {
+ protected:
+  void SetUp() override {
+    game = dir.Join("game");
+    save = dir.Join("save");
+    outside = dir.Join("outside");
+    fs::create_directories(game + "/race");
+    fs::create_directories(save + "/race");
+    fs::create_directories(outside);
+    working.Enter(game);
+    // Script tasks made from now on keep this save folder.
+    tree.SendFrom(0, 0, kTaskMsgSetSaveFolder, 0, TaskParam(save.c_str()));
+    host = tree.NewHost();
+    pf::SetMessageBoxAnswerer([](const pf::MessageBoxRequest&) { return pf::IDOK; });
+    pf::SetShellSpawnerForTesting([this](const std::vector<std::string>&) {
+      ++opened;
+      return pf::kShellOpened;
+    });
+  }
+  void TearDown() override {
+    pf::SetShellSpawnerForTesting(nullptr);
+    pf::SetMessageBoxAnswerer(nullptr);
+    working.Leave();
+  }
+
+ public:
+  // The same name inside (the race folder) and outside, with other bytes.
+  void Both(const std::string& name, const std::string& inside, const std::string& outside_bytes,
+            bool in_save = false) {
+    dir.WriteFile((in_save ? "save/race/" : "game/race/") + name, inside);
+    dir.WriteFile("outside/" + name, outside_bytes);
+  }
+  void Put(uint32_t address, const std::string& text) {
+    std::memcpy(tree.Vm(host).data() + address, text.c_str(), text.size() + 1);
+  }
+  uint32_t Call(uint32_t native, std::vector<uint32_t> args) { return tree.Call(host, native, std::move(args)).result; }
+  std::string Text(uint32_t address) { return reinterpret_cast<const char*>(tree.Vm(host).data() + address); }
+  std::string Inside(const std::string& name, bool in_save = false) {
+    return qvrtest::TempDir::ReadFile((in_save ? save : game) + "/race/" + name);
+  }
+  static RaceRead Read(const std::string& got) {
+    if (got == "secret") return RaceRead::Outside;
+    return got == "inside" ? RaceRead::Inside : RaceRead::Nothing;
+  }
+
+  qvrtest::TempDir dir;
+  std::string game, save, outside;
+  qvrtest::WorkingFolder working;
+  qvrtest::SceneTaskTree tree;
+  int32_t host = -1;
+  int opened = 0;
+};
+
+// A script's file (29-32) read or written through the script machine.
+RaceRead ScriptFileRead(GameNameRace& t, const std::string& name, const char* mode) {
+  t.Put(kRaceName, name);
+  t.Put(kRaceMode, mode);
+  t.Put(kRaceBuffer, "------");
+  const uint32_t id = t.Call(29, {kRaceName, kRaceMode});
+  if (!id) return RaceRead::Nothing;
+  t.Call(30, {kRaceBuffer, 1, 6, id});
+  t.Call(32, {id});
+  return GameNameRace::Read(t.Text(kRaceBuffer));
+}
+
+RaceRead XmlRead(GameNameRace& t, const std::string& name) {
+  t.Put(kRaceName, name);
+  t.Put(kRacePath, "a");
+  const uint32_t id = t.Call(590, {kRaceName});
+  if (!id) return RaceRead::Nothing;
+  const uint32_t value = t.Call(592, {id, 0, kRacePath});
+  t.Call(591, {id});
+  return value == 2 ? RaceRead::Outside : value == 1 ? RaceRead::Inside : RaceRead::Nothing;
+}
+
+std::string ArchiveHolding(const std::string& entry) {
+  qvrauthor::ArchiveWriter writer;
+  writer.Add(entry, "bytes");
+  return writer.Build();
+}
+
+RaceRead ArchiveRead(qnArchive& archive) {
+  if (archive.HasEntry("OUT.TXT")) return RaceRead::Outside;
+  return archive.HasEntry("IN.TXT") ? RaceRead::Inside : RaceRead::Nothing;
+}
+
+// A file manager with a category whose folder is race/ (its archive beside).
+struct RaceFolderManager {
+  explicit RaceFolderManager(GameNameRace& t) {
+    t.dir.WriteFile("game/data.int", ArchiveHolding("OTHER.TXT"));
+    slot = manager.Mount("data.int", "txt", "race", nullptr);
+  }
+  qnFileManager manager;
+  int32_t slot = -1;
+};
+
+const WayIn kWaysIn[] = {
+    {"AppendLine567", false, [](GameNameRace& t) { t.dir.WriteFile("outside/log.txt", "secret"); },
+     [](GameNameRace& t) {
+       t.Put(kRaceName, "race\\log.txt");
+       t.Put(kRaceText, "line");
+       t.Call(567, {kRaceName, kRaceText});
+       return t.Inside("log.txt").find("line\r\n") == 0 ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"AppendLine567InTheSaveFolder", true, [](GameNameRace& t) { t.dir.WriteFile("outside/log.txt", "secret"); },
+     [](GameNameRace& t) {
+       t.Put(kRaceName, t.save + "\\race\\log.txt");
+       t.Put(kRaceText, "line");
+       t.Call(567, {kRaceName, kRaceText});
+       return t.Inside("log.txt", true).find("line\r\n") == 0 ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"ScriptFileRead29", false, [](GameNameRace& t) { t.Both("r.txt", "inside", "secret"); },
+     [](GameNameRace& t) { return ScriptFileRead(t, "race\\r.txt", "r"); }},
+    {"ScriptFileReadInTheSaveFolder29", true, [](GameNameRace& t) { t.Both("r.txt", "inside", "secret", true); },
+     [](GameNameRace& t) { return ScriptFileRead(t, t.save + "\\race\\r.txt", "r"); }},
+    {"ScriptFileWrite29", false, [](GameNameRace& t) { t.dir.WriteFile("outside/w.txt", "secret"); },
+     [](GameNameRace& t) {
+       t.Put(kRaceName, "race\\w.txt");
+       t.Put(kRaceMode, "w");
+       t.Put(kRaceText, "inside");
+       const uint32_t id = t.Call(29, {kRaceName, kRaceMode});
+       if (!id) return RaceRead::Nothing;
+       const uint32_t written = t.Call(31, {kRaceText, 1, 6, id});
+       t.Call(32, {id});
+       return written == 6 ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"XmlDocument590", false, [](GameNameRace& t) { t.Both("t.xml", "<a>1</a>", "<a>2</a>"); },
+     [](GameNameRace& t) {
+       // A name of the game folder is read through the file manager.
+       qnFileManager manager;
+       return XmlRead(t, "race\\t.xml");
+     }},
+    {"XmlDocumentInTheSaveFolder590", true, [](GameNameRace& t) { t.Both("t.xml", "<a>1</a>", "<a>2</a>", true); },
+     [](GameNameRace& t) { return XmlRead(t, t.save + "\\race\\t.xml"); }},
+    {"DesktopOpen629", false, [](GameNameRace& t) { t.Both("doc.txt", "inside", "#!/bin/sh\n"); },
+     [](GameNameRace& t) {
+       t.Put(kRaceName, "race\\doc.txt");
+       t.Put(kRaceText, "");
+       t.Put(kRaceFolder, "");
+       const int before = t.opened;
+       t.Call(629, {kRaceName, kRaceText, kRaceFolder});
+       return t.opened > before ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"SaveFileWrite", true, [](GameNameRace& t) { t.dir.WriteFile("outside/s.dat", "secret"); },
+     [](GameNameRace& t) {
+       qnSaveContainer container(7);
+       container.AppendChunk(1, "inside", 6);
+       return container.WriteFile(t.save.c_str(), "race\\s.dat") ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"SaveFileRead", true,
+     [](GameNameRace& t) {
+       qnSaveContainer inside(1), out(2);
+       ASSERT_EQ(inside.WriteFile(t.save.c_str(), "race\\s.dat"), 1);
+       ASSERT_EQ(out.WriteFile(t.outside.c_str(), "s.dat"), 1);
+     },
+     [](GameNameRace& t) {
+       qnSaveContainer container;
+       if (!container.ReadFile(t.save.c_str(), "race\\s.dat")) return RaceRead::Nothing;
+       return container.GetUserValue() == 2 ? RaceRead::Outside : RaceRead::Inside;
+     }},
+    {"TaskStateFile", true, [](GameNameRace& t) { t.dir.WriteFile("outside/state.dat", "secret"); },
+     [](GameNameRace& t) {
+       return WriteTaskStateFile(t.tree.root(), t.save.c_str(), "race\\state.dat", 0) ? RaceRead::Inside
+                                                                                      : RaceRead::Nothing;
+     }},
+    {"EngineFileCreate", false, [](GameNameRace& t) { t.dir.WriteFile("outside/cap.bmp", "secret"); },
+     [](GameNameRace&) {
+       qnFile file;
+       if (!file.Open("race\\cap.bmp", kFileCreateOrReplace) || file.Write("inside", 6) != 6) return RaceRead::Nothing;
+       return file.Close() == 1 ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"EngineFileDelete", false, [](GameNameRace& t) { t.dir.WriteFile("outside/d.txt", "secret"); },
+     [](GameNameRace&) {
+       // Made again by the engine's own create, which the race holds inside
+       // as well (EngineFileCreate).
+       qnFile file;
+       if (file.Open("race\\d.txt", kFileCreateOrReplace)) file.Close();
+       return file.Delete("race\\d.txt", 1) ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"EngineFileAttributes", false, [](GameNameRace& t) { t.Both("m.txt", "inside", "secret"); },
+     [](GameNameRace&) {
+       qnFile file;
+       const bool read_only = file.SetAttributes("race\\m.txt", 0x01) == 1;
+       file.SetAttributes("race\\m.txt", 0x80);
+       return read_only ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"LooseFileDiskOnly", false, [](GameNameRace& t) { t.Both("r.txt", "inside", "secret"); },
+     [](GameNameRace&) {
+       qnFileManager manager;
+       char bytes[7] = {};
+       ReadWholeFile(kOpenModeDiskOnly, "race\\r.txt", bytes, 6);
+       return GameNameRace::Read(bytes);
+     }},
+    {"LooseFileOfACategoryFolder", false, [](GameNameRace& t) { t.Both("r.txt", "inside", "secret"); },
+     [](GameNameRace& t) {
+       RaceFolderManager files(t);
+       char bytes[7] = {};
+       ReadWholeFile(kOpenModeFolderFirst, "data.int/r.txt", bytes, 6);
+       return GameNameRace::Read(bytes);
+     }},
+    {"CategoryFolderListing", false,
+     [](GameNameRace& t) {
+       t.dir.WriteFile("game/race/IN.TXT", "inside");
+       t.dir.WriteFile("outside/OUT.TXT", "secret");
+     },
+     [](GameNameRace& t) {
+       RaceFolderManager files(t);
+       std::unique_ptr<qnNameSet> names(files.manager.ListFiles("data.int", "txt"));
+       if (names->count("OUT.TXT")) return RaceRead::Outside;
+       return names->count("IN.TXT") ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"Archive", false,
+     [](GameNameRace& t) {
+       t.dir.WriteFile("game/race/data.int", ArchiveHolding("IN.TXT"));
+       t.dir.WriteFile("outside/data.int", ArchiveHolding("OUT.TXT"));
+     },
+     [](GameNameRace&) {
+       qnArchive archive;
+       archive.Open("race\\data.int");
+       return ArchiveRead(archive);
+     }},
+    {"PatchArchiveListing", false,
+     [](GameNameRace& t) {
+       t.dir.WriteFile("game/race/update01.INT", ArchiveHolding("IN.TXT"));
+       t.dir.WriteFile("outside/update02.INT", ArchiveHolding("OUT.TXT"));
+     },
+     [](GameNameRace&) {
+       qnFileManager manager;
+       manager.MountPatchArchives("race");
+       char bytes[8] = {};
+       if (ReadWholeFile(kOpenModeFolderFirst, "OUT.TXT", bytes, 5) > 0) return RaceRead::Outside;
+       return ReadWholeFile(kOpenModeFolderFirst, "IN.TXT", bytes, 5) > 0 ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+};
+
+// The swap must meet each way this many times, links and folders put back
+// alike; the way's own steps are few, so a case ends as soon as it has.
+constexpr int kOwnSteps = 20;
+
+TEST_P(GameNameRace, NothingOutsideIsEverReadMadeOrChanged) {
+  const WayIn& way = GetParam();
+  way.prepare(*this);
+  if (HasFatalFailure()) return;
+  const auto before = Snapshot(outside);
+  const std::string folder = (way.in_save_folder ? save : game) + "/race";
+  int inside = 0, leaked = 0;
+  testing::internal::CaptureStderr();
+  qvrtest::RaceResult race;
+  {
+    qvrtest::FolderLinkFlipper flipper(folder, folder + "-parked", outside);
+    race = qvrtest::RaceUntil(flipper.Goal(kOwnSteps, qvrtest::kFlipsToMeet), [&] {
+      flipper.Look();
+      const RaceRead got = way.take(*this);
+      if (got == RaceRead::Inside) ++inside;
+      if (got == RaceRead::Outside) ++leaked;
+    });
+    flipper.Stop();
+    EXPECT_EQ(flipper.trouble(), "");
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(race.reached) << race;
+  EXPECT_EQ(leaked, 0);
+  EXPECT_EQ(Snapshot(outside), before);
+  // A program's head read from outside would have been refused as one.
+  EXPECT_EQ(log.find("programs are not started"), std::string::npos);
+  // With the folder back in place the way does its work inside. (Under the
+  // race it may fail every time: a way that opens in two steps, such as a
+  // listing and then the file, refuses a folder that changed in between,
+  // and on two cores the swap can fall between the steps of each of the
+  // few steps the race needs.)
+  testing::internal::CaptureStderr();
+  const RaceRead after = way.take(*this);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(after, RaceRead::Inside) << "the way does not do its work; " << inside << " of " << race.own_steps
+                                     << " did under the race";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayIn, GameNameRace, ::testing::ValuesIn(kWaysIn),
+                         [](const testing::TestParamInfo<WayIn>& info) { return std::string(info.param.name); });
+
+}  // namespace
