@@ -9,7 +9,7 @@
 
 namespace {
 
-pf::INT_PTR QuietProc(pf::HWND, pf::UINT, pf::WPARAM, pf::LPARAM) { return 0; }
+pf::INT_PTR QuietProc(pf::HWND, pf::WindowMessage, pf::WPARAM, pf::LPARAM) { return 0; }
 
 void BM_DebugDialogFrame(benchmark::State& state) {
   const pf::HWND dialog = pf::CreateDialogParam(112, 0, QuietProc, 0);

@@ -202,7 +202,7 @@ int qnAppWindow::RunMessageLoop() {
   }
 }
 
-pf::LRESULT qnAppWindow::HandleOwnMessage(pf::HWND hwnd, pf::UINT message, pf::WPARAM, pf::LPARAM lParam,
+pf::LRESULT qnAppWindow::HandleOwnMessage(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM, pf::LPARAM lParam,
                                           bool& handled) {
   handled = false;
   if (hwnd != window) return 0;
@@ -251,7 +251,7 @@ void qnAppWindow::TrackPopupMenu(pf::LPARAM point) {
   }
 }
 
-pf::LRESULT MainWindowProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::LRESULT MainWindowProc(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   if (qnHookRegistry::Instance()) {
     if (const pf::LRESULT taken = qnHookRegistry::Dispatch(hwnd, message, wParam, lParam)) {
       // The window layer asks before the desktop's screen saver may start and

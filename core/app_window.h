@@ -52,7 +52,8 @@ class qnAppWindow {
   int RunMessageLoop();
 
   // The window procedure's own handling of a message for this record's window.
-  pf::LRESULT HandleOwnMessage(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam, bool& handled);
+  pf::LRESULT HandleOwnMessage(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam,
+                               bool& handled);
   // A pointer move over the full-screen window: the top row brings the popup
   // menu, a move below the popup's rows takes it away. The shown popup
   // covers those rows, so a move there that still reaches this window came
@@ -88,6 +89,6 @@ class qnAppWindow {
 };
 
 // The procedure of the "Marrowline2" class.
-pf::LRESULT MainWindowProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+pf::LRESULT MainWindowProc(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam);
 // The input devices of the window's record, or null.
 qnInputDevices* GetWindowInputDevices(pf::HWND hwnd);

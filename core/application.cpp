@@ -53,10 +53,10 @@ qnApplication& TheApplication() { return g_application; }
 
 int RegisterDebuggerMessages() {
   qnApplication& app = TheApplication();
-  app.debugger_message_id = 0;
+  app.debugger_message_id = pf::WM_NULL;
   if (!g_settings || g_settings->debugger_window == 0) return 0;
   app.debugger_message_id = pf::RegisterWindowMessage("QVR_DEBUG_MESSAGE");
-  return app.debugger_message_id != 0 ? 1 : 0;
+  return app.debugger_message_id != pf::WM_NULL ? 1 : 0;
 }
 
 void ReleaseApplicationObjects() {

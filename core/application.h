@@ -41,7 +41,7 @@ struct qnApplication {
   int32_t forced_full_screen = 0;
   uint32_t start_script_task_id = 0;
   void* variable_block = nullptr;  // a shared buffer: one reference held
-  pf::UINT debugger_message_id = 0;
+  pf::WindowMessage debugger_message_id = pf::WM_NULL;
   qnOwnedObject breakpoint_list = qn::NoObject();  // a qnBreakpointList, made on first use
   qnOwnedObject debugger_link = qn::NoObject();    // the channel and the records sent to the debugger
   int32_t display_switch_pending = 0;

@@ -29,7 +29,7 @@ pf::HWND CreateDebugDialog(qnApplication* app, pf::HWND owner) {
   return dialog;
 }
 
-pf::INT_PTR DebugDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::INT_PTR DebugDialogProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   switch (message) {
     case pf::WM_INITDIALOG:
       pf::SetWindowLongPtr(dialog, pf::GWLP_USERDATA, lParam);

@@ -12,7 +12,7 @@ namespace qn {
 // Made hidden by start-up stage 1036, with the main window as owner, and put
 // in the main window's list of modeless dialogs.
 pf::HWND CreateDebugDialog(qnApplication* app, pf::HWND owner);
-pf::INT_PTR DebugDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+pf::INT_PTR DebugDialogProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam);
 // Reads the counters with the engine lock held (the game thread changes
 // them) and shows them; while the game thread holds the lock it shows
 // nothing new rather than wait.

@@ -87,7 +87,7 @@ void SendToDebugger(qnApplication* app, const qnDebugCommand* record) {
 }  // namespace
 
 int OpenDebuggerLink(qnApplication* app, pf::HWND window) {
-  if (!app || !LinkOn() || app->debugger_message_id == 0) return 0;
+  if (!app || !LinkOn() || app->debugger_message_id == pf::WM_NULL) return 0;
   auto state = std::make_unique<LinkState>();
   state->channel = pf::DebuggerChannel::Open(window, app->debugger_message_id,
                                              static_cast<pf::ProcessId>(g_settings->debugger_window));

@@ -35,7 +35,7 @@ int qnHookRegistry::RemoveHook(pf::HWND hwnd, void* object, qnHookCallback callb
   return registry ? registry->Remove(hwnd, object, callback) : 0;
 }
 
-pf::LRESULT qnHookRegistry::Dispatch(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::LRESULT qnHookRegistry::Dispatch(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   qnHookRegistry* registry = Instance();
   return registry ? registry->Run(hwnd, message, wParam, lParam) : 0;
 }
@@ -80,7 +80,7 @@ int qnHookRegistry::Remove(pf::HWND hwnd, void* object, qnHookCallback callback)
   return 1;
 }
 
-bool qnHookRegistry::Call(Pair& pair, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam,
+bool qnHookRegistry::Call(Pair& pair, pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam,
                           pf::LRESULT* result) {
   const std::thread::id self = std::this_thread::get_id();
   {
@@ -108,7 +108,7 @@ bool qnHookRegistry::Call(Pair& pair, pf::HWND hwnd, pf::UINT message, pf::WPARA
   return true;
 }
 
-pf::LRESULT qnHookRegistry::Run(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::LRESULT qnHookRegistry::Run(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   std::vector<std::shared_ptr<Pair>> snapshot;
   {
     std::lock_guard<std::mutex> lock(mutex_);

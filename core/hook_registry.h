@@ -29,7 +29,7 @@
 
 #include "platform/ui/ui_types.h"
 
-using qnHookCallback = pf::LRESULT (*)(void* object, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam,
+using qnHookCallback = pf::LRESULT (*)(void* object, pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam,
                                        pf::LPARAM lParam);
 
 class qnHookRegistry {
@@ -50,14 +50,14 @@ class qnHookRegistry {
   // pair that runs on another thread.
   static int RemoveHook(pf::HWND hwnd, void* object, qnHookCallback callback);
   // 0, or the first nonzero callback result. 0 without a registry.
-  static pf::LRESULT Dispatch(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+  static pf::LRESULT Dispatch(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam);
   // Sets the disabled flag for good.
   static void Disable();
   static bool IsDisabled();
 
   int Add(pf::HWND hwnd, void* object, qnHookCallback callback);
   int Remove(pf::HWND hwnd, void* object, qnHookCallback callback);
-  pf::LRESULT Run(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+  pf::LRESULT Run(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam);
   void SetDisabled() {
     std::lock_guard<std::mutex> lock(mutex_);
     disabled_ = true;
@@ -79,7 +79,8 @@ class qnHookRegistry {
     std::vector<std::thread::id> running{};
   };
   // Runs one call of the pair unless it was removed; false when skipped.
-  bool Call(Pair& pair, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam, pf::LRESULT* result);
+  bool Call(Pair& pair, pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam,
+            pf::LRESULT* result);
 
   std::mutex mutex_;
   std::condition_variable call_ended_;

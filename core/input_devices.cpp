@@ -25,7 +25,8 @@ bool DebugModeOn() { return g_settings && g_settings->debug_mode != 0; }
 
 qnInputState::qnInputState(pf::HWND window, qnInputDevices* owner) : window_(window), owner_(owner) {}
 
-pf::LRESULT qnInputState::Callback(void* state, pf::HWND, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::LRESULT qnInputState::Callback(void* state, pf::HWND, pf::WindowMessage message, pf::WPARAM wParam,
+                                   pf::LPARAM lParam) {
   return static_cast<qnInputState*>(state)->OnMessage(message, wParam, lParam);
 }
 
@@ -106,7 +107,7 @@ void qnInputState::SetClientCursorPos(int32_t x, int32_t y) {
   last_known_ = {x, y};
 }
 
-pf::LRESULT qnInputState::OnMessage(pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::LRESULT qnInputState::OnMessage(pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   std::lock_guard<std::recursive_mutex> hold(owner_->lock());
   const int mx = pf::GET_X_LPARAM(lParam);
   const int my = pf::GET_Y_LPARAM(lParam);

@@ -14,13 +14,10 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/private_messages.h"
 #include "platform/ui/ui_types.h"
 
 struct qnButtonDefinition;
-
-// Message of the main window that shows (lParam 1) or hides (0) the system
-// cursor; posted so that the cursor changes on the user-interface thread.
-inline constexpr pf::UINT kMsgShowCursor = 1076;
 
 // One virtual button (48 bytes): the bindings of the settings and the state.
 struct qnVirtualButton {
@@ -54,8 +51,9 @@ class qnInputState {
   qnInputState(pf::HWND window, qnInputDevices* owner);
 
   // The window callback (registered on the main window).
-  static pf::LRESULT Callback(void* state, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
-  pf::LRESULT OnMessage(pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+  static pf::LRESULT Callback(void* state, pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam,
+                              pf::LPARAM lParam);
+  pf::LRESULT OnMessage(pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam);
 
   // Where the pointer is, in client coordinates; returns the inside flag.
   // A pointer outside the client area of the window in front releases every

@@ -134,7 +134,7 @@ int MainWndMenu::Reload() {
   return 1;
 }
 
-pf::LRESULT MainWndMenu::Dispatch(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::LRESULT MainWndMenu::Dispatch(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   switch (message) {
     case pf::WM_COMMAND: return Command(hwnd, pf::LOWORD(wParam));
     case kMsgEnableReturnToTitle:

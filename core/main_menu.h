@@ -16,10 +16,10 @@ class MainWndMenu : public qnWndMenu {
   // manual command is removed.
   explicit MainWndMenu(qnApplication* app);
 
-  pf::LRESULT OnMessage(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) override {
+  pf::LRESULT OnMessage(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) override {
     return Dispatch(hwnd, message, wParam, lParam);
   }
-  pf::LRESULT Dispatch(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+  pf::LRESULT Dispatch(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam);
 
   // Loads the menu again for the debug flag as it is now: 1 when loaded.
   int Reload();

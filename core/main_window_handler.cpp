@@ -273,10 +273,10 @@ bool AskToQuit(pf::HWND hwnd) {
 
 }  // namespace
 
-pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam,
+pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam,
                               pf::LPARAM lParam) {
   auto& app = *static_cast<qnApplication*>(application);
-  if (app.debugger_message_id != 0 && message == app.debugger_message_id) {
+  if (app.debugger_message_id != pf::WM_NULL && message == app.debugger_message_id) {
     qn::DebuggerCommand(&app, wParam, lParam);
     return 1;
   }
@@ -291,7 +291,7 @@ pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message
     case kMsgDebuggerHello:
       // Anyone may post the hello: without the debugger link it means
       // nothing, and stage 1038 itself runs only once, after 1036.
-      if (app.debugger_message_id != 0) {
+      if (app.debugger_message_id != pf::WM_NULL) {
         qn::DebuggerHello(&app, hwnd);
         pf::PostMessage(hwnd, kMsgRunGame, 0, 0);
       }

@@ -8,4 +8,5 @@
 #include "platform/ui/ui_types.h"
 
 // Registered with the application block as its object.
-pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+pf::LRESULT MainWindowHandler(void* application, pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam,
+                              pf::LPARAM lParam);

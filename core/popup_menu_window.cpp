@@ -49,7 +49,7 @@ void qnPopupMenuWindow::SetMenu(pf::HMENU menu) {
   if (window_ != 0) pf::SetMenu(window_, menu);
 }
 
-pf::LRESULT qnPopupMenuWindow::Callback(void* record, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam,
+pf::LRESULT qnPopupMenuWindow::Callback(void* record, pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam,
                                         pf::LPARAM lParam) {
   auto* self = static_cast<qnPopupMenuWindow*>(record);
   switch (message) {

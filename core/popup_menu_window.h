@@ -29,7 +29,8 @@ class qnPopupMenuWindow {
 
   // The callback on the popup window: deactivation hides it, a display change
   // resizes it, a command goes on to the owner. Always 0.
-  static pf::LRESULT Callback(void* record, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+  static pf::LRESULT Callback(void* record, pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam,
+                              pf::LPARAM lParam);
 
  private:
   pf::HWND owner_ = 0;

@@ -74,7 +74,7 @@ pf::INT_PTR RunSaveFolderDialog(qnApplication* app, pf::HWND owner) {
   return pf::DialogBoxParam(kSaveFolderDialog, owner, SaveFolderDialogProc, reinterpret_cast<pf::LPARAM>(app));
 }
 
-pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM) {
+pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM) {
   switch (message) {
     case pf::WM_INITDIALOG:
       pf::SendDlgItemMessage(dialog, kFolderEdit, pf::EM_LIMITTEXT, kFolderText, 0);

@@ -24,6 +24,6 @@ bool IsWritableFolder(const std::string& path);
 
 // Dialog 139 over the owner: 1 (OK) when a folder was stored, 2 (Cancel).
 pf::INT_PTR RunSaveFolderDialog(qnApplication* app, pf::HWND owner);
-pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam);
 
 }  // namespace qn

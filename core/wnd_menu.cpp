@@ -4,7 +4,7 @@ qnWndMenu::~qnWndMenu() {
   if (menu_ != 0) pf::DestroyMenu(menu_);
 }
 
-pf::LRESULT qnWndMenu::OnMessage(pf::HWND, pf::UINT, pf::WPARAM, pf::LPARAM) { return 0; }
+pf::LRESULT qnWndMenu::OnMessage(pf::HWND, pf::WindowMessage, pf::WPARAM, pf::LPARAM) { return 0; }
 
 int qnWndMenu::LoadMenu(int32_t menu_id) {
   if (menu_ != 0) pf::DestroyMenu(menu_);

@@ -17,14 +17,15 @@ class qnWndMenu {
   qnWndMenu& operator=(const qnWndMenu&) = delete;
 
   // Handles menu commands; nonzero ends the message. The base handles none.
-  virtual pf::LRESULT OnMessage(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+  virtual pf::LRESULT OnMessage(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam);
 
   // Loads the menu resource in place of the current menu: 1 when loaded.
   int LoadMenu(int32_t menu_id);
   pf::HMENU menu() const { return menu_; }
 
   // The callback registered for the menu object (object = the menu).
-  static pf::LRESULT Dispatcher(void* menu, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+  static pf::LRESULT Dispatcher(void* menu, pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam,
+                                pf::LPARAM lParam) {
     return static_cast<qnWndMenu*>(menu)->OnMessage(hwnd, message, wParam, lParam);
   }
 

@@ -17,7 +17,8 @@ qnD3DDevice* g_device = nullptr;
 // Presents left out after the window was minimised.
 constexpr int kMinimizedSkip = 30;
 // The pointer over the client area, as a mouse move reports it.
-constexpr pf::LPARAM kSetCursorLParam = pf::MAKELPARAM(pf::HTCLIENT, pf::WM_MOUSEMOVE);
+constexpr pf::LPARAM kSetCursorLParam =
+    pf::MAKELPARAM(pf::HTCLIENT, static_cast<int>(pf::WindowMessageNumber(pf::WM_MOUSEMOVE)));
 
 bool Is32BitDisplay(uint32_t f) { return f == qnD3DFormat::A8R8G8B8 || f == qnD3DFormat::X8R8G8B8; }
 

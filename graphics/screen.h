@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "core/private_messages.h"
 #include "graphics/d3d_renderer.h"
 #include "graphics/image_cache.h"
 #include "platform/gfx/present_window.h"
@@ -29,10 +30,6 @@ class qnPlaneManager;
 struct qnImageHandle;
 struct qnSettings;
 
-// Message posted when the custom cursor is switched on, so that the window
-// thread applies the cursor shape through the hook. lParam carries the shape
-// of the moment it was posted; the hook applies the shape set last.
-inline constexpr pf::UINT kMsgApplyCursorShape = 1078;
 // Longest stored cursor file name, in bytes.
 inline constexpr size_t kCursorNameMax = 31;
 
@@ -107,7 +104,8 @@ class qnScreen {
   int GetCursor() const { return cursor_shape_; }
   int EnableCustomCursor(int flag);
   const char* CursorImageName() const { return cursor_name_; }
-  static pf::LRESULT WindowHook(void* object, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+  static pf::LRESULT WindowHook(void* object, pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam,
+                                pf::LPARAM lParam);
   bool WindowActive() const { return window_active_; }
   bool InMenuLoop() const { return in_menu_loop_; }
 

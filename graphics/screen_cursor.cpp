@@ -49,7 +49,7 @@ int qnScreen::EnableCustomCursor(int flag) {
   return 1;
 }
 
-pf::LRESULT qnScreen::WindowHook(void* object, pf::HWND, pf::UINT message, pf::WPARAM wParam, pf::LPARAM) {
+pf::LRESULT qnScreen::WindowHook(void* object, pf::HWND, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM) {
   auto* screen = static_cast<qnScreen*>(object);
   qnD3DRenderer* renderer = screen->renderer_.get();
   switch (message) {

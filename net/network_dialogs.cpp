@@ -58,7 +58,8 @@ void NetworkDialogs::RunAddressDialog() {
   address_done_.store(true);
 }
 
-intptr_t NetworkDialogs::AddressDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+intptr_t NetworkDialogs::AddressDialogProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam,
+                                           pf::LPARAM lParam) {
   switch (message) {
     case pf::WM_INITDIALOG: {
       pf::SetWindowLongPtr(dialog, pf::GWLP_USERDATA, lParam);
@@ -174,7 +175,8 @@ static void ShowOrHide(pf::HWND dialog, pf::HWND owner, bool show) {
   }
 }
 
-intptr_t NetworkDialogs::ChatMessageProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+intptr_t NetworkDialogs::ChatMessageProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam,
+                                         pf::LPARAM lParam) {
   switch (message) {
     case pf::WM_INITDIALOG: {
       pf::SetWindowLongPtr(dialog, pf::GWLP_USERDATA, lParam);
@@ -203,7 +205,7 @@ intptr_t NetworkDialogs::ChatMessageProc(pf::HWND dialog, pf::UINT message, pf::
   }
 }
 
-intptr_t NetworkDialogs::ChatLogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+intptr_t NetworkDialogs::ChatLogProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   switch (message) {
     case pf::WM_INITDIALOG:
       pf::SetWindowLongPtr(dialog, pf::GWLP_USERDATA, lParam);

@@ -23,9 +23,11 @@
 namespace qn {
 
 // Private messages of the chat dialogs.
-inline constexpr pf::UINT kChatDialogAppend = pf::WM_USER + 10;   // the log dialog shows the log again
-inline constexpr pf::UINT kChatDialogDestroy = pf::WM_USER + 11;  // either dialog: destroyed
-inline constexpr pf::UINT kChatDialogShow = pf::WM_USER + 12;     // either dialog: wParam 1 shown, 0 hidden
+#define QN_CHAT_DIALOG_MESSAGES(X)                                                          \
+  X(kChatDialogAppend, pf::UserMessageNumber(10))  /* the log dialog shows the log again */ \
+  X(kChatDialogDestroy, pf::UserMessageNumber(11)) /* either dialog: destroyed */           \
+  X(kChatDialogShow, pf::UserMessageNumber(12))    /* either dialog: wParam 1 shown, 0 hidden */
+PF_DEFINE_WINDOW_MESSAGES(kChatDialogMessages, QN_CHAT_DIALOG_MESSAGES)
 
 inline constexpr int32_t kAddressDialogId = 201;
 inline constexpr int32_t kAddressControlId = 1138;
@@ -69,9 +71,9 @@ class NetworkDialogs {
   void Shutdown();
 
   // The dialogs' procedures (parameter: this object).
-  static intptr_t AddressDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
-  static intptr_t ChatMessageProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
-  static intptr_t ChatLogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+  static intptr_t AddressDialogProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam);
+  static intptr_t ChatMessageProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam);
+  static intptr_t ChatLogProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam);
 
  private:
   void RunAddressDialog();

@@ -21,7 +21,7 @@ namespace {
 // Only posted: what the window does runs on its own thread, after this
 // slice ends. Posting to 0 would reach the game thread's own queue, where
 // nobody acts on it.
-void PostToMainWindow(void* host, pf::UINT message, pf::LPARAM lParam = 0) {
+void PostToMainWindow(void* host, pf::WindowMessage message, pf::LPARAM lParam = 0) {
   const pf::HWND window = ScriptMainWindow(host);
   if (window != 0) pf::PostMessage(window, message, 0, lParam);
 }

@@ -140,7 +140,7 @@ void qnMoviePlayer::Release() {
   opened_ = 0;
 }
 
-pf::LRESULT qnMoviePlayer::OwnerHook(void* object, pf::HWND, pf::UINT message, pf::WPARAM wParam, pf::LPARAM) {
+pf::LRESULT qnMoviePlayer::OwnerHook(void* object, pf::HWND, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM) {
   auto* self = static_cast<qnMoviePlayer*>(object);
   if (!self->graph_) return 0;
   if (message == kMovieNotifyMessage) {

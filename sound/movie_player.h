@@ -13,13 +13,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/private_messages.h"
 #include "platform/movie/movie_player.h"
 #include "platform/ui/ui_types.h"
 
 class qnVideoSourceFilter_MemStream;
-
-// The window message the player's events are announced with.
-inline constexpr pf::UINT kMovieNotifyMessage = 1134;
 
 class qnMoviePlayer {
  public:
@@ -63,7 +61,8 @@ class qnMoviePlayer {
   static void SetOutputsForTesting(const pf::MoviePlayer::Outputs* outputs);
 
  private:
-  static pf::LRESULT OwnerHook(void* object, pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+  static pf::LRESULT OwnerHook(void* object, pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam,
+                               pf::LPARAM lParam);
   void SetupVideoWindow(pf::HWND owner);
   void Release();
 

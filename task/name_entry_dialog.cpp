@@ -24,7 +24,7 @@ NameEntryCall* CallOf(pf::HWND dialog) {
   return reinterpret_cast<NameEntryCall*>(pf::GetWindowLongPtr(dialog, pf::GWLP_USERDATA));
 }
 
-pf::INT_PTR NameEntryDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::INT_PTR NameEntryDialogProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   switch (message) {
     case pf::WM_INITDIALOG: {
       pf::SetWindowLongPtr(dialog, pf::GWLP_USERDATA, lParam);

@@ -22,7 +22,7 @@ void EnableStyles(pf::HWND dialog, bool enable) {
   for (const StyleRadio& r : kStyleRadios) pf::EnableWindow(pf::GetDlgItem(dialog, r.id), enable);
 }
 
-pf::INT_PTR WallpaperDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::INT_PTR WallpaperDialogProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   switch (message) {
     case pf::WM_INITDIALOG:
       pf::SetWindowLongPtr(dialog, pf::GWLP_USERDATA, lParam);

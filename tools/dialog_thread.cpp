@@ -33,7 +33,7 @@ void DialogThread::Run(std::function<pf::HWND()> make) {
   dialog_.store(0, std::memory_order_release);
 }
 
-void DialogThread::Close(pf::UINT close_message) {
+void DialogThread::Close(pf::WindowMessage close_message) {
   if (!thread_.joinable()) return;
   stop_.store(true, std::memory_order_release);
   if (const pf::HWND d = dialog()) pf::PostMessage(d, close_message, 0, 0);

@@ -37,7 +37,7 @@ class DialogThread {
   // Posts the dialog's own close message, which destroys it on its thread,
   // and waits until the thread has ended (a dialog its message did not
   // destroy is destroyed then). Nothing when no thread runs.
-  void Close(pf::UINT close_message);
+  void Close(pf::WindowMessage close_message);
 
  private:
   void Run(std::function<pf::HWND()> make);

@@ -80,7 +80,7 @@ struct VersionBanner {
 };
 VersionBanner g_banner;
 
-LRESULT BannerProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT BannerProc(HWND control, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_LBUTTONDOWN) {
     PostMessage(GetWindowOwner(control), kMsgOpenWebPage, 0, 0);
     return 0;
@@ -105,7 +105,7 @@ void ReleaseBanner() {
   g_banner = VersionBanner{};
 }
 
-INT_PTR VersionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR VersionProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       FillVersion(dialog);
@@ -135,7 +135,7 @@ INT_PTR VersionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-INT_PTR SystemInfoProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR SystemInfoProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: FillInfoList(dialog, kIdInfoList, 180, SystemInfoRows(GatherSystemInfoFacts())); return 1;
     case WM_COMMAND:
@@ -145,7 +145,7 @@ INT_PTR SystemInfoProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
-INT_PTR ScreenModeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR ScreenModeProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) {
     // Asked before the game's window exists: it stands in the middle of the desktop.
     CentreOnDesktop(dialog);

@@ -68,7 +68,7 @@ void Rebuild(HWND dialog, qnTaskMesList* task) {
 
 }  // namespace
 
-INT_PTR MesListDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR MesListDialogProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   qnTaskMesList* task = MesListTaskOf(dialog);
   switch (message) {
     case WM_INITDIALOG: SetWindowLongPtr(dialog, GWLP_USERDATA, lParam); return 1;

@@ -144,7 +144,7 @@ void EditVariableAt(HWND dialog, DebugViewState* state, POINT point) {
 
 }  // namespace
 
-INT_PTR SceneDebugDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR SceneDebugDialogProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   DebugViewState* state = DebugViewOf(dialog);
   switch (message) {
     case WM_INITDIALOG: {

@@ -9,17 +9,17 @@ namespace qn {
 inline constexpr int32_t kSceneDebugDialogId = 207;
 
 // The dialog's own messages (its private numbering, WM_USER + n).
-enum : pf::UINT {
-  kSceneDebugRedraw = pf::WM_USER + 10,        // lParam: the parts (kSceneDebugPart...)
-  kSceneDebugEditVariable = pf::WM_USER + 11,  // lParam: the double-click's point in the variables list
-  kSceneDebugStringClicked = pf::WM_USER + 12,
-  kSceneDebugGraphicsRow = pf::WM_USER + 13,   // lParam -> qnGraphicsParamRecord; sent
-  kSceneDebugHistoryAdd = pf::WM_USER + 14,    // lParam -> the line; sent
-  kSceneDebugHistoryClear = pf::WM_USER + 15,  // sent
-  kSceneDebugStackValue = pf::WM_USER + 16,    // lParam: the value; sent
-  kSceneDebugDestroy = pf::WM_USER + 17,
-  kSceneDebugMakeColumns = pf::WM_USER + 18,
-};
+#define QN_SCENE_DEBUG_DIALOG_MESSAGES(X)                                                                            \
+  X(kSceneDebugRedraw, pf::UserMessageNumber(10))       /* lParam: the parts (kSceneDebugPart...) */                 \
+  X(kSceneDebugEditVariable, pf::UserMessageNumber(11)) /* lParam: the double-click's point in the variables list */ \
+  X(kSceneDebugStringClicked, pf::UserMessageNumber(12))                                                             \
+  X(kSceneDebugGraphicsRow, pf::UserMessageNumber(13))  /* lParam -> qnGraphicsParamRecord; sent */                  \
+  X(kSceneDebugHistoryAdd, pf::UserMessageNumber(14))   /* lParam -> the line; sent */                               \
+  X(kSceneDebugHistoryClear, pf::UserMessageNumber(15)) /* sent */                                                   \
+  X(kSceneDebugStackValue, pf::UserMessageNumber(16))   /* lParam: the value; sent */                                \
+  X(kSceneDebugDestroy, pf::UserMessageNumber(17))                                                                   \
+  X(kSceneDebugMakeColumns, pf::UserMessageNumber(18))
+PF_DEFINE_WINDOW_MESSAGES(kSceneDebugDialogMessages, QN_SCENE_DEBUG_DIALOG_MESSAGES)
 
 // The parts a redraw names.
 enum : uint32_t {
@@ -42,6 +42,6 @@ inline constexpr int32_t kSceneDebugStack = 1163;
 inline constexpr int32_t kSceneDebugTexture = 1167;
 inline constexpr int32_t kSceneDebugRefresh = 1168;
 
-pf::INT_PTR SceneDebugDialogProc(pf::HWND dialog, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam);
+pf::INT_PTR SceneDebugDialogProc(pf::HWND dialog, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam);
 
 }  // namespace qn

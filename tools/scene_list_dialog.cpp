@@ -109,7 +109,7 @@ std::vector<std::string> ListSceneFiles(const std::string& filter) {
   return names;
 }
 
-INT_PTR SceneListDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR SceneListDialogProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   qnTaskSceneList* task = SceneListTaskOf(dialog);
   switch (message) {
     case WM_INITDIALOG:

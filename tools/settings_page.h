@@ -26,7 +26,8 @@ inline constexpr int32_t kPageWindowSimple = 1058;
 inline constexpr int32_t kPageSystemVoiceSimple = 1063;
 
 // The page's own window message: redraw the controls from the model.
-inline constexpr pf::UINT kMsgRedrawPage = 1025;
+#define QN_SETTINGS_PAGE_MESSAGES(X) X(kMsgRedrawPage, pf::UserMessageNumber(1))
+PF_DEFINE_WINDOW_MESSAGES(kSettingsPageMessages, QN_SETTINGS_PAGE_MESSAGES)
 
 // Control ids the pages share.
 inline constexpr int32_t kIdResetPage = 1131;  // "初期値に戻す"

@@ -57,7 +57,7 @@ const qnSettings& Loaded() {
   return g_loaded_settings ? *g_loaded_settings : kNone;
 }
 
-INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR PageProc(HWND page, WindowMessage message, WPARAM wParam, LPARAM lParam);
 
 HPROPSHEETPAGE MakePage(int32_t id) {
   PROPSHEETPAGE p;
@@ -187,7 +187,7 @@ LRESULT Notify(HWND page, qnSettingsPage& model, UINT code) {
   }
 }
 
-INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR PageProc(HWND page, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (!g_sheet) return 0;
   const auto found = g_sheet->pages.find(page);
   qnSettingsPage* model = found == g_sheet->pages.end() ? nullptr : found->second.get();

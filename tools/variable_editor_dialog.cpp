@@ -40,7 +40,7 @@ void Mirror(HWND dialog, EditorState* state, int32_t changed) {
   state->mirroring = false;
 }
 
-INT_PTR VariableEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR VariableEditorProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   EditorState* state = EditorOf(dialog);
   switch (message) {
     case WM_INITDIALOG:

@@ -29,7 +29,7 @@ void HwndPresentWindow::ShowCursor(bool show) {
   if (WindowServer* server = CurrentWindowServer()) server->ShowWindowCursor(hwnd_, show);
 }
 
-void HwndPresentWindow::PostMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+void HwndPresentWindow::PostMessage(WindowMessage message, uintptr_t wparam, intptr_t lparam) {
   ::pf::PostMessage(hwnd_, message, wparam, lparam);
 }
 

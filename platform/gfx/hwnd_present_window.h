@@ -21,7 +21,7 @@ class HwndPresentWindow : public PresentWindow {
   // hides it apart from the system cursor.
   bool SetCursorImage(const uint32_t* argb32x32, uint32_t hot_x, uint32_t hot_y) override;
   void ShowCursor(bool show) override;
-  void PostMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
+  void PostMessage(WindowMessage message, uintptr_t wparam, intptr_t lparam) override;
 
  private:
   HWND hwnd_;

@@ -54,7 +54,7 @@ void MemoryWindow::ShowCursor(bool show) {
   ++cursor_show_calls_;
 }
 
-void MemoryWindow::PostMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+void MemoryWindow::PostMessage(WindowMessage message, uintptr_t wparam, intptr_t lparam) {
   std::lock_guard lock(mutex_);
   posted_.push_back(PostedMessage{message, wparam, lparam});
 }

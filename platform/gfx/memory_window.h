@@ -12,7 +12,7 @@ namespace pf {
 class MemoryWindow : public PresentWindow {
  public:
   struct PostedMessage {
-    uint32_t message;
+    WindowMessage message;
     uintptr_t wparam;
     intptr_t lparam;
   };
@@ -24,7 +24,7 @@ class MemoryWindow : public PresentWindow {
   bool Present(const uint32_t* pixels, int32_t pitch_pixels, int32_t width, int32_t height, const RECT& rect) override;
   bool SetCursorImage(const uint32_t* argb32x32, uint32_t hot_x, uint32_t hot_y) override;
   void ShowCursor(bool show) override;
-  void PostMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
+  void PostMessage(WindowMessage message, uintptr_t wparam, intptr_t lparam) override;
 
   // Controls for the owner.
   void Resize(int32_t width, int32_t height);  // the window image is cleared

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/gfx/d3d_types.h"
+#include "platform/ui/window_message.h"
 
 namespace pf {
 
@@ -26,7 +27,7 @@ class PresentWindow {
   virtual bool SetCursorImage(const uint32_t* argb32x32, uint32_t hot_x, uint32_t hot_y) = 0;
   virtual void ShowCursor(bool show) = 0;
   // Posts a window message (the device wrapper re-applies the cursor shape this way).
-  virtual void PostMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) = 0;
+  virtual void PostMessage(WindowMessage message, uintptr_t wparam, intptr_t lparam) = 0;
   // Whether the window can wait for the vertical blank before presenting.
   virtual bool WaitForVerticalBlank() { return false; }
 };

@@ -104,7 +104,7 @@ struct MoviePlayer::Impl : MoviePace::Follower {
   const uint8_t* lent_at = nullptr;
   std::deque<MovieEvent> events;
   HWND notify_window = 0;
-  UINT notify_message = 0;
+  WindowMessage notify_message = WM_NULL;
   LPARAM notify_param = 0;
   std::atomic<uint64_t> shown{0};
   // Bumped by every call that changes what the worker should do, so that
@@ -462,7 +462,7 @@ bool MoviePlayer::SetVolume(int32_t hundredths) {
 
 int32_t MoviePlayer::volume() const { return impl_->sound ? impl_->sound->volume() : -10000; }
 
-void MoviePlayer::SetNotifyWindow(HWND window, UINT message, LPARAM param) {
+void MoviePlayer::SetNotifyWindow(HWND window, WindowMessage message, LPARAM param) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->notify_window = window;
   impl_->notify_message = message;

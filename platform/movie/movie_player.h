@@ -56,7 +56,7 @@ class MoviePlayer {
 
   // Posts `message` (wParam 0, lParam `param`) to `window` whenever an event
   // is queued; window 0 posts nothing.
-  void SetNotifyWindow(HWND window, UINT message, LPARAM param);
+  void SetNotifyWindow(HWND window, WindowMessage message, LPARAM param);
   // The oldest queued event, without waiting; false when none is queued.
   bool GetEvent(MovieEvent* event);
   // Shows the last picture again.

@@ -47,8 +47,8 @@ std::string DebuggerSocketName(bool engine_side, pid_t pid) {
   return std::string(1, '\0') + (engine_side ? "qvr-main-" : "qvr-debugger-") + std::to_string(pid);
 }
 
-std::unique_ptr<DebuggerChannel> DebuggerChannel::Open(HWND window, UINT message, pid_t debugger_pid) {
-  if (debugger_pid <= 0 || message == 0) return nullptr;
+std::unique_ptr<DebuggerChannel> DebuggerChannel::Open(HWND window, WindowMessage message, pid_t debugger_pid) {
+  if (debugger_pid <= 0 || message == WM_NULL) return nullptr;
   const int s = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (s < 0) return nullptr;
   sockaddr_un address{};
@@ -71,7 +71,7 @@ std::unique_ptr<DebuggerChannel> DebuggerChannel::Open(HWND window, UINT message
   return channel;
 }
 
-DebuggerChannel::DebuggerChannel(int socket, int wake, HWND window, UINT message, pid_t debugger_pid)
+DebuggerChannel::DebuggerChannel(int socket, int wake, HWND window, WindowMessage message, pid_t debugger_pid)
     : socket_(socket), wake_(wake), window_(window), message_(message), debugger_pid_(debugger_pid) {}
 
 DebuggerChannel::~DebuggerChannel() {

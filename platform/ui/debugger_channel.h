@@ -30,7 +30,7 @@ class DebuggerChannel {
   // Binds the engine's socket and starts receiving for the window; null
   // when the socket cannot be made (another engine of this process id, no
   // sockets).
-  static std::unique_ptr<DebuggerChannel> Open(HWND window, UINT message, pid_t debugger_pid);
+  static std::unique_ptr<DebuggerChannel> Open(HWND window, WindowMessage message, pid_t debugger_pid);
   ~DebuggerChannel();  // stops receiving and closes the socket
   DebuggerChannel(const DebuggerChannel&) = delete;
   DebuggerChannel& operator=(const DebuggerChannel&) = delete;
@@ -42,13 +42,13 @@ class DebuggerChannel {
   pid_t debugger_pid() const { return debugger_pid_; }
 
  private:
-  DebuggerChannel(int socket, int wake, HWND window, UINT message, pid_t debugger_pid);
+  DebuggerChannel(int socket, int wake, HWND window, WindowMessage message, pid_t debugger_pid);
   void Receive();
 
   int socket_ = -1;
   int wake_ = -1;  // an eventfd that ends the receiver
   HWND window_ = 0;
-  UINT message_ = 0;
+  WindowMessage message_{};
   pid_t debugger_pid_ = 0;
   struct Receiver;
   std::unique_ptr<Receiver> receiver_;

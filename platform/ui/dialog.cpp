@@ -22,13 +22,13 @@ DialogTable& Dialogs() {
   return table;
 }
 
-UINT DialogInputMessage() {
-  static const UINT message = RegisterWindowMessage("qvr-dialog-input");
+WindowMessage DialogInputMessage() {
+  static const WindowMessage message = RegisterWindowMessage("qvr-dialog-input");
   return message;
 }
 
-UINT DialogAnswerMessage() {
-  static const UINT message = RegisterWindowMessage("qvr-dialog-answer");
+WindowMessage DialogAnswerMessage() {
+  static const WindowMessage message = RegisterWindowMessage("qvr-dialog-answer");
   return message;
 }
 
@@ -98,7 +98,7 @@ void AnswerModeless(HWND dialog) {
   if (due) answerer(dialog, template_id);
 }
 
-LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT DialogWindowProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == ui_detail::DialogInputMessage()) {
     DrainInputs(hwnd);
     return 0;
@@ -510,7 +510,7 @@ std::string GetDlgItemText(HWND dialog, int32_t id) {
 
 bool SetDlgItemInt(HWND dialog, int32_t id, int64_t value) { return SetDlgItemText(dialog, id, std::to_string(value)); }
 
-LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT SendDlgItemMessage(HWND dialog, int32_t id, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   const HWND control = FindControl(dialog, id);
   return control ? SendMessage(control, message, wParam, lParam) : 0;
 }

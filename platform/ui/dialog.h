@@ -25,7 +25,7 @@ namespace pf {
 using INT_PTR = intptr_t;
 // Returns nonzero when it handled the message; otherwise the dialog's
 // default handling runs (WM_CLOSE becomes IDCANCEL).
-using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+using DLGPROC = INT_PTR (*)(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam);
 
 // Dialog units to pixels: the dialog font's average character is 6 x 12
 // pixels; a unit is a quarter of its width and an eighth of its height.
@@ -60,7 +60,7 @@ int32_t GetDlgCtrlID(HWND control);
 bool SetDlgItemText(HWND dialog, int32_t id, std::string_view text_cp932);
 std::string GetDlgItemText(HWND dialog, int32_t id);
 bool SetDlgItemInt(HWND dialog, int32_t id, int64_t value);
-LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendDlgItemMessage(HWND dialog, int32_t id, WindowMessage message, WPARAM wParam, LPARAM lParam);
 bool CheckDlgButton(HWND dialog, int32_t id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int32_t id);
 // Checks `check` and unchecks the other radio buttons with ids first..last.

@@ -34,14 +34,16 @@ LRESULT CopyOut(const std::string& text, char* buffer, size_t size) {
 
 // The list messages shared by list boxes and drop-down lists, under the lock.
 // `handled` false for messages that are not list messages.
-LRESULT ListMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+LRESULT ListMessage(ControlState& c, WindowMessage message, WPARAM wParam, LPARAM lParam, bool& handled) {
   const bool combo = c.kind == ControlKind::kComboBox;
   const LRESULT err = combo ? CB_ERR : LB_ERR;
   const int64_t count = static_cast<int64_t>(c.items.size());
   const int64_t index = static_cast<int64_t>(static_cast<intptr_t>(wParam));
   const bool valid = index >= 0 && index < count;
   handled = true;
-  auto is = [&](UINT list_message, UINT combo_message) { return message == (combo ? combo_message : list_message); };
+  auto is = [&](WindowMessage list_message, WindowMessage combo_message) {
+    return message == (combo ? combo_message : list_message);
+  };
   if (is(LB_ADDSTRING, CB_ADDSTRING) || is(LB_INSERTSTRING, CB_INSERTSTRING)) {
     ControlItem item;
     item.cp932 = std::string(TextParam(lParam));
@@ -124,8 +126,8 @@ LRESULT ListMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam,
   return 0;
 }
 
-LRESULT ControlMessage(DialogTable& t, ControlState& c, UINT message, WPARAM wParam, LPARAM lParam, bool& notify_change,
-                       std::string& buddy_text) {
+LRESULT ControlMessage(DialogTable& t, ControlState& c, WindowMessage message, WPARAM wParam, LPARAM lParam,
+                       bool& notify_change, std::string& buddy_text) {
   switch (message) {
     case WM_SETTEXT:
       if (c.kind == ControlKind::kIpAddress) return ParseIpAddressText(c, TextParam(lParam)) ? 1 : 0;
@@ -210,7 +212,7 @@ void SetControlText(ControlState& c, std::string_view cp932) {
   c.utf8 = SjisToUtf8Lossy(c.cp932);
 }
 
-LRESULT ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ControlWindowProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     // Only owner-drawn controls have a look of their own to ask for; the
     // view draws the others from their state.

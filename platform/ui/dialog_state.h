@@ -137,9 +137,9 @@ struct DialogTable {
 DialogTable& Dialogs();
 
 // The registered message that tells a dialog's thread that inputs wait.
-UINT DialogInputMessage();
+WindowMessage DialogInputMessage();
 // The registered message that has a modeless dialog's thread answer it.
-UINT DialogAnswerMessage();
+WindowMessage DialogAnswerMessage();
 
 // ShowWindow on any window: a control is shown or hidden as its dialog draws
 // it and takes input; a modeless dialog shown for the first time is handed
@@ -168,15 +168,15 @@ LRESULT SendNotify(HWND dialog, HWND control, int32_t id, NMHDR& header);
 
 // Messages of the newer control kinds on their state, under the table lock
 // (no procedure may be called).
-LRESULT ListViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ListViewMessage(ControlState& c, WindowMessage message, WPARAM wParam, LPARAM lParam);
 struct DialogTable;
 // `buddy_text` gets the text to put into the buddy field (outside the lock,
 // so that the field tells its dialog) when the position was set.
-LRESULT UpDownMessage(DialogTable& t, ControlState& c, UINT message, WPARAM wParam, LPARAM lParam,
+LRESULT UpDownMessage(DialogTable& t, ControlState& c, WindowMessage message, WPARAM wParam, LPARAM lParam,
                       std::string& buddy_text);
-LRESULT IpAddressMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT TreeViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT TabMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT IpAddressMessage(ControlState& c, WindowMessage message, WPARAM wParam, LPARAM lParam);
+LRESULT TreeViewMessage(ControlState& c, WindowMessage message, WPARAM wParam, LPARAM lParam);
+LRESULT TabMessage(ControlState& c, WindowMessage message, WPARAM wParam, LPARAM lParam);
 // Keeps the IP address control's text ("a.b.c.d") in step with its fields.
 void SetIpAddressText(ControlState& c);
 bool ParseIpAddressText(ControlState& c, std::string_view text);
@@ -218,7 +218,7 @@ void PaintOwnerDrawn(HWND control);
 void InvalidateOwnerDrawn(HWND dialog);
 
 // The window procedure of every control class.
-LRESULT ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ControlWindowProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam);
 // The class name of a control kind (registered on first use).
 const char* ControlClassName(ControlKind kind);
 

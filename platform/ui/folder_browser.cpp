@@ -54,7 +54,7 @@ std::string Parent(const std::string& folder) {
   return folder.substr(0, slash);
 }
 
-INT_PTR BrowserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR BrowserProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       auto* browse = reinterpret_cast<Browse*>(lParam);

@@ -122,7 +122,7 @@ void InputTranslator::Deliver(const InputEvent& e) {
       if (alt) bits |= 1u << 29;
       if (!down || e.repeat) bits |= 1u << 30;  // previous state: down
       if (!down) bits |= 1u << 31;              // transition: released
-      const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+      const WindowMessage message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
       PostKeyMessage(hwnd, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(static_cast<int32_t>(bits)),
                      modifiers);
       return;
@@ -142,7 +142,7 @@ void InputTranslator::Deliver(const InputEvent& e) {
     case InputEvent::Kind::kButtonUp: {
       const bool down = e.kind == InputEvent::Kind::kButtonDown;
       WPARAM flag = 0;
-      UINT message = 0;
+      WindowMessage message = WM_NULL;
       WPARAM extra = 0;
       switch (e.button) {
         case InputEvent::kLeft:

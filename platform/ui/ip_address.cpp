@@ -49,7 +49,7 @@ bool ParseIpAddressText(ControlState& c, std::string_view text) {
   return true;
 }
 
-LRESULT IpAddressMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT IpAddressMessage(ControlState& c, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case IPM_CLEARADDRESS:
       for (int32_t& f : c.fields) f = -1;

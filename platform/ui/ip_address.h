@@ -9,13 +9,15 @@
 
 namespace pf {
 
-inline constexpr UINT IPM_CLEARADDRESS = WM_USER + 100;
-inline constexpr UINT IPM_SETADDRESS = WM_USER + 101;  // lParam the address
-// lParam: uint32_t* out (blank fields count 0); returns the fields not blank.
-inline constexpr UINT IPM_GETADDRESS = WM_USER + 102;
-// wParam the field, lParam MAKEIPRANGE(low, high).
-inline constexpr UINT IPM_SETRANGE = WM_USER + 103;
-inline constexpr UINT IPM_ISBLANK = WM_USER + 105;
+#define PF_IP_ADDRESS_MESSAGES(X)                                                   \
+  X(IPM_CLEARADDRESS, pf::UserMessageNumber(100))                                   \
+  X(IPM_SETADDRESS, pf::UserMessageNumber(101)) /* lParam the address */            \
+  /* lParam: uint32_t* out (blank fields count 0); returns the fields not blank. */ \
+  X(IPM_GETADDRESS, pf::UserMessageNumber(102))                                     \
+  /* wParam the field, lParam MAKEIPRANGE(low, high). */                            \
+  X(IPM_SETRANGE, pf::UserMessageNumber(103))                                       \
+  X(IPM_ISBLANK, pf::UserMessageNumber(105))
+PF_DEFINE_WINDOW_MESSAGES(kIpAddressWindowMessages, PF_IP_ADDRESS_MESSAGES)
 
 constexpr uint32_t MAKEIPADDRESS(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   return ((a & 0xFF) << 24) | ((b & 0xFF) << 16) | ((c & 0xFF) << 8) | (d & 0xFF);

@@ -54,7 +54,7 @@ void SetJoystickAttached(bool attached) {
 void ReportJoystickState(int32_t axis_x, int32_t axis_y, uint32_t buttons) {
   JoystickRecord& r = Record();
   HWND target = 0;
-  UINT message = 0;
+  WindowMessage message = WM_NULL;
   LPARAM position = 0;
   {
     std::lock_guard<std::mutex> hold(r.mutex);

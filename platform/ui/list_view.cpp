@@ -55,7 +55,7 @@ void SetState(ControlState& c, size_t row, UINT state, UINT mask) {
 
 }  // namespace
 
-LRESULT ListViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ListViewMessage(ControlState& c, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   const int64_t count = static_cast<int64_t>(c.rows.size());
   const int64_t index = static_cast<int64_t>(static_cast<intptr_t>(wParam));
   const bool valid = index >= 0 && index < count;

@@ -23,7 +23,7 @@ using ui_detail::ThreadQueue;
 
 std::atomic<UiClock> g_clock{nullptr};
 
-MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+MSG MakeMsg(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   MSG msg;
   msg.hwnd = hwnd;
   msg.message = message;
@@ -51,7 +51,7 @@ uint64_t UiNowMs() {
   return clock ? clock() : MonotonicMs();
 }
 
-bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+bool PostMessage(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (hwnd == 0) {
     ui_detail::CurrentQueue().Post(MakeMsg(0, message, wParam, lParam));
     return true;
@@ -62,14 +62,14 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
-bool PostKeyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, uint8_t modifiers) {
+bool PostKeyMessage(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam, uint8_t modifiers) {
   auto queue = ui_detail::FindQueue(GetWindowThreadId(hwnd));
   if (!queue) return false;
   queue->PostKey(MakeMsg(hwnd, message, wParam, lParam), modifiers);
   return true;
 }
 
-bool PostThreadMessage(uint32_t thread_id, UINT message, WPARAM wParam, LPARAM lParam) {
+bool PostThreadMessage(uint32_t thread_id, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   auto queue = ui_detail::FindQueue(thread_id);
   if (!queue) return false;
   queue->Post(MakeMsg(0, message, wParam, lParam));
@@ -78,7 +78,7 @@ bool PostThreadMessage(uint32_t thread_id, UINT message, WPARAM wParam, LPARAM l
 
 void PostQuitMessage(int exit_code) { ui_detail::CurrentQueue().PostQuit(exit_code); }
 
-LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT SendMessage(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   const uint32_t owner = GetWindowThreadId(hwnd);
   if (owner == 0) return 0;
   ThreadQueue& mine = ui_detail::CurrentQueue();
@@ -179,16 +179,18 @@ uintptr_t SetTimer(HWND hwnd, uintptr_t id, uint32_t period_ms) {
 
 bool KillTimer(HWND hwnd, uintptr_t id) { return ui_detail::CurrentQueue().KillTimer(hwnd, id); }
 
-UINT RegisterWindowMessage(std::string_view name) {
-  if (name.empty()) return 0;
+WindowMessage RegisterWindowMessage(std::string_view name) {
+  if (name.empty()) return WM_NULL;
   static std::mutex mutex;
-  static std::map<std::string, UINT, std::less<>> names;
+  static std::map<std::string, WindowMessage, std::less<>> names;
   std::lock_guard<std::mutex> lock(mutex);
   auto it = names.find(name);
   if (it != names.end()) return it->second;
   // The range above 0xC000 holds 16K names; past it the name gets nothing.
-  if (names.size() >= 0x3FFF) return 0;
-  const UINT id = kFirstRegisteredMessage + static_cast<UINT>(names.size());
+  if (names.size() >= 0x3FFF) return WM_NULL;
+  // The one message made from a number: registered messages are handed out
+  // at run time, above every number a list names.
+  const WindowMessage id{kFirstRegisteredMessage + static_cast<uint32_t>(names.size())};
   names.emplace(std::string(name), id);
   return id;
 }

@@ -19,15 +19,15 @@ namespace pf {
 
 // Posts to the queue of the thread that owns the window. hwnd 0 posts to the
 // calling thread. False when the window does not exist.
-bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool PostMessage(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam);
 // A key message of the desktop's input (the window server's translation
 // posts them), with the modifier keys held when its key went down or up
 // (Accelerator bits, accelerator.h). The thread that takes it holds those
 // modifiers from then on (HeldModifiers), however late it takes it. False
 // when the window does not exist.
-bool PostKeyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, uint8_t modifiers);
+bool PostKeyMessage(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam, uint8_t modifiers);
 // False when the thread has no queue.
-bool PostThreadMessage(uint32_t thread_id, UINT message, WPARAM wParam, LPARAM lParam);
+bool PostThreadMessage(uint32_t thread_id, WindowMessage message, WPARAM wParam, LPARAM lParam);
 // Asks the calling thread's loop to end: GetMessage returns WM_QUIT with the
 // code once the posted messages are taken.
 void PostQuitMessage(int exit_code);
@@ -37,7 +37,7 @@ void PostQuitMessage(int exit_code);
 // queue until the owner retrieves or waits; meanwhile the sender handles the
 // messages other threads send to it, so two threads sending to each other do
 // not block. 0 when the window does not exist or its thread ends first.
-LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessage(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam);
 
 // Waits for a message. Returns 1, or 0 when it is WM_QUIT (whose wParam is the
 // exit code).
@@ -69,7 +69,7 @@ bool KillTimer(HWND hwnd, uintptr_t id);
 
 // The same name always gives the same number, from kFirstRegisteredMessage up.
 // 0 for an empty name.
-UINT RegisterWindowMessage(std::string_view name);
+WindowMessage RegisterWindowMessage(std::string_view name);
 
 // The clock of timers and message times, in ms. Tests put a fake one in place
 // (null restores the real clock).

@@ -57,7 +57,7 @@ std::string WithoutCarriageReturns(const std::string& text) {
 int32_t PixelsToUnitsX(int32_t pixels) { return (pixels * 4 + kDialogBaseUnitX - 1) / kDialogBaseUnitX; }
 int32_t PixelsToUnitsY(int32_t pixels) { return (pixels * 8 + kDialogBaseUnitY - 1) / kDialogBaseUnitY; }
 
-INT_PTR MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR MessageBoxProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: SetWindowLongPtr(dialog, GWLP_USERDATA, lParam); return 1;
     case WM_COMMAND: {

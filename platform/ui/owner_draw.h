@@ -15,7 +15,8 @@
 
 namespace pf {
 
-inline constexpr UINT WM_DRAWITEM = 0x002B;
+#define PF_OWNER_DRAW_MESSAGES(X) X(WM_DRAWITEM, 0x002B)
+PF_DEFINE_WINDOW_MESSAGES(kOwnerDrawWindowMessages, PF_OWNER_DRAW_MESSAGES)
 // CtlType of the record: the control kinds that can be owner-drawn here.
 inline constexpr UINT ODT_STATIC = 5;
 // itemAction: the whole control is to be drawn.

@@ -154,7 +154,7 @@ int32_t PageIndex(const Sheet& s, WPARAM wParam, LPARAM lParam) {
   return static_cast<int32_t>(static_cast<intptr_t>(wParam));
 }
 
-INT_PTR SheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR SheetProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     Sheet& s = *reinterpret_cast<Sheet*>(lParam);
     SetWindowLongPtr(hwnd, GWLP_USERDATA, lParam);

@@ -72,15 +72,17 @@ struct PROPSHEETHEADER {
 INT_PTR PropertySheet(const PROPSHEETHEADER& header);
 
 // Messages to the sheet (a page finds it as its owner: GetWindowOwner).
-inline constexpr UINT PSM_SETCURSEL = WM_USER + 101;   // wParam index (or lParam page)
-inline constexpr UINT PSM_REMOVEPAGE = WM_USER + 102;  // wParam index (or lParam page)
-inline constexpr UINT PSM_ADDPAGE = WM_USER + 103;     // lParam HPROPSHEETPAGE
-inline constexpr UINT PSM_CHANGED = WM_USER + 104;     // wParam the page's window
-inline constexpr UINT PSM_UNCHANGED = WM_USER + 109;
-inline constexpr UINT PSM_PRESSBUTTON = WM_USER + 113;  // wParam PSBTN_*; carried out later
-inline constexpr UINT PSM_GETTABCONTROL = WM_USER + 116;
-inline constexpr UINT PSM_GETCURRENTPAGEHWND = WM_USER + 118;
-inline constexpr UINT PSM_INDEXTOHWND = WM_USER + 130;  // 0 for a page not made yet
+#define PF_PROPERTY_SHEET_MESSAGES(X)                                                    \
+  X(PSM_SETCURSEL, pf::UserMessageNumber(101))  /* wParam index (or lParam page) */      \
+  X(PSM_REMOVEPAGE, pf::UserMessageNumber(102)) /* wParam index (or lParam page) */      \
+  X(PSM_ADDPAGE, pf::UserMessageNumber(103))    /* lParam HPROPSHEETPAGE */              \
+  X(PSM_CHANGED, pf::UserMessageNumber(104))    /* wParam the page's window */           \
+  X(PSM_UNCHANGED, pf::UserMessageNumber(109))                                           \
+  X(PSM_PRESSBUTTON, pf::UserMessageNumber(113)) /* wParam PSBTN_*; carried out later */ \
+  X(PSM_GETTABCONTROL, pf::UserMessageNumber(116))                                       \
+  X(PSM_GETCURRENTPAGEHWND, pf::UserMessageNumber(118))                                  \
+  X(PSM_INDEXTOHWND, pf::UserMessageNumber(130)) /* 0 for a page not made yet */
+PF_DEFINE_WINDOW_MESSAGES(kPropertySheetWindowMessages, PF_PROPERTY_SHEET_MESSAGES)
 inline constexpr WPARAM PSBTN_OK = 3;
 inline constexpr WPARAM PSBTN_APPLYNOW = 4;
 inline constexpr WPARAM PSBTN_CANCEL = 5;

@@ -52,7 +52,7 @@ std::string CurrentFolderPath() {
   return getcwd(buffer, sizeof(buffer)) ? std::string(buffer) : std::string("/");
 }
 
-std::string ItemText(HWND dialog, int32_t id, LRESULT index, UINT get_length, UINT get_text) {
+std::string ItemText(HWND dialog, int32_t id, LRESULT index, WindowMessage get_length, WindowMessage get_text) {
   const LRESULT length = SendDlgItemMessage(dialog, id, get_length, static_cast<WPARAM>(index), 0);
   if (index < 0 || length < 0) return {};
   std::string text(static_cast<size_t>(length) + 1, '\0');
@@ -143,7 +143,7 @@ void Accept(HWND dialog, SaveFileSession& session) {
   EndDialog(dialog, IDOK);
 }
 
-INT_PTR SaveFileProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR SaveFileProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* session = reinterpret_cast<SaveFileSession*>(lParam);
     SetWindowLongPtr(dialog, GWLP_USERDATA, lParam);

@@ -9,7 +9,7 @@
 
 namespace pf::ui_detail {
 
-LRESULT TabMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TabMessage(ControlState& c, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   const int64_t count = static_cast<int64_t>(c.items.size());
   const int64_t index = static_cast<int64_t>(static_cast<intptr_t>(wParam));
   const bool valid = index >= 0 && index < count;

@@ -8,14 +8,16 @@
 namespace pf {
 
 inline constexpr UINT TCM_FIRST = 0x1300;
-inline constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
-inline constexpr UINT TCM_GETITEM = TCM_FIRST + 5;
-inline constexpr UINT TCM_SETITEM = TCM_FIRST + 6;
-inline constexpr UINT TCM_INSERTITEM = TCM_FIRST + 7;
-inline constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
-inline constexpr UINT TCM_DELETEALLITEMS = TCM_FIRST + 9;
-inline constexpr UINT TCM_GETCURSEL = TCM_FIRST + 11;
-inline constexpr UINT TCM_SETCURSEL = TCM_FIRST + 12;
+#define PF_TAB_MESSAGES(X)             \
+  X(TCM_GETITEMCOUNT, TCM_FIRST + 4)   \
+  X(TCM_GETITEM, TCM_FIRST + 5)        \
+  X(TCM_SETITEM, TCM_FIRST + 6)        \
+  X(TCM_INSERTITEM, TCM_FIRST + 7)     \
+  X(TCM_DELETEITEM, TCM_FIRST + 8)     \
+  X(TCM_DELETEALLITEMS, TCM_FIRST + 9) \
+  X(TCM_GETCURSEL, TCM_FIRST + 11)     \
+  X(TCM_SETCURSEL, TCM_FIRST + 12)
+PF_DEFINE_WINDOW_MESSAGES(kTabWindowMessages, PF_TAB_MESSAGES)
 
 inline constexpr UINT TCIF_TEXT = 0x0001;
 inline constexpr UINT TCIF_PARAM = 0x0008;

@@ -38,7 +38,7 @@ void Publish(const TooltipState& tip, ControlState& c) {
   c.tip_width = tip.max_width;
 }
 
-LRESULT ToolTipProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ToolTipProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   DialogTable& t = Dialogs();
   std::lock_guard<std::mutex> lock(t.mutex);
   if (message == WM_NCDESTROY) {

@@ -13,13 +13,15 @@ inline constexpr std::string_view TOOLTIPS_CLASS = "tooltips_class32";
 inline constexpr uint32_t TTS_ALWAYSTIP = 0x01;
 inline constexpr uint32_t TTS_NOPREFIX = 0x02;
 
-inline constexpr UINT TTM_ACTIVATE = WM_USER + 1;
-inline constexpr UINT TTM_ADDTOOL = WM_USER + 4;  // lParam TOOLINFO*; TRUE when added
-inline constexpr UINT TTM_DELTOOL = WM_USER + 5;
-inline constexpr UINT TTM_UPDATETIPTEXT = WM_USER + 12;
-inline constexpr UINT TTM_GETTOOLCOUNT = WM_USER + 13;
-inline constexpr UINT TTM_SETMAXTIPWIDTH = WM_USER + 24;  // lParam pixels; the old width
-inline constexpr UINT TTM_GETMAXTIPWIDTH = WM_USER + 25;
+#define PF_TOOLTIP_MESSAGES(X)                                                        \
+  X(TTM_ACTIVATE, pf::UserMessageNumber(1))                                           \
+  X(TTM_ADDTOOL, pf::UserMessageNumber(4)) /* lParam TOOLINFO*; TRUE when added */    \
+  X(TTM_DELTOOL, pf::UserMessageNumber(5))                                            \
+  X(TTM_UPDATETIPTEXT, pf::UserMessageNumber(12))                                     \
+  X(TTM_GETTOOLCOUNT, pf::UserMessageNumber(13))                                      \
+  X(TTM_SETMAXTIPWIDTH, pf::UserMessageNumber(24)) /* lParam pixels; the old width */ \
+  X(TTM_GETMAXTIPWIDTH, pf::UserMessageNumber(25))
+PF_DEFINE_WINDOW_MESSAGES(kTooltipWindowMessages, PF_TOOLTIP_MESSAGES)
 
 // Only tools that are controls (uId the control's window) are kept.
 inline constexpr UINT TTF_IDISHWND = 0x0001;

@@ -75,7 +75,7 @@ std::vector<RowSnapshot> VisibleTreeRows(const ControlState& c) {
   return rows;
 }
 
-LRESULT TreeViewMessage(ControlState& c, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TreeViewMessage(ControlState& c, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case TVM_INSERTITEM: {
       const auto* insert = reinterpret_cast<const TVINSERTSTRUCT*>(lParam);

@@ -15,14 +15,16 @@ inline constexpr HTREEITEM TVI_LAST = -0x0FFFE;
 inline constexpr HTREEITEM TVI_SORT = -0x0FFFD;
 
 inline constexpr UINT TV_FIRST = 0x1100;
-inline constexpr UINT TVM_INSERTITEM = TV_FIRST + 0;  // lParam TVINSERTSTRUCT*; the new item (0 on failure)
-inline constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;  // lParam the item (TVI_ROOT: all)
-inline constexpr UINT TVM_EXPAND = TV_FIRST + 2;      // wParam TVE_*, lParam the item
-inline constexpr UINT TVM_GETCOUNT = TV_FIRST + 5;
-inline constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;  // wParam TVGN_*, lParam the item
-inline constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;   // wParam TVGN_CARET, lParam the item (0: none)
-inline constexpr UINT TVM_GETITEM = TV_FIRST + 12;
-inline constexpr UINT TVM_SETITEM = TV_FIRST + 13;
+#define PF_TREE_VIEW_MESSAGES(X)                                                            \
+  X(TVM_INSERTITEM, TV_FIRST + 0) /* lParam TVINSERTSTRUCT*; the new item (0 on failure) */ \
+  X(TVM_DELETEITEM, TV_FIRST + 1) /* lParam the item (TVI_ROOT: all) */                     \
+  X(TVM_EXPAND, TV_FIRST + 2)     /* wParam TVE_*, lParam the item */                       \
+  X(TVM_GETCOUNT, TV_FIRST + 5)                                                             \
+  X(TVM_GETNEXTITEM, TV_FIRST + 10) /* wParam TVGN_*, lParam the item */                    \
+  X(TVM_SELECTITEM, TV_FIRST + 11)  /* wParam TVGN_CARET, lParam the item (0: none) */      \
+  X(TVM_GETITEM, TV_FIRST + 12)                                                             \
+  X(TVM_SETITEM, TV_FIRST + 13)
+PF_DEFINE_WINDOW_MESSAGES(kTreeViewWindowMessages, PF_TREE_VIEW_MESSAGES)
 
 inline constexpr UINT TVIF_TEXT = 0x0001;
 inline constexpr UINT TVIF_PARAM = 0x0004;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/ui/window_message.h"
+
 namespace pf {
 
 // A window handle: a nonzero id; 0 is "no window". A destroyed window's id is
@@ -16,7 +18,7 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 
-using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using WNDPROC = LRESULT (*)(HWND, WindowMessage, WPARAM, LPARAM);
 
 struct POINT {
   int32_t x = 0;
@@ -35,7 +37,7 @@ struct RECT {
 
 struct MSG {
   HWND hwnd = 0;
-  UINT message = 0;
+  WindowMessage message{};
   WPARAM wParam = 0;
   LPARAM lParam = 0;
   uint32_t time = 0;
@@ -58,54 +60,59 @@ constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<int16_t>(HIWORD(static
 constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<int16_t>(HIWORD(w)); }
 
 // Window messages.
-inline constexpr UINT WM_NULL = 0x0000;
-inline constexpr UINT WM_CREATE = 0x0001;
-inline constexpr UINT WM_DESTROY = 0x0002;
-inline constexpr UINT WM_SIZE = 0x0005;
-inline constexpr UINT WM_ACTIVATE = 0x0006;
-inline constexpr UINT WM_ENABLE = 0x000A;
-inline constexpr UINT WM_SETTEXT = 0x000C;
-inline constexpr UINT WM_GETTEXT = 0x000D;
-inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
-inline constexpr UINT WM_PAINT = 0x000F;
-inline constexpr UINT WM_CLOSE = 0x0010;
-inline constexpr UINT WM_QUIT = 0x0012;
-// The session ends (logout, a termination signal): wParam nonzero means the
-// program must end now, without asking the player.
-inline constexpr UINT WM_ENDSESSION = 0x0016;
-inline constexpr UINT WM_SETCURSOR = 0x0020;
-inline constexpr UINT WM_NOTIFY = 0x004E;
-inline constexpr UINT WM_DISPLAYCHANGE = 0x007E;
-inline constexpr UINT WM_NCDESTROY = 0x0082;
-inline constexpr UINT WM_KEYDOWN = 0x0100;
-inline constexpr UINT WM_KEYUP = 0x0101;
-inline constexpr UINT WM_CHAR = 0x0102;
-inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
-inline constexpr UINT WM_SYSKEYUP = 0x0105;
-inline constexpr UINT WM_INITDIALOG = 0x0110;
-inline constexpr UINT WM_COMMAND = 0x0111;
-inline constexpr UINT WM_SYSCOMMAND = 0x0112;
-inline constexpr UINT WM_TIMER = 0x0113;
-inline constexpr UINT WM_HSCROLL = 0x0114;
-inline constexpr UINT WM_VSCROLL = 0x0115;
-inline constexpr UINT WM_MOUSEMOVE = 0x0200;
-inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
-inline constexpr UINT WM_LBUTTONUP = 0x0202;
-inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
-inline constexpr UINT WM_RBUTTONUP = 0x0205;
-inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
-inline constexpr UINT WM_MBUTTONUP = 0x0208;
-inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
-inline constexpr UINT WM_XBUTTONDOWN = 0x020B;
-inline constexpr UINT WM_XBUTTONUP = 0x020C;
-inline constexpr UINT WM_ENTERMENULOOP = 0x0211;
-inline constexpr UINT WM_EXITMENULOOP = 0x0212;
-inline constexpr UINT MM_JOY1MOVE = 0x03A0;
-inline constexpr UINT MM_JOY1BUTTONDOWN = 0x03B5;
-inline constexpr UINT MM_JOY1BUTTONUP = 0x03B7;
-inline constexpr UINT WM_USER = 0x0400;
+#define PF_SYSTEM_WINDOW_MESSAGES(X)                                              \
+  X(WM_NULL, 0x0000)                                                              \
+  X(WM_CREATE, 0x0001)                                                            \
+  X(WM_DESTROY, 0x0002)                                                           \
+  X(WM_SIZE, 0x0005)                                                              \
+  X(WM_ACTIVATE, 0x0006)                                                          \
+  X(WM_ENABLE, 0x000A)                                                            \
+  X(WM_SETTEXT, 0x000C)                                                           \
+  X(WM_GETTEXT, 0x000D)                                                           \
+  X(WM_GETTEXTLENGTH, 0x000E)                                                     \
+  X(WM_PAINT, 0x000F)                                                             \
+  X(WM_CLOSE, 0x0010)                                                             \
+  X(WM_QUIT, 0x0012)                                                              \
+  /* The session ends (logout, a termination signal): wParam nonzero means the */ \
+  /* program must end now, without asking the player. */                          \
+  X(WM_ENDSESSION, 0x0016)                                                        \
+  X(WM_SETCURSOR, 0x0020)                                                         \
+  X(WM_NOTIFY, 0x004E)                                                            \
+  X(WM_DISPLAYCHANGE, 0x007E)                                                     \
+  X(WM_NCDESTROY, 0x0082)                                                         \
+  X(WM_KEYDOWN, 0x0100)                                                           \
+  X(WM_KEYUP, 0x0101)                                                             \
+  X(WM_CHAR, 0x0102)                                                              \
+  X(WM_SYSKEYDOWN, 0x0104)                                                        \
+  X(WM_SYSKEYUP, 0x0105)                                                          \
+  X(WM_INITDIALOG, 0x0110)                                                        \
+  X(WM_COMMAND, 0x0111)                                                           \
+  X(WM_SYSCOMMAND, 0x0112)                                                        \
+  X(WM_TIMER, 0x0113)                                                             \
+  X(WM_HSCROLL, 0x0114)                                                           \
+  X(WM_VSCROLL, 0x0115)                                                           \
+  X(WM_MOUSEMOVE, 0x0200)                                                         \
+  X(WM_LBUTTONDOWN, 0x0201)                                                       \
+  X(WM_LBUTTONUP, 0x0202)                                                         \
+  X(WM_RBUTTONDOWN, 0x0204)                                                       \
+  X(WM_RBUTTONUP, 0x0205)                                                         \
+  X(WM_MBUTTONDOWN, 0x0207)                                                       \
+  X(WM_MBUTTONUP, 0x0208)                                                         \
+  X(WM_MOUSEWHEEL, 0x020A)                                                        \
+  X(WM_XBUTTONDOWN, 0x020B)                                                       \
+  X(WM_XBUTTONUP, 0x020C)                                                         \
+  X(WM_ENTERMENULOOP, 0x0211)                                                     \
+  X(WM_EXITMENULOOP, 0x0212)                                                      \
+  X(MM_JOY1MOVE, 0x03A0)                                                          \
+  X(MM_JOY1BUTTONDOWN, 0x03B5)                                                    \
+  X(MM_JOY1BUTTONUP, 0x03B7)                                                      \
+  X(WM_USER, 0x0400)
+PF_DEFINE_WINDOW_MESSAGES(kSystemWindowMessages, PF_SYSTEM_WINDOW_MESSAGES)
+// The number of WM_USER + offset, the first of the numbers each window class
+// gives its own messages: for the lists of those classes.
+constexpr uint32_t UserMessageNumber(uint32_t offset) { return WindowMessageNumber(WM_USER) + offset; }
 // First number handed out for registered (named) messages.
-inline constexpr UINT kFirstRegisteredMessage = 0xC000;
+inline constexpr uint32_t kFirstRegisteredMessage = 0xC000;
 
 // WM_ACTIVATE states.
 inline constexpr WPARAM WA_INACTIVE = 0;

@@ -34,7 +34,7 @@ LRESULT SetPosition(ControlState& c, int64_t position, std::string& buddy_text) 
 
 }  // namespace
 
-LRESULT UpDownMessage(DialogTable& t, ControlState& c, UINT message, WPARAM wParam, LPARAM lParam,
+LRESULT UpDownMessage(DialogTable& t, ControlState& c, WindowMessage message, WPARAM wParam, LPARAM lParam,
                       std::string& buddy_text) {
   switch (message) {
     case UDM_SETRANGE:

@@ -10,18 +10,20 @@
 namespace pf {
 
 // UDM_SETRANGE: lParam low word the upper end, high word the lower end.
-inline constexpr UINT UDM_SETRANGE = WM_USER + 101;
-inline constexpr UINT UDM_GETRANGE = WM_USER + 102;
-// UDM_SETPOS: lParam the position; UDM_GETPOS returns it in the low word,
-// and 1 in the high word when the buddy's text is no number in the range.
-inline constexpr UINT UDM_SETPOS = WM_USER + 103;
-inline constexpr UINT UDM_GETPOS = WM_USER + 104;
-inline constexpr UINT UDM_SETBUDDY = WM_USER + 105;  // wParam the edit field
-inline constexpr UINT UDM_GETBUDDY = WM_USER + 106;
-inline constexpr UINT UDM_SETRANGE32 = WM_USER + 111;  // wParam lower, lParam upper
-inline constexpr UINT UDM_GETRANGE32 = WM_USER + 112;  // wParam, lParam: int32_t* lower, upper
-inline constexpr UINT UDM_SETPOS32 = WM_USER + 113;
-inline constexpr UINT UDM_GETPOS32 = WM_USER + 114;  // lParam: bool* error, may be null
+#define PF_UP_DOWN_MESSAGES(X)                                                              \
+  X(UDM_SETRANGE, pf::UserMessageNumber(101))                                               \
+  X(UDM_GETRANGE, pf::UserMessageNumber(102))                                               \
+  /* UDM_SETPOS: lParam the position; UDM_GETPOS returns it in the low word, */             \
+  /* and 1 in the high word when the buddy's text is no number in the range. */             \
+  X(UDM_SETPOS, pf::UserMessageNumber(103))                                                 \
+  X(UDM_GETPOS, pf::UserMessageNumber(104))                                                 \
+  X(UDM_SETBUDDY, pf::UserMessageNumber(105)) /* wParam the edit field */                   \
+  X(UDM_GETBUDDY, pf::UserMessageNumber(106))                                               \
+  X(UDM_SETRANGE32, pf::UserMessageNumber(111)) /* wParam lower, lParam upper */            \
+  X(UDM_GETRANGE32, pf::UserMessageNumber(112)) /* wParam, lParam: int32_t* lower, upper */ \
+  X(UDM_SETPOS32, pf::UserMessageNumber(113))                                               \
+  X(UDM_GETPOS32, pf::UserMessageNumber(114)) /* lParam: bool* error, may be null */
+PF_DEFINE_WINDOW_MESSAGES(kUpDownWindowMessages, PF_UP_DOWN_MESSAGES)
 
 // Sent before a step: the procedure may change iDelta, or refuse the step by
 // answering nonzero. Then the position moves, the buddy shows it, and

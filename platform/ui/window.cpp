@@ -304,11 +304,11 @@ LPARAM SetWindowLongPtr(HWND hwnd, int index, LPARAM value) {
   return previous;
 }
 
-LRESULT CallWindowProc(WNDPROC procedure, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CallWindowProc(WNDPROC procedure, HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   return procedure ? procedure(hwnd, message, wParam, lParam) : 0;
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT DefWindowProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   (void)lParam;
   switch (message) {
     case WM_CLOSE: DestroyWindow(hwnd); return 0;

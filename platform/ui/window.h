@@ -70,8 +70,8 @@ std::vector<HWND> TopLevelWindows();
 // procedure address). Setting returns the previous value.
 LPARAM GetWindowLongPtr(HWND hwnd, int index);
 LPARAM SetWindowLongPtr(HWND hwnd, int index, LPARAM value);
-LRESULT CallWindowProc(WNDPROC procedure, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProc(WNDPROC procedure, HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam);
 
 bool SetWindowText(HWND hwnd, std::string_view title_cp932);
 std::string GetWindowText(HWND hwnd);

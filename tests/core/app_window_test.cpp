@@ -15,6 +15,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "tests/support/race_until.h"
+#include "tests/support/wire_window_message.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using namespace pf;
 
 class TestMenu : public qnWndMenu {
  public:
-  LRESULT OnMessage(HWND, UINT message, WPARAM wParam, LPARAM) override {
+  LRESULT OnMessage(HWND, WindowMessage message, WPARAM wParam, LPARAM) override {
     if (message != WM_COMMAND) return 0;
     last_command = LOWORD(wParam);
     return 1;
@@ -191,7 +192,7 @@ TEST_F(AppWindowTest, QuitCodeAndModelessDialogsAndAccelerators) {
   AcceleratorTable table = {Accelerator{Accelerator::kControl, 'Q', 40001}};
   window.accelerators = &table;
   SetHeldModifiers(Accelerator::kControl);
-  PostMessage(live, WM_USER + 1, 0, 0);  // walks the dialog list
+  PostMessage(live, qvrtest::UserMessage(1), 0, 0);  // walks the dialog list
   PostMessage(live, WM_KEYDOWN, 'Q', 0);
   PostQuitMessage(3);
   EXPECT_EQ(window.RunMessageLoop(), 3);

@@ -420,7 +420,7 @@ TEST_F(DebuggerLinkTest, MessagesTravelBothWaysAndAVanishedDebuggerHoldsNothing)
   seen.clear();
   pf::WindowClass cls;
   cls.name = "DebuggerLinkTest";
-  cls.procedure = [](pf::HWND hwnd, pf::UINT m, pf::WPARAM w, pf::LPARAM l) -> pf::LRESULT {
+  cls.procedure = [](pf::HWND hwnd, pf::WindowMessage m, pf::WPARAM w, pf::LPARAM l) -> pf::LRESULT {
     pf::MSG msg;
     msg.hwnd = hwnd;
     msg.message = m;

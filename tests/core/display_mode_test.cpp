@@ -118,7 +118,7 @@ TEST(DisplayModeTest, TheWayBackPutsTheWindowsWhereTheyWere) {
 
 std::vector<pf::LPARAM> g_display_changes;
 
-pf::LRESULT RecordDisplayChanges(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::LRESULT RecordDisplayChanges(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   if (message == pf::WM_DISPLAYCHANGE) {
     g_display_changes.push_back(lParam);
     EXPECT_EQ(wParam, 32u);

@@ -15,6 +15,7 @@
 #include "platform/ui/window.h"
 #include "tests/support/looping_thread.h"
 #include "tests/support/ui_windows.h"
+#include "tests/support/wire_window_message.h"
 
 namespace {
 
@@ -27,14 +28,14 @@ struct Recorder {
   std::function<void()> during;
 };
 
-LRESULT Record(void* object, HWND, UINT, WPARAM, LPARAM) {
+LRESULT Record(void* object, HWND, WindowMessage, WPARAM, LPARAM) {
   auto* r = static_cast<Recorder*>(object);
   r->log->push_back(r->name);
   if (r->during) r->during();
   return r->result;
 }
 
-LRESULT OtherCallback(void*, HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT OtherCallback(void*, HWND, WindowMessage, WPARAM, LPARAM) { return 0; }
 
 class HookRegistryTest : public ::testing::Test {
  protected:
@@ -122,7 +123,7 @@ TEST_F(HookRegistryTest, DisablingInsideACallbackStopsTheRestForGood) {
 // player does on the game thread) while this thread dispatches; after the
 // final removal the callback is never called again.
 std::atomic<int> g_movie_calls{0};
-LRESULT MovieHook(void*, HWND, UINT, WPARAM, LPARAM) {
+LRESULT MovieHook(void*, HWND, WindowMessage, WPARAM, LPARAM) {
   g_movie_calls.fetch_add(1);
   return 0;
 }
@@ -167,7 +168,7 @@ struct BlockingHook {
   bool entered = false, released = false, finished = false;
 };
 
-LRESULT Blocking(void* object, HWND, UINT, WPARAM, LPARAM) {
+LRESULT Blocking(void* object, HWND, WindowMessage, WPARAM, LPARAM) {
   auto* hook = static_cast<BlockingHook*>(object);
   std::unique_lock<std::mutex> lock(hook->mutex);
   hook->entered = true;
@@ -219,7 +220,7 @@ TEST_F(HookRegistryTest, RemovalOnTheDispatchingThreadNeverWaitsForItself) {
     if (nested) return;
     nested = true;
     // The window procedure runs again for a message sent from a callback.
-    qnHookRegistry::Dispatch(hwnd_, WM_USER + 1, 0, 0);
+    qnHookRegistry::Dispatch(hwnd_, qvrtest::UserMessage(1), 0, 0);
   };
   outer.during = [&] {
     if (!nested) return;

@@ -17,7 +17,7 @@ namespace {
 
 using namespace pf;
 
-LRESULT HookedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HookedProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (LRESULT r = qnHookRegistry::Dispatch(hwnd, message, wParam, lParam)) return r;
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -53,7 +53,9 @@ class InputDevicesTest : public ::testing::Test {
     qnHookRegistry::DestroyInstance();
     g_settings = saved_;
   }
-  LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) { return SendMessage(hwnd_, message, wParam, lParam); }
+  LRESULT Send(WindowMessage message, WPARAM wParam, LPARAM lParam) {
+    return SendMessage(hwnd_, message, wParam, lParam);
+  }
   void Pump() {
     MSG msg;
     for (int i = 0; i < 100 && PeekMessage(msg, PM_REMOVE); ++i) DispatchMessage(msg);

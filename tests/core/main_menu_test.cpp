@@ -38,6 +38,7 @@
 #include "tests/support/game_task_manager_fake.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wire_window_message.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ class MainMenuTest : public ::testing::Test {
     window_class_.Unregister();
   }
   // Dispatches what was posted; the messages seen, in order.
-  std::vector<pf::UINT> Pump() {
-    std::vector<pf::UINT> seen;
+  std::vector<pf::WindowMessage> Pump() {
+    std::vector<pf::WindowMessage> seen;
     pf::MSG msg;
     for (int i = 0; i < 50 && pf::PeekMessage(msg, pf::PM_REMOVE); ++i) {
       seen.push_back(msg.message);
@@ -369,7 +370,7 @@ TEST_F(MainMenuTest, AcceleratorsCloseMinimiseOrSwitchToFullScreen) {
   ASSERT_NE(table, nullptr);
   struct Case {
     int key;
-    pf::UINT posted;  // the first message the command posts (0: none)
+    pf::WindowMessage posted;  // the first message the command posts (WM_NULL: none)
   };
   // Alt+Enter's full screen changes the display, which has the desktop redrawn.
   const Case cases[] = {
@@ -385,7 +386,7 @@ TEST_F(MainMenuTest, AcceleratorsCloseMinimiseOrSwitchToFullScreen) {
     ASSERT_TRUE(pf::TranslateAccelerator(hwnd_, *table, key)) << c.key;
     pf::MSG posted;
     const bool any = pf::PeekMessage(posted, pf::PM_NOREMOVE) != 0;
-    EXPECT_EQ(any ? posted.message : 0u, c.posted) << c.key;
+    EXPECT_EQ(any ? posted.message : pf::WM_NULL, c.posted) << c.key;
   }
   pf::SetHeldModifiers(0);
   // Alt+F4's close asks the close question; Alt+F1 minimises.
@@ -400,7 +401,7 @@ TEST_F(MainMenuTest, AcceleratorsCloseMinimiseOrSwitchToFullScreen) {
   key.wParam = pf::VK_F1;
   pf::TranslateAccelerator(hwnd_, *table, key);
   pf::SetHeldModifiers(0);
-  const std::vector<pf::UINT> seen = Pump();
+  const std::vector<pf::WindowMessage> seen = Pump();
   EXPECT_NE(std::find(seen.begin(), seen.end(), kMsgMinimised), seen.end());
   ASSERT_FALSE(boxes_.empty());
   EXPECT_NE(boxes_.back().find("を終了してよろしいですか？"), std::string::npos);

@@ -96,8 +96,8 @@ class MainWindowTest : public ::testing::Test {
     window_class_.Unregister();
   }
   // Dispatches posted messages; the private ones seen, in order.
-  std::vector<pf::UINT> Pump() {
-    std::vector<pf::UINT> seen;
+  std::vector<pf::WindowMessage> Pump() {
+    std::vector<pf::WindowMessage> seen;
     pf::MSG msg;
     for (int i = 0; i < 50 && pf::PeekMessage(msg, pf::PM_REMOVE); ++i) {
       if (msg.message >= pf::WM_USER) seen.push_back(msg.message);

@@ -57,7 +57,7 @@ TEST_F(MainWindowMessagesTest, DisplayChangeSetsTheScreenAndReachesTheTree) {
     EXPECT_TRUE(PumpUntil([&] { return DisplayChanges() == changes; }));
   }
   pf::SendMessage(hwnd_, pf::WM_DISPLAYCHANGE, 32, pf::MAKELPARAM(1920, 1080));
-  const std::vector<pf::UINT> seen = Pump();
+  const std::vector<pf::WindowMessage> seen = Pump();
   EXPECT_NE(std::find(seen.begin(), seen.end(), kMsgRedrawDesktop), seen.end());
 }
 
@@ -66,7 +66,7 @@ TEST_F(MainWindowMessagesTest, DisplayChangeSetsTheScreenAndReachesTheTree) {
 TEST_F(MainWindowMessagesTest, EndsOfTheGameSuspendTheScreenBeforeTheQuit) {
   struct Case {
     const char* name;
-    pf::UINT message;
+    pf::WindowMessage message;
     pf::WPARAM wParam;
     int answer;
     size_t boxes;

@@ -43,7 +43,7 @@ TEST_F(StartStagesTest, StagesRunInOrderAndTheRunStageOnlyOnce) {
   g_settings->keys[5].enabled = 1;
   g_settings->keys[5].keyboard1 = 'Z';
   pf::PostMessage(hwnd_, kMsgSetDisplayMode, 0, 0);
-  EXPECT_EQ(Pump(), (std::vector<pf::UINT>{kMsgSetDisplayMode, kMsgStartGame, kMsgRunGame}));
+  EXPECT_EQ(Pump(), (std::vector<pf::WindowMessage>{kMsgSetDisplayMode, kMsgStartGame, kMsgRunGame}));
   qnApplication& app = TheApplication();
   ASSERT_NE(app.game_loop, nullptr);
   EXPECT_FALSE(app.game_loop->held());
@@ -176,7 +176,7 @@ TEST_F(StartStagesTest, MissingRequiredArchiveTellsThePlayerAndQuits) {
   g_settings->int_need[7] = 2;
   dir_.WriteFile("present/a.txt", "x");
   pf::PostMessage(hwnd_, kMsgStartGame, 0, 0);
-  const std::vector<pf::UINT> seen = Pump();
+  const std::vector<pf::WindowMessage> seen = Pump();
   ASSERT_EQ(boxes_.size(), 1u);
   // The box names the archive the game needs.
   EXPECT_EQ(boxes_[0],
@@ -191,7 +191,7 @@ TEST_F(StartStagesTest, MissingRequiredArchiveTellsThePlayerAndQuits) {
 TEST_F(StartStagesTest, MissingOptionalArchiveIsPassedOver) {
   std::strcpy(g_settings->categories[4].int_, "absent");
   pf::PostMessage(hwnd_, kMsgStartGame, 0, 0);
-  const std::vector<pf::UINT> seen = Pump();
+  const std::vector<pf::WindowMessage> seen = Pump();
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(std::count(seen.begin(), seen.end(), kMsgRunGame), 1);
 }
@@ -199,7 +199,7 @@ TEST_F(StartStagesTest, MissingOptionalArchiveIsPassedOver) {
 TEST_F(StartStagesTest, VariableBlockThatCannotBeMadeEndsStartUpWithAMessage) {
   g_settings->etc_heap = 0x7FFFFFFF;  // beyond what a shared buffer takes
   pf::PostMessage(hwnd_, kMsgStartGame, 0, 0);
-  const std::vector<pf::UINT> seen = Pump();
+  const std::vector<pf::WindowMessage> seen = Pump();
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), kMsgQuit), 1);
   EXPECT_EQ(TheApplication().variable_block, nullptr);
@@ -211,7 +211,7 @@ TEST_F(StartStagesTest, ActivationRestoresSoundBuffersThroughTimer100) {
   bool restored = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!restored && std::chrono::steady_clock::now() < deadline) {
-    for (pf::UINT m : Pump()) restored = restored || m == kMsgRestoreSound;
+    for (pf::WindowMessage m : Pump()) restored = restored || m == kMsgRestoreSound;
   }
   EXPECT_TRUE(restored);
 }

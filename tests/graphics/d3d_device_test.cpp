@@ -5,6 +5,7 @@
 
 #include "graphics/render_target.h"
 #include "tests/graphics/fake_adapter.h"
+#include "tests/support/wire_window_message.h"
 
 namespace {
 

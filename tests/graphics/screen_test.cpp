@@ -52,7 +52,7 @@ class ScreenTest : public qvrtest::WrapperTest {
     screen->GetPlaneManager(&p);
     return p;
   }
-  pf::LRESULT Hook(pf::UINT message, pf::WPARAM w = 0, pf::LPARAM l = 0) {
+  pf::LRESULT Hook(pf::WindowMessage message, pf::WPARAM w = 0, pf::LPARAM l = 0) {
     return qnScreen::WindowHook(screen.get(), 0, message, w, l);
   }
   // A 32 x 32 picture the device takes as its cursor, as one loaded from

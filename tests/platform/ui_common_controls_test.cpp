@@ -60,7 +60,7 @@ std::string Describe(const NMHDR& n) {
   }
 }
 
-INT_PTR RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR RecordingProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NOTIFY: {
       auto& n = *reinterpret_cast<NMHDR*>(lParam);
@@ -120,7 +120,7 @@ class UiCommonControls : public ::testing::Test {
   }
   void TearDown() override { DestroyWindow(dialog_); }
 
-  LRESULT Send(int32_t id, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT Send(int32_t id, WindowMessage message, WPARAM wParam, LPARAM lParam) {
     return SendDlgItemMessage(dialog_, id, message, wParam, lParam);
   }
   void AddColumn(int32_t index, const char* text, int32_t width) {

@@ -24,7 +24,7 @@ using namespace pf;
 std::vector<std::string> g_notes;
 INT_PTR g_end_on_ok = 1;  // end with IDOK on OK unless 0
 
-INT_PTR RecordingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR RecordingDialogProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       g_notes.push_back("init " + std::to_string(lParam));
@@ -198,7 +198,7 @@ TEST_F(UiDialog, TheOwnerIsDisabledWhileTheModalDialogRuns) {
 
 // A dialog that tells the test it is up (through the atomic its parameter
 // points to) and ends on Cancel.
-INT_PTR ShowingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR ShowingDialogProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     reinterpret_cast<std::atomic<HWND>*>(lParam)->store(dialog);
     return 1;

@@ -25,7 +25,7 @@ namespace {
 
 using namespace pf;
 
-INT_PTR QuietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+INT_PTR QuietProc(HWND, WindowMessage, WPARAM, LPARAM) { return 0; }
 
 // Pixels inside the rectangle darker than the dialog's face (text, frames).
 int DarkPixels(const OffscreenDialogView& view, const RECT& r) {
@@ -183,7 +183,7 @@ TEST(UiDialogView, TheCommonControlsAndTheirTipsAreDrawn) {
   DestroyWindow(dialog);
 }
 
-INT_PTR LabelPageProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+INT_PTR LabelPageProc(HWND, WindowMessage, WPARAM, LPARAM) { return 0; }
 
 TEST(UiDialogView, APropertySheetDrawsItsShownPageInsideIt) {
   DialogTemplate page;

@@ -17,7 +17,7 @@ using Kind = InputEvent::Kind;
 bool g_refuse_screen_saver = false;
 std::vector<WPARAM> g_commands;  // WM_COMMAND's wParam, in arrival order
 
-LRESULT InputTestProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT InputTestProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SYSCOMMAND && wParam == SC_SCREENSAVE && g_refuse_screen_saver) return 1;
   if (message == WM_COMMAND) g_commands.push_back(wParam);
   return DefWindowProc(hwnd, message, wParam, lParam);
@@ -55,7 +55,7 @@ TEST_F(UiInput, KeysBecomeVirtualKeyMessages) {
     uint32_t mods;
     bool down;
     bool repeat;
-    UINT message;
+    WindowMessage message;
     WPARAM vk;
     bool previous_down;
   };
@@ -174,8 +174,8 @@ TEST_F(UiInput, MouseMessagesCarryClientCoordinatesAndButtons) {
 
   struct Case {
     int button;
-    UINT down;
-    UINT up;
+    WindowMessage down;
+    WindowMessage up;
     WPARAM flag;
     int xbutton;
   };

@@ -15,7 +15,7 @@ using namespace pf;
 
 std::vector<MSG> g_menu_seen;
 
-LRESULT MenuRecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MenuRecordingProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_ENTERMENULOOP || message == WM_COMMAND || message == WM_EXITMENULOOP) {
     MSG m;
     m.hwnd = hwnd;

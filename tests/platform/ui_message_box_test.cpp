@@ -12,6 +12,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "tests/support/wire_window_message.h"
 
 namespace {
 
@@ -102,8 +103,8 @@ TEST(UiMessageBox, AnAnswererSeesTheTextInUtf8) {
   EXPECT_EQ(seen.type, MB_YESNO);
 }
 
-LRESULT SendTargetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_USER + 1) return 77;
+LRESULT SendTargetProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
+  if (message == qvrtest::UserMessage(1)) return 77;
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -132,7 +133,7 @@ TEST(UiMessageBox, ABoxKeepsItsThreadServingSendsWhileAnotherThreadWaits) {
   });
   ASSERT_EQ(WaitForOne(box_up, 5000), kWaitObject0);
   // The box's thread is in its modal loop: a send to its window is answered.
-  EXPECT_EQ(SendMessage(owner, WM_USER + 1, 0, 0), 77);
+  EXPECT_EQ(SendMessage(owner, qvrtest::UserMessage(1), 0, 0), 77);
   release.Set();
   box_thread.join();
   EXPECT_EQ(answer.load(), IDOK);

@@ -9,6 +9,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "tests/support/ui_windows.h"
+#include "tests/support/wire_window_message.h"
 
 namespace {
 
@@ -16,22 +17,22 @@ using namespace pf;
 
 // Records the messages a window procedure sees, per thread-safe list.
 std::mutex g_seen_mutex;
-std::vector<UINT> g_seen;
+std::vector<WindowMessage> g_seen;
 
-LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT RecordingProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message >= WM_USER || message == WM_TIMER || message == WM_PAINT || message == WM_DESTROY) {
     std::lock_guard<std::mutex> lock(g_seen_mutex);
     g_seen.push_back(message);
   }
-  if (message == WM_USER + 50) return static_cast<LRESULT>(wParam * 2);
+  if (message == qvrtest::UserMessage(50)) return static_cast<LRESULT>(wParam * 2);
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 HWND MakeWindow() { return qvrtest::MakeTestWindow("QueueTestClass", RecordingProc, RECT{0, 0, 100, 100}); }
 
-std::vector<UINT> TakeSeen() {
+std::vector<WindowMessage> TakeSeen() {
   std::lock_guard<std::mutex> lock(g_seen_mutex);
-  std::vector<UINT> out;
+  std::vector<WindowMessage> out;
   out.swap(g_seen);
   return out;
 }
@@ -45,13 +46,13 @@ TEST(UiMessageQueue, PostedMessagesKeepOrderAndQuitComesAfterThem) {
   HWND hwnd = MakeWindow();
   ASSERT_NE(hwnd, 0u);
   TakeSeen();
-  PostMessage(hwnd, WM_USER + 1, 0, 0);
+  PostMessage(hwnd, qvrtest::UserMessage(1), 0, 0);
   PostQuitMessage(7);
-  PostMessage(hwnd, WM_USER + 2, 0, 0);
+  PostMessage(hwnd, qvrtest::UserMessage(2), 0, 0);
   MSG msg;
-  std::vector<UINT> order;
+  std::vector<WindowMessage> order;
   while (GetMessage(msg)) order.push_back(msg.message);
-  EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+  EXPECT_EQ(order, (std::vector<WindowMessage>{qvrtest::UserMessage(1), qvrtest::UserMessage(2)}));
   EXPECT_EQ(msg.message, WM_QUIT);
   EXPECT_EQ(msg.wParam, 7u);
   DestroyWindow(hwnd);
@@ -59,11 +60,11 @@ TEST(UiMessageQueue, PostedMessagesKeepOrderAndQuitComesAfterThem) {
 
 TEST(UiMessageQueue, PeekWithoutRemoveLeavesTheMessage) {
   HWND hwnd = MakeWindow();
-  PostMessage(hwnd, WM_USER + 3, 11, 22);
+  PostMessage(hwnd, qvrtest::UserMessage(3), 11, 22);
   MSG msg;
   ASSERT_EQ(PeekMessage(msg, PM_NOREMOVE), 1);
   ASSERT_EQ(PeekMessage(msg, PM_REMOVE), 1);
-  EXPECT_EQ(msg.message, WM_USER + 3);
+  EXPECT_EQ(msg.message, qvrtest::UserMessage(3));
   EXPECT_EQ(msg.wParam, 11u);
   EXPECT_EQ(msg.lParam, 22);
   EXPECT_EQ(PeekMessage(msg, PM_REMOVE), 0);
@@ -79,7 +80,7 @@ TEST(UiMessageQueue, PostToAnotherThreadsWindowReachesThatThread) {
     ready.Set();
     MSG msg;
     while (GetMessage(msg)) {
-      if (msg.message == WM_USER + 9) {
+      if (msg.message == qvrtest::UserMessage(9)) {
         got = static_cast<uint32_t>(msg.wParam);
         PostQuitMessage(0);
       }
@@ -87,17 +88,18 @@ TEST(UiMessageQueue, PostToAnotherThreadsWindowReachesThatThread) {
     DestroyWindow(hwnd);
   });
   ASSERT_EQ(WaitForOne(ready, 5000), kWaitObject0);
-  EXPECT_TRUE(PostMessage(hwnd, WM_USER + 9, 42, 0));
+  EXPECT_TRUE(PostMessage(hwnd, qvrtest::UserMessage(9), 42, 0));
   owner.join();
   EXPECT_EQ(got.load(), 42u);
   // The thread is gone: its window no longer takes posts.
-  EXPECT_FALSE(PostMessage(hwnd, WM_USER + 9, 1, 0));
+  EXPECT_FALSE(PostMessage(hwnd, qvrtest::UserMessage(9), 1, 0));
 }
 
-LRESULT EchoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT EchoProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   // Asks the window in lParam (another thread's) before answering.
-  if (message == WM_USER + 60) return SendMessage(static_cast<HWND>(lParam), WM_USER + 50, wParam, 0) + 1;
-  if (message == WM_USER + 61) PostQuitMessage(0);
+  if (message == qvrtest::UserMessage(60))
+    return SendMessage(static_cast<HWND>(lParam), qvrtest::UserMessage(50), wParam, 0) + 1;
+  if (message == qvrtest::UserMessage(61)) PostQuitMessage(0);
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -117,7 +119,7 @@ struct EchoThread {
     EXPECT_EQ(WaitForOne(ready, 5000), kWaitObject0);
   }
   ~EchoThread() {
-    PostMessage(hwnd, WM_USER + 61, 0, 0);
+    PostMessage(hwnd, qvrtest::UserMessage(61), 0, 0);
     thread.join();
   }
 };
@@ -128,7 +130,7 @@ TEST(UiMessageQueue, SendAcrossThreadsServesSendsToTheWaitingSender) {
     EchoThread echo;
     // The echo window asks `mine` (this thread) while this thread waits for
     // its reply; the wait serves that request, so neither blocks.
-    EXPECT_EQ(SendMessage(echo.hwnd, WM_USER + 60, 5, static_cast<LPARAM>(mine)), 11);
+    EXPECT_EQ(SendMessage(echo.hwnd, qvrtest::UserMessage(60), 5, static_cast<LPARAM>(mine)), 11);
   }
   DestroyWindow(mine);
 }
@@ -143,7 +145,7 @@ TEST(UiMessageQueue, SendToAWindowWhoseThreadEndedReturnsZero) {
   std::thread([&] { left_behind = MakeWindow(); }).join();
   EXPECT_FALSE(IsWindow(left_behind));  // the thread's end took its window
   EXPECT_FALSE(IsWindow(gone));
-  EXPECT_EQ(SendMessage(gone, WM_USER + 60, 1, 0), 0);
+  EXPECT_EQ(SendMessage(gone, qvrtest::UserMessage(60), 1, 0), 0);
 }
 
 TEST(UiMessageQueue, WaitWakesOnTheEventAndOnAPostFromAnotherThread) {
@@ -156,12 +158,12 @@ TEST(UiMessageQueue, WaitWakesOnTheEventAndOnAPostFromAnotherThread) {
   setter.join();
 
   const uint32_t me = CurrentThreadId();
-  std::thread poster([me] { PostThreadMessage(me, WM_USER + 5, 0, 0); });
+  std::thread poster([me] { PostThreadMessage(me, qvrtest::UserMessage(5), 0, 0); });
   EXPECT_EQ(MsgWaitForMultipleObjects(objects, 5000), kWaitObject0 + 1);
   poster.join();
   MSG msg;
   ASSERT_EQ(PeekMessage(msg, PM_REMOVE), 1);
-  EXPECT_EQ(msg.message, WM_USER + 5);
+  EXPECT_EQ(msg.message, qvrtest::UserMessage(5));
 }
 
 std::atomic<uint64_t> g_fake_now{1000};
@@ -177,9 +179,9 @@ TEST(UiMessageQueue, TimersFireOnlyWhenNothingElseWaitsAndOncePerRetrieval) {
   g_fake_now += 299;
   EXPECT_EQ(PeekMessage(msg, PM_REMOVE), 0);
   g_fake_now += 1000;  // several periods late: still one WM_TIMER
-  PostMessage(hwnd, WM_USER + 7, 0, 0);
+  PostMessage(hwnd, qvrtest::UserMessage(7), 0, 0);
   ASSERT_EQ(PeekMessage(msg, PM_REMOVE), 1);
-  EXPECT_EQ(msg.message, WM_USER + 7);
+  EXPECT_EQ(msg.message, qvrtest::UserMessage(7));
   ASSERT_EQ(PeekMessage(msg, PM_REMOVE), 1);
   EXPECT_EQ(msg.message, WM_TIMER);
   EXPECT_EQ(msg.wParam, 100u);
@@ -206,9 +208,9 @@ TEST(UiMessageQueue, PaintStaysUntilValidated) {
 }
 
 TEST(UiMessageQueue, RegisteredMessagesAreStablePerName) {
-  const UINT a = RegisterWindowMessage("QVR_DEBUG_MESSAGE");
-  const UINT b = RegisterWindowMessage("MSWHEEL_ROLLMSG");
-  EXPECT_GE(a, kFirstRegisteredMessage);
+  const WindowMessage a = RegisterWindowMessage("QVR_DEBUG_MESSAGE");
+  const WindowMessage b = RegisterWindowMessage("MSWHEEL_ROLLMSG");
+  EXPECT_GE(WindowMessageNumber(a), kFirstRegisteredMessage);
   EXPECT_NE(a, b);
   EXPECT_EQ(RegisterWindowMessage("QVR_DEBUG_MESSAGE"), a);
   EXPECT_EQ(RegisterWindowMessage(""), 0u);

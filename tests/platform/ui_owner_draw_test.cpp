@@ -26,7 +26,7 @@ DRAWITEMSTRUCT g_last_item;
 std::vector<std::string> g_clicks;
 WNDPROC g_owner_proc = nullptr;
 
-INT_PTR DrawingProc(HWND, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR DrawingProc(HWND, WindowMessage message, WPARAM, LPARAM lParam) {
   if (message == WM_INITDIALOG) return 1;
   if (message != WM_DRAWITEM) return 0;
   ++g_draw_requests;
@@ -38,7 +38,7 @@ INT_PTR DrawingProc(HWND, UINT message, WPARAM, LPARAM lParam) {
   return 1;
 }
 
-LRESULT ClickRecorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ClickRecorder(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_LBUTTONDOWN) g_clicks.push_back("down");
   if (message == WM_LBUTTONUP) g_clicks.push_back("up");
   return CallWindowProc(g_owner_proc, hwnd, message, wParam, lParam);

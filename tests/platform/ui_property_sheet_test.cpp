@@ -24,7 +24,7 @@ HPROPSHEETPAGE g_page_to_add = nullptr;  // added (and page 3 removed) by page 1
 
 std::string Name(HWND page) { return "p" + std::to_string(DialogTemplateId(page) - 1000); }
 
-INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR PageProc(HWND page, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   const int32_t id = DialogTemplateId(page);
   switch (message) {
     case WM_INITDIALOG: {

@@ -35,7 +35,7 @@ std::vector<MSG> g_earlier;
 
 // Takes messages until one with that number arrives (5 s at most); one that
 // arrived while waiting for another counts. Paint requests are answered.
-bool WaitFor(UINT message, MSG& out) {
+bool WaitFor(WindowMessage message, MSG& out) {
   for (auto it = g_earlier.begin(); it != g_earlier.end(); ++it) {
     if (it->message == message) {
       out = *it;
@@ -157,7 +157,7 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
     // counts. Everything that arrived is kept in arrival order.
     EXPECT_TRUE(WaitFor(WM_LBUTTONUP, msg));
     EXPECT_EQ(msg.lParam, MAKELPARAM(160, 120));
-    auto first_of = [](UINT message) {
+    auto first_of = [](WindowMessage message) {
       for (size_t i = 0; i < g_earlier.size(); ++i) {
         if (g_earlier[i].message == message) return static_cast<int>(i);
       }
@@ -283,7 +283,7 @@ TEST(UiSdlServer, WorkForTheWindowThreadRunsOnTheServersThreadWhileItServes) {
 }
 
 // A question that ends as a player's Cancel does, with 42.
-INT_PTR QuestionCancelledWith42(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR QuestionCancelledWith42(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM) {
   if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 42);
   return message == WM_COMMAND || message == WM_INITDIALOG ? 1 : 0;
 }

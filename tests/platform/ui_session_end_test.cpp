@@ -67,7 +67,7 @@ QuestionLog g_log;
 
 // A question whose "no choice" is 42, as the first-start question answers
 // the window for a player who closes it.
-INT_PTR AnswersCancelWith42(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR AnswersCancelWith42(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) ++g_log.open;
   if (message == WM_DESTROY) --g_log.open;
   if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
@@ -78,7 +78,7 @@ INT_PTR AnswersCancelWith42(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 // A question that takes neither Cancel nor the close box.
-INT_PTR RefusesToClose(HWND, UINT message, WPARAM, LPARAM) {
+INT_PTR RefusesToClose(HWND, WindowMessage message, WPARAM, LPARAM) {
   if (message == WM_INITDIALOG) ++g_log.open;
   if (message == WM_DESTROY) --g_log.open;
   return message == WM_COMMAND || message == WM_CLOSE || message == WM_INITDIALOG ? 1 : 0;
@@ -86,7 +86,7 @@ INT_PTR RefusesToClose(HWND, UINT message, WPARAM, LPARAM) {
 
 // A question that asks another one before it lets the player cancel (a
 // "discard your changes?"), and ends with the inner one's answer + 100.
-INT_PTR AsksAgainOnCancel(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR AsksAgainOnCancel(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) ++g_log.open;
   if (message == WM_DESTROY) --g_log.open;
   if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
@@ -98,7 +98,7 @@ INT_PTR AsksAgainOnCancel(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 // A question that opens another one inside its own loop when the test posts
 // it WM_USER; the inner one's answer goes where the parameter points.
-INT_PTR OpensAnotherOnRequest(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR OpensAnotherOnRequest(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, GWLP_USERDATA, lParam);
   if (message == WM_USER) {
     auto* inner = reinterpret_cast<std::atomic<INT_PTR>*>(GetWindowLongPtr(dialog, GWLP_USERDATA));

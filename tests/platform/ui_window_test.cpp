@@ -15,7 +15,7 @@ using namespace pf;
 
 std::vector<std::string> g_log;
 
-LRESULT LoggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT LoggingProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) g_log.push_back("destroy " + std::to_string(GetWindowLongPtr(hwnd, GWLP_USERDATA)));
   if (message == WM_CREATE) g_log.push_back("create");
   return DefWindowProc(hwnd, message, wParam, lParam);
@@ -118,7 +118,7 @@ TEST_F(UiWindow, ServerSeesTitleVisibilityAndMinimise) {
 // and only then (not when shown again, hidden or shown minimised).
 TEST_F(UiWindow, AppearingWindowIsToldToPaint) {
   auto drain = [] {
-    std::vector<UINT> seen;
+    std::vector<WindowMessage> seen;
     MSG msg;
     while (PeekMessage(msg, PM_REMOVE)) {
       seen.push_back(msg.message);
@@ -129,13 +129,13 @@ TEST_F(UiWindow, AppearingWindowIsToldToPaint) {
   HWND hwnd = Make(7);
   drain();
   ShowWindow(hwnd, SW_SHOW);
-  EXPECT_EQ(drain(), std::vector<UINT>{WM_PAINT});
+  EXPECT_EQ(drain(), std::vector<WindowMessage>{WM_PAINT});
   ShowWindow(hwnd, SW_SHOW);
   EXPECT_TRUE(drain().empty());
   ShowWindow(hwnd, SW_HIDE);
   EXPECT_TRUE(drain().empty());
   ShowWindow(hwnd, SW_SHOWMINIMIZED);
-  EXPECT_EQ(drain(), std::vector<UINT>{WM_SIZE});
+  EXPECT_EQ(drain(), std::vector<WindowMessage>{WM_SIZE});
   DestroyWindow(hwnd);
 }
 

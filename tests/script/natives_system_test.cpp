@@ -42,7 +42,7 @@ std::vector<pf::MSG> TakePosted() {
 
 struct QuitCase {
   int32_t flag;
-  pf::UINT posted;
+  pf::WindowMessage posted;
 };
 
 class QuitNative : public ::testing::TestWithParam<QuitCase> {};
@@ -86,7 +86,7 @@ TEST(QuitNativeWithoutWindow, PostsNothingAndTheScriptGoesOn) {
 // and lParam (393's value, 628's menu rebuild, 457's settings sheet).
 struct PostCase {
   const char* script;
-  pf::UINT posted;
+  pf::WindowMessage posted;
   pf::LPARAM lParam;
 };
 

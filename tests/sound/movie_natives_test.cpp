@@ -22,6 +22,7 @@
 #include "tests/support/looping_thread.h"
 #include "tests/support/movie_writer.h"
 #include "tests/support/ui_windows.h"
+#include "tests/support/wire_window_message.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int32_t ResolveMovies(const char* name, const char* category, char* destination,
   return 1;
 }
 
-pf::LRESULT HookedProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::LRESULT HookedProc(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   if (pf::LRESULT r = qnHookRegistry::Dispatch(hwnd, message, wParam, lParam)) return r;
   return pf::DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -250,7 +251,7 @@ TEST_F(MovieNatives, EndingWhileTheHookRunsOnTheWindowThread) {
   const size_t hooks_before = qnHookRegistry::Instance()->CountFor(window_);
   qvrtest::LoopingThread window_thread([&] {
     qnHookRegistry::Dispatch(window_, kMovieNotifyMessage, 0, 0);
-    qnHookRegistry::Dispatch(window_, 0x0005 /* size */, 0, 0);
+    qnHookRegistry::Dispatch(window_, qvrtest::WireWindowMessage(0x0005) /* size */, 0, 0);
   });
   qvrtest::RaceGoal goal;
   goal.own_steps = 8;

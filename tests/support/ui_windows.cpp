@@ -4,7 +4,7 @@
 
 namespace qvrtest {
 
-pf::LRESULT PlainWindowProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wparam, pf::LPARAM lparam) {
+pf::LRESULT PlainWindowProc(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wparam, pf::LPARAM lparam) {
   return pf::DefWindowProc(hwnd, message, wparam, lparam);
 }
 

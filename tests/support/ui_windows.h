@@ -8,7 +8,7 @@
 namespace qvrtest {
 
 // A window procedure that leaves every message to the default handling.
-pf::LRESULT PlainWindowProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wparam, pf::LPARAM lparam);
+pf::LRESULT PlainWindowProc(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wparam, pf::LPARAM lparam);
 
 // Creates a window of the class on the calling thread, registering the class
 // with the procedure first when it is not registered yet.

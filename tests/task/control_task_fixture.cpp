@@ -23,7 +23,7 @@ void UseRealInput(qnTaskFactory& f) {
   if (g_customise) g_customise(f);
 }
 
-pf::LRESULT HookedProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::LRESULT HookedProc(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   if (pf::LRESULT r = qnHookRegistry::Dispatch(hwnd, message, wParam, lParam)) return r;
   return pf::DefWindowProc(hwnd, message, wParam, lParam);
 }

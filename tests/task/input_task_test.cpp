@@ -66,7 +66,7 @@ qnTaskBase* MakeTestInput(const qnTaskCreateArgs& a) {
 }
 void UseTestInput(qnTaskFactory& f) { f.Register(kTaskTypeInput, MakeTestInput); }
 
-LRESULT HookedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HookedProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (LRESULT r = qnHookRegistry::Dispatch(hwnd, message, wParam, lParam)) return r;
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -112,7 +112,9 @@ class InputTaskTest : public ::testing::Test {
     g_screen = nullptr;
     g_settings_for_input = nullptr;
   }
-  LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) { return SendMessage(hwnd_, message, wParam, lParam); }
+  LRESULT Send(WindowMessage message, WPARAM wParam, LPARAM lParam) {
+    return SendMessage(hwnd_, message, wParam, lParam);
+  }
   void Frame() { tree_->manager->RunFrame(++clock_); }
   // The latched table keeps a press for the frame after the release, so a
   // release reaches the receivers one frame later.

@@ -1,7 +1,7 @@
-// A message is a value of its own type, and the program's message lists are
-// held against each other when it is built. Each case here is a small source
-// compiled twice by the compiler that built this test, with the project's
-// include folder: once as ordinary code, which must compile, and once with
+// A message, a task's or a window's, is a value of its own type, and the
+// program's message lists are held against each other when it is built.
+// Each case here is a small source compiled twice by the compiler that built
+// this test, with the project's include folder: once as ordinary code, which must compile, and once with
 // one number planted where a message goes, which must not. The pair differs
 // only in the plant, so the failure is the plant's.
 //
@@ -24,6 +24,9 @@ constexpr const char* kPlantPrelude = R"(
 #include <cstdint>
 #include <type_traits>
 
+#include "core/private_messages.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window_message_numbering.h"
 #include "task/button_messages.h"
 #include "task/input_messages.h"
 #include "task/task_base.h"
@@ -59,6 +62,59 @@ std::string ListOf(const std::string& entries) {
          "qn::ViewOf(qn::kPlantMessages)};\n"
          "static_assert(qn::TaskMessageNumberNamedOnce<qn::FirstNumberNamedTwice<qn::TotalEntries(kLists)>(kLists)>::"
          "kHolds);\n";
+}
+
+// A window procedure's switch with the case label given.
+std::string WindowHandlingOf(const std::string& label) {
+  return "pf::LRESULT Proc(pf::HWND, pf::WindowMessage message, pf::WPARAM, pf::LPARAM) {\n  switch (message) {\n"
+         "    case " +
+         label + ": return 0;\n    default: return 1;\n  }\n}\n";
+}
+
+// A window message sent with the message given, from a function of its own.
+std::string WindowSendingOf(const std::string& message, const std::string& before = "") {
+  return before + "\nvoid WindowSender(pf::HWND w) { pf::SendMessage(w, " + message + ", 0, 0); }\n";
+}
+
+// A window class's own list, held with the system's as
+// app/window_message_numbers.cpp holds the real ones.
+std::string WindowListOf(const std::string& entries) {
+  return "#define QN_PLANT_WINDOW_MESSAGES(X) " + entries +
+         "\nPF_DEFINE_WINDOW_MESSAGES(kPlantWindowMessages, QN_PLANT_WINDOW_MESSAGES)\n"
+         "constexpr pf::WindowMessageListView kSystem[] = {pf::ViewOf(pf::kSystemWindowMessages)};\n"
+         "static_assert(pf::WindowMessageNumberNamedOnce<pf::FirstNumberShared(pf::ViewOf(kPlantWindowMessages), "
+         "kSystem)>::kHolds);\n";
+}
+
+std::vector<PlantCase> WindowPlantCases() {
+  const std::string uint_proc = "pf::LRESULT UintProc(pf::HWND, pf::UINT, pf::WPARAM, pf::LPARAM) { return 0; }\n";
+  return {
+      {"window: bare case", WindowHandlingOf("pf::WM_COMMAND"), WindowHandlingOf("0x0111")},
+      {"window: character case", WindowHandlingOf("kMsgQuit"), WindowHandlingOf("'O'")},
+      {"window: bare number sent", WindowSendingOf("pf::WM_CLOSE"), WindowSendingOf("0x10")},
+      {"window: local constant", WindowSendingOf("pf::WM_CLOSE"),
+       WindowSendingOf("kWmClose", "const pf::UINT kWmClose = 0x10;")},
+      {"window: WM_USER + n", WindowSendingOf("kMsgOpenWebPage"), WindowSendingOf("pf::WM_USER + 10")},
+      {"window: sum of numbers", WindowSendingOf("kMsgOpenWebPage"), WindowSendingOf("1024 + 10")},
+      {"window: posted from a variable",
+       "void Post(pf::HWND w, pf::WindowMessage m) { pf::PostMessage(w, m, 0, 0); }\n",
+       "void Post(pf::HWND w, pf::UINT m) { pf::PostMessage(w, m, 0, 0); }\n"},
+      {"window: the message record", "pf::MSG msg{.hwnd = 1, .message = pf::WM_CLOSE};\n",
+       "pf::MSG msg{.hwnd = 1, .message = 0x10};\n"},
+      {"window: a procedure taking a number",
+       "pf::LRESULT TypedProc(pf::HWND, pf::WindowMessage, pf::WPARAM, pf::LPARAM) { return 0; }\n"
+       "pf::WNDPROC procedure = TypedProc;\n",
+       uint_proc + "pf::WNDPROC procedure = UintProc;\n"},
+      {"window: a message's number compared", "bool IsClose(pf::WindowMessage m) { return m == pf::WM_CLOSE; }\n",
+       "bool IsClose(pf::WindowMessage m) { return m == 0x10; }\n"},
+      {"window: list entry named from another", WindowListOf("X(kPlantA, pf::UserMessageNumber(900))"),
+       WindowListOf("X(kPlantA, kMsgQuit)")},
+      {"window: a system number taken again", WindowListOf("X(kPlantA, pf::UserMessageNumber(900))"),
+       WindowListOf("X(kPlantA, 0x0010)")},
+      {"window: a class's number named twice",
+       WindowListOf("X(kPlantA, pf::UserMessageNumber(900)) X(kPlantB, pf::UserMessageNumber(901))"),
+       WindowListOf("X(kPlantA, pf::UserMessageNumber(900)) X(kPlantB, pf::UserMessageNumber(900))")},
+  };
 }
 
 std::vector<PlantCase> PlantCases() {
@@ -156,7 +212,8 @@ void CompileAll(const qvrtest::TempDir& dir, std::vector<PlantCompile>& all) {
 
 TEST(TaskMessagePlants, OrdinaryCodeCompilesAndEachPlantDoesNot) {
   qvrtest::TempDir dir;
-  const std::vector<PlantCase> cases = PlantCases();
+  std::vector<PlantCase> cases = PlantCases();
+  for (PlantCase& window_case : WindowPlantCases()) cases.push_back(std::move(window_case));
   std::vector<PlantCompile> all(2 * cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     all[2 * i].code = cases[i].ordinary;

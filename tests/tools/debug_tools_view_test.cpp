@@ -29,15 +29,15 @@ int DarkPixelsIn(const pf::OffscreenDialogView& view, const pf::RECT& r) {
   return dark;
 }
 
-pf::INT_PTR QuietDebugProc(pf::HWND, pf::UINT, pf::WPARAM, pf::LPARAM) { return 0; }
+pf::INT_PTR QuietDebugProc(pf::HWND, pf::WindowMessage, pf::WPARAM, pf::LPARAM) { return 0; }
 
-void AddItem(pf::HWND dialog, int32_t id, pf::UINT message, const char* utf8) {
+void AddItem(pf::HWND dialog, int32_t id, pf::WindowMessage message, const char* utf8) {
   const std::string text = pf::Utf8ToSjisLossy(utf8);
   pf::SendDlgItemMessage(dialog, id, message, 0, reinterpret_cast<pf::LPARAM>(text.c_str()));
 }
 
 // The dark pixels of a list's area, empty and then with two Japanese lines.
-void ExpectListDrawn(pf::HWND dialog, int32_t list, pf::UINT add) {
+void ExpectListDrawn(pf::HWND dialog, int32_t list, pf::WindowMessage add) {
   pf::DialogSnapshot snapshot;
   ASSERT_TRUE(pf::SnapshotDialog(dialog, snapshot));
   pf::RECT area;

@@ -120,7 +120,7 @@ TEST_F(InfoDialogs, TheScreenModeQuestionStandsInTheMiddleOfTheDesktop) {
 
 int g_web_page_requests = 0;
 
-pf::LRESULT VersionOwnerProc(pf::HWND hwnd, pf::UINT message, pf::WPARAM wParam, pf::LPARAM lParam) {
+pf::LRESULT VersionOwnerProc(pf::HWND hwnd, pf::WindowMessage message, pf::WPARAM wParam, pf::LPARAM lParam) {
   if (message == kMsgOpenWebPage) ++g_web_page_requests;
   return pf::DefWindowProc(hwnd, message, wParam, lParam);
 }

@@ -39,7 +39,7 @@ int DarkPixels(const pf::OffscreenDialogView& view, const pf::RECT& r) {
   return dark;
 }
 
-pf::INT_PTR QuietProc(pf::HWND, pf::UINT, pf::WPARAM, pf::LPARAM) { return 0; }
+pf::INT_PTR QuietProc(pf::HWND, pf::WindowMessage, pf::WPARAM, pf::LPARAM) { return 0; }
 
 // The dialog's loop gives the paints (and so the owner-drawn previews).
 void PumpViewMessages() {
