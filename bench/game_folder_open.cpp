@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/file_stream.h"
+#include "platform/os/by_path_files.h"
 #include "platform/os/file_io.h"
 #include "platform/os/fs_path.h"
 
@@ -51,9 +52,9 @@ void OpenByPath(benchmark::State& state, const char* game_name) {
   const std::string& base = Folder().base;
   for (auto _ : state) {
     std::string path;
-    qnFile file;
-    const bool found =
-        pf::ResolveConfinedPath(base, game_name, path) && file.OpenResolved(path, game_name, kFileReadExisting);
+    pf::FileHandle file;
+    const bool found = pf::ResolveConfinedPath(base, game_name, path) &&
+                       pf::by_path::OpenFile(file, path, pf::FileAccess::kRead, pf::FileDisposition::kOpenExisting);
     benchmark::DoNotOptimize(found);
   }
 }

@@ -110,11 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const GamePathTree& tree = GamePathTreeOnce();
   CheckConfinement(tree.base, input);
   // The name as the engine opens it once checked, and the bytes as they are
-  // ('/' between components, ".." and all), which the walk must judge alone,
-  // up to the first zero: no path holds one, and the check refuses it.
+  // ('/' between components, ".." and zeros and all), which the walk must
+  // judge alone.
   std::string below;
   if (pf::ResolveConfinedBelow(tree.base, input, below)) CheckOpensInside(tree, below);
-  CheckOpensInside(tree, input.substr(0, input.find('\0')));
+  CheckOpensInside(tree, input);
 
   // The C-text helpers see the input cut at its first zero, split in two.
   std::string text = input.substr(0, input.find('\0'));

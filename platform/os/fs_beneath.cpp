@@ -278,6 +278,10 @@ int KernelFlagsFor(BeneathGoal goal) {
 }  // namespace
 
 BeneathAnswer GoBeneath(const std::string& base, std::string_view below, BeneathGoal goal, BeneathWay way) {
+  // The system ends a name at its first NUL, while the walk's checks see the
+  // whole of it: "..\0x" would pass as a component that is not "..", and
+  // then open the folder above the base.
+  if (below.find('\0') != std::string_view::npos) return NothingFound(EINVAL);
   Descriptor base_folder(open(base.empty() ? "." : base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   struct stat base_stat {};
   if (!base_folder.IsOpen() || fstat(base_folder.fd(), &base_stat) != 0) {

@@ -114,6 +114,22 @@ TEST_F(LinksInAGameFolder, TheComponentWalkAnswersAsTheKernelDoes) {
   }
 }
 
+// A NUL inside a name would end it early for the system while the checks
+// read the whole: every goal refuses it, both ways.
+TEST_F(LinksInAGameFolder, ANameWithANulInsideIsRefused) {
+  using namespace std::string_literals;
+  for (const std::string& name : {"..\0x"s, "sub/..\0/../x"s, "out\0/x"s, "sub/file.txt\0"s}) {
+    for (const pf::BeneathWay way : {pf::BeneathWay::kKernelFirst, pf::BeneathWay::kWalkOnly}) {
+      for (const pf::BeneathGoal goal :
+           {pf::BeneathGoal::kFind, pf::BeneathGoal::kFolder, pf::BeneathGoal::kFileForReading}) {
+        const pf::BeneathAnswer answer = pf::GoBeneath(game(), name, goal, way);
+        EXPECT_FALSE(answer.found) << name.size() << " bytes, goal " << static_cast<int>(goal);
+        EXPECT_FALSE(answer.opened.IsOpen()) << name.size() << " bytes, goal " << static_cast<int>(goal);
+      }
+    }
+  }
+}
+
 // Where a name through a link reaches, or nullptr where it must be refused.
 struct RuleCase {
   const char* folder;   // below the game folder, through links
