@@ -84,4 +84,20 @@ ChildOptions HeadlessChildOptions(const TempDir& dir, const std::string& msgbox_
 // of a wait status are the signal, the next byte the exit code.
 ::testing::AssertionResult ExitedCleanly(const HeadlessRun& run);
 
+// A start script that appends a line to a file outside the game folder
+// every frame, which is refused and told on the console: a line of the log
+// per frame shows that the game plays.
+inline constexpr const char* kTalkativeStartScript = R"(
+  .globals 256
+  .string 32 "../outside.txt"
+  .string 64 "a line"
+top:
+  push 32
+  push 64
+  native 567 8
+  native 65 0
+  jmp @top
+)";
+inline constexpr char kTalkativeFrameLine[] = "qvr: script file \"../outside.txt\" refused";
+
 }  // namespace qvrtest

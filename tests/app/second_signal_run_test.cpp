@@ -24,20 +24,6 @@
 
 namespace second_signal_run_test {
 
-// Every frame the script appends a line to a file outside the game folder,
-// which is refused and told on the console: a line of output per frame.
-constexpr const char* kTalkativeScript = R"(
-  .globals 256
-  .string 32 "../outside.txt"
-  .string 64 "a line"
-top:
-  push 32
-  push 64
-  native 567 8
-  native 65 0
-  jmp @top
-)";
-
 // Bounds that only say that a run that never gets there fails: start-up,
 // teardown and the sanitizer build on busy cores take many seconds.
 constexpr int kStepLimitMs = 60 * 1000;
@@ -71,7 +57,7 @@ TEST(SecondSignalRun, ASecondSignalLongAfterTheFirstEndsAStuckEndAtOnce) {
   for (const int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal_number);
     qvrtest::TempDir dir;
-    qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("stuck end"), {{"START.QNS", kTalkativeScript}});
+    qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("stuck end"), {{"START.QNS", qvrtest::kTalkativeStartScript}});
     const std::string pipe = dir.Join("output");
     ASSERT_TRUE(qvrtest::MakeFifo(pipe));
     // Read until the game runs, so that its start is not held up.

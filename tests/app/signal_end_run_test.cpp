@@ -21,22 +21,6 @@ namespace signal_end_run_test {
 
 using Clock = std::chrono::steady_clock;
 
-// Every frame the script appends a line to a file outside the game folder,
-// which is refused and told on the console: a line of the log per frame
-// shows that the game plays.
-constexpr const char* kTalkativeScript = R"(
-  .globals 256
-  .string 32 "../outside.txt"
-  .string 64 "a line"
-top:
-  push 32
-  push 64
-  native 567 8
-  native 65 0
-  jmp @top
-)";
-constexpr char kFrameLine[] = "qvr: script file \"../outside.txt\" refused";
-
 // Bounds that only say that a run that never gets there fails: start-up,
 // teardown and the sanitizer build on busy cores take many seconds.
 constexpr auto kStepLimit = std::chrono::seconds(60);
@@ -54,7 +38,9 @@ bool WaitUpTo(Clock::duration limit, Condition condition) {
 size_t FramesPlayed(const qvrtest::TempDir& dir) {
   const std::string log = qvrtest::TempDir::ReadFile(dir.Join("log.txt"));
   size_t count = 0;
-  for (size_t at = log.find(kFrameLine); at != std::string::npos; at = log.find(kFrameLine, at + 1)) ++count;
+  for (size_t at = log.find(qvrtest::kTalkativeFrameLine); at != std::string::npos;
+       at = log.find(qvrtest::kTalkativeFrameLine, at + 1))
+    ++count;
   return count;
 }
 
@@ -66,7 +52,7 @@ std::string Describe(int status) {
 
 // The game, started as `options` say and playing.
 bool StartPlayingGame(const qvrtest::TempDir& dir, const qvrtest::ChildOptions& options, qvrtest::ChildProcess& qvr) {
-  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("signal end"), {{"START.QNS", kTalkativeScript}});
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("signal end"), {{"START.QNS", qvrtest::kTalkativeStartScript}});
   std::string error;
   EXPECT_TRUE(qvr.Start(options, &error)) << error;
   const bool shown = WaitUpTo(kStepLimit, [&] { return FramesPlayed(dir) > 0 || !qvr.Running(); });
