@@ -105,6 +105,17 @@ void SdlWindowPlace::NoteWindowedPlace(SDL_Window* w, const NativeWindowState& s
   windowed_frame_known_ = true;
 }
 
+void SdlWindowPlace::FollowFrameAsRead(SDL_Window* w, const SDL_Event& e) {
+  if (const std::optional<WindowOffset> place = PlaceInParent(e, w)) place_in_parent_ = place;
+}
+
+void SdlWindowPlace::NoteWindowedPlaceAsRead(SDL_Window* w, const NativeWindowState& state) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right);
+  if (top <= 0 || !place_in_parent_ || place_in_parent_->x != left || place_in_parent_->y != top) return;
+  NoteWindowedPlace(w, state);
+}
+
 void SdlWindowPlace::Apply(SDL_Window* w, SDL_Renderer* renderer, const NativeWindowState& before,
                            const NativeWindowState& s, POINT dialog_at) {
   const int height = InsideHeight(s);

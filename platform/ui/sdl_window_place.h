@@ -8,6 +8,8 @@
 // inside the .cpp file. Server thread only.
 #pragma once
 
+#include <optional>
+
 #include "platform/ui/ui_types.h"
 #include "platform/ui/window_manager_state.h"
 #include "platform/ui/window_server.h"
@@ -38,6 +40,14 @@ class SdlWindowPlace {
   // The window moved or changed its size: notes where its frame stands
   // while it is at its size with its frame.
   void NoteWindowedPlace(SDL_Window* w, const NativeWindowState& state);
+  // The same as SDL reads the move's report, before later reports it reads
+  // with it change what it knows of the window; `e` is each raw event of
+  // the desktop as SDL reads it. A move is noted only while the frame's
+  // edges SDL knows are where the window stands in its frame: the window
+  // manager taking the frame off for its full screen moves the window
+  // before it announces the frame's new edges.
+  void FollowFrameAsRead(SDL_Window* w, const SDL_Event& e);
+  void NoteWindowedPlaceAsRead(SDL_Window* w, const NativeWindowState& state);
   // Carries out the style, full screen, size and place of `asked` on `w`
   // (drawn by `renderer`, null for none), which had `before` until now. A
   // dialog stands at `dialog_at`, its place centred over a full-screen owner.
@@ -73,6 +83,8 @@ class SdlWindowPlace {
   POINT windowed_frame_{0, 0};
   bool windowed_frame_known_ = false;
   bool ever_framed_ = false;  // a window manager has framed it
+  // Where the window stood in its parent at the last report SDL read.
+  std::optional<WindowOffset> place_in_parent_;
   EnlargementRequests enlargement_requests_;
 };
 
