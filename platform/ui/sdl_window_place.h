@@ -42,10 +42,11 @@ class SdlWindowPlace {
   void NoteWindowedPlace(SDL_Window* w, const NativeWindowState& state);
   // The same as SDL reads the move's report, before later reports it reads
   // with it change what it knows of the window; `e` is each raw event of
-  // the desktop as SDL reads it. A move is noted only while the frame's
-  // edges SDL knows are where the window stands in its frame: the window
-  // manager taking the frame off for its full screen moves the window
-  // before it announces the frame's new edges.
+  // the desktop as SDL reads it. The frame's edges are taken from where the
+  // window stands in its frame then: the window manager announces them in
+  // a report of its own, which SDL may read only after the window's later
+  // moves (the frame that appears at the start, and goes for the manager's
+  // full screen).
   void FollowFrameAsRead(SDL_Window* w, const SDL_Event& e);
   void NoteWindowedPlaceAsRead(SDL_Window* w, const NativeWindowState& state);
   // Carries out the style, full screen, size and place of `asked` on `w`
@@ -83,8 +84,9 @@ class SdlWindowPlace {
   POINT windowed_frame_{0, 0};
   bool windowed_frame_known_ = false;
   bool ever_framed_ = false;  // a window manager has framed it
-  // Where the window stood in its parent at the last report SDL read.
-  std::optional<WindowOffset> place_in_parent_;
+  // Where the window stood in its frame at the last report SDL read; not
+  // known while no window manager's frame holds it.
+  std::optional<POINT> place_in_frame_;
   EnlargementRequests enlargement_requests_;
 };
 

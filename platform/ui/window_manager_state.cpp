@@ -94,7 +94,7 @@ std::optional<WindowSize> WindowManagerResize(const SDL_Event& event, SDL_Window
   return WindowSize{x->xconfigure.width, x->xconfigure.height};
 }
 
-std::optional<WindowOffset> PlaceInParent(const SDL_Event& event, SDL_Window* window) {
+std::optional<WindowInParent> PlaceInParent(const SDL_Event& event, SDL_Window* window) {
   if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
     return std::nullopt;
   }
@@ -102,10 +102,12 @@ std::optional<WindowOffset> PlaceInParent(const SDL_Event& event, SDL_Window* wi
   ::Window x_window = 0;
   const XEvent& x = event.syswm.msg->msg.x11.event;
   if (!X11Of(window, &display, &x_window)) return std::nullopt;
-  if (x.type == ReparentNotify && x.xreparent.window == x_window) return WindowOffset{x.xreparent.x, x.xreparent.y};
+  if (x.type == ReparentNotify && x.xreparent.window == x_window) {
+    return WindowInParent{true, x.xreparent.parent == DefaultRootWindow(display), x.xreparent.x, x.xreparent.y};
+  }
   // A report the window manager sends itself tells the place on the screen.
   if (x.type == ConfigureNotify && !x.xconfigure.send_event && x.xconfigure.window == x_window) {
-    return WindowOffset{x.xconfigure.x, x.xconfigure.y};
+    return WindowInParent{false, false, x.xconfigure.x, x.xconfigure.y};
   }
   return std::nullopt;
 }
