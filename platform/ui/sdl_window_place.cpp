@@ -105,6 +105,30 @@ void SdlWindowPlace::NoteWindowedPlace(SDL_Window* w, const NativeWindowState& s
   windowed_frame_known_ = true;
 }
 
+void SdlWindowPlace::FollowFrameAsRead(SDL_Window* w, const SDL_Event& e) {
+  const std::optional<WindowInParent> report = PlaceInParent(e, w);
+  if (!report) return;
+  if (report->root) {
+    place_in_frame_.reset();
+  } else if (report->new_parent || place_in_frame_) {
+    place_in_frame_ = POINT{report->x, report->y};
+  }
+}
+
+void SdlWindowPlace::NoteWindowedPlaceAsRead(SDL_Window* w, const NativeWindowState& state) {
+  if (state.dialog || state.popup || full_screen_ || !placed_) return;
+  // A frame without edges is the window manager's full screen.
+  if (!place_in_frame_ || place_in_frame_->y <= 0) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(w, &width, &height);
+  if (width != state.client_width || height != InsideHeight(state)) return;
+  if (SDL_GetWindowFlags(w) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(w, &x, &y);
+  windowed_frame_ = POINT{x - place_in_frame_->x, y - place_in_frame_->y};
+  windowed_frame_known_ = true;
+}
+
 void SdlWindowPlace::Apply(SDL_Window* w, SDL_Renderer* renderer, const NativeWindowState& before,
                            const NativeWindowState& s, POINT dialog_at) {
   const int height = InsideHeight(s);

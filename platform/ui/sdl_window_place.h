@@ -8,6 +8,8 @@
 // inside the .cpp file. Server thread only.
 #pragma once
 
+#include <optional>
+
 #include "platform/ui/ui_types.h"
 #include "platform/ui/window_manager_state.h"
 #include "platform/ui/window_server.h"
@@ -38,6 +40,15 @@ class SdlWindowPlace {
   // The window moved or changed its size: notes where its frame stands
   // while it is at its size with its frame.
   void NoteWindowedPlace(SDL_Window* w, const NativeWindowState& state);
+  // The same as SDL reads the move's report, before later reports it reads
+  // with it change what it knows of the window; `e` is each raw event of
+  // the desktop as SDL reads it. The frame's edges are taken from where the
+  // window stands in its frame then: the window manager announces them in
+  // a report of its own, which SDL may read only after the window's later
+  // moves (the frame that appears at the start, and goes for the manager's
+  // full screen).
+  void FollowFrameAsRead(SDL_Window* w, const SDL_Event& e);
+  void NoteWindowedPlaceAsRead(SDL_Window* w, const NativeWindowState& state);
   // Carries out the style, full screen, size and place of `asked` on `w`
   // (drawn by `renderer`, null for none), which had `before` until now. A
   // dialog stands at `dialog_at`, its place centred over a full-screen owner.
@@ -73,6 +84,9 @@ class SdlWindowPlace {
   POINT windowed_frame_{0, 0};
   bool windowed_frame_known_ = false;
   bool ever_framed_ = false;  // a window manager has framed it
+  // Where the window stood in its frame at the last report SDL read; not
+  // known while no window manager's frame holds it.
+  std::optional<POINT> place_in_frame_;
   EnlargementRequests enlargement_requests_;
 };
 

@@ -152,6 +152,9 @@ class SdlWindowServer : public WindowServer {
   // Notes where the frame of a window stands while it is at its size with
   // its frame (see Native::windowed_frame).
   void NoteWindowedPlace(HWND hwnd);
+  // SDL's watch of each event as it reads it from the desktop: a window's
+  // move is noted at that moment (see reading_desktop_).
+  static int NoteMoveAsRead(void* server, SDL_Event* event);
   // A window the window manager made full screen or maximised on its own
   // is put back, and the engine told of the request; a window whose full
   // screen it took off goes back to the engine's window.
@@ -188,6 +191,15 @@ class SdlWindowServer : public WindowServer {
 
   const HeadlessOptions options_;
   std::thread::id server_thread_;
+  // SDL is reading the desktop's waiting reports for the server loop. It
+  // reads them all at once, and what it knows of a window follows them as
+  // it goes, while its queue keeps only a window's last move: a move the
+  // player made just before the window manager's full screen is gone from
+  // the queue, and what SDL knows by the time the move's report is handled
+  // is already full screen. So moves are noted as SDL reads them; the
+  // server's own calls read reports too, amid its changes, and those moves
+  // are noted when handled.
+  bool reading_desktop_ = false;
   std::atomic<bool> running_{false};
   uint32_t wake_event_ = 0;
 
@@ -277,6 +289,7 @@ bool SdlWindowServer::Init() {
     bpp_ = 32;
   }
   if (!dummy) WatchWindowManagerState();
+  SDL_AddEventWatch(&SdlWindowServer::NoteMoveAsRead, this);
   wake_event_ = SDL_RegisterEvents(1);
   server_thread_ = std::this_thread::get_id();
   running_ = true;
@@ -353,10 +366,14 @@ int SdlWindowServer::Run(const std::function<int()>& ui_entry) {
   });
   while (!ui_done) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 50)) {
-      do {
-        HandleEvent(event);
-      } while (SDL_PollEvent(&event));
+    reading_desktop_ = true;
+    bool got = SDL_WaitEventTimeout(&event, 50);
+    reading_desktop_ = false;
+    while (got) {
+      HandleEvent(event);
+      reading_desktop_ = true;
+      got = SDL_PollEvent(&event);
+      reading_desktop_ = false;
     }
     RunCommands();
     ClickWhenDue();
@@ -380,6 +397,7 @@ int SdlWindowServer::Run(const std::function<int()>& ui_entry) {
   if (joystick_) SDL_JoystickClose(joystick_);
   joystick_ = nullptr;
   SetJoystickAttached(false);
+  SDL_DelEventWatch(&SdlWindowServer::NoteMoveAsRead, this);
   SDL_Quit();
   return exit_code;
 }
@@ -581,6 +599,21 @@ void SdlWindowServer::FollowWindowManagerState(const SDL_Event& e) {
 void SdlWindowServer::NoteWindowedPlace(HWND hwnd) {
   auto it = natives_.find(hwnd);
   if (it != natives_.end()) it->second.place.NoteWindowedPlace(it->second.window, it->second.state);
+}
+
+int SdlWindowServer::NoteMoveAsRead(void* server, SDL_Event* event) {
+  auto* self = static_cast<SdlWindowServer*>(server);
+  // Other threads post events too (the server's wake-up); only the server's
+  // own reading touches its windows.
+  if (!self->OnServerThread() || !self->reading_desktop_) return 0;
+  if (event->type == SDL_SYSWMEVENT) {
+    for (auto& [hwnd, n] : self->natives_) n.place.FollowFrameAsRead(n.window, *event);
+  } else if (event->type == SDL_WINDOWEVENT &&
+             (event->window.event == SDL_WINDOWEVENT_MOVED || event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+    auto it = self->natives_.find(self->WindowOf(event->window.windowID));
+    if (it != self->natives_.end()) it->second.place.NoteWindowedPlaceAsRead(it->second.window, it->second.state);
+  }
+  return 0;
 }
 
 void SdlWindowServer::TellPointerAfterReshape(HWND hwnd) {

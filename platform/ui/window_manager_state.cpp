@@ -94,6 +94,24 @@ std::optional<WindowSize> WindowManagerResize(const SDL_Event& event, SDL_Window
   return WindowSize{x->xconfigure.width, x->xconfigure.height};
 }
 
+std::optional<WindowInParent> PlaceInParent(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return std::nullopt;
+  }
+  Display* display = nullptr;
+  ::Window x_window = 0;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (!X11Of(window, &display, &x_window)) return std::nullopt;
+  if (x.type == ReparentNotify && x.xreparent.window == x_window) {
+    return WindowInParent{true, x.xreparent.parent == DefaultRootWindow(display), x.xreparent.x, x.xreparent.y};
+  }
+  // A report the window manager sends itself tells the place on the screen.
+  if (x.type == ConfigureNotify && !x.xconfigure.send_event && x.xconfigure.window == x_window) {
+    return WindowInParent{false, false, x.xconfigure.x, x.xconfigure.y};
+  }
+  return std::nullopt;
+}
+
 void DropWindowManagerEnlargement(SDL_Window* window) {
   Display* display = nullptr;
   ::Window x_window = 0;

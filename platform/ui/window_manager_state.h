@@ -37,6 +37,14 @@ struct WindowSize {
   int height = 0;
 };
 
+// A window's place inside its parent.
+struct WindowInParent {
+  bool new_parent = false;  // the report of a new parent
+  bool root = false;        // the parent is the screen's root: no frame
+  int x = 0;
+  int y = 0;
+};
+
 // The window manager's requests to enlarge a window the engine holds
 // windowed: one each time its state turns to full screen or maximised. A
 // report tells only that the state changed, and the state is read as the
@@ -71,6 +79,14 @@ std::optional<WindowManagerState> WindowManagerStateChange(const SDL_Event& even
 // state change says only that the state changed, and what it holds is read
 // when the change is handled.
 std::optional<WindowSize> WindowManagerResize(const SDL_Event& event, SDL_Window* window);
+
+// Where `window` stands inside its parent, as `event` (a raw desktop event)
+// tells when it is the X server's own report of the window's new parent or
+// shape; nothing for any other event. A window manager's frame is the
+// parent of a window it frames: the place is the frame's left and top
+// edges then, told in step with the window's moves, while the edges the
+// manager announces come later in a report of their own.
+std::optional<WindowInParent> PlaceInParent(const SDL_Event& event, SDL_Window* window);
 
 // Asks the window manager to take its full screen and maximise off `window`.
 void DropWindowManagerEnlargement(SDL_Window* window);

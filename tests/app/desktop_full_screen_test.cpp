@@ -112,6 +112,12 @@ class DesktopFullScreen : public testing::TestWithParam<FullScreenCase> {
   bool WaitForWindowAsBefore() {
     return session_->WaitFor([&] { return IsWindowAsBefore(); }, kSwitchLimit, milliseconds(100));
   }
+  // The window manager's state of the window holds its full screen.
+  bool ManagerHoldsFullScreen() {
+    std::string said;
+    return session_->RunTool({"xprop", "-id", window_id_, "_NET_WM_STATE"}, &said) &&
+           said.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+  }
 
   // The windowed engine's menu bar, drawn with its titles.
   bool WaitForMenuBar() {
@@ -376,21 +382,43 @@ TEST_P(DesktopWindowManagerLeavesFullScreen, AGrantAndItsEndHeardTogetherGiveThe
       << "the engine never asked for full screen: " << Describe();
   ASSERT_TRUE(session_->SignalQvr(SIGSTOP));
   ASSERT_TRUE(session_->SignalWindowManager(SIGCONT));
-  const auto manager_full_screen = [&] {
-    std::string said;
-    return session_->RunTool({"xprop", "-id", window_id_, "_NET_WM_STATE"}, &said) &&
-           said.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
-  };
-  ASSERT_TRUE(session_->WaitFor(manager_full_screen, kSwitchLimit, milliseconds(100))) << Describe();
+  ASSERT_TRUE(session_->WaitFor([&] { return ManagerHoldsFullScreen(); }, kSwitchLimit, milliseconds(100)))
+      << Describe();
   ASSERT_TRUE(session_->RunTool({"wmctrl", "-i", "-r", window_id_, "-b", "remove,fullscreen"}))
       << session_->last_tool_error();
-  ASSERT_TRUE(session_->WaitFor([&] { return !manager_full_screen(); }, kSwitchLimit, milliseconds(100))) << Describe();
+  ASSERT_TRUE(session_->WaitFor([&] { return !ManagerHoldsFullScreen(); }, kSwitchLimit, milliseconds(100)))
+      << Describe();
   ASSERT_TRUE(session_->SignalQvr(SIGCONT));
   EXPECT_TRUE(WaitForWindowAsBefore()) << "before: " << windowed_.x << ", " << windowed_.y << ", frame " << frame_
                                        << "; now " << Describe();
   PressAltEnter();
   if (HasFatalFailure()) return;
   EXPECT_TRUE(WaitForFullScreen()) << "Alt+Enter does not take full screen again: " << Describe();
+}
+
+// The player moves the window and asks the window manager for its full
+// screen at once, before the engine heard of the move (a busy machine): the
+// desktop's reports of both reach the engine together, and the way out of
+// full screen still gives the window back where the player put it, not
+// where it stood before the move. qvr is held from before the move until
+// the manager granted the full screen.
+TEST_P(DesktopWindowManagerLeavesFullScreen, AMoveHeardTogetherWithTheManagersFullScreenHolds) {
+  struct GoOn {
+    qvrtest::DesktopSession& session;
+    ~GoOn() { session.SignalQvr(SIGCONT); }
+  } go_on{*session_};
+  ASSERT_TRUE(session_->SignalQvr(SIGSTOP));
+  DragByTheTitleBar();
+  if (HasFailure()) return;
+  ASSERT_TRUE(session_->RunTool({"wmctrl", "-i", "-r", window_id_, "-b", "add,fullscreen"}))
+      << session_->last_tool_error();
+  ASSERT_TRUE(session_->WaitFor([&] { return ManagerHoldsFullScreen(); }, kSwitchLimit, milliseconds(100)))
+      << Describe();
+  ASSERT_TRUE(session_->SignalQvr(SIGCONT));
+  ASSERT_TRUE(WaitForFullScreen()) << Describe();
+  ASSERT_TRUE(session_->RunTool({"wmctrl", "-i", "-r", window_id_, "-b", "remove,fullscreen"}))
+      << session_->last_tool_error();
+  EXPECT_TRUE(WaitForWindowAsBefore()) << "moved to " << windowed_.x << ", " << windowed_.y << "; now " << Describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopWindowManagerLeavesFullScreen,
