@@ -2,6 +2,7 @@
 // soft alpha edges, as layers and glyphs have, and a destination screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

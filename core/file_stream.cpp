@@ -41,11 +41,11 @@ bool FindEngineFilePlace(const char* name, std::string& base, std::string& below
   std::string path;
   if (!ResolveEngineFileName(name, path)) return false;
   if (path.front() != '/') {
-    base = ".";
+    base.assign(1, '.');  // not = ".": g++ 12 at -O3 warns of an overlap there (-Wrestrict)
     return pf::ResolveConfinedBelow(base, name, below);
   }
   const size_t slash = path.rfind('/');
-  base = slash == 0 ? std::string("/") : path.substr(0, slash);
+  base.assign(path, 0, slash == 0 ? 1 : slash);  // "/x" is beneath "/"
   below = path.substr(slash + 1);
   return !below.empty();
 }

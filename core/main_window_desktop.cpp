@@ -10,11 +10,13 @@
 #include "core/system_config.h"
 #include "core/text_field.h"
 #include "core/util_folders.h"
+#include "core/util_shell.h"
 #include "platform/os/desktop_open.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/message.h"
+#include "platform/ui/shell_open.h"
 #include "platform/ui/window.h"
 
 namespace {

@@ -62,9 +62,9 @@ bool IsWritableFolder(const std::string& path) {
     if (pf::GetPathKind(probe) != pf::PathKind::kMissing) return pf::FolderModeAllowsWrite(probe);
     const size_t slash = probe.find_last_of('/');
     if (slash == std::string::npos) {
-      probe = ".";
+      probe.assign(1, '.');  // not = ".": g++ 12 at -O3 warns of an overlap there (-Wrestrict)
     } else {
-      probe = slash == 0 ? std::string("/") : probe.substr(0, slash);
+      probe.resize(slash == 0 ? 1 : slash);  // "/a" leaves "/", "a/b" leaves "a"
     }
   }
   return false;

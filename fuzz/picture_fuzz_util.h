@@ -2,6 +2,7 @@
 // every input runs fast (the decoders' own limits are far larger).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/shared_buffer.h"

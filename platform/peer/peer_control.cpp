@@ -14,6 +14,11 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
+// Byte by byte: g++ 12 at -O3 misreads a range insert into the one-byte
+// vector as a copy past its end (-Warray-bounds).
+void PutBytes(std::vector<uint8_t>& out, const std::array<uint8_t, 16>& bytes) {
+  for (uint8_t b : bytes) out.push_back(b);
+}
 
 // Reads fields in order; any read past the end marks the whole message bad.
 struct Reader {
@@ -48,7 +53,7 @@ struct Reader {
 std::vector<uint8_t> EncodePeerControl(const PeerControl& m) {
   std::vector<uint8_t> out{static_cast<uint8_t>(m.type)};
   switch (m.type) {
-    case PeerControlType::kJoin: out.insert(out.end(), m.application.begin(), m.application.end()); break;
+    case PeerControlType::kJoin: PutBytes(out, m.application); break;
     case PeerControlType::kWelcome:
       PutU32(out, m.id);
       PutU32(out, m.host_id);
@@ -62,7 +67,7 @@ std::vector<uint8_t> EncodePeerControl(const PeerControl& m) {
       break;
     case PeerControlType::kRefuse: break;
     case PeerControlType::kHello:
-      out.insert(out.end(), m.application.begin(), m.application.end());
+      PutBytes(out, m.application);
       PutU32(out, m.id);
       break;
     case PeerControlType::kAnnounce:

@@ -24,6 +24,7 @@
 #include "tests/support/game_task_manager_fake.h"
 #include "tests/support/ico_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wire_window_message.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Small pixel blocks and requests for the blitter tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

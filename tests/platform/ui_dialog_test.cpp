@@ -14,6 +14,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/property_sheet.h"
 #include "platform/ui/window.h"
+#include "tests/support/wire_window_message.h"
 
 namespace {
 

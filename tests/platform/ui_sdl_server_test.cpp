@@ -24,6 +24,7 @@
 #include "platform/ui/window_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui_windows.h"
+#include "tests/support/wire_window_message.h"
 
 namespace {
 
