@@ -19,10 +19,18 @@ function(qvr_glob_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# Batches a target's sources into a few translation units when QVR_UNITY_BUILD
-# is on.
+# Batches an engine library's or program's sources into a few translation
+# units when QVR_UNITY_BUILD is on.
 function(qvr_unity_build target)
   if(QVR_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QVR_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
+# The same for a test program or the tests' support, by QVR_UNITY_BUILD_TESTS.
+function(qvr_unity_build_tests target)
+  if(QVR_UNITY_BUILD_TESTS)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QVR_UNITY_BATCH_SIZE})
   endif()
@@ -44,7 +52,11 @@ function(qvr_add_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
-    qvr_unity_build(${name})
+    if(name MATCHES "^qvr_test")
+      qvr_unity_build_tests(${name})
+    else()
+      qvr_unity_build(${name})
+    endif()
     if(QVR_FUZZ_TARGETS AND NOT name MATCHES "^qvr_test")
       # libFuzzer's coverage hooks; programs linked without libFuzzer get the
       # sanitizer runtime's empty ones.
@@ -95,17 +107,29 @@ function(qvr_add_test_suite name)
   qvr_glob_sources(sources ${A_DIRS})
   add_executable(${name} ${sources})
   qvr_test_compile_settings(${name} ${A_DEPS})
-  # Parsing GoogleTest's headers is a good part of compiling each test file;
-  # one precompiled copy serves every test program of the build.
+  # Parsing GoogleTest's header is a good part of compiling each test file;
+  # one precompiled copy serves every test program of the build. It holds
+  # that header alone, and a test source compiled on its own takes it only
+  # when the source includes the header itself: then the copy changes no
+  # more than the header's place, ahead of the source's own includes, and
+  # never supplies a name the source does not include. (A batch includes its
+  # sources' headers for each other anyway.)
   if(NOT TARGET qvr_test_pch)
     file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/tests/test_pch.cpp CONTENT "")
     add_library(qvr_test_pch OBJECT ${PROJECT_BINARY_DIR}/tests/test_pch.cpp)
     qvr_test_compile_settings(qvr_test_pch ${A_DEPS})
-    target_precompile_headers(qvr_test_pch PRIVATE <gtest/gtest.h> <algorithm> <chrono> <cmath> <cstring> <filesystem>
-                              <thread>)
+    target_precompile_headers(qvr_test_pch PRIVATE <gtest/gtest.h>)
   endif()
   target_precompile_headers(${name} REUSE_FROM qvr_test_pch)
-  qvr_unity_build(${name})
+  if(NOT QVR_UNITY_BUILD_TESTS)
+    foreach(src IN LISTS sources)
+      file(STRINGS ${src} includes_gtest LIMIT_COUNT 1 REGEX "^#include <gtest/gtest\\.h>")
+      if(NOT includes_gtest)
+        set_source_files_properties(${src} TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endif()
+  qvr_unity_build_tests(${name})
   set(shards ${QVR_TEST_SHARDS})
   if(NOT shards GREATER 0)
     set(shards 1)

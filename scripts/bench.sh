@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVR_TESTS=OFF >/dev/null
+cmake --preset players -DQVR_BENCH=ON >/dev/null
 cmake --build build/release -j "$(nproc)"
 # Each case is measured for 0.2 s (the library's default is 0.5 s) so the
 # whole suite runs in a few minutes; arguments given to this script come

@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVR_TESTS=OFF >/dev/null
+cmake --preset players >/dev/null
 cmake --build build/release -j "$(nproc)" --target qvr qvr_demo_game >/dev/null
 
 root=$PWD

@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVR_TESTS=OFF -DQVR_BENCH=OFF >/dev/null
+# The players' configuration is written once, in CMakePresets.json: CI's
+# optimised build is this one with the tests added.
+cmake --preset players >/dev/null
 # Only what playing needs: the program, the modules it loads for movies and
 # 3D models, and the demo game (with the tool that makes it).
 cmake --build build/release -j "$(nproc)" --target qvr qvr_movie_decoder qvr_collada_reader qvr_demo_game

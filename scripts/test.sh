@@ -57,24 +57,27 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0}
 export QVR_HEADLESS=1
 
-# Its own folder: build/test may be a developer's g++ build.
+# The two builds' configurations are CMake presets (CMakePresets.json). The
+# sanitizer build batches the engine's sources and compiles each test source
+# and fuzz target alone; the optimised build is the players' build
+# (scripts/play.sh: g++, Release, each engine source alone) with the tests
+# and benchmarks added, the tests batched. So every source of the tree is
+# compiled alone in one of the two, and one that builds only beside a
+# batch-mate fails here. The benchmarks are built with the optimised build,
+# where they belong.
 build=build/sanitize
-# The benchmarks are built with the optimised build below, where they belong.
-configure_sanitize() {
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON \
-    -DQVR_BENCH=OFF -DQVR_WERROR=ON -DQVR_UNITY_BATCH_SIZE=32 >/dev/null
-}
+configure_sanitize() { cmake --preset sanitize >/dev/null; }
 phase sanitize-configure configure_sanitize
 phase sanitize-build cmake --build "$build" -j "$jobs"
-# The optimised build is the players' (g++, Release) with the tests and the
-# benchmarks, in the sanitizer build's batches of 32 sources (a whole library
-# in one would collide test files' file-local names). -Werror holds the rule
-# that the tree builds free of g++ warnings. The whole suite runs here, and
-# each benchmark once, briefly, as a proof that it builds and works.
+# -Werror holds the rule that the tree builds free of g++ warnings. The whole
+# suite runs here, and each benchmark once, briefly, as a proof that it
+# builds and works.
 optimised=build/test-optimised
+# The optimised build must compile the players' objects exactly as the
+# players' build does (but for -Werror): scripts/same-as-players.sh
+# configures the players' build beside it and compares every compile.
 configure_optimised() {
-  CC=gcc CXX=g++ cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQVR_BENCH=ON -DQVR_WERROR=ON \
-    -DQVR_UNITY_BUILD=ON -DQVR_UNITY_BATCH_SIZE=32 >/dev/null
+  cmake --preset players-tested >/dev/null && bash scripts/same-as-players.sh "$optimised"
 }
 phase optimised-configure configure_optimised
 # The optimised build starts now, behind the sanitizer build's tests, in the

@@ -35,7 +35,7 @@ fi
 # Eight slices a program, not the suite's four: the app tests' slowest slice
 # takes over 11 of its 15 minutes under the sanitizer on a loaded machine.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVR_TSAN=ON -DQVR_BENCH=OFF \
-  -DQVR_UNITY_BUILD=ON -DQVR_UNITY_BATCH_SIZE=32 -DQVR_TEST_SHARDS=8 "${launcher[@]}" >/dev/null
+  -DQVR_UNITY_BUILD=ON -DQVR_UNITY_BUILD_TESTS=ON -DQVR_UNITY_BATCH_SIZE=32 -DQVR_TEST_SHARDS=8 "${launcher[@]}" >/dev/null
 if [ $# -gt 0 ]; then
   # The program and the demo game too: the app and core tests start the real qvr.
   cmake --build "$build" -j "$jobs" --target "$@" qvr qvr_demo_game

@@ -1,5 +1,7 @@
 #include "tests/app/headless_game.h"
 
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <algorithm>

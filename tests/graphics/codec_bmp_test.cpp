@@ -1,5 +1,7 @@
 // Bitmaps: both header sizes, 24- and 32-bit rows, pictures delivered
 // upright, the writer's padded rows, and broken files failing cleanly.
+#include <gtest/gtest.h>
+
 #include "authoring/hg_picture_writer.h"
 #include "graphics/image_bmp.h"
 #include "graphics/image_codec_registry.h"

@@ -1,6 +1,8 @@
 // HG-2: files from the test-side writer decode to their pixels and placement,
 // the engine's writer codes exactly as the format says, and every broken
 // header field, stream or run fails cleanly.
+#include <gtest/gtest.h>
+
 #include <zlib.h>
 
 #include <string>

@@ -1,5 +1,7 @@
 // HG-3: stripes, JPEG frames with and without alpha, the cptype and ats
 // chunks, frame queries, and broken chains and chunks failing cleanly.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "authoring/hg_picture_writer.h"

@@ -1,5 +1,7 @@
 // JPEG through libjpeg: the loader's test, header queries, decoding colour,
 // grey and cut-off files, refusing four-component files, and the writer.
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 #include "graphics/image_codec_registry.h"

@@ -1,5 +1,7 @@
 // Layered documents: the merged RGB picture from raw and PackBits data with
 // three or four channels, upright, and broken headers and sections refused.
+#include <gtest/gtest.h>
+
 #include "graphics/image_codec_registry.h"
 #include "graphics/image_psd.h"
 #include "tests/graphics/codec_test_util.h"

@@ -1,6 +1,8 @@
 // QNLZ blocks and QNF pictures: the token examples, round trips of every
 // parameter row, the smallest row chosen, header geometry checked against the
 // decoded length, and broken blocks failing cleanly.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "authoring/hg_picture_writer.h"

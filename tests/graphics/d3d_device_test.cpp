@@ -1,5 +1,7 @@
 // The device wrapper's creation, frame, reset, cursor and effect rules,
 // driven through a fake adapter.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 

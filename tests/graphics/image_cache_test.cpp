@@ -1,5 +1,7 @@
 // The picture cache: keys without regard to case, eviction by the byte
 // budget, private copies, and the handle makers that decode from memory.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>

@@ -1,6 +1,8 @@
 // Layered pictures: how a parts names its parts, and the composition of the
 // parts aligned on their base points, measured from the cache or from the
 // first bytes of each file.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>

@@ -1,4 +1,6 @@
 // Preset caching: states go to the device only when a preset changes.
+#include <gtest/gtest.h>
+
 #include "graphics/render_preset.h"
 #include "tests/graphics/fake_adapter.h"
 

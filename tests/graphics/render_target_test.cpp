@@ -1,4 +1,6 @@
 // Render-target pool and render-target sets.
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "graphics/render_target.h"

@@ -1,6 +1,8 @@
 // Surface converters and the device's texture conversion: the pixel values
 // of each converter, which pairs the table offers, the common part of
 // different sizes and a failed lock.
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "graphics/texture_convert.h"

@@ -1,5 +1,7 @@
 // The texture wrapper: depth choice by what the device offers, power-of-two
 // sizes, locks of a rectangle or of the whole texture, and its refusals.
+#include <gtest/gtest.h>
+
 #include "tests/graphics/texture_test_util.h"
 
 namespace {

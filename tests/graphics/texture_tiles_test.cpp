@@ -1,6 +1,8 @@
 // The texture tile grid on the software device: tile sizes and refusals,
 // which tiles the areas create and at which depth, uploads and clears read
 // back pixel by pixel, dirty flags, release and re-allocation.
+#include <gtest/gtest.h>
+
 #include <set>
 #include <vector>
 

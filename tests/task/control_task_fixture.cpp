@@ -1,5 +1,7 @@
 #include "tests/task/control_task_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "core/hook_registry.h"
 #include "core/system_config.h"
 #include "graphics/image_codecs.h"

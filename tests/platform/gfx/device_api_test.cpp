@@ -1,4 +1,6 @@
 // The software device's resource, state and reset rules.
+#include <gtest/gtest.h>
+
 #include "platform/gfx/pixel_format.h"
 #include "tests/platform/gfx/device_fixture.h"
 

@@ -1,5 +1,7 @@
 // Golden pixels of the software device: exact values for the cases the
 // engine's drawing depends on.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "tests/platform/gfx/device_fixture.h"

@@ -2,6 +2,8 @@
 // time, layers of 1:1 texels together: every frame leaves exactly the pixels
 // and depths it leaves drawn call by call, whatever reads or changes pixels
 // in between, with the AVX2 kernels or without, on one thread or several.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
