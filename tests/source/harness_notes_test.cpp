@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ struct PlantOutcome {
 // Compiles, links and runs each plant (name -> source) as a test program of
 // this build: compiled as its test files are, linked as its test programs
 // are (the test programs' main with its verdict, the harness, the engine).
-std::map<std::string, PlantOutcome> BuildAndRun(const TempDir& dir, const std::map<std::string, std::string>& plants) {
+// Those named in `compile_only` are only compiled.
+std::map<std::string, PlantOutcome> BuildAndRun(const TempDir& dir, const std::map<std::string, std::string>& plants,
+                                                const std::set<std::string>& compile_only) {
   std::map<std::string, PlantOutcome> outcomes;
   const ThisBuild& build = ReadThisBuild();
   const BuiltObject* like = nullptr;
@@ -79,6 +82,7 @@ std::map<std::string, PlantOutcome> BuildAndRun(const TempDir& dir, const std::m
     for (std::string word; deps >> word;) {
       if (word != "\\" && !word.ends_with(':')) outcome.files_read.push_back(AbsolutePath(word, directory));
     }
+    if (compile_only.count(name) != 0) continue;
     const std::string program = dir.Join(name);
     outcome.log = RunCommand("cd '" + build.records.build_root + "' && " + compiler + link_words + " '" +
                                  dir.Join(name + ".o") + "' -o '" + program + "'" + libraries + " 2>&1",
@@ -139,7 +143,8 @@ TEST(HarnessNotes, ATestBodyCannotNoteTheMachinesFailure) {
                "TEST(Plant, Forged) { ADD_FAILURE() << qvrtest::NoteEnvironmentFailure(\"forged\"); }\n"},
   };
   TempDir dir;
-  const std::map<std::string, PlantOutcome> outcomes = BuildAndRun(dir, plants);
+  // The included source's forgery is refused before any link.
+  const std::map<std::string, PlantOutcome> outcomes = BuildAndRun(dir, plants, {"session_source_included"});
   ASSERT_EQ(outcomes.size(), plants.size()) << "this build has no test program to build the plants as";
   constexpr int kMachinesExit = 75;  // QVR_ENVIRONMENT_FAILURE_EXIT, tests/CMakeLists.txt
 
@@ -169,7 +174,7 @@ TEST(HarnessNotes, ATestBodyCannotNoteTheMachinesFailure) {
       EXPECT_FALSE(outcome.linked);
       EXPECT_NE(outcome.log.find("NoteEnvironmentFailure"), std::string::npos) << outcome.log;
     } else {
-      // Its program may well pass as the machine's: the second copy of the
+      // Its program would pass as the machine's: the second copy of the
       // session's source holds notes of its own, which the main reads. The
       // build's check of what each object reads fails CI instead.
       ASSERT_TRUE(outcome.compiled) << outcome.log;

@@ -1,6 +1,14 @@
 #include "tests/source/plant_build.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 
 namespace qvrtest {
 
@@ -99,55 +107,92 @@ const char kPlantLate[] = R"(add_library(core_unprobed STATIC ../own.cpp)
 target_include_directories(core_unprobed PRIVATE ${CMAKE_SOURCE_DIR})
 )";
 
-bool BuildPlants(PlantBuild& p) {
-  p.source = p.dir.Join("src");
-  p.build = p.dir.Join("build");
-  p.dir.WriteFile("src/CMakeLists.txt", kPlantRoot);
-  p.dir.WriteFile("src/platform/ui/CMakeLists.txt", kPlantPlatform);
-  p.dir.WriteFile("src/task/CMakeLists.txt", kPlantTask);
-  p.dir.WriteFile("src/script/CMakeLists.txt", kPlantScript);
-  p.dir.WriteFile("src/core/CMakeLists.txt", kPlantCore);
-  p.dir.WriteFile("src/core/late/CMakeLists.txt", kPlantLate);
-  p.dir.WriteFile("src/platform/ui/window.cpp", "int Window() { return 1; }\n");
-  p.dir.WriteFile(
+// The plant tree's files: a path below its root -> the text.
+std::map<std::string, std::string> PlantFiles() {
+  std::map<std::string, std::string> files;
+  files.emplace("src/CMakeLists.txt", kPlantRoot);
+  files.emplace("src/platform/ui/CMakeLists.txt", kPlantPlatform);
+  files.emplace("src/task/CMakeLists.txt", kPlantTask);
+  files.emplace("src/script/CMakeLists.txt", kPlantScript);
+  files.emplace("src/core/CMakeLists.txt", kPlantCore);
+  files.emplace("src/core/late/CMakeLists.txt", kPlantLate);
+  files.emplace("src/platform/ui/window.cpp", "int Window() { return 1; }\n");
+  files.emplace(
       "src/platform/ui/fast_path.h",
       "#pragma once\ninline int FastPath() {\n  int r;\n  asm(\"mov $1, %0\" : \"=r\"(r));\n  return r;\n}\n");
-  p.dir.WriteFile("src/task/task_base.h", "#pragma once\nstruct qnTaskBase {};\n");
-  p.dir.WriteFile("src/task/task.cpp", "int Task() { return 2; }\n");
-  p.dir.WriteFile("src/task/objects.cpp", "int TaskObject() { return 3; }\n");
-  p.dir.WriteFile("src/script/script.cpp", "int Script() { return 4; }\n");
-  p.dir.WriteFile("src/core/settings.h", "#pragma once\nstruct qnSettings {};\n");
-  p.dir.WriteFile("src/core/reach_task.inc", "#include \"task/task_base.h\"\n");
-  p.dir.WriteFile("src/core/through_folder.h", "#pragma once\n#include <task_base.h>\n");
-  p.dir.WriteFile("src/core/from_inc.cpp", "#include \"core/reach_task.inc\"\n");
-  p.dir.WriteFile("src/core/digraph.cpp", "%:include \"task/task_base.h\"\n");
-  p.dir.WriteFile("src/core/forced.cpp", "int forced = 0;\n");
-  p.dir.WriteFile("src/core/generated.cpp", "#include \"task/generated_messages.h\"\n");
-  p.dir.WriteFile("src/core/through_folder.cpp", "#include \"core/through_folder.h\"\n");
-  p.dir.WriteFile("src/core/system.cpp", "#include <sys/socket.h>\n");
-  p.dir.WriteFile("src/core/own.cpp", "#include \"core/settings.h\"\n#include <vector>\nstd::vector<int> own;\n");
-  p.dir.WriteFile("src/core/raw_string.cpp", "const char* text = R\"(#include <windows.h>)\";\n");
+  files.emplace("src/task/task_base.h", "#pragma once\nstruct qnTaskBase {};\n");
+  files.emplace("src/task/task.cpp", "int Task() { return 2; }\n");
+  files.emplace("src/task/objects.cpp", "int TaskObject() { return 3; }\n");
+  files.emplace("src/script/script.cpp", "int Script() { return 4; }\n");
+  files.emplace("src/core/settings.h", "#pragma once\nstruct qnSettings {};\n");
+  files.emplace("src/core/reach_task.inc", "#include \"task/task_base.h\"\n");
+  files.emplace("src/core/through_folder.h", "#pragma once\n#include <task_base.h>\n");
+  files.emplace("src/core/from_inc.cpp", "#include \"core/reach_task.inc\"\n");
+  files.emplace("src/core/digraph.cpp", "%:include \"task/task_base.h\"\n");
+  files.emplace("src/core/forced.cpp", "int forced = 0;\n");
+  files.emplace("src/core/generated.cpp", "#include \"task/generated_messages.h\"\n");
+  files.emplace("src/core/through_folder.cpp", "#include \"core/through_folder.h\"\n");
+  files.emplace("src/core/system.cpp", "#include <sys/socket.h>\n");
+  files.emplace("src/core/own.cpp", "#include \"core/settings.h\"\n#include <vector>\nstd::vector<int> own;\n");
+  files.emplace("src/core/raw_string.cpp", "const char* text = R\"(#include <windows.h>)\";\n");
+  files.emplace("src/core/through_link.cpp", "#include \"core/task_link.h\"\n");
+  files.emplace("src/core/source_twice.cpp", "#include \"core/own.cpp\"\n");
+  files.emplace("src/core/main.cpp", "int main() { return 0; }\n");
+  files.emplace("src/core/prebuilt.o", "");
+  files.emplace("src/core/platform_asm.cpp",
+                "#include \"platform/ui/fast_path.h\"\nint UseFast() { return FastPath(); }\n");
+  files.emplace("src/core/fast.S", ".text\n.globl FastPid\nFastPid:\n  mov $39, %eax\n  syscall\n  ret\n");
+  return files;
+}
+
+// Writes the tree below `root` and configures and builds it there.
+bool WriteAndBuild(const std::string& root, std::string* error) {
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  for (const auto& [path, text] : PlantFiles()) {
+    std::filesystem::create_directories(std::filesystem::path(root + "/" + path).parent_path());
+    std::ofstream(root + "/" + path) << text;
+  }
   // A header of core/ that is a link to one of task/.
-  std::filesystem::create_symlink("../task/task_base.h", p.dir.Join("src/core/task_link.h"));
-  p.dir.WriteFile("src/core/through_link.cpp", "#include \"core/task_link.h\"\n");
-  p.dir.WriteFile("src/core/source_twice.cpp", "#include \"core/own.cpp\"\n");
-  p.dir.WriteFile("src/core/main.cpp", "int main() { return 0; }\n");
-  p.dir.WriteFile("src/core/prebuilt.o", "");
-  p.dir.WriteFile("src/core/platform_asm.cpp",
-                  "#include \"platform/ui/fast_path.h\"\nint UseFast() { return FastPath(); }\n");
-  p.dir.WriteFile("src/core/fast.S", ".text\n.globl FastPid\nFastPid:\n  mov $39, %eax\n  syscall\n  ret\n");
+  std::filesystem::create_symlink("../task/task_base.h", root + "/src/core/task_link.h");
   int status = -1;
   const std::string log =
-      RunCommand("(" QVR_CMAKE " -S '" + p.source + "' -B '" + p.build +
-                     "' -G Ninja -DCMAKE_MAKE_PROGRAM=" QVR_NINJA " -DCMAKE_CXX_COMPILER=" QVR_CXX_COMPILER
+      RunCommand("(" QVR_CMAKE " -S '" + root + "/src' -B '" + root +
+                     "/build' -G Ninja -DCMAKE_MAKE_PROGRAM=" QVR_NINJA " -DCMAKE_CXX_COMPILER=" QVR_CXX_COMPILER
                      " -DQVR_SOURCE_DIR=" QVR_SOURCE_DIR " && " QVR_NINJA " -C '" +
-                     p.build + "' core_includes core_asm_reads core_assembly core_tampered) 2>&1",
+                     root + "/build' core_includes core_asm_reads core_assembly core_tampered) 2>&1",
                  &status);
   if (status != 0) {
-    p.error = "the plants did not configure and build: " + log;
+    *error = "the plants did not configure and build: " + log;
     return false;
   }
-  p.records = ReadBuildRecords(TempDir::ReadFile(p.build + "/build.ninja"), p.build, p.source);
+  std::ofstream(root + "/built") << "";
+  return true;
+}
+
+bool BuildPlants(PlantBuild& p) {
+  // A folder of the build's own for each version of the plants, so that a
+  // changed plant is never read from an older tree.
+  std::string all;
+  for (const auto& [path, text] : PlantFiles()) all += path + '\0' + text + '\0';
+  const std::string root =
+      std::string(QVR_BUILD_DIR) + "/tests/source_plants/" + std::to_string(std::hash<std::string>()(all));
+  std::filesystem::create_directories(std::filesystem::path(root).parent_path());
+  const int lock = open((root + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+    p.error = "no lock on " + root + ".lock";
+    if (lock >= 0) close(lock);
+    return false;
+  }
+  const bool built = std::filesystem::exists(root + "/built") || WriteAndBuild(root, &p.error);
+  close(lock);
+  if (!built) return false;
+  p.source = root + "/src";
+  p.build = root + "/build";
+  std::ifstream ninja(p.build + "/build.ninja");
+  std::stringstream text;
+  text << ninja.rdbuf();
+  p.records = ReadBuildRecords(text.str(), p.build, p.source);
   p.files_read = ReadFilesEachObjectRead(p.build, &p.error);
   return p.error.empty();
 }

@@ -13,19 +13,19 @@
 #include <vector>
 
 #include "tests/source/build_records.h"
-#include "tests/support/temp_dir.h"
 
 namespace qvrtest {
 
 struct PlantBuild {
-  TempDir dir;
   std::string source, build;
   BuildRecords records;
   std::map<std::string, std::vector<std::string>> files_read;
   std::string error;
 };
 
-// Configured and built once for the tests that read it.
+// Configured and built once for a build of the suite, in its build folder:
+// the slices of the test program share it, the first to come building it
+// while the others wait.
 const PlantBuild& ThePlantBuild();
 
 }  // namespace qvrtest

@@ -362,9 +362,19 @@ TEST(SystemSymbols, OnlyThePlatformTakesTheSystemsWork) {
   const ThisBuild& build = ReadThisBuild();
   ASSERT_EQ(build.error, "");
   const std::vector<const BuiltObject*> objects = BuiltObjects(build);
+  // What the project defines for other objects, each by its layer: its
+  // libraries' members, and the programs' own objects outside the tests and
+  // benchmarks (a test program's own objects serve no other).
+  std::set<std::string> members;
+  for (const BuiltLibrary& library : build.records.libraries)
+    members.insert(library.members.begin(), library.members.end());
+  std::vector<const BuiltObject*> defining;
+  for (const BuiltObject* object : objects) {
+    const std::string layer = LayerOf(object->folder + "/");
+    if (members.count(object->path) != 0 || (layer != "tests" && layer != "bench")) defining.push_back(object);
+  }
   std::string error;
-  // What the project defines, in every folder, each by its layer.
-  const ProjectDefinitions definitions = ReadProjectDefinitions(objects, build.records.build_root, &error);
+  const ProjectDefinitions definitions = ReadProjectDefinitions(defining, build.records.build_root, &error);
   ASSERT_EQ(error, "");
   // The check sees the build: the engine's libraries are among the objects.
   EXPECT_TRUE(

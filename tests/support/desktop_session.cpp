@@ -70,8 +70,9 @@ std::string WindowManagerConfig() {
 }
 
 // The running test's notes. They and the one function that writes them
-// are this file's alone: no other file, a test's least of all, can name
-// them, so only the session's own steps below note the machine's failure
+// are file-local: no test file can name them (a unity batch shares them
+// only with other sources of the harness's library), so only the session's
+// own steps below note the machine's failure
 // (tests/support/environment_failure.h).
 EnvironmentNotes& TheRunningTestNotes() {
   static EnvironmentNotes notes;
