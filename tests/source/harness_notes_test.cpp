@@ -63,15 +63,17 @@ std::map<std::string, PlantOutcome> BuildAndRun(const TempDir& dir, const std::m
   for (const auto* words : {&linked_like->link_path, &linked_like->link_items}) {
     for (const std::string& word : *words) libraries += " " + word;
   }
-  // Each plant compiles in a process of its own, all at once.
-  std::string all = "status=0;";
+  std::vector<std::string> names;
   for (const auto& [name, text] : plants) {
-    const std::string source = dir.WriteFile(name + ".cpp", text);
-    all += " (cd '" + directory + "' && " + compiler + options + " -w -MD -MF '" + dir.Join(name + ".d") + "' -o '" +
-           dir.Join(name + ".o") + "' -c '" + source + "' > '" + dir.Join(name + ".log") + "' 2>&1) &";
+    dir.WriteFile(name + ".cpp", text);
+    names.push_back(name);
   }
+  const std::string plants_dir = dir.path();
+  RunForEach(plants_dir,
+             "cd '" + directory + "' && " + compiler + options + " -w -MD -MF \"" + plants_dir + "/$1.d\" -o \"" +
+                 plants_dir + "/$1.o\" -c \"" + plants_dir + "/$1.cpp\" > \"" + plants_dir + "/$1.log\" 2>&1",
+             names);
   int status = -1;
-  RunCommand(all + " wait", &status);
   for (const auto& [name, text] : plants) {
     PlantOutcome& outcome = outcomes[name];
     outcome.log = TempDir::ReadFile(dir.Join(name + ".log"));

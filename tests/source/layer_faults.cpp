@@ -118,14 +118,27 @@ bool LibraryFolderMayLink(const std::string& folder, const std::string& item) {
 
 std::vector<std::string> LinkFaults(const BuildRecords& records) {
   std::vector<std::string> faults;
-  // What linking each library brings, from its probe's line.
+  // What linking each library brings, from its probe's line, and the
+  // folders it has the linker search.
   std::map<std::string, std::set<std::string>> brings;
+  std::map<std::string, std::vector<std::string>> searches;
   for (const BuiltProgram& program : records.programs) {
     if (!program.target.starts_with(kProbePrefix)) continue;
-    std::set<std::string>& items = brings[program.target.substr(kProbePrefix.size())];
+    const std::string library = program.target.substr(kProbePrefix.size());
+    std::set<std::string>& items = brings[library];
     items.insert(program.link_items.begin(), program.link_items.end());
     items.insert(program.link_flags.begin(), program.link_flags.end());
+    searches[library] = program.link_path;
   }
+  const auto judge_search = [&](const std::string& who, const std::string& folder,
+                                const std::vector<std::string>& link_path) {
+    const std::string from = LayerOf(folder + "/");
+    if (link_path.empty() || AllowedUses().count(from) == 0 || MayUseTheSystem(from)) return;
+    std::string path;
+    for (const std::string& word : link_path) path += " " + word;
+    faults.push_back(who + " searches folders of its own for libraries (" + path.substr(1) +
+                     "): a -l on its line may then name any library there");
+  };
   // A project archive linked by its absolute path is the same archive.
   const auto archive_of = [&](const std::string& item) {
     const std::string below = PathBelow(item, records.build_root);
@@ -196,6 +209,7 @@ std::vector<std::string> LinkFaults(const BuildRecords& records) {
     const auto found = brings.find(library.target);
     if (found != brings.end()) {
       judge(library.target, library.folder, found->second);
+      judge_search(library.target, library.folder, searches[library.target]);
     } else if (AllowedUses().count(from) != 0) {
       faults.push_back(library.target + " has no link probe (" + std::string(kProbePrefix) + library.target +
                        "): what linking it brings is seen nowhere; qvr_add_link_probes_everywhere makes one for every "
@@ -209,13 +223,7 @@ std::vector<std::string> LinkFaults(const BuildRecords& records) {
     items.insert(program.link_flags.begin(), program.link_flags.end());
     judge(program.target, program.folder, items);
     judge_objects(program.target, program.folder, program.objects, "links");
-    const std::string from = LayerOf(program.folder + "/");
-    if (!program.link_path.empty() && AllowedUses().count(from) != 0 && !MayUseTheSystem(from)) {
-      std::string path;
-      for (const std::string& word : program.link_path) path += " " + word;
-      faults.push_back(program.target + " searches folders of its own for libraries (" + path.substr(1) +
-                       "): a -l on its line may then name any library there");
-    }
+    judge_search(program.target, program.folder, program.link_path);
   }
   return faults;
 }

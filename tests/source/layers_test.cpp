@@ -165,6 +165,10 @@ TEST(LinkLayers, PlantedLinksAreSeenHoweverTheyAreWritten) {
        {"links " + plants.source + "/core/prebuilt.o, which the build does not compile",
         "links the object task/CMakeFiles/task_objects.dir/objects.cpp.o of task_objects, of task:"}},
       {"core_searching", {"searches folders of its own for libraries (-L" + plants.build + "/task)"}},
+      // Its users' lines search the folder, and run the programs with it.
+      {"core_searching_library",
+       {"links -Wl,-rpath," + plants.build + "/script itself",
+        "searches folders of its own for libraries (-L" + plants.build + "/script)"}},
       {"core_unprobed", {"has no link probe"}},
   };
   std::map<std::string, std::vector<std::string>> faults;

@@ -70,14 +70,17 @@ target_link_libraries(core_two_up PRIVATE script_high script_low)
 
 # Linked files of core/ besides its libraries: a module, a program with
 # another layer's objects and an object the build does not compile, a
-# program that searches a folder of its own for libraries, a shared library
-# with versioned names.
+# program and a library that search folders of their own for libraries, a
+# shared library with versioned names.
 add_library(core_module MODULE own.cpp)
 target_include_directories(core_module PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(core_module PRIVATE -lX11)
 add_executable(core_program main.cpp $<TARGET_OBJECTS:task_objects> ${CMAKE_CURRENT_SOURCE_DIR}/prebuilt.o)
 add_executable(core_searching main.cpp)
 target_link_directories(core_searching PRIVATE ${CMAKE_BINARY_DIR}/task)
+add_library(core_searching_library STATIC own.cpp)
+target_include_directories(core_searching_library PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_directories(core_searching_library INTERFACE ${CMAKE_BINARY_DIR}/script)
 add_library(core_shared SHARED main.cpp)
 set_target_properties(core_shared PROPERTIES VERSION 1.0 SOVERSION 1)
 

@@ -274,7 +274,12 @@ std::string ByPathFault(SymbolUser user, const std::vector<std::string>& places,
     return "opens, makes, deletes or lists a file by a path string through the platform (pf::by_path), which the "
            "tools beside the engine never do";
   }
+  const auto allowed = [](const std::string& file) {
+    return std::any_of(ByPathAllowances().begin(), ByPathAllowances().end(),
+                       [&](const ByPathAllowance& a) { return file == a.source; });
+  };
   if (!unplaced_sources.empty()) {
+    if (std::all_of(unplaced_sources.begin(), unplaced_sources.end(), allowed)) return "";
     std::string sources;
     for (const std::string& source : unplaced_sources) sources += (sources.empty() ? "" : ", ") + source;
     return "opens, makes, deletes or lists a file by a path string (pf::by_path), and without line tables the check "
@@ -285,10 +290,7 @@ std::string ByPathFault(SymbolUser user, const std::vector<std::string>& places,
   }
   std::string refused;
   for (const std::string& place : places) {
-    const std::string file = place.substr(0, place.rfind(':'));
-    const bool allowed = std::any_of(ByPathAllowances().begin(), ByPathAllowances().end(),
-                                     [&](const ByPathAllowance& a) { return file == a.source; });
-    if (!allowed) refused += (refused.empty() ? "" : ", ") + place;
+    if (!allowed(place.substr(0, place.rfind(':')))) refused += (refused.empty() ? "" : ", ") + place;
   }
   if (refused.empty()) return "";
   return "opens, makes, deletes or lists a file by a path string (pf::by_path) at " + refused +
@@ -406,7 +408,11 @@ std::vector<std::string> ObjectSymbolFaults(const std::vector<const BuiltObject*
     if (called != by_path.end()) {
       for (const std::string& symbol : called->second) {
         const std::vector<std::string> at = where(symbol);
-        const std::string why = ByPathFault(user, at, at.empty() ? object.sources : std::vector<std::string>{});
+        // A source generated into the build folder is no source of the tree.
+        const std::vector<std::string> unplaced = !at.empty()               ? std::vector<std::string>{}
+                                                  : !object.sources.empty() ? object.sources
+                                                                            : std::vector<std::string>{object.path};
+        const std::string why = ByPathFault(user, at, unplaced);
         if (why.empty()) continue;
         faults.push_back(object.target + ": " + object.path + (at.empty() ? "" : named(at)) + " uses " + symbol + ": " +
                          why);

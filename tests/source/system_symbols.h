@@ -51,8 +51,9 @@ bool IsByPathFunction(const std::string& symbol);
 // give one) are refused, or "" when each is in a source of
 // ByPathAllowances. `unplaced_sources` are the sources of an object whose
 // calls have no place: a batch of several sources compiled without line
-// tables, where the check cannot tell which of them calls it. The tools
-// beside the engine open their own files without the platform.
+// tables, where the check cannot tell which of them calls it, so each must
+// be an allowed one. The tools beside the engine open their own files
+// without the platform.
 std::string ByPathFault(SymbolUser user, const std::vector<std::string>& places,
                         const std::vector<std::string>& unplaced_sources);
 

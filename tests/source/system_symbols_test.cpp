@@ -275,6 +275,18 @@ TEST(SystemSymbols, ByPathCallsAreJudgedWhereTheyStand) {
   std::vector<std::string> faults;
   for (const auto& [source, found] : compiled.Faults()) faults.insert(faults.end(), found.begin(), found.end());
   ASSERT_EQ(compiled.error, "");
+  if (as.batched && !as.line_tables) {
+    // A batch without line tables cannot tell its sources' calls apart:
+    // both are refused, the batch named.
+    ASSERT_EQ(faults.size(), 2u) << ::testing::PrintToString(faults);
+    for (const std::string& fault : faults) {
+      EXPECT_NE(fault.find("cannot tell which of the batch's sources calls it (core/save_file.cpp, "
+                           "core/system_config.cpp)"),
+                std::string::npos)
+          << fault;
+    }
+    return;
+  }
   ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
   // With line tables the call's own line; without, the object's one source.
   const std::string place = as.line_tables ? " core/save_file.cpp:4 " : " core/save_file.cpp ";
@@ -299,8 +311,9 @@ TEST(SystemSymbols, ByPathCallsPassOnlyInTheAllowedSources) {
       {"a batch of allowed sources alone, without line tables",
        SymbolUser::kEngine,
        {},
-       {"core/system_config.cpp"},
-       true},
+       {"core/system_config.cpp", "core/util_path.cpp"},
+       false},
+      {"a source generated into the build folder", SymbolUser::kEngine, {}, {"core/CMakeFiles/x.dir/made.cpp.o"}, true},
       // The tools beside the engine may open their own files, but not
       // through the platform's by-path functions.
       {"a tool", SymbolUser::kTool, {"authoring/writer.cpp:5"}, {}, true},

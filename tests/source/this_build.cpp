@@ -58,20 +58,27 @@ const EngineCompile& ThisBuildsEngineCompile() {
   return kCompile;
 }
 
+void RunForEach(const std::string& dir, const std::string& script, const std::vector<std::string>& names) {
+  std::ofstream(dir + "/run_each.sh") << script << "\n";
+  std::ofstream list(dir + "/run_each.list");
+  for (const std::string& name : names) list << name << "\n";
+  list.close();
+  int status = -1;
+  RunCommand("cd '" + dir + "' && xargs -P 4 -n 1 sh run_each.sh < run_each.list", &status);
+}
+
 bool CompilePlants(const std::string& dir, const std::map<std::string, std::string>& sources, const std::string& flags,
                    std::string* error) {
-  std::string command = "cd '" + dir + "' && status=0 && for plant in";
+  std::vector<std::string> names;
   for (const auto& [name, text] : sources) {
     std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
     std::ofstream(dir + "/" + name + ".cpp") << text;
-    command += " '" + name + "'";
+    names.push_back(name);
   }
-  // Each plant in a process of its own, all at once; the shell waits for
-  // them all.
-  command += "; do (" QVR_CXX_COMPILER " -std=c++20 -O1 " + flags +
-             " -w -MD -MF \"$plant.d\" -c \"$plant.cpp\" -o \"$plant.o\" > \"$plant.log\" 2>&1) & done; wait";
-  int status = -1;
-  RunCommand(command, &status);
+  RunForEach(
+      dir,
+      QVR_CXX_COMPILER " -std=c++20 -O1 " + flags + " -w -MD -MF \"$1.d\" -c \"$1.cpp\" -o \"$1.o\" > \"$1.log\" 2>&1",
+      names);
   for (const auto& [name, text] : sources) {
     if (!std::filesystem::exists(dir + "/" + name + ".o")) {
       std::ifstream log(dir + "/" + name + ".log");

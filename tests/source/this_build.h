@@ -33,6 +33,11 @@ struct EngineCompile {
 };
 const EngineCompile& ThisBuildsEngineCompile();
 
+// Runs the shell `script` once for each name (its $1), four at a time: the
+// suite runs its slices side by side on a machine others share. Each run's
+// words are the script's own to keep.
+void RunForEach(const std::string& dir, const std::string& script, const std::vector<std::string>& names);
+
 // Compiles each source (a path below `dir` -> its text) in `dir` with the
 // build's C++ compiler and `flags`, all at once, into <path>.o beside it,
 // and its list of the files it read into <path>.d. False, with the
