@@ -166,3 +166,26 @@ function(qvr_add_link_probes)
     endif()
   endforeach()
 endfunction()
+
+# qvr_add_link_probes_everywhere()
+# A link probe for every static library the project has made by the time it
+# is called, in every folder (the end of the top-level CMakeLists.txt): a
+# library of its own in any folder is seen by the link check without being
+# named anywhere, and one without a probe is a fault of the check.
+function(qvr_add_link_probes_everywhere)
+  set(libraries)
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        list(APPEND libraries ${target})
+      endif()
+    endforeach()
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+  endwhile()
+  qvr_add_link_probes(${libraries})
+endfunction()

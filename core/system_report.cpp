@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/memory_mib.h"
 #include "core/sys_info.h"
 #include "core/system_config.h"
 #include "core/system_report_caps.h"
@@ -44,9 +45,6 @@ const std::string& Sjis(const char* utf8) {
 }
 
 std::string Field(std::string_view field) { return std::string(field); }
-
-// Whole MiB of the amounts the system counts, beyond any 32-bit field.
-unsigned long long Megabytes(uint64_t bytes) { return static_cast<unsigned long long>(bytes >> 20); }
 
 // The system part is written in three pieces so that info.txt can take the
 // pieces around the processor section at once and that section, which needs
@@ -101,11 +99,12 @@ void AppendReportSystemTail(std::string& text) {
   }
   // The "virtual" amounts are memory plus swap, as the system counted them.
   Append(text, "\r\n-- memory info --\r\n");
-  Append(text, "%s : %llu MB\r\n", Sjis("全物理メモリ").c_str(), Megabytes(memory.total_physical));
-  Append(text, "%s : %llu MB\r\n", Sjis("空き物理メモリ").c_str(), Megabytes(memory.available_physical));
-  Append(text, "%s : %llu MB\r\n", Sjis("全仮想メモリ").c_str(), Megabytes(memory.total_physical + memory.total_swap));
+  Append(text, "%s : %llu MB\r\n", Sjis("全物理メモリ").c_str(), qn::WholeMiB(memory.total_physical));
+  Append(text, "%s : %llu MB\r\n", Sjis("空き物理メモリ").c_str(), qn::WholeMiB(memory.available_physical));
+  Append(text, "%s : %llu MB\r\n", Sjis("全仮想メモリ").c_str(),
+         qn::WholeMiB(memory.total_physical + memory.total_swap));
   Append(text, "%s : %llu MB\r\n", Sjis("空き仮想メモリ").c_str(),
-         Megabytes(memory.available_physical + memory.available_swap));
+         qn::WholeMiB(memory.available_physical + memory.available_swap));
   Append(text, "\r\n-- DirectX info --\r\nVersion : %s\r\n\r\n", Field(qn::FieldText(dx_text)).c_str());
 }
 

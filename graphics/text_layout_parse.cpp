@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/text_layout.h"
+#include "platform/os/ascii_case.h"
 
 namespace {
 
@@ -21,7 +22,11 @@ int32_t ClampSize(int64_t size) {
   return static_cast<int32_t>(size);
 }
 
-uint16_t UpperAscii(uint16_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint16_t>(c - 32) : c; }
+// A markup letter in either case, folded as every name of the engine is; a
+// code past ASCII (a double-byte character) stands as it is.
+uint16_t FoldedLetter(uint16_t c) {
+  return c < 0x80 ? static_cast<uint16_t>(pf::FoldAsciiLetter(static_cast<char>(c))) : c;
+}
 
 int HexDigit(uint16_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -92,7 +97,7 @@ bool qnTextLayout::ParseCommand(int mode) {
   if (!applied && active_.markup_recognised == 0) return false;
   if (PeekCode() != '\\') return false;
   ++code_pos_;
-  uint16_t letter = UpperAscii(NextCode());
+  uint16_t letter = FoldedLetter(NextCode());
   auto skip_semicolon = [&] {
     if (PeekCode() == ';') ++code_pos_;
   };
@@ -107,15 +112,15 @@ bool qnTextLayout::ParseCommand(int mode) {
   };
   uint32_t v = 0;
   switch (letter) {
-    case 'C': {
-      uint16_t which = UpperAscii(PeekCode());
+    case 'c': {
+      uint16_t which = FoldedLetter(PeekCode());
       uint32_t* target = &current_color_;
       uint32_t style_value = active_.text_color;
-      if (which == 'R') {
+      if (which == 'r') {
         ++code_pos_;
         target = &current_ruby_color_;
         style_value = active_.ruby_color;
-      } else if (which == 'S') {
+      } else if (which == 's') {
         ++code_pos_;
         target = &current_shadow_color_;
         style_value = active_.shadow_color;
@@ -128,9 +133,9 @@ bool qnTextLayout::ParseCommand(int mode) {
       }
       return true;
     }
-    case 'F': {
-      uint16_t which = UpperAscii(PeekCode());
-      if (which == 'R') {
+    case 'f': {
+      uint16_t which = FoldedLetter(PeekCode());
+      if (which == 'r') {
         ++code_pos_;
         if (number(&v)) {
           if (applied) current_ruby_size_ = ClampSize(static_cast<int32_t>(v));
@@ -138,21 +143,21 @@ bool qnTextLayout::ParseCommand(int mode) {
           if (applied) current_ruby_size_ = ClampSize(active_.ruby_sizes[kSizeNormal]);
           skip_semicolon();
         }
-      } else if (which == 'S') {
+      } else if (which == 's') {
         ++code_pos_;
-        if (UpperAscii(PeekCode()) == 'S') {
+        if (FoldedLetter(PeekCode()) == 's') {
           ++code_pos_;
           set_sizes(0);
         } else {
           set_sizes(1);
         }
         skip_semicolon();
-      } else if (which == 'N') {
+      } else if (which == 'n') {
         ++code_pos_;
         set_sizes(2);
-      } else if (which == 'L') {
+      } else if (which == 'l') {
         ++code_pos_;
-        if (UpperAscii(PeekCode()) == 'L') {
+        if (FoldedLetter(PeekCode()) == 'l') {
           ++code_pos_;
           set_sizes(4);
         } else {
@@ -169,20 +174,20 @@ bool qnTextLayout::ParseCommand(int mode) {
       }
       return true;
     }
-    case 'N':
+    case 'n':
       if (applied && mode == kModeText) EmitChar(kCodeLineBreak, mode);
       return true;
-    case 'P': {
-      uint16_t which = UpperAscii(PeekCode());
+    case 'p': {
+      uint16_t which = FoldedLetter(PeekCode());
       uint16_t mark = kCodeAlignLeft;
-      if (which == 'L' || which == 'C' || which == 'R') {
+      if (which == 'l' || which == 'c' || which == 'r') {
         ++code_pos_;
-        mark = which == 'C' ? kCodeAlignCentre : which == 'R' ? kCodeAlignRight : kCodeAlignLeft;
+        mark = which == 'c' ? kCodeAlignCentre : which == 'r' ? kCodeAlignRight : kCodeAlignLeft;
       }
       if (applied && mode == kModeText) EmitChar(mark, mode);
       return true;
     }
-    case 'W':
+    case 'w':
       if (number(&v) && applied && active_.char_delay != 0) {
         reveal_clock_ = static_cast<uint32_t>(active_.char_delay) * v;
       }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/util_text.h"
+#include "platform/os/ascii_case.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z
 bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
 int HexValue(char c) {
   if (IsDigit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
+  return pf::FoldAsciiLetter(c) - 'a' + 10;
 }
 
 // Copies source[begin, end) into the token's text, cut to fit.

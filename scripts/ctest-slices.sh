@@ -12,7 +12,8 @@
 # $QVR_ENVIRONMENT_FAILURES/<slice>.txt. Such slices are named here as
 # environment failures, with their notes and their whole output of that run
 # (CTest shows no skipped test's output), and run once more; a second
-# failure of any kind fails the run, and so does any other failure at once.
+# failure of any kind fails the run, and so does any other failure at once,
+# and a skip that comes without that report.
 set -euo pipefail
 
 build=$1
@@ -79,6 +80,16 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 [ ${#slices[@]} -eq 0 ] && exit 0
+
+# Only the harness's own findings are run again: a program that exited with
+# the machine's code without the report its main writes for them did not
+# get there by the verdict (a test body that ended the program itself).
+for slice in "${slices[@]}"; do
+  if [ ! -s "$notes/$slice.txt" ]; then
+    tell "exited as the machine's failure without the harness's report (not rerun): the run fails" "${slices[@]}"
+    exit 1
+  fi
+done
 
 echo
 tell "environment failure, rerun" "${slices[@]}"

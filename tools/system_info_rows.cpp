@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/memory_mib.h"
+
 namespace qn {
 namespace {
 
@@ -11,9 +13,6 @@ std::string FormatRowText(const char* format, Args... args) {
   std::snprintf(text, sizeof(text), format, args...);
   return text;
 }
-
-// Whole MiB, as the row has always shown them.
-unsigned long long MiB(uint64_t bytes) { return static_cast<unsigned long long>(bytes >> 20); }
 
 }  // namespace
 
@@ -54,7 +53,7 @@ std::vector<qnSystemInfoRow> SystemInfoRows(const qnSystemInfoFacts& f) {
       {"ＣＰＵメーカー", CpuVendorText(f.cpu_vendor, f.cpu_brand)},
       {"ＣＰＵクロック(測定値)", CpuClockText(f.cpu_mhz)},
       {"空きメモリ／全メモリ",
-       FormatRowText("%lluMB / %lluMB", MiB(f.memory_available_bytes), MiB(f.memory_total_bytes))},
+       FormatRowText("%lluMB / %lluMB", WholeMiB(f.memory_available_bytes), WholeMiB(f.memory_total_bytes))},
       {"ビデオカード", f.video_card},
       {"ビデオドライババージョン", DriverVersionText(f.driver_high, f.driver_low)},
       {"画面解像度", FormatRowText("%d x %d (%dHz)", f.screen_width, f.screen_height, f.screen_hz)},

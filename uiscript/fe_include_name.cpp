@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/util_text.h"
+#include "platform/os/ascii_case.h"
 
 namespace qn::fe {
 namespace {
@@ -18,7 +19,7 @@ std::vector<std::string> SplitParts(const char* name) {
     } else {
       std::string& part = parts.back();
       part.append(p, n);
-      if (n == 1 && part.back() >= 'A' && part.back() <= 'Z') part.back() = static_cast<char>(part.back() - 'A' + 'a');
+      if (n == 1) part.back() = pf::FoldAsciiLetter(part.back());
     }
     p += n;
   }

@@ -14,19 +14,14 @@
 
 namespace environment_verdict_test {
 
-// A test body cannot label its own fault as the machine's: the running
-// test's notes open only to the harness's key, whose constructor a test
-// cannot call, and the one step that notes is the desktop session's own.
-template <typename Key>
-constexpr bool kTestMakesTheKey = requires {
-  Key();
-}
-|| requires { Key{}; };
+// A test body cannot label its own fault as the machine's: the session's
+// noting is no member, and outside its file the running test's notes can be
+// read and cleared only (the forgeries are planted in
+// tests/source/harness_notes_test.cpp).
 template <typename Session>
 constexpr bool kTestNotesThroughTheSession = requires {
   Session::NoteEnvironmentFailure(std::string());
 };
-static_assert(!kTestMakesTheKey<qvrtest::HarnessKey>);
 static_assert(!kTestNotesThroughTheSession<qvrtest::DesktopSession>);
 
 // One event of a test: the harness notes an environment failure, or an

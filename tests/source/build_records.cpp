@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -100,11 +101,11 @@ std::vector<NinjaStatement> ReadStatements(const std::string& text) {
   return statements;
 }
 
-// The target a rule CMake writes belongs to: "CXX_COMPILER__qvr_core_Debug"
-// with the prefix "CXX_COMPILER__" is qvr_core (the configuration follows
-// the last '_'; newer CMake puts "_unscanned" before it).
-std::string RuleTarget(const std::string& rule, const std::string& prefix) {
-  std::string rest = rule.substr(prefix.size());
+// The target a rule CMake writes belongs to: in "CXX_COMPILER__qvr_core_Debug"
+// after "CXX_COMPILER__" it is qvr_core (the configuration follows the last
+// '_'; newer CMake puts "_unscanned" before it).
+std::string RuleTarget(const std::string& rule, size_t target_start) {
+  std::string rest = rule.substr(target_start);
   const size_t config = rest.rfind('_');
   if (config != std::string::npos) rest.resize(config);
   constexpr std::string_view kUnscanned = "_unscanned";
@@ -112,9 +113,51 @@ std::string RuleTarget(const std::string& rule, const std::string& prefix) {
   return rest;
 }
 
+// A rule CMake writes for a target's step: "<LANGUAGE>_<step>__<target>_<config>".
+struct TargetRule {
+  std::string language, step, target;
+};
+bool ReadTargetRule(const std::string& rule, TargetRule* read) {
+  static constexpr std::string_view kSteps[] = {"_COMPILER__", "_STATIC_LIBRARY_LINKER__", "_EXECUTABLE_LINKER__",
+                                                "_MODULE_LIBRARY_LINKER__", "_SHARED_LIBRARY_LINKER__"};
+  for (std::string_view step : kSteps) {
+    const size_t at = rule.find(step);
+    if (at == std::string::npos || at == 0) continue;
+    read->language = rule.substr(0, at);
+    read->step = std::string(step.substr(1, step.size() - 3));
+    read->target = RuleTarget(rule, at + step.size());
+    return true;
+  }
+  return false;
+}
+
+// CMake's own bookkeeping: aliases, its re-run, the clean and help targets.
+bool IsBookkeeping(const std::string& rule) {
+  return rule == "phony" || rule == "RERUN_CMAKE" || rule == "VERIFY_GLOBS" || rule == "CLEAN" || rule == "HELP";
+}
+
+// CMake's own utility targets of every folder (the names are reserved, no
+// project's target may take them): running the tests, editing or rebuilding
+// its cache, installing.
+bool IsCMakeUtility(const std::string& output) {
+  static constexpr std::string_view kNames[] = {"test",          "edit_cache",    "rebuild_cache",          "install",
+                                                "install/local", "install/strip", "list_install_components"};
+  const size_t at = output.find("CMakeFiles/");
+  if (at == std::string::npos || (at != 0 && output[at - 1] != '/')) return false;
+  const std::string name = output.substr(at + 11);
+  return std::any_of(std::begin(kNames), std::end(kNames),
+                     [&](std::string_view n) { return name == std::string(n) + ".util"; });
+}
+
 // The folder of a build output: the part before "/CMakeFiles/" of an
-// object's path, the folder of an archive or a program.
-std::string OutputFolder(const std::string& output) {
+// object's path, the folder of an archive or a program; an absolute path
+// within the build or the tree relative to it.
+std::string OutputFolder(std::string output, const std::string& build_root, const std::string& source_root) {
+  if (output.starts_with('/')) {
+    std::string below = PathBelow(output, build_root);
+    if (below.empty()) below = PathBelow(output, source_root);
+    if (!below.empty()) output = below;
+  }
   const size_t cmake_files = output.find("CMakeFiles/");
   if (cmake_files != std::string::npos) {
     return cmake_files == 0 ? "" : output.substr(0, cmake_files - 1);
@@ -142,16 +185,6 @@ std::vector<std::string> SourcesOf(const std::string& input, const std::string& 
   return sources;
 }
 
-bool StartsWithAny(const std::string& rule, std::initializer_list<std::string_view> prefixes, std::string* which) {
-  for (std::string_view prefix : prefixes) {
-    if (rule.starts_with(prefix)) {
-      *which = prefix;
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 const BuiltLibrary* BuildRecords::LibraryByArchive(const std::string& archive) const {
@@ -167,24 +200,43 @@ BuildRecords ReadBuildRecords(const std::string& ninja_text, const std::string& 
   records.build_root = build_root;
   records.source_root = source_root;
   for (const NinjaStatement& statement : ReadStatements(ninja_text)) {
-    if (statement.outputs.empty()) continue;
+    if (statement.outputs.empty() || IsBookkeeping(statement.rule)) continue;
     const std::string& output = statement.outputs.front();
-    std::string prefix;
-    if (StartsWithAny(statement.rule, {"CXX_COMPILER__", "C_COMPILER__"}, &prefix)) {
-      if (statement.inputs.empty()) continue;
-      BuiltObject object{output, RuleTarget(statement.rule, prefix), OutputFolder(output),
-                         SourcesOf(statement.inputs.front(), build_root, source_root)};
-      records.objects[output] = object;
-    } else if (StartsWithAny(statement.rule, {"CXX_STATIC_LIBRARY_LINKER__", "C_STATIC_LIBRARY_LINKER__"}, &prefix)) {
-      records.libraries.push_back({RuleTarget(statement.rule, prefix), OutputFolder(output), output, statement.inputs});
-    } else if (StartsWithAny(statement.rule, {"CXX_EXECUTABLE_LINKER__", "C_EXECUTABLE_LINKER__"}, &prefix)) {
-      const auto variable = [&](const char* name) {
-        const auto found = statement.variables.find(name);
-        return found == statement.variables.end() ? std::vector<std::string>{} : SplitWords(found->second);
-      };
-      records.programs.push_back({RuleTarget(statement.rule, prefix), OutputFolder(output), statement.inputs,
-                                  variable("LINK_LIBRARIES"), variable("LINK_FLAGS")});
+    const std::string folder = OutputFolder(output, build_root, source_root);
+    const auto variable = [&](const char* name) {
+      const auto found = statement.variables.find(name);
+      return found == statement.variables.end() ? std::string() : found->second;
+    };
+    if (statement.rule == "CUSTOM_COMMAND") {
+      if (!IsCMakeUtility(output)) records.commands.push_back({output, folder, variable("COMMAND")});
+      continue;
     }
+    TargetRule rule;
+    if (!ReadTargetRule(statement.rule, &rule)) {
+      records.unknown_statements.push_back(output + ": " + statement.rule);
+      continue;
+    }
+    if (rule.step == "COMPILER") {
+      if (statement.inputs.empty()) continue;
+      records.objects[output] = {output, rule.target, folder, rule.language,
+                                 SourcesOf(statement.inputs.front(), build_root, source_root)};
+      continue;
+    }
+    // A link: what it runs before and after is a command of the build too.
+    for (const char* step : {"PRE_LINK", "POST_BUILD"}) {
+      const std::string command = variable(step);
+      if (!command.empty() && command != ":") records.commands.push_back({output, folder, command});
+    }
+    if (rule.step == "STATIC_LIBRARY_LINKER") {
+      records.libraries.push_back({rule.target, folder, output, statement.inputs});
+      continue;
+    }
+    const std::string kind = rule.step == "EXECUTABLE_LINKER"       ? "program"
+                             : rule.step == "MODULE_LIBRARY_LINKER" ? "module"
+                                                                    : "shared library";
+    records.programs.push_back({rule.target, folder, kind, output, statement.inputs,
+                                SplitWords(variable("LINK_LIBRARIES")), SplitWords(variable("LINK_FLAGS")),
+                                SplitWords(variable("LINK_PATH")), SplitWords(variable("FLAGS"))});
   }
   return records;
 }
@@ -217,7 +269,7 @@ namespace {
 
 // `nm -A` lines: "<file>[:<member>]:<address> <type> <name>" for defined
 // symbols, "<file>[:<member>]: <spaces> U <name>" for undefined ones.
-void ReadNmLines(const std::string& output, std::vector<UndefinedSymbol>* symbols) {
+void ReadNmLines(const std::string& output, std::vector<FileSymbol>* symbols) {
   std::istringstream in(output);
   for (std::string line; std::getline(in, line);) {
     const size_t space = line.find(' ');
@@ -229,7 +281,7 @@ void ReadNmLines(const std::string& output, std::vector<UndefinedSymbol>* symbol
     const std::string where = line.substr(0, space);
     const size_t file_end = where.find(':');
     const size_t member_end = where.find(':', file_end + 1);
-    UndefinedSymbol symbol;
+    FileSymbol symbol;
     symbol.file = where.substr(0, file_end);
     if (member_end != std::string::npos) symbol.member = where.substr(file_end + 1, member_end - file_end - 1);
     symbol.name = line.substr(type + 2);
@@ -245,8 +297,8 @@ std::string QuotedList(const std::vector<std::string>& files) {
 
 }  // namespace
 
-std::vector<UndefinedSymbol> ReadUndefinedSymbols(const std::vector<std::string>& files, std::string* error) {
-  std::vector<UndefinedSymbol> symbols;
+std::vector<FileSymbol> ReadUndefinedSymbols(const std::vector<std::string>& files, std::string* error) {
+  std::vector<FileSymbol> symbols;
   if (files.empty()) return symbols;
   int status = -1;
   const std::string output = RunCommand("nm -A -u -C" + QuotedList(files) + " 2>/dev/null", &status);
@@ -255,7 +307,19 @@ std::vector<UndefinedSymbol> ReadUndefinedSymbols(const std::vector<std::string>
   return symbols;
 }
 
-std::vector<std::string> PlacesUsing(const std::string& object, const std::string& symbol, const std::string& base) {
+std::vector<FileSymbol> ReadDefinedSymbols(const std::vector<std::string>& files, std::string* error) {
+  std::vector<FileSymbol> symbols;
+  if (files.empty()) return symbols;
+  int status = -1;
+  const std::string output = RunCommand("nm -A -g --defined-only -C" + QuotedList(files) + " 2>/dev/null", &status);
+  if (status != 0) *error = "nm --defined-only failed on" + QuotedList(files);
+  ReadNmLines(output, &symbols);
+  return symbols;
+}
+
+std::map<std::string, std::vector<std::string>> PlacesUsing(const std::string& object,
+                                                            const std::vector<std::string>& symbols,
+                                                            const std::string& base) {
   // LLVM's disassembly with lines and relocations: "; <file>:<line>" before
   // the instructions of a line, "<offset>:  <type>\t<symbol>[+-addend]"
   // after the instruction that refers to it. (binutils 2.40 names the
@@ -264,7 +328,7 @@ std::vector<std::string> PlacesUsing(const std::string& object, const std::strin
   int status = -1;
   std::istringstream listing(
       RunCommand("llvm-objdump -d -l -r -C --no-show-raw-insn '" + object + "' 2>/dev/null", &status));
-  std::vector<std::string> places;
+  std::map<std::string, std::vector<std::string>> places;
   std::string place;
   for (std::string line; std::getline(listing, line);) {
     if (line.starts_with("; ") && line.find(':') != std::string::npos && line.back() != ':') {
@@ -272,32 +336,46 @@ std::vector<std::string> PlacesUsing(const std::string& object, const std::strin
       continue;
     }
     const size_t tab = line.rfind('\t');
-    if (tab == std::string::npos || line.find(":  R_") == std::string::npos) continue;
+    if (place.empty() || tab == std::string::npos || line.find(":  R_") == std::string::npos) continue;
     const std::string value = line.substr(tab + 1);
-    if (!value.starts_with(symbol)) continue;
-    const std::string rest = value.substr(symbol.size());
-    if (!rest.empty() && rest[0] != '+' && rest[0] != '-') continue;
-    if (!place.empty() && std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    for (const std::string& symbol : symbols) {
+      if (!value.starts_with(symbol)) continue;
+      const std::string rest = value.substr(symbol.size());
+      if (!rest.empty() && rest[0] != '+' && rest[0] != '-') continue;
+      std::vector<std::string>& found = places[symbol];
+      if (std::find(found.begin(), found.end(), place) == found.end()) found.push_back(place);
+    }
   }
   return places;
 }
 
-std::vector<std::string> ReadDefinedSymbols(const std::vector<std::string>& files, std::string* error) {
-  std::vector<UndefinedSymbol> symbols;
-  if (files.empty()) return {};
-  int status = -1;
-  const std::string output = RunCommand("nm -A --defined-only -C" + QuotedList(files) + " 2>/dev/null", &status);
-  if (status != 0) *error = "nm --defined-only failed on" + QuotedList(files);
-  ReadNmLines(output, &symbols);
-  std::vector<std::string> names;
-  for (const UndefinedSymbol& symbol : symbols) names.push_back(symbol.name);
-  return names;
+std::vector<std::string> PlacesUsing(const std::string& object, const std::string& symbol, const std::string& base) {
+  const auto places = PlacesUsing(object, std::vector<std::string>{symbol}, base);
+  const auto found = places.find(symbol);
+  return found == places.end() ? std::vector<std::string>{} : found->second;
 }
 
-namespace {
+std::map<std::string, std::vector<std::string>> ReadArchiveMembers(const std::vector<std::string>& archives,
+                                                                   std::string* error) {
+  std::map<std::string, std::vector<std::string>> members;
+  if (archives.empty()) return members;
+  // One shell for all: a heading line for each archive, then its members.
+  std::string command = "for archive in" + QuotedList(archives) +
+                        "; do echo \"archive $archive\"; ar t \"$archive\" || exit 1; done 2>/dev/null";
+  int status = -1;
+  std::istringstream listing(RunCommand(command, &status));
+  if (status != 0) *error = "ar t failed on" + QuotedList(archives);
+  std::vector<std::string>* current = nullptr;
+  for (std::string line; std::getline(listing, line);) {
+    if (line.starts_with("archive ")) {
+      current = &members[line.substr(8)];
+    } else if (current != nullptr && !line.empty()) {
+      current->push_back(line);
+    }
+  }
+  return members;
+}
 
-// The compile command of `object` in the build's compile_commands.json, and
-// the folder it runs in; "" when the build has none for it.
 std::string CompileCommandOf(const std::string& build_root, const std::string& object, std::string* directory) {
   std::ifstream in(build_root + "/compile_commands.json");
   std::stringstream text;
@@ -325,8 +403,6 @@ std::string CompileCommandOf(const std::string& build_root, const std::string& o
   }
   return "";
 }
-
-}  // namespace
 
 std::string IncludedAt(const std::string& build_root, const std::string& object, const std::string& header) {
   std::string directory;
@@ -386,6 +462,16 @@ std::string AbsolutePath(const std::string& path, const std::string& base) {
   std::filesystem::path full(path);
   if (full.is_relative()) full = std::filesystem::path(base) / full;
   return full.lexically_normal().string();
+}
+
+std::string RealPath(const std::string& path) {
+  // The checks ask for the same few thousand headers again and again.
+  static std::map<std::string, std::string> known;
+  const auto found = known.find(path);
+  if (found != known.end()) return found->second;
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(path, error);
+  return known[path] = error ? path : real.string();
 }
 
 std::string PathBelow(const std::string& path, const std::string& root) {

@@ -15,13 +15,24 @@ namespace qvrtest {
 
 // One object the build compiles.
 struct BuiltObject {
-  std::string path;    // relative to the build folder, as build.ninja names it
-  std::string target;  // the CMake target it belongs to
-  std::string folder;  // the target's folder, relative to the build (and source) root
+  std::string path;      // relative to the build folder, as build.ninja names it
+  std::string target;    // the CMake target it belongs to
+  std::string folder;    // the target's folder, relative to the build (and source) root
+  std::string language;  // as CMake names it: "CXX", "C", "ASM", ...
   // The tree's sources it was compiled from, relative to the source root: the
   // one source, or each source a generated batch includes (a unity batch,
   // a fuzz batch).
   std::vector<std::string> sources;
+};
+
+// A command the build runs besides compiling and linking: a custom command
+// or target, or what a target runs before its link or after its build
+// (PRE_LINK, POST_BUILD). CMake's own (running the tests, editing or
+// rebuilding its cache, installing) are left out.
+struct BuiltCommand {
+  std::string output;  // the first output, or the target's file
+  std::string folder;  // the folder the output stands in
+  std::string command;
 };
 
 // A static library: its archive and the objects the build puts in it.
@@ -32,14 +43,19 @@ struct BuiltLibrary {
   std::vector<std::string> members;
 };
 
-// A program and what its link line holds: the build's archives and
-// objects, other libraries by path or -l, and the link options.
+// A linked file, a program or a library loaded at run time (a module or a
+// shared library), and what its link line holds: the objects, the build's
+// archives, other libraries by path or -l, and the options.
 struct BuiltProgram {
   std::string target;
   std::string folder;
+  std::string kind;    // "program", "module", "shared library"
+  std::string output;  // relative to the build folder
   std::vector<std::string> objects;
   std::vector<std::string> link_items;  // LINK_LIBRARIES, word by word
   std::vector<std::string> link_flags;  // LINK_FLAGS, word by word
+  std::vector<std::string> link_path;   // LINK_PATH: folders the linker searches for -l
+  std::vector<std::string> flags;       // FLAGS: the compiler's options the link is run with
 };
 
 struct BuildRecords {
@@ -48,13 +64,20 @@ struct BuildRecords {
   std::map<std::string, BuiltObject> objects;  // by path
   std::vector<BuiltLibrary> libraries;
   std::vector<BuiltProgram> programs;
+  std::vector<BuiltCommand> commands;
+  // Each build statement of a rule the reader does not know, as
+  // "<output>: <rule>": what it makes is seen by no check.
+  std::vector<std::string> unknown_statements;
 
   const BuiltLibrary* LibraryByArchive(const std::string& archive) const;
 };
 
-// The build statements of a build.ninja text that compile, archive and
-// link: objects, libraries and programs, by the rules CMake names after
-// each target. `build_root` and `source_root` are absolute.
+// Every build statement of a build.ninja text: those that compile, archive
+// and link (objects, libraries, programs and modules, by the rules CMake
+// names after each target), the commands the build runs, and CMake's own
+// bookkeeping, which is passed over; a statement of any other rule is
+// named in `unknown_statements`. `build_root` and `source_root` are
+// absolute.
 BuildRecords ReadBuildRecords(const std::string& ninja_text, const std::string& build_root,
                               const std::string& source_root);
 
@@ -65,25 +88,43 @@ BuildRecords ReadBuildRecords(const std::string& ninja_text, const std::string& 
 std::map<std::string, std::vector<std::string>> ReadFilesEachObjectRead(const std::string& build_root,
                                                                         std::string* error);
 
-// The symbols an object or archive leaves undefined, demangled, each with
-// the archive member that wants it ("" for an object). `nm` runs once for
-// all the files.
-struct UndefinedSymbol {
+// A symbol of an object or an archive's member, demangled.
+struct FileSymbol {
   std::string file;    // as given
   std::string member;  // the archive's member, or ""
   std::string name;
 };
-std::vector<UndefinedSymbol> ReadUndefinedSymbols(const std::vector<std::string>& files, std::string* error);
 
-// Where an object's code refers to `symbol` (demangled): "file:line" of
-// each instruction that does, from the object's line tables (llvm-objdump),
-// a relative file made absolute against `base`. Empty where the object has
-// no line tables (a Release build) or the reference lies in data (a table
-// of function pointers).
+// The symbols the files (objects or archives) leave undefined. `nm` runs
+// once for all the files.
+std::vector<FileSymbol> ReadUndefinedSymbols(const std::vector<std::string>& files, std::string* error);
+
+// The symbols the files define for others to use (external ones, weak ones
+// too; not those local to their file).
+std::vector<FileSymbol> ReadDefinedSymbols(const std::vector<std::string>& files, std::string* error);
+
+// Where an object's code refers to each of `symbols` (demangled): "file:line"
+// of each instruction that does, from the object's line tables
+// (llvm-objdump, run once), a relative file made absolute against `base`.
+// A symbol is left out where the object has no line tables (a Release
+// build) or the reference lies in data (a table of function pointers).
+std::map<std::string, std::vector<std::string>> PlacesUsing(const std::string& object,
+                                                            const std::vector<std::string>& symbols,
+                                                            const std::string& base);
 std::vector<std::string> PlacesUsing(const std::string& object, const std::string& symbol, const std::string& base);
 
-// Every symbol the files define, demangled.
-std::vector<std::string> ReadDefinedSymbols(const std::vector<std::string>& files, std::string* error);
+// The members each archive holds as the archive itself lists them (`ar t`),
+// by file name: archive (as given) -> names.
+std::map<std::string, std::vector<std::string>> ReadArchiveMembers(const std::vector<std::string>& archives,
+                                                                   std::string* error);
+
+// The command that compiles `object` in the build's compile_commands.json,
+// and the folder it runs in; "" when the build has none for it.
+std::string CompileCommandOf(const std::string& build_root, const std::string& object, std::string* directory);
+
+// `path` with every link on its way followed: the file a compiler that
+// opened the path read. The path itself when it does not exist.
+std::string RealPath(const std::string& path);
 
 // Where `object`'s compile reached `header` (an absolute path) first:
 // "file:line" of the directive that names it, the including file alone

@@ -1,6 +1,11 @@
 #include "tests/source/inline_asm.h"
 
 #include <cctype>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "tests/source/system_symbols.h"
 
 namespace qvrtest {
 
@@ -52,6 +57,39 @@ std::vector<int> InlineAsmLines(const std::string& text) {
     }
   }
   return lines;
+}
+
+std::vector<std::string> InlineAsmFaults(const BuildRecords& records,
+                                         const std::map<std::string, std::vector<std::string>>& files_read, int* read) {
+  const std::string build = RealPath(records.build_root), source = RealPath(records.source_root);
+  std::set<std::string> files;
+  for (const auto& [path, object] : records.objects) {
+    SymbolUser user;
+    if (!SymbolUserOf(object.folder, &user)) continue;
+    const auto found = files_read.find(path);
+    if (found == files_read.end()) continue;
+    for (const std::string& file : found->second) {
+      const std::string real = RealPath(file);
+      if (!PathBelow(real, build).empty() || !PathBelow(real, source).empty()) files.insert(real);
+    }
+  }
+  *read = static_cast<int>(files.size());
+  std::vector<std::string> faults;
+  for (const std::string& file : files) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    // A generated file by its place in the build folder, which may lie in
+    // the tree.
+    const std::string generated = PathBelow(file, build);
+    const std::string name = !generated.empty() ? "the build folder's " + generated : PathBelow(file, source);
+    for (int line : InlineAsmLines(text.str())) {
+      faults.push_back(name + ":" + std::to_string(line) +
+                       ": inline assembly in what an object outside platform/ compiles is the platform's to write, in "
+                       "its own sources");
+    }
+  }
+  return faults;
 }
 
 }  // namespace qvrtest

@@ -4,14 +4,16 @@
 // link was written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
 #include "tests/source/build_records.h"
 #include "tests/source/layer_faults.h"
 #include "tests/source/layer_rules.h"
+#include "tests/source/plant_build.h"
 #include "tests/source/this_build.h"
-#include "tests/support/temp_dir.h"
 
 namespace qvrtest {
 namespace {
@@ -23,108 +25,10 @@ std::set<std::string> AllowedSystemHeaders(const ThisBuild& build) {
   for (const auto& [path, object] : build.records.objects) {
     if (object.target != "qvr_allowed_headers_probe") continue;
     const auto read = build.files_read.find(path);
-    if (read != build.files_read.end()) allowed.insert(read->second.begin(), read->second.end());
+    if (read == build.files_read.end()) continue;
+    for (const std::string& file : read->second) allowed.insert(RealPath(file));
   }
   return allowed;
-}
-
-// A small tree of layers of its own (platform/ui, core, task), configured
-// with CMake and built with ninja by the build's compiler: each way of
-// reaching a header is planted in an object of core/, each way of linking
-// a library in a library of core/ of its own, so the checks read what
-// CMake, ninja and the compiler record for it, as they do for the tree.
-struct PlantBuild {
-  TempDir dir;
-  std::string source, build;
-  BuildRecords records;
-  std::map<std::string, std::vector<std::string>> files_read;
-  std::string error;
-};
-
-// The plants' CMake files: a folder a layer, as in the tree.
-const char kPlantRoot[] = R"(cmake_minimum_required(VERSION 3.25)
-project(plants CXX)
-set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
-include(${QVR_SOURCE_DIR}/cmake/QvrTargets.cmake)
-add_subdirectory(platform/ui)
-add_subdirectory(task)
-add_subdirectory(core)
-qvr_add_link_probes(plant_pf_ui plant_task core_includes core_by_target core_by_path core_by_l core_by_option
-                    core_by_genex core_by_objects core_fine)
-)";
-const char kPlantPlatform[] = R"(add_library(plant_pf_ui STATIC window.cpp)
-target_link_libraries(plant_pf_ui PUBLIC -lX11)
-)";
-const char kPlantTask[] = R"(add_library(plant_task STATIC task.cpp)
-add_library(task_objects OBJECT objects.cpp)
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/generated_messages.h "#pragma once\nconstexpr int kGenerated = 1;\n")
-)";
-const char kPlantCore[] = R"(# Includes, an object each.
-add_library(core_includes STATIC from_inc.cpp digraph.cpp forced.cpp generated.cpp through_folder.cpp system.cpp
-            own.cpp raw_string.cpp)
-target_include_directories(core_includes PRIVATE ${CMAKE_SOURCE_DIR})
-set_source_files_properties(forced.cpp PROPERTIES COMPILE_OPTIONS "-include;task/task_base.h")
-set_source_files_properties(generated.cpp PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR})
-set_source_files_properties(through_folder.cpp PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/task)
-
-# Links, a library each.
-foreach(plant by_target by_path by_l by_option by_genex by_objects fine)
-  add_library(core_${plant} STATIC own.cpp)
-  target_include_directories(core_${plant} PRIVATE ${CMAKE_SOURCE_DIR})
-endforeach()
-target_link_libraries(core_by_target PRIVATE plant_task)
-target_link_libraries(core_by_path PRIVATE ${CMAKE_BINARY_DIR}/task/libplant_task.a)
-target_link_libraries(core_by_l PRIVATE -lenet)
-target_link_options(core_by_option INTERFACE -lavcodec)
-target_link_libraries(core_by_genex PRIVATE $<LOWER_CASE:PLANT_TASK>)
-target_sources(core_by_objects PRIVATE $<TARGET_OBJECTS:task_objects>)
-target_link_libraries(core_fine PRIVATE plant_pf_ui -lz)
-)";
-
-bool BuildPlants(PlantBuild& p) {
-  p.source = p.dir.Join("src");
-  p.build = p.dir.Join("build");
-  p.dir.WriteFile("src/CMakeLists.txt", kPlantRoot);
-  p.dir.WriteFile("src/platform/ui/CMakeLists.txt", kPlantPlatform);
-  p.dir.WriteFile("src/task/CMakeLists.txt", kPlantTask);
-  p.dir.WriteFile("src/core/CMakeLists.txt", kPlantCore);
-  p.dir.WriteFile("src/platform/ui/window.cpp", "int Window() { return 1; }\n");
-  p.dir.WriteFile("src/task/task_base.h", "#pragma once\nstruct qnTaskBase {};\n");
-  p.dir.WriteFile("src/task/task.cpp", "int Task() { return 2; }\n");
-  p.dir.WriteFile("src/task/objects.cpp", "int TaskObject() { return 3; }\n");
-  p.dir.WriteFile("src/core/settings.h", "#pragma once\nstruct qnSettings {};\n");
-  p.dir.WriteFile("src/core/reach_task.inc", "#include \"task/task_base.h\"\n");
-  p.dir.WriteFile("src/core/through_folder.h", "#pragma once\n#include <task_base.h>\n");
-  p.dir.WriteFile("src/core/from_inc.cpp", "#include \"core/reach_task.inc\"\n");
-  p.dir.WriteFile("src/core/digraph.cpp", "%:include \"task/task_base.h\"\n");
-  p.dir.WriteFile("src/core/forced.cpp", "int forced = 0;\n");
-  p.dir.WriteFile("src/core/generated.cpp", "#include \"task/generated_messages.h\"\n");
-  p.dir.WriteFile("src/core/through_folder.cpp", "#include \"core/through_folder.h\"\n");
-  p.dir.WriteFile("src/core/system.cpp", "#include <sys/socket.h>\n");
-  p.dir.WriteFile("src/core/own.cpp", "#include \"core/settings.h\"\n#include <vector>\nstd::vector<int> own;\n");
-  p.dir.WriteFile("src/core/raw_string.cpp", "const char* text = R\"(#include <windows.h>)\";\n");
-  int status = -1;
-  const std::string log =
-      RunCommand("(" QVR_CMAKE " -S '" + p.source + "' -B '" + p.build +
-                     "' -G Ninja -DCMAKE_MAKE_PROGRAM=" QVR_NINJA " -DCMAKE_CXX_COMPILER=" QVR_CXX_COMPILER
-                     " -DQVR_SOURCE_DIR=" QVR_SOURCE_DIR " && " QVR_NINJA " -C '" +
-                     p.build + "' core_includes) 2>&1",
-                 &status);
-  if (status != 0) {
-    p.error = "the plants did not configure and build: " + log;
-    return false;
-  }
-  p.records = ReadBuildRecords(TempDir::ReadFile(p.build + "/build.ninja"), p.build, p.source);
-  p.files_read = ReadFilesEachObjectRead(p.build, &p.error);
-  return p.error.empty();
-}
-
-// Configured and built once for the tests that read it.
-const PlantBuild& ThePlantBuild() {
-  static PlantBuild plants;
-  static const bool kBuilt = BuildPlants(plants);
-  (void)kBuilt;
-  return plants;
 }
 
 TEST(IncludeLayers, PlantedIncludesAreSeenHoweverTheyAreReached) {
@@ -146,9 +50,12 @@ TEST(IncludeLayers, PlantedIncludesAreSeenHoweverTheyAreReached) {
       // A task header reached through an include folder is a layer fault
       // of task, not the system's.
       {"core/through_folder.cpp", {"task/task_base.h, of task:", "core/through_folder.h:2"}},
+      // A header of core that is a link to task's is task's.
+      {"core/through_link.cpp", {"core/task_link.h, which is task/task_base.h, of task:", "core/through_link.cpp:1"}},
       {"core/system.cpp", {"sys/socket.h (and", "core/system.cpp:1"}},
       {"core/own.cpp", {}},
       {"core/raw_string.cpp", {}},
+      {"core/source_twice.cpp", {}},
   };
   std::set<std::string> judged;
   for (const auto& [path, object] : plants.records.objects) {
@@ -176,6 +83,28 @@ TEST(IncludeLayers, PlantedIncludesAreSeenHoweverTheyAreReached) {
   EXPECT_EQ(judged.size(), expected.size());
 }
 
+TEST(IncludeLayers, AnObjectReadsNoOtherSourceThanItsOwn) {
+  const PlantBuild& plants = ThePlantBuild();
+  ASSERT_EQ(plants.error, "");
+  std::map<std::string, std::vector<std::string>> faults;
+  for (const auto& [path, object] : plants.records.objects) {
+    const auto read = plants.files_read.find(path);
+    if (object.target != "core_includes" || read == plants.files_read.end()) continue;
+    faults[object.sources.at(0)] = ForeignSourceFaults(object, read->second, plants.source, plants.build);
+  }
+  ASSERT_EQ(faults.size(), 10u);
+  for (const auto& [source, found] : faults) {
+    SCOPED_TRACE(source);
+    if (source != "core/source_twice.cpp") {
+      EXPECT_EQ(found, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
+    EXPECT_NE(found[0].find(" read core/own.cpp, a source of the tree that is not its own"), std::string::npos)
+        << found[0];
+  }
+}
+
 TEST(IncludeLayers, EveryObjectReadsOnlyItsLayersAndTheAllowedHeaders) {
   const ThisBuild& build = ReadThisBuild();
   ASSERT_EQ(build.error, "");
@@ -195,6 +124,10 @@ TEST(IncludeLayers, EveryObjectReadsOnlyItsLayersAndTheAllowedHeaders) {
         IncludeFaults(object->target + ": " + object->path, object->folder, read->second, build.records.source_root,
                       build.records.build_root, allowed);
     std::set<std::string> refused;
+    for (const std::string& fault :
+         ForeignSourceFaults(*object, read->second, build.records.source_root, build.records.build_root)) {
+      ADD_FAILURE() << fault;
+    }
     for (const IncludeFault& fault : faults) refused.insert(fault.header);
     for (const IncludeFault& fault : faults) {
       const std::string at = IncludedAt(build.records.build_root, object->path, fault.header);
@@ -211,28 +144,85 @@ TEST(IncludeLayers, EveryObjectReadsOnlyItsLayersAndTheAllowedHeaders) {
 TEST(LinkLayers, PlantedLinksAreSeenHoweverTheyAreWritten) {
   const PlantBuild& plants = ThePlantBuild();
   ASSERT_EQ(plants.error, "");
-  // Each library and what its one fault names; the others give none.
-  const std::map<std::string, std::string> expected = {
-      {"core_by_target", "links plant_task, of task:"},
-      {"core_by_path", "links plant_task, of task:"},
-      {"core_by_l", "links -lenet itself"},
-      {"core_by_option", "links -lavcodec itself"},
+  // Each library or linked file of core and what each of its faults names;
+  // the others give none.
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"core_by_target", {"links plant_task, of task:"}},
+      {"core_by_path", {"links plant_task, of task:"}},
+      {"core_by_l", {"links -lenet itself"}},
+      {"core_by_option", {"links -lavcodec itself"}},
       // $<LOWER_CASE:PLANT_TASK> is evaluated by the time CMake writes the line.
-      {"core_by_genex", "links plant_task, of task:"},
-      {"core_by_objects", "holds the object task/CMakeFiles/task_objects.dir/objects.cpp.o of task_objects, of task:"},
+      {"core_by_genex", {"links plant_task, of task:"}},
+      {"core_by_objects",
+       {"holds the object task/CMakeFiles/task_objects.dir/objects.cpp.o of task_objects, of task:"}},
+      // core -> task -> script -> core: each link of the circle upward is
+      // named where it leaves core, none forgiven as brought by the other.
+      {"core_circle", {"links script_circle, of script:", "links task_circle, of task:"}},
+      // script_high brings script_low: both are named.
+      {"core_two_up", {"links script_high, of script:", "links script_low, of script:"}},
+      {"core_module", {"links -lX11 itself"}},
+      {"core_program",
+       {"links " + plants.source + "/core/prebuilt.o, which the build does not compile",
+        "links the object task/CMakeFiles/task_objects.dir/objects.cpp.o of task_objects, of task:"}},
+      {"core_searching", {"searches folders of its own for libraries (-L" + plants.build + "/task)"}},
+      // Its users' lines search the folder, and run the programs with it.
+      {"core_searching_library",
+       {"links -Wl,-rpath," + plants.build + "/script itself",
+        "searches folders of its own for libraries (-L" + plants.build + "/script)"}},
+      {"core_unprobed", {"has no link probe"}},
   };
   std::map<std::string, std::vector<std::string>> faults;
   for (const std::string& fault : LinkFaults(plants.records)) faults[fault.substr(0, fault.find(' '))].push_back(fault);
   for (const auto& [library, names] : expected) {
     SCOPED_TRACE(library);
-    ASSERT_EQ(faults[library].size(), 1u) << ::testing::PrintToString(faults[library]);
-    EXPECT_NE(faults[library][0].find(names), std::string::npos) << faults[library][0];
+    std::vector<std::string> found = faults[library];
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found.size(), names.size()) << ::testing::PrintToString(found);
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_NE(found[i].find(names[i]), std::string::npos) << found[i];
   }
   // The platform's own facilities (brought by the platform's library), a
-  // field library and the layers below: no fault.
-  for (const char* fine : {"core_fine", "core_includes", "plant_pf_ui", "plant_task"}) {
+  // field library, the layers below, a library of a layer with a link of its
+  // own upward that a lower one answers for, a program of core's own: no
+  // fault.
+  for (const char* fine : {"core_fine", "core_includes", "plant_pf_ui", "plant_task", "task_circle", "script_circle",
+                           "script_high", "core_tool", "core_shared", "core_tampered"}) {
     EXPECT_EQ(faults[fine], std::vector<std::string>{}) << fine;
   }
+  const size_t with_faults = static_cast<size_t>(
+      std::count_if(faults.begin(), faults.end(), [](const auto& entry) { return !entry.second.empty(); }));
+  EXPECT_EQ(with_faults, expected.size()) << ::testing::PrintToString(faults);
+}
+
+TEST(LinkLayers, WhatCommandsOfTheBuildChangeIsSeen) {
+  const PlantBuild& plants = ThePlantBuild();
+  ASSERT_EQ(plants.error, "");
+  // A command that is not running a program of the build (or making a link
+  // to one) is named, and so is a statement of a rule the records do not
+  // read.
+  std::vector<std::string> faults = CommandFaults(plants.records);
+  std::sort(faults.begin(), faults.end());
+  ASSERT_EQ(faults.size(), 3u) << ::testing::PrintToString(faults);
+  EXPECT_NE(faults[0].find("build.ninja makes core/libcore_shared.so.1: CMAKE_SYMLINK_LIBRARY"), std::string::npos)
+      << faults[0];
+  EXPECT_NE(faults[1].find("the build's command for core/by_copy.cpp runs `"), std::string::npos) << faults[1];
+  EXPECT_NE(faults[1].find(" -E copy "), std::string::npos) << faults[1];
+  EXPECT_NE(faults[2].find("the build's command for core/libcore_tampered.a runs `"), std::string::npos) << faults[2];
+  // The archive the command changed holds what build.ninja does not say;
+  // the others hold what it says.
+  std::vector<std::string> archives;
+  for (const BuiltLibrary& library : plants.records.libraries) archives.push_back(library.archive);
+  std::map<std::string, std::vector<std::string>> members;
+  std::string error;
+  for (const auto& [archive, names] : ReadArchiveMembers(
+           {plants.build + "/core/libcore_tampered.a", plants.build + "/core/libcore_includes.a"}, &error)) {
+    members[PathBelow(archive, plants.build)] = names;
+  }
+  ASSERT_EQ(error, "");
+  const std::vector<std::string> changed = ArchiveFaults(plants.records, members);
+  ASSERT_EQ(changed.size(), 1u) << ::testing::PrintToString(changed);
+  EXPECT_NE(changed[0].find("core/libcore_tampered.a holds other members than build.ninja puts in it: objects.cpp.o"),
+            std::string::npos)
+      << changed[0];
 }
 
 TEST(LinkLayers, EveryLibraryAndProgramLinksOnlyItsLayers) {
@@ -243,6 +233,26 @@ TEST(LinkLayers, EveryLibraryAndProgramLinksOnlyItsLayers) {
   // One probe a library: the check sees every library's links.
   EXPECT_GT(probes, 15);
   for (const std::string& fault : LinkFaults(build.records)) ADD_FAILURE() << fault;
+}
+
+TEST(LinkLayers, TheBuildsCommandsAndArchivesAreWhatItsRecordsSay) {
+  const ThisBuild& build = ReadThisBuild();
+  ASSERT_EQ(build.error, "");
+  for (const std::string& fault : CommandFaults(build.records)) ADD_FAILURE() << fault;
+  std::vector<std::string> archives;
+  for (const BuiltLibrary& library : build.records.libraries) {
+    const std::string path = AbsolutePath(library.archive, build.records.build_root);
+    if (std::filesystem::exists(path)) archives.push_back(path);
+  }
+  std::string error;
+  std::map<std::string, std::vector<std::string>> members;
+  for (const auto& [archive, names] : ReadArchiveMembers(archives, &error)) {
+    members[PathBelow(archive, build.records.build_root)] = names;
+  }
+  EXPECT_EQ(error, "");
+  // The engine's libraries are among those read.
+  EXPECT_EQ(members.count("core/libqvr_core.a"), 1u);
+  for (const std::string& fault : ArchiveFaults(build.records, members)) ADD_FAILURE() << fault;
 }
 
 }  // namespace

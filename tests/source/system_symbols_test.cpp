@@ -1,10 +1,9 @@
 // The system behind platform/, held by what the objects take from outside
-// the project (tests/source/system_symbols.h), and inline assembly outside
+// themselves (tests/source/system_symbols.h), and inline assembly outside
 // platform/ found in the text the objects were compiled from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include "tests/source/build_records.h"
 #include "tests/source/inline_asm.h"
 #include "tests/source/layer_rules.h"
+#include "tests/source/plant_build.h"
 #include "tests/source/system_symbols.h"
 #include "tests/source/this_build.h"
 #include "tests/support/temp_dir.h"
@@ -19,51 +19,65 @@
 namespace qvrtest {
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+// Plants compiled as this build compiles the engine's libraries, each an
+// object of the folder its path names, judged as the tree's objects are.
+struct CompiledPlants {
+  TempDir dir;
+  std::vector<BuiltObject> objects;
+  std::string error;
+
+  std::vector<const BuiltObject*> All() const {
+    std::vector<const BuiltObject*> all;
+    for (const BuiltObject& object : objects) all.push_back(&object);
+    return all;
+  }
+  // The faults of every plant, a list for each plant's first source; the
+  // project's definitions are the plants' own and `more`.
+  std::map<std::string, std::vector<std::string>> Faults(const ProjectDefinitions& more = {}) {
+    ProjectDefinitions definitions = ReadProjectDefinitions(All(), dir.path(), &error);
+    for (const auto& [symbol, layers] : more) definitions[symbol].insert(layers.begin(), layers.end());
+    int judged = 0;
+    std::map<std::string, std::vector<std::string>> by_source;
+    for (const BuiltObject& object : objects) by_source[object.sources.at(0)];
+    for (const std::string& fault : ObjectSymbolFaults(All(), dir.path(), dir.path(), definitions, &judged, &error)) {
+      for (const BuiltObject& object : objects) {
+        if (fault.find(" " + object.path + " ") != std::string::npos) by_source[object.sources[0]].push_back(fault);
+      }
+    }
+    return by_source;
+  }
+};
+
+// `sources`: a source's path below the plants' root ("core/x.cpp") -> its
+// text; `batches`: a batch's path -> the sources it includes, compiled as
+// one object as a unity build does.
+void CompilePlantObjects(CompiledPlants& plants, const std::map<std::string, std::string>& sources,
+                         const std::map<std::string, std::vector<std::string>>& batches = {}) {
+  std::map<std::string, std::string> compiled;
+  std::set<std::string> batched;
+  for (const auto& [batch, members] : batches) {
+    std::string text;
+    for (const std::string& member : members) {
+      plants.dir.WriteFile(member, sources.at(member));
+      text += "#include \"" + plants.dir.Join(member) + "\"\n";
+      batched.insert(member);
+    }
+    compiled[batch.substr(0, batch.size() - 4)] = text;
+    plants.objects.push_back(
+        {batch.substr(0, batch.size() - 4) + ".o", "plant", batch.substr(0, batch.find('/')), "CXX", members});
+  }
+  for (const auto& [source, text] : sources) {
+    if (batched.count(source) != 0) continue;
+    compiled[source.substr(0, source.size() - 4)] = text;
+    plants.objects.push_back(
+        {source.substr(0, source.size() - 4) + ".o", "plant", source.substr(0, source.rfind('/')), "CXX", {source}});
+  }
+  CompilePlantsAsTheEngine(plants.dir.path(), compiled, &plants.error);
 }
 
-// The faults of the objects' undefined symbols, a line each: the library
-// (target), the object, its sources and the symbol with the reason.
-std::vector<std::string> SymbolFaults(const std::vector<const BuiltObject*>& objects, const std::string& build_root,
-                                      const std::set<std::string>& project_symbols, int* judged, std::string* error) {
-  std::vector<std::string> files;
-  std::map<std::string, const BuiltObject*> by_file;
-  for (const BuiltObject* object : objects) {
-    files.push_back(AbsolutePath(object->path, build_root));
-    by_file[files.back()] = object;
-  }
-  std::vector<std::string> faults;
-  for (const UndefinedSymbol& symbol : ReadUndefinedSymbols(files, error)) {
-    const auto found = by_file.find(symbol.file);
-    if (found == by_file.end()) continue;
-    const BuiltObject& object = *found->second;
-    SymbolUser user;
-    if (!SymbolUserOf(object.folder, &user)) continue;
-    ++*judged;
-    const std::string why = SymbolFault(symbol.name, user, project_symbols, object.sources);
-    if (why.empty()) continue;
-    // Where the object's line tables say the code refers to it (the
-    // sanitizer build has them); else its sources, a unity batch's all.
-    std::string where;
-    for (const std::string& place : PlacesUsing(symbol.file, symbol.name, build_root)) {
-      const std::string in_tree = PathBelow(place, QVR_SOURCE_DIR);
-      where += " " + (in_tree.empty() ? place : in_tree);
-    }
-    if (where.empty()) {
-      for (const std::string& source : object.sources) where += " " + source;
-      where = " (compiled from" + where + ")";
-    }
-    faults.push_back(object.target + ": " + object.path + where + " uses " + symbol.name + ": " + why);
-  }
-  return faults;
-}
-
-// Compiled plants: each must be refused for the symbol it names, and the
-// harmless ones pass, with the compiler the build uses.
+// Each planted call is refused for the symbol it names, whatever its
+// spelling, and the harmless pieces pass, compiled as the engine is (its
+// sanitizers' and coverage hooks too).
 TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
   struct Plant {
     const char* name;
@@ -125,20 +139,47 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
        "std::basic_ifstream<char, std::char_traits<char> >::basic_ifstream(std::__cxx11::basic_string<char, "
        "std::char_traits<char>, std::allocator<char> > const&, std::_Ios_Openmode)|"
        "std::basic_filebuf<char, std::char_traits<char> >::open(char const*, std::_Ios_Openmode)"},
+      {"file_beneath_the_stream",
+       "#include <fstream>\nbool Open() {\n  std::__basic_file<char> file(nullptr);\n"
+       "  return file.open(\"save.dat\", std::ios_base::in, 0644) != nullptr;\n}\n",
+       "std::__basic_file<char>::open(char const*, std::_Ios_Openmode, int)"},
       {"filesystem_remove", "#include <filesystem>\nbool Drop() { return std::filesystem::remove(\"save.dat\"); }\n",
        "std::filesystem::remove(std::filesystem::__cxx11::path const&)"},
       {"token_pasted",
        "#include <csignal>\n#define JOIN(a, b) a##b\nint End(int pid) { return JOIN(ki, ll)(pid, 9); }\n", "kill"},
+      // A name that begins like an allowed one's is no allowed one.
+      {"truncate", "#include <unistd.h>\nint Cut() { return truncate(\"save.dat\", 0); }\n", "truncate"},
+      {"xml_read_file",
+       "extern \"C\" void* xmlReadFile(const char*, const char*, int);\n"
+       "void* Read() { return xmlReadFile(\"startup.xml\", nullptr, 0); }\n",
+       "xmlReadFile"},
+      {"xml_http_client",
+       "extern \"C\" void* xmlNanoHTTPOpen(const char*, char**);\n"
+       "void* Fetch() { return xmlNanoHTTPOpen(\"http://example.invalid/\", nullptr); }\n",
+       "xmlNanoHTTPOpen"},
+      {"ov_fopen",
+       "extern \"C\" int ov_fopen(const char*, void*);\nint Open(void* v) { return ov_fopen(\"a.ogg\", v); }\n",
+       "ov_fopen"},
+      {"str_named_system_call", "extern \"C\" long strqvr_pid();\nlong Pid() { return strqvr_pid(); }\n", "strqvr_pid"},
+      {"sanitizer_report_path",
+       "extern \"C\" void __sanitizer_set_report_path(const char*);\n"
+       "void Aim() { __sanitizer_set_report_path(\"/tmp/report\"); }\n",
+       "__sanitizer_set_report_path"},
       {"timer_delay",
        "namespace pf { using UINT = unsigned; }\nconstexpr pf::UINT kTimerDelay = 16;\n"
        "pf::UINT Delay() { return kTimerDelay; }\n",
        ""},
-      {"frame_width_constant", "constexpr int kWmFrameWidth = 4;\nint Frame(int w) { return w + 2 * kWmFrameWidth; }\n",
-       ""},
+      {"local_named_like_a_message",
+       "int Frame(int w) {\n  const int kPlaneMsgVisible = 4;\n  return w + 2 * kPlaneMsgVisible;\n}\n", ""},
       {"assert", "#include <cassert>\nint Half(int v) {\n  assert(v % 2 == 0);\n  return v / 2;\n}\n", ""},
       {"lambda_named_raise", "int Twice(int v) {\n  auto raise = [](int x) { return x * 2; };\n  return raise(v);\n}\n",
        ""},
-      {"raw_string_windows_header", "const char* Text() { return R\"(#include <windows.h>)\"; }\n", ""},
+      {"raw_string_holding_code", "const char* Text() { return R\"(#include <windows.h>\nkill(1, 9);)\"; }\n", ""},
+      {"filesystem_path_value",
+       "#include <filesystem>\n#include <string>\n"
+       "std::string Join(const std::string& folder) {\n"
+       "  return (std::filesystem::path(folder) / \"save\" / \"..\" / \"data.xml\").lexically_normal().string();\n}\n",
+       ""},
       {"allowed_work",
        "#include <cmath>\n#include <cstring>\n#include <mutex>\n#include <string>\n#include <thread>\n"
        "std::mutex guard;\nfloat Length(float x, float y) { return std::sqrt(x * x + y * y); }\n"
@@ -146,35 +187,151 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
        "void Start() { std::thread([] {}).join(); }\n",
        ""},
   };
-  // The platform defines the by-path function: the project's own, refused
-  // for what it is.
-  const std::set<std::string> kPlatformDefines = {"pf::by_path::OpenForReading(char const*)"};
-  TempDir dir;
+  CompiledPlants compiled;
   std::map<std::string, std::string> sources;
-  for (const Plant& plant : plants) sources[plant.name] = plant.source;
-  std::string error;
-  ASSERT_TRUE(CompilePlants(dir.path(), sources, "", &error)) << error;
+  for (const Plant& plant : plants) sources[std::string("core/") + plant.name + ".cpp"] = plant.source;
+  CompilePlantObjects(compiled, sources);
+  ASSERT_EQ(compiled.error, "");
+  // The platform defines the by-path function: the project's own, refused
+  // for where it is called.
+  const std::map<std::string, std::vector<std::string>> faults =
+      compiled.Faults({{"pf::by_path::OpenForReading(char const*)", {"platform/os"}}});
+  ASSERT_EQ(compiled.error, "");
   for (const Plant& plant : plants) {
     SCOPED_TRACE(plant.name);
-    const std::string object = dir.Join(std::string(plant.name) + ".o");
-    std::vector<std::string> refused;
-    for (const UndefinedSymbol& symbol : ReadUndefinedSymbols({object}, &error)) {
-      if (!SymbolFault(symbol.name, SymbolUser::kEngine, kPlatformDefines, {"core/plant.cpp"}).empty()) {
-        refused.push_back(symbol.name);
-      }
-    }
-    ASSERT_EQ(error, "");
+    const std::vector<std::string>& refused = faults.at(std::string("core/") + plant.name + ".cpp");
     if (*plant.symbol == '\0') {
       EXPECT_EQ(refused, std::vector<std::string>{});
-    } else {
-      bool found = false;
-      std::istringstream alternatives(plant.symbol);
-      for (std::string symbol; std::getline(alternatives, symbol, '|');) {
-        found = found || std::find(refused.begin(), refused.end(), symbol) != refused.end();
-      }
-      EXPECT_TRUE(found) << "refused: " << ::testing::PrintToString(refused);
+      continue;
     }
+    bool found = false;
+    std::istringstream alternatives(plant.symbol);
+    for (std::string symbol; std::getline(alternatives, symbol, '|');) {
+      found = found || std::any_of(refused.begin(), refused.end(), [&](const std::string& fault) {
+                return fault.find(" uses " + symbol + ": ") != std::string::npos;
+              });
+    }
+    EXPECT_TRUE(found) << ::testing::PrintToString(refused);
   }
+}
+
+// The project's own symbols are its own only where a layer may use them: a
+// function a higher layer or a tool defines, declared by hand and called,
+// is refused; one of a lower layer is not.
+TEST(SystemSymbols, TheProjectsOwnIsOnlyWhereItsLayerMayBeUsed) {
+  CompiledPlants compiled;
+  CompilePlantObjects(
+      compiled,
+      {
+          {"authoring/tool_ptrace.cpp", "extern \"C\" long ptrace(int, ...) { return 0; }\n"},
+          {"core/engine_ptrace.cpp",
+           "extern \"C\" long ptrace(int, ...);\nlong Trace(int pid) { return ptrace(16, pid); }\n"},
+          {"script/script_thing.cpp", "namespace qn { int ScriptThing() { return 5; } }\n"},
+          {"core/reach_up.cpp", "namespace qn { int ScriptThing(); }\nint Reach() { return qn::ScriptThing(); }\n"},
+          {"core/core_thing.cpp", "namespace qn { int CoreThing() { return 6; } }\n"},
+          {"task/reach_down.cpp", "namespace qn { int CoreThing(); }\nint Reach() { return qn::CoreThing(); }\n"},
+          {"tools/tools_thing.cpp", "namespace qn { int ToolsThing() { return 7; } }\n"},
+          {"app/uses_tools.cpp", "namespace qn { int ToolsThing(); }\nint Use() { return qn::ToolsThing(); }\n"},
+      });
+  ASSERT_EQ(compiled.error, "");
+  const std::map<std::string, std::vector<std::string>> faults = compiled.Faults();
+  ASSERT_EQ(compiled.error, "");
+  const std::map<std::string, std::string> expected = {
+      {"core/engine_ptrace.cpp", " uses ptrace: is defined only in authoring/, which core/ may not use"},
+      {"core/reach_up.cpp", " uses qn::ScriptThing(): is defined only in script/, which core/ may not use"},
+  };
+  for (const auto& [source, found] : faults) {
+    SCOPED_TRACE(source);
+    const auto want = expected.find(source);
+    if (want == expected.end()) {
+      EXPECT_EQ(found, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
+    EXPECT_NE(found[0].find(want->second), std::string::npos) << found[0];
+  }
+  EXPECT_EQ(faults.size(), 8u);
+}
+
+// A by-path call is judged where it stands: beside an allowed source in a
+// batch (as the sanitizer build's unity batches put them), or alone in an
+// object of its own (as the players' build compiles), the call of a source
+// that is no allowance is refused, naming it, and the allowed one's is not.
+TEST(SystemSymbols, ByPathCallsAreJudgedWhereTheyStand) {
+  const std::map<std::string, std::string> sources = {
+      {"core/system_config.cpp",
+       "namespace pf::by_path { bool ReadWholeFile(const char*); }\n"
+       "bool LoadSetup() { return pf::by_path::ReadWholeFile(\"setup.xml\"); }\n"},
+      {"core/save_file.cpp",
+       "namespace pf::by_path { bool RemoveFile(const char*); }\n"
+       "bool Clean(bool now) {\n  if (!now) return false;\n  return pf::by_path::RemoveFile(\"save.dat\");\n}\n"},
+  };
+  CompiledPlants compiled;
+  const EngineCompile& as = ThisBuildsEngineCompile();
+  std::map<std::string, std::vector<std::string>> batches;
+  if (as.batched) batches["core/unity_0.cpp"] = {"core/save_file.cpp", "core/system_config.cpp"};
+  CompilePlantObjects(compiled, sources, batches);
+  ASSERT_EQ(compiled.error, "");
+  std::vector<std::string> faults;
+  for (const auto& [source, found] : compiled.Faults()) faults.insert(faults.end(), found.begin(), found.end());
+  ASSERT_EQ(compiled.error, "");
+  if (as.batched && !as.line_tables) {
+    // A batch without line tables cannot tell its sources' calls apart:
+    // both are refused, the batch named.
+    ASSERT_EQ(faults.size(), 2u) << ::testing::PrintToString(faults);
+    for (const std::string& fault : faults) {
+      EXPECT_NE(fault.find("cannot tell which of the batch's sources calls it (core/save_file.cpp, "
+                           "core/system_config.cpp)"),
+                std::string::npos)
+          << fault;
+    }
+    return;
+  }
+  ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+  // With line tables the call's own line; without, the object's one source.
+  const std::string place = as.line_tables ? " core/save_file.cpp:4 " : " core/save_file.cpp ";
+  EXPECT_NE(faults[0].find(place + "uses pf::by_path::RemoveFile(char const*): "), std::string::npos) << faults[0];
+  EXPECT_NE(faults[0].find("which is no source of ByPathAllowances"), std::string::npos) << faults[0];
+}
+
+TEST(SystemSymbols, ByPathCallsPassOnlyInTheAllowedSources) {
+  struct Case {
+    const char* name;
+    SymbolUser user;
+    std::vector<std::string> places, unplaced;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"an allowed source's line", SymbolUser::kEngine, {"core/system_config.cpp:12"}, {}, false},
+      {"an allowed source, no line", SymbolUser::kEngine, {"core/util_path.cpp"}, {}, false},
+      {"a batch-mate's line", SymbolUser::kEngine, {"core/system_config.cpp:3", "core/save_file.cpp:9"}, {}, true},
+      // An inline function of a header is the header's call.
+      {"a header's inline function", SymbolUser::kEngine, {"core/paths.h:20"}, {}, true},
+      {"a batch without line tables", SymbolUser::kEngine, {}, {"core/system_config.cpp", "core/save_file.cpp"}, true},
+      {"a batch of allowed sources alone, without line tables",
+       SymbolUser::kEngine,
+       {},
+       {"core/system_config.cpp", "core/util_path.cpp"},
+       false},
+      {"a source generated into the build folder", SymbolUser::kEngine, {}, {"core/CMakeFiles/x.dir/made.cpp.o"}, true},
+      // The tools beside the engine may open their own files, but not
+      // through the platform's by-path functions.
+      {"a tool", SymbolUser::kTool, {"authoring/writer.cpp:5"}, {}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ByPathFault(c.user, c.places, c.unplaced).empty(), !c.refused) << c.name;
+  }
+  for (const ByPathAllowance& allowed : ByPathAllowances()) {
+    EXPECT_EQ(ByPathFault(SymbolUser::kEngine, {std::string(allowed.source) + ":1"}, {}), "") << allowed.source;
+    EXPECT_NE(std::string(allowed.reason), "") << allowed.source;
+  }
+  // A file stream's open is the tools' own way to write their files, never
+  // the engine's.
+  const std::string open =
+      "std::basic_ofstream<char, std::char_traits<char> >::basic_ofstream(char const*, "
+      "std::_Ios_Openmode)";
+  EXPECT_EQ(SymbolFault(open, SymbolUser::kTool, "demo", {}), "");
+  EXPECT_NE(SymbolFault(open, SymbolUser::kEngine, "core", {}), "");
 }
 
 // A fault names the line of the call where the object has line tables,
@@ -198,53 +355,50 @@ TEST(SystemSymbols, AFaultNamesTheLineOfTheCall) {
   }
 }
 
-TEST(SystemSymbols, ByPathFunctionsAreRefusedOutsideTheAllowanceTable) {
-  // The tools beside the engine may open their own files, but not through
-  // the platform's by-path functions either.
-  EXPECT_NE(SymbolFault("pf::by_path::Remove(char const*)", SymbolUser::kTool, {"pf::by_path::Remove(char const*)"},
-                        {"authoring/writer.cpp"}),
-            "");
-  for (const ByPathAllowance& allowed : ByPathAllowances()) {
-    EXPECT_EQ(SymbolFault("pf::by_path::Remove(char const*)", SymbolUser::kEngine, {}, {allowed.source}), "")
-        << allowed.source;
-    EXPECT_NE(std::string(allowed.reason), "") << allowed.source;
+// An assembly source outside platform/ is refused by its object's language,
+// whatever it calls.
+TEST(SystemSymbols, AnAssemblySourceOutsideThePlatformIsRefused) {
+  const PlantBuild& plants = ThePlantBuild();
+  ASSERT_EQ(plants.error, "");
+  std::vector<std::string> faults;
+  for (const auto& [path, object] : plants.records.objects) {
+    const std::string fault = LanguageFault(object);
+    if (!fault.empty()) faults.push_back(fault);
   }
-  // A file stream's open is the tools' own way to write their files, never
-  // the engine's.
-  const std::string open =
-      "std::basic_ofstream<char, std::char_traits<char> >::basic_ofstream(char const*, "
-      "std::_Ios_Openmode)";
-  EXPECT_EQ(SymbolFault(open, SymbolUser::kTool, {}, {"demo/make_demo_game.cpp"}), "");
-  EXPECT_NE(SymbolFault(open, SymbolUser::kEngine, {}, {"core/settings.cpp"}), "");
-  // The project's own symbols are its own, wherever they are defined.
-  EXPECT_EQ(SymbolFault("ReadWholeFile(unsigned int, char const*, void*, unsigned int)", SymbolUser::kEngine,
-                        {"ReadWholeFile(unsigned int, char const*, void*, unsigned int)"}, {"core/settings.cpp"}),
-            "");
+  ASSERT_EQ(faults.size(), 1u) << ::testing::PrintToString(faults);
+  EXPECT_NE(faults[0].find("core/CMakeFiles/core_assembly.dir/fast.S.o is compiled from ASM (core/fast.S)"),
+            std::string::npos)
+      << faults[0];
 }
 
 TEST(SystemSymbols, OnlyThePlatformTakesTheSystemsWork) {
   const ThisBuild& build = ReadThisBuild();
   ASSERT_EQ(build.error, "");
-  // What the project defines, in any of its libraries and objects outside
-  // the tests.
-  std::vector<std::string> project_files;
-  std::vector<const BuiltObject*> checked;
-  for (const BuiltObject* object : BuiltObjects(build)) {
-    SymbolUser user;
+  const std::vector<const BuiltObject*> objects = BuiltObjects(build);
+  // What the project defines for other objects, each by its layer: its
+  // libraries' members, and the programs' own objects outside the tests and
+  // benchmarks (a test program's own objects serve no other).
+  std::set<std::string> members;
+  for (const BuiltLibrary& library : build.records.libraries)
+    members.insert(library.members.begin(), library.members.end());
+  std::vector<const BuiltObject*> defining;
+  for (const BuiltObject* object : objects) {
     const std::string layer = LayerOf(object->folder + "/");
-    if (layer == "tests" || layer == "bench") continue;
-    project_files.push_back(AbsolutePath(object->path, build.records.build_root));
-    if (SymbolUserOf(object->folder, &user)) checked.push_back(object);
+    if (members.count(object->path) != 0 || (layer != "tests" && layer != "bench")) defining.push_back(object);
   }
   std::string error;
-  const std::vector<std::string> defined = ReadDefinedSymbols(project_files, &error);
+  const ProjectDefinitions definitions = ReadProjectDefinitions(defining, build.records.build_root, &error);
   ASSERT_EQ(error, "");
-  const std::set<std::string> project_symbols(defined.begin(), defined.end());
   // The check sees the build: the engine's libraries are among the objects.
   EXPECT_TRUE(
-      std::any_of(checked.begin(), checked.end(), [](const BuiltObject* o) { return o->target == "qvr_core"; }));
+      std::any_of(objects.begin(), objects.end(), [](const BuiltObject* o) { return o->target == "qvr_core"; }));
+  for (const BuiltObject* object : objects) {
+    const std::string fault = LanguageFault(*object);
+    if (!fault.empty()) ADD_FAILURE() << fault;
+  }
   int judged = 0;
-  for (const std::string& fault : SymbolFaults(checked, build.records.build_root, project_symbols, &judged, &error)) {
+  for (const std::string& fault :
+       ObjectSymbolFaults(objects, build.records.build_root, build.records.source_root, definitions, &judged, &error)) {
     ADD_FAILURE() << fault;
   }
   // The engine's objects leave thousands of symbols to others: the check
@@ -274,29 +428,25 @@ TEST(InlineAsm, TheKeywordIsFoundInCodeOnly) {
   }
 }
 
+// Inline assembly that an object of core/ compiles from a platform header's
+// inline function and from a source generated into the build folder.
+TEST(InlineAsm, ItIsFoundInEverythingTheEngineCompiles) {
+  const PlantBuild& plants = ThePlantBuild();
+  ASSERT_EQ(plants.error, "");
+  int read = 0;
+  std::vector<std::string> faults = InlineAsmFaults(plants.records, plants.files_read, &read);
+  std::sort(faults.begin(), faults.end());
+  ASSERT_EQ(faults.size(), 2u) << ::testing::PrintToString(faults);
+  EXPECT_TRUE(faults[0].starts_with("platform/ui/fast_path.h:4: inline assembly")) << faults[0];
+  EXPECT_TRUE(faults[1].starts_with("the build folder's core/generated_source.cpp:3: inline assembly")) << faults[1];
+}
+
 TEST(InlineAsm, NoInlineAssemblyOutsideThePlatform) {
   const ThisBuild& build = ReadThisBuild();
   ASSERT_EQ(build.error, "");
-  // Every tree file an object outside the system's folders read: its
-  // sources and the headers however reached, platform/'s own excepted.
-  std::set<std::string> files;
-  for (const BuiltObject* object : BuiltObjects(build)) {
-    SymbolUser user;
-    if (!SymbolUserOf(object->folder, &user)) continue;
-    const auto read = build.files_read.find(object->path);
-    if (read == build.files_read.end()) continue;
-    for (const std::string& file : read->second) {
-      const std::string relative = PathBelow(file, QVR_SOURCE_DIR);
-      if (relative.empty() || !PathBelow(file, build.records.build_root).empty()) continue;
-      if (SymbolUserOf(LayerOf(relative), &user)) files.insert(relative);
-    }
-  }
-  EXPECT_GT(files.size(), 100u);
-  for (const std::string& file : files) {
-    for (int line : InlineAsmLines(ReadText(AbsolutePath(file, QVR_SOURCE_DIR)))) {
-      ADD_FAILURE() << file << ":" << line << ": inline assembly is the platform's (platform/)";
-    }
-  }
+  int read = 0;
+  for (const std::string& fault : InlineAsmFaults(build.records, build.files_read, &read)) ADD_FAILURE() << fault;
+  EXPECT_GT(read, 100);
 }
 
 }  // namespace

@@ -28,19 +28,57 @@ std::vector<const BuiltObject*> BuiltObjects(const ThisBuild& build) {
   return objects;
 }
 
+const EngineCompile& ThisBuildsEngineCompile() {
+  static const EngineCompile kCompile = [] {
+    EngineCompile compile;
+    const ThisBuild& build = ReadThisBuild();
+    const BuiltObject* sample = nullptr;
+    for (const auto& [path, object] : build.records.objects) {
+      if (object.target != "qvr_core") continue;
+      sample = sample == nullptr ? &object : sample;
+      compile.batched = compile.batched || object.sources.size() > 1;
+    }
+    if (sample == nullptr) return compile;
+    std::string directory;
+    std::istringstream words(CompileCommandOf(build.records.build_root, sample->path, &directory));
+    std::string word;
+    words >> word;  // the compiler
+    while (words >> word) {
+      if (word == "-o" || word == "-c") {
+        words >> word;
+        continue;
+      }
+      if (word == "-Werror") continue;
+      // The words stand as CMake wrote them for the shell.
+      compile.options += " " + word;
+      compile.line_tables = compile.line_tables || (word.starts_with("-g") && word != "-g0");
+    }
+    return compile;
+  }();
+  return kCompile;
+}
+
+void RunForEach(const std::string& dir, const std::string& script, const std::vector<std::string>& names) {
+  std::ofstream(dir + "/run_each.sh") << script << "\n";
+  std::ofstream list(dir + "/run_each.list");
+  for (const std::string& name : names) list << name << "\n";
+  list.close();
+  int status = -1;
+  RunCommand("cd '" + dir + "' && xargs -P 4 -n 1 sh run_each.sh < run_each.list", &status);
+}
+
 bool CompilePlants(const std::string& dir, const std::map<std::string, std::string>& sources, const std::string& flags,
                    std::string* error) {
-  std::string command = "cd '" + dir + "' && status=0 && for plant in";
+  std::vector<std::string> names;
   for (const auto& [name, text] : sources) {
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
     std::ofstream(dir + "/" + name + ".cpp") << text;
-    command += " " + name;
+    names.push_back(name);
   }
-  // Each plant in a process of its own, all at once; the shell waits for
-  // them all.
-  command += "; do (" QVR_CXX_COMPILER " -std=c++20 -O1 -w " + flags +
-             " -c $plant.cpp -o $plant.o > $plant.log 2>&1) & done; wait";
-  int status = -1;
-  RunCommand(command, &status);
+  RunForEach(
+      dir,
+      QVR_CXX_COMPILER " -std=c++20 -O1 " + flags + " -w -MD -MF \"$1.d\" -c \"$1.cpp\" -o \"$1.o\" > \"$1.log\" 2>&1",
+      names);
   for (const auto& [name, text] : sources) {
     if (!std::filesystem::exists(dir + "/" + name + ".o")) {
       std::ifstream log(dir + "/" + name + ".log");
@@ -50,6 +88,16 @@ bool CompilePlants(const std::string& dir, const std::map<std::string, std::stri
     }
   }
   return error->empty();
+}
+
+bool CompilePlantsAsTheEngine(const std::string& dir, const std::map<std::string, std::string>& sources,
+                              std::string* error) {
+  const EngineCompile& compile = ThisBuildsEngineCompile();
+  if (compile.options.empty()) {
+    *error = "this build compiles no object of qvr_core";
+    return false;
+  }
+  return CompilePlants(dir, sources, compile.options, error);
 }
 
 }  // namespace qvrtest

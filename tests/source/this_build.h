@@ -23,10 +23,29 @@ const ThisBuild& ReadThisBuild();
 // of every folder: each check picks those its rule is for.
 std::vector<const BuiltObject*> BuiltObjects(const ThisBuild& build);
 
-// Compiles each source (name -> text) in `dir` with the build's C++
-// compiler and `flags`, all at once, into <name>.o beside it. False, with
-// the compiler's words, when one did not compile.
+// How this build compiles the engine's libraries: the compiler's options
+// (without an output, a source and -Werror), whether they give the objects
+// line tables, and whether a library's sources are compiled in batches.
+struct EngineCompile {
+  std::string options;
+  bool line_tables = false;
+  bool batched = false;
+};
+const EngineCompile& ThisBuildsEngineCompile();
+
+// Runs the shell `script` once for each name (its $1), four at a time: the
+// suite runs its slices side by side on a machine others share. Each run's
+// words are the script's own to keep.
+void RunForEach(const std::string& dir, const std::string& script, const std::vector<std::string>& names);
+
+// Compiles each source (a path below `dir` -> its text) in `dir` with the
+// build's C++ compiler and `flags`, all at once, into <path>.o beside it,
+// and its list of the files it read into <path>.d. False, with the
+// compiler's words, when one did not compile.
 bool CompilePlants(const std::string& dir, const std::map<std::string, std::string>& sources, const std::string& flags,
                    std::string* error);
+// The same as this build compiles the engine's libraries (warnings aside).
+bool CompilePlantsAsTheEngine(const std::string& dir, const std::map<std::string, std::string>& sources,
+                              std::string* error);
 
 }  // namespace qvrtest

@@ -69,13 +69,32 @@ std::string WindowManagerConfig() {
   return config;
 }
 
-}  // namespace
+// The running test's notes. They and the one function that writes them
+// are file-local: no test file can name them (a unity batch shares them
+// only with other sources of the harness's library), so only the session's
+// own steps below note the machine's failure
+// (tests/support/environment_failure.h).
+EnvironmentNotes& TheRunningTestNotes() {
+  static EnvironmentNotes notes;
+  return notes;
+}
 
-std::string DesktopSession::NoteEnvironmentFailure(const std::string& what) {
-  const std::string line = RunningTestNotes(HarnessKey()).Note(what);
+// Notes `what` as the machine's failure for the running test, prints the
+// line and returns it. Only the steps before qvr runs call it: once qvr
+// runs, a failure is qvr's.
+std::string NoteEnvironmentFailure(const std::string& what) {
+  const std::string line = TheRunningTestNotes().Note(what);
   std::fprintf(stderr, "%s\n", line.c_str());
   return line;
 }
+
+}  // namespace
+
+std::string NotedEnvironmentFailures() { return TheRunningTestNotes().All(); }
+
+bool RunningTestNotesCarry(const std::string& message) { return TheRunningTestNotes().CarriedBy(message); }
+
+void ClearRunningTestNotes() { TheRunningTestNotes().Clear(); }
 
 std::string DesktopSession::MissingTools(bool window_manager, const std::vector<std::string>& more) {
   std::vector<std::string> needed = {"Xvfb", "xdotool", "xwd"};

@@ -170,10 +170,6 @@ class DesktopSession {
   const std::string& last_tool_error() const { return tool_error_; }
 
  private:
-  // Notes `what` as the machine's failure for the running test, prints the
-  // line and returns it. Only the steps before qvr runs call it: once qvr
-  // runs, a failure is qvr's (tests/support/environment_failure.h).
-  static std::string NoteEnvironmentFailure(const std::string& what);
   // Has openbox through the keyboard map change of the first key a test
   // presses, before any test's key depends on openbox's bindings.
   bool SettleWindowManagerKeys();

@@ -30,19 +30,6 @@ void EnvironmentNotes::Clear() {
   lines_.clear();
 }
 
-namespace {
-
-EnvironmentNotes& TheRunningTestNotes() {
-  static EnvironmentNotes notes;
-  return notes;
-}
-
-}  // namespace
-
-EnvironmentNotes& RunningTestNotes(HarnessKey) { return TheRunningTestNotes(); }
-
-std::string NotedEnvironmentFailures() { return TheRunningTestNotes().All(); }
-
 bool SaysNoDisplay(const std::string& tool_output) {
   std::string lower = tool_output;
   std::transform(lower.begin(), lower.end(), lower.begin(),

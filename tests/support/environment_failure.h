@@ -10,19 +10,22 @@
 // tool that cannot reach the server is a failure like any other: qvr may
 // have broken the server or taken all its connections.
 //
-// The harness notes such a failure (DesktopSession, which alone holds the
-// key to the running test's notes) and puts the line it gets back in
-// the error text the test asserts on (`ASSERT_TRUE(session.ok()) <<
-// session.error()`). The test programs' main takes a failed test for the
-// machine's only when every failed assertion of it carries such a line,
-// noted in the same test before the assertion failed; any other failed
-// assertion, whatever was noted, keeps the plain failure
-// (tests/support/environment_verdict.h). When every failed test of a
-// program was the machine's, it exits with its own code (the build gives it
-// as SKIP_RETURN_CODE to CTest) and writes the tests and their notes to
-// $QVR_ENVIRONMENT_FAILURES/<slice>.txt (the slice's CTest name is in
+// The harness notes such a failure (the desktop session's own steps, in
+// tests/support/desktop_session.cpp, where the one function that notes and
+// the running test's notes it writes are file-local) and puts the line it
+// gets back in the error text the test asserts on (`ASSERT_TRUE(session.ok())
+// << session.error()`). Outside that file the running test's notes can be
+// read and cleared, never written: no key, friend or object reaches them, so
+// a test body cannot label its own fault as the machine's. The test
+// programs' main takes a failed test for the machine's only when every
+// failed assertion of it carries such a line, noted in the same test before
+// the assertion failed; any other failed assertion, whatever was noted, keeps
+// the plain failure (tests/support/environment_verdict.h). When every failed
+// test of a program was the machine's, it exits with its own code (the build
+// gives it as SKIP_RETURN_CODE to CTest) and writes the tests and their notes
+// to $QVR_ENVIRONMENT_FAILURES/<slice>.txt (the slice's CTest name is in
 // QVR_TEST_SLICE), where scripts/ctest-slices.sh finds which slices to run
-// again.
+// again; a slice that exits so without that report is not run again.
 #pragma once
 
 #include <mutex>
@@ -31,43 +34,41 @@
 
 namespace qvrtest {
 
-// The environment failures noted while a test runs, each as the line
+// What a verdict reads of a test's notes, and clears between tests.
+class EnvironmentNotesReader {
+ public:
+  // Every line kept since the last Clear(), each ending in a newline.
+  virtual std::string All() const = 0;
+  // True when `message` (a failed assertion's) holds a line kept now.
+  virtual bool CarriedBy(const std::string& message) const = 0;
+  virtual void Clear() = 0;
+
+ protected:
+  ~EnvironmentNotesReader() = default;
+};
+
+// Environment failures noted while a test runs, each as the line
 // "environment failure: <what>". Safe to use from any thread.
-class EnvironmentNotes {
+class EnvironmentNotes final : public EnvironmentNotesReader {
  public:
   // Keeps and returns the line for `what`.
   std::string Note(const std::string& what);
-  // Every line kept since the last Clear(), each ending in a newline.
-  std::string All() const;
-  // True when `message` (a failed assertion's) holds a line kept now.
-  bool CarriedBy(const std::string& message) const;
-  void Clear();
+  std::string All() const override;
+  bool CarriedBy(const std::string& message) const override;
+  void Clear() override;
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
 };
 
-class DesktopSession;
-class VerdictListener;
-
-// Only the harness may write the running test's notes: the desktop
-// session's own steps before qvr runs, and the test programs' main that
-// clears them between tests. Its constructor is theirs alone, so a test
-// body cannot label its own fault as the machine's.
-class HarnessKey {
-  HarnessKey() = default;
-  friend class DesktopSession;
-  friend class VerdictListener;
-};
-
-// The notes of the test that runs now, read by the test programs' main.
-EnvironmentNotes& RunningTestNotes(HarnessKey);
-
-// The running test's lines. A helper's caller that asserts on its result
-// passes them on, so that a failure which only follows from the machine's
-// says so.
+// The running test's notes, as the test programs' main reads and clears
+// them between tests. A helper's caller that asserts on its result passes
+// NotedEnvironmentFailures() on, so that a failure which only follows from
+// the machine's says so.
 std::string NotedEnvironmentFailures();
+bool RunningTestNotesCarry(const std::string& message);
+void ClearRunningTestNotes();
 
 // True when a tool's output says it could not connect to the X server:
 // xdotool says "Can't open display", xwd and xprop "unable to open display",

@@ -13,7 +13,7 @@ class EnvironmentVerdict {
  public:
   // `notes` are the running test's; the verdict clears them as a test starts
   // and ends.
-  explicit EnvironmentVerdict(EnvironmentNotes& notes) : notes_(notes) {}
+  explicit EnvironmentVerdict(EnvironmentNotesReader& notes) : notes_(notes) {}
 
   void TestStarted();
   // Called as an assertion fails, while the notes made before it are still
@@ -32,7 +32,7 @@ class EnvironmentVerdict {
   const std::string& report() const { return report_; }
 
  private:
-  EnvironmentNotes& notes_;
+  EnvironmentNotesReader& notes_;
   bool own_failure_in_test_ = false;
   int environment_failed_in_run_ = 0;
   bool other_failure_ = false;

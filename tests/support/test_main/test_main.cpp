@@ -14,10 +14,18 @@
 #include "tests/support/environment_verdict.h"
 
 namespace qvrtest {
+namespace {
 
-// GoogleTest's events, passed on to the verdict. It holds the running
-// test's notes (environment_failure.h's HarnessKey) to clear them between
-// tests.
+// The running test's notes as the verdict reads and clears them; writing
+// them is the desktop session's alone (environment_failure.h).
+class RunningTestNotesReader final : public EnvironmentNotesReader {
+ public:
+  std::string All() const override { return NotedEnvironmentFailures(); }
+  bool CarriedBy(const std::string& message) const override { return RunningTestNotesCarry(message); }
+  void Clear() override { ClearRunningTestNotes(); }
+};
+
+// GoogleTest's events, passed on to the verdict.
 class VerdictListener : public testing::EmptyTestEventListener {
  public:
   const EnvironmentVerdict& verdict() const { return verdict_; }
@@ -41,9 +49,11 @@ class VerdictListener : public testing::EmptyTestEventListener {
     verdict_.RunEnded(unit.failed_test_count(), outside);
   }
 
-  EnvironmentVerdict verdict_{RunningTestNotes(HarnessKey())};
+  RunningTestNotesReader notes_;
+  EnvironmentVerdict verdict_{notes_};
 };
 
+}  // namespace
 }  // namespace qvrtest
 
 namespace {
