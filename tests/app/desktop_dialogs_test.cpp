@@ -872,19 +872,26 @@ TEST(DesktopSettingsTips, TheMasterVolumeShowsItsOwnTipUntilThePointerLeaves) {
   }
 }
 
-// Where a control of a settings page lies on the screen: pages stand at 7,
-// 21 dialog units in the sheet.
-ScreenRect PageControlOnScreen(const ScreenRect& sheet_at, int32_t page, const std::string& text) {
+// Where a control of a settings page lies on the screen, the first of the
+// page's template that `matches`: pages stand at 7, 21 dialog units in the
+// sheet.
+template <typename Match>
+ScreenRect PageControlOnScreen(const ScreenRect& sheet_at, int32_t page, Match matches) {
   const pf::DialogTemplate* t = pf::FindDialogTemplate(page);
   if (!t) return ScreenRect{};
   for (const pf::ControlTemplate& control : t->controls) {
-    if (control.text_utf8 != text) continue;
+    if (!matches(control)) continue;
     const pf::RECT r = pf::DialogUnitsToPixels(
         pf::RECT{control.dlu.left + 7, control.dlu.top + 21, control.dlu.right + 7, control.dlu.bottom + 21});
     return ScreenRect{sheet_at.x + r.left, sheet_at.y + r.top, r.width(), r.height()};
   }
   return ScreenRect{};
 }
+
+// The message page of the detailed set and the two sliders it shows (the
+// display speed and the automatic mode's speed).
+constexpr int32_t kMessagePage = 1049;
+constexpr int32_t kMessageSliders[] = {1109, 1111};
 
 // The message page's label of the time each character takes was laid out
 // for a narrower font than ours: it shows whole, within its one line's
@@ -898,8 +905,15 @@ TEST(DesktopSettingsLabels, ALabelLaidOutForANarrowerFontShowsWhole) {
   DesktopSession* desk = started.desk.get();
   const ScreenRect& sheet_at = started.sheet_at;
   const std::string label_text = "1文字あたりの待ち時間";
-  const ScreenRect label = PageControlOnScreen(sheet_at, 1049, label_text);
+  const ScreenRect label = PageControlOnScreen(
+      sheet_at, kMessagePage, [&](const pf::ControlTemplate& control) { return control.text_utf8 == label_text; });
   ASSERT_GT(label.width, 0);
+  std::vector<ScreenRect> sliders;
+  for (const int32_t id : kMessageSliders) {
+    sliders.push_back(PageControlOnScreen(sheet_at, kMessagePage,
+                                          [id](const pf::ControlTemplate& control) { return control.id == id; }));
+    ASSERT_GT(sliders.back().width, 0) << "no slider " << id << " on the message page";
+  }
   int32_t text_width = 0, text_height = 0;
   pf::MeasureDialogText(label_text, 0, &text_width, &text_height);
   ASSERT_GT(text_width, label.width) << "the label fits its control: nothing to show";
@@ -909,30 +923,46 @@ TEST(DesktopSettingsLabels, ALabelLaidOutForANarrowerFontShowsWhole) {
   ASSERT_TRUE(desk->MoveTo(sheet_at.x + 2, sheet_at.y + sheet_at.height - 2));
   // The label and the rows below it, down to the next control.
   const ScreenRect around{label.x, label.y, label.width, label.height + 12};
+  // Until the click is handled the first page shows, whose list of the
+  // system's information covers the label's place with rows of text: what
+  // is read there counts only once the message page shows, known by its
+  // sliders' knobs where its template puts them (the first page has no blue
+  // there), and has stayed the same from one look to the next.
+  auto message_page_shows = [&] {
+    for (const ScreenRect& slider : sliders) {
+      RgbPicture knob;
+      if (!desk->ReadRect(slider, knob) || std::count_if(knob.pixels.begin(), knob.pixels.end(), KnobBlue) == 0)
+        return false;
+    }
+    return true;
+  };
+  RgbPicture shown, previous;
+  const bool settled = desk->WaitFor(
+      [&] {
+        previous = shown;
+        if (!message_page_shows() || !desk->ReadRect(around, shown)) {
+          shown = RgbPicture{};
+          return false;
+        }
+        return !previous.pixels.empty() && shown.pixels == previous.pixels;
+      },
+      kAnswerLimit, milliseconds(200));
+  ASSERT_TRUE(settled) << "the message page never showed, or never stood still\n" << desk->QvrLog();
   auto ink = [](uint32_t rgb) {
     return qvrtest::Channel(rgb, 0) + qvrtest::Channel(rgb, 1) + qvrtest::Channel(rgb, 2) < 300;
   };
-  RgbPicture shown;
   int inside = 0, below = 0, rightmost = -1;
-  desk->WaitFor(
-      [&] {
-        if (!desk->ReadRect(around, shown)) return false;
-        inside = below = 0;
-        rightmost = -1;
-        for (int y = 0; y < shown.height; ++y) {
-          for (int x = 0; x < shown.width; ++x) {
-            if (!ink(shown.At(x, y))) continue;
-            if (y < label.height) {
-              ++inside;
-              rightmost = std::max(rightmost, x);
-            } else {
-              ++below;
-            }
-          }
-        }
-        return inside > 40;
-      },
-      kAnswerLimit, milliseconds(200));
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      if (!ink(shown.At(x, y))) continue;
+      if (y < label.height) {
+        ++inside;
+        rightmost = std::max(rightmost, x);
+      } else {
+        ++below;
+      }
+    }
+  }
   ASSERT_GT(inside, 40) << "the message page's label does not show\n" << desk->QvrLog();
   EXPECT_EQ(below, 0) << "the label runs below its control";
   // The whole text on its line: it reaches across most of the control.

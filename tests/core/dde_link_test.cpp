@@ -145,6 +145,13 @@ TEST(DdeLinkTest, ObjectGoneTakesItsItemsWithIt) {
   EXPECT_FALSE(link.AnswerRequest(kDdeTopic, "qnDXCaps_DispNum", data)) << "no provider of a deleted object is called";
 }
 
+// How long the test's client waits for an answer. The answers come from the
+// server's thread in this process, and a request for the processor record
+// also waits for the clock-measuring thread: on a loaded machine either may
+// wait seconds for a core. The client's time-out is not what this test
+// checks, so its bound is the test's own, far above any answer's time.
+constexpr int kAnswerLimitMs = 120000;
+
 TEST(DdeLinkTest, RequestAnsweredOverTheSocket) {
   qvrtest::TempDir dir;
   qvrtest::ScopedEnv env;
@@ -158,9 +165,9 @@ TEST(DdeLinkTest, RequestAnsweredOverTheSocket) {
 
   const std::string path = pf::DdeSocketPath(kDdeService, static_cast<long>(getpid()));
   ASSERT_FALSE(path.empty());
-  EXPECT_EQ(pf::DdeSocketClient::ConnectPath(path, kDdeService, "OTHER_TOPIC", 2000), nullptr);
-  EXPECT_EQ(pf::DdeSocketClient::ConnectPath(path, "OTHER_SERVICE", kDdeTopic, 2000), nullptr);
-  auto client = pf::DdeSocketClient::ConnectPath(path, kDdeService, kDdeTopic, 2000);
+  EXPECT_EQ(pf::DdeSocketClient::ConnectPath(path, kDdeService, "OTHER_TOPIC", kAnswerLimitMs), nullptr);
+  EXPECT_EQ(pf::DdeSocketClient::ConnectPath(path, "OTHER_SERVICE", kDdeTopic, kAnswerLimitMs), nullptr);
+  auto client = pf::DdeSocketClient::ConnectPath(path, kDdeService, kDdeTopic, kAnswerLimitMs);
   ASSERT_NE(client, nullptr);
   std::string data;
   ASSERT_TRUE(client->Request("QNCAPS_DDE_DXSTR", data));
@@ -170,6 +177,10 @@ TEST(DdeLinkTest, RequestAnsweredOverTheSocket) {
   ASSERT_TRUE(client->Request("QNCAPS_DDE_CPU", data));
   EXPECT_EQ(data, std::string(reinterpret_cast<const char*>(&info.GetCpuInfo()), 320));
   EXPECT_FALSE(client->Request("no such item", data));
+  // That refusal was the server's answer, not a lost one: the conversation
+  // goes on in step.
+  ASSERT_TRUE(client->Request("QNCAPS_DDE_DXSTR", data));
+  EXPECT_EQ(data, std::string("8.1\0\0", 5));
 }
 
 TEST(DdeLinkTest, RequestWireFormat) {

@@ -31,11 +31,17 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::string& log_
   // tools come and go all the time while the game starts, so the game's own
   // connection would now and then be lost and the game run without a
   // display.
+  // -r: no key repeats of the server's own. A key the tests press goes to
+  // the server as a press and a release; a server that reads the release
+  // later than its repeat delay (660 ms) after the press, as on a loaded
+  // machine it may, repeats the key first, and the game gets the key twice
+  // (a Down that passes the item meant, a Return that also closes the
+  // dialog it opened). Tests that want a key many times press it so.
   options.argv = {
-      "Xvfb",    "-displayfd", std::to_string(ready[1]),
-      "-screen", "0",          std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
-      "-br",     "-nolisten",  "tcp",
-      "-noreset"};
+      "Xvfb",     "-displayfd", std::to_string(ready[1]),
+      "-screen",  "0",          std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
+      "-br",      "-nolisten",  "tcp",
+      "-noreset", "-r"};
   options.output_path = log_path;
   options.inherit_fd = ready[1];
   const bool started = process_.Start(options, &error_);
