@@ -18,11 +18,7 @@ namespace {
 
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
-uint32_t AttributesOf(const struct stat& st) {
-  uint32_t attributes = S_ISDIR(st.st_mode) ? kFileAttrFolder : 0;
-  if (IsReadOnlyMode(st.st_mode)) attributes |= kFileAttrReadOnly;
-  return attributes == 0 ? kFileAttrNormal : attributes;
-}
+uint32_t AttributesOf(const struct stat& st) { return AttributesOfMode(st.st_mode); }
 
 std::vector<unsigned> SplitChars(std::string_view text) {
   std::vector<unsigned> chars;
@@ -84,12 +80,19 @@ uint32_t GetFileAttributes(const std::string& path) {
 
 uint32_t GetFileAttributesIn(const Descriptor& folder, const std::string& name) {
   struct stat st {};
-  if (!folder.IsOpen() || name.empty() || fstatat(folder.fd(), name.c_str(), &st, 0) != 0)
+  if (!folder.IsOpen() || name.empty() || name.find('\0') != std::string::npos ||
+      fstatat(folder.fd(), name.c_str(), &st, 0) != 0)
     return kInvalidFileAttributes;
   return AttributesOf(st);
 }
 
 bool IsReadOnlyMode(uint32_t mode) { return (mode & kAnyWriteBit) == 0; }
+
+uint32_t AttributesOfMode(uint32_t mode) {
+  uint32_t attributes = S_ISDIR(mode) ? kFileAttrFolder : 0;
+  if (IsReadOnlyMode(mode)) attributes |= kFileAttrReadOnly;
+  return attributes == 0 ? kFileAttrNormal : attributes;
+}
 
 bool NameExists(const std::string& path) {
   struct stat st {};

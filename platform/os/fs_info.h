@@ -37,6 +37,9 @@ uint32_t GetFileAttributes(const std::string& path);
 uint32_t GetFileAttributesIn(const Descriptor& folder, const std::string& name);
 // True when the mode bits give no one write access: the read-only attribute.
 bool IsReadOnlyMode(uint32_t mode);
+// The attributes that mode bits (st_mode) stand for, as GetFileAttributes
+// reports them.
+uint32_t AttributesOfMode(uint32_t mode);
 
 // True when the name stands in its folder as anything at all, a link that
 // leads nowhere included: a writer that must not write through a link

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/fs_whole_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -138,6 +139,39 @@ TEST_F(FilesBeneathAGame, ListsLinksOnlyWhereTheyLeadInside) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "file.txt");
   EXPECT_EQ(found[0].size, 6u);
+}
+
+// The system ends a name at its first NUL: a last component with one inside
+// is refused by every way that changes a file, so that "..\0x" never reaches
+// the folder above the base (nor "file.txt\0x" the file itself).
+TEST_F(FilesBeneathAGame, ALastNameWithANulInsideIsRefused) {
+  using namespace std::string_literals;
+  const auto modes = [&] {
+    std::vector<fs::perms> seen;
+    for (const std::string& path : {dir.path(), game(), game() + "/sub", game() + "/sub/file.txt"})
+      seen.push_back(fs::status(path).permissions());
+    return seen;
+  };
+  const auto before = modes();
+  const std::function<bool(const std::string&)> ways[] = {
+      [&](const std::string& n) { return pf::SetFileAttributesBeneath(game(), n, pf::kFileAttrReadOnly); },
+      [&](const std::string& n) { return pf::RemoveFileBeneath(game(), n); },
+      [&](const std::string& n) {
+        pf::FileHandle file;
+        return pf::OpenFileBeneath(file, game(), n, pf::FileAccess::kWrite, pf::FileDisposition::kOpenAlways);
+      },
+      [&](const std::string& n) {
+        pf::FileHandle file;
+        return pf::OpenFileForAppendingBeneath(file, game(), n);
+      },
+      [&](const std::string& n) { return pf::WriteWholeFileBeneath(game(), n, "new") == pf::WholeFileResult::kOk; },
+  };
+  for (const std::string& name : {"..\0x"s, "sub/..\0x"s, ".\0x"s, "sub/file.txt\0x"s, "sub/file.txt\0"s}) {
+    for (size_t way = 0; way < std::size(ways); ++way)
+      EXPECT_FALSE(ways[way](name)) << "way " << way << ", " << name.size() << " bytes";
+  }
+  EXPECT_EQ(modes(), before);
+  EXPECT_EQ(Read("sub/file.txt"), "inside");
 }
 
 }  // namespace
