@@ -7,6 +7,7 @@
 #include "core/debug_dialog.h"
 #include "core/dialog_services.h"
 #include "core/display_mode.h"
+#include "core/game_desktop_open.h"
 #include "core/menu_commands.h"
 #include "core/private_messages.h"
 #include "core/save_folder_override.h"
@@ -41,7 +42,7 @@ void SendToTree(qnApplication& app, Request request, intptr_t p2) {
   app.game_loop->Unlock();
 }
 
-// The Linux path of an engine path (the save folder, the manual).
+// The Linux path of an engine path (the save folder).
 std::string HostPath(const std::string& engine_path) {
   std::string host;
   if (engine_path.empty() || !pf::ResolveGamePath(engine_path, host)) host = pf::SjisToUtf8Lossy(engine_path);
@@ -111,9 +112,7 @@ void OpenManual(qnApplication& app, pf::HWND hwnd) {
     g_settings->window_fullscreen = 0;
   }
   const std::string manual = g_settings ? std::string(qn::FieldText(g_settings->manual_path)) : std::string();
-  // Other failures stay unsaid, as the menu always had them.
-  if (pf::ShellOpen(HostPath(manual)) == pf::kShellNoOpener)
-    qn::TellMissingProgram(hwnd, pf::kShellNoOpener, "the manual", qn::kDesktopOpenerProgram);
+  qn::TellGameOpenOutcome(hwnd, "the manual", qn::OpenGameManual(manual));
 }
 
 void ChooseSaveFolder(qnApplication& app, pf::HWND hwnd) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/game_desktop_open.h"
 #include "core/settings_files.h"
 #include "core/text_field.h"
 #include "core/util_folders.h"
@@ -13,6 +14,7 @@
 #include "core/xml_document.h"
 #include "platform/os/ascii_case.h"
 #include "platform/os/by_path_files.h"
+#include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_temporary_file.h"
@@ -221,17 +223,17 @@ void qnSystemConfig::ReadStartupXml() {
     Note("startup.xml: FOLDER/save is too long once expanded; the default save folder is used");
   }
 
-  std::string_view manual = qn::FieldText(settings_.manual_path);
-  settings_.manual_found = 0;
-  if (!manual.empty()) {
-    bool relative = manual.front() != '\\' && manual.front() != '/' && !(manual.size() > 1 && manual[1] == ':');
-    std::string host;
-    if (ToHostPath(relative ? JoinEnginePath(environment_.current_folder, std::string(manual)) : std::string(manual),
-                   host) &&
-        pf::GetPathKind(host) == pf::PathKind::kFile) {
-      settings_.manual_found = 1;
-    }
-  }
+  // The manual is looked at as the stream classes look at a file of the game
+  // folder: beneath it, a link out of it missing. A rooted name is not looked
+  // at outside: the menu keeps its command, whose opener refuses it and tells
+  // the player why.
+  const std::string manual(qn::FieldText(settings_.manual_path));
+  std::string game_folder, below;
+  pf::EntryLook look;
+  const bool there = ToHostPath(environment_.current_folder, game_folder) &&
+                     pf::ResolveConfinedBelow(game_folder, manual, below) &&
+                     pf::LookBeneath(game_folder, below, look) && look.kind == pf::PathKind::kFile;
+  settings_.manual_found = !manual.empty() && (qn::IsRootedName(manual) || there) ? 1 : 0;
 }
 
 int qnSystemConfig::ReadSetupXml() {
