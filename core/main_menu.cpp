@@ -167,7 +167,7 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
     case kCmdCapture: qn::CaptureScreenToFile(&app); return 0;
     case kCmdResetMessageWindow: SendToTree(app, Request::kResetMessageWindow, 0); return 0;
     case kCmdOpenSystemReport: {
-      const int result = pf::ShellOpen(SaveFolderPath("info.txt"));
+      const int result = pf::by_path::ShellOpen(SaveFolderPath("info.txt"));
       if (result <= 32) TellReportNotOpened(hwnd, result);
       return 0;
     }
@@ -177,7 +177,7 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
     case kCmdSaveFolderSetting: ChooseSaveFolder(app, hwnd); return 0;
     case kCmdOpenSaveFolder:
       // Other failures stay unsaid, as the menu always had them.
-      if (pf::ShellOpen(SaveFolderPath(nullptr)) == pf::kShellNoOpener)
+      if (pf::by_path::ShellOpen(SaveFolderPath(nullptr)) == pf::kShellNoOpener)
         qn::TellMissingProgram(hwnd, pf::kShellNoOpener, "the save folder", qn::kDesktopOpenerProgram);
       return 0;
     case kCmdMessageList: SendToTree(app, Request::kShowMessageList, 1); return 0;

@@ -64,20 +64,6 @@ PathKind GetPathKind(const std::string& path) {
   return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
 }
 
-bool GetFileSize(const std::string& path, uint64_t& size) {
-  struct stat st {};
-  size = 0;
-  if (path.empty() || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  size = static_cast<uint64_t>(st.st_size);
-  return true;
-}
-
-uint32_t GetFileAttributes(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0) return kInvalidFileAttributes;
-  return AttributesOf(st);
-}
-
 uint32_t GetFileAttributesIn(const Descriptor& folder, const std::string& name) {
   struct stat st {};
   if (!folder.IsOpen() || name.empty() || name.find('\0') != std::string::npos ||
@@ -109,6 +95,27 @@ bool FolderModeAllowsWrite(const std::string& path) {
 
 namespace by_path {
 
+bool GetFileSize(const std::string& path, uint64_t& size) {
+  struct stat st {};
+  size = 0;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+uint32_t GetFileAttributes(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return kInvalidFileAttributes;
+  return AttributesOf(st);
+}
+
+bool GetModificationTime(const std::string& path, LocalTime& out) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  out = ToLocalTime(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 1000000));
+  return true;
+}
+
 bool SetFileAttributes(const std::string& path, uint32_t attributes) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return false;
@@ -118,13 +125,6 @@ bool SetFileAttributes(const std::string& path, uint32_t attributes) {
 }
 
 }  // namespace by_path
-
-bool GetModificationTime(const std::string& path, LocalTime& out) {
-  struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
-  out = ToLocalTime(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 1000000));
-  return true;
-}
 
 bool GetDiskSpace(const std::string& path, DiskSpace& out) {
   out = DiskSpace{};
