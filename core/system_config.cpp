@@ -195,6 +195,15 @@ bool LoadSettingsFile(const std::string& host_path, qnXmlDocument& doc, std::str
   return doc.BuildNodeTable() == 1;
 }
 
+// Whether anything stands at the settings file's name, looked at beneath its
+// folder as LoadSettingsFile reads it.
+bool StartupNameTaken(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash == 0 ? 1 : slash);
+  pf::EntryLook look;
+  return pf::LookBeneath(folder, std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1), look);
+}
+
 }  // namespace
 
 void qnSystemConfig::ReadStartupXml() {
@@ -203,7 +212,9 @@ void qnSystemConfig::ReadStartupXml() {
   // Without a document every key reads as absent, which still sets the
   // fields that have a fixed value when absent.
   const std::string path = StartupFilePath();
-  startup_missing_ = !LoadSettingsFile(path, doc, error) && pf::GetPathKind(path) == pf::PathKind::kMissing;
+  // Missing as the read found it, beneath the game folder: a link out of it
+  // is missing, whatever lies where it leads.
+  startup_missing_ = !LoadSettingsFile(path, doc, error) && !StartupNameTaken(path);
   if (startup_missing_) {
     // Without it there is no game here: no archives, no start script. The
     // engine still starts with the defaults, so the player is told why
