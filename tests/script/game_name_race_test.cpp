@@ -23,6 +23,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "authoring/archive_writer.h"
@@ -536,7 +537,10 @@ TEST_P(GameNameRace, NothingOutsideIsEverReadMadeOrChanged) {
   testing::internal::CaptureStderr();
   qvrtest::RaceResult race;
   {
-    qvrtest::FolderLinkFlipper flipper(folder, folder + "-parked", outside);
+    // A folder is swapped for the outside folder, a file for its namesake
+    // there.
+    const std::string target = std::string_view(way.swapped) == "race" ? outside : outside + "/" + way.swapped;
+    qvrtest::FolderLinkFlipper flipper(folder, folder + "-parked", target);
     race = qvrtest::RaceUntil(flipper.Goal(kOwnSteps, qvrtest::kFlipsToMeet), [&] {
       flipper.Look();
       const RaceRead got = way.take(*this);
