@@ -90,7 +90,7 @@ WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_vi
 
 // Size in bytes of a file; false for a folder or a missing name.
 bool GetFileSize(const std::string& path, uint64_t& size);
-// The attributes of fs_info.h (GetFileAttributesIn); kInvalidFileAttributes
+// The attributes of fs_info.h; kInvalidFileAttributes
 // when missing.
 uint32_t GetFileAttributes(const std::string& path);
 // The last modification time in local time.

@@ -64,14 +64,6 @@ PathKind GetPathKind(const std::string& path) {
   return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
 }
 
-uint32_t GetFileAttributesIn(const Descriptor& folder, const std::string& name) {
-  struct stat st {};
-  if (!folder.IsOpen() || name.empty() || name.find('\0') != std::string::npos ||
-      fstatat(folder.fd(), name.c_str(), &st, 0) != 0)
-    return kInvalidFileAttributes;
-  return AttributesOf(st);
-}
-
 bool IsReadOnlyMode(uint32_t mode) { return (mode & kAnyWriteBit) == 0; }
 
 uint32_t AttributesOfMode(uint32_t mode) {

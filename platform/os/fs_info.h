@@ -30,8 +30,6 @@ PathKind GetPathKind(const std::string& path);
 // from the mode bits (no write bit for anyone), never from a refused open: a
 // process running as root may write anything. A file without other
 // attributes is 0x80, a folder 0x10. kInvalidFileAttributes when missing.
-// This for the entry `name` of an open folder.
-uint32_t GetFileAttributesIn(const Descriptor& folder, const std::string& name);
 // True when the mode bits give no one write access: the read-only attribute.
 bool IsReadOnlyMode(uint32_t mode);
 // The attributes that mode bits (st_mode) stand for, as GetFileAttributes
