@@ -47,6 +47,8 @@ bool FindEngineFilePlace(const char* name, std::string& base, std::string& below
     base.assign(1, '.');  // not = ".": g++ 12 at -O3 warns of an overlap there (-Wrestrict)
     return pf::ResolveConfinedBelow(base, name, below);
   }
+  // A folder named with a separator at its end (as "data\\" from a game) is the folder.
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   const size_t slash = path.rfind('/');
   base.assign(path, 0, slash == 0 ? 1 : slash);  // "/x" is beneath "/"
   below = path.substr(slash + 1);
