@@ -45,13 +45,15 @@ int32_t qnArchive::Open(const char* path) {
   std::lock_guard<pf::CriticalSection> guard(lock_);
   Destroy();
   open_error_ = qn::ArchiveOpenError::kNotFound;
-  std::string linux_path, base, below;
-  if (!ResolveEngineFileName(path, linux_path) || pf::GetPathKind(linux_path) != pf::PathKind::kFile) return 0;
-  open_error_ = qn::ArchiveOpenError::kDamaged;
-  // Opened beneath its folder, as every file a game names.
-  if (!FindEngineFilePlace(path, base, below) ||
-      !pf::OpenFileBeneath(file_, base, below, pf::FileAccess::kRead, pf::FileDisposition::kOpenExisting))
+  // Looked at and opened beneath its folder, as every file a game names: a
+  // link out of the game folder is missing, whatever lies where it leads.
+  std::string base, below;
+  pf::EntryLook look;
+  if (!FindEngineFilePlace(path, base, below) || !pf::LookBeneath(base, below, look) ||
+      look.kind != pf::PathKind::kFile)
     return 0;
+  open_error_ = qn::ArchiveOpenError::kDamaged;
+  if (!pf::OpenFileBeneath(file_, base, below, pf::FileAccess::kRead, pf::FileDisposition::kOpenExisting)) return 0;
   int64_t size = file_.Size();
   if (size < 0 || !ReadDirectory(static_cast<uint64_t>(size))) {
     Destroy();

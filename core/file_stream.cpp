@@ -11,11 +11,14 @@ namespace {
 constexpr uint32_t kBlockingAttributes =
     pf::kFileAttrReadOnly | pf::kFileAttrHidden | pf::kFileAttrSystem | pf::kFileAttrFolder;
 
-// The Linux path of a name, or empty when it is no valid name.
-std::string LinuxPathOf(const char* name) {
-  std::string path;
-  if (!name || !ResolveEngineFileName(name, path)) return {};
-  return path;
+// What a name names, looked at beneath the folder it is opened beneath
+// (FindEngineFilePlace), so that a link out of the game folder is never
+// followed for a kind, size, attribute or date either. False when nothing
+// is there or the name is refused.
+bool LookAtName(const char* name, pf::EntryLook& look) {
+  look = pf::EntryLook{};
+  std::string base, below;
+  return FindEngineFilePlace(name, base, below) && pf::LookBeneath(base, below, look);
 }
 
 int32_t ClampCount(uint32_t count) { return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count); }
@@ -44,6 +47,8 @@ bool FindEngineFilePlace(const char* name, std::string& base, std::string& below
     base.assign(1, '.');  // not = ".": g++ 12 at -O3 warns of an overlap there (-Wrestrict)
     return pf::ResolveConfinedBelow(base, name, below);
   }
+  // A folder named with a separator at its end (as "data\\" from a game) is the folder.
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   const size_t slash = path.rfind('/');
   base.assign(path, 0, slash == 0 ? 1 : slash);  // "/x" is beneath "/"
   below = path.substr(slash + 1);
@@ -131,10 +136,9 @@ const char* qnFile::GetName(char* buffer, size_t capacity) {
 }
 
 int32_t qnFile::SizeOfFile(const char* name) {
-  uint64_t size = 0;
-  std::string path = LinuxPathOf(name);
-  if (path.empty() || !pf::GetFileSize(path, size)) return 0;
-  return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
+  pf::EntryLook look;
+  if (!LookAtName(name, look) || look.kind != pf::PathKind::kFile) return 0;
+  return look.size > INT32_MAX ? -1 : static_cast<int32_t>(look.size);
 }
 
 int32_t qnFile::GetSize() {
@@ -146,14 +150,16 @@ int32_t qnFile::GetSize() {
 intptr_t qnFile::GetHandle() { return handle_.IsOpen() ? reinterpret_cast<intptr_t>(&handle_) : -1; }
 
 int32_t qnFile::Exists(const char* name) {
-  std::string path = LinuxPathOf(name);
-  return !path.empty() && pf::GetPathKind(path) == pf::PathKind::kFile ? 1 : 0;
+  pf::EntryLook look;
+  return LookAtName(name, look) && look.kind == pf::PathKind::kFile ? 1 : 0;
 }
 
 uint32_t qnFile::GetAttributes(const char* name) {
-  std::string path = LinuxPathOf(name);
-  return path.empty() ? pf::kInvalidFileAttributes : pf::GetFileAttributes(path);
+  pf::EntryLook look;
+  return LookAtName(name, look) ? look.attributes : pf::kInvalidFileAttributes;
 }
+
+bool qnFile::ModificationTime(pf::LocalTime& out) const { return handle_.ModificationTime(out); }
 
 int32_t qnFile::SetAttributes(const char* name, uint32_t attributes) {
   std::string base, below;
@@ -188,6 +194,6 @@ int32_t SeekFile(qnFileBase* file, uint32_t position) { return file ? file->Seek
 int32_t TellFile(qnFileBase* file) { return file ? file->Tell() : 0; }
 
 int32_t IsFolder(const char* name) {
-  std::string path = LinuxPathOf(name);
-  return !path.empty() && pf::GetPathKind(path) == pf::PathKind::kFolder ? 1 : 0;
+  pf::EntryLook look;
+  return LookAtName(name, look) && look.kind == pf::PathKind::kFolder ? 1 : 0;
 }

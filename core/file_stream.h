@@ -82,6 +82,8 @@ class qnFile : public qnFileBase {
   int32_t SizeOfFile(const char* name) override;
   int32_t GetSize() override;
   intptr_t GetHandle() override;
+  // Exists, GetAttributes and SizeOfFile look at the name beneath the folder
+  // it is opened beneath (FindEngineFilePlace): a link out of it is missing.
   int32_t Exists(const char* name) override;
   uint32_t GetAttributes(const char* name) override;
   int32_t SetAttributes(const char* name, uint32_t attributes) override;
@@ -97,6 +99,9 @@ class qnFile : public qnFileBase {
                       uint32_t mode = kFileReadExisting);
 
   bool IsOpen() const { return handle_.IsOpen(); }
+  // The open file's last modification, in local time: the date of the very
+  // file read, whatever its name leads to by now.
+  bool ModificationTime(pf::LocalTime& out) const;
   // Flushes the written data to the disk (used before a save file is renamed into place).
   bool Sync() { return handle_.Sync(); }
 

@@ -7,7 +7,6 @@
 
 #include "core/file_manager.h"
 #include "core/file_stream.h"
-#include "platform/os/fs_info.h"
 #include "platform/os/text_codec.h"
 
 namespace qn {
@@ -64,9 +63,11 @@ std::string ArchiveFaultReason(const char* name) {
 
 namespace {
 
+// Looked at beneath the game folder, as the archive is opened: a link out of
+// it is missing, whatever lies where it leads.
 bool ArchiveFileExists(const char* name) {
-  std::string path;
-  return name && ResolveEngineFileName(name, path) && pf::GetPathKind(path) == pf::PathKind::kFile;
+  qnFile file;
+  return name && file.Exists(name) == 1;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/debug_dialog.h"
 #include "core/dialog_services.h"
 #include "core/display_mode.h"
+#include "core/game_desktop_open.h"
 #include "core/menu_commands.h"
 #include "core/private_messages.h"
 #include "core/save_folder_override.h"
@@ -41,7 +42,7 @@ void SendToTree(qnApplication& app, Request request, intptr_t p2) {
   app.game_loop->Unlock();
 }
 
-// The Linux path of an engine path (the save folder, the manual).
+// The Linux path of an engine path (the save folder).
 std::string HostPath(const std::string& engine_path) {
   std::string host;
   if (engine_path.empty() || !pf::ResolveGamePath(engine_path, host)) host = pf::SjisToUtf8Lossy(engine_path);
@@ -111,9 +112,7 @@ void OpenManual(qnApplication& app, pf::HWND hwnd) {
     g_settings->window_fullscreen = 0;
   }
   const std::string manual = g_settings ? std::string(qn::FieldText(g_settings->manual_path)) : std::string();
-  // Other failures stay unsaid, as the menu always had them.
-  if (pf::ShellOpen(HostPath(manual)) == pf::kShellNoOpener)
-    qn::TellMissingProgram(hwnd, pf::kShellNoOpener, "the manual", qn::kDesktopOpenerProgram);
+  qn::TellGameOpenOutcome(hwnd, "the manual", qn::OpenGameManual(manual));
 }
 
 void ChooseSaveFolder(qnApplication& app, pf::HWND hwnd) {
@@ -168,7 +167,7 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
     case kCmdCapture: qn::CaptureScreenToFile(&app); return 0;
     case kCmdResetMessageWindow: SendToTree(app, Request::kResetMessageWindow, 0); return 0;
     case kCmdOpenSystemReport: {
-      const int result = pf::ShellOpen(SaveFolderPath("info.txt"));
+      const int result = pf::by_path::ShellOpen(SaveFolderPath("info.txt"));
       if (result <= 32) TellReportNotOpened(hwnd, result);
       return 0;
     }
@@ -178,7 +177,7 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
     case kCmdSaveFolderSetting: ChooseSaveFolder(app, hwnd); return 0;
     case kCmdOpenSaveFolder:
       // Other failures stay unsaid, as the menu always had them.
-      if (pf::ShellOpen(SaveFolderPath(nullptr)) == pf::kShellNoOpener)
+      if (pf::by_path::ShellOpen(SaveFolderPath(nullptr)) == pf::kShellNoOpener)
         qn::TellMissingProgram(hwnd, pf::kShellNoOpener, "the save folder", qn::kDesktopOpenerProgram);
       return 0;
     case kCmdMessageList: SendToTree(app, Request::kShowMessageList, 1); return 0;

@@ -4,6 +4,7 @@
 
 #include "core/app_window.h"
 #include "core/display_mode.h"
+#include "core/game_desktop_open.h"
 #include "core/ime_state.h"
 #include "core/menu_commands.h"
 #include "core/private_messages.h"
@@ -117,7 +118,5 @@ void OpenWebPage(qnApplication& app, pf::HWND hwnd) {
     if (qnDisplayMode* display = DisplayModeOf(app)) display->Leave();
     g_settings->window_fullscreen = 0;
   }
-  const std::string url = pf::SjisToUtf8Lossy(qn::FieldText(g_settings->web_url));
-  if (!url.empty() && !pf::OpenWithDesktop(url))
-    qn::TellMissingProgram(hwnd, pf::kShellNoOpener, "the home page", qn::kDesktopOpenerProgram);
+  qn::TellGameOpenOutcome(hwnd, "the home page", qn::OpenGameHomePage(qn::FieldText(g_settings->web_url)));
 }

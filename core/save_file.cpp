@@ -10,7 +10,9 @@
 #include "core/util_bytes.h"
 #include "core/util_path.h"
 #include "core/zlib_buffer.h"
+#include "platform/os/clock.h"
 #include "platform/os/file_io.h"
+#include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_whole_file.h"
@@ -22,31 +24,26 @@ qnDiskSpaceQuery g_disk_space_query = nullptr;
 // Save files never grow beyond what the largest area compresses to.
 constexpr uint64_t kSaveFileMaxSize = kSaveFileHeaderSize + kSaveAreaMaxUsed + kSaveAreaMaxUsed / 1000 + 64;
 
-// Where a save file lies: the save folder's Linux path, the file's path
-// below it and the two together. The file name comes from scripts and never
-// leaves the folder.
+// Where a save file lies: the save folder's Linux path and the file's path
+// below it. The file name comes from scripts and never leaves the folder.
 struct SavePlace {
   std::string folder;
   std::string below;
-  std::string path;
 };
 
 bool FindSavePlace(const char* folder, const char* file_name, SavePlace& place) {
   if (!folder || !*folder || !file_name) return false;
-  if (!pf::ResolveGamePath(folder, place.folder) || !pf::ResolveConfinedBelow(place.folder, file_name, place.below))
-    return false;
-  place.path = place.folder;
-  if (!place.path.empty() && place.path.back() != '/') place.path.push_back('/');
-  place.path.append(place.below);
-  return true;
+  return pf::ResolveGamePath(folder, place.folder) && pf::ResolveConfinedBelow(place.folder, file_name, place.below);
 }
 
 // Reads a whole save file and checks its header against its length. The
 // file bytes, or empty when the file is missing, short or no save file. The
 // file is opened beneath the save folder, where its name was checked.
-std::vector<uint8_t> ReadSaveBytes(const SavePlace& place, const char* name) {
+// With `modified`, the file's date is read from the very file read.
+std::vector<uint8_t> ReadSaveBytes(const SavePlace& place, const char* name, pf::LocalTime* modified = nullptr) {
   qnFile file;
   if (!file.OpenBeneath(place.folder, place.below, name)) return {};
+  if (modified && !file.ModificationTime(*modified)) return {};
   int32_t size = file.GetSize();
   if (size < static_cast<int32_t>(kSaveFileHeaderSize) || static_cast<uint64_t>(size) > kSaveFileMaxSize) return {};
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -82,11 +79,10 @@ int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
   bool space_known =
       g_disk_space_query ? g_disk_space_query(place.folder, space) : pf::GetDiskSpace(place.folder, space);
   if (!space_known || space.free_bytes < file_size) return 0;
-  // A read-only save stays as the player protected it.
-  if (pf::GetFileAttributes(place.path) != pf::kInvalidFileAttributes &&
-      (pf::GetFileAttributes(place.path) & pf::kFileAttrReadOnly)) {
-    return 0;
-  }
+  // A read-only save stays as the player protected it. Looked at beneath the
+  // save folder, as it is written: a link out is never asked.
+  pf::EntryLook there;
+  if (pf::LookBeneath(place.folder, place.below, there) && (there.attributes & pf::kFileAttrReadOnly)) return 0;
 
   // A fresh temporary file, synced and renamed over the save: a crash or a
   // full disk keeps the previous save. It is written in the folder opened
@@ -126,9 +122,8 @@ int32_t qnSaveContainer::ReadFile(const char* folder, const char* file_name) {
 int32_t GetSaveFileTime(const char* folder, const char* file_name, int32_t* year, int32_t* month, int32_t* day,
                         int32_t* hour, int32_t* minute) {
   SavePlace place;
-  if (!FindSavePlace(folder, file_name, place) || ReadSaveBytes(place, file_name).empty()) return 0;
   pf::LocalTime time{};
-  if (!pf::GetModificationTime(place.path, time)) return 0;
+  if (!FindSavePlace(folder, file_name, place) || ReadSaveBytes(place, file_name, &time).empty()) return 0;
   if (year) *year = time.year;
   if (month) *month = time.month;
   if (day) *day = time.day;

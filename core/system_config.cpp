@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/game_desktop_open.h"
 #include "core/settings_files.h"
 #include "core/text_field.h"
 #include "core/util_folders.h"
@@ -13,6 +14,7 @@
 #include "core/xml_document.h"
 #include "platform/os/ascii_case.h"
 #include "platform/os/by_path_files.h"
+#include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_temporary_file.h"
@@ -193,6 +195,15 @@ bool LoadSettingsFile(const std::string& host_path, qnXmlDocument& doc, std::str
   return doc.BuildNodeTable() == 1;
 }
 
+// Whether anything stands at the settings file's name, looked at beneath its
+// folder as LoadSettingsFile reads it.
+bool StartupNameTaken(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash == 0 ? 1 : slash);
+  pf::EntryLook look;
+  return pf::LookBeneath(folder, std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1), look);
+}
+
 }  // namespace
 
 void qnSystemConfig::ReadStartupXml() {
@@ -201,7 +212,9 @@ void qnSystemConfig::ReadStartupXml() {
   // Without a document every key reads as absent, which still sets the
   // fields that have a fixed value when absent.
   const std::string path = StartupFilePath();
-  startup_missing_ = !LoadSettingsFile(path, doc, error) && pf::GetPathKind(path) == pf::PathKind::kMissing;
+  // Missing as the read found it, beneath the game folder: a link out of it
+  // is missing, whatever lies where it leads.
+  startup_missing_ = !LoadSettingsFile(path, doc, error) && !StartupNameTaken(path);
   if (startup_missing_) {
     // Without it there is no game here: no archives, no start script. The
     // engine still starts with the defaults, so the player is told why
@@ -221,17 +234,17 @@ void qnSystemConfig::ReadStartupXml() {
     Note("startup.xml: FOLDER/save is too long once expanded; the default save folder is used");
   }
 
-  std::string_view manual = qn::FieldText(settings_.manual_path);
-  settings_.manual_found = 0;
-  if (!manual.empty()) {
-    bool relative = manual.front() != '\\' && manual.front() != '/' && !(manual.size() > 1 && manual[1] == ':');
-    std::string host;
-    if (ToHostPath(relative ? JoinEnginePath(environment_.current_folder, std::string(manual)) : std::string(manual),
-                   host) &&
-        pf::GetPathKind(host) == pf::PathKind::kFile) {
-      settings_.manual_found = 1;
-    }
-  }
+  // The manual is looked at as the stream classes look at a file of the game
+  // folder: beneath it, a link out of it missing. A rooted name is not looked
+  // at outside: the menu keeps its command, whose opener refuses it and tells
+  // the player why.
+  const std::string manual(qn::FieldText(settings_.manual_path));
+  std::string game_folder, below;
+  pf::EntryLook look;
+  const bool there = ToHostPath(environment_.current_folder, game_folder) &&
+                     pf::ResolveConfinedBelow(game_folder, manual, below) &&
+                     pf::LookBeneath(game_folder, below, look) && look.kind == pf::PathKind::kFile;
+  settings_.manual_found = !manual.empty() && (qn::IsRootedName(manual) || there) ? 1 : 0;
 }
 
 int qnSystemConfig::ReadSetupXml() {

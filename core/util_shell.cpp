@@ -84,7 +84,7 @@ int SetDesktopWallpaper(int style, const char* file, pf::WallpaperResult* why) {
   RecordWallpaperStyle(style);
   pf::WallpaperResult result = pf::WallpaperResult::kNoPicture;
   std::string path;
-  if (file && pf::ResolveGamePath(file, path)) result = pf::SetDesktopWallpaper(path, style);
+  if (file && pf::ResolveGamePath(file, path)) result = pf::by_path::SetDesktopWallpaper(path, style);
   if (why) *why = result;
   return result == pf::WallpaperResult::kSet ? 1 : 0;
 }

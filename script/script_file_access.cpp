@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/os/ascii_case.h"
+#include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_folder_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
@@ -116,8 +117,14 @@ bool ReplaceOnCloseFile::Prepare(const ScriptFilePlace& place, const char* name)
   pf::Descriptor folder = pf::OpenFolderBeneath(place.base, parts.folder);
   if (!folder.IsOpen()) return false;
   std::string file_name = pf::MatchEntryName(folder, parts.name);
-  const uint32_t attributes = pf::GetFileAttributesIn(folder, file_name);
-  if (attributes != pf::kInvalidFileAttributes && (attributes & (pf::kFileAttrFolder | pf::kFileAttrReadOnly)) != 0)
+  // Looked at beneath the place's folder: a link in the file's place is
+  // followed only where it leads inside, so no read-only bit outside decides.
+  std::string matched(parts.folder);
+  if (!matched.empty()) matched += '/';
+  matched += file_name;
+  pf::EntryLook look;
+  if (pf::LookBeneath(place.base, matched, look) &&
+      (look.attributes & (pf::kFileAttrFolder | pf::kFileAttrReadOnly)) != 0)
     return false;
   folder_ = std::move(folder);
   file_name_ = std::move(file_name);

@@ -56,12 +56,12 @@ void DefaultSavePath(const qnWallpaperJob& job, char* path) {
 bool CanWrite(const std::string& linux_path) {
   const size_t slash = linux_path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : linux_path.substr(0, slash));
-  const uint32_t folder_attributes = pf::GetFileAttributes(folder);
+  const uint32_t folder_attributes = pf::by_path::GetFileAttributes(folder);
   if (folder_attributes == pf::kInvalidFileAttributes || !(folder_attributes & pf::kFileAttrFolder) ||
       (folder_attributes & pf::kFileAttrReadOnly)) {
     return false;
   }
-  const uint32_t file_attributes = pf::GetFileAttributes(linux_path);
+  const uint32_t file_attributes = pf::by_path::GetFileAttributes(linux_path);
   return file_attributes == pf::kInvalidFileAttributes ||
          !(file_attributes & (pf::kFileAttrFolder | pf::kFileAttrReadOnly));
 }

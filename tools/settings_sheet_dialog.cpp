@@ -7,6 +7,7 @@
 
 #include "core/boot_checks.h"
 #include "core/dialog_services.h"
+#include "core/game_desktop_open.h"
 #include "core/system_config.h"
 #include "core/system_report.h"
 #include "core/text_field.h"
@@ -162,15 +163,11 @@ void Changed(HWND page) {
   SendMessage(GetWindowOwner(page), PSM_CHANGED, page, 0);
 }
 
-// The manual is a game path, as the menu's "オンラインマニュアル" opens it
-// and tells a missing opener; other failures stay unsaid as there.
+// The manual, opened as the menu's "オンラインマニュアル" opens it, with its
+// refusals and a missing opener told as there.
 void OpenManual(HWND page) {
-  const std::string manual(FieldText(Working().manual_path));
-  std::string host;
-  if (manual.empty() || !ResolveGamePath(manual, host)) host = SjisToUtf8Lossy(manual);
   // The box stands over the sheet, whose window the page's owner is.
-  if (ShellOpen(host) == kShellNoOpener)
-    TellMissingProgram(GetWindowOwner(page), kShellNoOpener, "the manual", kDesktopOpenerProgram);
+  TellGameOpenOutcome(GetWindowOwner(page), "the manual", OpenGameManual(FieldText(Working().manual_path)));
 }
 
 LRESULT Notify(HWND page, qnSettingsPage& model, UINT code) {

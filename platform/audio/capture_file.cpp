@@ -16,7 +16,7 @@ void PutLe(std::string& out, uint32_t v, int bytes) {
 
 }  // namespace
 
-bool WriteCaptureWav(const std::string& path, const std::vector<int16_t>& stereo) {
+bool by_path::WriteCaptureWav(const std::string& path, const std::vector<int16_t>& stereo) {
   const uint32_t data_bytes = static_cast<uint32_t>(stereo.size() * 2);
   std::string head = "RIFF";
   PutLe(head, 36 + data_bytes, 4);

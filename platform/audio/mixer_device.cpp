@@ -76,7 +76,7 @@ MixerDevice::~MixerDevice() {
   output_.reset();  // no render runs past this point
   assert(buffers_.empty() && "destroy every buffer before its device");
   assert(streams_.empty() && "remove every stream before its device");
-  if (!dump_path_.empty()) WriteCaptureWav(dump_path_, captured_);
+  if (!dump_path_.empty()) by_path::WriteCaptureWav(dump_path_, captured_);
 }
 
 void MixerDevice::DumpCaptureOnDestruction(const std::string& path) {

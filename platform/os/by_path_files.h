@@ -1,12 +1,34 @@
-// Every platform function that opens, makes, appends to, replaces, lists or
-// deletes a file by a path string. A path is followed as the system follows
-// it, links and all, so these are for the files the player owns: what qvr
-// keeps for the player in the home (settings, the registry file, reports,
-// captures of sound and frames) and files the player picks in a dialog. A
-// name a game gives (its scripts, UI scripts, settings, models and scenes,
-// saves, frame dumps, movies, sounds, tables, loose files) is opened beneath
-// its folder instead (fs_beneath.h, fs_folder_beneath.h, fs_file_beneath.h,
-// fs_whole_file.h), so that no link swapped in on its way leads it out.
+// pf::by_path: every platform function that reaches a file by a path string
+// given to it (opens, makes, appends to, replaces, lists, deletes it, reads
+// its size, attributes or date, or hands the path to another program). A
+// path is followed as the system follows it, links and all, so these are for
+// the files the player owns and the folders qvr keeps: what qvr keeps for the
+// player in the home (settings, the registry file, reports, captures of
+// sound and frames), files the player picks in a dialog, and the save folder.
+// A name a game gives (its scripts, UI scripts, settings, manual, icon,
+// banner, models and scenes, saves, frame dumps, movies, sounds, tables,
+// loose files) is opened, looked at and handed on beneath its folder instead
+// (fs_beneath.h, fs_folder_beneath.h, fs_file_beneath.h, fs_whole_file.h,
+// ui/shell_open.h's ShellOpenBeneath, ui/icon.h's LoadIconFromFileBeneath,
+// desktop_wallpaper.h's SetDesktopWallpaperBeneath), so that no link swapped
+// in on its way leads it out.
+//
+// Declared here, and beside their facility:
+//   ui/shell_open.h          ShellOpen: a file or folder to the desktop's opener
+//   ui/icon.h                LoadIconFromFile: an icon file's picture
+//   ui/frame_dump.h          WriteFrameBmp: a frame dump of a headless run
+//   audio/capture_file.h     WriteCaptureWav: the mixed sound of a headless run
+//   os/desktop_open.h        OpenWithDesktop: an address or path to the opener
+//   os/desktop_wallpaper.h   SetDesktopWallpaper: a picture as the wallpaper
+//
+// Outside pf::by_path, by a path and for the engine's own folders alone,
+// stand the queries that read no file: whether a name is there and what it
+// is (fs_info.h: GetPathKind, NameExists, FolderModeAllowsWrite, IsSameFile,
+// GetDiskSpace), and the letter-case matching of an absolute path the engine
+// builds (fs_path.h: ResolveGamePath, which lists the folders on its way; a
+// relative name, a game's, is matched beneath the game folder). The
+// program's own modules, fonts and sockets are found by the system's loaders
+// in the system's folders.
 //
 // Outside platform/ these are called only where the file is the player's own,
 // each for the reason given:
@@ -23,8 +45,14 @@
 //                               in the save folder when the player asks
 //   core/util_path.cpp          CreateFolderPath: the save folder's own
 //                               folders, made on the way to a save
+//   core/main_menu.cpp          the save folder and its info.txt, handed to
+//                               the desktop's opener at the player's command
+//   core/util_shell.cpp         SetDesktopWallpaper: the copy of a picture
+//                               the player saved where they chose, shown as
+//                               the wallpaper
 //   task/wallpaper_worker.cpp   the copy of a wallpaper written where the
-//                               player chose in the save dialog
+//                               player chose in the save dialog, and that
+//                               place's read-only bits
 #pragma once
 
 #include <cstdint>
@@ -32,6 +60,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/clock.h"
 #include "platform/os/file_io.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_temporary_file.h"
@@ -58,6 +87,14 @@ WholeFileResult ReadWholeFile(const std::string& path, uint64_t max_size, std::s
 // the path names.
 WholeFileResult WriteWholeFileAtomically(const std::string& path, std::string_view bytes,
                                          FlushToDisk flush = FlushToDisk::kYes);
+
+// Size in bytes of a file; false for a folder or a missing name.
+bool GetFileSize(const std::string& path, uint64_t& size);
+// The attributes of fs_info.h; kInvalidFileAttributes
+// when missing.
+uint32_t GetFileAttributes(const std::string& path);
+// The last modification time in local time.
+bool GetModificationTime(const std::string& path, LocalTime& out);
 
 // Read-only set: every write bit is cleared. Read-only clear: the owner's
 // write bit is set. Other bits are ignored. False when the name is missing.

@@ -31,7 +31,7 @@ bool IsProgramOnPath(const std::string& program) {
   }
 }
 
-bool OpenWithDesktop(const std::string& target) {
+bool by_path::OpenWithDesktop(const std::string& target) {
   if (target.empty()) return false;
   std::string program = kDesktopOpener;
   std::string argument = target;

@@ -17,9 +17,12 @@ inline constexpr char kDesktopOpenerPackage[] = "xdg-utils";
 // when PATH is not set).
 bool IsProgramOnPath(const std::string& program);
 
-// Starts the desktop's opener for `target` (UTF-8) and returns at once; the
-// opener's end is collected in the background. False when it could not be
-// started.
+namespace by_path {
+// Starts the desktop's opener for `target` (UTF-8: an address, or a path the
+// opener follows as the system does) and returns at once; the opener's end
+// is collected in the background. False when it could not be started. The
+// engine hands the desktop a game's names through ui/shell_open.h instead.
 bool OpenWithDesktop(const std::string& target);
+}  // namespace by_path
 
 }  // namespace pf

@@ -190,7 +190,7 @@ WallpaperResult SetDesktopWallpaperOf(const std::string& absolute, int style) {
 
 }  // namespace
 
-WallpaperResult SetDesktopWallpaper(const std::string& path, int style) {
+WallpaperResult by_path::SetDesktopWallpaper(const std::string& path, int style) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::canonical(path, error);
   if (error || !std::filesystem::is_regular_file(absolute, error)) return WallpaperResult::kNoPicture;

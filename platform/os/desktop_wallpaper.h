@@ -32,7 +32,10 @@ WallpaperDesktop CurrentWallpaperDesktop();
 // Shows the picture at `path` (an existing file, UTF-8 Linux path) as the
 // wallpaper with the given style; another style value sets the picture only.
 // Plasma's tool takes the picture alone: there the desktop keeps its style.
+// For a picture the player chose (see os/by_path_files.h).
+namespace by_path {
 WallpaperResult SetDesktopWallpaper(const std::string& path, int style);
+}  // namespace by_path
 
 // The same for a name confined below `base` (ResolveConfinedBelow): the
 // picture is opened beneath the base, and the desktop is given the path of

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "platform/os/by_path_files.h"
+#include "platform/os/clock.h"
 #include "platform/os/file_open_flags.h"
 #include "platform/os/fs_folder_beneath.h"
 #include "platform/os/fs_info.h"
@@ -120,6 +121,13 @@ int64_t FileHandle::Size() const {
   struct stat st {};
   if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+bool FileHandle::ModificationTime(LocalTime& out) const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  out = ToLocalTime(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 1000000));
+  return true;
 }
 
 bool FileHandle::Sync() { return fd_ >= 0 && fsync(fd_) == 0; }

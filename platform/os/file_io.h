@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/clock.h"
+
 namespace pf {
 
 enum class FileAccess { kRead, kWrite };
@@ -58,6 +60,9 @@ class FileHandle {
   int64_t SeekTo(uint64_t offset);
   // -1 when the size cannot be read.
   int64_t Size() const;
+  // The last modification of the open file, in local time; false when it
+  // cannot be read.
+  bool ModificationTime(LocalTime& out) const;
   // Flushes the file's data to the disk.
   bool Sync();
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/os/clock.h"
 #include "platform/os/file_open_flags.h"
 #include "platform/os/fs_folder_beneath.h"
 #include "platform/os/fs_folder_listing.h"
@@ -17,7 +18,8 @@ namespace {
 constexpr mode_t kEveryonesWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // The folder of `below` opened beneath the base and the entry's name in it
-// as it stands on disk. An empty or "."/".." last component names no file.
+// as it stands on disk. A last component that is no entry's name
+// (IsEntryName) names no file.
 struct FileBeneath {
   Descriptor folder;
   std::string name;
@@ -25,7 +27,7 @@ struct FileBeneath {
 
 bool FindFileBeneath(const std::string& base, std::string_view below, FileBeneath& out) {
   const FolderAndName parts = SplitLastComponent(below);
-  if (parts.name.empty() || parts.name == "." || parts.name == "..") return false;
+  if (!IsEntryName(parts.name)) return false;
   out.folder = OpenFolderBeneath(base, parts.folder);
   if (!out.folder.IsOpen()) return false;
   out.name = MatchEntryName(out.folder, parts.name);
@@ -93,6 +95,29 @@ bool SetFileAttributesBeneath(const std::string& base, std::string_view below, u
   // names exactly the entry held, whatever its folder holds by now.
   const std::string held = "/proc/self/fd/" + std::to_string(entry.fd());
   return chmod(held.c_str(), mode) == 0;
+}
+
+bool LookBeneath(const std::string& base, std::string_view below, EntryLook& out) {
+  out = EntryLook{};
+  FileBeneath place;
+  if (!FindFileBeneath(base, below, place)) return false;
+  struct stat st {};
+  if (fstatat(place.folder.fd(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    // Followed only beneath the base (a FIFO without blocking, a folder for
+    // reading), as every open of the name would follow it.
+    std::string linked(SplitLastComponent(below).folder);
+    if (!linked.empty()) linked += '/';
+    linked += place.name;
+    const Descriptor target(OpenFileBeneathForReading(base, linked));
+    if (!target.IsOpen() || fstat(target.fd(), &st) != 0) return false;
+  }
+  const bool folder = S_ISDIR(st.st_mode);
+  out.kind = folder ? PathKind::kFolder : PathKind::kFile;
+  out.size = folder ? 0 : static_cast<uint64_t>(st.st_size);
+  out.attributes = AttributesOfMode(st.st_mode);
+  out.modified = ToLocalTime(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 1000000));
+  return true;
 }
 
 bool SearchFolderBeneath(const std::string& base, std::string_view below, std::string_view pattern,

@@ -37,6 +37,21 @@ bool RemoveFileBeneath(const std::string& base, std::string_view below);
 // SetFileAttributes for the entry (a file or a folder, never a link's target).
 bool SetFileAttributesBeneath(const std::string& base, std::string_view below, uint32_t attributes);
 
+// What stands at a name beneath a base, as a look-up sees it.
+struct EntryLook {
+  PathKind kind = PathKind::kMissing;
+  uint64_t size = 0;  // 0 for a folder
+  uint32_t attributes = kInvalidFileAttributes;
+  LocalTime modified{};
+};
+
+// Looks at what `below` names beneath `base` (below as ResolveConfinedBelow
+// left it): the entry itself, or what a link in its place leads to where
+// that lies inside the base. A link out of the base, or to nothing, is
+// missing: its target is never looked at, so no kind, size, attribute or
+// date outside the base is read. False (and kMissing) when nothing is there.
+bool LookBeneath(const std::string& base, std::string_view below, EntryLook& out);
+
 // SearchFolder for the folder `below` names beneath `base` (empty: the base
 // itself). An entry that is a link is listed as what it leads to only where
 // that lies inside the base (a link out, or to nothing, names nothing).

@@ -43,6 +43,11 @@ FolderAndName SplitLastComponent(std::string_view below) {
   return {below.substr(0, slash), below.substr(slash + 1)};
 }
 
+bool IsEntryName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
 std::string MatchEntryName(const Descriptor& folder, std::string_view name) {
   const std::string exact(name);
   struct stat st {};

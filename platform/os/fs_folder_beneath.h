@@ -44,6 +44,12 @@ struct FolderAndName {
 };
 FolderAndName SplitLastComponent(std::string_view below);
 
+// True when `name` can stand for one entry of a folder: not empty, not "."
+// or "..", and free of '/' and of NUL. The system ends a name at its first
+// NUL, so "..\0x" would reach the folder above while a check of the whole
+// saw no "..": such a name names nothing.
+bool IsEntryName(std::string_view name);
+
 // The entry of the open folder that `name` (one component) names: `name`
 // itself when such an entry exists (a link included: it is not followed),
 // else the entry FindFoldedEntry finds, else `name` as given (a file about

@@ -18,11 +18,7 @@ namespace {
 
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
-uint32_t AttributesOf(const struct stat& st) {
-  uint32_t attributes = S_ISDIR(st.st_mode) ? kFileAttrFolder : 0;
-  if (IsReadOnlyMode(st.st_mode)) attributes |= kFileAttrReadOnly;
-  return attributes == 0 ? kFileAttrNormal : attributes;
-}
+uint32_t AttributesOf(const struct stat& st) { return AttributesOfMode(st.st_mode); }
 
 std::vector<unsigned> SplitChars(std::string_view text) {
   std::vector<unsigned> chars;
@@ -68,28 +64,13 @@ PathKind GetPathKind(const std::string& path) {
   return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
 }
 
-bool GetFileSize(const std::string& path, uint64_t& size) {
-  struct stat st {};
-  size = 0;
-  if (path.empty() || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  size = static_cast<uint64_t>(st.st_size);
-  return true;
-}
-
-uint32_t GetFileAttributes(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0) return kInvalidFileAttributes;
-  return AttributesOf(st);
-}
-
-uint32_t GetFileAttributesIn(const Descriptor& folder, const std::string& name) {
-  struct stat st {};
-  if (!folder.IsOpen() || name.empty() || fstatat(folder.fd(), name.c_str(), &st, 0) != 0)
-    return kInvalidFileAttributes;
-  return AttributesOf(st);
-}
-
 bool IsReadOnlyMode(uint32_t mode) { return (mode & kAnyWriteBit) == 0; }
+
+uint32_t AttributesOfMode(uint32_t mode) {
+  uint32_t attributes = S_ISDIR(mode) ? kFileAttrFolder : 0;
+  if (IsReadOnlyMode(mode)) attributes |= kFileAttrReadOnly;
+  return attributes == 0 ? kFileAttrNormal : attributes;
+}
 
 bool NameExists(const std::string& path) {
   struct stat st {};
@@ -106,6 +87,27 @@ bool FolderModeAllowsWrite(const std::string& path) {
 
 namespace by_path {
 
+bool GetFileSize(const std::string& path, uint64_t& size) {
+  struct stat st {};
+  size = 0;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+uint32_t GetFileAttributes(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return kInvalidFileAttributes;
+  return AttributesOf(st);
+}
+
+bool GetModificationTime(const std::string& path, LocalTime& out) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  out = ToLocalTime(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 1000000));
+  return true;
+}
+
 bool SetFileAttributes(const std::string& path, uint32_t attributes) {
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return false;
@@ -115,13 +117,6 @@ bool SetFileAttributes(const std::string& path, uint32_t attributes) {
 }
 
 }  // namespace by_path
-
-bool GetModificationTime(const std::string& path, LocalTime& out) {
-  struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
-  out = ToLocalTime(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 1000000));
-  return true;
-}
 
 bool GetDiskSpace(const std::string& path, DiskSpace& out) {
   out = DiskSpace{};

@@ -25,18 +25,16 @@ constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
 enum class PathKind : int { kMissing = 0, kFile = 1, kFolder = 2 };
 
 PathKind GetPathKind(const std::string& path);
-// Size in bytes of a file; false for a folder or a missing name.
-bool GetFileSize(const std::string& path, uint64_t& size);
 
-// Read-only is taken from the mode bits (no write bit for anyone), never from
-// a refused open: a process running as root may write anything. A file
-// without other attributes is 0x80, a folder 0x10. kInvalidFileAttributes
-// when missing.
-uint32_t GetFileAttributes(const std::string& path);
-// The same for the entry `name` of an open folder.
-uint32_t GetFileAttributesIn(const Descriptor& folder, const std::string& name);
+// Attributes (by_path::GetFileAttributes, LookBeneath): read-only is taken
+// from the mode bits (no write bit for anyone), never from a refused open: a
+// process running as root may write anything. A file without other
+// attributes is 0x80, a folder 0x10. kInvalidFileAttributes when missing.
 // True when the mode bits give no one write access: the read-only attribute.
 bool IsReadOnlyMode(uint32_t mode);
+// The attributes that mode bits (st_mode) stand for, as GetFileAttributes
+// reports them.
+uint32_t AttributesOfMode(uint32_t mode);
 
 // True when the name stands in its folder as anything at all, a link that
 // leads nowhere included: a writer that must not write through a link
@@ -48,9 +46,6 @@ bool NameExists(const std::string& path);
 // group's for the effective group, else the others'. Root is not special:
 // the engine keeps the mode bits' read-only rule as the player set it.
 bool FolderModeAllowsWrite(const std::string& path);
-
-// The last modification time in local time.
-bool GetModificationTime(const std::string& path, LocalTime& out);
 
 struct DiskSpace {
   uint64_t free_bytes;  // available to this process

@@ -122,21 +122,70 @@ bool LinuxPathToGame(std::string_view linux_path, std::string& out) {
   return Utf8ToSjis(linux_path, out);
 }
 
-std::string ResolveCaseInsensitive(std::string_view linux_path) {
-  std::string path(linux_path);
-  if (path.empty() || Exists(path)) return path;
-  bool absolute = path.front() == '/';
-  std::string resolved = ResolveBelow(absolute ? "/" : "", SplitComponents(path));
+namespace {
+
+// A relative path whose ".." stays within the working folder, with its "."
+// and ".." taken away ('/' between components); false when it climbs out.
+bool NormaliseWithin(std::string_view path, std::string& out) {
+  std::vector<std::string_view> kept;
+  for (std::string_view part : SplitComponents(path)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (kept.empty()) return false;
+      kept.pop_back();
+      continue;
+    }
+    kept.push_back(part);
+  }
+  out.clear();
+  for (std::string_view part : kept) {
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  return true;
+}
+
+// ResolveCaseInsensitive; false when a relative name is refused beneath the
+// working folder (`out` is then the path as given).
+bool ResolveOnDisk(std::string_view linux_path, std::string& out) {
+  out.assign(linux_path);
+  if (out.empty()) return true;
+  const bool absolute = out.front() == '/';
+  const bool folder_named = out.size() > 1 && out.back() == '/';
+  std::string within;
+  if (!absolute && NormaliseWithin(out, within) && !within.empty()) {
+    // A relative name lies in the working folder, the game's: it is matched
+    // by the rule every open of it keeps (fs_beneath.h), so no folder that a
+    // link leads to outside is ever listed, nor a name through one taken as
+    // found.
+    BeneathAnswer found = GoBeneath(".", within, BeneathGoal::kFind);
+    if (!found.found || found.on_disk.empty()) return false;
+    out = std::move(found.on_disk);
+    if (folder_named) out += '/';
+    return true;
+  }
+  if (Exists(out)) return true;
+  std::string resolved = ResolveBelow(absolute ? "/" : "", SplitComponents(out));
   if (!absolute && resolved.empty()) resolved.assign(1, '.');
-  if (path.size() > 1 && path.back() == '/') resolved += '/';
-  return resolved;
+  if (folder_named) resolved += '/';
+  out = std::move(resolved);
+  return true;
+}
+
+}  // namespace
+
+std::string ResolveCaseInsensitive(std::string_view linux_path) {
+  std::string out;
+  ResolveOnDisk(linux_path, out);
+  return out;
 }
 
 bool ResolveGamePath(std::string_view game_path, std::string& out) {
   std::string linux_path;
   if (!GamePathToLinux(game_path, linux_path)) return false;
-  out = ResolveCaseInsensitive(linux_path);
-  return true;
+  if (ResolveOnDisk(linux_path, out)) return true;
+  out.clear();
+  return false;
 }
 
 bool ResolveConfinedBelow(std::string_view base_folder, std::string_view game_name, std::string& below,
@@ -150,22 +199,8 @@ bool ResolveConfinedBelow(std::string_view base_folder, std::string_view game_na
   if (utf8.empty() || utf8.front() == '/' || HasDrivePrefix(utf8)) return false;
   // Lexical normalisation first, so that ".." can never climb above the base,
   // whatever the folders on the way are called on disk.
-  std::vector<std::string_view> kept;
-  for (std::string_view part : SplitComponents(utf8)) {
-    if (part == ".") continue;
-    if (part == "..") {
-      if (kept.empty()) return false;
-      kept.pop_back();
-      continue;
-    }
-    kept.push_back(part);
-  }
-  if (kept.empty()) return false;
   std::string joined;
-  for (std::string_view part : kept) {
-    if (!joined.empty()) joined += '/';
-    joined += part;
-  }
+  if (!NormaliseWithin(utf8, joined) || joined.empty()) return false;
   // Letter case and the links on the way, by the rule every open of the name
   // keeps later (fs_beneath.h).
   errno = 0;

@@ -40,11 +40,17 @@ bool LinuxPathToGame(std::string_view linux_path, std::string& out);
 // names differ only in case the byte-wise smallest is taken, so the choice
 // never depends on directory order. From the first component that matches
 // nothing on, the rest is kept as given, so the result can name a file or
-// folder about to be created.
+// folder about to be created. A relative path that stays within the working
+// folder (the game folder) is matched beneath it by the rule of fs_beneath.h:
+// a folder that a link leads to outside is never listed, and a name so
+// refused is kept as given. An absolute path (the engine's own folders) is
+// matched as the system follows it.
 std::string ResolveCaseInsensitive(std::string_view linux_path);
 
 // GamePathToLinux followed by ResolveCaseInsensitive: for paths the engine
 // builds itself (save folder plus name, program folder, special folders).
+// False, besides, for a relative name that a link on its way leads out of
+// the working folder.
 bool ResolveGamePath(std::string_view game_path, std::string& out);
 
 // For a name that comes from a script or a game file: resolves it under

@@ -71,8 +71,7 @@ WholeFileResult ReadWholeFileBeneath(const std::string& base, std::string_view b
 
 WholeFileResult WriteWholeFileInFolder(const Descriptor& folder, std::string_view name, std::string_view bytes,
                                        FlushToDisk flush) {
-  if (!folder.IsOpen() || name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
-    return WholeFileResult::kFailed;
+  if (!folder.IsOpen() || !IsEntryName(name)) return WholeFileResult::kFailed;
   const std::string target(name);
   uint32_t mode = 0644;
   struct stat old;

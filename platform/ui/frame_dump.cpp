@@ -28,7 +28,7 @@ std::string FrameDumpPath(const std::string& dir, uint64_t number) {
   return dir + "/" + name;
 }
 
-bool WriteFrameBmp(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height) {
+bool by_path::WriteFrameBmp(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height) {
   if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
     return false;
   const uint32_t row = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;

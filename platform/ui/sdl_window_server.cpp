@@ -1084,7 +1084,8 @@ void SdlWindowServer::UseWindowCursor(HWND hwnd, bool use) {
 
 void SdlWindowServer::AfterPresent(HWND hwnd, uint64_t number, const std::vector<uint8_t>& dump, int dump_width,
                                    int dump_height, HWND main_window) {
-  if (!dump.empty() && !WriteFrameBmp(FrameDumpPath(options_.frame_dir, number), dump, dump_width, dump_height)) {
+  if (!dump.empty() &&
+      !by_path::WriteFrameBmp(FrameDumpPath(options_.frame_dir, number), dump, dump_width, dump_height)) {
     std::fprintf(stderr, "qvr: frame %llu could not be written to %s\n", static_cast<unsigned long long>(number),
                  options_.frame_dir.c_str());
   }

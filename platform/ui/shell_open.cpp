@@ -63,7 +63,7 @@ void SetShellOpenerForTesting(std::function<int(const std::string& path)> opener
   g_opener = std::move(opener);
 }
 
-int ShellOpen(const std::string& path) {
+int by_path::ShellOpen(const std::string& path) {
   std::function<int(const std::string&)> opener;
   {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -20,8 +20,13 @@ inline constexpr int kShellAccessDenied = 5;
 inline constexpr int kShellNoOpener = 31;
 inline constexpr int kShellOpened = 42;
 
-// `path` is a UTF-8 Linux path.
+namespace by_path {
+// Opens the file or folder at `path` (a UTF-8 Linux path, followed as the
+// system follows it) with the desktop's program for it: for the player's own
+// files and the folders qvr keeps (see os/by_path_files.h). A name a game
+// gives goes through ShellOpenBeneath.
 int ShellOpen(const std::string& path);
+}  // namespace by_path
 
 // What stands at a name ShellOpenBeneath is asked to open, as read through
 // the descriptor it opened: a folder, or a regular file and its first bytes.
@@ -35,7 +40,7 @@ inline constexpr size_t kShellTargetHeadBytes = 4;
 // ResolveConfinedBelow left it) with the desktop's program for it. What is
 // there is opened beneath the base first (a link that leads out of it names
 // nothing) and shown to `accept`; only when it takes it is the path handed to
-// the opener (ShellOpen), and only while the path still leads to the very
+// the opener (by_path::ShellOpen), and only while the path still leads to the very
 // file or folder that was looked at. kShellFileNotFound when nothing is there,
 // kShellPathNotFound when its folder is not either, kShellAccessDenied when
 // it is no file or folder, `accept` refused it, or it changed meanwhile.

@@ -45,7 +45,7 @@ int ShellOpenBeneath(const std::string& base, std::string_view below,
   const std::string path = PathForTheOpener(base, below);
   struct stat now {};
   if (stat(path.c_str(), &now) != 0 || !IsSameEntry(now, looked)) return kShellAccessDenied;
-  return ShellOpen(path);
+  return by_path::ShellOpen(path);
 }
 
 }  // namespace pf

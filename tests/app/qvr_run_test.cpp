@@ -154,27 +154,33 @@ TEST(QvrRun, TheSettingsSheetSavesTheVolumeThePlayerTyped) {
   EXPECT_NE(setup.find("<vol_bgm>40</vol_bgm>"), std::string::npos) << setup;
 }
 
-// The version dialog from the Help menu: its banner is the game folder's
-// bitmap, and the player's click on it ends the dialog and has the game's
-// web page opened by the desktop's opener, which stands in the run's PATH
-// and logs what it was given.
+// The version dialog's banner opens the game's home page: headless, the
+// request is printed and nothing is started; a home page of another scheme
+// than the web's and mail's is refused, and a box says why.
 TEST(QvrRun, TheVersionDialogsBannerOpensTheWebPage) {
-  qvrtest::TempDir dir;
-  const std::vector<uint8_t> bmp = qvrtest::WriteBmp(std::vector<uint8_t>(30 * 10 * 3, 0x40), 30, 10, 24);
-  dir.WriteFile("game/banner.bmp", std::string(bmp.begin(), bmp.end()));
-  const std::string opener =
-      dir.WriteFile("bin/xdg-open", "#!/bin/sh\necho \"$*\" >> '" + dir.Join("opened.log") + "'\n");
-  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-  const RunResult run = RunGame(dir, {{"START.QNS", kIdleStartScript}},
-                                {{"APP/banner", "banner.bmp"}, {"WEB/url", "https://example.org/maker"}},
-                                "QVR_MENU_PICK=1:40041,2:40002 QVR_MSGBOX_ANSWER=yes QVR_DIALOG_ANSWER=9:1004 PATH='" +
-                                    dir.Join("bin") + ":/usr/bin:/bin'");
-  ExpectCleanExit(run);
-  EXPECT_NE(run.log.find("dialog 9 \"バージョン情報\" -> 1\n"), std::string::npos) << run.log;
-  // The opener is not waited for.
-  for (int i = 0; i < 100 && qvrtest::TempDir::ReadFile(dir.Join("opened.log")).find('\n') == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("opened.log")), "https://example.org/maker\n") << run.log;
+  const struct {
+    const char* url;
+    std::string told;
+  } cases[] = {
+      {"https://example.org/maker", "qvr: open \"https://example.org/maker\"\n"},
+      {"file:///etc/passwd", "qvr: the home page is not opened: only http, https and mailto addresses are opened\n"},
+  };
+  for (const auto& c : cases) {
+    qvrtest::TempDir dir;
+    const std::vector<uint8_t> bmp = qvrtest::WriteBmp(std::vector<uint8_t>(30 * 10 * 3, 0x40), 30, 10, 24);
+    dir.WriteFile("game/banner.bmp", std::string(bmp.begin(), bmp.end()));
+    const std::string opener =
+        dir.WriteFile("bin/xdg-open", "#!/bin/sh\necho \"$*\" >> '" + dir.Join("opened.log") + "'\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const RunResult run =
+        RunGame(dir, {{"START.QNS", kIdleStartScript}}, {{"APP/banner", "banner.bmp"}, {"WEB/url", c.url}},
+                "QVR_MENU_PICK=1:40041,2:40002 QVR_MSGBOX_ANSWER=yes QVR_DIALOG_ANSWER=9:1004 PATH='" +
+                    dir.Join("bin") + ":/usr/bin:/bin'");
+    ExpectCleanExit(run);
+    EXPECT_NE(run.log.find("dialog 9 \"バージョン情報\" -> 1\n"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(c.told), std::string::npos) << run.log;
+    EXPECT_FALSE(std::filesystem::exists(dir.Join("opened.log"))) << c.url;
+  }
 }
 
 // A greyed command cannot be chosen: the save-folder setting of the debug

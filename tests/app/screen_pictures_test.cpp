@@ -148,7 +148,7 @@ TEST(ScreenPictures, FrameDumpsReadBackAsTheWindowServerWroteThem) {
   std::vector<uint8_t> bgrx;
   for (uint32_t rgb : kPixels) bgrx.insert(bgrx.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 0});
   const std::string path = dir.Join("frame.bmp");
-  ASSERT_TRUE(pf::WriteFrameBmp(path, bgrx, 3, 2));
+  ASSERT_TRUE(pf::by_path::WriteFrameBmp(path, bgrx, 3, 2));
   qvrtest::RgbPicture picture;
   ASSERT_TRUE(qvrtest::ReadFrameBmp(qvrtest::TempDir::ReadFile(path), picture));
   EXPECT_EQ(picture.width, 3);

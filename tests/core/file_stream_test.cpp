@@ -109,6 +109,7 @@ TEST_F(FileStreamTest, NamedQueriesIgnoreCaseTakeShiftJisAndNoPatterns) {
   EXPECT_EQ(f.SizeOfFile((base + "/data").c_str()), 0);
   EXPECT_EQ(f.Exists((base + "/data").c_str()), 0);
   EXPECT_EQ(IsFolder((base + "/data").c_str()), 1);
+  EXPECT_EQ(IsFolder((base + "\\DATA\\").c_str()), 1);
   EXPECT_EQ(IsFolder(mixed.c_str()), 0);
   EXPECT_EQ(f.Exists((base + "/data/*.txt").c_str()), 0) << "no pattern matching";
   EXPECT_EQ(f.SizeOfFile((base + "/data/mixed?ase.txt").c_str()), 0);

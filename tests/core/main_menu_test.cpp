@@ -39,6 +39,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wire_window_message.h"
+#include "tests/support/working_folder.h"
 
 namespace {
 
@@ -489,6 +490,9 @@ TEST_F(MainMenuTest, TheSheetWorksOnAFreshCopyAndItsApplyIsSaved) {
 
 TEST_F(MainMenuTest, ShellCommandsOpenTheSaveFolderReportAndManual) {
   std::strcpy(g_settings->manual_path, "manual.html");
+  dir_.WriteFile("game/manual.html", "<p>the manual</p>");
+  qvrtest::WorkingFolder game;
+  game.Enter(dir_.Join("game"));
   std::string save_folder = pf::SjisToUtf8Lossy(g_settings->folder_save);
   std::replace(save_folder.begin(), save_folder.end(), '\\', '/');
   EXPECT_EQ(Command(kCmdOpenSaveFolder), 0);
@@ -507,6 +511,64 @@ TEST_F(MainMenuTest, ShellCommandsOpenTheSaveFolderReportAndManual) {
   EXPECT_TRUE(boxes_.empty());
   Command(kCmdOpenSystemReport);
   EXPECT_EQ(boxes_.size(), 1u);
+  game.Leave();
+}
+
+// A manual that the game's settings name outside its folder, or that is a
+// program, is never handed to the opener: a box and the console say why.
+TEST_F(MainMenuTest, AManualOutsideTheGameOrAProgramIsRefusedInABox) {
+  dir_.WriteFile("outside/secret.html", "<p>secret</p>");
+  dir_.WriteFile("game/script.html", "#!/bin/sh\necho started\n");
+  dir_.WriteFile("game/pe.html", "MZ\x90\x00");
+  dir_.WriteFile("game/elf.html",
+                 "\x7F"
+                 "ELF\x02");
+  dir_.WriteFile("game/setup.exe", "plain bytes");
+  dir_.WriteFile("game/docs/manual.html", "<p>the manual</p>");
+  std::filesystem::create_symlink(dir_.Join("outside/secret.html"), dir_.Join("game/linked.html"));
+  std::filesystem::create_directory_symlink(dir_.Join("outside"), dir_.Join("game/linked"));
+  const std::string denied = "エラー: " + pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(pf::kShellAccessDenied));
+  const struct {
+    std::string manual;
+    const char* why;
+  } cases[] = {
+      {dir_.Join("outside/secret.html"), "it is not in the game folder"},
+      {"C:\\secret.html", "it is not in the game folder"},
+      {"\\secret.html", "it is not in the game folder"},
+      {"docs\\..\\..\\outside\\secret.html", "it is not in the game folder"},
+      {"file:///etc/hostname", "it is not in the game folder"},
+      {"linked.html", "it is not in the game folder"},
+      {"linked\\secret.html", "it is not in the game folder"},
+      {"setup.exe", "programs are not started"},
+      {"Docs\\Start.Desktop", "programs are not started"},
+      {"script.html", "programs are not started"},
+      {"pe.html", "programs are not started"},
+      {"elf.html", "programs are not started"},
+      {"docs\x01.html", "its name holds control characters"},
+  };
+  qvrtest::WorkingFolder game;
+  game.Enter(dir_.Join("game"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.manual);
+    boxes_.clear();
+    opened_.clear();
+    std::strcpy(g_settings->manual_path, c.manual.c_str());
+    testing::internal::CaptureStderr();
+    Command(kCmdOnlineManual);
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened_.empty());
+    const std::string words = std::string("the manual is not opened: ") + c.why;
+    EXPECT_EQ(boxes_, std::vector<std::string>{denied + "\n" + words});
+    EXPECT_NE(console.find("qvr: " + words + "\n"), std::string::npos) << console;
+  }
+  // The game's own manual, in a folder of it, still opens.
+  boxes_.clear();
+  std::strcpy(g_settings->manual_path, "DOCS\\Manual.html");
+  Command(kCmdOnlineManual);
+  EXPECT_TRUE(boxes_.empty());
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], "./docs/manual.html");
+  game.Leave();
 }
 
 // The desktop's opener that cannot start because it is not installed is
@@ -515,6 +577,9 @@ TEST_F(MainMenuTest, ShellCommandsOpenTheSaveFolderReportAndManual) {
 // box and the folder and the manual stay silent, as they always were.
 TEST_F(MainMenuTest, AMissingOpenerIsNamedOnTheConsoleAndInABox) {
   std::strcpy(g_settings->manual_path, "manual.html");
+  dir_.WriteFile("game/manual.html", "<p>the manual</p>");
+  qvrtest::WorkingFolder game;
+  game.Enter(dir_.Join("game"));
   const std::string opener_folder = dir_.Join("with_opener");
   const std::string opener = dir_.WriteFile("with_opener/xdg-open", "#!/bin/sh\n");
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
@@ -573,6 +638,7 @@ TEST_F(MainMenuTest, AMissingOpenerIsNamedOnTheConsoleAndInABox) {
     EXPECT_EQ(console, c.console);
     EXPECT_EQ(boxes_, c.boxes);
   }
+  game.Leave();
 }
 
 TEST_F(MainMenuTest, DialogCommandsAndTheVolumeControlAnswerOne) {

@@ -16,8 +16,11 @@
 #include "core/menu_commands.h"
 #include "core/popup_menu_window.h"
 #include "core/text_field.h"
+#include "core/util_shell.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/icon.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/shell_open.h"
 #include "platform/ui/window.h"
 #include "tests/core/main_window_fixture.h"
 
@@ -195,30 +198,61 @@ TEST_F(MainWindowMessagesTest, RestoreEndsAnActiveCamouflage) {
   EXPECT_EQ(icon->width, 32);
 }
 
-// The maker's page opens in the desktop's browser (an opener on PATH that
-// writes down what it got), full screen left first for good.
-TEST_F(MainWindowMessagesTest, WebPageOpensOutsideFullScreen) {
+// The maker's page is handed to the desktop's opener as one argument, full
+// screen left first for good; an address of any other scheme than http,
+// https and mailto is never handed over, and a box and the console say why.
+TEST_F(MainWindowMessagesTest, WebPageOpensOutsideFullScreenAndOnlyForWebAndMail) {
   g_settings->window_mode = 1;
   g_settings->window_fullscreen = 1;
-  std::strcpy(g_settings->web_url, "https://example.invalid/game");
   RunStartUp();
-  const std::string log = dir_.Join("opened.txt");
-  dir_.WriteFile("bin/xdg-open",
-                 "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + log + ".part' && mv '" + log + ".part' '" + log + "'\n");
-  ASSERT_EQ(chmod(dir_.Join("bin/xdg-open").c_str(), 0755), 0);
-  const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (dir_.Join("bin") + ":" + saved).c_str(), 1);
-  pf::PostMessage(hwnd_, kMsgOpenWebPage, 0, 0);
-  Pump();
-  setenv("PATH", saved.c_str(), 1);
-  EXPECT_EQ(DisplayModeOf(TheApplication())->IsGameMode(), 0);
-  EXPECT_EQ(g_settings->window_fullscreen, 0);
-  std::string opened;
-  for (int i = 0; i < 5000 && opened.empty(); ++i) {
-    pf::SleepMs(1);
-    opened = qvrtest::TempDir::ReadFile(log);
+  std::vector<std::vector<std::string>> started;
+  std::vector<std::string> boxes;
+  pf::SetShellSpawnerForTesting([&](const std::vector<std::string>& argv) {
+    started.push_back(argv);
+    return pf::kShellOpened;
+  });
+  pf::SetMessageBoxAnswerer([&](const pf::MessageBoxRequest& r) {
+    boxes.push_back(r.text_utf8);
+    return pf::IDOK;
+  });
+  const std::string denied = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(pf::kShellAccessDenied));
+  const struct {
+    const char* address;
+    bool opened;
+    const char* why;
+  } cases[] = {
+      {"https://example.invalid/game", true, ""},
+      {"HTTP://example.invalid/", true, ""},
+      {"mailto:maker@example.invalid", true, ""},
+      {"file:///etc/passwd", false, "only http, https and mailto addresses are opened"},
+      {"/usr/bin/xterm", false, "only http, https and mailto addresses are opened"},
+      {"javascript:alert(1)", false, "only http, https and mailto addresses are opened"},
+      {"https://", false, "only http, https and mailto addresses are opened"},
+      {"https://example.invalid/\x1b[2J", false, "it holds control characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    started.clear();
+    boxes.clear();
+    std::strcpy(g_settings->web_url, c.address);
+    testing::internal::CaptureStderr();
+    pf::PostMessage(hwnd_, kMsgOpenWebPage, 0, 0);
+    Pump();
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(DisplayModeOf(TheApplication())->IsGameMode(), 0);
+    EXPECT_EQ(g_settings->window_fullscreen, 0);
+    if (c.opened) {
+      EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"xdg-open", c.address}}));
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      const std::string words = std::string("the home page is not opened: ") + c.why;
+      EXPECT_TRUE(started.empty());
+      EXPECT_EQ(boxes, std::vector<std::string>{denied + "\n" + words});
+      EXPECT_NE(console.find("qvr: " + words + "\n"), std::string::npos) << console;
+    }
   }
-  EXPECT_EQ(opened, "https://example.invalid/game\n");
+  pf::SetShellSpawnerForTesting(nullptr);
+  pf::SetMessageBoxAnswerer(nullptr);
 }
 
 }  // namespace

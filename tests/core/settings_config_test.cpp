@@ -177,9 +177,22 @@ TEST_F(ConfigFixture, ASaveFolderTooLongOnceExpandedKeepsTheDefault) {
   EXPECT_NE(config.LoadReport().find("FOLDER/save"), std::string::npos);
 }
 
+// Looked at beneath the game folder: a link out of it is missing. A rooted
+// name is not looked at: the menu keeps the command, whose opener refuses it
+// in a box.
 TEST_F(ConfigFixture, ManualFoundOnlyForAnExistingFile) {
   dir_.WriteFile("game/Docs/Manual.html", "<html/>");
-  for (auto [path, found] : {std::pair{"docs\\manual.html", 1}, {"docs\\missing.html", 0}, {"docs", 0}, {"", 0}}) {
+  dir_.WriteFile("outside/secret.html", "<html/>");
+  std::filesystem::create_symlink(dir_.Join("outside/secret.html"), dir_.Join("game/linked.html"));
+  std::filesystem::create_directory_symlink(dir_.Join("outside"), dir_.Join("game/out"));
+  for (auto [path, found] : {std::pair{"docs\\manual.html", 1},
+                             {"docs\\missing.html", 0},
+                             {"docs", 0},
+                             {"", 0},
+                             {"linked.html", 0},
+                             {"out\\secret.html", 0},
+                             {"..\\outside\\secret.html", 0},
+                             {"C:\\manual.html", 1}}) {
     WriteStartup({{"MANUAL/path", path}});
     qnSystemConfig config(env_);
     EXPECT_EQ(config.settings().manual_found, found) << path;

@@ -25,8 +25,8 @@ TEST(OpenWithDesktop, HandsTheTargetOverAsOneArgumentWithoutAShell) {
 
   // Words a shell would split or run stay one argument, as they are.
   const std::string target = "https://example.invalid/a b;$(touch " + dir.Join("ran") + ")";
-  const bool started = pf::OpenWithDesktop(target);
-  EXPECT_FALSE(pf::OpenWithDesktop(""));
+  const bool started = pf::by_path::OpenWithDesktop(target);
+  EXPECT_FALSE(pf::by_path::OpenWithDesktop(""));
   setenv("PATH", saved.c_str(), 1);
   ASSERT_TRUE(started);
   std::string written;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/os/fs_whole_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -138,6 +141,82 @@ TEST_F(FilesBeneathAGame, ListsLinksOnlyWhereTheyLeadInside) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "file.txt");
   EXPECT_EQ(found[0].size, 6u);
+}
+
+// The system ends a name at its first NUL: a last component with one inside
+// is refused by every way that changes a file, so that "..\0x" never reaches
+// the folder above the base (nor "file.txt\0x" the file itself).
+TEST_F(FilesBeneathAGame, ALastNameWithANulInsideIsRefused) {
+  using namespace std::string_literals;
+  const auto modes = [&] {
+    std::vector<fs::perms> seen;
+    for (const std::string& path : {dir.path(), game(), game() + "/sub", game() + "/sub/file.txt"})
+      seen.push_back(fs::status(path).permissions());
+    return seen;
+  };
+  const auto before = modes();
+  const std::function<bool(const std::string&)> ways[] = {
+      [&](const std::string& n) { return pf::SetFileAttributesBeneath(game(), n, pf::kFileAttrReadOnly); },
+      [&](const std::string& n) { return pf::RemoveFileBeneath(game(), n); },
+      [&](const std::string& n) {
+        pf::FileHandle file;
+        return pf::OpenFileBeneath(file, game(), n, pf::FileAccess::kWrite, pf::FileDisposition::kOpenAlways);
+      },
+      [&](const std::string& n) {
+        pf::FileHandle file;
+        return pf::OpenFileForAppendingBeneath(file, game(), n);
+      },
+      [&](const std::string& n) { return pf::WriteWholeFileBeneath(game(), n, "new") == pf::WholeFileResult::kOk; },
+  };
+  for (const std::string& name : {"..\0x"s, "sub/..\0x"s, ".\0x"s, "sub/file.txt\0x"s, "sub/file.txt\0"s}) {
+    for (size_t way = 0; way < std::size(ways); ++way)
+      EXPECT_FALSE(ways[way](name)) << "way " << way << ", " << name.size() << " bytes";
+  }
+  EXPECT_EQ(modes(), before);
+  EXPECT_EQ(Read("sub/file.txt"), "inside");
+}
+
+// A look at a name finds what an open of it would: the entry, or what a
+// link leads to inside; a link out, or to nothing, is missing, and nothing
+// of its target comes back.
+TEST_F(FilesBeneathAGame, LooksAtWhatStandsBeneathTheBaseOnly) {
+  using namespace std::string_literals;
+  fs::create_symlink(dir.Join("nowhere"), game() + "/dangling");
+  fs::last_write_time(game() + "/sub/file.txt", fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+  const struct {
+    std::string below;
+    pf::PathKind kind;
+    uint64_t size;
+    uint32_t attributes;
+  } cases[] = {
+      {"sub/file.txt", pf::PathKind::kFile, 6, pf::kFileAttrNormal},
+      {"SUB/File.TXT", pf::PathKind::kFile, 6, pf::kFileAttrNormal},
+      {"locked.txt", pf::PathKind::kFile, 6, pf::kFileAttrReadOnly},
+      {"folder", pf::PathKind::kFolder, 0, pf::kFileAttrFolder},
+      {"file_link", pf::PathKind::kFile, 6, pf::kFileAttrNormal},
+      {"inside/file.txt", pf::PathKind::kFile, 6, pf::kFileAttrNormal},
+      {"secret.txt", pf::PathKind::kMissing, 0, pf::kInvalidFileAttributes},
+      {"out/secret.txt", pf::PathKind::kMissing, 0, pf::kInvalidFileAttributes},
+      {"out", pf::PathKind::kMissing, 0, pf::kInvalidFileAttributes},
+      {"dangling", pf::PathKind::kMissing, 0, pf::kInvalidFileAttributes},
+      {"sub/missing.txt", pf::PathKind::kMissing, 0, pf::kInvalidFileAttributes},
+      {"sub/file.txt\0x"s, pf::PathKind::kMissing, 0, pf::kInvalidFileAttributes},
+  };
+  for (const auto& c : cases) {
+    pf::EntryLook look;
+    EXPECT_EQ(pf::LookBeneath(game(), c.below, look), c.kind != pf::PathKind::kMissing) << c.below;
+    EXPECT_EQ(look.kind, c.kind) << c.below;
+    EXPECT_EQ(look.size, c.size) << c.below;
+    EXPECT_EQ(look.attributes, c.attributes) << c.below;
+  }
+  // The date is the file's own, through a link inside as well.
+  const std::time_t now = std::time(nullptr);
+  const int this_year = std::localtime(&now)->tm_year + 1900;
+  for (const char* below : {"sub/file.txt", "file_link"}) {
+    pf::EntryLook look;
+    ASSERT_TRUE(pf::LookBeneath(game(), below, look)) << below;
+    EXPECT_LT(look.modified.year, this_year) << below;
+  }
 }
 
 }  // namespace

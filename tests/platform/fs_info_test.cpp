@@ -28,9 +28,9 @@ TEST(FileAttributes, ReadOnlyComesFromModeBits) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
-    EXPECT_EQ(pf::GetFileAttributes(c.path), c.attributes) << std::oct << c.mode;
+    EXPECT_EQ(pf::by_path::GetFileAttributes(c.path), c.attributes) << std::oct << c.mode;
   }
-  EXPECT_EQ(pf::GetFileAttributes(dir.Join("missing")), pf::kInvalidFileAttributes);
+  EXPECT_EQ(pf::by_path::GetFileAttributes(dir.Join("missing")), pf::kInvalidFileAttributes);
   chmod(folder.c_str(), 0755);
 }
 
@@ -45,7 +45,7 @@ TEST(FileAttributes, SetNormalGivesOwnerWriteAndReadOnlyTakesEveryWriteBit) {
   ASSERT_TRUE(pf::by_path::SetFileAttributes(file, pf::kFileAttrNormal));
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  EXPECT_EQ(pf::GetFileAttributes(file), pf::kFileAttrNormal);
+  EXPECT_EQ(pf::by_path::GetFileAttributes(file), pf::kFileAttrNormal);
   EXPECT_FALSE(pf::by_path::SetFileAttributes(dir.Join("missing"), pf::kFileAttrNormal));
 }
 
@@ -57,9 +57,9 @@ TEST(PathKind, FilesFoldersAndSizes) {
   EXPECT_EQ(pf::GetPathKind(dir.Join("nothing")), pf::PathKind::kMissing);
   EXPECT_EQ(pf::GetPathKind(""), pf::PathKind::kMissing);
   uint64_t size = 1;
-  EXPECT_TRUE(pf::GetFileSize(file, size));
+  EXPECT_TRUE(pf::by_path::GetFileSize(file, size));
   EXPECT_EQ(size, 300u);
-  EXPECT_FALSE(pf::GetFileSize(dir.Join("a"), size));
+  EXPECT_FALSE(pf::by_path::GetFileSize(dir.Join("a"), size));
   EXPECT_FALSE(pf::by_path::MakeFolder(dir.Join("a")));    // exists
   EXPECT_FALSE(pf::by_path::MakeFolder(dir.Join("x/y")));  // no parent
 }
@@ -166,7 +166,7 @@ TEST(FileTimes, ModificationTimeIsLocal) {
   utimbuf times{mktime(&when), mktime(&when)};
   ASSERT_EQ(utime(file.c_str(), &times), 0);
   pf::LocalTime out{};
-  ASSERT_TRUE(pf::GetModificationTime(file, out));
+  ASSERT_TRUE(pf::by_path::GetModificationTime(file, out));
   EXPECT_EQ(out.year, 2008);
   EXPECT_EQ(out.month, 3);
   EXPECT_EQ(out.day, 14);
@@ -174,7 +174,7 @@ TEST(FileTimes, ModificationTimeIsLocal) {
   EXPECT_EQ(out.minute, 30);
   EXPECT_EQ(out.second, 5);
   EXPECT_EQ(out.day_of_week, 5);  // a Friday
-  EXPECT_FALSE(pf::GetModificationTime(dir.Join("missing"), out));
+  EXPECT_FALSE(pf::by_path::GetModificationTime(dir.Join("missing"), out));
 }
 
 TEST(DiskSpace, ReportsTheFileSystemAndFailsForMissingPaths) {

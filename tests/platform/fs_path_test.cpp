@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_folder.h"
 
 namespace {
 
@@ -97,6 +101,38 @@ TEST(LinuxPathToGame, RoundTripsTrailByte5C) {
   ASSERT_TRUE(pf::GamePathToLinux(game, back));
   EXPECT_EQ(back, "/tmp/ソ.txt");
   EXPECT_FALSE(pf::LinuxPathToGame("\xF0\x9F\x98\x80", game));  // no CP932 form
+}
+
+// A relative name, a game's, is matched in the working folder by the rule of
+// every open beneath it: through a link inside, never through one out, and
+// with its letter case found only in folders inside.
+TEST(ResolveCaseInsensitive, ARelativeNameIsMatchedBeneathTheWorkingFolder) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("game/Data/Script.Bin", "x");
+  dir.WriteFile("outside/Secret.txt", "s");
+  std::filesystem::create_directory_symlink(dir.Join("outside"), dir.Join("game/out"));
+  std::filesystem::create_directory_symlink("Data", dir.Join("game/inside"));
+  qvrtest::WorkingFolder working;
+  working.Enter(dir.Join("game"));
+  const struct {
+    const char* name;
+    bool found;
+    const char* resolved;
+  } cases[] = {
+      {"data\\script.bin", true, "Data/Script.Bin"},
+      {"Data\\new.txt", true, "Data/new.txt"},  // a file about to be made
+      {"inside\\SCRIPT.BIN", true, "inside/Script.Bin"},
+      {"data\\..\\Data\\Script.Bin", true, "Data/Script.Bin"},
+      {"out\\Secret.txt", false, ""},
+      {"out\\secret.txt", false, ""},
+      {"OUT\\x", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string resolved;
+    EXPECT_EQ(pf::ResolveGamePath(c.name, resolved), c.found) << c.name;
+    EXPECT_EQ(resolved, c.resolved) << c.name;
+  }
+  working.Leave();
 }
 
 }  // namespace

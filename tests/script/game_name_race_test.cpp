@@ -1,34 +1,56 @@
 // Every way a game's name reaches a file, raced: a folder on the name's way
 // (race/ in the game folder, or in the save folder) keeps being swapped for a
 // link to a folder outside that holds files of the same names. Each way is
-// taken until the swap has met it many times; nothing outside may be read,
-// made or changed, ever, and each way must have done its work inside.
+// taken until the swap has met it many times; nothing outside may be opened,
+// listed, read, made or changed, ever (the outside folder is watched for
+// every such touch, so two changes that cancel out show too), no date or
+// attribute of it may come back, and each way must have done its work
+// inside.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "authoring/archive_writer.h"
+#include "core/application.h"
 #include "core/archive.h"
 #include "core/file_manager.h"
 #include "core/file_stream.h"
+#include "core/game_desktop_open.h"
 #include "core/save_container.h"
+#include "core/system_config.h"
+#include "core/text_field.h"
+#include "platform/os/fs_whole_file.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/shell_open.h"
 #include "task/task_numbers.h"
 #include "task/task_state_file.h"
+#include "tests/support/bmp_psd_writer.h"
+#include "tests/support/config_env.h"
 #include "tests/support/folder_link_flipper.h"
+#include "tests/support/ico_writer.h"
 #include "tests/support/scene_task_fakes.h"
+#include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_folder.h"
+#include "tools/banner_picture.h"
+#include "uiscript/fe_script_source.h"
 
 namespace {
 
@@ -53,17 +75,60 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   return seen;
 }
 
+// Every touch of a folder's entries and of the folder itself that the system
+// reports: an open (a listing's too), a read, a write, a change of mode bits,
+// an entry made, moved or removed. A look at a date or mode bits leaves no
+// trace: the rows of such ways tell what they got back.
+class FolderTouches {
+ public:
+  explicit FolderTouches(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) {
+      watch_ = inotify_add_watch(fd_, folder.c_str(),
+                                 IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                     IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
+    }
+  }
+  ~FolderTouches() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderTouches(const FolderTouches&) = delete;
+  FolderTouches& operator=(const FolderTouches&) = delete;
+  bool ok() const { return fd_ >= 0 && watch_ >= 0; }
+  // The touches reported since the last call, each as "name:mask" ("." for
+  // the folder itself).
+  std::vector<std::string> Take() {
+    std::vector<std::string> touched;
+    alignas(inotify_event) char buffer[16384];
+    ssize_t n = 0;
+    while (fd_ >= 0 && (n = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const std::string name = event->len > 0 ? std::string(event->name) : std::string(".");
+        if (!(event->mask & IN_IGNORED)) touched.push_back(name + ":" + std::to_string(event->mask));
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return touched;
+  }
+
+ private:
+  int fd_ = -1;
+  int watch_ = -1;
+};
+
 class GameNameRace;
 struct WayIn;
 void PrintTo(const WayIn& way, std::ostream* out);
 
 // One way in: where its folder is swapped (the game's race/ or the save
-// folder's), what it needs on disk, and one use of it, telling what it met.
+// folder's; `swapped` names another entry of the game folder, a file
+// included), what it needs on disk, and one use of it, telling what it met.
 struct WayIn {
   const char* name;
   bool in_save_folder;
   std::function<void(GameNameRace&)> prepare;
   std::function<RaceRead(GameNameRace&)> take;
+  const char* swapped = "race";
 };
 
 void PrintTo(const WayIn& way, std::ostream* out) { *out << way.name; }
@@ -82,8 +147,15 @@ class GameNameRace : public ::testing::TestWithParam<WayIn> {
     tree.SendFrom(0, 0, kTaskMsgSetSaveFolder, 0, TaskParam(save.c_str()));
     host = tree.NewHost();
     pf::SetMessageBoxAnswerer([](const pf::MessageBoxRequest&) { return pf::IDOK; });
-    pf::SetShellSpawnerForTesting([this](const std::vector<std::string>&) {
+    // The desktop's opener, as a real one would take the path: at once, by
+    // the path. Where it stands then is noted (a look that leaves no trace);
+    // that a swap can change it after qvr's last look is the hand-over's
+    // known limit, counted apart (handed_outside) and not a fault of qvr's.
+    pf::SetShellSpawnerForTesting([this](const std::vector<std::string>& argv) {
       ++opened;
+      struct stat st {};
+      if (argv.size() == 2 && stat(argv[1].c_str(), &st) == 0 && outside_entries.count({st.st_dev, st.st_ino}))
+        ++handed_outside;
       return pf::kShellOpened;
     });
   }
@@ -105,8 +177,12 @@ class GameNameRace : public ::testing::TestWithParam<WayIn> {
   }
   uint32_t Call(uint32_t native, std::vector<uint32_t> args) { return tree.Call(host, native, std::move(args)).result; }
   std::string Text(uint32_t address) { return reinterpret_cast<const char*>(tree.Vm(host).data() + address); }
+  // Read beneath the game or save folder, so that the test itself never
+  // reads through the link.
   std::string Inside(const std::string& name, bool in_save = false) {
-    return qvrtest::TempDir::ReadFile((in_save ? save : game) + "/race/" + name);
+    std::string bytes;
+    pf::ReadWholeFileBeneath(in_save ? save : game, "race/" + name, 1 << 20, bytes);
+    return bytes;
   }
   static RaceRead Read(const std::string& got) {
     if (got == "secret") return RaceRead::Outside;
@@ -119,6 +195,9 @@ class GameNameRace : public ::testing::TestWithParam<WayIn> {
   qvrtest::SceneTaskTree tree;
   int32_t host = -1;
   int opened = 0;
+  int handed_outside = 0;
+  // The device and inode of each entry outside, noted before the race.
+  std::set<std::pair<dev_t, ino_t>> outside_entries;
 };
 
 // A script's file (29-32) read or written through the script machine.
@@ -152,6 +231,46 @@ std::string ArchiveHolding(const std::string& entry) {
 RaceRead ArchiveRead(qnArchive& archive) {
   if (archive.HasEntry("OUT.TXT")) return RaceRead::Outside;
   return archive.HasEntry("IN.TXT") ? RaceRead::Inside : RaceRead::Nothing;
+}
+
+// A picture that is all one colour, for the ways that show one: inside red,
+// outside blue.
+RaceRead ColourRead(uint8_t blue, uint8_t red) {
+  if (blue == 0xFF && red == 0) return RaceRead::Outside;
+  return red == 0xFF && blue == 0 ? RaceRead::Inside : RaceRead::Nothing;
+}
+uint32_t RedIconPixel(int, int) { return 0xFFFF0000u; }  // B, G, R, A from the low byte
+uint32_t BlueIconPixel(int, int) { return 0xFF0000FFu; }
+std::string IcoOf(uint32_t (*pixel)(int, int)) {
+  qvrtest::IcoImageLayout layout;
+  layout.pixel = pixel;
+  return qvrtest::IcoFile({layout});
+}
+
+std::string BmpOf(uint8_t blue, uint8_t red) {
+  std::vector<uint8_t> bgra;
+  for (int i = 0; i < 4; ++i) bgra.insert(bgra.end(), {blue, 0, red, 0xFF});
+  const std::vector<uint8_t> bytes = qvrtest::WriteBmp(bgra, 2, 2, 32);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A save whose file has the given year as its date.
+void SaveDated(const std::string& folder, const char* name, int year) {
+  qnSaveContainer container(static_cast<uint32_t>(year));
+  container.AppendChunk(1, "dated", 5);
+  ASSERT_EQ(container.WriteFile(folder.c_str(), name), 1);
+  std::string path = folder + "/" + name;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  struct tm when {};
+  when.tm_year = year - 1900;
+  when.tm_mon = 5;
+  when.tm_mday = 15;
+  when.tm_hour = 12;
+  const time_t seconds = mktime(&when);
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 // A file manager with a category whose folder is race/ (its archive beside).
@@ -301,6 +420,101 @@ const WayIn kWaysIn[] = {
        if (ReadWholeFile(kOpenModeFolderFirst, "OUT.TXT", bytes, 5) > 0) return RaceRead::Outside;
        return ReadWholeFile(kOpenModeFolderFirst, "IN.TXT", bytes, 5) > 0 ? RaceRead::Inside : RaceRead::Nothing;
      }},
+    // A name in another letter case is matched by listing its folder: only
+    // ever the folder inside.
+    {"CaseFoldedLookUp", false, [](GameNameRace& t) { t.Both("Doc.txt", "inside", "secret"); },
+     [](GameNameRace&) {
+       qnFile file;
+       return file.Exists("race\\DOC.TXT") == 1 ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"ArchiveInAnotherCase", false,
+     [](GameNameRace& t) {
+       t.dir.WriteFile("game/race/Data.Int", ArchiveHolding("IN.TXT"));
+       t.dir.WriteFile("outside/data.int", ArchiveHolding("OUT.TXT"));
+     },
+     [](GameNameRace&) {
+       qnArchive archive;
+       archive.Open("race\\DATA.INT");
+       return ArchiveRead(archive);
+     }},
+    {"FileAttributesLook", false,
+     [](GameNameRace& t) {
+       t.Both("m.txt", "inside", "secret");
+       fs::permissions(t.outside + "/m.txt", fs::perms::owner_read | fs::perms::group_read);
+     },
+     [](GameNameRace&) {
+       qnFile file;
+       const uint32_t attributes = file.GetAttributes("race\\m.txt");
+       if (attributes == pf::kInvalidFileAttributes) return RaceRead::Nothing;
+       return (attributes & pf::kFileAttrReadOnly) ? RaceRead::Outside : RaceRead::Inside;
+     }},
+    {"SaveFileDate255", true,
+     [](GameNameRace& t) {
+       SaveDated(t.save, "race\\s.dat", 2001);
+       SaveDated(t.outside, "s.dat", 2002);
+     },
+     [](GameNameRace& t) {
+       t.Put(kRaceName, "race\\s.dat");
+       std::memset(t.tree.Vm(t.host).data() + kRaceBuffer, 0, 20);
+       if (!t.Call(255, {kRaceName, kRaceBuffer, kRaceBuffer + 4, kRaceBuffer + 8, kRaceBuffer + 12, kRaceBuffer + 16}))
+         return RaceRead::Nothing;
+       int32_t year = 0;
+       std::memcpy(&year, t.tree.Vm(t.host).data() + kRaceBuffer, sizeof year);
+       return year == 2002 ? RaceRead::Outside : year == 2001 ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"Manual", false, [](GameNameRace& t) { t.Both("manual.html", "inside", "#!/bin/sh\n"); },
+     [](GameNameRace& t) {
+       const int before = t.opened;
+       const qn::DesktopOpenOutcome outcome = qn::OpenGameManual("race\\manual.html");
+       // Refused as a program only where qvr's own look read the outside head.
+       if (outcome.refusal == "programs are not started") return RaceRead::Outside;
+       return t.opened > before ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"GameIcon", false,
+     [](GameNameRace& t) {
+       t.dir.WriteFile("game/race/icon.ico", IcoOf(RedIconPixel));
+       t.dir.WriteFile("outside/icon.ico", IcoOf(BlueIconPixel));
+     },
+     [](GameNameRace&) {
+       qnSettings settings{};
+       std::strcpy(settings.app_icon, "race\\icon.ico");
+       qnSettings* const kept = g_settings;
+       g_settings = &settings;
+       const uintptr_t icon = qn::LoadGameIcon();
+       g_settings = kept;
+       const std::shared_ptr<const pf::IconImage> image = pf::FindIcon(icon);
+       const RaceRead got =
+           image && !image->bgra.empty() ? ColourRead(image->bgra[0], image->bgra[2]) : RaceRead::Nothing;
+       pf::DestroyIcon(icon);
+       return got;
+     }},
+    {"Banner", false,
+     [](GameNameRace& t) {
+       t.dir.WriteFile("game/race/banner.bmp", BmpOf(0, 0xFF));
+       t.dir.WriteFile("outside/banner.bmp", BmpOf(0xFF, 0));
+     },
+     [](GameNameRace&) {
+       qnBannerPicture picture;
+       if (!qn::LoadBannerPicture("race\\banner.bmp", picture) || picture.bgra.size() < 4) return RaceRead::Nothing;
+       return ColourRead(picture.bgra[0], picture.bgra[2]);
+     }},
+    {"UiScriptFromDisk", false, [](GameNameRace& t) { t.Both("menu.txt", "inside", "secret"); },
+     [](GameNameRace&) {
+       uint8_t bytes[7] = {};
+       if (qn::ReadFEFileFromDisk(nullptr, "race\\menu.txt", bytes, 6) != 6) return RaceRead::Nothing;
+       return GameNameRace::Read(reinterpret_cast<const char*>(bytes));
+     }},
+    // startup.xml itself keeps being swapped for a link to one outside.
+    {"StartupXml", false,
+     [](GameNameRace& t) {
+       t.dir.WriteFile("game/startup.xml", qvrtest::SettingsXml({{"APP/title", "inside"}}));
+       t.dir.WriteFile("outside/startup.xml", qvrtest::SettingsXml({{"APP/title", "secret"}}));
+     },
+     [](GameNameRace& t) {
+       const qnSystemConfig config(qvrtest::ConfigEnvironmentIn(t.dir, t.game));
+       return GameNameRace::Read(std::string(qn::FieldText(config.settings().app_title)));
+     },
+     "startup.xml"},
 };
 
 // The swap must meet each way this many times, links and folders put back
@@ -312,12 +526,21 @@ TEST_P(GameNameRace, NothingOutsideIsEverReadMadeOrChanged) {
   way.prepare(*this);
   if (HasFatalFailure()) return;
   const auto before = Snapshot(outside);
-  const std::string folder = (way.in_save_folder ? save : game) + "/race";
+  for (const auto& e : fs::directory_iterator(outside)) {
+    struct stat st {};
+    if (stat(e.path().c_str(), &st) == 0) outside_entries.insert({st.st_dev, st.st_ino});
+  }
+  FolderTouches touches(outside);
+  ASSERT_TRUE(touches.ok());
+  const std::string folder = (way.in_save_folder ? save : game) + "/" + way.swapped;
   int inside = 0, leaked = 0;
   testing::internal::CaptureStderr();
   qvrtest::RaceResult race;
   {
-    qvrtest::FolderLinkFlipper flipper(folder, folder + "-parked", outside);
+    // A folder is swapped for the outside folder, a file for its namesake
+    // there.
+    const std::string target = std::string_view(way.swapped) == "race" ? outside : outside + "/" + way.swapped;
+    qvrtest::FolderLinkFlipper flipper(folder, folder + "-parked", target);
     race = qvrtest::RaceUntil(flipper.Goal(kOwnSteps, qvrtest::kFlipsToMeet), [&] {
       flipper.Look();
       const RaceRead got = way.take(*this);
@@ -330,7 +553,12 @@ TEST_P(GameNameRace, NothingOutsideIsEverReadMadeOrChanged) {
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(race.reached) << race;
   EXPECT_EQ(leaked, 0);
+  EXPECT_EQ(touches.Take(), std::vector<std::string>{});
   EXPECT_EQ(Snapshot(outside), before);
+  // What the desktop's opener would have found, had it opened the path it
+  // was handed at once: the one race the hand-over leaves (shell_open.h).
+  if (handed_outside > 0)
+    std::printf("%d of %d paths handed to the opener led outside by then\n", handed_outside, opened);
   // A program's head read from outside would have been refused as one.
   EXPECT_EQ(log.find("programs are not started"), std::string::npos);
   // With the folder back in place the way does its work inside. (Under the

@@ -155,6 +155,22 @@ TEST_F(FileNatives, ALinkInTheGameFolderLeadsNoFileOutOfIt) {
   EXPECT_EQ(Read(game + "/sub/kept.txt"), "kept");
 }
 
+// A read-only file keeps its bytes: a script's write is refused, also
+// through a link inside that leads to it; the bit is read beneath the game
+// folder, as the name was checked.
+TEST_F(FileNatives, AReadOnlyFileIsNotWrittenEvenThroughALinkInside) {
+  dir.WriteFile("game/sub/locked.txt", "locked");
+  std::filesystem::permissions(game + "/sub/locked.txt", std::filesystem::perms::owner_read);
+  std::filesystem::create_symlink("sub/locked.txt", game + "/locked_link");
+  for (const char* name : {"sub\\locked.txt", "SUB\\Locked.txt", "locked_link"}) {
+    RunBody(Open(4) + Words(31, {"500", "1", "3", "G4"}, 8) + Words(32, {"G4"}, 0),
+            {{100, name}, {160, "w"}, {500, "new"}});
+    EXPECT_EQ(Word(4), 0u) << name;
+  }
+  EXPECT_EQ(Read(game + "/sub/locked.txt"), "locked");
+  EXPECT_TRUE(std::filesystem::is_symlink(game + "/locked_link"));
+}
+
 // A name refused on its way is told why: a loop of links, or more links on
 // the way than the system follows, is told as that (the name may well lie
 // inside), a link out as leading outside.

@@ -261,7 +261,11 @@ const std::vector<ByPathAllowance>& ByPathAllowances() {
       {"core/system_report.cpp",
        "the system report, written where the player chose, or as info.txt in the save folder on the player's word"},
       {"core/util_path.cpp", "CreateFolderPath: the save folder's own folders, made on the way to a save"},
-      {"task/wallpaper_worker.cpp", "the copy of a wallpaper, written where the player chose in the save dialog"},
+      {"core/main_menu.cpp",
+       "the save folder and its info.txt, handed to the desktop's opener at the player's command"},
+      {"core/util_shell.cpp", "the copy of a picture the player saved where they chose, shown as the wallpaper"},
+      {"task/wallpaper_worker.cpp",
+       "the copy of a wallpaper, written where the player chose in the save dialog, and that place's read-only bits"},
   };
   return kAllowances;
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/property_sheet.h"
 #include "platform/ui/shell_open.h"
 #include "platform/ui/window.h"
@@ -34,6 +35,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/sys_info_fakes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_folder.h"
 #include "tools/settings_sheet_dialog.h"
 #include "tools/settings_tooltips.h"
 
@@ -253,23 +255,41 @@ TEST_F(SettingsSheetEngine, TheSampleIsWholeAtSpeedZeroAndTypedOutOtherwise) {
   }
 }
 
+// The sheet's help opens the game's manual as the menu does: a document of
+// the game folder; one outside it is refused in a box over the sheet.
 TEST_F(SettingsSheetEngine, HelpOpensTheManual) {
   g_settings->manual_found = 1;
-  std::strcpy(g_settings->manual_path, "manual.html");
-  std::vector<std::string> opened;
+  dir_.WriteFile("game/manual.html", "<p>the manual</p>");
+  qvrtest::WorkingFolder game;
+  game.Enter(dir_.Join("game"));
+  std::vector<std::string> opened, boxes;
   pf::SetShellOpenerForTesting([&](const std::string& path) {
     opened.push_back(path);
     return pf::kShellOpened;
+  });
+  pf::SetMessageBoxAnswerer([&](const pf::MessageBoxRequest& r) {
+    boxes.push_back(r.text_utf8);
+    return pf::IDOK;
   });
   pf::SetDialogAnswerer([&](pf::HWND sheet, int32_t) {
     EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, pf::IDHELP, {}, 0}));
     EXPECT_TRUE(pf::ApplyDialogInput(sheet, pf::DialogInput{K::kClick, pf::IDCANCEL, {}, 0}));
   });
+  std::strcpy(g_settings->manual_path, "manual.html");
   EXPECT_EQ(Command(kCmdSettingsSheet), 0);
-  pf::SetShellOpenerForTesting(nullptr);
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_NE(opened[0].find("manual.html"), std::string::npos);
-  EXPECT_EQ(opened[0].find('\\'), std::string::npos);
+  EXPECT_EQ(opened[0], "./manual.html");
+  EXPECT_TRUE(boxes.empty());
+
+  opened.clear();
+  std::strcpy(g_settings->manual_path, dir_.Join("game/manual.html").c_str());
+  EXPECT_EQ(Command(kCmdSettingsSheet), 0);
+  EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("the manual is not opened: it is not in the game folder"), std::string::npos) << boxes[0];
+  pf::SetShellOpenerForTesting(nullptr);
+  pf::SetMessageBoxAnswerer(nullptr);
+  game.Leave();
 }
 
 TEST_F(SettingsSheetEngine, TheInputPageKeepsACodeItsDropDownCannotShow) {

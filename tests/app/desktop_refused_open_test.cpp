@@ -1,0 +1,280 @@
+// A game whose settings name a manual outside its folder, or a program, or a
+// home page of another scheme than the web's and mail's, on a player's
+// desktop: the real qvr on a private X server, the menu's manual and the
+// version dialog's banner chosen as a player chooses them, the screen read
+// back. Nothing is handed to the desktop's opener (a stand-in on the run's
+// PATH that writes down what it gets) and nothing is started; a box, drawn
+// as the engine draws it, says why, and Return closes it with the game
+// still running.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/util_shell.h"
+#include "platform/os/text_codec.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/imgui_view.h"
+#include "platform/ui/message_box_dialog.h"
+#include "platform/ui/shell_open.h"
+#include "platform/ui/window.h"
+#include "tests/app/headless_game.h"
+#include "tests/support/desktop_session.h"
+#include "tests/support/environment_failure.h"
+#include "tests/support/settings_xml.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using qvrtest::DesktopOptions;
+using qvrtest::DesktopSession;
+using qvrtest::RgbPicture;
+using qvrtest::ScreenRect;
+using std::chrono::milliseconds;
+
+constexpr auto kOpenStartLimit = qvrtest::kDesktopStartLimit;
+constexpr auto kOpenStepLimit = qvrtest::kDesktopStepLimit;
+constexpr char kRefusingGameTitle[] = "refused open";
+
+constexpr const char* kWaitingScript = R"(
+top:
+  native 65 0
+  jmp @top
+)";
+
+// How a choice reaches the opener: the menu's manual by QVR_MENU_PICK, the
+// menu's manual by keys (after the test changed the game folder), or the
+// version dialog's banner clicked.
+enum class Way { kMenuPick, kMenuKeys, kBanner };
+
+struct RefusedCase {
+  const char* name;
+  qvrtest::XmlKeys keys;  // MANUAL/path or WEB/url; "@" stands for the test's folder
+  Way way;
+  std::string told;  // what the box and the console say after the start error's text
+};
+
+std::string InFolder(std::string text, const std::string& folder) {
+  const size_t at = text.find('@');
+  if (at != std::string::npos) text.replace(at, 1, folder);
+  return text;
+}
+
+// The box of a refusal, as the engine draws it.
+pf::MessageBoxRequest RefusalBox(const std::string& told) {
+  pf::MessageBoxRequest request;
+  request.text_utf8 = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(pf::kShellAccessDenied)) + "\n" + told;
+  request.caption_utf8 = "エラー";
+  request.type = pf::MB_OK;
+  return request;
+}
+
+// The pixels that differ from the engine's own picture of the box by more
+// than edge smoothing explains, and those that are dark text in one and not
+// in the other.
+struct BoxDistance {
+  int far = 0;
+  int ink_moved = 0;
+  int ink = 0;
+};
+BoxDistance DistanceFromEngine(const RgbPicture& shown, const std::vector<uint8_t>& bgra, int width, int height) {
+  BoxDistance d;
+  auto dark = [](int r, int g, int b) { return r + g + b < 3 * 100; };
+  for (int y = 0; y < std::min(height, shown.height); ++y) {
+    for (int x = 0; x < std::min(width, shown.width); ++x) {
+      const uint8_t* p = &bgra[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+      const uint32_t s = shown.At(x, y);
+      bool is_far = false;
+      for (int k = 0; k < 3; ++k) {
+        const int slack = 100 + 2 * (1 << (8 - shown.channel_bits[2 - k]));
+        is_far = is_far || std::abs(qvrtest::Channel(s, k) - p[k]) > slack;
+      }
+      d.far += is_far;
+      const bool engine_ink = dark(p[2], p[1], p[0]);
+      d.ink += engine_ink;
+      d.ink_moved += engine_ink != dark(qvrtest::Channel(s, 2), qvrtest::Channel(s, 1), qvrtest::Channel(s, 0));
+    }
+  }
+  return d;
+}
+
+std::vector<uint8_t> EngineDrawnBox(const pf::MessageBoxRequest& request, int* width, int* height) {
+  const pf::HWND dialog = pf::CreateDialogIndirectParam(pf::MessageBoxTemplate(request), 0, nullptr, 0);
+  pf::DialogSnapshot snapshot;
+  std::vector<uint8_t> pixels;
+  if (dialog != 0 && pf::SnapshotDialog(dialog, snapshot)) {
+    pf::OffscreenDialogView view(snapshot.width, snapshot.height);
+    // The second frame: a window's first lays it out before it settles.
+    if (view.Draw(dialog) && view.Draw(dialog)) pixels = view.pixels();
+    *width = snapshot.width;
+    *height = snapshot.height;
+  }
+  if (dialog != 0) pf::DestroyWindow(dialog);
+  return pixels;
+}
+
+class DesktopRefusedOpen : public ::testing::TestWithParam<RefusedCase> {
+ protected:
+  void SetUp() override {
+    const std::string missing = DesktopSession::MissingTools(false);
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
+  }
+
+  // The game with `keys`, its manual candidates and a secret outside it.
+  void WriteGame(const qvrtest::XmlKeys& keys) {
+    qvrtest::XmlKeys all = {
+        {"APP/title", kRefusingGameTitle},
+        {"APP/mutex", qvrtest::UniqueInstanceName("qvr_desk_refused")},
+        {"SCREEN/width", "800"},
+        {"SCREEN/height", "600"},
+        {"SCREEN/v_width", "800"},
+        {"SCREEN/v_height", "600"},
+        {"INT/int00/int", "script.int"},
+        {"INT/int00/ext", "qns"},
+        {"INT/int00/name", "qns"},
+        {"SCRIPT/start", "start"},
+        {"FOLDER/save", dir_.Join("save")},
+    };
+    for (const auto& [key, value] : keys) all.push_back({key, InFolder(value, dir_.path())});
+    qvrtest::WriteSmallGame(dir_, all, {{"START.QNS", kWaitingScript}});
+    dir_.WriteFile("save/setup.xml",
+                   qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}, {"CONFIG/type", "0"}}));
+    const std::string program = "#!/bin/sh\ntouch '" + dir_.Join("started") + "'\n";
+    dir_.WriteFile("outside/secret.html", "<p>the player's own</p>\n");
+    dir_.WriteFile("game/setup.exe", "plain bytes, a program's name\n");
+    dir_.WriteFile("game/script.html", program);
+    dir_.WriteFile("game/manual.html", "<p>the manual</p>\n");
+    // The desktop's opener, writing down what it is given.
+    const std::string opener =
+        dir_.WriteFile("bin/xdg-open", "#!/bin/sh\necho \"$*\" >> '" + dir_.Join("opened.log") + "'\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  }
+
+  std::unique_ptr<DesktopSession> Start(const std::string& picks) {
+    auto session = std::make_unique<DesktopSession>(dir_.Join("desk"), DesktopOptions{});
+    EXPECT_TRUE(session->ok()) << session->error();
+    if (!session->ok()) return nullptr;
+    // The pointer rests off every window the game opens.
+    EXPECT_TRUE(session->MoveTo(0, 0));
+    std::vector<std::pair<std::string, std::string>> env = {{"PATH", dir_.Join("bin") + ":/usr/bin:/bin"}};
+    if (!picks.empty()) env.push_back({"QVR_MENU_PICK", picks});
+    EXPECT_TRUE(session->StartQvr(QVR_BINARY_PATH, dir_.Join("game"), env)) << session->last_tool_error();
+    game_window_ = session->WaitForWindow(kRefusingGameTitle, kOpenStartLimit);
+    EXPECT_FALSE(game_window_.empty()) << session->QvrLog();
+    if (game_window_.empty()) return nullptr;
+    return session;
+  }
+
+  // The box comes up drawn as the engine draws `request`; Return closes it.
+  void ExpectRefusalBox(DesktopSession& desk, const pf::MessageBoxRequest& request) {
+    int width = 0, height = 0;
+    const std::vector<uint8_t> expected = EngineDrawnBox(request, &width, &height);
+    ASSERT_FALSE(expected.empty());
+    const std::string box = desk.WaitForWindow(request.caption_utf8, kOpenStartLimit);
+    ASSERT_FALSE(box.empty()) << desk.QvrLog();
+    RgbPicture shown;
+    BoxDistance distance;
+    desk.WaitFor(
+        [&] {
+          if (!desk.ReadWindow(box, shown)) return false;
+          distance = DistanceFromEngine(shown, expected, width, height);
+          return distance.far == 0 && distance.ink_moved * 20 <= distance.ink;
+        },
+        kOpenStepLimit, milliseconds(200));
+    EXPECT_EQ(shown.width, width);
+    EXPECT_EQ(shown.height, height);
+    EXPECT_GT(distance.ink, 200);
+    EXPECT_EQ(distance.far, 0);
+    EXPECT_LE(distance.ink_moved * 20, distance.ink) << distance.ink_moved << " of " << distance.ink;
+    ASSERT_TRUE(desk.GiveKeys(box)) << "the box never had the keys\n" << desk.Describe();
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(
+        desk.WaitFor([&] { return desk.WaitForWindow(request.caption_utf8, milliseconds(1)).empty(); }, kOpenStepLimit))
+        << desk.QvrLog();
+    EXPECT_TRUE(desk.QvrRunning());
+  }
+
+  qvrtest::TempDir dir_;
+  std::string game_window_;
+};
+
+// The centre of a control of a dialog shown at `at`, from its template.
+bool CentreOfControl(const ScreenRect& at, int32_t dialog, int32_t control_id, int* x, int* y) {
+  const pf::DialogTemplate* t = pf::FindDialogTemplate(dialog);
+  if (!t) return false;
+  for (const pf::ControlTemplate& control : t->controls) {
+    if (control.id != control_id) continue;
+    const pf::RECT r = pf::DialogUnitsToPixels(control.dlu);
+    *x = at.x + (r.left + r.right) / 2;
+    *y = at.y + (r.top + r.bottom) / 2;
+    return true;
+  }
+  return false;
+}
+
+TEST_P(DesktopRefusedOpen, NothingIsOpenedAndABoxSaysWhy) {
+  const RefusedCase& c = GetParam();
+  WriteGame(c.keys);
+  const char* picks = c.way == Way::kMenuPick ? "1:118" : c.way == Way::kBanner ? "1:40041" : "";
+  auto desk = Start(picks);
+  ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
+  if (c.way == Way::kMenuKeys) {
+    // The manual was the game's own when the game started (the menu has
+    // it); a link to a file outside now stands in its place.
+    std::filesystem::remove(dir_.Join("game/manual.html"));
+    std::filesystem::create_symlink(dir_.Join("outside/secret.html"), dir_.Join("game/manual.html"));
+    ASSERT_TRUE(desk->GiveKeys(game_window_)) << desk->Describe();
+    ASSERT_TRUE(desk->Key("alt+h"));
+    ASSERT_TRUE(desk->Key("m"));
+  }
+  if (c.way == Way::kBanner) {
+    const std::string version = desk->WaitForWindow("バージョン情報", kOpenStartLimit);
+    ASSERT_FALSE(version.empty()) << desk->QvrLog();
+    ScreenRect at;
+    ASSERT_TRUE(desk->WindowGeometry(version, at));
+    int x = 0, y = 0;
+    ASSERT_TRUE(CentreOfControl(at, 9, 1004, &x, &y));
+    ASSERT_TRUE(desk->MoveTo(x, y));
+    ASSERT_TRUE(desk->Click());
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectRefusalBox(*desk, RefusalBox(c.told)));
+  const std::string log = desk->QvrLog();
+  EXPECT_NE(log.find("qvr: " + c.told + "\n"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(dir_.Join("opened.log"))) << qvrtest::TempDir::ReadFile(dir_.Join("opened.log"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Join("started")));
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"absolute_manual",
+     {{"MANUAL/path", "@/outside/secret.html"}},
+     Way::kMenuPick,
+     "the manual is not opened: it is not in the game folder"},
+    {"manual_with_a_programs_ending",
+     {{"MANUAL/path", "setup.exe"}},
+     Way::kMenuPick,
+     "the manual is not opened: programs are not started"},
+    {"manual_with_a_programs_head",
+     {{"MANUAL/path", "script.html"}},
+     Way::kMenuPick,
+     "the manual is not opened: programs are not started"},
+    {"manual_through_a_link_out",
+     {{"MANUAL/path", "manual.html"}},
+     Way::kMenuKeys,
+     "the manual is not opened: it is not in the game folder"},
+    {"home_page_of_another_scheme",
+     {{"WEB/url", "file:///etc/passwd"}},
+     Way::kBanner,
+     "the home page is not opened: only http, https and mailto addresses are opened"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, DesktopRefusedOpen, ::testing::ValuesIn(kRefusedCases),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
