@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/application.h"
+#include "core/engine_registry_keys.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
 #include "platform/os/fs_info.h"
@@ -25,7 +26,7 @@ constexpr int32_t kUnwritableFolderText = 1390;  // string resource
 
 std::string OverrideKey() {
   const std::string title = g_settings ? std::string(qn::FieldText(g_settings->app_title)) : std::string();
-  return "Software\\qvrdebug\\" + title;
+  return std::string(kSaveFolderOverrideKeyHead) + "\\" + title;
 }
 
 // The folder's Linux path for an engine path text.

@@ -1,6 +1,8 @@
 // The save folder of debug mode: a folder chosen in dialog 139 is kept in the
 // current user's registry, key "Software\qvrdebug\<APP/title>", value "save",
-// and takes the place of FOLDER/save from the next start on.
+// and takes the place of FOLDER/save from the next start on. Only the player
+// sets it: a game's scripts may not write qvr's own keys
+// (core/engine_registry_keys.h).
 #pragma once
 
 #include <string>
