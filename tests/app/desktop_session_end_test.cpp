@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/app/desktop_demo_game.h"
+#include "tests/app/headless_game.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -103,7 +104,7 @@ TEST(DesktopSessionEnd, OneSignalAroundTheCloseQuestionEndsTheRun) {
   const std::string written_by_test = PlayerSettings(game);
   for (const Moment& m : moments) {
     SCOPED_TRACE(::testing::Message() << SignalName(m.signal_number) << " " << m.after_key_ms << " ms after the key");
-    dir.WriteFile("save/setup.xml", written_by_test);
+    dir.WriteFile(std::string(qvrtest::kDesktopSaveFolder) + "/setup.xml", written_by_test);
     const std::string window = qvrtest::StartDemoOnDesktop(desk, game, true);
     ASSERT_FALSE(window.empty());
     qvrtest::ScreenRect at;

@@ -26,6 +26,7 @@
 #include "task/task_numbers.h"
 #include "task/task_state_file.h"
 #include "tests/support/folder_link_flipper.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/scene_task_fakes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_folder.h"
@@ -114,6 +115,7 @@ class GameNameRace : public ::testing::TestWithParam<WayIn> {
   }
 
   qvrtest::TempDir dir;
+  qvrtest::SaveFolderBaseFor save_base_{dir.Join("save")};
   std::string game, save, outside;
   qvrtest::WorkingFolder working;
   qvrtest::SceneTaskTree tree;
@@ -221,6 +223,7 @@ const WayIn kWaysIn[] = {
      [](GameNameRace& t) {
        qnSaveContainer inside(1), out(2);
        ASSERT_EQ(inside.WriteFile(t.save.c_str(), "race\\s.dat"), 1);
+       const qvrtest::SaveFolderBaseFor outside_base(t.outside);  // the save outside, written as a save
        ASSERT_EQ(out.WriteFile(t.outside.c_str(), "s.dat"), 1);
      },
      [](GameNameRace& t) {
