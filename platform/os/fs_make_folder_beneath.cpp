@@ -24,7 +24,7 @@ std::vector<std::string_view> SplitBelow(std::string_view below) {
   return parts;
 }
 
-Descriptor Refused(int* error, int why) {
+Descriptor RefusedFolder(int* error, int why) {
   if (error) *error = why;
   return Descriptor();
 }
@@ -35,16 +35,16 @@ Descriptor MakeFolderBeneath(const std::string& base, std::string_view below, in
   if (error) *error = 0;
   errno = 0;
   Descriptor here = OpenFolderBeneath(base, "");
-  if (!here.IsOpen()) return Refused(error, errno != 0 ? errno : ENOENT);
+  if (!here.IsOpen()) return RefusedFolder(error, errno != 0 ? errno : ENOENT);
   if (below.empty()) return here;
   for (std::string_view part : SplitBelow(below)) {
-    if (part.empty() || part == "." || part == "..") return Refused(error, EINVAL);
+    if (part.empty() || part == "." || part == "..") return RefusedFolder(error, EINVAL);
   }
   // The check of the whole way first: a link that leads out, or a loop, is
   // refused before anything is made.
   errno = 0;
   const BeneathAnswer way = GoBeneath(base, below, BeneathGoal::kFind);
-  if (!way.found) return Refused(error, errno != 0 ? errno : ENOENT);
+  if (!way.found) return RefusedFolder(error, errno != 0 ? errno : ENOENT);
   std::string reached;
   for (std::string_view part : SplitBelow(way.on_disk)) {
     const std::string name(part);
@@ -53,10 +53,10 @@ Descriptor MakeFolderBeneath(const std::string& base, std::string_view below, in
     if (!folder.IsOpen()) {
       // Made in the folder reached last, which lies beneath the base: a link
       // swapped in anywhere on the way since cannot take it elsewhere.
-      if (mkdirat(here.fd(), name.c_str(), 0777) != 0 && errno != EEXIST) return Refused(error, errno);
+      if (mkdirat(here.fd(), name.c_str(), 0777) != 0 && errno != EEXIST) return RefusedFolder(error, errno);
       errno = 0;
       folder = OpenFolderBeneath(base, next);
-      if (!folder.IsOpen()) return Refused(error, errno != 0 ? errno : ENOTDIR);
+      if (!folder.IsOpen()) return RefusedFolder(error, errno != 0 ? errno : ENOTDIR);
     }
     here = std::move(folder);
     reached = next;

@@ -36,9 +36,7 @@ DemoGameCopy CopyDemoGame(const TempDir& dir, const XmlKeys& player_settings) {
 std::string StartDemoOnDesktop(DesktopSession& session, const DemoGameCopy& game, bool windowed,
                                const std::vector<std::pair<std::string, std::string>>& env) {
   constexpr auto kStartLimit = kDesktopStartLimit;
-  std::vector<std::pair<std::string, std::string>> run_env = {{"XDG_DATA_HOME", game.data_home}};
-  run_env.insert(run_env.end(), env.begin(), env.end());
-  if (!session.StartQvr(QVR_BINARY_PATH, game.game, run_env)) {
+  if (!session.StartQvr(QVR_BINARY_PATH, game.game, DemoRunEnv(game, env))) {
     ADD_FAILURE() << session.last_tool_error();
     return "";
   }
@@ -59,6 +57,13 @@ std::string StartDemoOnDesktop(DesktopSession& session, const DemoGameCopy& game
     return "";
   }
   return window;
+}
+
+std::vector<std::pair<std::string, std::string>> DemoRunEnv(
+    const DemoGameCopy& game, const std::vector<std::pair<std::string, std::string>>& more) {
+  std::vector<std::pair<std::string, std::string>> env = {{"XDG_DATA_HOME", game.data_home}};
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
 }
 
 XmlKeys WindowedDemoSettings() { return {{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}; }

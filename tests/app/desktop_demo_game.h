@@ -32,6 +32,11 @@ struct DemoGameCopy {
 // Fails the test (a fatal failure) when the demo is not what it expects.
 DemoGameCopy CopyDemoGame(const TempDir& dir, const XmlKeys& player_settings = {});
 
+// The environment a run of the copy is started with: its data folder, then
+// `more`.
+std::vector<std::pair<std::string, std::string>> DemoRunEnv(
+    const DemoGameCopy& game, const std::vector<std::pair<std::string, std::string>>& more = {});
+
 // The player's settings that start the demo in a window, without asking.
 XmlKeys WindowedDemoSettings();
 

@@ -75,7 +75,7 @@ TEST(DesktopSessionEnd, OneSignalWhileTheFirstStartQuestionWaitsEndsTheRun) {
   DesktopSession desk(dir.Join("desk"), qvrtest::DesktopOptions{});
   ASSERT_TRUE(desk.ok()) << desk.error();
   const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir);  // no player's settings: a first start
-  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, game.game)) << desk.last_tool_error();
+  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, game.game, qvrtest::DemoRunEnv(game))) << desk.last_tool_error();
   const std::string question = desk.WaitForWindow(kScreenModeQuestion, kStartLimit);
   ASSERT_FALSE(question.empty()) << "no screen-mode question\n" << desk.QvrLog();
   ExpectOneSignalEndsIt(desk, SIGTERM);
