@@ -5,6 +5,7 @@
 
 #include "core/application.h"
 #include "core/display_mode.h"
+#include "core/save_folder_place.h"
 #include "core/sys_info.h"
 #include "core/system_config.h"
 #include "core/system_report.h"
@@ -31,7 +32,9 @@ class RunningBootEnvironment : public qnBootEnvironment {
     const qnScreenModeDialog dialog = g_screen_mode_dialog.load();
     return dialog ? dialog() : 0;
   }
-  void WriteInfoFile(const char* sjis_path) override { WriteSystemInfoFileOnceMeasured(sjis_path); }
+  void WriteInfoFile(const std::string& base, const std::string& below) override {
+    WriteSystemInfoFileBeneathOnceMeasured(base, below);
+  }
 };
 
 int Box(const char* text_utf8, const char* caption_utf8, pf::UINT type) {
@@ -44,17 +47,22 @@ std::string Format(const char* format_utf8, int a, int b) {
   return buffer;
 }
 
-// Writes info.txt into the save folder, creating the folder first.
+// Writes info.txt into the save folder, making the folder first, both
+// beneath the save folder's base.
 void WriteBootInfoFile(const qnSettings& s, qnBootEnvironment& env) {
-  std::string path(qn::FieldText(s.folder_save));
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  path += "info.txt";
-  if (qn::CreateFolderPath(path.c_str(), 1)) env.WriteInfoFile(path.c_str());
+  qn::SaveFolderPlace place;
+  std::string below;
+  const std::string folder(qn::FieldText(s.folder_save));
+  if (qn::FindSaveFolderPlace(folder.c_str(), place) && qn::MakeSaveFolder(place).IsOpen() &&
+      qn::FindInSaveFolder(place, "info.txt", below))
+    env.WriteInfoFile(place.base, below);
 }
 
 }  // namespace
 
-void qnBootEnvironment::WriteInfoFile(const char* sjis_path) { WriteSystemInfoFile(sjis_path); }
+void qnBootEnvironment::WriteInfoFile(const std::string& base, const std::string& below) {
+  WriteSystemInfoFileBeneath(base, below);
+}
 
 std::unique_ptr<qnBootEnvironment> MakeBootEnvironment() { return std::make_unique<RunningBootEnvironment>(); }
 void SetScreenModeDialog(qnScreenModeDialog dialog) { g_screen_mode_dialog.store(dialog); }

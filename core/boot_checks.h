@@ -24,11 +24,12 @@ class qnBootEnvironment {
   // Shows the screen-mode dialog modally: 1042 full screen, 1043 window,
   // anything else leaves the settings.
   virtual int ShowScreenModeDialog() = 0;
-  // Writes info.txt (a Shift-JIS path whose folder exists). Here at once,
-  // after the processor clock's measurement; the running system's
-  // environment hands the write to the end of the measurement instead, so
-  // the start does not wait a quarter second for it.
-  virtual void WriteInfoFile(const char* sjis_path);
+  // Writes info.txt as `below` beneath `base` (the save folder's base and
+  // the file's path below it; its folder exists). Here at once, after the
+  // processor clock's measurement; the running system's environment hands
+  // the write to the end of the measurement instead, so the start does not
+  // wait a quarter second for it.
+  virtual void WriteInfoFile(const std::string& base, const std::string& below);
 };
 std::unique_ptr<qnBootEnvironment> MakeBootEnvironment();
 

@@ -6,15 +6,14 @@
 
 #include "core/file_stream.h"
 #include "core/save_container.h"
+#include "core/save_folder_place.h"
 #include "core/shared_buffer.h"
 #include "core/util_bytes.h"
-#include "core/util_path.h"
 #include "core/zlib_buffer.h"
 #include "platform/os/clock.h"
 #include "platform/os/file_io.h"
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
-#include "platform/os/fs_path.h"
 #include "platform/os/fs_whole_file.h"
 
 namespace {
@@ -24,16 +23,23 @@ qnDiskSpaceQuery g_disk_space_query = nullptr;
 // Save files never grow beyond what the largest area compresses to.
 constexpr uint64_t kSaveFileMaxSize = kSaveFileHeaderSize + kSaveAreaMaxUsed + kSaveAreaMaxUsed / 1000 + 64;
 
-// Where a save file lies: the save folder's Linux path and the file's path
-// below it. The file name comes from scripts and never leaves the folder.
+// Where a save file lies: the base of the save folder (core/save_folder_place.h),
+// and the file's path below the base. The file name comes
+// from scripts and never leaves the save folder; the save folder's own name
+// is followed beneath the base, never by path.
 struct SavePlace {
-  std::string folder;
+  qn::SaveFolderPlace save_folder;
+  std::string folder;  // the base
   std::string below;
 };
 
 bool FindSavePlace(const char* folder, const char* file_name, SavePlace& place) {
   if (!folder || !*folder || !file_name) return false;
-  return pf::ResolveGamePath(folder, place.folder) && pf::ResolveConfinedBelow(place.folder, file_name, place.below);
+  if (!qn::FindSaveFolderPlace(folder, place.save_folder) ||
+      !qn::FindInSaveFolder(place.save_folder, file_name, place.below))
+    return false;
+  place.folder = place.save_folder.base;
+  return true;
 }
 
 // Reads a whole save file and checks its header against its length. The
@@ -59,7 +65,10 @@ void SetSaveDiskSpaceQueryForTests(qnDiskSpaceQuery query) { g_disk_space_query 
 int32_t qnSaveContainer::WriteFile(const char* folder, const char* file_name) {
   if (!area_) return 0;
   SavePlace place;
-  if (!folder || !*folder || !qn::CreateFolderPath(folder, 0)) return 0;
+  // The save folder is made on the way to a save, beneath its base.
+  if (!folder || !*folder || !qn::FindSaveFolderPlace(folder, place.save_folder) ||
+      !qn::MakeSaveFolder(place.save_folder).IsOpen())
+    return 0;
   if (!FindSavePlace(folder, file_name, place)) return 0;
 
   // Room for the whole stream, however little the area compresses.

@@ -1,8 +1,11 @@
 #include "core/save_folder_override.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/application.h"
+#include "core/engine_registry_keys.h"
+#include "core/save_folder_place.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
 #include "platform/os/fs_info.h"
@@ -25,7 +28,7 @@ constexpr int32_t kUnwritableFolderText = 1390;  // string resource
 
 std::string OverrideKey() {
   const std::string title = g_settings ? std::string(qn::FieldText(g_settings->app_title)) : std::string();
-  return "Software\\qvrdebug\\" + title;
+  return std::string(kSaveFolderOverrideKeyHead) + "\\" + title;
 }
 
 // The folder's Linux path for an engine path text.
@@ -35,6 +38,13 @@ std::string HostFolder(const std::string& text) {
   return host;
 }
 
+// Whether the text names a folder from the root of the file system (a drive
+// counts): a relative name would be taken in the game folder.
+bool IsFullFolderName(const std::string& text) {
+  std::string linux_path;
+  return pf::GamePathToLinux(text, linux_path) && !linux_path.empty() && linux_path.front() == '/';
+}
+
 }  // namespace
 
 int ReadSaveFolderOverride() {
@@ -42,10 +52,17 @@ int ReadSaveFolderOverride() {
   const pf::RegistryResult r = pf::ReadRegistryString(OverrideKey(), "save", value);
   if (r == pf::RegistryResult::kNoKey || r == pf::RegistryResult::kFailed) return 0;
   // A value the field cannot hold whole would name another folder once cut.
-  if (r == pf::RegistryResult::kOk && !value.empty() && g_settings && value.size() < sizeof(g_settings->folder_save)) {
-    std::memcpy(g_settings->folder_save, value.data(), value.size());
-    g_settings->folder_save[value.size()] = '\0';
+  if (r != pf::RegistryResult::kOk || value.empty() || !g_settings || value.size() >= sizeof(g_settings->folder_save))
+    return 1;
+  if (!IsFullFolderName(value)) {
+    std::fprintf(stderr, "qvr: the save folder chosen for debug mode, \"%s\", is no full folder name; not used\n",
+                 pf::SjisToUtf8Lossy(value).c_str());
+    return 1;
   }
+  std::memcpy(g_settings->folder_save, value.data(), value.size());
+  g_settings->folder_save[value.size()] = '\0';
+  // The player's own folder: it is the base itself, opened by its name.
+  SetSaveFolderBase(value);
   return 1;
 }
 
@@ -85,8 +102,15 @@ pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::WindowMessage message, pf:
         case pf::IDOK: {
           std::string text = pf::GetDlgItemText(dialog, kFolderEdit);
           if (text.size() > static_cast<size_t>(kFolderText)) text.resize(kFolderText);
-          // An empty text stores "no override"; a folder must be able to
-          // hold the saves, or the next start would lose them.
+          // An empty text stores "no override". A folder is named in full: a
+          // relative name would lie in the game folder, which is the game's.
+          if (!text.empty() && !IsFullFolderName(text)) {
+            pf::MessageBox(dialog, pf::Utf8ToSjisLossy("フォルダは / から始まる名前で指定して下さい。"),
+                           pf::Utf8ToSjisLossy("注意"), pf::MB_OK | pf::MB_ICONWARNING);
+            return 1;
+          }
+          // It must be able to hold the saves, or the next start would lose
+          // them.
           if (!text.empty() && !IsWritableFolder(HostFolder(text))) {
             std::string refusal;
             pf::FindStringResource(kUnwritableFolderText, refusal);

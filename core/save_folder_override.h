@@ -1,6 +1,10 @@
 // The save folder of debug mode: a folder chosen in dialog 139 is kept in the
 // current user's registry, key "Software\qvrdebug\<APP/title>", value "save",
-// and takes the place of FOLDER/save from the next start on.
+// and takes the place of FOLDER/save from the next start on. It is the
+// player's own choice and may be any folder the player names in full: it
+// becomes the base of the save folder (core/save_folder_place.h) itself.
+// Only the player sets it: a game's scripts may not write qvr's own keys
+// (core/engine_registry_keys.h).
 #pragma once
 
 #include <string>
@@ -11,8 +15,10 @@ struct qnApplication;
 
 namespace qn {
 
-// 1 when the key could be read. A value that is empty, or too long for the
-// settings' folder field (260 bytes with its NUL), leaves FOLDER/save as it is.
+// 1 when the key could be read. A value that is empty, too long for the
+// settings' folder field (260 bytes with its NUL) or no full folder name (a
+// relative one would lie in the game folder, which is the game's) leaves
+// FOLDER/save as it is.
 int ReadSaveFolderOverride();
 // 1 when the value was written (the registry file is replaced whole).
 int WriteSaveFolderOverride(const char* text);

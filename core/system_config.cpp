@@ -1,19 +1,21 @@
 #include "core/system_config.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
 
 #include "core/game_desktop_open.h"
+#include "core/save_folder_name.h"
+#include "core/save_folder_place.h"
 #include "core/settings_files.h"
 #include "core/text_field.h"
 #include "core/util_folders.h"
 #include "core/util_path.h"
 #include "core/xml_document.h"
 #include "platform/os/ascii_case.h"
-#include "platform/os/by_path_files.h"
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
@@ -33,7 +35,8 @@ constexpr uint64_t kMaxSettingsFileSize = 16u << 20;
 // left: they finish within moments. A younger one may be another copy's.
 constexpr uint32_t kStaleTemporaryAgeSeconds = 60;
 
-// The maker's folder below the application data, "ぬえかさとら".
+// The maker's folder, "ぬえかさとら": with "qvr" below it, the save folder of
+// every game that names none.
 constexpr const char kMakerFolder[] = "\x82\xCA\x82\xA6\x82\xA9\x82\xB3\x82\xC6\x82\xE7";
 
 const char* CStr(const std::string& s) { return s.c_str(); }
@@ -75,7 +78,6 @@ std::string SpecialFolder(int kind) {
 qnConfigEnvironment DefaultConfigEnvironment() {
   qnConfigEnvironment env;
   env.app_data = SpecialFolder(9);
-  env.common_app_data = SpecialFolder(8);
   env.pictures = SpecialFolder(11);
   return env;
 }
@@ -95,21 +97,10 @@ qnSystemConfig::qnSystemConfig(const qnConfigEnvironment& environment) : environ
   settings_.cur_height = settings_.screen_v_height;
   // 4. The loaded copy.
   loaded_ = settings_;
-  // 5. The save folder with its parents.
-  std::string save_folder(qn::FieldText(settings_.folder_save));
-  if (save_folder.empty() || !qn::CreateFolderPath(save_folder.c_str(), 0)) {
-    Note("the save folder cannot be created: " + pf::SjisToUtf8Lossy(qn::FieldText(settings_.folder_save)));
-  } else {
-    // A program killed while it wrote the settings or a save leaves its
-    // temporary file behind; nothing else would ever remove it. Only files of
-    // qvr's own temporary form go: the folder may be one the player keeps
-    // other files in.
-    std::string host_folder;
-    if (ToHostPath(save_folder, host_folder)) {
-      for (const std::string& name : pf::by_path::RemoveInterruptedWrites(host_folder, kStaleTemporaryAgeSeconds))
-        Note("removed " + host_folder + "/" + name + ", left by an interrupted write");
-    }
-  }
+  // 5. The save folder, made beneath qvr's root with its parents. Where the
+  // game named another, the loaded copy names the one used.
+  PlaceSaveFolder();
+  std::memcpy(loaded_.folder_save, settings_.folder_save, sizeof(loaded_.folder_save));
   // 6. The player's file.
   if (ReadSetupXml()) {
     ValidateLoaded("setup.xml: ");
@@ -145,13 +136,93 @@ void qnSystemConfig::NoteLines(const char* file_prefix, const std::string& repor
 
 void qnSystemConfig::ApplyDefaults() {
   qn::ApplyDefaultSettings(settings_);
-  // Without an application-data folder the save folder lies in the game folder.
-  std::string save;
-  if (!environment_.app_data.empty()) save = JoinEnginePath(environment_.app_data, kMakerFolder, "qvr");
-  if (save.empty()) save = JoinEnginePath(kMakerFolder, "qvr");
+  // Without an application-data folder there is no root to hold it.
+  const std::string root = SaveRoot();
+  const std::string save = root.empty() ? std::string() : JoinEnginePath(root, kMakerFolder, "qvr");
   qn::CopySjisBounded(settings_.folder_save, sizeof(settings_.folder_save), save);
   const std::string& pictures = environment_.pictures.empty() ? environment_.current_folder : environment_.pictures;
   qn::CopySjisBounded(settings_.etc_picture, sizeof(settings_.etc_picture), pictures);
+}
+
+std::string qnSystemConfig::SaveRoot() const {
+  return environment_.app_data.empty() ? std::string() : JoinEnginePath(environment_.app_data, "qvr", "saves");
+}
+
+void qnSystemConfig::PlaceSaveFolder() {
+  const std::string root = SaveRoot();
+  if (root.empty()) {
+    settings_.folder_save[0] = '\0';
+    qn::SetSaveFolderBase("");
+    Note("the save folder has no place: the user's data folder is unknown, so nothing is saved");
+    return;
+  }
+  qn::SetSaveFolderBase(root);
+  // A game names its own folder below the root; what names anything else is
+  // refused, and the game then saves where a game that names none does.
+  const std::string fallback = JoinEnginePath(kMakerFolder, "qvr");
+  const std::string named(qn::FieldText(settings_.folder_save));
+  std::string below, why;
+  if (!qn::SaveFolderBelowRoot(named, root, below, why)) {
+    below = fallback;
+  } else if (JoinEnginePath(root, below).empty()) {
+    why = "it is too long below the root of save folders";
+    below = fallback;
+  }
+  qn::SaveFolderPlace place;
+  pf::Descriptor folder;
+  int error = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string text = JoinEnginePath(root, below);
+    qn::CopySjisBounded(settings_.folder_save, sizeof(settings_.folder_save), text);
+    if (!qn::FindSaveFolderPlace(text.c_str(), place)) break;
+    folder = qn::MakeSaveFolder(place, &error);
+    if (folder.IsOpen() || below == fallback || (error != EXDEV && error != ELOOP)) break;
+    why = "a link on its way leads out of the root of save folders";
+    below = fallback;
+  }
+  const std::string host = place.below.empty() ? place.base : place.base + "/" + place.below;
+  if (!why.empty()) {
+    Note("startup.xml: FOLDER/save \"" + pf::SjisToUtf8Lossy(save_folder_source_) + "\" is refused: " + why +
+         "; this game's saves go to " + host + " instead");
+  }
+  if (!folder.IsOpen()) {
+    Note("the save folder cannot be created: " + host);
+    return;
+  }
+  // A program killed while it wrote the settings or a save leaves its
+  // temporary file behind; nothing else would ever remove it. Only files of
+  // qvr's own temporary form go: the player may keep other files there.
+  for (const std::string& name : pf::RemoveInterruptedWritesIn(folder, kStaleTemporaryAgeSeconds))
+    Note("removed " + host + "/" + name + ", left by an interrupted write");
+  NoteOlderSaveFolder(host);
+}
+
+void qnSystemConfig::NoteOlderSaveFolder(const std::string& host) {
+  // Where the save folder was before every game's lay beneath qvr's root: the
+  // folder tokens stood for the data folder itself, a relative name lay in
+  // the game folder, and a game that named none shared the maker's folder
+  // there. The player is told while saves remain there; they are never
+  // copied, since that folder was the game's choice and may be anyone's.
+  const std::string root = SaveRoot();
+  std::string old_text;
+  if (save_folder_source_ == JoinEnginePath(root, kMakerFolder, "qvr")) {
+    old_text = JoinEnginePath(environment_.app_data, kMakerFolder, "qvr");
+  } else {
+    char expanded[260];
+    if (!ExpandFolderTokens(save_folder_source_.c_str(), environment_.app_data, expanded, sizeof(expanded))) return;
+    old_text = expanded;
+  }
+  std::string old_host;
+  if (old_text.empty() || !pf::GamePathToLinux(old_text, old_host) || old_host.empty()) return;
+  if (old_host.front() != '/') {
+    std::string game;
+    if (!pf::GamePathToLinux(environment_.current_folder, game)) return;
+    old_host = game + "/" + old_host;
+  }
+  // Only looked at, by its name, for the console: nothing there is read.
+  if (old_host == host || pf::GetPathKind(old_host + "/setup.xml") != pf::PathKind::kFile) return;
+  Note("older saves and settings of this game are in " + old_host + ", where qvr kept them before; they stay there, " +
+       "and this game's saves now go to " + host + ": move them there to go on with them");
 }
 
 std::string qnSystemConfig::StartupFilePath() const {
@@ -161,25 +232,23 @@ std::string qnSystemConfig::StartupFilePath() const {
 }
 
 std::string qnSystemConfig::SetupFilePath() const {
-  std::string host;
-  ToHostPath(JoinEnginePath(std::string(qn::FieldText(settings_.folder_save)), setup_file_name_), host);
-  return host;
+  qn::SaveFolderPlace place;
+  std::string below;
+  if (!qn::FindSaveFolderPlace(settings_.folder_save, place) || !qn::FindInSaveFolder(place, setup_file_name_, below))
+    return std::string();
+  return place.base + "/" + below;
 }
 
 namespace {
 
-// Reads and parses a settings file; a missing file is quietly absent, any
-// other failure goes to `error`. `unreadable` tells a file that is there but
-// could not be read (permissions, an I/O error) from one that was read.
-bool LoadSettingsFile(const std::string& host_path, qnXmlDocument& doc, std::string& error,
+// Reads and parses a settings file found as `below` beneath `base`; a
+// missing file is quietly absent, any other failure goes to `error`.
+// `unreadable` tells a file that is there but could not be read
+// (permissions, an I/O error) from one that was read.
+bool LoadSettingsFile(const std::string& base, std::string_view below, qnXmlDocument& doc, std::string& error,
                       bool* unreadable = nullptr) {
   std::string bytes;
-  // Read beneath its folder: startup.xml is the game's own file, and a link
-  // in its place leads nowhere out of the game folder.
-  const size_t slash = host_path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash == 0 ? 1 : slash);
-  const std::string_view name = std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1);
-  switch (pf::ReadWholeFileBeneath(folder, name, kMaxSettingsFileSize, bytes)) {
+  switch (pf::ReadWholeFileBeneath(base, below, kMaxSettingsFileSize, bytes)) {
     case pf::WholeFileResult::kOk: break;
     case pf::WholeFileResult::kMissing: return false;
     case pf::WholeFileResult::kTooLarge: error = "larger than 16 MiB"; return false;
@@ -193,6 +262,16 @@ bool LoadSettingsFile(const std::string& host_path, qnXmlDocument& doc, std::str
     return false;
   }
   return doc.BuildNodeTable() == 1;
+}
+
+// The same for a file named by its host path, read beneath its folder:
+// startup.xml is the game's own file, and a link in its place leads nowhere
+// out of the game folder.
+bool LoadSettingsFile(const std::string& host_path, qnXmlDocument& doc, std::string& error) {
+  const size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash == 0 ? 1 : slash);
+  const std::string_view name = std::string_view(host_path).substr(slash == std::string::npos ? 0 : slash + 1);
+  return LoadSettingsFile(folder, name, doc, error);
 }
 
 // Whether anything stands at the settings file's name, looked at beneath its
@@ -227,6 +306,7 @@ void qnSystemConfig::ReadStartupXml() {
   std::string report;
   qn::ReadStartupKeys(doc, settings_, save_source, sizeof(save_source), &report);
   NoteLines("startup.xml: ", report);
+  save_folder_source_ = qn::FieldText(save_source);
   char expanded[260];
   if (ExpandFolderMacros(save_source, expanded, sizeof(expanded))) {
     qn::CopySjisBounded(settings_.folder_save, sizeof(settings_.folder_save), expanded);
@@ -251,7 +331,19 @@ int qnSystemConfig::ReadSetupXml() {
   qnXmlDocument doc;
   std::string error;
   bool unreadable = false;
-  if (!LoadSettingsFile(SetupFilePath(), doc, error, &unreadable)) {
+  qn::SaveFolderPlace place;
+  std::string below;
+  if (!qn::FindSaveFolderPlace(settings_.folder_save, place)) return 0;
+  bool read = false;
+  if (!qn::FindInSaveFolder(place, setup_file_name_, below)) {
+    // Something stands at its name that leads nowhere beneath the base (a
+    // link out, a loop of links): not read, and never written over.
+    error = "cannot be read";
+    unreadable = true;
+  } else {
+    read = LoadSettingsFile(place.base, below, doc, error, &unreadable);
+  }
+  if (!read) {
     // The player's choices are still in a file we could not read: writing
     // the defaults over it at exit would lose them for good.
     if (unreadable) {
@@ -280,8 +372,14 @@ int qnSystemConfig::SaveSetupXml(const qnSettings& settings) {
   qnXmlDocument doc;
   if (!doc.NewDocument()) return 0;
   qn::WriteSetupKeys(doc, settings);
-  std::string host = SetupFilePath();
-  return host.empty() ? 0 : doc.SaveFile(host);
+  // Replaced beneath the save folder's base, where its name was found: a
+  // link swapped in on the folder's way since leads the file nowhere else.
+  qn::SaveFolderPlace place;
+  std::string below, bytes;
+  if (!qn::FindSaveFolderPlace(settings.folder_save, place) || !qn::FindInSaveFolder(place, setup_file_name_, below) ||
+      !doc.SaveToBytes(bytes))
+    return 0;
+  return pf::WriteWholeFileBeneath(place.base, below, bytes) == pf::WholeFileResult::kOk ? 1 : 0;
 }
 
 bool qnSystemConfig::TakeSettingsChanged() {
@@ -307,6 +405,11 @@ void qnSystemConfig::UpdateEffectiveVolumes() {
 }
 
 int qnSystemConfig::ExpandFolderMacros(const char* source, char* destination, size_t capacity) const {
+  return ExpandFolderTokens(source, SaveRoot(), destination, capacity);
+}
+
+int qnSystemConfig::ExpandFolderTokens(const char* source, std::string_view folder, char* destination,
+                                       size_t capacity) const {
   if (!destination || capacity == 0) return 0;
   destination[0] = '\0';
   if (!source) return 0;
@@ -323,10 +426,9 @@ int qnSystemConfig::ExpandFolderMacros(const char* source, char* destination, si
     size_t end = close == std::string_view::npos ? text.size() : close + 1;
     std::string_view token = text.substr(i, end - i);
     std::string_view replacement = token;
-    if (token == "%USERPROFILE%" && !environment_.app_data.empty()) {
-      replacement = environment_.app_data;
-    } else if ((token == "%ProgramData%" || token == "%ALLUSERSPROFILE%") && !environment_.common_app_data.empty()) {
-      replacement = environment_.common_app_data;
+    const bool folder_token = token == "%USERPROFILE%" || token == "%ProgramData%" || token == "%ALLUSERSPROFILE%";
+    if (folder_token && !folder.empty()) {
+      replacement = folder;
     } else if (token == "%brand%") {
       replacement = qn::FieldText(settings_.app_brand);
     } else if (token == "%title%") {

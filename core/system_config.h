@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/settings.h"
 
@@ -19,8 +20,7 @@
 // one that could not be determined.
 struct qnConfigEnvironment {
   std::string current_folder = ".";  // holds startup.xml
-  std::string app_data;              // the user's application-data folder
-  std::string common_app_data;       // the all-users application-data folder
+  std::string app_data;              // the user's application-data folder, which holds qvr's root of save folders
   std::string pictures;              // the user's pictures folder
 };
 
@@ -30,8 +30,9 @@ qnConfigEnvironment DefaultConfigEnvironment();
 class qnSystemConfig {
  public:
   // Runs the whole loading sequence: defaults, startup.xml from the current
-  // folder, the loaded copy, the save folder (created with its parents),
-  // setup.xml from it, the effective volumes.
+  // folder, the loaded copy, the save folder (placed below qvr's root of save
+  // folders, app_data\qvr\saves, and made there with its parents), setup.xml
+  // from it, the effective volumes.
   explicit qnSystemConfig(const qnConfigEnvironment& environment = DefaultConfigEnvironment());
   qnSystemConfig(const qnSystemConfig&) = delete;
   qnSystemConfig& operator=(const qnSystemConfig&) = delete;
@@ -57,12 +58,13 @@ class qnSystemConfig {
   // effects, voices and music-while-voice; the volumes are clamped to 0-100.
   void UpdateEffectiveVolumes();
 
-  // Expands "%USERPROFILE%" (application data), "%ProgramData%" and
-  // "%ALLUSERSPROFILE%" (all users' application data), "%brand%" and
-  // "%title%" in a folder text; other tokens stay, and so does a folder token
-  // whose folder could not be determined. The result ends with two
-  // NUL bytes inside `capacity`; 0 (and an empty destination) when it does
-  // not fit.
+  // Expands the folder tokens "%USERPROFILE%", "%ProgramData%" and
+  // "%ALLUSERSPROFILE%", "%brand%" and "%title%" in a folder text; other
+  // tokens stay. A folder token stands for qvr's root of save folders (a
+  // game's save folder lies beneath it, whatever it names), and stays when
+  // the application-data folder could not be determined. The result ends
+  // with two NUL bytes inside `capacity`; 0 (and an empty destination) when
+  // it does not fit.
   int ExpandFolderMacros(const char* source, char* destination, size_t capacity) const;
 
   // The voice entry whose `head` starts the lower-cased file name, -1 when none.
@@ -100,12 +102,25 @@ class qnSystemConfig {
   // of range that were replaced), one line each; empty when all was well.
   const std::string& LoadReport() const { return load_report_; }
 
-  // Host paths of the two files (for messages and tests).
+  // Host paths of the two files (for messages and tests); empty for a
+  // setup.xml that has no place.
   std::string StartupFilePath() const;
   std::string SetupFilePath() const;
 
  private:
   void ApplyDefaults();
+  // qvr's root of save folders (engine text); empty without an
+  // application-data folder.
+  std::string SaveRoot() const;
+  // Places the game's save folder below the root (FOLDER/save when it names a
+  // folder there, the default otherwise), makes it beneath the root and
+  // removes what interrupted writes left in it, each step told.
+  void PlaceSaveFolder();
+  // Tells of saves left where the save folder was before every game's lay
+  // below the root.
+  void NoteOlderSaveFolder(const std::string& save_folder_host);
+  // ExpandFolderMacros with the folder tokens standing for `folder`.
+  int ExpandFolderTokens(const char* source, std::string_view folder, char* destination, size_t capacity) const;
   void Note(const std::string& line);
   // Replaces values that cannot work and notes each one.
   void ValidateLoaded(const char* file_prefix);
@@ -119,6 +134,7 @@ class qnSystemConfig {
   qnSettings loaded_;
   qnConfigEnvironment environment_;
   std::string load_report_;
+  std::string save_folder_source_;  // FOLDER/save as startup.xml spells it (or the default)
   bool setup_unreadable_ = false;
   bool startup_missing_ = false;
 };

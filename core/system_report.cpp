@@ -125,11 +125,27 @@ InfoFileTextParts BuildInfoFileTextParts() {
   return parts;
 }
 
-int WriteInfoFileText(const std::string& host_path, const InfoFileTextParts& parts, const qnCpuInfo& cpu) {
+// Where info.txt goes: a file the player chose, by its path, or a name
+// beneath a folder (the save folder's base), never by a path.
+struct InfoFileTarget {
+  std::string chosen_path;  // set: the player's file
+  std::string base, below;
+};
+
+int WriteInfoFileText(const InfoFileTarget& target, const InfoFileTextParts& parts, const qnCpuInfo& cpu) {
   std::string text = parts.before_cpu;
   AppendReportCpuSection(text, cpu);
   text += parts.after_cpu;
-  return pf::by_path::WriteWholeFileAtomically(host_path, text) == pf::WholeFileResult::kOk ? 1 : 0;
+  const pf::WholeFileResult written = target.chosen_path.empty()
+                                          ? pf::WriteWholeFileBeneath(target.base, target.below, text)
+                                          : pf::by_path::WriteWholeFileAtomically(target.chosen_path, text);
+  return written == pf::WholeFileResult::kOk ? 1 : 0;
+}
+
+int WriteInfoFileNow(const InfoFileTarget& target) {
+  if (!qnDXCaps::Instance()) return 0;
+  const qnSysInfo* info = qnSysInfo::Instance();
+  return WriteInfoFileText(target, BuildInfoFileTextParts(), info ? info->GetCpuInfo() : qnCpuInfo{});
 }
 
 }  // namespace
@@ -249,23 +265,24 @@ size_t BuildConfigReport(std::string& text) {
 }
 
 int WriteSystemInfoFile(const char* path) {
-  if (!qnDXCaps::Instance() || !path) return 0;
-  std::string host;
-  if (!pf::ResolveGamePath(path, host)) return 0;
-  const qnSysInfo* info = qnSysInfo::Instance();
-  return WriteInfoFileText(host, BuildInfoFileTextParts(), info ? info->GetCpuInfo() : qnCpuInfo{});
+  InfoFileTarget target;
+  if (!path || !pf::ResolveGamePath(path, target.chosen_path)) return 0;
+  return WriteInfoFileNow(target);
 }
 
-int WriteSystemInfoFileOnceMeasured(const char* path) {
-  if (!qnDXCaps::Instance() || !path) return 0;
-  std::string host;
-  if (!pf::ResolveGamePath(path, host)) return 0;
+int WriteSystemInfoFileBeneath(const std::string& base, const std::string& below) {
+  return WriteInfoFileNow(InfoFileTarget{std::string(), base, below});
+}
+
+int WriteSystemInfoFileBeneathOnceMeasured(const std::string& base, const std::string& below) {
+  if (!qnDXCaps::Instance() || below.empty()) return 0;
+  const InfoFileTarget target{std::string(), base, below};
   auto parts = std::make_shared<const InfoFileTextParts>(BuildInfoFileTextParts());
   qnSysInfo* info = qnSysInfo::Instance();
-  if (!info) return WriteInfoFileText(host, *parts, qnCpuInfo{});
-  info->WhenClockMeasured([host, parts](const qnCpuInfo& cpu) {
-    if (!WriteInfoFileText(host, *parts, cpu))
-      std::fprintf(stderr, "qvr: info.txt could not be written to %s\n", host.c_str());
+  if (!info) return WriteInfoFileText(target, *parts, qnCpuInfo{});
+  info->WhenClockMeasured([target, parts](const qnCpuInfo& cpu) {
+    if (!WriteInfoFileText(target, *parts, cpu))
+      std::fprintf(stderr, "qvr: info.txt could not be written to %s/%s\n", target.base.c_str(), target.below.c_str());
   });
   return 1;
 }

@@ -2,11 +2,17 @@
 // user's "Software\<key>", outside its save files, as numbers or texts.
 // Every failure (no such key or value, a key path too long, memory the
 // script does not own, a value larger than the script's buffer) gives 0.
+// qvr's own keys (core/engine_registry_keys.h) are read as any other but
+// never written: what qvr keeps there is the player's word, not a game's.
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "core/engine_registry_keys.h"
 #include "platform/os/registry.h"
+#include "platform/os/text_codec.h"
 #include "script/natives_common.h"
 #include "script/script_native_table.h"
 
@@ -24,6 +30,19 @@ bool KeyAndName(qnScriptVm* vm, const uint32_t* args, std::string& key, std::str
   ExpandScriptText(vm, args[1], qnScriptTextBuffer, kScriptTextBufferSize);
   name = qnScriptTextBuffer;
   return key.size() <= kMaxKeyPath;
+}
+
+// The key and name for a write: false for qvr's own keys, told on the
+// console the first time.
+bool WritableKeyAndName(qnScriptVm* vm, const uint32_t* args, std::string& key, std::string& name) {
+  if (!KeyAndName(vm, args, key, name)) return false;
+  if (!qn::IsEngineRegistryKey(key)) return true;
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true)) {
+    std::fprintf(stderr, "qvr: a script's write to the registry key \"%s\" refused: the key is qvr's own\n",
+                 pf::SjisToUtf8Lossy(key).c_str());
+  }
+  return false;
 }
 
 // 192 (key, name): the value as a 32-bit number.
@@ -49,7 +68,7 @@ int32_t NativeReadBytes(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* r
 int32_t NativeWriteNumber(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
   std::string key, name;
   const bool ok =
-      KeyAndName(vm, args, key, name) && pf::WriteRegistryDword(key, name, args[2]) == pf::RegistryResult::kOk;
+      WritableKeyAndName(vm, args, key, name) && pf::WriteRegistryDword(key, name, args[2]) == pf::RegistryResult::kOk;
   return PushResult(result, ok ? 1 : 0);
 }
 
@@ -58,7 +77,7 @@ int32_t NativeWriteNumber(qnScriptVm* vm, void*, const uint32_t* args, uint32_t*
 int32_t NativeWriteText(qnScriptVm* vm, void*, const uint32_t* args, uint32_t* result) {
   std::string key, name;
   const std::string_view text = vm->ReadText(args[2]);
-  const bool ok = text.data() && KeyAndName(vm, args, key, name) &&
+  const bool ok = text.data() && WritableKeyAndName(vm, args, key, name) &&
                   pf::WriteRegistryString(key, name, text) == pf::RegistryResult::kOk;
   return PushResult(result, ok ? 1 : 0);
 }

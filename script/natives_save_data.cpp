@@ -58,11 +58,9 @@ uint32_t HoldNewContainer(void* host, std::unique_ptr<qnSaveContainer> container
   return id;
 }
 
-// The save folder of the task; the game folder itself when none is set.
-const char* TaskSaveFolder(void* host) {
-  const char* folder = ScriptHost(host)->save_folder();
-  return folder[0] ? folder : ".";
-}
+// The save folder of the task; empty when none is set, which names no
+// folder (the saves are refused).
+const char* TaskSaveFolder(void* host) { return ScriptHost(host)->save_folder(); }
 
 // 238 (user value): a new empty container.
 int32_t NativeNewContainer(qnScriptVm*, void* host, const uint32_t* args, uint32_t* result) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/save_folder_place.h"
 #include "platform/os/ascii_case.h"
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_folder_beneath.h"
@@ -36,7 +37,8 @@ bool HasDrive(const char* name) {
 }
 
 // A rooted name (or one with a drive) is taken when it names something
-// inside the save folder: the rest is confined below that folder.
+// inside the save folder: the rest is confined below that folder, and found
+// beneath the save folder's base (core/save_folder_place.h).
 bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_name, ScriptFilePlace& out,
                             int* walk_error) {
   if (!save_folder || !*save_folder) return false;
@@ -54,8 +56,12 @@ bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_na
     rest.append(name[i]);
   }
   std::string rest_sjis;
-  return pf::LinuxPathToGame(rest, rest_sjis) && pf::ResolveGamePath(save_folder, out.base) &&
-         pf::ResolveConfinedBelow(out.base, rest_sjis, out.below, walk_error);
+  qn::SaveFolderPlace place;
+  if (!pf::LinuxPathToGame(rest, rest_sjis) || !FindSaveFolderPlace(save_folder, place) ||
+      !FindInSaveFolder(place, rest_sjis, out.below, walk_error))
+    return false;
+  out.base = place.base;
+  return true;
 }
 
 // The console line for a refused name: a loop of links is told as one, since

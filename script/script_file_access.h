@@ -23,7 +23,7 @@ enum class ScriptFileFolder { kGame, kSave };
 // path below it, as resolved when the name was checked.
 struct ScriptFilePlace {
   ScriptFileFolder folder = ScriptFileFolder::kGame;
-  std::string base;   // "." (the game folder) or the save folder's Linux path
+  std::string base;   // "." (the game folder) or the Linux path of the save folder's base
   std::string below;  // never empty; '/' between components
   // The Linux path of the two together.
   std::string Path() const;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/os/fs_path.h"
+#include "core/save_folder_place.h"
 #include "platform/os/fs_whole_file.h"
 #include "task/task_base.h"
 #include "task/task_numbers.h"
@@ -49,25 +49,27 @@ bool BuildTaskStateImage(qnTaskBase* root, uint32_t header_value, qnSharedBuffer
 
 bool BuildSaveFolderPath(const char* save_folder, const char* file_name, std::string& out) {
   out.clear();
-  if (!save_folder || !file_name) return false;
-  std::string folder;
-  if (!pf::ResolveGamePath(*save_folder ? save_folder : ".", folder)) return false;
-  return pf::ResolveConfinedPath(folder, file_name, out);
+  qn::SaveFolderPlace place;
+  std::string below;
+  if (!save_folder || !file_name || !qn::FindSaveFolderPlace(save_folder, place) ||
+      !qn::FindInSaveFolder(place, file_name, below))
+    return false;
+  out = place.base + "/" + below;
+  return true;
 }
 
 bool WriteTaskStateFile(qnTaskBase* root, const char* save_folder, const char* file_name, uint32_t header_value) {
   if (!save_folder || !file_name) return false;
-  std::string folder, below;
-  if (!pf::ResolveGamePath(*save_folder ? save_folder : ".", folder) ||
-      !pf::ResolveConfinedBelow(folder, file_name, below))
-    return false;
+  qn::SaveFolderPlace place;
+  std::string below;
+  if (!qn::FindSaveFolderPlace(save_folder, place) || !qn::FindInSaveFolder(place, file_name, below)) return false;
   qnSharedBufferRef image;
   if (!BuildTaskStateImage(root, header_value, image)) return false;
 
   const std::string_view bytes(reinterpret_cast<const char*>(image.data), image.size);
-  // Written in the folder opened beneath the save folder: a link swapped in
-  // since the name was checked cannot take the file elsewhere.
-  const bool ok = pf::WriteWholeFileBeneath(folder, below, bytes) == pf::WholeFileResult::kOk;
+  // Written in the folder opened beneath the save folder's base: a link
+  // swapped in since the name was checked cannot take the file elsewhere.
+  const bool ok = pf::WriteWholeFileBeneath(place.base, below, bytes) == pf::WholeFileResult::kOk;
   image.Release();
   return ok;
 }

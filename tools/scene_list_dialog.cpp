@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/engine_registry_keys.h"
 #include "core/file_manager.h"
 #include "core/text_field.h"
 #include "core/util_path.h"

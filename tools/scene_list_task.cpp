@@ -1,5 +1,6 @@
 #include "tools/scene_list_task.h"
 
+#include "core/engine_registry_keys.h"
 #include "platform/os/registry.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"

@@ -58,8 +58,8 @@ class qnTaskSceneList : public qnTaskBase {
 };
 
 namespace qn {
-// The registry key and values where the scene list keeps its state.
-inline constexpr char kDebugToolsRegistryKey[] = "Software\\\x82\xca\x82\xa6\x82\xa9\x82\xb3\x82\xc6\x82\xe7\\qvrdebug";
+// The values where the scene list keeps its state, in qvr's own key
+// kDebugToolsRegistryKey (core/engine_registry_keys.h).
 inline constexpr char kSceneListFilterValue[] = "list filter";
 inline constexpr char kSceneListTypeValue[] = "list type";
 

@@ -22,7 +22,8 @@ uint32_t NextRandom();
 // "save0003.dat" for save 3: the numbered saves the save commands read and
 // write, and the ones save panels show (fe_system_saves.cpp).
 std::string NumberedSaveName(int32_t number);
-// The folder the script's saves live in; the game folder when none is set.
+// The folder the script's saves live in; empty when none is set, which names
+// no folder (the saves are refused).
 const char* SaveFolderOf(qnFEScriptContext* context);
 
 #define QN_FE_SYSTEM_ROW(name) \

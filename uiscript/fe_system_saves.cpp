@@ -17,10 +17,7 @@ std::string NumberedSaveName(int32_t number) {
   return name;
 }
 
-const char* SaveFolderOf(qnFEScriptContext* context) {
-  const char* folder = context->objects().save_folder();
-  return *folder ? folder : ".";
-}
+const char* SaveFolderOf(qnFEScriptContext* context) { return context->objects().save_folder(); }
 
 int32_t SaveExist(qnFEScriptContext* context, char*, int32_t*, const char* text, int32_t*) {
   int32_t number = 0;

@@ -3,15 +3,16 @@
 // its size, attributes or date, or hands the path to another program). A
 // path is followed as the system follows it, links and all, so these are for
 // the files the player owns and the folders qvr keeps: what qvr keeps for the
-// player in the home (settings, the registry file, reports, captures of
-// sound and frames), files the player picks in a dialog, and the save folder.
-// A name a game gives (its scripts, UI scripts, settings, manual, icon,
-// banner, models and scenes, saves, frame dumps, movies, sounds, tables,
-// loose files) is opened, looked at and handed on beneath its folder instead
-// (fs_beneath.h, fs_folder_beneath.h, fs_file_beneath.h, fs_whole_file.h,
-// ui/shell_open.h's ShellOpenBeneath, ui/icon.h's LoadIconFromFileBeneath,
-// desktop_wallpaper.h's SetDesktopWallpaperBeneath), so that no link swapped
-// in on its way leads it out.
+// player in the home (the registry file, the root of the save folders,
+// reports, captures of sound and frames) and files and folders the player
+// picks in a dialog. A name a game gives (its scripts, UI scripts, settings,
+// manual, icon, banner, models and scenes, its save folder and the saves and
+// settings in it, frame dumps, movies, sounds, tables, loose files) is
+// opened, looked at and handed on beneath its folder instead (fs_beneath.h,
+// fs_folder_beneath.h, fs_file_beneath.h, fs_make_folder_beneath.h,
+// fs_whole_file.h, ui/shell_open.h's ShellOpenBeneath, ui/icon.h's
+// LoadIconFromFileBeneath, desktop_wallpaper.h's SetDesktopWallpaperBeneath),
+// so that no link swapped in on its way leads it out.
 //
 // Declared here, and beside their facility:
 //   ui/shell_open.h          ShellOpen: a file or folder to the desktop's opener
@@ -33,18 +34,15 @@
 // Outside platform/ these are called only where the file is the player's own,
 // each for the reason given:
 //
-//   core/system_config.cpp      setup.xml in the player's save folder, read
-//                               and replaced whole; the clean-up of
-//                               interrupted writes in that folder
-//   core/xml_document.cpp       SaveFile, which writes setup.xml above;
-//                               ParseFile, which no engine code gives a
-//                               game's name (the engine's reads parse bytes
-//                               read beneath their folder)
+//   core/xml_document.cpp       SaveFile and ParseFile, which no engine
+//                               code gives a game's name (setup.xml is
+//                               written, and the engine's reads parse bytes
+//                               read, beneath their folder)
 //   core/system_report.cpp      the system report, written where the player
-//                               chose in the settings sheet, or as info.txt
-//                               in the save folder when the player asks
-//   core/util_path.cpp          CreateFolderPath: the save folder's own
-//                               folders, made on the way to a save
+//                               chose in the settings sheet
+//   core/util_path.cpp          CreateFolderPath: qvr's root of save folders
+//                               and a save folder the player chose in the
+//                               save-folder dialog, made with their parents
 //   core/main_menu.cpp          the save folder and its info.txt, handed to
 //                               the desktop's opener at the player's command
 //   core/util_shell.cpp         SetDesktopWallpaper: the copy of a picture
@@ -104,12 +102,5 @@ bool MakeFolder(const std::string& path);
 // The entries of `folder` whose names match `pattern`, by the rules of
 // fs_info.h. False when the folder cannot be read.
 bool SearchFolder(const std::string& folder, std::string_view pattern, std::vector<FolderEntry>& out);
-
-// Removes from `folder` (not below it) the temporary files that interrupted
-// writes left (fs_temporary_file.h): regular files whose name has exactly
-// that form, last written at least `min_age_seconds` ago (a younger one may
-// belong to a writer still at work). Nothing else is ever touched. The names
-// removed.
-std::vector<std::string> RemoveInterruptedWrites(const std::string& folder, uint32_t min_age_seconds);
 
 }  // namespace pf::by_path

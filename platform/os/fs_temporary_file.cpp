@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/os/by_path_files.h"
-
 namespace pf {
 namespace {
 
@@ -119,11 +117,12 @@ bool TemporaryFileBeside::ReplaceTarget(uint32_t mode, FlushToDisk flush) {
   return true;
 }
 
-namespace by_path {
-
-std::vector<std::string> RemoveInterruptedWrites(const std::string& folder, uint32_t min_age_seconds) {
+std::vector<std::string> RemoveInterruptedWritesIn(const Descriptor& folder, uint32_t min_age_seconds) {
   std::vector<std::string> removed;
-  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!folder.IsOpen()) return removed;
+  // A listing of its own: the caller's descriptor keeps its place, and the
+  // folder listed is the one the caller reached.
+  const int folder_fd = openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd < 0) return removed;
   DIR* dir = fdopendir(folder_fd);
   if (!dir) {
@@ -145,7 +144,5 @@ std::vector<std::string> RemoveInterruptedWrites(const std::string& folder, uint
   closedir(dir);
   return removed;
 }
-
-}  // namespace by_path
 
 }  // namespace pf

@@ -3,15 +3,17 @@
 //
 // Every such file is named ".<target>.qvr-tmp-" and six letters or digits
 // (".setup.xml.qvr-tmp-aB3xYz" while setup.xml is replaced): hidden, and of a
-// form no player's file has. A game may name any folder as its save folder
-// (the player's documents, say), so the start-up's clean-up must be able to
-// tell qvr's own leftovers from everything else there without a doubt.
+// form no player's file has. The player may choose a folder of their own as
+// the save folder, so the start-up's clean-up must be able to tell qvr's own
+// leftovers from everything else there without a doubt.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/os/descriptor.h"
 
 namespace pf {
 
@@ -58,7 +60,11 @@ class TemporaryFileBeside {
   bool renamed_ = false;
 };
 
-// The removal of the files interrupted writes left in a folder is
-// by_path::RemoveInterruptedWrites (by_path_files.h).
+// Removes from the open folder (not below it) the temporary files that
+// interrupted writes left: regular files whose name has exactly the form
+// above, last written at least `min_age_seconds` ago (a younger one may
+// belong to a writer still at work). Nothing else is ever touched, and a link
+// of that name is neither followed nor removed. The names removed.
+std::vector<std::string> RemoveInterruptedWritesIn(const Descriptor& folder, uint32_t min_age_seconds);
 
 }  // namespace pf

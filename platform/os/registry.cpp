@@ -245,6 +245,15 @@ bool UsableName(std::string_view name) { return FitsXml(name) && name.find('\0')
 
 }  // namespace
 
+bool RegistryKeyIsWithin(std::string_view key, std::string_view ancestor) {
+  const std::string key_utf8 = SjisToUtf8Lossy(key);
+  const std::string ancestor_utf8 = SjisToUtf8Lossy(ancestor);
+  if (key_utf8.size() < ancestor_utf8.size()) return false;
+  const std::string_view head = std::string_view(key_utf8).substr(0, ancestor_utf8.size());
+  return EqualIgnoringAsciiCase(head, ancestor_utf8) &&
+         (key_utf8.size() == ancestor_utf8.size() || key_utf8[ancestor_utf8.size()] == '\\');
+}
+
 bool RegistryFilePath(std::string& out) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string base;

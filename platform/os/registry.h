@@ -48,6 +48,11 @@ RegistryResult WriteRegistryString(std::string_view key, std::string_view name, 
 RegistryResult ReadRegistryDword(std::string_view key, std::string_view name, uint32_t& value);
 RegistryResult WriteRegistryDword(std::string_view key, std::string_view name, uint32_t value);
 
+// Whether `key` is `ancestor` or a key below it ("ancestor\..."), as the file
+// tells keys apart: in the UTF-8 it keeps them in, without regard to ASCII
+// case.
+bool RegistryKeyIsWithin(std::string_view key, std::string_view ancestor);
+
 // The file's Linux path; false when the user's folders are unknown.
 bool RegistryFilePath(std::string& out);
 

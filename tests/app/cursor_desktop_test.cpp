@@ -112,13 +112,13 @@ void WriteCursorGame(const qvrtest::TempDir& dir, const qvrtest::XmlKeys& setup,
                           qvrtest::SmallGameKeys(kCursorTitle, {{"CURSOR/default", "cursor.bmp"},
                                                                 {"CURSOR/hx", "4"},
                                                                 {"CURSOR/hy", "6"},
-                                                                {"FOLDER/save", dir.Join("save")}}),
+                                                                {"FOLDER/save", qvrtest::kSmallGameSaveFolder}}),
                           {{"START.QNS", script}});
   const std::vector<uint8_t> bmp = CursorBmp();
   dir.WriteFile("game/cursor.bmp", std::string(bmp.begin(), bmp.end()));
   qvrtest::XmlKeys keys = {{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}};
   keys.insert(keys.end(), setup.begin(), setup.end());
-  dir.WriteFile("save/setup.xml", qvrtest::SettingsXml(keys));
+  dir.WriteFile(std::string(qvrtest::kDesktopSaveFolder) + "/setup.xml", qvrtest::SettingsXml(keys));
 }
 
 // What the pointer looks like over the game's window. The pointer moves
@@ -202,7 +202,8 @@ TEST_P(CursorDesktop, TheCursorShowsAndHides) {
   options.height = 768;
   qvrtest::DesktopSession desk(dir.Join("desk"), options);
   ASSERT_TRUE(desk.ok()) << desk.error();
-  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, dir.Join("game"))) << desk.last_tool_error();
+  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, dir.Join("game"), {qvrtest::DesktopDataHome(dir)}))
+      << desk.last_tool_error();
   // The pointer goes into the window once it shows (bounded polls: the
   // window appears after start-up, whatever the machine's load).
   const std::string window = desk.WaitForWindow(kCursorTitle, kCursorWaitLimit);
@@ -288,7 +289,8 @@ TEST(CursorDesktopSettings, TheGameCursorShowsAfterTheSheetIsApplied) {
   qvrtest::DesktopSession desk(dir.Join("desk"), options);
   ASSERT_TRUE(desk.ok()) << desk.error();
   // The menu's settings command is chosen as the game starts.
-  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, dir.Join("game"), {{"QVR_MENU_PICK", "1:40027"}}))
+  ASSERT_TRUE(
+      desk.StartQvr(QVR_BINARY_PATH, dir.Join("game"), {{"QVR_MENU_PICK", "1:40027"}, qvrtest::DesktopDataHome(dir)}))
       << desk.last_tool_error();
   const std::string window = desk.WaitForWindow(kCursorTitle, kCursorWaitLimit);
   ASSERT_FALSE(window.empty()) << desk.QvrLog();

@@ -8,11 +8,12 @@
 
 #include "platform/ui/window.h"
 #include "tests/app/desktop_menu_reading.h"
+#include "tests/app/headless_game.h"
 
 namespace qvrtest {
 
 DemoGameCopy CopyDemoGame(const TempDir& dir, const XmlKeys& player_settings) {
-  DemoGameCopy copy{dir.Join("game"), dir.Join("save")};
+  DemoGameCopy copy{dir.Join("game"), dir.Join(kDesktopSaveFolder), DesktopDataHome(dir).second};
   std::filesystem::create_directories(copy.save);
   std::filesystem::copy(QVR_DEMO_GAME_DIR, copy.game);
   std::string startup = TempDir::ReadFile(copy.game + "/startup.xml");
@@ -24,17 +25,18 @@ DemoGameCopy CopyDemoGame(const TempDir& dir, const XmlKeys& player_settings) {
   static int copies = 0;
   replace("<mutex>qvr_demo</mutex>",
           "<mutex>qvr_desktop_" + std::to_string(getpid()) + "_" + std::to_string(++copies) + "</mutex>");
-  replace("</APP>", "</APP><FOLDER><save>" + copy.save + "</save></FOLDER>");
+  replace("</APP>", std::string("</APP><FOLDER><save>") + kSmallGameSaveFolder + "</save></FOLDER>");
   EXPECT_NE(startup.find(std::string("<title>") + kDemoTitle + "</title>"), std::string::npos);
   dir.WriteFile("game/startup.xml", startup);
-  if (!player_settings.empty()) dir.WriteFile("save/setup.xml", SettingsXml(player_settings));
+  if (!player_settings.empty())
+    dir.WriteFile(std::string(kDesktopSaveFolder) + "/setup.xml", SettingsXml(player_settings));
   return copy;
 }
 
 std::string StartDemoOnDesktop(DesktopSession& session, const DemoGameCopy& game, bool windowed,
                                const std::vector<std::pair<std::string, std::string>>& env) {
   constexpr auto kStartLimit = kDesktopStartLimit;
-  if (!session.StartQvr(QVR_BINARY_PATH, game.game, env)) {
+  if (!session.StartQvr(QVR_BINARY_PATH, game.game, DemoRunEnv(game, env))) {
     ADD_FAILURE() << session.last_tool_error();
     return "";
   }
@@ -55,6 +57,13 @@ std::string StartDemoOnDesktop(DesktopSession& session, const DemoGameCopy& game
     return "";
   }
   return window;
+}
+
+std::vector<std::pair<std::string, std::string>> DemoRunEnv(
+    const DemoGameCopy& game, const std::vector<std::pair<std::string, std::string>>& more) {
+  std::vector<std::pair<std::string, std::string>> env = {{"XDG_DATA_HOME", game.data_home}};
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
 }
 
 XmlKeys WindowedDemoSettings() { return {{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}; }

@@ -1,7 +1,7 @@
 // The demo game as a player on a real desktop starts it: a copy of the game
 // the build made, under an instance name of its own (copies running side by
-// side must not find each other) and with its save folder, and so the
-// player's settings, inside the test's folder.
+// side must not find each other) and with its data folder, and so its save
+// folder and the player's settings, inside the test's folder.
 #pragma once
 
 #include <string>
@@ -18,16 +18,24 @@ namespace qvrtest {
 inline constexpr char kDemoTitle[] = "qvr demo";
 
 struct DemoGameCopy {
-  std::string game;  // the folder to start qvr in
-  std::string save;  // its save folder, where setup.xml goes
+  std::string game;       // the folder to start qvr in
+  std::string save;       // its save folder, where setup.xml goes
+  std::string data_home;  // the run's $XDG_DATA_HOME, which holds the save folder
 };
 
-// Copies the demo into dir/game with its save folder dir/save. With
+// Copies the demo into dir/game with its save folder below qvr's root of
+// save folders in the data folder dir/data (StartDemoOnDesktop gives qvr
+// that data folder). With
 // `player_settings` the player's setup.xml holds them (say
 // {"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"} to start in a window
 // without the first start's question); without, the run is a first start.
 // Fails the test (a fatal failure) when the demo is not what it expects.
 DemoGameCopy CopyDemoGame(const TempDir& dir, const XmlKeys& player_settings = {});
+
+// The environment a run of the copy is started with: its data folder, then
+// `more`.
+std::vector<std::pair<std::string, std::string>> DemoRunEnv(
+    const DemoGameCopy& game, const std::vector<std::pair<std::string, std::string>>& more = {});
 
 // The player's settings that start the demo in a window, without asking.
 XmlKeys WindowedDemoSettings();

@@ -152,7 +152,7 @@ bool QuestionFaceAt(int depth, uint32_t& face) {
   EXPECT_TRUE(session.ok()) << session.error();
   if (!session.ok()) return false;
   const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir);  // no player's settings: a first start
-  EXPECT_TRUE(session.StartQvr(QVR_BINARY_PATH, game.game)) << session.last_tool_error();
+  EXPECT_TRUE(session.StartQvr(QVR_BINARY_PATH, game.game, qvrtest::DemoRunEnv(game))) << session.last_tool_error();
   const std::string box = session.WaitForWindow("画面モードを選択してください", qvrtest::kDesktopStartLimit);
   EXPECT_FALSE(box.empty()) << "no screen-mode question at depth " << depth << "\n" << session.QvrLog();
   if (box.empty()) return false;

@@ -47,21 +47,23 @@ TEST_P(DesktopDialogOwner, TheDialogsWindowIsMarkedAsTheGameWindows) {
   if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
   qvrtest::TempDir dir;
   // Windowed from the start, so that no first-start question comes first.
-  const std::string save = dir.Join("save");
   qvrtest::WriteSmallGame(
       dir,
-      qvrtest::SmallGameKeys(kOwnerGameTitle,
-                             {{"APP/mutex", qvrtest::UniqueInstanceName("qvr_owner")}, {"FOLDER/save", save}}),
+      qvrtest::SmallGameKeys(kOwnerGameTitle, {{"APP/mutex", qvrtest::UniqueInstanceName("qvr_owner")},
+                                               {"FOLDER/save", qvrtest::kSmallGameSaveFolder}}),
       {{"START.QNS", R"(
 top:
   native 65 0
   jmp @top
 )"}});
-  dir.WriteFile("save/setup.xml", qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}));
+  dir.WriteFile(std::string(qvrtest::kDesktopSaveFolder) + "/setup.xml",
+                qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}));
 
   DesktopSession desk(dir.Join("desk"), DesktopOptions{});
   ASSERT_TRUE(desk.ok()) << desk.error();
-  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, dir.Join("game"), c.env)) << desk.last_tool_error();
+  std::vector<std::pair<std::string, std::string>> env = c.env;
+  env.push_back(qvrtest::DesktopDataHome(dir));
+  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, dir.Join("game"), env)) << desk.last_tool_error();
   const std::string game = desk.WaitForWindow(kOwnerGameTitle, qvrtest::kDesktopStartLimit);
   ASSERT_FALSE(game.empty()) << desk.Describe();
   if (*c.keys != '\0') {

@@ -113,7 +113,7 @@ TEST(DesktopFirstStartQuestion, ShowsItsQuestionInTheBoxWithoutAWindowManager) {
   qvrtest::DesktopSession session(dir.Join("desk"), qvrtest::DesktopOptions{});
   ASSERT_TRUE(session.ok()) << session.error();
   const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir);  // no player's settings: a first start
-  ASSERT_TRUE(session.StartQvr(QVR_BINARY_PATH, game.game)) << session.last_tool_error();
+  ASSERT_TRUE(session.StartQvr(QVR_BINARY_PATH, game.game, qvrtest::DemoRunEnv(game))) << session.last_tool_error();
   const std::string question = session.WaitForWindow(kScreenModeCaption, qvrtest::kDesktopStartLimit);
   ASSERT_FALSE(question.empty()) << "no screen-mode question\n" << session.QvrLog();
   qvrtest::RgbPicture shown;

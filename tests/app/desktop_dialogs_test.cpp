@@ -58,26 +58,32 @@ top:
 )";
 
 // The game: an 800 x 600 window (large enough to show beside a dialog), the
-// player's settings in a save folder of the test's own, already windowed so
+// player's settings in its save folder in the test's data folder (StartGame
+// gives qvr that data folder), already windowed so
 // that no first-start question comes, with the master volume at 50 and the
 // simple set of settings pages unless `settings` says otherwise.
 std::string WriteDialogGame(const qvrtest::TempDir& dir, const std::string& start_script,
                             const qvrtest::XmlKeys& settings = {{"CONFIG/type", "0"}},
                             const qvrtest::XmlKeys& game_keys = {}) {
-  const std::string save = dir.Join("save");
+  const std::string save = dir.Join(qvrtest::kDesktopSaveFolder);
   qvrtest::XmlKeys keys = {
-      {"APP/title", kGameTitle},       {"APP/mutex", qvrtest::UniqueInstanceName("qvr_desk_dialogs")},
-      {"SCREEN/width", "800"},         {"SCREEN/height", "600"},
-      {"SCREEN/v_width", "800"},       {"SCREEN/v_height", "600"},
-      {"INT/int00/int", "script.int"}, {"INT/int00/ext", "qns"},
-      {"INT/int00/name", "qns"},       {"SCRIPT/start", "start"},
-      {"FOLDER/save", save},
+      {"APP/title", kGameTitle},
+      {"APP/mutex", qvrtest::UniqueInstanceName("qvr_desk_dialogs")},
+      {"SCREEN/width", "800"},
+      {"SCREEN/height", "600"},
+      {"SCREEN/v_width", "800"},
+      {"SCREEN/v_height", "600"},
+      {"INT/int00/int", "script.int"},
+      {"INT/int00/ext", "qns"},
+      {"INT/int00/name", "qns"},
+      {"SCRIPT/start", "start"},
+      {"FOLDER/save", qvrtest::kSmallGameSaveFolder},
   };
   keys.insert(keys.end(), game_keys.begin(), game_keys.end());
   qvrtest::WriteSmallGame(dir, keys, {{"START.QNS", start_script}});
   qvrtest::XmlKeys keys_of_player = {{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}, {"VOICE/vol_master", "50"}};
   keys_of_player.insert(keys_of_player.end(), settings.begin(), settings.end());
-  dir.WriteFile("save/setup.xml", qvrtest::SettingsXml(keys_of_player));
+  dir.WriteFile(std::string(qvrtest::kDesktopSaveFolder) + "/setup.xml", qvrtest::SettingsXml(keys_of_player));
   return save;
 }
 
@@ -94,7 +100,9 @@ std::unique_ptr<DesktopSession> StartGame(const qvrtest::TempDir& dir, const Des
   // The pointer rests in the screen's corner, off every window the game
   // opens: a box that came up under it would show its button lit.
   EXPECT_TRUE(session->MoveTo(0, 0));
-  EXPECT_TRUE(session->StartQvr(QVR_BINARY_PATH, dir.Join("game"), env)) << session->last_tool_error();
+  std::vector<std::pair<std::string, std::string>> run_env = {qvrtest::DesktopDataHome(dir)};
+  run_env.insert(run_env.end(), env.begin(), env.end());
+  EXPECT_TRUE(session->StartQvr(QVR_BINARY_PATH, dir.Join("game"), run_env)) << session->last_tool_error();
   *game_window = session->WaitForWindow(kGameTitle, kStartLimit);
   EXPECT_FALSE(game_window->empty()) << session->QvrLog();
   if (game_window->empty()) return nullptr;
@@ -343,7 +351,7 @@ std::unique_ptr<DesktopSession> StartWithoutPrograms(const qvrtest::TempDir& dir
                                                      std::string* game) {
   WriteDialogGame(dir, kIdleScript, {{"CONFIG/type", "0"}}, kManualKeys);
   dir.WriteFile("game/manual.html", "<p>the manual</p>\n");
-  dir.WriteFile("save/info.txt", "the system report\n");
+  dir.WriteFile(std::string(qvrtest::kDesktopSaveFolder) + "/info.txt", "the system report\n");
   std::filesystem::create_directories(dir.Join("bin"));
   return StartGame(dir, DesktopOptions{}, {{"PATH", dir.Join("bin")}, {"QVR_MENU_PICK", picks}}, game);
 }

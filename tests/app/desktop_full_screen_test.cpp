@@ -439,7 +439,7 @@ TEST(DesktopFirstStart, ClosingTheScreenModeQuestionChoosesTheWindow) {
   qvrtest::DesktopSession session(dir.Join("desk"), options);
   ASSERT_TRUE(session.ok()) << session.error();
   const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir);  // no player's settings: a first start
-  ASSERT_TRUE(session.StartQvr(QVR_BINARY_PATH, game.game)) << session.last_tool_error();
+  ASSERT_TRUE(session.StartQvr(QVR_BINARY_PATH, game.game, qvrtest::DemoRunEnv(game))) << session.last_tool_error();
   const std::string question = session.WaitForWindow("画面モードを選択してください", qvrtest::kDesktopStartLimit);
   ASSERT_FALSE(question.empty()) << "no screen-mode question\n" << session.Describe();
   // Openbox closes the window it holds active.

@@ -144,7 +144,9 @@ class DesktopMenuCommands : public testing::Test {
 
   // Questions answered no (yes with `yes`).
   std::vector<std::pair<std::string, std::string>> RunEnv(bool yes) const {
-    return {{"QVR_MSGBOX_ANSWER", yes ? "yes" : "no"}, {"PATH", dir_.Join("bin") + ":/usr/bin:/bin"}};
+    return {{"QVR_MSGBOX_ANSWER", yes ? "yes" : "no"},
+            {"PATH", dir_.Join("bin") + ":/usr/bin:/bin"},
+            qvrtest::DesktopDataHome(dir_)};
   }
 
   void StartDemo(bool window_manager) {
@@ -152,7 +154,7 @@ class DesktopMenuCommands : public testing::Test {
     if (IsSkipped() || HasFatalFailure()) return;
     const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir_, qvrtest::WindowedDemoSettings());
     save_ = game.save;
-    dir_.WriteFile("save/info.txt", "the system report\n");
+    dir_.WriteFile(std::string(qvrtest::kDesktopSaveFolder) + "/info.txt", "the system report\n");
     window_id_ = qvrtest::StartDemoOnDesktop(*session_, game, true, RunEnv(false));
     ASSERT_FALSE(window_id_.empty());
     ASSERT_TRUE(session_->WindowGeometry(window_id_, window_));
@@ -161,12 +163,13 @@ class DesktopMenuCommands : public testing::Test {
   void StartScriptGame() {
     StartSession(false);
     if (IsSkipped() || HasFatalFailure()) return;
-    save_ = dir_.Join("save");
+    save_ = dir_.Join(qvrtest::kDesktopSaveFolder);
     qvrtest::XmlKeys keys = kMenuKeyButtons;
-    keys.push_back({"FOLDER/save", save_});
+    keys.push_back({"FOLDER/save", qvrtest::kSmallGameSaveFolder});
     qvrtest::WriteSmallGame(dir_, qvrtest::SmallGameKeys(kScriptGameTitle, keys), {{"START.QNS", kEventLogScript}});
     std::filesystem::create_directories(save_);
-    dir_.WriteFile("save/setup.xml", qvrtest::SettingsXml(qvrtest::WindowedDemoSettings()));
+    dir_.WriteFile(std::string(qvrtest::kDesktopSaveFolder) + "/setup.xml",
+                   qvrtest::SettingsXml(qvrtest::WindowedDemoSettings()));
     ASSERT_TRUE(session_->StartQvr(QVR_BINARY_PATH, dir_.Join("game"), RunEnv(true))) << session_->last_tool_error();
     window_id_ = session_->WaitForWindow(kScriptGameTitle, kStartLimit);
     ASSERT_FALSE(window_id_.empty()) << session_->QvrLog();

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/app/desktop_demo_game.h"
+#include "tests/app/headless_game.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -74,7 +75,7 @@ TEST(DesktopSessionEnd, OneSignalWhileTheFirstStartQuestionWaitsEndsTheRun) {
   DesktopSession desk(dir.Join("desk"), qvrtest::DesktopOptions{});
   ASSERT_TRUE(desk.ok()) << desk.error();
   const qvrtest::DemoGameCopy game = qvrtest::CopyDemoGame(dir);  // no player's settings: a first start
-  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, game.game)) << desk.last_tool_error();
+  ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, game.game, qvrtest::DemoRunEnv(game))) << desk.last_tool_error();
   const std::string question = desk.WaitForWindow(kScreenModeQuestion, kStartLimit);
   ASSERT_FALSE(question.empty()) << "no screen-mode question\n" << desk.QvrLog();
   ExpectOneSignalEndsIt(desk, SIGTERM);
@@ -103,7 +104,7 @@ TEST(DesktopSessionEnd, OneSignalAroundTheCloseQuestionEndsTheRun) {
   const std::string written_by_test = PlayerSettings(game);
   for (const Moment& m : moments) {
     SCOPED_TRACE(::testing::Message() << SignalName(m.signal_number) << " " << m.after_key_ms << " ms after the key");
-    dir.WriteFile("save/setup.xml", written_by_test);
+    dir.WriteFile(std::string(qvrtest::kDesktopSaveFolder) + "/setup.xml", written_by_test);
     const std::string window = qvrtest::StartDemoOnDesktop(desk, game, true);
     ASSERT_FALSE(window.empty());
     qvrtest::ScreenRect at;

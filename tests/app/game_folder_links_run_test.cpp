@@ -1,8 +1,8 @@
-// The real qvr, headless, on a game whose data is reached through symbolic
-// links that stay inside its folder however they are spelt: the start script
-// reads a game file, saves, loads the save back and writes what it loaded,
-// all through such links, and a save through a link that leads out fails
-// and writes nothing outside.
+// The real qvr, headless, on a game whose data and saves are reached through
+// symbolic links that stay inside their folders however they are spelt: the
+// start script reads a game file, saves, loads the save back and writes what
+// it loaded, all through such links, and a save through a link that leads
+// out of the save folders fails and writes nothing outside.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 
 // Reads a grouped table through sub\l (a relative link out through the game
 // folder's own name and back in), saves the member's three values through
-// by_alias (an absolute link spelt through another path to the game folder),
-// tries the same save through out (a link out of the game folder), loads
-// the first save back and writes what it holds to sub\l\values.bin. It quits
-// only when each step gave what it should.
+// by_alias in the save folder (an absolute link spelt through another path to
+// the save folder), tries the same save through out (a link out of the save
+// folders), loads the first save back and writes what it holds to
+// sub\l\values.bin. It quits only when each step gave what it should.
 constexpr const char* kLinksStartScript = R"(
   .globals 1024
   .string 100 "sub\\l\\groups.txt"
@@ -99,16 +99,17 @@ stay:
 TEST(GameFolderLinksRun, AGameReadsSavesAndLoadsThroughLinksThatStayInside) {
   qvrtest::TempDir dir;
   const std::string game = dir.Join("game");
-  // The game keeps its saves in its own folder, so they meet the same links.
-  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("links", {{"FOLDER/save", game}}),
+  const std::string save = dir.Join(qvrtest::kHeadlessSaveFolder);
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("links", {{"FOLDER/save", qvrtest::kSmallGameSaveFolder}}),
                           {{"START.QNS", kLinksStartScript}});
   dir.WriteFile("game/real/groups.txt", "// backgrounds\nsky\n#Forest(80, 0x5A, -1)\n big tree \n");
   dir.WriteFile("outside/groups.txt", "#Forest(1, 2, 3)\n big tree \n");
   fs::create_directories(game + "/sub");
   fs::create_directory_symlink("../../game/real", game + "/sub/l");
   fs::create_directory_symlink(dir.path(), dir.Join("alias"));
-  fs::create_directory_symlink(dir.Join("alias/game/real"), game + "/by_alias");
-  fs::create_directory_symlink("../outside", game + "/out");
+  fs::create_directories(save + "/real");
+  fs::create_directory_symlink(dir.Join("alias/") + qvrtest::kHeadlessSaveFolder + "/real", save + "/by_alias");
+  fs::create_directory_symlink(dir.Join("outside"), save + "/out");
 
   const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no", 30, false);
   EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log;
@@ -116,7 +117,7 @@ TEST(GameFolderLinksRun, AGameReadsSavesAndLoadsThroughLinksThatStayInside) {
   EXPECT_NE(run.log.find("message box"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("message box"), run.log.rfind("message box")) << run.log;
 
-  EXPECT_TRUE(fs::is_regular_file(game + "/real/save0001.dat"));
+  EXPECT_TRUE(fs::is_regular_file(save + "/real/save0001.dat"));
   const std::string values = qvrtest::TempDir::ReadFile(game + "/real/values.bin");
   ASSERT_EQ(values.size(), 12u) << run.log;
   int32_t v[3];

@@ -83,7 +83,7 @@ HeadlessRun RunHeadlessQvr(const TempDir& dir, const std::string& env, int timeo
   const std::string frames = dump_frames ? " QVR_FRAME_DIR='" + dir.Join("frames") + "'" : std::string();
   const std::string program = binary.empty() ? std::string(QVR_BINARY_PATH) : binary;
   const std::string command = "cd '" + dir.Join("game") + "' && HOME='" + dir.Join("home") +
-                              "' XDG_CONFIG_HOME= QVR_HEADLESS=1 " + env + frames + " timeout -k 5 " +
+                              "' XDG_CONFIG_HOME= XDG_DATA_HOME= QVR_HEADLESS=1 " + env + frames + " timeout -k 5 " +
                               std::to_string(timeout_seconds) + " '" + program + "' > '" + dir.Join("log.txt") +
                               "' 2>&1";
   return CollectRun(dir, std::system(command.c_str()));

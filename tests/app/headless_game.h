@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -26,6 +27,19 @@ std::string UniqueInstanceName(const std::string& prefix);
 // logical size), compiled scripts in script.int mounted as "qns", and the
 // start script "start". `extra` follows, so a later key can add to these.
 XmlKeys SmallGameKeys(const std::string& title, const XmlKeys& extra = {});
+
+// The save folder a small game names for itself ({"FOLDER/save",
+// kSmallGameSaveFolder}): a folder below qvr's root of save folders, which
+// lies in the data folder ($XDG_DATA_HOME) of the run.
+inline constexpr char kSmallGameSaveFolder[] = "%USERPROFILE%\\save";
+// Where that folder lies below the test's folder: for a headless run here
+// (HOME dir/home, no $XDG_DATA_HOME), and for a desktop run given
+// XDG_DATA_HOME dir/data (DesktopDataHome).
+inline constexpr char kHeadlessSaveFolder[] = "home/.local/share/qvr/saves/save";
+inline constexpr char kDesktopSaveFolder[] = "data/qvr/saves/save";
+inline std::pair<std::string, std::string> DesktopDataHome(const TempDir& dir) {
+  return {"XDG_DATA_HOME", dir.Join("data")};
+}
 
 // Two 256-pixel tiles cover the 320 x 240 screen, and the clock moves one
 // frame's time per frame, so every stage of an effect shows whatever the
@@ -66,7 +80,8 @@ struct HeadlessRun {
 HeadlessRun CollectRun(const TempDir& dir, int status);
 
 // Runs qvr (the build's own, or the program at `binary`, say a copy away
-// from the build tree) in dir/game with HOME dir/home, the environment words
+// from the build tree) in dir/game with HOME dir/home (and its default
+// configuration and data folders below it), the environment words
 // `env`, every frame dumped to dir/frames when `dump_frames`, and its output
 // going to dir/log.txt. A run that does not end itself is asked to stop
 // after `timeout_seconds` (the timeout then exits with its own status, 124)

@@ -94,9 +94,10 @@ TEST(QvrRun, HeadlessGamePresentsFramesAndQuitsCleanly) {
 // answer.)
 TEST(QvrRun, WithoutADisplayTheGameSaysItRunsWithoutOne) {
   qvrtest::TempDir dir;
-  dir.WriteFile("save/setup.xml", qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}));
+  dir.WriteFile(std::string(qvrtest::kHeadlessSaveFolder) + "/setup.xml",
+                qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}));
   const RunResult run =
-      RunGame(dir, {{"START.QNS", kQuitWithoutAsking}}, {{"FOLDER/save", dir.Join("save")}},
+      RunGame(dir, {{"START.QNS", kQuitWithoutAsking}}, {{"FOLDER/save", qvrtest::kSmallGameSaveFolder}},
               std::string(kSelfQuitEnv) + " QVR_HEADLESS= SDL_VIDEODRIVER= WAYLAND_DISPLAY= DISPLAY=:65000");
   EXPECT_NE(run.log.find("qvr: no display"), std::string::npos) << run.log;
   // It ends by the script's quit, not by the run's time limit. (Its exit
@@ -620,9 +621,8 @@ struct SoundSettingsRun {
 // master 50, music 60, voices 80 and the heroine's voice switched off.
 SoundSettingsRun RunSoundSettingsGame(const std::string& env) {
   qvrtest::TempDir dir;
-  const std::string save = dir.Join("save");
   dir.WriteFile(
-      "save/setup.xml",
+      std::string(qvrtest::kHeadlessSaveFolder) + "/setup.xml",
       qvrtest::SettingsXml(
           {{"VOICE/vol_master", "50"}, {"VOICE/vol_bgm", "60"}, {"VOICE/vol_voice", "80"}, {"VOICE/play01", "0"}}));
   qvrauthor::WavLayout layout;
@@ -633,16 +633,28 @@ SoundSettingsRun RunSoundSettingsGame(const std::string& env) {
   std::filesystem::create_directories(dir.Join("game"));
   sounds.WriteTo(dir.Join("game/sound.int"));
   SoundSettingsRun result;
-  result.run = RunGame(
-      dir, {{"START.QNS", kSoundSettingsStartScript}},
-      {{"FOLDER/save", save},           {"INT/int01/int", "sound.int"},     {"INT/int01/ext", "wav"},
-       {"INT/int01/name", "sound"},     {"SOUNDGROUP/group00/type", "bgm"}, {"SOUNDGROUP/group00/id", "0"},
-       {"SOUNDGROUP/group00/min", "0"}, {"SOUNDGROUP/group00/max", "1"},    {"SOUNDGROUP/group01/type", "voice"},
-       {"SOUNDGROUP/group01/id", "1"},  {"SOUNDGROUP/group01/min", "1"},    {"SOUNDGROUP/group01/max", "2"},
-       {"VOICE/v00/voice", "music"},    {"VOICE/v00/head", "bgm"},          {"VOICE/v00/group", "0"},
-       {"VOICE/v00/int", "sound"},      {"VOICE/v01/voice", "heroine"},     {"VOICE/v01/head", "v_"},
-       {"VOICE/v01/group", "1"},        {"VOICE/v01/int", "sound"}},
-      std::string(kSelfQuitEnv) + " " + env);
+  result.run = RunGame(dir, {{"START.QNS", kSoundSettingsStartScript}},
+                       {{"FOLDER/save", qvrtest::kSmallGameSaveFolder},
+                        {"INT/int01/int", "sound.int"},
+                        {"INT/int01/ext", "wav"},
+                        {"INT/int01/name", "sound"},
+                        {"SOUNDGROUP/group00/type", "bgm"},
+                        {"SOUNDGROUP/group00/id", "0"},
+                        {"SOUNDGROUP/group00/min", "0"},
+                        {"SOUNDGROUP/group00/max", "1"},
+                        {"SOUNDGROUP/group01/type", "voice"},
+                        {"SOUNDGROUP/group01/id", "1"},
+                        {"SOUNDGROUP/group01/min", "1"},
+                        {"SOUNDGROUP/group01/max", "2"},
+                        {"VOICE/v00/voice", "music"},
+                        {"VOICE/v00/head", "bgm"},
+                        {"VOICE/v00/group", "0"},
+                        {"VOICE/v00/int", "sound"},
+                        {"VOICE/v01/voice", "heroine"},
+                        {"VOICE/v01/head", "v_"},
+                        {"VOICE/v01/group", "1"},
+                        {"VOICE/v01/int", "sound"}},
+                       std::string(kSelfQuitEnv) + " " + env);
   const std::string values = qvrtest::TempDir::ReadFile(dir.Join("game/values.bin"));
   if (values.size() == 5 * sizeof(int32_t)) {
     result.values.resize(5);
@@ -1123,9 +1135,9 @@ const std::string kOptionScreenScript = std::string(R"(
 
 TEST(QvrRun, AnOptionScreenScriptChangesAndSavesTheVolumes) {
   qvrtest::TempDir dir;
-  const std::string save = dir.Join("save");
+  const std::string save = dir.Join(qvrtest::kHeadlessSaveFolder);
   const RunResult run = RunGame(dir, {{"START.QNS", kOptionScreenScript}},
-                                {{"FOLDER/save", save},
+                                {{"FOLDER/save", qvrtest::kSmallGameSaveFolder},
                                  {"SOUNDGROUP/group00/type", "bgm"},
                                  {"SOUNDGROUP/group00/id", "0"},
                                  {"SOUNDGROUP/group00/min", "0"},

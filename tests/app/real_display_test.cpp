@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/ui/window.h"
+#include "tests/app/headless_game.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/settings_xml.h"
@@ -193,11 +194,12 @@ TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
   const std::string missing = qvrtest::DesktopSession::MissingTools(false);
   if (!missing.empty()) GTEST_SKIP() << "no real-desktop tools: " << missing;
   qvrtest::TempDir dir;
-  const std::string game = dir.Join("game"), frames = dir.Join("frames"), save = dir.Join("save");
-  for (const std::string& folder : {frames, save}) std::filesystem::create_directories(folder);
+  const std::string game = dir.Join("game"), frames = dir.Join("frames");
+  std::filesystem::create_directories(frames);
 
   // A copy of the game the build made, under an instance name of its own,
-  // with its save folder (and so the player's settings) in here.
+  // with its save folder (and so the player's settings) in the data folder
+  // in here.
   std::filesystem::copy(QVR_DEMO_GAME_DIR, game);
   std::string settings = qvrtest::TempDir::ReadFile(game + "/startup.xml");
   const auto replace = [&](const std::string& from, const std::string& to) {
@@ -208,7 +210,8 @@ TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
   };
   ASSERT_NE(settings.find(std::string("<title>") + kTitle + "</title>"), std::string::npos);
   ASSERT_TRUE(replace("<mutex>qvr_demo</mutex>", "<mutex>qvr_real_display_" + std::to_string(getpid()) + "</mutex>"));
-  ASSERT_TRUE(replace("</APP>", "</APP><FOLDER><save>" + save + "</save></FOLDER>"));
+  ASSERT_TRUE(
+      replace("</APP>", std::string("</APP><FOLDER><save>") + qvrtest::kSmallGameSaveFolder + "</save></FOLDER>"));
   if (c.width != 0) {
     ASSERT_TRUE(replace("<SCREEN>", "<SCREEN><width>" + std::to_string(c.width) + "</width><height>" +
                                         std::to_string(c.height) + "</height>"));
@@ -217,11 +220,12 @@ TEST_P(RealDisplay, TheWindowShowsThePresentedFrame) {
   // At a first start the player answers the screen-mode question with full
   // screen; the player's settings ask for a window.
   if (!c.full_screen)
-    dir.WriteFile("save/setup.xml", qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}));
+    dir.WriteFile(std::string(qvrtest::kDesktopSaveFolder) + "/setup.xml",
+                  qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}}));
 
   qvrtest::DesktopSession desk(dir.path(), qvrtest::DesktopOptions{kScreenWidth, kScreenHeight, c.depth, false});
   ASSERT_TRUE(desk.ok()) << desk.error();
-  std::vector<std::pair<std::string, std::string>> env = {{"QVR_FRAME_DIR", frames}};
+  std::vector<std::pair<std::string, std::string>> env = {{"QVR_FRAME_DIR", frames}, qvrtest::DesktopDataHome(dir)};
   if (c.full_screen) env.push_back({"QVR_DIALOG_ANSWER", "127:1042"});
   ASSERT_TRUE(desk.StartQvr(QVR_BINARY_PATH, game, env)) << desk.last_tool_error();
 

@@ -12,6 +12,7 @@
 #include "authoring/fes_writer.h"
 #include "core/save_container.h"
 #include "tests/app/headless_game.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/seen_table_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui_script_start.h"
@@ -32,9 +33,11 @@ constexpr const char* kSystemGameVariables = R"(
 
 TEST(UiSystemCommandsRun, SavesGalleryAndStringCommandsWorkInsideTheEngine) {
   qvrtest::TempDir dir;
-  const std::string save = dir.Join("save");
-  const qvrtest::XmlKeys keys = {
-      {"FOLDER/save", save}, {"INT/int01/int", "ui.int"}, {"INT/int01/ext", "fes"}, {"INT/int01/name", "fes"}};
+  const std::string save = dir.Join(qvrtest::kHeadlessSaveFolder);
+  const qvrtest::XmlKeys keys = {{"FOLDER/save", qvrtest::kSmallGameSaveFolder},
+                                 {"INT/int01/int", "ui.int"},
+                                 {"INT/int01/ext", "fes"},
+                                 {"INT/int01/name", "fes"}};
   qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("ui system commands", keys),
                           {{"START.QNS", qvrtest::UiScriptStartScript({"sys", 153, kSystemGameVariables})}});
   dir.WriteFile("game/gallery.tbl", qvrtest::SeenBlob({{7, {{"Scene1", {"ev10", "ev11", "ev12"}}}}}));
@@ -49,6 +52,7 @@ TEST(UiSystemCommandsRun, SavesGalleryAndStringCommandsWorkInsideTheEngine) {
   const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no", 30, false);
   EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log;
   EXPECT_EQ(run.log.find("message box"), std::string::npos) << run.log;
+  const qvrtest::SaveFolderBaseFor base(save);
   qnSaveContainer written;
   ASSERT_EQ(written.ReadFile(save.c_str(), "save0003.dat"), 1);
   EXPECT_EQ(written.GetUserValue(), 7u);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/system_config.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/sys_info_fakes.h"
 #include "tests/support/temp_dir.h"
@@ -63,7 +65,7 @@ class BootChecksTest : public ::testing::Test {
     settings_.screen_height = 600;
     settings_.window_bpp = -1;
     std::strcpy(settings_.app_mutex, "boot-test");
-    std::strcpy(settings_.folder_save, dir_.path().c_str());
+    std::strcpy(settings_.folder_save, dir_.Join("saves").c_str());
     g_settings = &settings_;
     info_ = std::make_unique<qnSysInfo>(std::unique_ptr<qnSystemProbe>(qvrtest::FakeSystemProbe::Typical()));
     caps_ = std::make_unique<qnDXCaps>(std::unique_ptr<qnDeviceProbe>(qvrtest::FakeDeviceProbe::Typical()));
@@ -91,6 +93,7 @@ class BootChecksTest : public ::testing::Test {
   }
 
   qvrtest::TempDir dir_;
+  qvrtest::SaveFolderBaseFor save_base_{dir_.Join("saves")};
   qvrtest::ScopedEnv env_;
   qnSettings* saved_ = nullptr;
   qnSettings settings_;
@@ -254,12 +257,26 @@ TEST_F(BootChecksTest, ScreenModeDialogResults) {
   EXPECT_EQ(boot_.dialogs, shown);
 }
 
+// info.txt goes into the save folder, made with its parents beneath the
+// base of the save folders; a save folder whose way leads out of the base
+// gets none, and the boot goes on.
 TEST_F(BootChecksTest, InfoFileWrittenWhenAsked) {
   settings_.window_out_info = 1;
-  std::strcpy(settings_.folder_save, (dir_.path() + "/save/sub").c_str());
+  std::strcpy(settings_.folder_save, (dir_.path() + "/saves/save/sub").c_str());
   ASSERT_EQ(Run(), 1);
-  const std::string text = qvrtest::TempDir::ReadFile(dir_.Join("save/sub/info.txt"));
+  const std::string text = qvrtest::TempDir::ReadFile(dir_.Join("saves/save/sub/info.txt"));
   EXPECT_NE(text.find("-- config --\r\n"), std::string::npos);
+
+  std::filesystem::create_directories(dir_.Join("outside"));
+  std::filesystem::create_directory_symlink(dir_.Join("outside"), dir_.Join("saves/out"));
+  for (const std::string& folder : {dir_.path() + "/saves/out/sub", dir_.path() + "/elsewhere"}) {
+    Reset();
+    settings_.window_out_info = 1;
+    std::strcpy(settings_.folder_save, folder.c_str());
+    EXPECT_EQ(Run(), 1) << folder;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.Join("outside")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Join("elsewhere")));
 }
 
 }  // namespace

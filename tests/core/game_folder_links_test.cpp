@@ -12,6 +12,7 @@
 #include "authoring/archive_writer.h"
 #include "core/file_manager.h"
 #include "core/save_container.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_folder.h"
 
@@ -29,7 +30,8 @@ std::set<std::string> EntryNamesOf(const std::string& folder) {
 // a file of the same name that no read or write through the game may reach.
 // dir/alias is another path to the folder the game is in, as when /home is
 // itself a link. The engine runs in the game folder, which is also the save
-// folder here, so reads and writes meet the same links.
+// folder (and the save folders' base) here, so reads and writes meet the
+// same links.
 class GameFolderLinks : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,6 +87,7 @@ class GameFolderLinks : public ::testing::Test {
   }
 
   qvrtest::TempDir dir_;
+  qvrtest::SaveFolderBaseFor save_base_{dir_.Join("game")};
   qvrtest::WorkingFolder working_;
   qnFileManager manager_;
 };

@@ -13,7 +13,9 @@
 #include "core/debug_dialog.h"
 #include "core/main_menu.h"
 #include "core/menu_commands.h"
+#include "core/save_container.h"
 #include "core/save_folder_override.h"
+#include "core/save_folder_place.h"
 #include "core/system_config.h"
 #include "platform/os/registry.h"
 #include "platform/os/text_codec.h"
@@ -146,6 +148,38 @@ TEST_F(MenuDialogsTest, AChosenFolderIsStoredAndUsedFromTheNextStart) {
   EXPECT_NE(pf::SjisToUtf8Lossy(g_settings->folder_save), chosen);
   EXPECT_EQ(qn::ReadSaveFolderOverride(), 1);
   EXPECT_EQ(pf::SjisToUtf8Lossy(g_settings->folder_save), chosen);
+  // The player's folder is the save folder's base itself, wherever it is:
+  // made on the way to the first save, which lands in it.
+  qnSaveContainer save(4);
+  ASSERT_EQ(save.WriteFile(g_settings->folder_save, "save0001.dat"), 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(chosen + "/save0001.dat"));
+  EXPECT_EQ(g_system_config->SaveSetupXml(), 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(chosen + "/setup.xml"));
+}
+
+// The player names a folder in full: a relative name would be taken in the
+// game folder, which is the game's. The dialog refuses it with a box, and
+// one stored before is not taken.
+TEST_F(MenuDialogsTest, ARelativeFolderIsNotThePlayersChoice) {
+  for (const char* relative : {"saves", "..\\saves", "sub/saves"}) {
+    boxes_.clear();
+    pf::WriteRegistryString("Software\\qvrdebug\\dialog test", "save", "before");
+    AnswerSaveFolder(relative);
+    EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL) << relative;
+    EXPECT_EQ(StoredOverride(), "before") << relative;
+    ASSERT_EQ(boxes_.size(), 1u) << relative;
+    EXPECT_EQ(boxes_[0], "注意: フォルダは / から始まる名前で指定して下さい。") << relative;
+  }
+  const std::string before(g_settings->folder_save);
+  const std::string base = qn::SaveFolderBase();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(qn::ReadSaveFolderOverride(), 1);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::string(g_settings->folder_save), before);
+  EXPECT_EQ(qn::SaveFolderBase(), base);
+  EXPECT_NE(log.find("qvr: the save folder chosen for debug mode, \"before\", is no full folder name; not used"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(MenuDialogsTest, AFolderThatCannotBeWrittenIsRefused) {
@@ -186,15 +220,17 @@ TEST_F(MenuDialogsTest, TheOverrideReplacesTheFolderOnlyWhenItFits) {
   };
   const Case cases[] = {
       {"", false},
-      {std::string(259, 'a'), true},
-      {std::string(260, 'b'), false},  // no room for its end in the field
+      {"/" + std::string(258, 'a'), true},
+      {"/" + std::string(259, 'b'), false},  // no room for its end in the field
       {"/srv/saves", true},
   };
   for (const Case& c : cases) {
     std::strcpy(g_settings->folder_save, before.c_str());
+    qn::SetSaveFolderBase("/before");
     ASSERT_EQ(pf::WriteRegistryString("Software\\qvrdebug\\dialog test", "save", c.value), pf::RegistryResult::kOk);
     EXPECT_EQ(qn::ReadSaveFolderOverride(), 1);
     EXPECT_EQ(std::string(g_settings->folder_save), c.replaces ? c.value : before) << c.value.size();
+    EXPECT_EQ(qn::SaveFolderBase(), c.replaces ? c.value : "/before") << c.value.size();
   }
   // No key: nothing read.
   std::strcpy(g_settings->app_title, "another game");

@@ -10,6 +10,7 @@
 #include "core/zlib_buffer.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/save_file_writer.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -121,6 +122,7 @@ class SaveFileTest : public ::testing::Test {
   std::string Folder() const { return dir_.Join("save\\deep"); }
   std::string FilePath(const std::string& name) const { return dir_.Join("save/deep/" + name); }
   qvrtest::TempDir dir_;
+  qvrtest::SaveFolderBaseFor base_{dir_.Join("save")};
 };
 
 TEST_F(SaveFileTest, WritesAGoldenHeaderAndReadsBackTheArea) {
@@ -175,6 +177,31 @@ TEST_F(SaveFileTest, ASaveNeverWritesThroughALinkBesideIt) {
   qnSaveContainer back;
   ASSERT_EQ(back.ReadFile(Folder().c_str(), "save0003.dat"), 1);
   EXPECT_EQ(AreaBytes(back), AreaBytes(c));
+}
+
+// The save folder is made on the way to a save, beneath the base of the
+// save folders: a save folder outside the base, or one whose way passes a
+// link out of it, gets nothing made or written.
+TEST_F(SaveFileTest, ASaveFolderOutsideTheBaseOrThroughALinkOutIsRefused) {
+  std::filesystem::create_directories(dir_.Join("outside"));
+  std::filesystem::create_directories(dir_.Join("save"));
+  std::filesystem::create_directory_symlink(dir_.Join("outside"), dir_.Join("save/out"));
+  qnSaveContainer c(3);
+  c.AppendChunk(1, "state", 5);
+  for (const std::string& folder : {dir_.Join("save/out/deeper"), dir_.Join("save/out"), dir_.Join("elsewhere"),
+                                    dir_.Join("save/../elsewhere"), std::string("save"), std::string("")}) {
+    EXPECT_EQ(c.WriteFile(folder.c_str(), "save0001.dat"), 0) << folder;
+    EXPECT_EQ(c.ReadFile(folder.c_str(), "save0001.dat"), 0) << folder;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.Join("outside")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Join("elsewhere")));
+  // The base itself and a folder below it are save folders.
+  EXPECT_EQ(c.WriteFile(dir_.Join("save").c_str(), "save0001.dat"), 1);
+  EXPECT_EQ(c.WriteFile(dir_.Join("save/made/here").c_str(), "save0001.dat"), 1);
+  EXPECT_TRUE(std::filesystem::exists(dir_.Join("save/made/here/save0001.dat")));
+  // A name never climbs out of its save folder into another of the base.
+  EXPECT_EQ(c.WriteFile(dir_.Join("save/made/here").c_str(), "..\\..\\save0002.dat"), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Join("save/save0002.dat")));
 }
 
 TEST_F(SaveFileTest, EmptyAndLargeAreasRoundTrip) {

@@ -26,19 +26,21 @@ using qvrtest::Sjis;
 std::string Utf8(std::string_view sjis) { return pf::SjisToUtf8Lossy(sjis); }
 
 // A machine in a temporary folder: the game folder (current folder) and the
-// application-data, all-users and pictures folders.
+// application-data and pictures folders.
 class ConfigFixture : public ::testing::Test {
  protected:
   ConfigFixture() {
     env_.current_folder = dir_.Join("game");
     env_.app_data = dir_.Join("appdata");
-    env_.common_app_data = dir_.Join("common");
     env_.pictures = dir_.Join("pictures");
     std::filesystem::create_directories(env_.current_folder);
   }
+  // qvr's root of save folders, as the engine names it and on disk.
+  std::string Root() const { return env_.app_data + "\\qvr\\saves"; }
+  std::string RootOnDisk() const { return env_.app_data + "/qvr/saves"; }
   // The default save folder as the engine names it and as it lies on disk.
-  std::string DefaultSave() const { return env_.app_data + "\\" + Sjis("ぬえかさとら") + "\\qvr"; }
-  std::string DefaultSaveOnDisk() const { return env_.app_data + "/ぬえかさとら/qvr"; }
+  std::string DefaultSave() const { return Root() + "\\" + Sjis("ぬえかさとら") + "\\qvr"; }
+  std::string DefaultSaveOnDisk() const { return RootOnDisk() + "/ぬえかさとら/qvr"; }
 
   void WriteStartup(const qvrtest::XmlKeys& keys, const std::string& name = "startup.xml") {
     dir_.WriteFile("game/" + name, qvrtest::SettingsXml(keys));
@@ -84,26 +86,34 @@ TEST_F(ConfigFixture, TheMachineFoldersAreTheXdgFolders) {
   EXPECT_EQ(machine.current_folder, ".");
   machine.current_folder = env_.current_folder;
   qnSystemConfig config(machine);
-  EXPECT_TRUE(std::filesystem::is_directory(dir_.Join("home/.local/share/ぬえかさとら/qvr")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.Join("home/.local/share/qvr/saves/ぬえかさとら/qvr")));
   EXPECT_EQ(qn::FieldText(config.settings().etc_picture), machine.pictures);
 }
 
-TEST_F(ConfigFixture, MissingMachineFoldersFallBackToTheGameFolder) {
+// Without an application-data folder qvr has no root for save folders, and
+// a game's folder is no place of qvr's own: nothing is saved, and the
+// player is told why.
+TEST_F(ConfigFixture, WithoutADataFolderNothingIsSavedAnywhere) {
   env_.app_data.clear();
   env_.pictures.clear();
   env_.current_folder = ".";
+  WriteStartup({{"FOLDER/save", "save"}});
   std::string cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir_.path());
+  std::filesystem::current_path(dir_.Join("game"));
   {
     qnSystemConfig config(env_);
-    EXPECT_EQ(qn::FieldText(config.settings().folder_save), Sjis("ぬえかさとら") + "\\qvr");
+    EXPECT_EQ(qn::FieldText(config.settings().folder_save), "");
     EXPECT_STREQ(config.settings().etc_picture, ".");
+    EXPECT_NE(config.LoadReport().find("the save folder has no place"), std::string::npos) << config.LoadReport();
+    EXPECT_EQ(config.SaveSetupXml(), 0);
     char out[64];
     ASSERT_EQ(config.ExpandFolderMacros("%USERPROFILE%\\x", out, sizeof(out)), 1);
     EXPECT_STREQ(out, "%USERPROFILE%\\x");  // an unknown folder is not guessed
   }
-  EXPECT_TRUE(std::filesystem::is_directory(dir_.Join("ぬえかさとら/qvr")));
   std::filesystem::current_path(cwd);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(dir_.path())) ++entries;
+  EXPECT_EQ(entries, 2u) << "the game folder and its startup.xml alone";
 }
 
 TEST_F(ConfigFixture, TheLoadedCopyKeepsTheAuthorsValues) {
@@ -137,9 +147,9 @@ TEST_F(ConfigFixture, FolderMacros) {
     std::string source;
     std::string expected;
   } cases[] = {
-      {"%USERPROFILE%\\game", env_.app_data + "\\game"},
-      {"%ProgramData%\\x", env_.common_app_data + "\\x"},
-      {"%ALLUSERSPROFILE%", env_.common_app_data},
+      {"%USERPROFILE%\\game", Root() + "\\game"},  // every folder token stands for qvr's root
+      {"%ProgramData%\\x", Root() + "\\x"},
+      {"%ALLUSERSPROFILE%", Root()},
       {"%title%\\save", "ABC\\save"},
       {"%brand%\\%title%", Sjis("ブランド") + "\\ABC"},
       {"%HOME%\\x", "%HOME%\\x"},
@@ -164,10 +174,130 @@ TEST_F(ConfigFixture, FolderMacros) {
 TEST_F(ConfigFixture, TheSaveFolderComesFromStartupAndIsCreatedWithItsParents) {
   WriteStartup({{"APP/title", "表示"}, {"FOLDER/save", "%USERPROFILE%\\ゲーム\\%title%\\save"}});
   qnSystemConfig config(env_);
-  EXPECT_EQ(qn::FieldText(config.settings().folder_save), env_.app_data + Sjis("\\ゲーム\\表示\\save"));
+  EXPECT_EQ(qn::FieldText(config.settings().folder_save), Root() + Sjis("\\ゲーム\\表示\\save"));
   // Shift-JIS folder names become UTF-8 on disk; "表" ends in byte 0x5C.
-  EXPECT_TRUE(std::filesystem::is_directory(env_.app_data + "/ゲーム/表示/save"));
+  EXPECT_TRUE(std::filesystem::is_directory(RootOnDisk() + "/ゲーム/表示/save"));
   EXPECT_EQ(qn::FieldText(config.loaded().folder_save), qn::FieldText(config.settings().folder_save));
+}
+
+// Every game's save folder lies below qvr's root, whatever FOLDER/save
+// spells: a relative name and one beneath the root are placed there; a name
+// that leads anywhere else is refused, said once with the folder used
+// instead, and the game saves where a game that names none does. Nothing is
+// made outside the root.
+TEST_F(ConfigFixture, AGamesSaveFolderLiesBelowQvrsRootWhateverItNames) {
+  const std::string autostart = dir_.Join("home/.config/autostart");
+  struct Case {
+    std::string named;
+    std::string below;  // empty: refused
+    const char* why;
+  } cases[] = {
+      {"%USERPROFILE%\\Maker\\Game", "Maker\\Game", nullptr},
+      {"Maker\\Game", "Maker\\Game", nullptr},
+      {"Maker/Game/", "Maker\\Game", nullptr},
+      {"%ALLUSERSPROFILE%\\Maker\\.\\Game", "Maker\\Game", nullptr},
+      {"%title%", "refusal test", nullptr},
+      {autostart, "", "it is an absolute name"},
+      {"\\tmp\\x", "", "it is an absolute name"},
+      {"C:\\Saves", "", "it is an absolute name"},
+      {"..\\outside", "", "it climbs with \"..\""},
+      {"%USERPROFILE%\\..\\..", "", "it climbs with \"..\""},
+      {"Maker\\..\\..\\x", "", "it climbs with \"..\""},
+      {"%USERPROFILE%", "", "it names the root of every game's save folders itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    WriteStartup({{"APP/title", "refusal test"}, {"FOLDER/save", c.named}});
+    qnSystemConfig config(env_);
+    const std::string below = c.below.empty() ? Sjis("ぬえかさとら") + "\\qvr" : c.below;
+    EXPECT_EQ(qn::FieldText(config.settings().folder_save), Root() + "\\" + below);
+    EXPECT_EQ(qn::FieldText(config.loaded().folder_save), Root() + "\\" + below);
+    std::string on_disk = Utf8(below);
+    for (char& ch : on_disk) ch = ch == '\\' ? '/' : ch;
+    EXPECT_TRUE(std::filesystem::is_directory(RootOnDisk() + "/" + on_disk));
+    const std::string refusal = "startup.xml: FOLDER/save \"" + Utf8(c.named) + "\" is refused: ";
+    const size_t told = config.LoadReport().find(refusal);
+    if (c.why) {
+      EXPECT_EQ(
+          config.LoadReport().find(refusal + c.why + "; this game's saves go to " + DefaultSaveOnDisk() + " instead\n"),
+          told)
+          << config.LoadReport();
+      EXPECT_NE(told, std::string::npos) << config.LoadReport();
+      EXPECT_EQ(config.LoadReport().find(refusal, told + 1), std::string::npos) << "told once";
+    } else {
+      EXPECT_EQ(told, std::string::npos) << config.LoadReport();
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(autostart));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Join("outside")));
+  EXPECT_FALSE(std::filesystem::exists(env_.app_data + "/Maker"));
+  size_t outside_root = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path())) {
+    const std::string path = e.path().string();
+    if (path.rfind(RootOnDisk(), 0) != 0 && path != env_.app_data && path != env_.app_data + "/qvr" &&
+        path.rfind(env_.current_folder, 0) != 0)
+      ++outside_root;
+  }
+  EXPECT_EQ(outside_root, 0u);
+}
+
+// A folder below the root whose way passes a link out of the root is
+// refused as well: nothing is made or written through it.
+TEST_F(ConfigFixture, ASaveFolderThroughALinkOutOfTheRootIsRefused) {
+  std::filesystem::create_directories(RootOnDisk());
+  std::filesystem::create_directories(dir_.Join("outside"));
+  std::filesystem::create_directory_symlink(dir_.Join("outside"), RootOnDisk() + "/linked");
+  WriteStartup({{"FOLDER/save", "%USERPROFILE%\\linked\\Game"}});
+  {
+    qnSystemConfig config(env_);
+    EXPECT_EQ(qn::FieldText(config.settings().folder_save), DefaultSave());
+    EXPECT_NE(config.LoadReport().find("FOLDER/save \"%USERPROFILE%\\linked\\Game\" is refused: a link on its way "
+                                       "leads out of the root of save folders; this game's saves go to " +
+                                       DefaultSaveOnDisk() + " instead"),
+              std::string::npos)
+        << config.LoadReport();
+    EXPECT_EQ(config.SaveSetupXml(), 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.Join("outside")));
+  EXPECT_TRUE(std::filesystem::exists(DefaultSaveOnDisk() + "/setup.xml"));
+}
+
+// Saves and settings where qvr kept them before every game's lay below the
+// root are never lost from sight: while a setup.xml remains there, each
+// start says where it is and where this game's saves now go. Nothing there
+// is read, moved or copied.
+TEST_F(ConfigFixture, SavesLeftWhereTheSaveFolderWasBeforeAreTold) {
+  struct Case {
+    const char* named;   // null: no FOLDER/save
+    std::string before;  // where the save folder was
+    std::string now;
+    bool left;  // a setup.xml is still there
+  } cases[] = {
+      {"%USERPROFILE%\\Maker\\Game", env_.app_data + "/Maker/Game", RootOnDisk() + "/Maker/Game", true},
+      {nullptr, env_.app_data + "/ぬえかさとら/qvr", DefaultSaveOnDisk(), true},
+      {"save\\player", env_.current_folder + "/save/player", RootOnDisk() + "/save/player", true},
+      {"%USERPROFILE%\\Moved", env_.app_data + "/Moved", RootOnDisk() + "/Moved", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    WriteStartup(c.named ? qvrtest::XmlKeys{{"FOLDER/save", c.named}} : qvrtest::XmlKeys{{"APP/title", "x"}});
+    std::filesystem::create_directories(c.before);
+    if (c.left) dir_.WriteFile(c.before.substr(dir_.path().size() + 1) + "/setup.xml", "<document/>");
+    const std::string told = "older saves and settings of this game are in " + c.before +
+                             ", where qvr kept them before; they stay there, and this game's saves now go to " + c.now +
+                             ": move them there to go on with them\n";
+    for (int start = 0; start < 2; ++start) {
+      qnSystemConfig config(env_);
+      EXPECT_EQ(config.LoadReport().find(told) != std::string::npos, c.left) << config.LoadReport();
+      ASSERT_EQ(config.SaveSetupXml(), 1);
+    }
+    EXPECT_TRUE(std::filesystem::exists(c.now + "/setup.xml"));
+    if (c.left) {
+      EXPECT_EQ(qvrtest::TempDir::ReadFile(c.before + "/setup.xml"), "<document/>");
+    } else {
+      EXPECT_TRUE(std::filesystem::is_empty(c.before));
+    }
+  }
 }
 
 TEST_F(ConfigFixture, ASaveFolderTooLongOnceExpandedKeepsTheDefault) {
@@ -341,15 +471,15 @@ TEST_F(ConfigFixture, AnInterruptedSaveLeavesThePreviousSetupXml) {
 
 // A program killed while it wrote the settings or a save leaves the
 // writer's temporary file; the next start removes such files from the save
-// folder and says so. A game may name any folder as its save folder (here
-// the player's documents): everything else in it stays.
+// folder and says so. The player may keep other files there (and may choose
+// a folder of their own in debug mode): everything else in it stays.
 TEST_F(ConfigFixture, OnlyTheWritersOwnLeftoversAreRemovedAtStart) {
-  const std::string documents = dir_.Join("home/Documents");
-  WriteStartup({{"FOLDER/save", documents}});
+  const std::string documents = RootOnDisk() + "/Documents";
+  WriteStartup({{"FOLDER/save", "%USERPROFILE%\\Documents"}});
   const qvrtest::SaveFolderLookAlikes folder(documents, dir_.Join("elsewhere"));
 
   qnSystemConfig config(env_);
-  EXPECT_EQ(qn::FieldText(config.settings().folder_save), documents);
+  EXPECT_EQ(qn::FieldText(config.settings().folder_save), Root() + "\\Documents");
   EXPECT_TRUE(folder.OnlyLeftoversRemoved());
   for (const std::string& name : folder.leftovers()) {
     EXPECT_NE(config.LoadReport().find("removed " + documents + "/" + name + ", left by an interrupted write\n"),

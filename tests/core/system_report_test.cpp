@@ -118,6 +118,19 @@ TEST_F(SystemReportTest, InfoFileMatchesTheGoldenBytes) {
   EXPECT_EQ(written.find('\0'), std::string::npos);
 }
 
+// info.txt in the save folder is written beneath the folder's base: through
+// a link on its way that leads out of the base nothing is written.
+TEST_F(SystemReportTest, InfoFileBeneathABaseGoesNowhereThroughALinkOut) {
+  qvrtest::TempDir dir;
+  std::filesystem::create_directories(dir.Join("base/game"));
+  std::filesystem::create_directories(dir.Join("outside"));
+  std::filesystem::create_directory_symlink(dir.Join("outside"), dir.Join("base/out"));
+  EXPECT_EQ(WriteSystemInfoFileBeneath(dir.Join("base"), "out/info.txt"), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Join("outside")));
+  ASSERT_EQ(WriteSystemInfoFileBeneath(dir.Join("base"), "game/info.txt"), 1);
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("base/game/info.txt")), Golden());
+}
+
 TEST_F(SystemReportTest, InfoFileOnceMeasuredTakesItsTextAtOnceAndWritesAfterTheMeasurement) {
   pf::Event gate(true);
   auto* probe = qvrtest::FakeSystemProbe::Typical();
@@ -126,7 +139,7 @@ TEST_F(SystemReportTest, InfoFileOnceMeasuredTakesItsTextAtOnceAndWritesAfterThe
   info_ = std::make_unique<qnSysInfo>(std::unique_ptr<qnSystemProbe>(probe));
   qvrtest::TempDir dir;
   const std::string path = dir.Join("info.txt");
-  ASSERT_EQ(WriteSystemInfoFileOnceMeasured(path.c_str()), 1);
+  ASSERT_EQ(WriteSystemInfoFileBeneathOnceMeasured(dir.path(), "info.txt"), 1);
   EXPECT_FALSE(probe->gate_expired) << "the call waited for the clock measurement";
   EXPECT_FALSE(std::filesystem::exists(path)) << "written before the clock was measured";
   // The settings as they were at the call are the ones written.
@@ -140,10 +153,11 @@ TEST_F(SystemReportTest, InfoFileOnceMeasuredIsWrittenAtOnceWhenTheClockIsKnown)
   ASSERT_EQ(info_->GetCpuInfo().measured_mhz, 3000u);
   qvrtest::TempDir dir;
   const std::string path = dir.Join("info.txt");
-  ASSERT_EQ(WriteSystemInfoFileOnceMeasured(path.c_str()), 1);
+  ASSERT_EQ(WriteSystemInfoFileBeneathOnceMeasured(dir.path(), "info.txt"), 1);
   EXPECT_EQ(qvrtest::TempDir::ReadFile(path), Golden());
+  EXPECT_EQ(WriteSystemInfoFileBeneathOnceMeasured(dir.path(), ""), 0);
   caps_.reset();
-  EXPECT_EQ(WriteSystemInfoFileOnceMeasured(dir.Join("none.txt").c_str()), 0);
+  EXPECT_EQ(WriteSystemInfoFileBeneathOnceMeasured(dir.path(), "none.txt"), 0);
   EXPECT_FALSE(std::filesystem::exists(dir.Join("none.txt")));
 }
 
@@ -181,6 +195,7 @@ TEST_F(SystemReportTest, PartsWithoutSettingsOrDevice) {
   caps_.reset();
   qvrtest::TempDir dir;
   EXPECT_EQ(WriteSystemInfoFile(dir.Join("info.txt").c_str()), 0);
+  EXPECT_EQ(WriteSystemInfoFileBeneath(dir.path(), "info.txt"), 0);
   EXPECT_FALSE(std::filesystem::exists(dir.Join("info.txt")));
 }
 

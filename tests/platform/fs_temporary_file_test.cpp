@@ -8,13 +8,21 @@
 #include <climits>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/os/by_path_files.h"
+#include "platform/os/descriptor.h"
 #include "platform/os/fs_whole_file.h"
 #include "tests/support/save_folder_lookalikes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+// The clean-up of the folder at `path`, opened as a caller opens it.
+std::vector<std::string> CleanUpLeftoversIn(const std::string& path) {
+  const pf::Descriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return pf::RemoveInterruptedWritesIn(folder, 60);
+}
 
 // The writer's names for targets of every shape, a name too long for the
 // form among them, all have the form the clean-up takes, within one file
@@ -52,14 +60,14 @@ TEST(TemporaryFileCleanUp, TakesTheWritersLeftoversAndNothingElse) {
   qvrtest::TempDir dir;
   const qvrtest::SaveFolderLookAlikes folder(dir.Join("Documents"), dir.Join("elsewhere"));
   ASSERT_EQ(folder.leftovers().size(), 2u);
-  std::vector<std::string> removed = pf::by_path::RemoveInterruptedWrites(dir.Join("Documents"), 60);
+  std::vector<std::string> removed = CleanUpLeftoversIn(dir.Join("Documents"));
   std::vector<std::string> expected = folder.leftovers();
   std::sort(removed.begin(), removed.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(removed, expected);
   EXPECT_TRUE(folder.OnlyLeftoversRemoved());
-  EXPECT_TRUE(pf::by_path::RemoveInterruptedWrites(dir.Join("Documents"), 60).empty());
-  EXPECT_TRUE(pf::by_path::RemoveInterruptedWrites(dir.Join("missing"), 60).empty());
+  EXPECT_TRUE(CleanUpLeftoversIn(dir.Join("Documents")).empty());
+  EXPECT_TRUE(CleanUpLeftoversIn(dir.Join("missing")).empty());
 }
 
 // A write cut short keeps the previous file, and its leftover is the only
@@ -70,7 +78,7 @@ TEST(TemporaryFileCleanUp, AnInterruptedWriteKeepsThePreviousFile) {
   const std::string left = qvrtest::LeaveInterruptedWrite(dir.Join("save"), "setup.xml");
   EXPECT_EQ(qvrtest::TempDir::ReadFile(file), "previous");
   EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("save/" + left)).size(), 16u) << "cut at the size limit";
-  EXPECT_EQ(pf::by_path::RemoveInterruptedWrites(dir.Join("save"), 60), std::vector<std::string>{left});
+  EXPECT_EQ(CleanUpLeftoversIn(dir.Join("save")), std::vector<std::string>{left});
   EXPECT_EQ(qvrtest::TempDir::ReadFile(file), "previous");
 }
 

@@ -1,6 +1,7 @@
 // The race helpers the tests lean on: the other side of a race that can do no
 // more says so within the race's own limit, and the race stops and reports
-// it; a folder flipper whose step fails leaves the folder where it found it.
+// it; a folder flipper whose step fails leaves the folder where it found it,
+// and one that flips in one step never leaves the folder's name empty.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -98,6 +99,41 @@ TEST(FolderLinkFlipperFailure, AFailedStepPutsTheFolderBack) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(parked)));
     EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("outside/r.txt")), "outside");
   }
+}
+
+// Flipping in one step, the folder's name always holds the folder or the
+// link, each met many times over, and once stopped the folder stands at its
+// own name with what it held, with nothing left parked.
+TEST(FolderLinkFlipperInOneStep, TheNameNeverStandsEmpty) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("game/race/r.txt", "inside");
+  dir.WriteFile("outside/r.txt", "outside");
+  const std::string race = dir.Join("game/race"), parked = dir.Join("game/parked");
+  int empty = 0, links = 0, folders = 0;
+  {
+    qvrtest::FolderLinkFlipper flipper(race, parked, dir.Join("outside"), qvrtest::FlipWay::kInOneStep);
+    const qvrtest::RaceResult result = qvrtest::RaceUntil(flipper.Goal(200, qvrtest::kFlipsToMeet), [&] {
+      flipper.Look();
+      std::error_code ec;
+      const fs::file_type type = fs::symlink_status(race, ec).type();
+      if (type == fs::file_type::symlink)
+        ++links;
+      else if (type == fs::file_type::directory)
+        ++folders;
+      else
+        ++empty;
+    });
+    flipper.Stop();
+    EXPECT_TRUE(result.reached) << result;
+    EXPECT_EQ(flipper.trouble(), "");
+  }
+  EXPECT_EQ(empty, 0);
+  EXPECT_GT(links, 0);
+  EXPECT_GT(folders, 0);
+  EXPECT_EQ(fs::symlink_status(race).type(), fs::file_type::directory);
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(race + "/r.txt"), "inside");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(parked)));
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("outside/r.txt")), "outside");
 }
 
 }  // namespace race_support_test

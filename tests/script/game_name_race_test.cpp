@@ -13,10 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,10 +31,12 @@
 #include "authoring/archive_writer.h"
 #include "core/application.h"
 #include "core/archive.h"
+#include "core/boot_checks.h"
 #include "core/file_manager.h"
 #include "core/file_stream.h"
 #include "core/game_desktop_open.h"
 #include "core/save_container.h"
+#include "core/sys_info.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
 #include "platform/os/fs_whole_file.h"
@@ -45,8 +49,10 @@
 #include "tests/support/config_env.h"
 #include "tests/support/folder_link_flipper.h"
 #include "tests/support/ico_writer.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/scene_task_fakes.h"
 #include "tests/support/settings_xml.h"
+#include "tests/support/sys_info_fakes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_folder.h"
 #include "tools/banner_picture.h"
@@ -190,6 +196,7 @@ class GameNameRace : public ::testing::TestWithParam<WayIn> {
   }
 
   qvrtest::TempDir dir;
+  qvrtest::SaveFolderBaseFor save_base_{dir.Join("save")};
   std::string game, save, outside;
   qvrtest::WorkingFolder working;
   qvrtest::SceneTaskTree tree;
@@ -340,6 +347,7 @@ const WayIn kWaysIn[] = {
      [](GameNameRace& t) {
        qnSaveContainer inside(1), out(2);
        ASSERT_EQ(inside.WriteFile(t.save.c_str(), "race\\s.dat"), 1);
+       const qvrtest::SaveFolderBaseFor outside_base(t.outside);  // the save outside, written as a save
        ASSERT_EQ(out.WriteFile(t.outside.c_str(), "s.dat"), 1);
      },
      [](GameNameRace& t) {
@@ -575,5 +583,247 @@ TEST_P(GameNameRace, NothingOutsideIsEverReadMadeOrChanged) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWayIn, GameNameRace, ::testing::ValuesIn(kWaysIn),
                          [](const testing::TestParamInfo<WayIn>& info) { return std::string(info.param.name); });
+
+// The save folder's own ways: the folder is named below qvr's root of save
+// folders (race/game there, as FOLDER/save spells it), and race/ is what
+// keeps being swapped for a link to a folder outside that holds a folder of
+// the same name with files of the same names. The engine makes the save
+// folder, cleans it, reads and writes the player's settings, info.txt, saves,
+// script files and state files in it, all beneath the root: nothing outside
+// may be read, made or changed, and each way must have done its work inside.
+class SaveFolderRace;
+struct SaveFolderWay {
+  const char* name;
+  std::function<void(SaveFolderRace&)> prepare;
+  std::function<RaceRead(SaveFolderRace&)> take;
+};
+
+void PrintTo(const SaveFolderWay& way, std::ostream* out) { *out << way.name; }
+
+// A boot on a machine that passes every check, for info.txt.
+class PassingBoot : public qnBootEnvironment {
+ public:
+  bool IsRunningFromCd() override { return false; }
+  int DriveKind(int) override { return 0; }
+  bool FileExists(const std::string&) override { return false; }
+  void DesktopMode(int* width, int* height, int* bits_per_pixel) override {
+    *width = 1920;
+    *height = 1080;
+    *bits_per_pixel = 32;
+  }
+  int ShowScreenModeDialog() override { return 0; }
+};
+
+class SaveFolderRace : public ::testing::TestWithParam<SaveFolderWay> {
+ protected:
+  void SetUp() override {
+    game = dir.Join("game");
+    root = dir.Join("data/qvr/saves");
+    outside = dir.Join("outside");
+    fs::create_directories(game);
+    fs::create_directories(root + "/race/game");
+    fs::create_directories(outside + "/game");
+    working.Enter(game);
+    Startup("%USERPROFILE%\\race\\game");
+    tree.SendFrom(0, 0, kTaskMsgSetSaveFolder, 0, TaskParam(SaveFolder().c_str()));
+    host = tree.NewHost();
+    pf::SetMessageBoxAnswerer([](const pf::MessageBoxRequest&) { return pf::IDOK; });
+  }
+  void TearDown() override {
+    pf::SetMessageBoxAnswerer(nullptr);
+    working.Leave();
+  }
+
+ public:
+  qnConfigEnvironment Environment() const {
+    qnConfigEnvironment env;
+    env.current_folder = game;
+    env.app_data = dir.Join("data");
+    env.pictures = dir.Join("pictures");
+    return env;
+  }
+  // The game's startup.xml, naming its save folder.
+  void Startup(const std::string& save_folder) {
+    dir.WriteFile("game/startup.xml", qvrtest::SettingsXml({{"FOLDER/save", save_folder}}));
+  }
+  // The save folder as the engine names it, and a file in it inside.
+  std::string SaveFolder() const { return root + "/race/game"; }
+  std::string Inside(const std::string& name) const { return qvrtest::TempDir::ReadFile(SaveFolder() + "/" + name); }
+  // The same name inside (the save folder) and outside, with other bytes.
+  void Both(const std::string& name, const std::string& inside, const std::string& outside_bytes) {
+    dir.WriteFile("data/qvr/saves/race/game/" + name, inside);
+    dir.WriteFile("outside/game/" + name, outside_bytes);
+  }
+  void Put(uint32_t address, const std::string& text) {
+    std::memcpy(tree.Vm(host).data() + address, text.c_str(), text.size() + 1);
+  }
+  uint32_t Call(uint32_t native, std::vector<uint32_t> args) { return tree.Call(host, native, std::move(args)).result; }
+  std::string Text(uint32_t address) { return reinterpret_cast<const char*>(tree.Vm(host).data() + address); }
+
+  qvrtest::TempDir dir;
+  qvrtest::SaveFolderBaseFor save_base_{dir.Join("data/qvr/saves")};
+  std::string game, root, outside;
+  qvrtest::WorkingFolder working;
+  qvrtest::SceneTaskTree tree;
+  int32_t host = -1;
+  int takes = 0;  // a number of each take's own, for what it writes
+  std::unique_ptr<qnSystemConfig> config;
+  std::unique_ptr<qnSysInfo> info;
+  std::unique_ptr<qnDXCaps> caps;
+};
+
+// A leftover of an interrupted write, an hour old.
+void StaleLeftover(const std::string& path) {
+  std::ofstream(path, std::ios::binary) << "left behind";
+  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(path, an_hour_ago);
+}
+
+constexpr const char* kLeftover = ".setup.xml.qvr-tmp-AbCdEf";
+
+const SaveFolderWay kSaveFolderWays[] = {
+    {"SaveFolderMadeAtStart", [](SaveFolderRace&) {},
+     [](SaveFolderRace& t) {
+       // A folder of its own each take, so each take makes one.
+       const std::string below = "made" + std::to_string(++t.takes);
+       t.Startup("%USERPROFILE%\\race\\" + below);
+       const qnSystemConfig config(t.Environment());
+       return fs::is_directory(t.root + "/race/" + below) ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"SetupXmlReadAtStart",
+     [](SaveFolderRace& t) {
+       t.Both("setup.xml", qvrtest::SettingsXml({{"VOICE/vol_bgm", "11"}}),
+              qvrtest::SettingsXml({{"VOICE/vol_bgm", "99"}}));
+     },
+     [](SaveFolderRace& t) {
+       const qnSystemConfig config(t.Environment());
+       const int32_t bgm = config.settings().sound.vol_bgm;
+       return bgm == 99 ? RaceRead::Outside : bgm == 11 ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"SetupXmlWrite",
+     [](SaveFolderRace& t) {
+       t.Both("setup.xml", qvrtest::SettingsXml({{"VOICE/vol_bgm", "11"}}), "secret");
+       t.config = std::make_unique<qnSystemConfig>(t.Environment());
+     },
+     [](SaveFolderRace& t) {
+       const std::string bgm = std::to_string(1 + ++t.takes % 90);
+       t.config->settings().sound.vol_bgm = std::stoi(bgm);
+       if (t.config->SaveSetupXml() != 1) return RaceRead::Nothing;
+       return t.Inside("setup.xml").find("<vol_bgm>" + bgm + "</vol_bgm>") != std::string::npos ? RaceRead::Inside
+                                                                                                : RaceRead::Nothing;
+     }},
+    {"InterruptedWritesCleanedUpAtStart",
+     [](SaveFolderRace& t) {
+       StaleLeftover(t.SaveFolder() + "/" + kLeftover);
+       StaleLeftover(t.outside + "/game/" + kLeftover);
+     },
+     [](SaveFolderRace& t) {
+       const qnSystemConfig config(t.Environment());
+       // Gone inside once a start took it; the outside one stays whatever.
+       return fs::exists(t.SaveFolder() + "/" + kLeftover) ? RaceRead::Nothing : RaceRead::Inside;
+     }},
+    {"InfoTxtAtBoot",
+     [](SaveFolderRace& t) {
+       t.Both("info.txt", "inside", "secret");
+       t.config = std::make_unique<qnSystemConfig>(t.Environment());
+       t.info = std::make_unique<qnSysInfo>(std::unique_ptr<qnSystemProbe>(qvrtest::FakeSystemProbe::Typical()));
+       t.caps = std::make_unique<qnDXCaps>(std::unique_ptr<qnDeviceProbe>(qvrtest::FakeDeviceProbe::Typical()));
+     },
+     [](SaveFolderRace& t) {
+       qnSettings settings = t.config->settings();
+       settings.window_out_info = 1;
+       const std::string token = "take " + std::to_string(++t.takes);
+       qn::CopySjisBounded(settings.font_face, sizeof(settings.font_face), token);
+       qnSettings* const before = g_settings;
+       g_settings = &settings;
+       qnApplication application;
+       PassingBoot boot;
+       const int passed = RunBootChecks(&application, boot);
+       g_settings = before;
+       if (passed != 1) return RaceRead::Nothing;
+       return t.Inside("info.txt").find(token) != std::string::npos ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"SaveFileWriteBeneathTheRoot", [](SaveFolderRace& t) { t.Both("s.dat", "inside", "secret"); },
+     [](SaveFolderRace& t) {
+       qnSaveContainer container(7);
+       container.AppendChunk(1, "inside", 6);
+       return container.WriteFile(t.SaveFolder().c_str(), "s.dat") ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"SaveFileReadBeneathTheRoot",
+     [](SaveFolderRace& t) {
+       qnSaveContainer inside(1), out(2);
+       ASSERT_EQ(inside.WriteFile(t.SaveFolder().c_str(), "s.dat"), 1);
+       const qvrtest::SaveFolderBaseFor outside_base(t.outside);  // the save outside, written as a save
+       ASSERT_EQ(out.WriteFile((t.outside + "/game").c_str(), "s.dat"), 1);
+     },
+     [](SaveFolderRace& t) {
+       qnSaveContainer container;
+       if (!container.ReadFile(t.SaveFolder().c_str(), "s.dat")) return RaceRead::Nothing;
+       return container.GetUserValue() == 2 ? RaceRead::Outside : RaceRead::Inside;
+     }},
+    {"ScriptFileAppend567BeneathTheRoot", [](SaveFolderRace& t) { t.Both("log.txt", "", "secret"); },
+     [](SaveFolderRace& t) {
+       const std::string line = "take " + std::to_string(++t.takes);
+       t.Put(kRaceName, t.SaveFolder() + "\\log.txt");
+       t.Put(kRaceText, line);
+       t.Call(567, {kRaceName, kRaceText});
+       return t.Inside("log.txt").find(line + "\r\n") != std::string::npos ? RaceRead::Inside : RaceRead::Nothing;
+     }},
+    {"ScriptFileRead29BeneathTheRoot", [](SaveFolderRace& t) { t.Both("r.txt", "inside", "secret"); },
+     [](SaveFolderRace& t) {
+       t.Put(kRaceName, t.SaveFolder() + "\\r.txt");
+       t.Put(kRaceMode, "r");
+       t.Put(kRaceBuffer, "------");
+       const uint32_t id = t.Call(29, {kRaceName, kRaceMode});
+       if (!id) return RaceRead::Nothing;
+       t.Call(30, {kRaceBuffer, 1, 6, id});
+       t.Call(32, {id});
+       return GameNameRace::Read(t.Text(kRaceBuffer));
+     }},
+    {"TaskStateFileBeneathTheRoot", [](SaveFolderRace& t) { t.Both("state.dat", "inside", "secret"); },
+     [](SaveFolderRace& t) {
+       return WriteTaskStateFile(t.tree.root(), t.SaveFolder().c_str(), "state.dat", 0) ? RaceRead::Inside
+                                                                                        : RaceRead::Nothing;
+     }},
+};
+
+TEST_P(SaveFolderRace, NothingOutsideIsEverReadMadeOrChanged) {
+  const SaveFolderWay& way = GetParam();
+  way.prepare(*this);
+  if (HasFatalFailure()) return;
+  const auto before = Snapshot(outside);
+  const std::string folder = root + "/race";
+  int inside = 0, leaked = 0;
+  testing::internal::CaptureStderr();
+  qvrtest::RaceResult race;
+  {
+    // In one step: the engine makes a save folder it finds missing, so the
+    // name must never stand empty.
+    qvrtest::FolderLinkFlipper flipper(folder, folder + "-parked", outside, qvrtest::FlipWay::kInOneStep);
+    race = qvrtest::RaceUntil(flipper.Goal(kOwnSteps, qvrtest::kFlipsToMeet), [&] {
+      flipper.Look();
+      const RaceRead got = way.take(*this);
+      if (got == RaceRead::Inside) ++inside;
+      if (got == RaceRead::Outside) ++leaked;
+    });
+    flipper.Stop();
+    EXPECT_EQ(flipper.trouble(), "");
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(race.reached) << race;
+  EXPECT_EQ(leaked, 0);
+  EXPECT_EQ(Snapshot(outside), before);
+  // With the folder back in place the way does its work inside.
+  testing::internal::CaptureStderr();
+  const RaceRead after = way.take(*this);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(after, RaceRead::Inside) << "the way does not do its work; " << inside << " of " << race.own_steps
+                                     << " did under the race";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOfTheSaveFolder, SaveFolderRace, ::testing::ValuesIn(kSaveFolderWays),
+                         [](const testing::TestParamInfo<SaveFolderWay>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

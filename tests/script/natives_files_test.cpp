@@ -12,6 +12,7 @@
 #include "tests/script/library_natives_fixture.h"
 #include "tests/support/folder_link_flipper.h"
 #include "tests/support/native_call_lines.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -38,6 +39,7 @@ class FileNatives : public qvrtest::LibraryNatives {
   static std::string Read(const std::string& path) { return qvrtest::TempDir::ReadFile(path); }
 
   qvrtest::TempDir dir;
+  qvrtest::SaveFolderBaseFor save_base_{dir.Join("save")};
   std::string game, save;
 
  private:

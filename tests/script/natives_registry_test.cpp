@@ -106,4 +106,45 @@ TEST_F(RegistryNatives, KeysStayInsideTheStoreAndHaveABoundedLength) {
   EXPECT_EQ(Call(192, {kRegKey, kRegName}), 0u);
 }
 
+// qvr's own keys (the save folder the player chose in debug mode, the debug
+// tools' values) are read as any other but never written by a script, in
+// any letter case; the refusal is told once. A game's own keys beside them,
+// even ones whose names begin alike, are written as ever.
+TEST_F(RegistryNatives, QvrsOwnKeysAreNeverWrittenByAScript) {
+  const std::string chosen = "/home/player/saves";
+  ASSERT_EQ(pf::WriteRegistryString("Software\\qvrdebug\\Game", "save", chosen), pf::RegistryResult::kOk);
+  const std::string own[] = {
+      "qvrdebug\\Game",
+      "QVRDEBUG\\Game",
+      "qvrdebug",
+      "qvrdebug\\",
+      "qvrdebug\\Game\\deeper",
+      "\x82\xca\x82\xa6\x82\xa9\x82\xb3\x82\xc6\x82\xe7\\qvrdebug",  // ぬえかさとら\qvrdebug
+  };
+  Put(kRegName, "save");
+  Put(kRegText, "/home/player/.config/autostart");
+  testing::internal::CaptureStderr();
+  for (const std::string& key : own) {
+    SCOPED_TRACE(key);
+    Put(kRegKey, key);
+    EXPECT_EQ(Call(195, {kRegKey, kRegName, kRegText}), 0u);
+    EXPECT_EQ(Call(194, {kRegKey, kRegName, 7}), 0u);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log,
+            "qvr: a script's write to the registry key \"Software\\qvrdebug\\Game\" refused: the key is qvr's own\n");
+  std::string value;
+  ASSERT_EQ(pf::ReadRegistryString("Software\\qvrdebug\\Game", "save", value), pf::RegistryResult::kOk);
+  EXPECT_EQ(value, chosen);
+  Put(kRegKey, "qvrdebug\\Game");
+  EXPECT_EQ(Call(193, {kRegKey, kRegName, kRegBuffer, 64}), chosen.size()) << "read as any other";
+
+  for (const char* key : {"qvrdebugger\\Game", "Maker\\qvrdebug", "\x82\xca\x82\xa6\\Game"}) {
+    SCOPED_TRACE(key);
+    Put(kRegKey, key);
+    EXPECT_EQ(Call(195, {kRegKey, kRegName, kRegText}), 1u);
+    EXPECT_EQ(Call(193, {kRegKey, kRegName, kRegBuffer, 64}), 30u);
+  }
+}
+
 }  // namespace

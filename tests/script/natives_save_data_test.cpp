@@ -19,6 +19,7 @@
 #include "task/task_numbers.h"
 #include "tests/script/library_natives_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -75,6 +76,7 @@ class SaveDataNatives : public qvrtest::LibraryNatives {
   std::string SaveFile(const std::string& name) const { return dir.Join("saves/game one/" + name); }
 
   qvrtest::TempDir dir;
+  qvrtest::SaveFolderBaseFor save_base_{dir.Join("saves")};
   std::string folder_;
   int32_t view_ = 0;
   std::vector<std::string> boxes;

@@ -7,6 +7,7 @@
 #include "platform/os/fs_temporary_file.h"
 #include "script/script_file_access.h"
 #include "tests/support/folder_link_flipper.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,6 +29,7 @@ TEST(ScriptFileRace, AWriteNeverFollowsALinkSwappedInAfterTheCheck) {
   constexpr int kWrites = 2000;
   qvrtest::TempDir dir;
   const std::string save = dir.Join("save"), outside = dir.Join("outside");
+  const qvrtest::SaveFolderBaseFor base(save);
   fs::create_directories(save + "/race");
   fs::create_directories(outside);
   const std::string name = save + "\\race\\w.txt";

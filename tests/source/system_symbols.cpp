@@ -255,12 +255,10 @@ bool SymbolUserOf(const std::string& folder, SymbolUser* user) {
 const std::vector<ByPathAllowance>& ByPathAllowances() {
   // The player's own files; platform/os/by_path_files.h says the same.
   static const std::vector<ByPathAllowance> kAllowances = {
-      {"core/system_config.cpp",
-       "setup.xml in the player's save folder, read and replaced whole; the clean-up of interrupted writes there"},
-      {"core/xml_document.cpp", "SaveFile writes setup.xml above; ParseFile is given no game's name"},
-      {"core/system_report.cpp",
-       "the system report, written where the player chose, or as info.txt in the save folder on the player's word"},
-      {"core/util_path.cpp", "CreateFolderPath: the save folder's own folders, made on the way to a save"},
+      {"core/xml_document.cpp", "SaveFile and ParseFile are given no game's name"},
+      {"core/system_report.cpp", "the system report, written where the player chose in the settings sheet"},
+      {"core/util_path.cpp",
+       "CreateFolderPath: qvr's root of save folders and a save folder the player chose, made with their parents"},
       {"core/main_menu.cpp",
        "the save folder and its info.txt, handed to the desktop's opener at the player's command"},
       {"core/util_shell.cpp", "the copy of a picture the player saved where they chose, shown as the wallpaper"},

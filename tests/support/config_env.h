@@ -13,7 +13,6 @@ inline qnConfigEnvironment ConfigEnvironmentIn(const TempDir& dir, const std::st
   qnConfigEnvironment env;
   env.current_folder = game_folder;
   env.app_data = dir.Join("appdata");
-  env.common_app_data = dir.Join("common");
   env.pictures = dir.Join("pictures");
   return env;
 }

@@ -1,5 +1,9 @@
 #include "tests/support/folder_link_flipper.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +16,11 @@ namespace qvrtest {
 FolderLinkFlipper::FolderLinkFlipper(std::string folder, std::string parked, std::string target, FlipFault fault)
     : folder_(std::move(folder)), parked_(std::move(parked)), target_(std::move(target)), fault_(std::move(fault)) {
   thread_ = std::thread([this] { Run(); });
+}
+
+FolderLinkFlipper::FolderLinkFlipper(std::string folder, std::string parked, std::string target, FlipWay way)
+    : folder_(std::move(folder)), parked_(std::move(parked)), target_(std::move(target)), way_(way) {
+  thread_ = std::thread([this] { way_ == FlipWay::kInOneStep ? RunInOneStep() : Run(); });
 }
 
 FolderLinkFlipper::~FolderLinkFlipper() { Stop(); }
@@ -44,6 +53,37 @@ void FolderLinkFlipper::Run() {
     if (!Take(FlipStep::kMoveBack)) return;
     folders_put_back_.fetch_add(1);
   }
+}
+
+void FolderLinkFlipper::RunInOneStep() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directory_symlink(target_, parked_, ec);
+  if (ec) return Fail("making the link: " + ec.message());
+  const auto end = std::chrono::steady_clock::now() + OtherSideLifetime(kRaceTimeLimit);
+  while (!stop_.load()) {
+    if (std::chrono::steady_clock::now() >= end) {
+      Fail("flipped for its whole time");
+      break;
+    }
+    link_number_.fetch_add(1);
+    if (!Exchange("putting the link in the folder's place")) return;
+    links_made_.fetch_add(1);
+    folder_number_.fetch_add(1);
+    if (!Exchange("putting the folder back")) return;
+    folders_put_back_.fetch_add(1);
+  }
+  fs::remove(parked_, ec);
+  if (ec) Fail("taking the link away: " + ec.message());
+}
+
+bool FolderLinkFlipper::Exchange(const char* what) {
+  if (renameat2(AT_FDCWD, folder_.c_str(), AT_FDCWD, parked_.c_str(), RENAME_EXCHANGE) == 0) return true;
+  std::string trouble = std::string(what) + ": " + std::error_code(errno, std::generic_category()).message();
+  const std::string left = PutFolderBack();
+  if (!left.empty()) trouble += "; " + left;
+  Fail(trouble);
+  return false;
 }
 
 bool FolderLinkFlipper::Take(FlipStep step) {
@@ -79,6 +119,13 @@ bool FolderLinkFlipper::Take(FlipStep step) {
 std::string FolderLinkFlipper::PutFolderBack() {
   namespace fs = std::filesystem;
   std::error_code ec;
+  if (way_ == FlipWay::kInOneStep) {
+    if (fs::symlink_status(folder_, ec).type() == fs::file_type::symlink &&
+        renameat2(AT_FDCWD, folder_.c_str(), AT_FDCWD, parked_.c_str(), RENAME_EXCHANGE) != 0)
+      return "the folder could not be put back: " + std::error_code(errno, std::generic_category()).message();
+    if (fs::symlink_status(parked_, ec).type() == fs::file_type::symlink) fs::remove(parked_, ec);
+    return ec ? "the link could not be taken away: " + ec.message() : "";
+  }
   if (fs::symlink_status(folder_, ec).type() == fs::file_type::symlink) {
     fs::remove(folder_, ec);
     if (ec) return "the link could not be taken away: " + ec.message();

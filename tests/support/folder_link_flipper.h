@@ -24,6 +24,13 @@ enum class FlipStep { kMoveAside, kMakeLink, kTakeLinkAway, kMoveBack };
 // it answers stands for that step's failure.
 using FlipFault = std::function<std::error_code(FlipStep)>;
 
+// How the folder and the link take each other's place: in the four steps
+// above, between which the name stands empty for a moment, or in one step
+// (the system exchanges the two names at once), so that the name always
+// holds the folder or the link: for a side that makes a folder it finds
+// missing, which would otherwise make one in the empty moment.
+enum class FlipWay { kInSteps, kInOneStep };
+
 class FolderLinkFlipper {
  public:
   // `folder` must be a real folder (or file). Until Stop, a thread of its own
@@ -34,6 +41,9 @@ class FolderLinkFlipper {
   // the flips: the link is taken away and the folder put back at its own
   // name, and trouble() says which step failed.
   FolderLinkFlipper(std::string folder, std::string parked, std::string target, FlipFault fault = nullptr);
+  // In one step: the link waits at `parked` while the folder stands at its
+  // own name, and the folder there while the link stands in its place.
+  FolderLinkFlipper(std::string folder, std::string parked, std::string target, FlipWay way);
   ~FolderLinkFlipper();
   FolderLinkFlipper(const FolderLinkFlipper&) = delete;
   FolderLinkFlipper& operator=(const FolderLinkFlipper&) = delete;
@@ -63,6 +73,10 @@ class FolderLinkFlipper {
 
  private:
   void Run();
+  void RunInOneStep();
+  // Exchanges the folder's name and the parked name; false, with the folder
+  // put back and the trouble noted, when it failed.
+  bool Exchange(const char* what);
   // Carries out one step; false, with the folder put back and the trouble
   // noted, when it failed.
   bool Take(FlipStep step);
@@ -74,6 +88,7 @@ class FolderLinkFlipper {
 
   std::string folder_, parked_, target_;
   FlipFault fault_;
+  FlipWay way_ = FlipWay::kInSteps;
   std::atomic<bool> stop_{false};
   // Numbered before each is made, so that a look that finds a link (or the
   // folder) with the number unchanged around it knows which one it saw.

@@ -1,7 +1,8 @@
-// A save folder that is also a folder of the player's own (a game may name
-// any folder as its save folder): files whose names look like a writer's
-// temporary file without being one, and real leftovers of qvr's own writer.
-// A clean-up at start must take the leftovers and nothing else.
+// A save folder that is also a folder of the player's own (the player may
+// keep files there, or choose a folder of their own as the save folder in
+// debug mode): files whose names look like a writer's temporary file without
+// being one, and real leftovers of qvr's own writer. A clean-up at start
+// must take the leftovers and nothing else.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 
 #include "task/task_numbers.h"
 #include "task/task_state_file.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/task_fakes.h"
 #include "tests/support/temp_dir.h"
 
@@ -68,6 +69,7 @@ TEST(TaskState, WriterStopsAtTheEndOfItsBuffer) {
 TEST(TaskState, StateRoundTripsThroughTheFileAndItsReader) {
   TaskTreeFixture t;
   qvrtest::TempDir dir;
+  const qvrtest::SaveFolderBaseFor base(dir.path());
   uint8_t block[16];
   for (int i = 0; i < 16; ++i) block[i] = static_cast<uint8_t>(0xA0 + i);
   t.manager->SetScriptVariableBlock(sizeof block, block);
@@ -115,6 +117,7 @@ TEST(TaskState, TaskThatAnnouncesAWrongSizeWritesNoFileAndKeepsTheOldOne) {
     SCOPED_TRACE(lie);
     TaskTreeFixture t;
     qvrtest::TempDir dir;
+    const qvrtest::SaveFolderBaseFor base(dir.path());
     dir.WriteFile("tree.dat", "previous");
     t.SendFrom(0, 0, kTaskMsgSetSaveFolder, 0, TaskParam(dir.path().c_str()));
     const int32_t a = t.Create(0, kTaskTypeScript);
@@ -131,6 +134,7 @@ TEST(TaskState, TaskThatAnnouncesAWrongSizeWritesNoFileAndKeepsTheOldOne) {
 TEST(TaskState, AStateFileNeverWritesThroughALinkBesideIt) {
   TaskTreeFixture t;
   qvrtest::TempDir dir;
+  const qvrtest::SaveFolderBaseFor base(dir.path());
   const std::string victim = dir.WriteFile("outside/victim.txt", "untouched");
   std::filesystem::create_directory(dir.Join("save"));
   for (const char* planted : {"save/tree.dat.tmp", "save/tree.dat.XXXXXX", "save/.tree.dat.qvr-tmp-XXXXXX"}) {
@@ -151,9 +155,13 @@ TEST(TaskState, AStateFileNeverWritesThroughALinkBesideIt) {
 }
 
 TEST(TaskState, FileNamesStayInsideTheSaveFolder) {
+  qvrtest::TempDir dir;
+  const qvrtest::SaveFolderBaseFor base(dir.path());
+  const std::string save = dir.Join("save");
+  std::filesystem::create_directories(save);
   struct Case {
     const char* name;
-    const char* expect;  // null: refused
+    const char* expect;  // below the base; null: refused
   } cases[] = {
       {"tree.dat", "save/tree.dat"},
       {"sub\\tree.dat", "save/sub/tree.dat"},
@@ -168,14 +176,17 @@ TEST(TaskState, FileNamesStayInsideTheSaveFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path;
-    const bool ok = BuildSaveFolderPath("save", c.name, path);
+    const bool ok = BuildSaveFolderPath(save.c_str(), c.name, path);
     EXPECT_EQ(ok, c.expect != nullptr);
     if (c.expect) {
-      EXPECT_EQ(path, c.expect);
+      EXPECT_EQ(path, dir.Join(c.expect));
     }
   }
   std::string path;
-  EXPECT_FALSE(BuildSaveFolderPath("save", nullptr, path));
+  EXPECT_FALSE(BuildSaveFolderPath(save.c_str(), nullptr, path));
+  // A save folder outside the base names no file at all.
+  EXPECT_FALSE(BuildSaveFolderPath(dir.Join("../elsewhere").c_str(), "tree.dat", path));
+  EXPECT_FALSE(BuildSaveFolderPath("save", "tree.dat", path));
 }
 
 TEST(TaskState, ReaderRefusesEveryTruncatedOrLyingState) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine_registry_keys.h"
 #include "platform/os/registry.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"

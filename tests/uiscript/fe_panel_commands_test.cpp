@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/save_container.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/temp_dir.h"
 #include "tests/uiscript/fe_object_commands_fixture.h"
 #include "uiscript/fe_panel_objects.h"
@@ -50,6 +51,7 @@ class FePanelCommands : public qvrtest::FeObjectCommands {
   }
 
   qvrtest::TempDir dir_;
+  qvrtest::SaveFolderBaseFor save_base_{dir_.path()};
 };
 
 TEST_F(FePanelCommands, DispidShowsAndHidesNumbersAndRanges) {

@@ -12,6 +12,7 @@
 #include "graphics/image_codecs.h"
 #include "graphics/image_handle.h"
 #include "tests/support/bmp_psd_writer.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/temp_dir.h"
 #include "uiscript/fe_object_table.h"
 #include "uiscript/fe_object_types.h"
@@ -216,6 +217,7 @@ class FeSavePanel : public ::testing::Test {
   }
 
   qvrtest::TempDir dir_;
+  qvrtest::SaveFolderBaseFor save_base_{dir_.Join("save")};
   qnFEScriptObjTable table_;
   qnFEScriptObjSavePanel* panel_ = nullptr;
 };

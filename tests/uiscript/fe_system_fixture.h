@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/random.h"
 #include "core/system_config.h"
 #include "tests/support/config_env.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/support/sjis_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_folder.h"
@@ -31,11 +33,15 @@ class FeSystemScript : public FeObjectScript {
     std::filesystem::create_directories(save_);
     game_folder_.Enter(game_);
     CreateSystemConfig(ConfigEnvironmentIn(dir_, game_));
+    // The saves of these tests lie in the game's own folder, below the test's
+    // folder, the base of the save folders.
+    save_base_.emplace(dir_.path());
     ASSERT_TRUE(context_.objects().SetSaveFolder(save_.c_str()));
     random_.Seed(kSeed);
     twin_.Seed(kSeed);
   }
   void TearDown() override {
+    save_base_.reset();
     DestroySystemConfig();
     FeObjectScript::TearDown();
     game_folder_.Leave();
@@ -68,6 +74,7 @@ class FeSystemScript : public FeObjectScript {
   qn::MersenneTwister twin_;
 
  private:
+  std::optional<SaveFolderBaseFor> save_base_;
   WorkingFolder game_folder_;
 };
 

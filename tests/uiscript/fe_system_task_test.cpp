@@ -9,6 +9,7 @@
 #include "core/save_container.h"
 #include "script/string_variables.h"
 #include "task/task_numbers.h"
+#include "tests/support/save_folder_base.h"
 #include "tests/uiscript/fe_script_task_fixture.h"
 
 namespace {
@@ -22,6 +23,7 @@ class FeSystemTask : public qvrtest::FeScriptTaskTest {
 };
 
 TEST_F(FeSystemTask, SavesLiveInTheRootsSaveFolderAndStringsReachTheParentScript) {
+  const qvrtest::SaveFolderBaseFor base(dir_.path());
   const std::string save = dir_.Join("save");
   std::filesystem::create_directories(save);
   qnSaveContainer old_save(7);
