@@ -138,11 +138,11 @@ class DesktopRefusedOpen : public ::testing::TestWithParam<RefusedCase> {
         {"INT/int00/ext", "qns"},
         {"INT/int00/name", "qns"},
         {"SCRIPT/start", "start"},
-        {"FOLDER/save", dir_.Join("save")},
+        {"FOLDER/save", qvrtest::kSmallGameSaveFolder},
     };
     for (const auto& [key, value] : keys) all.push_back({key, InFolder(value, dir_.path())});
     qvrtest::WriteSmallGame(dir_, all, {{"START.QNS", kWaitingScript}});
-    dir_.WriteFile("save/setup.xml",
+    dir_.WriteFile(std::string(qvrtest::kDesktopSaveFolder) + "/setup.xml",
                    qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}, {"CONFIG/type", "0"}}));
     const std::string program = "#!/bin/sh\ntouch '" + dir_.Join("started") + "'\n";
     dir_.WriteFile("outside/secret.html", "<p>the player's own</p>\n");
@@ -161,7 +161,8 @@ class DesktopRefusedOpen : public ::testing::TestWithParam<RefusedCase> {
     if (!session->ok()) return nullptr;
     // The pointer rests off every window the game opens.
     EXPECT_TRUE(session->MoveTo(0, 0));
-    std::vector<std::pair<std::string, std::string>> env = {{"PATH", dir_.Join("bin") + ":/usr/bin:/bin"}};
+    std::vector<std::pair<std::string, std::string>> env = {{"PATH", dir_.Join("bin") + ":/usr/bin:/bin"},
+                                                            qvrtest::DesktopDataHome(dir_)};
     if (!picks.empty()) env.push_back({"QVR_MENU_PICK", picks});
     EXPECT_TRUE(session->StartQvr(QVR_BINARY_PATH, dir_.Join("game"), env)) << session->last_tool_error();
     game_window_ = session->WaitForWindow(kRefusingGameTitle, kOpenStartLimit);

@@ -459,7 +459,10 @@ const WayIn kWaysIn[] = {
     {"SaveFileDate255", true,
      [](GameNameRace& t) {
        SaveDated(t.save, "race\\s.dat", 2001);
-       SaveDated(t.outside, "s.dat", 2002);
+       // qvr writes saves only beneath its save folder: the outside one is
+       // written there and moved out, keeping its date.
+       SaveDated(t.save, "s.dat", 2002);
+       fs::rename(t.save + "/s.dat", t.outside + "/s.dat");
      },
      [](GameNameRace& t) {
        t.Put(kRaceName, "race\\s.dat");

@@ -259,7 +259,7 @@ TEST(SystemSymbols, TheProjectsOwnIsOnlyWhereItsLayerMayBeUsed) {
 // that is no allowance is refused, naming it, and the allowed one's is not.
 TEST(SystemSymbols, ByPathCallsAreJudgedWhereTheyStand) {
   const std::map<std::string, std::string> sources = {
-      {"core/system_config.cpp",
+      {"core/xml_document.cpp",
        "namespace pf::by_path { bool ReadWholeFile(const char*); }\n"
        "bool LoadSetup() { return pf::by_path::ReadWholeFile(\"setup.xml\"); }\n"},
       {"core/save_file.cpp",
@@ -269,7 +269,7 @@ TEST(SystemSymbols, ByPathCallsAreJudgedWhereTheyStand) {
   CompiledPlants compiled;
   const EngineCompile& as = ThisBuildsEngineCompile();
   std::map<std::string, std::vector<std::string>> batches;
-  if (as.batched) batches["core/unity_0.cpp"] = {"core/save_file.cpp", "core/system_config.cpp"};
+  if (as.batched) batches["core/unity_0.cpp"] = {"core/save_file.cpp", "core/xml_document.cpp"};
   CompilePlantObjects(compiled, sources, batches);
   ASSERT_EQ(compiled.error, "");
   std::vector<std::string> faults;
@@ -281,7 +281,7 @@ TEST(SystemSymbols, ByPathCallsAreJudgedWhereTheyStand) {
     ASSERT_EQ(faults.size(), 2u) << ::testing::PrintToString(faults);
     for (const std::string& fault : faults) {
       EXPECT_NE(fault.find("cannot tell which of the batch's sources calls it (core/save_file.cpp, "
-                           "core/system_config.cpp)"),
+                           "core/xml_document.cpp)"),
                 std::string::npos)
           << fault;
     }
@@ -302,16 +302,16 @@ TEST(SystemSymbols, ByPathCallsPassOnlyInTheAllowedSources) {
     bool refused;
   };
   const Case cases[] = {
-      {"an allowed source's line", SymbolUser::kEngine, {"core/system_config.cpp:12"}, {}, false},
+      {"an allowed source's line", SymbolUser::kEngine, {"core/xml_document.cpp:12"}, {}, false},
       {"an allowed source, no line", SymbolUser::kEngine, {"core/util_path.cpp"}, {}, false},
-      {"a batch-mate's line", SymbolUser::kEngine, {"core/system_config.cpp:3", "core/save_file.cpp:9"}, {}, true},
+      {"a batch-mate's line", SymbolUser::kEngine, {"core/xml_document.cpp:3", "core/save_file.cpp:9"}, {}, true},
       // An inline function of a header is the header's call.
       {"a header's inline function", SymbolUser::kEngine, {"core/paths.h:20"}, {}, true},
-      {"a batch without line tables", SymbolUser::kEngine, {}, {"core/system_config.cpp", "core/save_file.cpp"}, true},
+      {"a batch without line tables", SymbolUser::kEngine, {}, {"core/xml_document.cpp", "core/save_file.cpp"}, true},
       {"a batch of allowed sources alone, without line tables",
        SymbolUser::kEngine,
        {},
-       {"core/system_config.cpp", "core/util_path.cpp"},
+       {"core/xml_document.cpp", "core/util_path.cpp"},
        false},
       {"a source generated into the build folder", SymbolUser::kEngine, {}, {"core/CMakeFiles/x.dir/made.cpp.o"}, true},
       // The tools beside the engine may open their own files, but not
