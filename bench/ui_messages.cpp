@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/fake_window_server.h"
@@ -42,7 +43,9 @@ void BM_PostAndPeek(benchmark::State& state) {
   for (auto _ : state) {
     pf::PostMessage(hwnd, message, 1, 2);
     pf::PeekMessage(msg, pf::PM_REMOVE);
-    benchmark::DoNotOptimize(msg);
+    // Kept as a value read: a message's number is const, and g++ takes no
+    // asm output to a record that holds one.
+    benchmark::DoNotOptimize(std::as_const(msg));
   }
   pf::DestroyWindow(hwnd);
 }
@@ -61,7 +64,7 @@ void BM_Reference_LockedDeque(benchmark::State& state) {
     std::lock_guard<std::mutex> lock(mutex);
     msg = queue.front();
     queue.pop_front();
-    benchmark::DoNotOptimize(msg);
+    benchmark::DoNotOptimize(std::as_const(msg));
   }
 }
 BENCHMARK(BM_Reference_LockedDeque);

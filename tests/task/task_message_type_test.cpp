@@ -47,7 +47,9 @@ TEST(TaskMessageValue, ARangeHoldsItsFirstAndLastAndNothingBeside) {
   } cases[] = {{208, false}, {209, true}, {212, true}, {216, true}, {217, false}, {qn::kNoTaskMessageNumber, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(kRange.Holds(qvrtest::WireMessage(c.number)), c.held) << c.number;
-    if (c.held) EXPECT_EQ(kRange.Offset(qvrtest::WireMessage(c.number)), c.number - 209) << c.number;
+    if (c.held) {
+      EXPECT_EQ(kRange.Offset(qvrtest::WireMessage(c.number)), c.number - 209) << c.number;
+    }
   }
   EXPECT_TRUE(qn::kInputMessageRange.Holds(kInputMsgSetReceiverRect));
   EXPECT_FALSE(qn::kPlaneMessageRange.Holds(kInputMsgSetReceiverRect));
