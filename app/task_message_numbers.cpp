@@ -1,7 +1,9 @@
-// Every task message list of the program, held against the others: the
-// build fails when two messages share a number (a class's ...First/...Last
-// bounds aside). A new task/<class>_messages.h list joins kAllLists here;
-// tests/source/message_conversions_test.cpp fails on a list left out.
+// Every task message list of the program meets the others here: each list's
+// header is included, so a number two lists name is a redefinition in this
+// translation unit at the latest, and the compiler names both entries
+// (task/task_message_numbering.h). A list compiles only when the registry
+// (QN_TASK_MESSAGE_LISTS) names it; the header of each list it names is
+// included here, and the build fails naming a list whose header is not.
 #include "script/particle_messages.h"
 #include "script/script_task_messages.h"
 #include "task/button_messages.h"
@@ -22,18 +24,4 @@
 #include "task/task_numbers.h"
 #include "task/view3d_messages.h"
 
-namespace {
-
-constexpr qn::TaskMessageListView kAllLists[] = {
-    qn::ViewOf(qn::kTaskMessages),        qn::ViewOf(qn::kPlaneMessages),      qn::ViewOf(qn::kButtonMessages),
-    qn::ViewOf(qn::kStringPlaneMessages), qn::ViewOf(qn::kInputMessages),      qn::ViewOf(qn::kScriptTaskMessages),
-    qn::ViewOf(qn::kSoundMessages),       qn::ViewOf(qn::kNetworkMessages),    qn::ViewOf(qn::kImageListMessages),
-    qn::ViewOf(qn::kParticleMessages),    qn::ViewOf(qn::kSceneDebugMessages), qn::ViewOf(qn::kFeScriptMessages),
-    qn::ViewOf(qn::kScrollMessages),      qn::ViewOf(qn::kSliderMessages),     qn::ViewOf(qn::kRenderMessages),
-    qn::ViewOf(qn::kView3DMessages),      qn::ViewOf(qn::kMesListMessages),    qn::ViewOf(qn::kStringPlane2Messages),
-};
-
-static_assert(
-    qn::TaskMessageNumberNamedOnce<qn::FirstNumberNamedTwice<qn::TotalEntries(kAllLists)>(kAllLists)>::kHolds);
-
-}  // namespace
+QN_HOLD_EVERY_TASK_MESSAGE_LIST()

@@ -1,11 +1,9 @@
 // Every window message list of the program, held against the others: the
-// build fails when one window could take two messages of one number. The
-// system's and the controls' lists (below WM_USER) meet every window's; a
-// window class's own list (WM_USER and up) meets only them. A new list of a
-// window class's own messages joins kOwnLists here;
-// tests/source/message_conversions_test.cpp fails on a list left out.
-#include <cstdint>
-
+// build fails on a list's number outside its range or on a number one window
+// could take as two messages (platform/ui/window_message_numbering.h). The
+// lists are those the registry (PF_WINDOW_MESSAGE_LISTS) names, each found
+// by its name, so the header of each is included here; a list the registry
+// does not name does not compile anywhere.
 #include "core/private_messages.h"
 #include "net/network_dialogs.h"
 #include "platform/ui/controls.h"
@@ -26,41 +24,6 @@
 
 namespace {
 
-constexpr pf::WindowMessageListView kSystemLists[] = {
-    pf::ViewOf(pf::kSystemWindowMessages),  pf::ViewOf(pf::kOwnerDrawWindowMessages),
-    pf::ViewOf(pf::kButtonWindowMessages),  pf::ViewOf(pf::kEditWindowMessages),
-    pf::ViewOf(pf::kListBoxWindowMessages), pf::ViewOf(pf::kComboBoxWindowMessages),
-};
-
-constexpr pf::WindowMessageListView kOwnLists[] = {
-    pf::ViewOf(kMainWindowMessages),
-    pf::ViewOf(qn::kChatDialogMessages),
-    pf::ViewOf(qn::kMesListDialogMessages),
-    pf::ViewOf(qn::kSceneDebugDialogMessages),
-    pf::ViewOf(qn::kSceneListDialogMessages),
-    pf::ViewOf(kSettingsPageMessages),
-    pf::ViewOf(pf::kTrackBarWindowMessages),
-    pf::ViewOf(pf::kProgressBarWindowMessages),
-    pf::ViewOf(pf::kIpAddressWindowMessages),
-    pf::ViewOf(pf::kUpDownWindowMessages),
-    pf::ViewOf(pf::kTreeViewWindowMessages),
-    pf::ViewOf(pf::kListViewWindowMessages),
-    pf::ViewOf(pf::kTabWindowMessages),
-    pf::ViewOf(pf::kTooltipWindowMessages),
-    pf::ViewOf(pf::kPropertySheetWindowMessages),
-};
-
-// The lowest number one window could take twice: the system's lists among
-// themselves, then each window class's own list against itself and them.
-constexpr int64_t FirstNumberNamedTwiceForAWindow() {
-  int64_t lowest = pf::FirstWindowMessageNamedTwice(kSystemLists);
-  for (const pf::WindowMessageListView& own : kOwnLists) {
-    const int64_t found = pf::FirstNumberShared(own, kSystemLists);
-    if (found >= 0 && (lowest < 0 || found < lowest)) lowest = found;
-  }
-  return lowest;
-}
-
-static_assert(pf::WindowMessageNumberNamedOnce<FirstNumberNamedTwiceForAWindow()>::kHolds);
+PF_HOLD_EVERY_WINDOW_MESSAGE_LIST()
 
 }  // namespace

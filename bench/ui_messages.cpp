@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/fake_window_server.h"
@@ -29,13 +30,22 @@ pf::HWND MakeWindow() {
   return pf::CreateWindow(p);
 }
 
+// A message of the bench's own: a registered one, as no window class names it.
+pf::WindowMessage BenchMessage() {
+  static const pf::WindowMessage message = pf::RegisterWindowMessage("qvr-bench-message");
+  return message;
+}
+
 void BM_PostAndPeek(benchmark::State& state) {
   pf::HWND hwnd = MakeWindow();
   pf::MSG msg;
+  const pf::WindowMessage message = BenchMessage();
   for (auto _ : state) {
-    pf::PostMessage(hwnd, pf::WM_USER, 1, 2);
+    pf::PostMessage(hwnd, message, 1, 2);
     pf::PeekMessage(msg, pf::PM_REMOVE);
-    benchmark::DoNotOptimize(msg);
+    // Kept as a value read: a message's number is const, and g++ takes no
+    // asm output to a record that holds one.
+    benchmark::DoNotOptimize(std::as_const(msg));
   }
   pf::DestroyWindow(hwnd);
 }
@@ -45,15 +55,16 @@ void BM_Reference_LockedDeque(benchmark::State& state) {
   std::mutex mutex;
   std::deque<pf::MSG> queue;
   pf::MSG msg;
+  const pf::WindowMessage message = BenchMessage();
   for (auto _ : state) {
     {
       std::lock_guard<std::mutex> lock(mutex);
-      queue.push_back(pf::MSG{0, pf::WM_USER, 1, 2, 0, {}});
+      queue.push_back(pf::MSG{0, message, 1, 2, 0, {}});
     }
     std::lock_guard<std::mutex> lock(mutex);
     msg = queue.front();
     queue.pop_front();
-    benchmark::DoNotOptimize(msg);
+    benchmark::DoNotOptimize(std::as_const(msg));
   }
 }
 BENCHMARK(BM_Reference_LockedDeque);

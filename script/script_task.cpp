@@ -596,10 +596,9 @@ intptr_t qnTaskScript::HandleMessage(int32_t sender, qnTaskMessageType type, int
       if (vm) DeliverOrQueue({sender, qn::kScriptEventMesListJump, 0, Word(p2)});
       return 0;
     default:
-      if (type >= kScriptMsgNumberedEventFirst && type <= kScriptMsgNumberedEventLast) {
-        const bool with_value = type >= kScriptMsgNumberedEventValueFirst && type <= kScriptMsgNumberedEventValueLast;
-        const int32_t code = qn::kScriptEventNumberedFirst +
-                             (qn::TaskMessageNumber(type) - qn::TaskMessageNumber(kScriptMsgNumberedEventFirst));
+      if (qn::kNumberedEventMessageRange.Holds(type)) {
+        const bool with_value = qn::kNumberedEventWithValueMessageRange.Holds(type);
+        const int32_t code = qn::kScriptEventNumberedFirst + qn::kNumberedEventMessageRange.Offset(type);
         if (vm) DeliverOrQueue({sender, code, 0, with_value ? Word(p2) : 0});
         return 0;
       }

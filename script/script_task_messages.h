@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "script/expr_lexer.h"
+#include "task/task_message_range.h"
 #include "task/task_message_type.h"
 
 // X(name, number): each message of the list once; the list makes the constants.
@@ -27,15 +28,16 @@
   X(kScriptMsgExprContext, 151)              /* p2 -> pointer: expression context */                                 \
   X(kScriptMsgStringTable, 152)              /* p2 -> pointer: string variables */                                   \
   X(kScriptMsgStringsChanged, 153)           /* p1 = clear, p2 -> out flag */                                        \
-  /* 209 to 216: numbered events, delivered at once; those from 211 to 215 */                                        \
-  /* carry a value in p2. The network task labels its events with them too. */                                       \
-  X(kScriptMsgNumberedEventFirst, 209)                                                                               \
-  X(kScriptMsgNumberedEventValueFirst, 211)                                                                          \
-  X(kScriptMsgNumberedEventValueLast, 215)                                                                           \
-  X(kScriptMsgNumberedEventLast, 216)                                                                                \
   X(kScriptMsgEventBlock, 218)               /* p1 = event code, p2 -> qnScriptEventBlock */
 // clang-format on
 QN_DEFINE_TASK_MESSAGES(kScriptTaskMessages, QN_SCRIPT_TASK_MESSAGES)
+
+namespace qn {
+// The numbered events, delivered at once; those of the second range carry a
+// value in p2. The network task labels its events with them too.
+inline constexpr TaskMessageRange kNumberedEventMessageRange{209, 216};
+inline constexpr TaskMessageRange kNumberedEventWithValueMessageRange{211, 215};
+}  // namespace qn
 
 // A symbol's type in the record below, in the script compiler's numbering of
 // types (the expression lexer's constants share it). The value query reads a

@@ -254,7 +254,7 @@ intptr_t qnTaskImageList::HandleMessage(int32_t sender, qnTaskMessageType type, 
     case kImageListMsgEnabled: enabled_ = static_cast<int32_t>(p2); return 0;
     default: break;
   }
-  if (type >= kTaskMsgImageListFirst && type <= kTaskMsgImageListLast) {
+  if (qn::kImageListMessageRange.Holds(type)) {
     intptr_t scratch = 0;
     if (!out) out = &scratch;
     if (list_) {

@@ -1,68 +1,65 @@
-// Holds message lists against each other at compile time: each number is
-// named once, apart from a class's range bounds (a ...First/...Last pair may
-// share a message's number). task/ cannot see the subsystems' lists, so the
-// program's own translation unit (app/task_message_numbers.cpp) gives them
-// all to FirstNumberNamedTwice and refuses to build on a number named twice.
+// The one numbering of task messages, held by the compiler: every number a
+// list names names one message, and every list of the program is held.
+//
+// Each entry of a list defines qn::TaskMessageNumberNamed<N> for its number
+// N (task/task_message_type.h), so two entries of one number are a
+// redefinition wherever their lists meet in a translation unit, and the
+// compiler's message names both. Every list meets every other in
+// app/task_message_numbers.cpp: a list compiles only when the registry below
+// names it, and that file includes the header of each list the registry
+// names (QN_HOLD_EVERY_TASK_MESSAGE_LIST fails on one it cannot see).
+// A class's range of numbers is no message and no list entry
+// (task/task_message_range.h), so nothing is exempt.
 #pragma once
 
-#include <algorithm>
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <string_view>
 
-#include "task/task_message_type.h"
+// X(list): every task message list of the program, with its header. A new
+// list joins here, and its header joins app/task_message_numbers.cpp.
+#define QN_TASK_MESSAGE_LISTS(X)                               \
+  X(kTaskMessages)         /* task/task_numbers.h */           \
+  X(kPlaneMessages)        /* task/plane_messages.h */         \
+  X(kButtonMessages)       /* task/button_messages.h */        \
+  X(kStringPlaneMessages)  /* task/string_plane_messages.h */  \
+  X(kInputMessages)        /* task/input_messages.h */         \
+  X(kScriptTaskMessages)   /* script/script_task_messages.h */ \
+  X(kSoundMessages)        /* task/sound_messages.h */         \
+  X(kNetworkMessages)      /* task/network_messages.h */       \
+  X(kImageListMessages)    /* task/image_list_messages.h */    \
+  X(kParticleMessages)     /* script/particle_messages.h */    \
+  X(kSceneDebugMessages)   /* task/scene_debug_messages.h */   \
+  X(kFeScriptMessages)     /* task/fe_script_messages.h */     \
+  X(kScrollMessages)       /* task/scroll_messages.h */        \
+  X(kSliderMessages)       /* task/slider_messages.h */        \
+  X(kRenderMessages)       /* task/render_messages.h */        \
+  X(kView3DMessages)       /* task/view3d_messages.h */        \
+  X(kMesListMessages)      /* task/mes_list_messages.h */      \
+  X(kStringPlane2Messages) /* task/string_plane2_messages.h */
 
 namespace qn {
 
-// One header's list, as a view the check can walk.
-struct TaskMessageListView {
-  const TaskMessageListEntry* entries;
-  size_t count;
-};
-template <size_t N>
-constexpr TaskMessageListView ViewOf(const TaskMessageListEntry (&list)[N]) {
-  return {list, N};
-}
+#define QN_TASK_MESSAGE_LIST_ENUMERATOR(list) list,
+enum class TaskMessageList { QN_TASK_MESSAGE_LISTS(QN_TASK_MESSAGE_LIST_ENUMERATOR) };
+#undef QN_TASK_MESSAGE_LIST_ENUMERATOR
 
-// A name that bounds a class's range rather than naming a message.
-constexpr bool BoundsARange(std::string_view name) { return name.ends_with("First") || name.ends_with("Last"); }
+// The number of no message (a message's default); no list may name it.
+inline constexpr int32_t kNoTaskMessageNumber = -1;
 
-// The entries of all the lists together.
-template <size_t N>
-constexpr size_t TotalEntries(const TaskMessageListView (&lists)[N]) {
-  size_t total = 0;
-  for (const TaskMessageListView& list : lists) total += list.count;
-  return total;
-}
+// Defined by the list entry that names kNumber, and only there.
+template <int32_t kNumber>
+struct TaskMessageNumberNamed;
+template <>
+struct TaskMessageNumberNamed<kNoTaskMessageNumber> {};
 
-// The lowest number two messages of the lists share, or -1 when every number
-// is named once. kCapacity is at least the lists' total length.
-template <size_t kCapacity, size_t N>
-constexpr int32_t FirstNumberNamedTwice(const TaskMessageListView (&lists)[N]) {
-  std::array<int32_t, kCapacity> numbers{};
-  size_t count = 0;
-  for (const TaskMessageListView& list : lists) {
-    for (size_t i = 0; i < list.count; ++i) {
-      if (BoundsARange(list.entries[i].name)) continue;
-      if (count == kCapacity) return -2;  // the capacity is too small: a mistake of the caller
-      numbers[count++] = list.entries[i].number;
-    }
-  }
-  std::sort(numbers.begin(), numbers.begin() + count);
-  for (size_t i = 1; i < count; ++i) {
-    if (numbers[i] == numbers[i - 1]) return numbers[i];
-  }
-  return -1;
-}
-
-// Instantiated with FirstNumberNamedTwice's answer: a failed build names the
-// number in the template argument.
-template <int32_t kNumberNamedTwice>
-struct TaskMessageNumberNamedOnce {
-  static_assert(kNumberNamedTwice != -2, "the capacity given to FirstNumberNamedTwice is too small");
-  static_assert(kNumberNamedTwice == -1, "a message number is named twice; the template argument is the number");
-  static constexpr bool kHolds = true;
-};
+// Defined by the list kList, and only there.
+template <TaskMessageList kList>
+struct TaskMessageListDefined;
 
 }  // namespace qn
+
+// In the translation unit that includes every list's header: fails, naming
+// the list, on a list of the registry that is not defined above it.
+#define QN_TASK_MESSAGE_LIST_HELD(list)                                            \
+  static_assert(sizeof(qn::TaskMessageListDefined<qn::TaskMessageList::list>) > 0, \
+                "every list the registry names is held: include its header here");
+#define QN_HOLD_EVERY_TASK_MESSAGE_LIST() QN_TASK_MESSAGE_LISTS(QN_TASK_MESSAGE_LIST_HELD)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "task/task_message_range.h"
 #include "task/task_message_type.h"
 
 // Task types. Numbers without a class (3, 4, 5, 7, 9, 10 and above 45)
@@ -70,12 +71,11 @@ enum qnTaskConstructorInput : uint32_t {
 };
 uint32_t TaskTypeConstructorInputs(int32_t type);
 
-// Task messages. Single numbers carry their meaning in the name; ranges owned
-// by one class are given by their first and last number, and that class's
-// own header (task/<class>_messages.h, script/script_task_messages.h) names
-// the numbers inside. A number is named in one place only:
-// app/task_message_numbers.cpp refuses a build where it is named twice (a
-// ...First/...Last pair may share a message's number).
+// Task messages. Single numbers carry their meaning in the name; the ranges
+// below the list are owned by one class each, whose own header
+// (task/<class>_messages.h, script/script_task_messages.h) names the numbers
+// inside. A number is named in one place only: the build refuses one named
+// twice (task/task_message_numbering.h).
 // X(name, number): each message of the list once; the list makes the constants.
 // clang-format off
 #define QN_TASK_MESSAGES(X)                                                                                     \
@@ -115,36 +115,17 @@ uint32_t TaskTypeConstructorInputs(int32_t type);
   X(kTaskMsgGetSaveFolder, 33)          /* root: p2 = 260-byte buffer */                                        \
   X(kTaskMsgStopAllSounds, 34)          /* root: sends 169 to the sound task */                                 \
   X(kTaskMsgClockHold, 35)              /* root: clock hold = p2 */                                             \
-  X(kTaskMsgPlaneFirst, 36)                                                                                     \
-  X(kTaskMsgPlaneLast, 77)                                                                                      \
   /* 78 is the input task's, in task/input_messages.h. */                                                       \
-  X(kTaskMsgButtonFirst, 79)                                                                                    \
-  X(kTaskMsgButtonLast, 84)                                                                                     \
-  X(kTaskMsgStringPlaneFirst, 85)                                                                               \
-  X(kTaskMsgStringPlaneLast, 107)                                                                               \
-  X(kTaskMsgInputFirst, 109)                                                                                    \
-  X(kTaskMsgInputLast, 134)                                                                                     \
   X(kTaskMsgStartScript, 135)           /* p2 = script name */                                                  \
   X(kTaskMsgRunScript, 136)             /* p1 = the script task's id, p2 = run mode */                          \
   X(kTaskMsgStopScripts, 137)                                                                                   \
-  X(kTaskMsgDebuggerFirst, 138)                                                                                 \
-  X(kTaskMsgDebuggerLast, 145)                                                                                  \
   X(kTaskMsgScriptVariableBlock, 146)   /* p1 = size, p2 = block */                                             \
-  X(kTaskMsgScriptControlFirst, 147)                                                                            \
-  X(kTaskMsgScriptControlLast, 153)                                                                             \
-  X(kTaskMsgSoundFirst, 154)                                                                                    \
-  X(kTaskMsgSoundLast, 185)                                                                                     \
-  X(kTaskMsgNetworkFirst, 186)                                                                                  \
-  X(kTaskMsgNetworkLast, 208)                                                                                   \
-  X(kTaskMsgScriptEventFirst, 209)                                                                              \
-  X(kTaskMsgScriptEventLast, 218)                                                                               \
   X(kTaskMsgEffectStart, 219)                                                                                   \
   X(kTaskMsgEffectStop, 220)                                                                                    \
   X(kTaskMsgEffectRunning, 221)         /* out = running flag */                                                \
   X(kTaskMsgEffectImages, 222)          /* p2 = block with replacement image words */                           \
   X(kTaskMsgEffectFinish, 223)                                                                                  \
   X(kTaskMsgUnclaimedBlock, 224)        /* a native sends a 64-byte block; no class takes it */                 \
-  X(kTaskMsgEffectSetupFirst, 225)                                                                              \
   X(kTaskMsgRasterSetup, 225)                                                                                   \
   X(kTaskMsgRasterAdjust, 226)                                                                                  \
   X(kTaskMsgUnderWaterSetup, 227)                                                                               \
@@ -161,43 +142,46 @@ uint32_t TaskTypeConstructorInputs(int32_t type);
   X(kTaskMsgEff2DWipeAlphaSetup, 238)                                                                           \
   X(kTaskMsgEff2DWipe3Setup, 239)                                                                               \
   X(kTaskMsgEff2DWipeAlpha3Setup, 240)                                                                          \
-  X(kTaskMsgEffectSetupLast, 240)                                                                               \
-  X(kTaskMsgImageListFirst, 241)                                                                                \
-  X(kTaskMsgImageListLast, 264)                                                                                 \
-  X(kTaskMsgParticleFirst, 265)                                                                                 \
-  X(kTaskMsgParticleLast, 272)                                                                                  \
-  X(kTaskMsgSceneDebugFirst, 273)                                                                               \
-  X(kTaskMsgSceneDebugLast, 278)                                                                                \
   X(kTaskMsgSceneList, 279)                                                                                     \
   X(kTaskMsgSceneListShow, 280)                                                                                 \
   X(kTaskMsgScriptRequest, 281)                                                                                 \
-  X(kTaskMsgFEScriptFirst, 282)                                                                                 \
-  X(kTaskMsgFEScriptLast, 290)                                                                                  \
-  X(kTaskMsgScrollFirst, 291)                                                                                   \
-  X(kTaskMsgScrollLast, 295)                                                                                    \
-  X(kTaskMsgSliderFirst, 296)                                                                                   \
-  X(kTaskMsgSliderLast, 301)                                                                                    \
   X(kTaskMsgRenderEnabled, 302)                                                                                 \
-  X(kTaskMsgRenderFirst, 303)                                                                                   \
-  X(kTaskMsgRenderLast, 313)                                                                                    \
   X(kTaskMsgUnclaimedRender, 314)       /* a render native sends it; no render task answers */                  \
-  X(kTaskMsg3DFirst, 315)                                                                                       \
   /* The 3D view's scene state for save data: p2 -> a record of */                                              \
   /* kTask3DSceneStateSize bytes (its first word the size); out = 1 when the */                                 \
   /* view took (341) or filled (342) it. */                                                                     \
   X(kTaskMsg3DRestoreSceneState, 341)                                                                           \
   X(kTaskMsg3DWriteSceneState, 342)                                                                             \
-  X(kTaskMsg3DLast, 342)                                                                                        \
-  X(kTaskMsgMesListFirst, 343)                                                                                  \
   X(kTaskMsgMesListShow, 344)                                                                                   \
-  X(kTaskMsgMesListLast, 346)                                                                                   \
   X(kTaskMsgMesListJump, 347)                                                                                   \
   X(kTaskMsgWallpaperCopy, 348)                                                                                 \
-  X(kTaskMsgWallpaperIdle, 349)                                                                                 \
-  X(kTaskMsgStringPlane2First, 350)                                                                             \
-  X(kTaskMsgStringPlane2Last, 360)
+  X(kTaskMsgWallpaperIdle, 349)
 // clang-format on
 QN_DEFINE_TASK_MESSAGES(kTaskMessages, QN_TASK_MESSAGES)
+
+// The range each class owns, first and last number.
+namespace qn {
+inline constexpr TaskMessageRange kPlaneMessageRange{36, 77};            // the planes (task/plane_messages.h)
+inline constexpr TaskMessageRange kButtonMessageRange{79, 84};           // the buttons
+inline constexpr TaskMessageRange kStringPlaneMessageRange{85, 107};     // the string plane
+inline constexpr TaskMessageRange kInputMessageRange{109, 134};          // the input task (78 is its too)
+inline constexpr TaskMessageRange kDebuggerMessageRange{138, 145};       // the script task's external debugger
+inline constexpr TaskMessageRange kScriptControlMessageRange{147, 153};  // the script task's control and queries
+inline constexpr TaskMessageRange kSoundMessageRange{154, 185};          // the sound task
+inline constexpr TaskMessageRange kNetworkMessageRange{186, 208};        // the network task
+inline constexpr TaskMessageRange kScriptEventMessageRange{209, 218};    // the script task's events
+inline constexpr TaskMessageRange kEffectSetupMessageRange{225, 240};    // the effect tasks' setups (named above)
+inline constexpr TaskMessageRange kImageListMessageRange{241, 264};      // the image list
+inline constexpr TaskMessageRange kParticleMessageRange{265, 272};       // the particles
+inline constexpr TaskMessageRange kSceneDebugMessageRange{273, 278};     // the scene debugger
+inline constexpr TaskMessageRange kFEScriptMessageRange{282, 290};       // the UI script task
+inline constexpr TaskMessageRange kScrollMessageRange{291, 295};         // the scroll control
+inline constexpr TaskMessageRange kSliderMessageRange{296, 301};         // the slider control
+inline constexpr TaskMessageRange kRenderMessageRange{303, 313};         // the render tasks
+inline constexpr TaskMessageRange k3DMessageRange{315, 342};             // the 3D view
+inline constexpr TaskMessageRange kMesListMessageRange{343, 346};        // the message list
+inline constexpr TaskMessageRange kStringPlane2MessageRange{350, 360};   // the second string plane
+}  // namespace qn
 
 // The bytes of the 3D view's scene-state record (messages 341 and 342).
 inline constexpr uint32_t kTask3DSceneStateSize = 2084;

@@ -136,7 +136,9 @@ void InputTranslator::Deliver(const InputEvent& e) {
     }
     case InputEvent::Kind::kMouseMove:
       PostMessage(hwnd, WM_MOUSEMOVE, MouseKeyFlags(e.mods), MAKELPARAM(cx, cy));
-      if (cy >= 0) PostMessage(hwnd, WM_SETCURSOR, hwnd, HTCLIENT | (static_cast<LPARAM>(WM_MOUSEMOVE) << 16));
+      if (cy >= 0)
+        PostMessage(hwnd, WM_SETCURSOR, hwnd,
+                    HTCLIENT | (static_cast<LPARAM>(WindowMessageNumber(WM_MOUSEMOVE)) << 16));
       return;
     case InputEvent::Kind::kButtonDown:
     case InputEvent::Kind::kButtonUp: {

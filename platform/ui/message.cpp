@@ -190,7 +190,8 @@ WindowMessage RegisterWindowMessage(std::string_view name) {
   if (names.size() >= 0x3FFF) return WM_NULL;
   // The one message made from a number: registered messages are handed out
   // at run time, above every number a list names.
-  const WindowMessage id{kFirstRegisteredMessage + static_cast<uint32_t>(names.size())};
+  const WindowMessage id =
+      WindowMessageFromNumber::Message(kFirstRegisteredMessage + static_cast<uint32_t>(names.size()));
   names.emplace(std::string(name), id);
   return id;
 }

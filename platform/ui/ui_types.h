@@ -105,14 +105,12 @@ constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<int16_t>(HIW
   X(WM_EXITMENULOOP, 0x0212)                                                      \
   X(MM_JOY1MOVE, 0x03A0)                                                          \
   X(MM_JOY1BUTTONDOWN, 0x03B5)                                                    \
-  X(MM_JOY1BUTTONUP, 0x03B7)                                                      \
-  X(WM_USER, 0x0400)
+  X(MM_JOY1BUTTONUP, 0x03B7)
 PF_DEFINE_WINDOW_MESSAGES(kSystemWindowMessages, PF_SYSTEM_WINDOW_MESSAGES)
-// The number of WM_USER + offset, the first of the numbers each window class
-// gives its own messages: for the lists of those classes.
-constexpr uint32_t UserMessageNumber(uint32_t offset) { return WindowMessageNumber(WM_USER) + offset; }
-// First number handed out for registered (named) messages.
-inline constexpr uint32_t kFirstRegisteredMessage = 0xC000;
+// The number of WM_USER + offset, a window class's own message: for the
+// lists of those classes (WM_USER and the registered messages' first number
+// are in window_message_numbering.h).
+constexpr uint32_t UserMessageNumber(uint32_t offset) { return WM_USER + offset; }
 
 // WM_ACTIVATE states.
 inline constexpr WPARAM WA_INACTIVE = 0;

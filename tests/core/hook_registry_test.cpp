@@ -75,7 +75,7 @@ TEST_F(HookRegistryTest, DispatchFollowsTheTableOfCases) {
       ASSERT_EQ(registry.Add(hwnd_, &recorders[i], Record), 1);
     }
     if (c.disable) registry.SetDisabled();
-    EXPECT_EQ(registry.Run(hwnd_, WM_USER, 0, 0), c.expected);
+    EXPECT_EQ(registry.Run(hwnd_, qvrtest::UserMessage(0), 0, 0), c.expected);
     EXPECT_EQ(log, c.called);
   }
 }
@@ -86,7 +86,7 @@ TEST_F(HookRegistryTest, AddingForSomethingThatIsNotAWindowIsRefused) {
   EXPECT_EQ(qnHookRegistry::AddHook(0xDEAD, &r, Record), 0);
   EXPECT_EQ(qnHookRegistry::AddHook(hwnd_, &r, nullptr), 0);
   EXPECT_EQ(qnHookRegistry::RemoveHook(hwnd_, &r, Record), 0);
-  EXPECT_EQ(qnHookRegistry::Dispatch(0xDEAD, WM_USER, 0, 0), 0);
+  EXPECT_EQ(qnHookRegistry::Dispatch(0xDEAD, qvrtest::UserMessage(0), 0, 0), 0);
 }
 
 TEST_F(HookRegistryTest, RemovalAndAdditionDuringDispatch) {
@@ -102,10 +102,10 @@ TEST_F(HookRegistryTest, RemovalAndAdditionDuringDispatch) {
   qnHookRegistry::AddHook(hwnd_, &a, Record);
   qnHookRegistry::AddHook(hwnd_, &b, Record);
   qnHookRegistry::AddHook(hwnd_, &c, Record);
-  qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0);
+  qnHookRegistry::Dispatch(hwnd_, qvrtest::UserMessage(0), 0, 0);
   EXPECT_EQ(log_, (std::vector<std::string>{"a", "c"}));
   log_.clear();
-  qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0);
+  qnHookRegistry::Dispatch(hwnd_, qvrtest::UserMessage(0), 0, 0);
   EXPECT_EQ(log_, (std::vector<std::string>{"c", "a"}));
 }
 
@@ -113,8 +113,8 @@ TEST_F(HookRegistryTest, DisablingInsideACallbackStopsTheRestForGood) {
   Recorder a{"a", 0, &log_, [] { qnHookRegistry::Disable(); }}, b{"b", 0, &log_, nullptr};
   qnHookRegistry::AddHook(hwnd_, &a, Record);
   qnHookRegistry::AddHook(hwnd_, &b, Record);
-  EXPECT_EQ(qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0), 0);
-  EXPECT_EQ(qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0), 0);
+  EXPECT_EQ(qnHookRegistry::Dispatch(hwnd_, qvrtest::UserMessage(0), 0, 0), 0);
+  EXPECT_EQ(qnHookRegistry::Dispatch(hwnd_, qvrtest::UserMessage(0), 0, 0), 0);
   EXPECT_EQ(log_, (std::vector<std::string>{"a"}));
   EXPECT_TRUE(qnHookRegistry::IsDisabled());
 }
@@ -145,14 +145,14 @@ TEST_F(HookRegistryTest, AnotherThreadAddsAndRemovesWhileThisThreadDispatches) {
   int64_t missed = 0;
   const qvrtest::RaceResult race = qvrtest::RaceUntil(goal, [&] {
     log_.clear();
-    qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0);
+    qnHookRegistry::Dispatch(hwnd_, qvrtest::UserMessage(0), 0, 0);
     if (log_.size() != 1) ++missed;
   });
   game.Stop();
   EXPECT_TRUE(race.reached) << race;
   EXPECT_EQ(missed, 0) << "messages the steady callback did not see once, of " << race.own_steps;
   const int calls = g_movie_calls.load();
-  qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0);
+  qnHookRegistry::Dispatch(hwnd_, qvrtest::UserMessage(0), 0, 0);
   EXPECT_EQ(g_movie_calls.load(), calls);
   EXPECT_EQ(qnHookRegistry::Instance()->CountFor(hwnd_), 1u);
   EXPECT_EQ(qnHookRegistry::RemoveHook(hwnd_, &log_, OtherCallback), 0);
@@ -181,7 +181,7 @@ LRESULT Blocking(void* object, HWND, WindowMessage, WPARAM, LPARAM) {
 TEST_F(HookRegistryTest, RemovalFromAnotherThreadWaitsForTheRunningCall) {
   BlockingHook hook;
   ASSERT_EQ(qnHookRegistry::AddHook(hwnd_, &hook, Blocking), 1);
-  std::thread window_thread([&] { qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0); });
+  std::thread window_thread([&] { qnHookRegistry::Dispatch(hwnd_, qvrtest::UserMessage(0), 0, 0); });
   {
     std::unique_lock<std::mutex> lock(hook.mutex);
     ASSERT_TRUE(hook.changed.wait_for(lock, std::chrono::seconds(10), [&] { return hook.entered; }));
@@ -230,7 +230,7 @@ TEST_F(HookRegistryTest, RemovalOnTheDispatchingThreadNeverWaitsForItself) {
   };
   qnHookRegistry::AddHook(hwnd_, &inner, Record);
   qnHookRegistry::AddHook(hwnd_, &outer, Record);
-  qnHookRegistry::Dispatch(hwnd_, WM_USER, 0, 0);
+  qnHookRegistry::Dispatch(hwnd_, qvrtest::UserMessage(0), 0, 0);
   EXPECT_EQ(log_, (std::vector<std::string>{"inner", "inner", "outer"}));
   EXPECT_EQ(qnHookRegistry::Instance()->CountFor(hwnd_), 0u);
 }

@@ -100,7 +100,7 @@ class MainWindowTest : public ::testing::Test {
     std::vector<pf::WindowMessage> seen;
     pf::MSG msg;
     for (int i = 0; i < 50 && pf::PeekMessage(msg, pf::PM_REMOVE); ++i) {
-      if (msg.message >= pf::WM_USER) seen.push_back(msg.message);
+      if (pf::WindowMessageNumber(msg.message) >= pf::WM_USER) seen.push_back(msg.message);
       pf::DispatchMessage(msg);
     }
     return seen;

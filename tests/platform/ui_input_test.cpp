@@ -170,7 +170,7 @@ TEST_F(UiInput, MouseMessagesCarryClientCoordinatesAndButtons) {
   EXPECT_EQ(GET_Y_LPARAM(got[0].lParam), 40);
   EXPECT_EQ(got[1].message, WM_SETCURSOR);
   EXPECT_EQ(got[1].wParam, hwnd_);
-  EXPECT_EQ(got[1].lParam, HTCLIENT | (static_cast<LPARAM>(WM_MOUSEMOVE) << 16));
+  EXPECT_EQ(got[1].lParam, HTCLIENT | (static_cast<LPARAM>(WindowMessageNumber(WM_MOUSEMOVE)) << 16));
 
   struct Case {
     int button;

@@ -20,7 +20,7 @@ std::mutex g_seen_mutex;
 std::vector<WindowMessage> g_seen;
 
 LRESULT RecordingProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
-  if (message >= WM_USER || message == WM_TIMER || message == WM_PAINT || message == WM_DESTROY) {
+  if (WindowMessageNumber(message) >= WM_USER || message == WM_TIMER || message == WM_PAINT || message == WM_DESTROY) {
     std::lock_guard<std::mutex> lock(g_seen_mutex);
     g_seen.push_back(message);
   }

@@ -147,7 +147,7 @@ TEST(UiSdlServer, DesktopEventsArriveAsWindowMessages) {
     // is the last one wanted. The server posts it before NoteGameFrame returns.
     NoteGameFrame(hwnd);
     while (PeekMessage(msg, PM_REMOVE)) {
-      EXPECT_NE(msg.message, static_cast<UINT>(WM_CLOSE));
+      EXPECT_NE(msg.message, WM_CLOSE);
       g_earlier.push_back(msg);
     }
     NoteGameFrame(hwnd);

@@ -18,6 +18,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/window.h"
+#include "tests/support/wire_window_message.h"
 
 namespace ui_session_end_test {
 
@@ -97,10 +98,10 @@ INT_PTR AsksAgainOnCancel(HWND dialog, WindowMessage message, WPARAM wParam, LPA
 }
 
 // A question that opens another one inside its own loop when the test posts
-// it WM_USER; the inner one's answer goes where the parameter points.
+// it its own message WM_USER + 0; the inner one's answer goes where the parameter points.
 INT_PTR OpensAnotherOnRequest(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) SetWindowLongPtr(dialog, GWLP_USERDATA, lParam);
-  if (message == WM_USER) {
+  if (message == qvrtest::UserMessage(0)) {
     auto* inner = reinterpret_cast<std::atomic<INT_PTR>*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
     *inner = DialogBoxIndirectParam(QuestionTemplate(904), dialog, AnswersCancelWith42, 0);
     return 1;
@@ -157,7 +158,7 @@ TEST_F(UiSessionEnd, EveryQuestionUpOnEveryThreadClosesUnanswered) {
     if (DialogTemplateId(top) == 903) outer = top;
   }
   EXPECT_NE(outer, 0u);
-  PostMessage(outer, WM_USER, 0, 0);
+  PostMessage(outer, qvrtest::UserMessage(0), 0, 0);
   EXPECT_TRUE(WaitUntil([&] { return g_log.open.load() == waiting + 2; }));
 
   EXPECT_FALSE(SessionEnding());

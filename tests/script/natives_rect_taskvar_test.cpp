@@ -57,7 +57,7 @@ class EffectProbe : public qnTaskBase {
   explicit EffectProbe(const qnTaskCreateArgs& args) : qnTaskBase(args.frame_rate, args.id, args.name) {}
   intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t,
                          intptr_t* out) override {
-    if (type < kTaskMsgEffectStart || type > kTaskMsgEffectSetupLast) return 1;
+    if (type < kTaskMsgEffectStart || qn::TaskMessageNumber(type) > qn::kEffectSetupMessageRange.last) return 1;
     const auto* block = reinterpret_cast<const uint8_t*>(p2);
     const uint32_t size = RecordSize(type, task_type());
     g_received->push_back(

@@ -20,7 +20,7 @@ class FakeSceneTask : public qnTaskBase {
   intptr_t HandleMessage(int32_t sender, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3,
                          intptr_t* out) override {
     // Below the first plane message the base task handles everything.
-    if (type < kTaskMsgPlaneFirst || !g_tree) return 1;
+    if (qn::TaskMessageNumber(type) < qn::kPlaneMessageRange.first || !g_tree) return 1;
     SceneMessage m{id(), task_type(), sender, type, p1, p2, p3, {}, {}, {}, {}};
     auto rule = g_tree->rules.find({task_type(), type});
     if (rule != g_tree->rules.end()) Copy(rule->second, &m);

@@ -17,7 +17,7 @@ namespace qvrtest {
 constexpr int32_t Wire(qnTaskMessageType message) { return qn::TaskMessageNumber(message); }
 
 // The message a wire number stands for.
-constexpr qnTaskMessageType WireMessage(int32_t number) { return static_cast<qnTaskMessageType>(number); }
+constexpr qnTaskMessageType WireMessage(int32_t number) { return qn::TaskMessageFromNumber::Message(number); }
 
 // Every message from `first` to `last`, for a test that walks a range.
 inline std::vector<qnTaskMessageType> MessageRange(qnTaskMessageType first, qnTaskMessageType last) {

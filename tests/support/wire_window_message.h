@@ -14,7 +14,7 @@
 namespace qvrtest {
 
 // The message a number stands for.
-constexpr pf::WindowMessage WireWindowMessage(uint32_t number) { return static_cast<pf::WindowMessage>(number); }
+constexpr pf::WindowMessage WireWindowMessage(uint32_t number) { return pf::WindowMessageFromNumber::Message(number); }
 
 // WM_USER + offset: a test window's own message.
 constexpr pf::WindowMessage UserMessage(uint32_t offset) { return WireWindowMessage(pf::UserMessageNumber(offset)); }

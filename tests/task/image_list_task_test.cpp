@@ -15,8 +15,10 @@
 #include "graphics/image_handle.h"
 #include "graphics/sprite_part.h"
 #include "task/image_list_messages.h"
+#include "task/task_numbers.h"
 #include "tests/support/anm_writer.h"
 #include "tests/support/layer_pictures.h"
+#include "tests/support/wire_message.h"
 #include "tests/task/plane_task_fixture.h"
 
 namespace {
@@ -119,7 +121,8 @@ TEST_F(ImageListTaskTest, InvalidCanvasSizesAreRefused) {
 
 TEST_F(ImageListTaskTest, MessagesBeforeAListAreHarmless) {
   std::vector<uint8_t> block(128, 0);
-  for (qnTaskMessageType type : qvrtest::MessageRange(kImageListMsgSetLayer, kTaskMsgImageListLast)) {
+  for (qnTaskMessageType type :
+       qvrtest::MessageRange(kImageListMsgSetLayer, qvrtest::WireMessage(qn::kImageListMessageRange.last))) {
     if (type == kImageListMsgOffset || type == kImageListMsgShow || type == kImageListMsgEnabled) continue;
     const intptr_t out = Ask(type, 3, TaskParam(block.data()));
     const bool answers = type == kImageListMsgLayerCount || type == kImageListMsgGetDepth ||

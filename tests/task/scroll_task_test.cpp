@@ -17,6 +17,7 @@
 #include "task/image_list_messages.h"
 #include "task/plane_messages.h"
 #include "task/scroll_messages.h"
+#include "task/task_numbers.h"
 #include "tests/task/control_task_fixture.h"
 
 namespace scrolltest {
@@ -35,7 +36,7 @@ class PlaneRecorder : public qnTaskBase {
  public:
   using qnTaskBase::qnTaskBase;
   intptr_t HandleMessage(int32_t, qnTaskMessageType type, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t*) override {
-    if (type < kTaskMsgPlaneFirst || type > kTaskMsgPlaneLast) return 1;
+    if (!qn::kPlaneMessageRange.Holds(type)) return 1;
     PlaneCall call{id(), type, p1, p3, {0, 0, 0}};
     if (type == kPlaneMsgImageRect) {
       const auto* g = TaskParamPtr<const qnPlaneGeometry>(p2);
