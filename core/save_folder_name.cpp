@@ -6,22 +6,6 @@
 #include "platform/os/fs_path.h"
 
 namespace qn {
-namespace {
-
-std::vector<std::string_view> LinuxParts(std::string_view path) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = end + 1;
-  }
-  return parts;
-}
-
-}  // namespace
 
 bool SaveFolderBelowRoot(std::string_view name, std::string_view root, std::string& below, std::string& why) {
   below.clear();
@@ -32,9 +16,9 @@ bool SaveFolderBelowRoot(std::string_view name, std::string_view root, std::stri
     why = "it is no folder name";
     return false;
   }
-  std::vector<std::string_view> parts = LinuxParts(name_linux);
+  std::vector<std::string_view> parts = pf::LinuxPathComponents(name_linux);
   if (!name_linux.empty() && name_linux.front() == '/') {
-    const std::vector<std::string_view> root_parts = LinuxParts(root_linux);
+    const std::vector<std::string_view> root_parts = pf::LinuxPathComponents(root_linux);
     bool beneath = parts.size() >= root_parts.size();
     for (size_t i = 0; beneath && i < root_parts.size(); ++i) beneath = parts[i] == root_parts[i];
     if (!beneath) {

@@ -17,20 +17,6 @@
 namespace qn {
 namespace {
 
-// The components of a Linux path, without empty and "." ones.
-std::vector<std::string_view> Components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = end + 1;
-  }
-  return parts;
-}
-
 bool HasDrive(const char* name) {
   const char c = name[0];
   return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':';
@@ -45,8 +31,8 @@ bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_na
   std::string linux_folder;
   if (!pf::GamePathToLinux(save_folder, linux_folder) || linux_folder.empty() || linux_folder.front() != '/')
     return false;
-  const std::vector<std::string_view> folder = Components(linux_folder);
-  const std::vector<std::string_view> name = Components(linux_name);
+  const std::vector<std::string_view> folder = pf::LinuxPathComponents(linux_folder);
+  const std::vector<std::string_view> name = pf::LinuxPathComponents(linux_name);
   if (name.size() <= folder.size()) return false;
   for (size_t i = 0; i < folder.size(); ++i)
     if (folder[i] == ".." || !pf::EqualIgnoringAsciiCase(folder[i], name[i])) return false;

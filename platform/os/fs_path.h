@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/os/ascii_case.h"
 
@@ -30,6 +31,10 @@ std::string FindFoldedEntry(int folder_fd, std::string_view name);
 // access beyond the drive table. False for text that is not CP932, for an
 // embedded NUL and for a drive letter with no drive.
 bool GamePathToLinux(std::string_view game_path, std::string& out);
+
+// The components of a Linux path, in order, without empty and "." ones
+// (".." is kept: what it means is the caller's to judge).
+std::vector<std::string_view> LinuxPathComponents(std::string_view path);
 
 // UTF-8 Linux path -> engine text (CP932). False when a character has no
 // CP932 form (the engine could not name such a file).
