@@ -201,12 +201,14 @@ TEST(LinkLayers, WhatCommandsOfTheBuildChangeIsSeen) {
   // read.
   std::vector<std::string> faults = CommandFaults(plants.records);
   std::sort(faults.begin(), faults.end());
-  ASSERT_EQ(faults.size(), 3u) << ::testing::PrintToString(faults);
+  ASSERT_EQ(faults.size(), 4u) << ::testing::PrintToString(faults);
   EXPECT_NE(faults[0].find("build.ninja makes core/libcore_shared.so.1: CMAKE_SYMLINK_LIBRARY"), std::string::npos)
       << faults[0];
   EXPECT_NE(faults[1].find("the build's command for core/by_copy.cpp runs `"), std::string::npos) << faults[1];
   EXPECT_NE(faults[1].find(" -E copy "), std::string::npos) << faults[1];
-  EXPECT_NE(faults[2].find("the build's command for core/libcore_tampered.a runs `"), std::string::npos) << faults[2];
+  EXPECT_NE(faults[2].find("the build's command for core/core_tool runs `"), std::string::npos) << faults[2];
+  EXPECT_NE(faults[2].find(" -E touch pre_linked.txt"), std::string::npos) << faults[2];
+  EXPECT_NE(faults[3].find("the build's command for core/libcore_tampered.a runs `"), std::string::npos) << faults[3];
   // The archive the command changed holds what build.ninja does not say;
   // the others hold what it says.
   std::vector<std::string> archives;

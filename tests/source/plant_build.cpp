@@ -93,9 +93,11 @@ target_include_directories(core_asm_reads PRIVATE ${CMAKE_SOURCE_DIR})
 add_library(core_assembly STATIC fast.S)
 
 # Commands of the build: running a program it links, and linking a name to
-# it, pass; a copy by cmake and an archive changed after its link do not.
+# it, pass; a copy by cmake, a file made before a link and an archive changed
+# after its link do not.
 add_executable(core_tool main.cpp)
 add_custom_command(TARGET core_tool POST_BUILD COMMAND ln -sfn core_tool core_tool_link)
+add_custom_command(TARGET core_tool PRE_LINK COMMAND ${CMAKE_COMMAND} -E touch pre_linked.txt)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/by_tool.txt COMMAND core_tool DEPENDS core_tool)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/by_copy.cpp
                    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/own.cpp ${CMAKE_CURRENT_BINARY_DIR}/by_copy.cpp)

@@ -282,6 +282,12 @@ std::string ByPathFault(SymbolUser user, const std::vector<std::string>& places,
   };
   if (!unplaced_sources.empty()) {
     if (std::all_of(unplaced_sources.begin(), unplaced_sources.end(), allowed)) return "";
+    // One source (a generated one, say) is named as the place itself: there
+    // is no batch to tell apart.
+    if (unplaced_sources.size() == 1) {
+      return "opens, makes, deletes or lists a file by a path string (pf::by_path) in " + unplaced_sources[0] +
+             ", which is no source of ByPathAllowances";
+    }
     std::string sources;
     for (const std::string& source : unplaced_sources) sources += (sources.empty() ? "" : ", ") + source;
     return "opens, makes, deletes or lists a file by a path string (pf::by_path), and without line tables the check "
