@@ -529,7 +529,11 @@ const WayIn kWaysIn[] = {
 };
 
 // The swap must meet each way this many times, links and folders put back
-// alike; the way's own steps are few, so a case ends as soon as it has.
+// alike, and a way of the game folder must also have begun on the folder
+// and met a link before it ended kLinksToLand times: some ways check the
+// folder three or four times before they use it, and leave a link only a
+// short gap to land in. The way's own steps are few, so a case ends as soon
+// as both have.
 constexpr int kOwnSteps = 20;
 
 TEST_P(GameNameRace, NothingOutsideIsEverReadMadeOrChanged) {
@@ -552,9 +556,10 @@ TEST_P(GameNameRace, NothingOutsideIsEverReadMadeOrChanged) {
     // there.
     const std::string target = std::string_view(way.swapped) == "race" ? outside : outside + "/" + way.swapped;
     qvrtest::FolderLinkFlipper flipper(folder, folder + "-parked", target);
-    race = qvrtest::RaceUntil(flipper.Goal(kOwnSteps, qvrtest::kFlipsToMeet), [&] {
+    race = qvrtest::RaceUntil(flipper.GoalLanding(kOwnSteps, qvrtest::kFlipsToMeet, qvrtest::kLinksToLand), [&] {
       flipper.Look();
       const RaceRead got = way.take(*this);
+      flipper.Landed();
       if (got == RaceRead::Inside) ++inside;
       if (got == RaceRead::Outside) ++leaked;
     });

@@ -151,6 +151,20 @@ void FolderLinkFlipper::Look() {
     last_folder_seen_ = folder_before;
     ++folders_seen_;
   }
+  step_began_on_folder_ = real && same_folder && same_link;
+  step_link_number_ = link_before;
+}
+
+void FolderLinkFlipper::Landed() {
+  if (step_began_on_folder_ && link_number_.load() > step_link_number_) ++links_landed_;
+  step_began_on_folder_ = false;
+}
+
+RaceGoal FolderLinkFlipper::GoalLanding(int64_t own_steps, int needed, int landed) const {
+  RaceGoal goal = Goal(own_steps, needed);
+  goal.shares.push_back(
+      {"steps begun on the folder that met a link", [this] { return int64_t{links_landed_}; }, landed});
+  return goal;
 }
 
 RaceGoal FolderLinkFlipper::Goal(int64_t own_steps, int needed) const {

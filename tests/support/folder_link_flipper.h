@@ -56,7 +56,12 @@ class FolderLinkFlipper {
   // is counted the first time a look finds it there: the race has reached
   // the reads or writes only once they have met both, many times over.
   void Look();
+  // Called after each read or write: counts a step that began on the folder
+  // and saw a link made before it ended, the one way a check made on the
+  // folder can be followed by a use through the link.
+  void Landed();
   int links_seen() const { return links_seen_; }
+  int links_landed() const { return links_landed_; }
   int folders_seen() const { return folders_seen_; }
 
   // How many times the link stood in the folder's place, and the folder
@@ -70,6 +75,11 @@ class FolderLinkFlipper {
   // A race goal of `own_steps` steps at least, and `needed` links and
   // folders put back seen by the looks.
   RaceGoal Goal(int64_t own_steps, int needed) const;
+  // The same, and also `landed` steps that began on the folder and met a
+  // link before they ended (Landed after each step): a way that checks the
+  // folder several times before it uses it leaves a link only a short gap
+  // to land in, which a few such steps may all miss.
+  RaceGoal GoalLanding(int64_t own_steps, int needed, int landed) const;
 
  private:
   void Run();
@@ -99,7 +109,10 @@ class FolderLinkFlipper {
   mutable std::mutex trouble_mutex_;
   std::string trouble_;
   // The racing side's own.
-  int links_seen_ = 0, folders_seen_ = 0;
+  int links_seen_ = 0, folders_seen_ = 0, links_landed_ = 0;
+  // At the last look: the folder stood at its name, and the link number.
+  bool step_began_on_folder_ = false;
+  int step_link_number_ = 0;
   int last_link_seen_ = 0, last_folder_seen_ = 0;
   std::thread thread_;
 };
@@ -116,6 +129,9 @@ struct RaceReads {
 
 // How many links, and folders put back, the reads of a race must meet.
 inline constexpr int kFlipsToMeet = 20;
+// How many steps that began on the folder must see a link made before they
+// end, where a way's checks leave the link a short gap to land in.
+inline constexpr int kLinksToLand = 150;
 
 // Calls `read` at least `tries` times, and until the reads have met
 // kFlipsToMeet links and folders put back, with dir/game as the working
