@@ -36,6 +36,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/environment_failure.h"
+#include "tests/support/screen_pictures.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
@@ -132,37 +133,6 @@ std::vector<uint8_t> EngineBoxPicture(const pf::MessageBoxRequest& request, int*
   return pixels;
 }
 
-// How far the window's picture is from the engine's own: the pixels that
-// differ by more than edge smoothing can explain (the desktop's renderer
-// blends the glyphs' and frames' edges its own way, within 96 of the
-// engine's offscreen one; a 16-bit screen adds its steps), and the pixels
-// that are ink (dark text) in one picture and not in the other.
-struct PictureDistance {
-  int far = 0;
-  int ink_moved = 0;
-  int ink = 0;  // ink pixels of the engine's picture
-};
-PictureDistance Distance(const RgbPicture& shown, const std::vector<uint8_t>& bgra, int width, int height) {
-  PictureDistance d;
-  auto dark = [](int r, int g, int b) { return r + g + b < 3 * 100; };
-  for (int y = 0; y < std::min(height, shown.height); ++y) {
-    for (int x = 0; x < std::min(width, shown.width); ++x) {
-      const uint8_t* p = &bgra[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
-      const uint32_t s = shown.At(x, y);
-      bool is_far = false;
-      for (int k = 0; k < 3; ++k) {
-        const int slack = 100 + 2 * (1 << (8 - shown.channel_bits[2 - k]));
-        is_far = is_far || std::abs(qvrtest::Channel(s, k) - p[k]) > slack;
-      }
-      d.far += is_far;
-      const bool engine_ink = dark(p[2], p[1], p[0]);
-      d.ink += engine_ink;
-      d.ink_moved += engine_ink != dark(qvrtest::Channel(s, 2), qvrtest::Channel(s, 1), qvrtest::Channel(s, 0));
-    }
-  }
-  return d;
-}
-
 // The colour most of a picture's pixels have: a dialog's ground.
 uint32_t MostCommonColour(const RgbPicture& picture) {
   std::map<uint32_t, int> counts;
@@ -223,11 +193,11 @@ TEST_P(DesktopMessageBox, ShowsTheEnginesTextAndTakesEscapeAndEnter) {
     RgbPicture shown;
     // The box draws its first frames as it appears: read it once it matches,
     // or as it stands at the end of the wait.
-    PictureDistance distance;
+    qvrtest::PictureDistance distance;
     desk->WaitFor(
         [&] {
           if (!desk->ReadWindow(box, shown)) return false;
-          distance = Distance(shown, expected, width, height);
+          distance = qvrtest::DistanceFromEngine(shown, expected, width, height);
           return distance.far == 0 && distance.ink_moved * 20 <= distance.ink;
         },
         kAnswerLimit, milliseconds(200));
@@ -280,11 +250,11 @@ void ExpectBoxShownThenClosedByReturn(DesktopSession& desk, const pf::MessageBox
   const std::string box = desk.WaitForWindow(caption, kStartLimit);
   ASSERT_FALSE(box.empty()) << desk.QvrLog();
   RgbPicture shown;
-  PictureDistance distance;
+  qvrtest::PictureDistance distance;
   desk.WaitFor(
       [&] {
         if (!desk.ReadWindow(box, shown)) return false;
-        distance = Distance(shown, expected, width, height);
+        distance = qvrtest::DistanceFromEngine(shown, expected, width, height);
         return distance.far == 0 && distance.ink_moved * 20 <= distance.ink;
       },
       kAnswerLimit, milliseconds(200));

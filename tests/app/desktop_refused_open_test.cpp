@@ -26,6 +26,7 @@
 #include "tests/app/headless_game.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/environment_failure.h"
+#include "tests/support/screen_pictures.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
 
@@ -72,35 +73,6 @@ pf::MessageBoxRequest RefusalBox(const std::string& told) {
   request.caption_utf8 = "エラー";
   request.type = pf::MB_OK;
   return request;
-}
-
-// The pixels that differ from the engine's own picture of the box by more
-// than edge smoothing explains, and those that are dark text in one and not
-// in the other.
-struct BoxDistance {
-  int far = 0;
-  int ink_moved = 0;
-  int ink = 0;
-};
-BoxDistance DistanceFromEngine(const RgbPicture& shown, const std::vector<uint8_t>& bgra, int width, int height) {
-  BoxDistance d;
-  auto dark = [](int r, int g, int b) { return r + g + b < 3 * 100; };
-  for (int y = 0; y < std::min(height, shown.height); ++y) {
-    for (int x = 0; x < std::min(width, shown.width); ++x) {
-      const uint8_t* p = &bgra[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
-      const uint32_t s = shown.At(x, y);
-      bool is_far = false;
-      for (int k = 0; k < 3; ++k) {
-        const int slack = 100 + 2 * (1 << (8 - shown.channel_bits[2 - k]));
-        is_far = is_far || std::abs(qvrtest::Channel(s, k) - p[k]) > slack;
-      }
-      d.far += is_far;
-      const bool engine_ink = dark(p[2], p[1], p[0]);
-      d.ink += engine_ink;
-      d.ink_moved += engine_ink != dark(qvrtest::Channel(s, 2), qvrtest::Channel(s, 1), qvrtest::Channel(s, 0));
-    }
-  }
-  return d;
 }
 
 std::vector<uint8_t> EngineDrawnBox(const pf::MessageBoxRequest& request, int* width, int* height) {
@@ -179,11 +151,11 @@ class DesktopRefusedOpen : public ::testing::TestWithParam<RefusedCase> {
     const std::string box = desk.WaitForWindow(request.caption_utf8, kOpenStartLimit);
     ASSERT_FALSE(box.empty()) << desk.QvrLog();
     RgbPicture shown;
-    BoxDistance distance;
+    qvrtest::PictureDistance distance;
     desk.WaitFor(
         [&] {
           if (!desk.ReadWindow(box, shown)) return false;
-          distance = DistanceFromEngine(shown, expected, width, height);
+          distance = qvrtest::DistanceFromEngine(shown, expected, width, height);
           return distance.far == 0 && distance.ink_moved * 20 <= distance.ink;
         },
         kOpenStepLimit, milliseconds(200));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include "tests/support/temp_dir.h"
@@ -181,6 +182,27 @@ bool CentreOfFirstBand(const RgbPicture& picture, int top, int band_rows, bool (
   *x = static_cast<int>(sum_x / count);
   *y = static_cast<int>(sum_y / count);
   return true;
+}
+
+PictureDistance DistanceFromEngine(const RgbPicture& shown, const std::vector<uint8_t>& bgra, int width, int height) {
+  PictureDistance d;
+  auto dark = [](int r, int g, int b) { return r + g + b < 3 * 100; };
+  for (int y = 0; y < std::min(height, shown.height); ++y) {
+    for (int x = 0; x < std::min(width, shown.width); ++x) {
+      const uint8_t* p = &bgra[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+      const uint32_t s = shown.At(x, y);
+      bool is_far = false;
+      for (int k = 0; k < 3; ++k) {
+        const int slack = 100 + 2 * (1 << (8 - shown.channel_bits[2 - k]));
+        is_far = is_far || std::abs(Channel(s, k) - p[k]) > slack;
+      }
+      d.far += is_far;
+      const bool engine_ink = dark(p[2], p[1], p[0]);
+      d.ink += engine_ink;
+      d.ink_moved += engine_ink != dark(Channel(s, 2), Channel(s, 1), Channel(s, 0));
+    }
+  }
+  return d;
 }
 
 }  // namespace qvrtest

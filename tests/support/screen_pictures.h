@@ -26,6 +26,19 @@ struct RgbPicture {
 // Channel k of a 0xRRGGBB pixel: 0 blue, 1 green, 2 red.
 inline int Channel(uint32_t rgb, int k) { return static_cast<int>(rgb >> (8 * k) & 0xFF); }
 
+// How far a window's picture on the screen stands from the BGRA picture the
+// engine drew of it offscreen (width x height): the pixels that differ by
+// more than edge smoothing can explain (the desktop's renderer blends the
+// glyphs' and frames' edges its own way, within 96 of the engine's; a
+// 16-bit screen adds its steps), and the engine's ink (dark text) pixels,
+// with how many of them are not ink on the screen.
+struct PictureDistance {
+  int far = 0;
+  int ink_moved = 0;
+  int ink = 0;
+};
+PictureDistance DistanceFromEngine(const RgbPicture& shown, const std::vector<uint8_t>& bgra, int width, int height);
+
 // Whether no channel of the two 0xRRGGBB pixels differs by more than
 // `tolerance` levels.
 inline bool ChannelsWithin(uint32_t rgb, uint32_t want, int tolerance) {
