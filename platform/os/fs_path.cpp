@@ -96,15 +96,8 @@ std::string FindFoldedEntry(int folder_fd, std::string_view name) {
 }
 
 std::vector<std::string_view> LinuxPathComponents(std::string_view path) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = end + 1;
-  }
+  std::vector<std::string_view> parts = SplitComponents(path);
+  std::erase(parts, std::string_view("."));
   return parts;
 }
 

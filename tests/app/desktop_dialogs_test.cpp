@@ -31,7 +31,7 @@
 #include "platform/ui/imgui_view.h"
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/shell_open.h"
-#include "platform/ui/window.h"
+#include "tests/app/engine_box_picture.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/child_process.h"
 #include "tests/support/desktop_session.h"
@@ -116,23 +116,6 @@ std::unique_ptr<DesktopSession> StartGame(const qvrtest::TempDir& dir, const Des
     if (!missing.empty()) GTEST_SKIP() << "needs " << missing;                \
   } while (0)
 
-// The engine's own picture of a box: the same dialog drawn without a
-// desktop, as B, G, R, A bytes.
-std::vector<uint8_t> EngineBoxPicture(const pf::MessageBoxRequest& request, int* width, int* height) {
-  const pf::HWND dialog = pf::CreateDialogIndirectParam(pf::MessageBoxTemplate(request), 0, nullptr, 0);
-  pf::DialogSnapshot snapshot;
-  std::vector<uint8_t> pixels;
-  if (dialog != 0 && pf::SnapshotDialog(dialog, snapshot)) {
-    pf::OffscreenDialogView view(snapshot.width, snapshot.height);
-    // The second frame: a window's first lays it out before it settles.
-    if (view.Draw(dialog) && view.Draw(dialog)) pixels = view.pixels();
-    *width = snapshot.width;
-    *height = snapshot.height;
-  }
-  if (dialog != 0) pf::DestroyWindow(dialog);
-  return pixels;
-}
-
 // The colour most of a picture's pixels have: a dialog's ground.
 uint32_t MostCommonColour(const RgbPicture& picture) {
   std::map<uint32_t, int> counts;
@@ -177,7 +160,7 @@ TEST_P(DesktopMessageBox, ShowsTheEnginesTextAndTakesEscapeAndEnter) {
   request.caption_utf8 = "終了";
   request.type = pf::MB_YESNO | pf::MB_ICONQUESTION;
   int width = 0, height = 0;
-  const std::vector<uint8_t> expected = EngineBoxPicture(request, &width, &height);
+  const std::vector<uint8_t> expected = qvrtest::EngineBoxPicture(request, &width, &height);
   ASSERT_FALSE(expected.empty());
 
   for (const char* answer : {"Escape", "Return"}) {
@@ -244,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Displays, DesktopMessageBox,
 // typed into it, closes it with the game still running.
 void ExpectBoxShownThenClosedByReturn(DesktopSession& desk, const pf::MessageBoxRequest& request) {
   int width = 0, height = 0;
-  const std::vector<uint8_t> expected = EngineBoxPicture(request, &width, &height);
+  const std::vector<uint8_t> expected = qvrtest::EngineBoxPicture(request, &width, &height);
   ASSERT_FALSE(expected.empty());
   const std::string& caption = request.caption_utf8;
   const std::string box = desk.WaitForWindow(caption, kStartLimit);

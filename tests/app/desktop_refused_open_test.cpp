@@ -19,10 +19,9 @@
 #include "core/util_shell.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/dialog.h"
-#include "platform/ui/imgui_view.h"
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/shell_open.h"
-#include "platform/ui/window.h"
+#include "tests/app/engine_box_picture.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/environment_failure.h"
@@ -73,21 +72,6 @@ pf::MessageBoxRequest RefusalBox(const std::string& told) {
   request.caption_utf8 = "エラー";
   request.type = pf::MB_OK;
   return request;
-}
-
-std::vector<uint8_t> EngineDrawnBox(const pf::MessageBoxRequest& request, int* width, int* height) {
-  const pf::HWND dialog = pf::CreateDialogIndirectParam(pf::MessageBoxTemplate(request), 0, nullptr, 0);
-  pf::DialogSnapshot snapshot;
-  std::vector<uint8_t> pixels;
-  if (dialog != 0 && pf::SnapshotDialog(dialog, snapshot)) {
-    pf::OffscreenDialogView view(snapshot.width, snapshot.height);
-    // The second frame: a window's first lays it out before it settles.
-    if (view.Draw(dialog) && view.Draw(dialog)) pixels = view.pixels();
-    *width = snapshot.width;
-    *height = snapshot.height;
-  }
-  if (dialog != 0) pf::DestroyWindow(dialog);
-  return pixels;
 }
 
 class DesktopRefusedOpen : public ::testing::TestWithParam<RefusedCase> {
@@ -146,7 +130,7 @@ class DesktopRefusedOpen : public ::testing::TestWithParam<RefusedCase> {
   // The box comes up drawn as the engine draws `request`; Return closes it.
   void ExpectRefusalBox(DesktopSession& desk, const pf::MessageBoxRequest& request) {
     int width = 0, height = 0;
-    const std::vector<uint8_t> expected = EngineDrawnBox(request, &width, &height);
+    const std::vector<uint8_t> expected = qvrtest::EngineBoxPicture(request, &width, &height);
     ASSERT_FALSE(expected.empty());
     const std::string box = desk.WaitForWindow(request.caption_utf8, kOpenStartLimit);
     ASSERT_FALSE(box.empty()) << desk.QvrLog();
