@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds in Release and runs every benchmark; each reports the engine's figure
-# beside its reference measured in the same run.
+# Builds the players' build with the benchmarks added and runs every
+# benchmark; each reports the engine's figure beside its reference measured
+# in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake --preset players -DQVR_BENCH=ON >/dev/null
+# The players' build with the benchmarks added (a preset of its own), held
+# to the players' commands, so that what is measured is what players run.
+cmake --preset players-bench >/dev/null
+bash scripts/same-as-players.sh build/release
 cmake --build build/release -j "$(nproc)"
 # Each case is measured for 0.2 s (the library's default is 0.5 s) so the
 # whole suite runs in a few minutes; arguments given to this script come
