@@ -52,10 +52,7 @@ phase install-deps bash scripts/install-deps.sh
 phase format bash scripts/check-format.sh
 
 jobs=$(nproc)
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0}
-export QVR_HEADLESS=1
+. scripts/suite-settings.sh
 
 # The two builds' configurations are CMake presets (CMakePresets.json). The
 # sanitizer build batches the engine's sources and compiles each test source
@@ -73,9 +70,10 @@ phase sanitize-build cmake --build "$build" -j "$jobs"
 # suite runs here, and each benchmark once, briefly, as a proof that it
 # builds and works.
 optimised=build/test-optimised
-# The optimised build must compile the players' objects exactly as the
-# players' build does (but for -Werror): scripts/same-as-players.sh
-# configures the players' build beside it and compares every compile.
+# The optimised build must compile the players' objects and link their
+# programs, modules and libraries exactly as the players' build does (but
+# for -Werror): scripts/same-as-players.sh configures the players' build
+# beside it and compares every compile and link.
 configure_optimised() {
   cmake --preset players-tested >/dev/null && bash scripts/same-as-players.sh "$optimised"
 }
