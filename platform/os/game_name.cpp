@@ -108,4 +108,29 @@ bool LinuxPathOfRootedName(const GameName& name, std::string& out) {
   return true;
 }
 
+bool GamePathToLinux(std::string_view game_path, std::string& out) {
+  out.clear();
+  NameText text;
+  GameNameFault why = GameNameFault::kNone;
+  if (!ReadNameText(game_path, text, why)) return false;
+  std::string rest = text.utf8.substr(text.rest);
+  for (char& c : rest) {
+    if (c == '\\') c = '/';
+  }
+  if (text.start != GameNameStart::kDrive) {
+    out = std::move(rest);
+    return true;
+  }
+  std::string folder;
+  if (!GetDriveFolder(text.drive, folder)) return false;
+  size_t skip = 0;
+  while (skip < rest.size() && rest[skip] == '/') ++skip;
+  out = std::move(folder);
+  if (skip < rest.size()) {
+    if (out.back() != '/') out += '/';
+    out.append(rest, skip);
+  }
+  return true;
+}
+
 }  // namespace pf

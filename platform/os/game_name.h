@@ -93,4 +93,12 @@ std::optional<GameName> SplitGameName(std::string_view name, GameNameFault* faul
 // machine does not have.
 bool LinuxPathOfRootedName(const GameName& name, std::string& out);
 
+// The text of a name as a Linux path, and nothing judged: separators turned
+// into '/' outside double-byte characters, a leading drive ("C:\", "d:")
+// replaced by its folder, "." and ".." standing as written. For the callers
+// that judge the path themselves; a name a game gives is read by
+// SplitGameName. False for text that is not code page 932, for a NUL and
+// for a drive with no folder.
+bool GamePathToLinux(std::string_view game_path, std::string& out);
+
 }  // namespace pf

@@ -132,4 +132,34 @@ TEST(LinuxPathOfRootedName, GivesTheRootOrTheDrivesFolder) {
   }
 }
 
+// The text alone, nothing folded: what the callers that judge a path
+// themselves are given.
+TEST(GamePathToLinux, ConvertsSeparatorsOutsideDoubleByteCharacters) {
+  struct Case {
+    std::string game;
+    std::string linux_path;
+  } cases[] = {
+      {"save\\data.sav", "save/data.sav"},
+      {"a/b\\c", "a/b/c"},
+      {kSo + ".txt", "ソ.txt"},
+      {"dir\\" + kHyo + "\\x", "dir/表/x"},
+      {kSo + "\\" + kHyo, "ソ/表"},
+      {"C:\\game\\x", "/game/x"},
+      {"c:", "/"},
+      {"..\\a\\.\\b.", "../a/./b."},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ASSERT_TRUE(pf::GamePathToLinux(c.game, out)) << c.linux_path;
+    EXPECT_EQ(out, c.linux_path);
+  }
+}
+
+TEST(GamePathToLinux, RefusesBrokenText) {
+  std::string out;
+  EXPECT_FALSE(pf::GamePathToLinux("a\x83", out));  // a lead byte without its trail byte
+  EXPECT_FALSE(pf::GamePathToLinux(std::string("a\0b", 3), out));
+  EXPECT_FALSE(pf::GamePathToLinux("B:\\x", out));  // no drive B
+}
+
 }  // namespace
