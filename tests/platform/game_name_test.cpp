@@ -9,99 +9,100 @@
 namespace {
 
 // "ソ" = 83 5C and "表" = 95 5C: the trail byte is the '\' code.
-const std::string kSo = "\x83\x5C";
-const std::string kHyo = "\x95\x5C";
+const std::string kSoChar = "\x83\x5C";
+const std::string kHyoChar = "\x95\x5C";
 
-using Start = pf::GameNameStart;
-using Fault = pf::GameNameFault;
+using GameStart = pf::GameNameStart;
+using NameFault = pf::GameNameFault;
 
 // Every way a name is written, and what the one reading makes of it.
 TEST(SplitGameName, ReadsEveryFormOfAGamesName) {
   const struct Case {
     std::string name;
-    Start start;
+    GameStart start;
     int drive;
     std::vector<std::string> parts;
     bool climbs;
     bool ends_in_separator;
   } cases[] = {
-      {"data\\script.bin", Start::kRelative, -1, {"data", "script.bin"}, false, false},
-      {"a/b\\c", Start::kRelative, -1, {"a", "b", "c"}, false, false},
-      {kSo + ".txt", Start::kRelative, -1, {"ソ.txt"}, false, false},
-      {"dir\\" + kHyo + "\\x", Start::kRelative, -1, {"dir", "表", "x"}, false, false},
-      {kSo + "\\" + kHyo + kSo, Start::kRelative, -1, {"ソ", "表ソ"}, false, false},
-      {kSo + ".", Start::kRelative, -1, {"ソ"}, false, false},
-      {"C:\\game\\x", Start::kDrive, 2, {"game", "x"}, false, false},
-      {"c:", Start::kDrive, 2, {}, false, false},
-      {"d:x", Start::kDrive, 3, {"x"}, false, false},
-      {"Z:/", Start::kDrive, 25, {}, false, true},
-      {"1:x", Start::kRelative, -1, {"1:x"}, false, false},
-      {"\\etc\\passwd", Start::kRooted, -1, {"etc", "passwd"}, false, false},
-      {"/etc/passwd", Start::kRooted, -1, {"etc", "passwd"}, false, false},
-      {"\\\\server\\share", Start::kRooted, -1, {"server", "share"}, false, false},
-      {"", Start::kRelative, -1, {}, false, false},
-      {".", Start::kRelative, -1, {}, false, false},
-      {"a\\\\b//c\\", Start::kRelative, -1, {"a", "b", "c"}, false, true},
-      {".\\a\\.\\b", Start::kRelative, -1, {"a", "b"}, false, false},
-      {"a\\..\\b", Start::kRelative, -1, {"b"}, false, false},
-      {"a\\b\\..", Start::kRelative, -1, {"a"}, false, false},
-      {"..", Start::kRelative, -1, {}, true, false},
-      {"..\\other\\x", Start::kRelative, -1, {"other", "x"}, true, false},
-      {"a\\..\\..\\x", Start::kRelative, -1, {"x"}, true, false},
-      {"\\..\\x", Start::kRooted, -1, {"x"}, true, false},
-      {"C:\\..\\..\\x", Start::kDrive, 2, {"x"}, true, false},
-      {"readme.txt.", Start::kRelative, -1, {"readme.txt"}, false, false},
-      {"readme.txt ", Start::kRelative, -1, {"readme.txt"}, false, false},
-      {"run.sh. .", Start::kRelative, -1, {"run.sh"}, false, false},
-      {"folder.\\x", Start::kRelative, -1, {"folder", "x"}, false, false},
-      {"evil.desktop\\", Start::kRelative, -1, {"evil.desktop"}, false, true},
-      {"evil.desktop/", Start::kRelative, -1, {"evil.desktop"}, false, true},
-      {"evil.desktop\\.", Start::kRelative, -1, {"evil.desktop"}, false, false},
-      {".hidden", Start::kRelative, -1, {".hidden"}, false, false},
-      {" lead\\x", Start::kRelative, -1, {" lead", "x"}, false, false},
-      {"Data\\INT", Start::kRelative, -1, {"Data", "INT"}, false, false},
+      {"data\\script.bin", GameStart::kRelative, -1, {"data", "script.bin"}, false, false},
+      {"a/b\\c", GameStart::kRelative, -1, {"a", "b", "c"}, false, false},
+      {kSoChar + ".txt", GameStart::kRelative, -1, {"ソ.txt"}, false, false},
+      {"dir\\" + kHyoChar + "\\x", GameStart::kRelative, -1, {"dir", "表", "x"}, false, false},
+      {kSoChar + "\\" + kHyoChar + kSoChar, GameStart::kRelative, -1, {"ソ", "表ソ"}, false, false},
+      {kSoChar + ".", GameStart::kRelative, -1, {"ソ"}, false, false},
+      {"C:\\game\\x", GameStart::kDrive, 2, {"game", "x"}, false, false},
+      {"c:", GameStart::kDrive, 2, {}, false, false},
+      {"d:x", GameStart::kDrive, 3, {"x"}, false, false},
+      {"Z:/", GameStart::kDrive, 25, {}, false, true},
+      {"1:x", GameStart::kRelative, -1, {"1:x"}, false, false},
+      {"\\etc\\passwd", GameStart::kRooted, -1, {"etc", "passwd"}, false, false},
+      {"/etc/passwd", GameStart::kRooted, -1, {"etc", "passwd"}, false, false},
+      {"\\\\server\\share", GameStart::kRooted, -1, {"server", "share"}, false, false},
+      {"", GameStart::kRelative, -1, {}, false, false},
+      {".", GameStart::kRelative, -1, {}, false, false},
+      {"a\\\\b//c\\", GameStart::kRelative, -1, {"a", "b", "c"}, false, true},
+      {".\\a\\.\\b", GameStart::kRelative, -1, {"a", "b"}, false, false},
+      {"a\\..\\b", GameStart::kRelative, -1, {"b"}, false, false},
+      {"a\\b\\..", GameStart::kRelative, -1, {"a"}, false, false},
+      {"..", GameStart::kRelative, -1, {}, true, false},
+      {"..\\other\\x", GameStart::kRelative, -1, {"other", "x"}, true, false},
+      {"a\\..\\..\\x", GameStart::kRelative, -1, {"x"}, true, false},
+      {"\\..\\x", GameStart::kRooted, -1, {"x"}, true, false},
+      {"C:\\..\\..\\x", GameStart::kDrive, 2, {"x"}, true, false},
+      {"readme.txt.", GameStart::kRelative, -1, {"readme.txt"}, false, false},
+      {"readme.txt ", GameStart::kRelative, -1, {"readme.txt"}, false, false},
+      {"run.sh. .", GameStart::kRelative, -1, {"run.sh"}, false, false},
+      {"folder.\\x", GameStart::kRelative, -1, {"folder", "x"}, false, false},
+      {"evil.desktop\\", GameStart::kRelative, -1, {"evil.desktop"}, false, true},
+      {"evil.desktop/", GameStart::kRelative, -1, {"evil.desktop"}, false, true},
+      {"evil.desktop\\.", GameStart::kRelative, -1, {"evil.desktop"}, false, false},
+      {".hidden", GameStart::kRelative, -1, {".hidden"}, false, false},
+      {" lead\\x", GameStart::kRelative, -1, {" lead", "x"}, false, false},
+      {"Data\\INT", GameStart::kRelative, -1, {"Data", "INT"}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pf::GameNameFault fault = Fault::kDotsOnlyPart;
+    pf::GameNameFault fault = NameFault::kDotsOnlyPart;
     const std::optional<pf::GameName> name = pf::SplitGameName(c.name, &fault);
     ASSERT_TRUE(name.has_value());
-    EXPECT_EQ(fault, Fault::kNone);
+    EXPECT_EQ(fault, NameFault::kNone);
     EXPECT_EQ(name->start(), c.start);
     EXPECT_EQ(name->drive(), c.drive);
     EXPECT_EQ(name->parts(), c.parts);
     EXPECT_EQ(name->climbs(), c.climbs);
     EXPECT_EQ(name->ends_in_separator(), c.ends_in_separator);
-    EXPECT_EQ(name->LiesBelowItsStart(), c.start == Start::kRelative && !c.climbs && !c.parts.empty());
+    EXPECT_EQ(name->LiesBelowItsStart(), c.start == GameStart::kRelative && !c.climbs && !c.parts.empty());
   }
 }
 
 TEST(SplitGameName, RefusesWhatNamesNothingOrHidesAClimb) {
   const struct Case {
     std::string name;
-    Fault fault;
+    NameFault fault;
   } cases[] = {
-      {"...", Fault::kDotsOnlyPart},
-      {"a\\...\\b", Fault::kDotsOnlyPart},
-      {".. \\x", Fault::kDotsOnlyPart},
-      {"x\\. .", Fault::kDotsOnlyPart},
-      {" ", Fault::kDotsOnlyPart},
-      {"a\\ \\b", Fault::kDotsOnlyPart},
-      {std::string("a\0b", 3), Fault::kNul},
-      {std::string("..\0x", 4), Fault::kNul},
-      {"a\x83", Fault::kNotText},  // a lead byte without its trail byte
-      {"\x83\x20", Fault::kNotText},
+      {"...", NameFault::kDotsOnlyPart},
+      {"a\\...\\b", NameFault::kDotsOnlyPart},
+      {".. \\x", NameFault::kDotsOnlyPart},
+      {"x\\. .", NameFault::kDotsOnlyPart},
+      {" ", NameFault::kDotsOnlyPart},
+      {"a\\ \\b", NameFault::kDotsOnlyPart},
+      {std::string("a\0b", 3), NameFault::kNul},
+      {std::string("..\0x", 4), NameFault::kNul},
+      {"a\x83", NameFault::kNotText},  // a lead byte without its trail byte
+      {"\x83\x20", NameFault::kNotText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.name));
-    pf::GameNameFault fault = Fault::kNone;
+    pf::GameNameFault fault = NameFault::kNone;
     EXPECT_FALSE(pf::SplitGameName(c.name, &fault).has_value());
     EXPECT_EQ(fault, c.fault);
   }
 }
 
 TEST(SplitGameName, JoinsItsPartsForTheWalkBeneathAFolder) {
-  const std::optional<pf::GameName> name = pf::SplitGameName("Save\\" + kSo + "\\..\\" + kHyo + "\\slot01.dat.");
+  const std::optional<pf::GameName> name =
+      pf::SplitGameName("Save\\" + kSoChar + "\\..\\" + kHyoChar + "\\slot01.dat.");
   ASSERT_TRUE(name.has_value());
   EXPECT_EQ(name->JoinedParts(), "Save/表/slot01.dat");
 }
@@ -112,7 +113,7 @@ TEST(LinuxPathOfRootedName, GivesTheRootOrTheDrivesFolder) {
     bool ok;
     std::string path;
   } cases[] = {
-      {"\\tmp\\" + kSo + ".txt", true, "/tmp/ソ.txt"},
+      {"\\tmp\\" + kSoChar + ".txt", true, "/tmp/ソ.txt"},
       {"/", true, "/"},
       {"\\..\\tmp", true, "/tmp"},
       {"C:\\game\\x.", true, "/game/x"},
@@ -141,9 +142,9 @@ TEST(GamePathToLinux, ConvertsSeparatorsOutsideDoubleByteCharacters) {
   } cases[] = {
       {"save\\data.sav", "save/data.sav"},
       {"a/b\\c", "a/b/c"},
-      {kSo + ".txt", "ソ.txt"},
-      {"dir\\" + kHyo + "\\x", "dir/表/x"},
-      {kSo + "\\" + kHyo, "ソ/表"},
+      {kSoChar + ".txt", "ソ.txt"},
+      {"dir\\" + kHyoChar + "\\x", "dir/表/x"},
+      {kSoChar + "\\" + kHyoChar, "ソ/表"},
       {"C:\\game\\x", "/game/x"},
       {"c:", "/"},
       {"..\\a\\.\\b.", "../a/./b."},
