@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "core/mem_file.h"
 #include "core/shared_buffer.h"
@@ -12,6 +15,8 @@
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/game_name.h"
+#include "platform/os/text_codec.h"
 
 namespace {
 
@@ -22,7 +27,30 @@ std::atomic<qnFileManager*> g_file_manager{nullptr};
 constexpr size_t kListFolderMax = 63;
 constexpr size_t kListArchiveNameMax = 31;
 
+// Mounts happen once, at start-up: a refused name is told once.
+void ReportRefusedMountName(const std::string& name, const char* why, const char* archive) {
+  if (archive) {
+    std::fprintf(stderr, "qvr: folder \"%s\" of the archive \"%s\" refused: %s\n", pf::SjisToUtf8Lossy(name).c_str(),
+                 pf::SjisToUtf8Lossy(archive).c_str(), why);
+  } else {
+    std::fprintf(stderr, "qvr: archive \"%s\" refused: %s\n", pf::SjisToUtf8Lossy(name).c_str(), why);
+  }
+}
+
 }  // namespace
+
+namespace qn {
+
+const char* WhyMountNameIsRefused(std::string_view name, bool folder) {
+  const std::optional<pf::GameName> split = pf::SplitGameName(name);
+  if (!split) return "it is no name of a file";
+  if (split->start() != pf::GameNameStart::kRelative) return "it is outside the game folder";
+  if (split->climbs()) return "it climbs out of the game folder";
+  if (!folder && split->parts().empty()) return "it names the game folder itself";
+  return nullptr;
+}
+
+}  // namespace qn
 
 void DeleteNameSet(qnNameSet* set) { delete set; }
 
@@ -62,7 +90,16 @@ int32_t qnFileManager::Mount(const char* mount_name, const char* ext, const char
   slot.taken = true;
   slot.mount_name = mount_name;
   slot.folder = folder ? folder : "";
-  slot.folder_usable = slot.folder.empty() || IsFolder(slot.folder.c_str());
+  // The archive and its folder are names of the game folder, whether the
+  // game's settings or a list archive give them: one that leads out of it is
+  // refused before anything is looked at, and its folder is never used.
+  const char* folder_refused = slot.folder.empty() ? nullptr : qn::WhyMountNameIsRefused(slot.folder, true);
+  if (folder_refused) ReportRefusedMountName(slot.folder, folder_refused, mount_name);
+  slot.folder_usable = slot.folder.empty() || (!folder_refused && IsFolder(slot.folder.c_str()));
+  if (const char* refused = qn::WhyMountNameIsRefused(mount_name, false)) {
+    ReportRefusedMountName(mount_name, refused, nullptr);
+    return -1;
+  }
 
   if (HasExtensionNoCase(mount_name, "lst")) return MountList(index, mount_name, ext, alternate_folder);
 
@@ -70,6 +107,8 @@ int32_t qnFileManager::Mount(const char* mount_name, const char* ext, const char
   bool opened = archive->Open(mount_name) != 0;
   slot.mount_error = archive->open_error();
   if (!opened && alternate_folder && *alternate_folder) {
+    // The disc's root, which the boot checks found on this machine: the
+    // engine's own folder, below which the archive's name stays.
     std::string path = alternate_folder;
     if (path.back() != '\\') path += '\\';
     path += mount_name;
@@ -105,7 +144,8 @@ int32_t qnFileManager::MountList(int32_t slot, const char* mount_name, const cha
     // A line whose parts are longer than their fields is no entry.
     if (entry.folder.size() > kListFolderMax || entry.archive_name.size() > kListArchiveNameMax) continue;
     entry.slot = Mount(entry.archive_name.c_str(), ext, entry.folder.c_str(), alternate_folder);
-    entry.folder_exists = !entry.folder.empty() && IsFolder(entry.folder.c_str());
+    entry.folder_exists =
+        !entry.folder.empty() && !qn::WhyMountNameIsRefused(entry.folder, true) && IsFolder(entry.folder.c_str());
     lists_[record].entries.push_back(std::move(entry));
   }
   return slot;
@@ -132,10 +172,10 @@ uint32_t qnFileManager::PatchNumberOf(const char* file_name) {
 }
 
 int32_t qnFileManager::MountPatchArchives(const char* folder) {
-  FolderBase place;
-  if (!FindFolderBase(folder ? folder : "", place)) return 0;
+  std::string folder_below;
+  if (!FindFolderBelow(folder ? folder : "", folder_below)) return 0;
   std::vector<pf::FolderEntry> found;
-  if (!pf::SearchFolderBeneath(place.base, place.below, "update??.INT", found)) return 0;
+  if (!pf::SearchFolderBeneath(".", folder_below, "update??.INT", found)) return 0;
   int32_t mounted = 0;
   for (const pf::FolderEntry& entry : found) {
     if (entry.is_folder) continue;

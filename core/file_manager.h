@@ -8,7 +8,13 @@
 //
 // Names are "mount name/entry" (split at the first '/'), or an entry alone.
 // Entry parts come from scripts and save data: a folder attempt never leaves
-// its folder (no rooted name, no ".." climbing out).
+// its folder (no rooted name, no ".." climbing out). The archives and their
+// override folders are names of the game folder too, whether startup.xml
+// (INT/<n>/int and dir) or a list archive gives them: a name that is
+// absolute, has a drive or climbs out is refused when it is mounted, with a
+// line on the console, before anything outside is looked at. Only the disc's
+// root, which the boot checks find on the player's machine, is a folder of
+// the engine's own where an archive is looked for by the name the game gives.
 //
 // After start-up the tables do not change; lookups from several threads (the
 // game thread, the movie read-ahead) only read them, and each archive guards
@@ -133,15 +139,11 @@ class qnFileManager {
   qnArchive* SlotArchive(int32_t slot) const;
   // The patch archive that replaces an entry of that name, or null.
   qnArchive* PatchHolding(const char* entry) const;
-  // Where the files of a folder the game names are opened: one relative to
-  // the game folder is reached beneath it (`below` its path there), so that
-  // a link swapped in for it leads nowhere outside; an absolute one (the
-  // disc's) is its own base. False for a name that leads out.
-  struct FolderBase {
-    std::string base = ".";
-    std::string below;
-  };
-  static bool FindFolderBase(const std::string& folder, FolderBase& out);
+  // The path below the game folder of a folder the game names (empty: the
+  // game folder itself), as found beneath it: a link swapped in for it
+  // leads nowhere outside. False for a name that leads out, by its words or
+  // by a link.
+  static bool FindFolderBelow(const std::string& folder, std::string& below);
   qnFileBase* TryFolder(const std::string& folder, const char* entry, std::set<std::string>& tried) const;
   qnFileBase* LookupSlots(const std::string& mount, const char* entry, uint32_t mode) const;
   qnFileBase* LookupList(const std::string& mount, const char* entry, uint32_t mode) const;
@@ -154,6 +156,13 @@ class qnFileManager {
   std::vector<ListArchive> lists_;
   std::vector<Patch> patches_;  // largest number first, equal numbers in mount order
 };
+
+namespace qn {
+// Why the name of an archive, or of its folder (`folder`), as the game's
+// settings or a list archive give it, is refused: it is no name in the game
+// folder (a folder's may name the game folder itself). Null when it is one.
+const char* WhyMountNameIsRefused(std::string_view name, bool folder);
+}  // namespace qn
 
 // Builds "mount name/name" for a name of a category, adding the category's
 // extension to a name without one; a name with a folder part is kept as it

@@ -1,5 +1,6 @@
 // The search: patch archives first, then folders and archives by mode.
 #include <cstring>
+#include <optional>
 
 #include "core/big_file.h"
 #include "core/file_manager.h"
@@ -7,6 +8,7 @@
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/game_name.h"
 
 namespace {
 
@@ -20,16 +22,14 @@ qnFileBase* TryArchive(qnArchive* archive, const char* entry) {
 
 }  // namespace
 
-bool qnFileManager::FindFolderBase(const std::string& folder, FolderBase& out) {
-  out = FolderBase{};
+bool qnFileManager::FindFolderBelow(const std::string& folder, std::string& below) {
+  below.clear();
   if (folder.empty()) return true;
-  std::string path;
-  if (!pf::ResolveGamePath(folder, path)) return false;
-  if (!path.empty() && path.front() == '/') {
-    out.base = std::move(path);
-    return true;
-  }
-  return pf::ResolveConfinedBelow(".", folder, out.below);
+  // A name of the game folder: relative and never climbing out (an absolute
+  // one, or one with a drive, was refused when it was mounted).
+  const std::optional<pf::GameName> name = pf::SplitGameName(folder);
+  if (!name || name->start() != pf::GameNameStart::kRelative || name->climbs()) return false;
+  return name->parts().empty() || pf::ResolveConfinedBelow(".", *name, below);
 }
 
 qnFileBase* qnFileManager::TryFolder(const std::string& folder, const char* entry, std::set<std::string>& tried) const {
@@ -38,18 +38,17 @@ qnFileBase* qnFileManager::TryFolder(const std::string& folder, const char* entr
   if (!tried.insert(folder).second) return nullptr;
   // The entry part comes from scripts and save data: it is confined to the
   // folder (no rooted name, no ".." leaving it), and the folder, the game's
-  // own setting, to the game folder.
-  FolderBase place;
-  if (!FindFolderBase(folder, place)) return nullptr;
-  const std::string folder_path = place.below.empty() ? place.base : place.base + "/" + place.below;
-  std::string below;
-  if (!pf::ResolveConfinedBelow(folder_path, entry, below)) return nullptr;
-  if (!place.below.empty()) below = place.below + "/" + below;
-  // Opened beneath the base: a link swapped in since the check leads
+  // own setting, to the game folder; both are reached beneath the game
+  // folder, never by a path of their own.
+  std::string folder_below, below;
+  if (!FindFolderBelow(folder, folder_below)) return nullptr;
+  const std::optional<pf::GameName> entry_name = pf::SplitGameName(entry);
+  if (!entry_name || !pf::ResolveConfinedInFolder(".", folder_below, *entry_name, below)) return nullptr;
+  // Opened beneath the game folder: a link swapped in since the check leads
   // nowhere outside it.
   auto* file = new qnFile();
   std::string name = folder.empty() ? std::string(entry) : folder + "\\" + entry;
-  if (file->OpenBeneath(place.base, below, name.c_str())) return file;
+  if (file->OpenBeneath(".", below, name.c_str())) return file;
   delete file;
   return nullptr;
 }
@@ -210,11 +209,11 @@ qnArchiveFault qnFileManager::FindArchiveFault(const char* name) const {
 }
 
 void qnFileManager::AddFolderNames(const std::string& folder, const std::string& pattern, qnNameSet& names) const {
-  FolderBase place;
-  if (!FindFolderBase(folder, place)) return;
+  std::string folder_below;
+  if (!FindFolderBelow(folder, folder_below)) return;
   std::vector<pf::FolderEntry> found;
-  // Listed beneath the base: a link that leads out names nothing.
-  if (!pf::SearchFolderBeneath(place.base, place.below, pattern, found)) return;
+  // Listed beneath the game folder: a link that leads out names nothing.
+  if (!pf::SearchFolderBeneath(".", folder_below, pattern, found)) return;
   for (const pf::FolderEntry& e : found) names.insert(e.name);
 }
 

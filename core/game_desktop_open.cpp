@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "core/util_shell.h"
 #include "platform/os/ascii_case.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/game_name.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/shell_open.h"
@@ -66,8 +68,8 @@ bool StartsAsProgram(std::string_view head) {
 }
 
 bool IsRootedName(std::string_view name) {
-  return name.starts_with('\\') || name.starts_with('/') ||
-         (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':');
+  const std::optional<pf::GameName> split = pf::SplitGameName(name);
+  return split && split->start() != pf::GameNameStart::kRelative;
 }
 
 DesktopOpenOutcome OpenGameManual(std::string_view manual) {

@@ -73,6 +73,9 @@ bool ArchiveFileExists(const char* name) {
 }  // namespace
 
 void ReportUnmountedArchive(const char* name, const char* alternate_folder, int32_t category, bool required) {
+  // A name that leads out of the game folder was refused, and told, by the
+  // mount: nothing is looked for where it leads, nor told twice.
+  if (!name || WhyMountNameIsRefused(name, false)) return;
   bool there = ArchiveFileExists(name);
   if (!there && alternate_folder && *alternate_folder && name) {
     std::string other = alternate_folder;

@@ -29,6 +29,8 @@ std::string ArchiveFaultReason(const char* name);
 // Says that an archive of startup.xml's categories could not be mounted,
 // and whether it is missing or there but not an archive qvr reads (looked
 // for as the mount looks: in the game folder, then in `alternate_folder`).
+// A name the mount refused (it leads out of the game folder) was told there
+// and is not told again.
 void ReportUnmountedArchive(const char* name, const char* alternate_folder, int32_t category, bool required);
 
 }  // namespace qn

@@ -1,15 +1,17 @@
 // Any bytes as a name from a script or game file, beneath a small game folder
 // of real files and links (links that stay inside, links that lead out, out
-// and back in, a loop, one to nothing): the confined resolution must either
-// refuse the name or give a path below the base folder, whatever the walk
-// opens for it (either way, as a folder or a file) must lie inside the base
-// by its real path, and the Shift-JIS path and text helpers must stay inside
-// their buffers whatever the bytes.
+// and back in, a loop, one to nothing): the one reading of a name must give
+// parts that are entry names, the confined resolution must either refuse
+// the name or give a path below the base folder, whatever the walk opens
+// for it (either way, as a folder or a file) must lie inside the base by its
+// real path, and the Shift-JIS path and text helpers must stay inside their
+// buffers whatever the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,6 +23,7 @@
 #include "fuzz/fuzz_scratch_file.h"
 #include "platform/os/fs_beneath.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/game_name.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ const GamePathTree& GamePathTreeOnce() {
     link("deep/file.txt", game + "/Sub/file_link");
     link("../game/Sub", game + "/round");  // out through the game's own name and back
     link("../game/Sub", outside + "/back");
+    // Out, and inside again only through a link outside.
     link("../outside/back", game + "/via_outside");
     // Out.
     link("../outside", game + "/out");
@@ -71,6 +75,23 @@ const GamePathTree& GamePathTreeOnce() {
     return GamePathTree{game, fs::canonical(game).string()};
   }();
   return tree;
+}
+
+// Each part the reading gives is one entry's name, as it is looked for on
+// disk; a name it refuses is no name for the confined resolution either.
+void CheckReading(const std::string& base, const std::string& name) {
+  const std::optional<pf::GameName> split = pf::SplitGameName(name);
+  std::string out;
+  if (!split) {
+    if (pf::ResolveConfinedPath(base, name, out)) std::abort();
+    return;
+  }
+  for (const std::string& part : split->parts()) {
+    if (part.empty() || part == "." || part == ".." ||
+        part.find_first_of(std::string("/\\\0", 3)) != std::string::npos || part.back() == '.' || part.back() == ' ')
+      std::abort();
+  }
+  if ((split->start() == pf::GameNameStart::kDrive) != (split->drive() >= 0 && split->drive() < 26)) std::abort();
 }
 
 void CheckConfinement(const std::string& base, const std::string& name) {
@@ -108,6 +129,7 @@ void CheckOpensInside(const GamePathTree& tree, std::string_view below) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
   const GamePathTree& tree = GamePathTreeOnce();
+  CheckReading(tree.base, input);
   CheckConfinement(tree.base, input);
   // The name as the engine opens it once checked, and the bytes as they are
   // ('/' between components, ".." and zeros and all), which the walk must

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,34 +13,33 @@
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_whole_file.h"
+#include "platform/os/game_name.h"
 #include "platform/os/text_codec.h"
 
 namespace qn {
 namespace {
 
-bool HasDrive(const char* name) {
-  const char c = name[0];
-  return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':';
-}
-
 // A rooted name (or one with a drive) is taken when it names something
 // inside the save folder: the rest is confined below that folder, and found
-// beneath the save folder's base (core/save_folder_place.h).
-bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_name, ScriptFilePlace& out,
-                            int* walk_error) {
+// beneath the save folder's base (core/save_folder_place.h). Both are
+// compared as the Linux paths they stand for, so that a drive that stands
+// for the root names the same folder as a rooted name.
+bool ConfineUnderSaveFolder(const char* save_folder, const pf::GameName& name, ScriptFilePlace& out, int* walk_error) {
   if (!save_folder || !*save_folder) return false;
-  std::string linux_folder;
-  if (!pf::GamePathToLinux(save_folder, linux_folder) || linux_folder.empty() || linux_folder.front() != '/')
+  const std::optional<pf::GameName> folder_name = pf::SplitGameName(save_folder);
+  std::string folder_path, name_path;
+  if (!folder_name || !pf::LinuxPathOfRootedName(*folder_name, folder_path) ||
+      !pf::LinuxPathOfRootedName(name, name_path))
     return false;
-  const std::vector<std::string_view> folder = pf::LinuxPathComponents(linux_folder);
-  const std::vector<std::string_view> name = pf::LinuxPathComponents(linux_name);
-  if (name.size() <= folder.size()) return false;
+  const std::vector<std::string_view> folder = pf::LinuxPathComponents(folder_path);
+  const std::vector<std::string_view> parts = pf::LinuxPathComponents(name_path);
+  if (parts.size() <= folder.size()) return false;
   for (size_t i = 0; i < folder.size(); ++i)
-    if (folder[i] == ".." || !pf::EqualIgnoringAsciiCase(folder[i], name[i])) return false;
+    if (!pf::EqualIgnoringAsciiCase(folder[i], parts[i])) return false;
   std::string rest;
-  for (size_t i = folder.size(); i < name.size(); ++i) {
+  for (size_t i = folder.size(); i < parts.size(); ++i) {
     if (!rest.empty()) rest += '/';
-    rest.append(name[i]);
+    rest.append(parts[i]);
   }
   std::string rest_sjis;
   qn::SaveFolderPlace place;
@@ -71,17 +71,16 @@ std::string ScriptFilePlace::Path() const {
 bool ConfineScriptFile(const char* save_folder, const char* name, ScriptFilePlace& out) {
   out = ScriptFilePlace{};
   if (!name || !*name) return false;
-  std::string linux_name;
   bool ok = false;
   int walk_error = 0;
-  if (pf::GamePathToLinux(name, linux_name) && !linux_name.empty()) {
-    if (linux_name.front() == '/' || HasDrive(name)) {
+  if (const std::optional<pf::GameName> split = pf::SplitGameName(name)) {
+    if (split->start() != pf::GameNameStart::kRelative) {
       out.folder = ScriptFileFolder::kSave;
-      ok = ConfineUnderSaveFolder(save_folder, linux_name, out, &walk_error);
+      ok = ConfineUnderSaveFolder(save_folder, *split, out, &walk_error);
     } else {
       out.folder = ScriptFileFolder::kGame;
       out.base.assign(1, '.');  // the game folder: the current folder
-      ok = pf::ResolveConfinedBelow(out.base, name, out.below, &walk_error);
+      ok = pf::ResolveConfinedBelow(out.base, *split, out.below, &walk_error);
     }
   }
   if (!ok) {

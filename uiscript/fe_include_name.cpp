@@ -1,53 +1,30 @@
 #include "uiscript/fe_include_name.h"
 
-#include <string_view>
-#include <vector>
+#include <optional>
 
-#include "core/util_text.h"
 #include "platform/os/ascii_case.h"
+#include "platform/os/game_name.h"
+#include "platform/os/text_codec.h"
 
 namespace qn::fe {
-namespace {
-
-// The name's parts between separators, each with ASCII letters lower-cased.
-std::vector<std::string> SplitParts(const char* name) {
-  std::vector<std::string> parts(1);
-  for (const char* p = name; *p;) {
-    const size_t n = CharLength(p);
-    if (n == 1 && (*p == '\\' || *p == '/')) {
-      parts.emplace_back();
-    } else {
-      std::string& part = parts.back();
-      part.append(p, n);
-      if (n == 1) part.back() = pf::FoldAsciiLetter(part.back());
-    }
-    p += n;
-  }
-  return parts;
-}
-
-}  // namespace
 
 bool IsConfinedIncludeName(const char* name) {
-  if (!name || !*name) return false;
-  if (*name == '\\' || *name == '/') return false;
-  const char c = name[0];
-  if (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':') return false;
-  for (const std::string& part : SplitParts(name)) {
-    if (part == "..") return false;
-  }
-  return true;
+  if (!name) return false;
+  const std::optional<pf::GameName> split = pf::SplitGameName(name);
+  return split && split->LiesBelowItsStart();
 }
 
 std::string IncludeKey(const char* name) {
+  if (!name) return {};
+  const std::optional<pf::GameName> split = pf::SplitGameName(name);
+  // A text that is no name keys itself: it names no file to meet again.
+  if (!split) return name;
   std::string key;
-  if (!name) return key;
-  for (const std::string& part : SplitParts(name)) {
-    if (part.empty() || part == ".") continue;
-    if (!key.empty()) key += '/';
-    key += part;
-  }
-  return key;
+  if (split->start() == pf::GameNameStart::kDrive) key = std::string(1, static_cast<char>('a' + split->drive())) + ':';
+  if (split->start() != pf::GameNameStart::kRelative) key += '/';
+  key += pf::LowerAsciiLetters(split->JoinedParts());
+  std::string sjis;
+  return pf::Utf8ToSjis(key, sjis) ? sjis : key;
 }
 
 }  // namespace qn::fe

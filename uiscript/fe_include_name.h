@@ -6,14 +6,13 @@
 
 namespace qn::fe {
 
-// True for a name that stays below the folder it is looked up in. Separators
-// are '\' and '/', found by stepping over double-byte characters (whose trail
-// byte may be 0x5C).
+// True for a name that stays below the folder it is looked up in, as the
+// one reading of a game's name takes it (platform/os/game_name.h).
 bool IsConfinedIncludeName(const char* name);
 
-// The name as it identifies a file while includes nest: separators as '/',
-// ASCII letters lower-case, "." steps dropped. Two spellings of one file give
-// the same key.
+// The name as it identifies a file while includes nest: its parts as that
+// reading gives them, separators as '/', ASCII letters lower-case. Two
+// spellings of one file give the same key.
 std::string IncludeKey(const char* name);
 
 }  // namespace qn::fe

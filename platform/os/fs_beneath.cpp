@@ -18,12 +18,6 @@ namespace {
 // As many links as the kernel itself follows in one name.
 constexpr int kMaxLinksOnTheWay = 40;
 
-// Folders climbed from a link's end before the base must have been met:
-// more than any path the system can name holds (each level takes at least
-// two of PATH_MAX's bytes), so only a folder no path can reach is refused
-// for its depth.
-constexpr int kMaxClimb = PATH_MAX;
-
 // A step looks at a component by O_PATH without following it: no FIFO or
 // device on the way is ever opened for real, and a link is read where it
 // stands.
@@ -34,24 +28,21 @@ constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 
 bool IsSameFolder(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether the folder open as `folder_fd` is the base or lies beneath it,
-// climbing by ".." from it until it meets the base or the root. Two
-// descriptors at a time, whatever the depth.
-bool LiesBeneath(int folder_fd, const struct stat& base) {
+// Whether the folder open as `folder_fd` is the base or lies beneath it by
+// at most `levels` folders, climbing by ".." from it (each folder's parent as
+// the disk holds it now) until it meets the base: the climb stops there, so
+// it never opens a folder above the base. Two descriptors at a time.
+bool LiesBeneath(int folder_fd, const struct stat& base, int levels) {
   struct stat here {};
   if (fstat(folder_fd, &here) != 0) return false;
   Descriptor held;
-  for (int climbed = 0; climbed <= kMaxClimb; ++climbed) {
+  for (int climbed = 0;; ++climbed) {
     if (IsSameFolder(here, base)) return true;
+    if (climbed >= levels) return false;
     Descriptor up(openat(held.IsOpen() ? held.fd() : folder_fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat above {};
-    if (!up.IsOpen() || fstat(up.fd(), &above) != 0) return false;
-    // The root is its own parent: there is nowhere higher to find the base.
-    if (IsSameFolder(above, here)) return false;
+    if (!up.IsOpen() || fstat(up.fd(), &here) != 0) return false;
     held = std::move(up);
-    here = above;
   }
-  return false;
 }
 
 // One entry of the walk's stack: a component still to take, or the end of a
@@ -64,20 +55,9 @@ struct Step {
 // Pushes the components of `path` so that the first comes off the back
 // first; "." and empty components are left out. How many were pushed.
 size_t PushComponents(std::string_view path, std::vector<Step>& pending) {
-  size_t pushed = 0;
-  size_t end = path.size();
-  while (end > 0) {
-    const size_t slash = path.rfind('/', end - 1);
-    const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
-    const std::string_view part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") {
-      pending.push_back(Step{std::string(part), false});
-      ++pushed;
-    }
-    if (slash == std::string_view::npos) break;
-    end = slash;
-  }
-  return pushed;
+  const std::vector<std::string_view> parts = LinuxPathComponents(path);
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) pending.push_back(Step{std::string(*part), false});
+  return parts.size();
 }
 
 void AppendName(std::string& path, std::string_view name) {
@@ -105,10 +85,6 @@ class Walk {
 
  private:
   int here() const { return here_.IsOpen() ? here_.fd() : base_.fd(); }
-  // Whether the folder the walk stands in is known to lie beneath the base:
-  // outside a link's target it always is (it was confirmed where the last
-  // link ended, and the walk has since only stepped into its folders).
-  bool HereIsInside() const { return depth_ == 0 || LiesBeneath(here(), base_stat_); }
   // kFind, once a component matches nothing (or is no folder to go on in):
   // the rest of the name is kept as given. Inside a link's target the link
   // leads to nothing, and the name is refused.
@@ -116,12 +92,31 @@ class Walk {
   // Reads the link and puts its target's components before the rest of the
   // name; false (errno set) for a link that cannot be followed.
   bool FollowLink(int link_fd, const std::string& part, std::vector<Step>& pending);
+  // "..": the real parent of a folder below the base; at the base, and above
+  // it, a step of a link's target on the base's own path, taken in words.
+  bool StepUp();
+  // A name while the walk stands above the base in words: only the next
+  // folder of the base's own path leads on, towards the base.
+  bool StepTowardsBase(std::string_view part);
+  // Where the walk stands now, known below the base in words, is confirmed
+  // there on disk: the folder meets the base within that many climbs.
+  bool StandsInside() const { return level_ >= 0 && LiesBeneath(here(), base_stat_, level_); }
+  // The base's own path (the system's record of the folder opened, so no
+  // link on it), read once; false when the system does not tell it.
+  bool KnowBasePath();
 
   Descriptor base_;
   struct stat base_stat_;
   BeneathGoal goal_;
-  Descriptor here_;  // empty: the walk stands in the base
-  int depth_ = 0;    // links whose target the walk is in
+  Descriptor here_;  // empty: the walk stands in the base (or above it)
+  // How many folders below the base the walk stands, counted as the name and
+  // the links' targets spell the way; below 0, how far above it a link's
+  // target has climbed in words, where nothing is opened.
+  int level_ = 0;
+  std::vector<std::string> base_path_;
+  bool base_path_read_ = false;
+  bool base_path_known_ = false;
+  int depth_ = 0;  // links whose target the walk is in
   int links_ = 0;
   size_t names_left_ = 0;
   BeneathAnswer answer_;
@@ -139,6 +134,19 @@ BeneathAnswer Walk::FindEndsAt(std::string_view part, std::vector<Step>& pending
   return std::move(answer_);
 }
 
+bool Walk::KnowBasePath() {
+  if (base_path_read_) return base_path_known_;
+  base_path_read_ = true;
+  const std::string record = "/proc/self/fd/" + std::to_string(base_.fd());
+  char path[PATH_MAX];
+  const ssize_t length = readlink(record.c_str(), path, sizeof path);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof path || path[0] != '/') return false;
+  for (const std::string_view part : LinuxPathComponents(std::string_view(path, static_cast<size_t>(length))))
+    base_path_.emplace_back(part);
+  base_path_known_ = true;
+  return true;
+}
+
 bool Walk::FollowLink(int link_fd, const std::string& part, std::vector<Step>& pending) {
   char target[PATH_MAX];
   const ssize_t length = readlinkat(link_fd, "", target, sizeof target);
@@ -150,13 +158,61 @@ bool Walk::FollowLink(int link_fd, const std::string& part, std::vector<Step>& p
     errno = ELOOP;
     return false;
   }
-  if (depth_ == 0 && goal_ == BeneathGoal::kFind) AppendName(answer_.on_disk, part);
   const std::string_view rest(target, static_cast<size_t>(length));
+  if (rest.front() == '/') {
+    // From the root: judged in words along the base's own path, so that no
+    // folder above the base is opened.
+    if (!KnowBasePath()) {
+      errno = EXDEV;
+      return false;
+    }
+    level_ = -static_cast<int>(base_path_.size());
+    here_ = Descriptor();
+  }
+  if (depth_ == 0 && goal_ == BeneathGoal::kFind) AppendName(answer_.on_disk, part);
   pending.push_back(Step{std::string(), true});
   ++depth_;
   names_left_ += PushComponents(rest, pending);
-  if (rest.front() == '/') here_.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  return here_.IsOpen() || rest.front() != '/';
+  return true;
+}
+
+bool Walk::StepUp() {
+  if (level_ > 0) {
+    // The real parent, as the kernel takes it, of a folder below the base:
+    // it is inside as well, unless the folder turned out to be the base
+    // itself (moved meanwhile), whose parent is not.
+    struct stat st {};
+    if (fstat(here(), &st) != 0) return false;
+    if (IsSameFolder(st, base_stat_)) {
+      errno = EXDEV;
+      return false;
+    }
+    Descriptor up(openat(here(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!up.IsOpen()) return false;
+    here_ = std::move(up);
+    --level_;
+    if (level_ == 0 && !StandsInside()) {
+      errno = EXDEV;
+      return false;
+    }
+    return true;
+  }
+  // Above the base the name itself never goes; a link's target may, in
+  // words only, to come back in through the base's own name.
+  if (depth_ == 0 || !KnowBasePath()) {
+    errno = EXDEV;
+    return false;
+  }
+  if (-level_ < static_cast<int>(base_path_.size())) --level_;  // the root is its own parent
+  here_ = Descriptor();
+  return true;
+}
+
+bool Walk::StepTowardsBase(std::string_view part) {
+  const size_t next = base_path_.size() - static_cast<size_t>(-level_);
+  if (part != base_path_[next]) return false;  // a folder outside: never looked at
+  ++level_;
+  return true;
 }
 
 BeneathAnswer Walk::Run(std::string_view below) {
@@ -168,20 +224,21 @@ BeneathAnswer Walk::Run(std::string_view below) {
     Step step = std::move(pending.back());
     pending.pop_back();
     if (step.link_end) {
-      if (--depth_ == 0 && !LiesBeneath(here(), base_stat_)) return NothingFound(EXDEV);
+      // Where a link leads is judged before anything past it is taken.
+      --depth_;
+      if (!StandsInside()) return NothingFound(EXDEV);
       continue;
     }
     --names_left_;
     const bool last = names_left_ == 0;
     std::string& part = step.name;
     if (part == "..") {
-      // The real parent, as the kernel takes it; outside a link's target it
-      // must still be inside, as a link to ".." would have to be.
+      if (!StepUp()) return NothingFound(errno);
       if (depth_ == 0 && goal_ == BeneathGoal::kFind) DropLastName(answer_.on_disk);
-      Descriptor up(openat(here(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (!up.IsOpen()) return NothingFound(errno);
-      here_ = std::move(up);
-      if (depth_ == 0 && !LiesBeneath(here(), base_stat_)) return NothingFound(EXDEV);
+      continue;
+    }
+    if (level_ < 0) {
+      if (!StepTowardsBase(part)) return NothingFound(EXDEV);
       continue;
     }
     Descriptor look(openat(here(), part.c_str(), kLookFlags));
@@ -213,6 +270,7 @@ BeneathAnswer Walk::Run(std::string_view below) {
       }
       if (depth_ == 0 && goal_ == BeneathGoal::kFind) AppendName(answer_.on_disk, part);
       here_ = std::move(look);
+      ++level_;
       continue;
     }
     // The last component, and no link: what it names is an entry of the
@@ -220,9 +278,10 @@ BeneathAnswer Walk::Run(std::string_view below) {
     if (goal_ == BeneathGoal::kFolder) {
       if (!S_ISDIR(st.st_mode)) return NothingFound(ENOTDIR);
       here_ = std::move(look);
+      ++level_;
       continue;  // judged where the link it ends, if any, ends
     }
-    if (!HereIsInside()) return NothingFound(EXDEV);
+    if (depth_ > 0 && !StandsInside()) return NothingFound(EXDEV);
     if (goal_ == BeneathGoal::kFind) {
       if (depth_ == 0) AppendName(answer_.on_disk, part);
       answer_.found = true;

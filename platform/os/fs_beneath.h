@@ -2,29 +2,35 @@
 // save folder) is followed: when a script's name is checked, and every time
 // it is opened afterwards.
 //
-// A name a game gives is checked for ".." lexically, but a symbolic link
-// inside the game or save folder can still lead out of it. A link met on the
-// way is followed when the place its target names lies inside the base, as
-// the kernel resolves that target (".." is the real parent of where the walk
-// stands, an absolute target starts at the root, links within it are
-// followed in turn), whatever path the target spells on its way there: a
-// relative target that climbs out through the game folder's own name and back
-// in, an absolute one spelt through another path to the folder. Any other
-// link refuses the name. Where a link's target lies is judged by the folder
-// reached, not by its path: from that folder the walk climbs by ".." (each
-// folder's parent as the disk holds it now) until it meets the base, by
-// device and inode, or the root. A folder's one parent is what the disk says,
-// so no spelling, no second path to the base (a link, a bind mount) and no
-// missing /proc can fool it; and a folder outside could only be reported
-// inside if it were moved below the base, which needs write access to the
-// place it is in, where the link that would lead a walk to it needs only
-// write access to the base.
+// A name a game gives is read into parts that never climb (game_name.h), but
+// a symbolic link inside the game or save folder can still lead out of it. A
+// link met on the way is judged in words before anything it leads to is
+// opened: its target is spelt out against where the walk stands, counted in
+// folders below the base. A relative target's ".." climbs one of them; one
+// that would climb above the base, and an absolute target, are followed only
+// along the base's own path (the system's record of the folder opened, with
+// no link on it), so a target that climbs out through the game folder's own
+// name and back in, or an absolute one spelt on that path, lands inside; any
+// other name met there (a folder beside the base, or above it) refuses the
+// name at once. Nothing above or beside the base is opened, looked at or
+// listed to judge a link: a link to "../outside" reads only the link itself.
+// A target spelt through another link outside (an alias of the base's
+// folder, a link in its path) is refused, since following it would mean
+// looking outside. Where the system does not tell the base's own path (no
+// /proc), targets that are absolute or climb above the base are refused.
+// Where a link ends is then confirmed on disk as well: from the folder
+// reached the walk climbs by ".." (each folder's parent as the disk holds it
+// now) no more folders than it counted, and must meet the base, by device and
+// inode. The same ".." never takes the walk above the base: the name's own
+// ".." stops at it, and a folder that turns out to be the base itself (moved
+// meanwhile) is not climbed from.
 //
 // Each step opens the next component relative to the folder before without
 // following it, a link is read where it stands, and a file is opened only
 // relative to a folder already confirmed inside; so whatever changes on disk
-// meanwhile, nothing outside the base is ever read or written. The walk holds
-// a handful of descriptors at any depth.
+// meanwhile, nothing outside the base is ever read or written, and no folder
+// outside is ever opened. The walk holds a handful of descriptors at any
+// depth.
 #pragma once
 
 #include <string>

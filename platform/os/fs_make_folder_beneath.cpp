@@ -3,26 +3,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "platform/os/fs_beneath.h"
 #include "platform/os/fs_folder_beneath.h"
+#include "platform/os/fs_path.h"
 
 namespace pf {
 namespace {
-
-std::vector<std::string_view> SplitBelow(std::string_view below) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= below.size()) {
-    size_t end = below.find('/', start);
-    if (end == std::string_view::npos) end = below.size();
-    parts.push_back(below.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
 
 Descriptor RefusedFolder(int* error, int why) {
   if (error) *error = why;
@@ -37,16 +27,18 @@ Descriptor MakeFolderBeneath(const std::string& base, std::string_view below, in
   Descriptor here = OpenFolderBeneath(base, "");
   if (!here.IsOpen()) return RefusedFolder(error, errno != 0 ? errno : ENOENT);
   if (below.empty()) return here;
-  for (std::string_view part : SplitBelow(below)) {
-    if (part.empty() || part == "." || part == "..") return RefusedFolder(error, EINVAL);
-  }
+  // Every '/' stands between two entry names: no empty, "." or ".." part.
+  const std::vector<std::string_view> parts = LinuxPathComponents(below);
+  if (parts.size() != static_cast<size_t>(std::count(below.begin(), below.end(), '/')) + 1 ||
+      !std::all_of(parts.begin(), parts.end(), IsEntryName))
+    return RefusedFolder(error, EINVAL);
   // The check of the whole way first: a link that leads out, or a loop, is
   // refused before anything is made.
   errno = 0;
   const BeneathAnswer way = GoBeneath(base, below, BeneathGoal::kFind);
   if (!way.found) return RefusedFolder(error, errno != 0 ? errno : ENOENT);
   std::string reached;
-  for (std::string_view part : SplitBelow(way.on_disk)) {
+  for (std::string_view part : LinuxPathComponents(way.on_disk)) {
     const std::string name(part);
     const std::string next = reached.empty() ? name : reached + "/" + name;
     Descriptor folder = OpenFolderBeneath(base, next);

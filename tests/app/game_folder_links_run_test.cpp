@@ -19,15 +19,15 @@ namespace fs = std::filesystem;
 
 // Reads a grouped table through sub\l (a relative link out through the game
 // folder's own name and back in), saves the member's three values through
-// by_alias in the save folder (an absolute link spelt through another path to
-// the save folder), tries the same save through out (a link out of the save
+// by_path in the save folder (an absolute link spelt on the save folders'
+// own path), tries the same save through out (a link out of the save
 // folders), loads the first save back and writes what it holds to
 // sub\l\values.bin. It quits only when each step gave what it should.
 constexpr const char* kLinksStartScript = R"(
   .globals 1024
   .string 100 "sub\\l\\groups.txt"
   .string 140 "BigTree"
-  .string 400 "by_alias\\save0001.dat"
+  .string 400 "by_path\\save0001.dat"
   .string 440 "out\\save0002.dat"
   .string 480 "sub\\l\\values.bin"
   .string 520 "w"
@@ -106,9 +106,8 @@ TEST(GameFolderLinksRun, AGameReadsSavesAndLoadsThroughLinksThatStayInside) {
   dir.WriteFile("outside/groups.txt", "#Forest(1, 2, 3)\n big tree \n");
   fs::create_directories(game + "/sub");
   fs::create_directory_symlink("../../game/real", game + "/sub/l");
-  fs::create_directory_symlink(dir.path(), dir.Join("alias"));
   fs::create_directories(save + "/real");
-  fs::create_directory_symlink(dir.Join("alias/") + qvrtest::kHeadlessSaveFolder + "/real", save + "/by_alias");
+  fs::create_directory_symlink(fs::canonical(save).string() + "/real", save + "/by_path");
   fs::create_directory_symlink(dir.Join("outside"), save + "/out");
 
   const qvrtest::HeadlessRun run = qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no", 30, false);

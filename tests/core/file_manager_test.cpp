@@ -15,8 +15,10 @@
 #include "core/system_config.h"
 #include "tests/support/config_env.h"
 #include "tests/support/fifo_probe.h"
+#include "tests/support/folder_touches.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_folder.h"
 
 namespace {
 
@@ -183,6 +185,50 @@ TEST_F(FileManagerTest, ListArchivesMountEachLineAndSearchItsEntries) {
   std::unique_ptr<qnNameSet> names(manager_.ListFiles("game.lst", "txt"));
   EXPECT_EQ(*names, (qnNameSet{"X.TXT", "Y.TXT", "y.txt"}));
   EXPECT_EQ(manager_.Mount("missing.lst", "txt", nullptr, nullptr), -1);
+}
+
+// The folders and archives a list archive names are names of the game
+// folder, as startup.xml's are: one that is absolute or climbs out is
+// refused at the mount, told once, and nothing outside is opened or listed,
+// not even by a search that tries every category's folder.
+TEST(FileManagerNames, AListArchivesNamesThatLeaveTheGameFolderAreRefused) {
+  qvrtest::TempDir dir;
+  std::string out_folder = dir.Join("out");
+  for (char& c : out_folder) {
+    if (c == '/') c = '\\';
+  }
+  dir.WriteFile("out/y.txt", "outside");
+  qvrauthor::ArchiveWriter outside_archive;
+  outside_archive.Add("Y.TXT", "outside");
+  outside_archive.WriteTo(dir.Join("out/x.int"));
+  qvrauthor::ArchiveWriter inside_archive;
+  inside_archive.Add("ONE.TXT", "one");
+  inside_archive.WriteTo(dir.Join("game/one.int"));
+  dir.WriteFile("game/game.lst", "..\\out/one.int\n" + out_folder + "/one.int\ndir1/..\\out\\x.int\n");
+  std::filesystem::create_directories(dir.Join("game/dir1"));
+  qvrtest::FolderTouches touches(dir.Join("out"));
+  ASSERT_TRUE(touches.ok());
+  qvrtest::WorkingFolder working;
+  working.Enter(dir.Join("game"));
+  qnFileManager manager;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(manager.Mount("game.lst", "txt", nullptr, nullptr), 0);
+  std::unique_ptr<qnFileBase> found(manager.Lookup("y.txt", kOpenModeFolderFirst));
+  std::unique_ptr<qnFileBase> listed_one(manager.Lookup("game.lst/one.txt", kOpenModeArchiveOnly));
+  std::unique_ptr<qnNameSet> names(manager.ListFiles("game.lst", "txt"));
+  const std::string log = testing::internal::GetCapturedStderr();
+  working.Leave();
+  EXPECT_EQ(found, nullptr);
+  EXPECT_NE(listed_one, nullptr) << "the archives inside mount";
+  EXPECT_EQ(*names, qnNameSet{"ONE.TXT"});
+  for (const std::string& line :
+       std::vector<std::string>{"qvr: folder \"..\\out\" of the archive \"one.int\" refused: it climbs out",
+                                "qvr: folder \"" + out_folder + "\" of the archive \"one.int\" refused: it is outside",
+                                "qvr: archive \"..\\out\\x.int\" refused: it climbs out"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "told once: " << line;
+  }
+  EXPECT_EQ(touches.Take(), std::vector<std::string>{});
 }
 
 // A FIFO put where an archive or a game file should be is refused at once:

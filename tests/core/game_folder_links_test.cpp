@@ -1,7 +1,8 @@
 // The engine's own reads and writes through symbolic links in a game folder:
 // a game file the file manager finds, and a save written and read back. A
-// link whose target lies inside the folder is followed whatever path it
-// spells; one that leads out reaches nothing, for a read or for a write.
+// link whose target lies inside the folder by its words (climbing out only
+// along the folder's own path) is followed; one that leads out, or inside
+// only through a link outside, reaches nothing, for a read or for a write.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,6 +42,7 @@ class GameFolderLinks : public ::testing::Test {
     fs::create_directory_symlink(dir_.path(), dir_.Join("alias"));
     fs::create_directory_symlink("../../game/data", Game() + "/sub/l");
     fs::create_directory_symlink(dir_.Join("alias/game/data"), Game() + "/by_alias");
+    fs::create_directory_symlink(fs::canonical(Game()).string() + "/data", Game() + "/by_path");
     fs::create_directory_symlink("chain2", Game() + "/chain");
     fs::create_directory_symlink("sub/l", Game() + "/chain2");
     fs::create_directory_symlink("../outside", Game() + "/out");
@@ -99,7 +101,8 @@ struct FolderLinkCase {
 
 const FolderLinkCase kFolderLinkCases[] = {
     {"sub\\l", "data"},      // relative: out through the game folder's own name and back in
-    {"by_alias", "data"},    // absolute, spelt through another path to the game folder
+    {"by_path", "data"},     // absolute, spelt on the game folder's own path
+    {"by_alias", nullptr},   // absolute, spelt through another path (a link outside) to the game folder
     {"chain", "data"},       // a link to a link to the first
     {"SUB\\L", "data"},      // the name's own components in another case
     {"out", nullptr},        // relative, out

@@ -7,10 +7,13 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/os/fs_folder_beneath.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_whole_file.h"
+#include "tests/support/folder_touches.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -39,22 +42,31 @@ class LinksInAGameFolder : public ::testing::Test {
     fs::create_symlink(dir.Join("outside/secret.txt"), game() + "/secret");
     fs::create_directory_symlink("../../outside", game() + "/sub/up");
     fs::create_directory_symlink("sub", game() + "/inside");
-    fs::create_directory_symlink(game() + "/sub", game() + "/abs_inside");
+    // Spelt on the game folder's own path, which has no link on it.
+    fs::create_directory_symlink(fs::canonical(game()).string() + "/sub", game() + "/abs_inside");
     fs::create_symlink("sub/file.txt", game() + "/file_link");
     fs::create_symlink(dir.Join("outside/nothing"), game() + "/dangling");
-    // Links whose targets lie inside by their real path, spelt otherwise.
-    fs::create_directory_symlink("../../game/sub", game() + "/sub/own");  // out through the game's name and back
+    // Links whose targets lie inside, spelt out through the game folder's
+    // own name and back in: judged by its words alone.
+    fs::create_directory_symlink("../../game/sub", game() + "/sub/own");
+    fs::create_directory_symlink("sub/own", game() + "/chain2");
+    fs::create_symlink("../game/sub/file.txt", game() + "/file_own");
+    // Links whose targets lie inside only through another link outside,
+    // which would have to be read to know: refused.
     fs::create_directory_symlink(dir.Join("alias/game/sub"), game() + "/by_alias");
     fs::create_directory_symlink("by_alias", game() + "/chain");
-    fs::create_directory_symlink("sub/own", game() + "/chain2");
     fs::create_directory_symlink("../outside/back", game() + "/via_outside");  // out, and a link there back in
-    fs::create_symlink("../game/sub/file.txt", game() + "/file_own");
     fs::create_symlink(dir.Join("alias/game/sub/file.txt"), game() + "/file_alias");
     // Links that lead out, however they are spelt.
     fs::create_directory_symlink(dir.Join("alias/outside"), game() + "/out_alias");
     fs::create_directory_symlink("rel_out", game() + "/chain_out");
     fs::create_directory_symlink("..", game() + "/round");
     fs::create_symlink(dir.Join("alias/outside/secret.txt"), game() + "/file_out_alias");
+    // Links out whose way passes a link outside: reading that link is
+    // looking outside.
+    fs::create_directory_symlink("outside", dir.Join("outside_link"));
+    fs::create_directory_symlink("../outside_link", game() + "/trap");
+    fs::create_directory_symlink(dir.Join("outside_link"), game() + "/abs_trap");
   }
   std::string game() const { return dir.Join("game"); }
   qvrtest::TempDir dir;
@@ -83,8 +95,9 @@ const BeneathCase kBeneathCases[] = {
     {"sub\\file.txt", "sub/file.txt", true},  // no link at all
     {"new\\deeper\\x.txt", "new/deeper/x.txt", true},
     {"SUB\\OWN\\File.TXT", "sub/own/file.txt", true},  // folded on the name's own components
-    {"By_Alias\\new.txt", "by_alias/new.txt", true},
-    {"file_alias", "file_alias", true},
+    {"By_Alias\\new.txt", "by_alias/new.txt", false},  // inside only through a link outside
+    {"file_alias", "file_alias", false},
+    {"abs_inside\\..\\sub\\FILE.txt", "sub/file.txt", true},
     {"round\\game\\sub\\file.txt", "round/game/sub/file.txt", false},  // out, and back by name
     {"out_alias\\new.txt", "out_alias/new.txt", false},
     {"file_out_alias", "file_out_alias", false},
@@ -137,15 +150,15 @@ struct RuleCase {
 };
 
 const RuleCase kRuleCases[] = {
-    {"sub", "sub"},         {"inside", "sub"},           {"abs_inside", "sub"},
-    {"sub/own", "sub"},      // relative: out through the game folder's own name and back in
-    {"by_alias", "sub"},     // absolute, spelt through another path to the game folder
-    {"chain", "sub"},        // links to such links
-    {"chain2", "sub"},       //
-    {"via_outside", "sub"},  // out, and by a link there back in: it lies inside
-    {"out", nullptr},       {"rel_out", nullptr},        {"out_alias", nullptr},
-    {"chain_out", nullptr}, {"round/game/sub", nullptr},  // the link leads out; the names after it come back
-    {"sub/up", nullptr},    {"dangling", nullptr},
+    {"sub", "sub"},           {"inside", "sub"},           {"abs_inside", "sub"},
+    {"sub/own", "sub"},        // relative: out through the game folder's own name and back in
+    {"chain2", "sub"},         // a link to such a link
+    {"by_alias", nullptr},     // absolute, spelt through another path to the game folder: a link outside
+    {"chain", nullptr},        // a link to such a link
+    {"via_outside", nullptr},  // out, and by a link there back in: that link is outside
+    {"out", nullptr},         {"rel_out", nullptr},        {"out_alias", nullptr},
+    {"chain_out", nullptr},   {"round/game/sub", nullptr},  // the link leads out; the names after it come back
+    {"sub/up", nullptr},      {"dangling", nullptr},
 };
 
 constexpr pf::BeneathWay kBothWays[] = {pf::BeneathWay::kKernelFirst, pf::BeneathWay::kWalkOnly};
@@ -169,10 +182,10 @@ std::string ReadAtMostAFewBytes(int fd) {
 }
 
 // The check a script's name gets and every later open of it keep one rule:
-// a link is followed when the place it leads to lies inside the game
-// folder, whatever path its target spells there; else the check refuses
-// the name, and no open reaches anything, by the kernel's call or by the
-// walk alone.
+// a link is followed when its target, spelt out from where it stands, lies
+// inside the game folder (climbing out only along the folder's own path);
+// else the check refuses the name, and no open reaches anything, by the
+// kernel's call or by the walk alone.
 TEST_F(LinksInAGameFolder, TheCheckAndEveryOpenKeepOneRule) {
   for (const RuleCase& c : kRuleCases) {
     const std::string file = std::string(c.folder) + "/file.txt";
@@ -209,7 +222,7 @@ TEST_F(LinksInAGameFolder, ALinkToAFileIsReadWhereItLeadsInside) {
     const char* name;
     bool inside;
   } cases[] = {
-      {"file_link", true}, {"file_own", true}, {"file_alias", true}, {"secret", false}, {"file_out_alias", false},
+      {"file_link", true}, {"file_own", true}, {"file_alias", false}, {"secret", false}, {"file_out_alias", false},
   };
   for (const auto& c : cases) {
     for (pf::BeneathWay way : kBothWays) {
@@ -219,6 +232,31 @@ TEST_F(LinksInAGameFolder, ALinkToAFileIsReadWhereItLeadsInside) {
       EXPECT_EQ(ReadAtMostAFewBytes(read.opened.Release()), c.inside ? "inside" : "refused");
     }
   }
+}
+
+// A link whose target climbs out is judged by its words before anything it
+// names is opened: a link outside on its way is never read, and nothing in
+// the folder outside is opened, whatever the goal and whichever way the
+// walk goes.
+TEST_F(LinksInAGameFolder, ALinkOutIsRefusedBeforeAnythingOutsideIsLookedAt) {
+  ASSERT_TRUE(qvrtest::LinkReadsShowIn(dir.path()));
+  const std::string outside_link = dir.Join("outside_link");
+  qvrtest::SetLinkAccessTimeBack(outside_link);
+  qvrtest::FolderTouches touches(dir.Join("outside"));
+  ASSERT_TRUE(touches.ok());
+  for (const char* name : {"trap", "trap/secret.txt", "trap/new/x.txt", "abs_trap/secret.txt", "sub/up/secret.txt"}) {
+    for (pf::BeneathWay way : kBothWays) {
+      for (const pf::BeneathGoal goal :
+           {pf::BeneathGoal::kFind, pf::BeneathGoal::kFolder, pf::BeneathGoal::kFileForReading}) {
+        SCOPED_TRACE(std::string(WayName(way)) + " " + name + " goal " + std::to_string(static_cast<int>(goal)));
+        const pf::BeneathAnswer answer = pf::GoBeneath(game(), name, goal, way);
+        EXPECT_FALSE(answer.found);
+        EXPECT_FALSE(answer.opened.IsOpen());
+      }
+    }
+  }
+  EXPECT_TRUE(qvrtest::LinkAccessTimeStillBack(outside_link)) << "a link outside was read";
+  EXPECT_EQ(touches.Take(), std::vector<std::string>{});
 }
 
 // A base given as a relative path (the game folder is the working folder)

@@ -14,53 +14,34 @@ namespace {
 const std::string kSo = "\x83\x5C";
 const std::string kHyo = "\x95\x5C";
 
-TEST(GamePathToLinux, ConvertsSeparatorsOutsideDoubleByteCharacters) {
-  struct Case {
-    std::string game;
-    std::string linux_path;
-  } cases[] = {
-      {"save\\data.sav", "save/data.sav"},
-      {"a/b\\c", "a/b/c"},
-      {kSo + ".txt", "ソ.txt"},
-      {"dir\\" + kHyo + "\\x", "dir/表/x"},
-      {kSo + "\\" + kHyo, "ソ/表"},
-      {"C:\\game\\x", "/game/x"},
-      {"c:", "/"},
-  };
-  for (const Case& c : cases) {
-    std::string out;
-    ASSERT_TRUE(pf::GamePathToLinux(c.game, out)) << c.linux_path;
-    EXPECT_EQ(out, c.linux_path);
-  }
-}
-
-TEST(GamePathToLinux, RefusesBrokenText) {
-  std::string out;
-  EXPECT_FALSE(pf::GamePathToLinux("a\x83", out));  // a lead byte without its trail byte
-  EXPECT_FALSE(pf::GamePathToLinux(std::string("a\0b", 3), out));
-  EXPECT_FALSE(pf::GamePathToLinux("B:\\x", out));  // no drive B
-}
-
-TEST(ResolveCaseInsensitive, FindsMismatchedCaseAndKeepsMissingTail) {
+// A rooted name, the engine's own, is matched by its path without regard to
+// letter case: the exact name first, else the byte-wise smallest, and a
+// missing tail kept as written.
+TEST(ResolveGamePath, MatchesARootedNameOnDiskWhateverItsCase) {
   qvrtest::TempDir dir;
   dir.WriteFile("Data/INT/Script.Bin", "x");
   dir.WriteFile("ソ/表.txt", "y");
-  EXPECT_EQ(pf::ResolveCaseInsensitive(dir.Join("data/int/script.bin")), dir.Join("Data/INT/Script.Bin"));
-  EXPECT_EQ(pf::ResolveCaseInsensitive(dir.Join("DATA/int/new/file.txt")), dir.Join("Data/INT/new/file.txt"));
-  EXPECT_EQ(pf::ResolveCaseInsensitive(dir.Join("Data/INT/Script.Bin")), dir.Join("Data/INT/Script.Bin"));
-
-  std::string resolved;
-  ASSERT_TRUE(pf::ResolveGamePath(dir.path() + "\\" + kSo + "\\" + kHyo + ".TXT", resolved));
-  EXPECT_EQ(qvrtest::TempDir::ReadFile(resolved), "y");
-}
-
-TEST(ResolveCaseInsensitive, PrefersExactNameThenSmallestName) {
-  qvrtest::TempDir dir;
   dir.WriteFile("readme.TXT", "b");
   dir.WriteFile("README.txt", "a");
   dir.WriteFile("ReadMe.txt", "c");
-  EXPECT_EQ(pf::ResolveCaseInsensitive(dir.Join("ReadMe.txt")), dir.Join("ReadMe.txt"));
-  EXPECT_EQ(pf::ResolveCaseInsensitive(dir.Join("readme.txt")), dir.Join("README.txt"));
+  const struct {
+    std::string name;
+    std::string resolved;
+  } cases[] = {
+      {dir.Join("data/int/script.bin"), dir.Join("Data/INT/Script.Bin")},
+      {dir.path() + "\\DATA\\int\\new\\file.txt", dir.Join("Data/INT/new/file.txt")},
+      {dir.Join("Data/INT/Script.Bin"), dir.Join("Data/INT/Script.Bin")},
+      {dir.Join("x/../Data/./int/script.bin."), dir.Join("Data/INT/Script.Bin")},
+      {dir.Join("data/int\\"), dir.Join("Data/INT/")},
+      {dir.path() + "\\" + kSo + "\\" + kHyo + ".TXT", dir.Join("ソ/表.txt")},
+      {dir.Join("ReadMe.txt"), dir.Join("ReadMe.txt")},
+      {dir.Join("readme.txt"), dir.Join("README.txt")},
+  };
+  for (const auto& c : cases) {
+    std::string resolved;
+    EXPECT_TRUE(pf::ResolveGamePath(c.name, resolved)) << c.name;
+    EXPECT_EQ(resolved, c.resolved) << c.name;
+  }
 }
 
 TEST(ResolveConfinedPath, ResolvesInsideAndRefusesEscapes) {
@@ -106,7 +87,7 @@ TEST(LinuxPathToGame, RoundTripsTrailByte5C) {
 // A relative name, a game's, is matched in the working folder by the rule of
 // every open beneath it: through a link inside, never through one out, and
 // with its letter case found only in folders inside.
-TEST(ResolveCaseInsensitive, ARelativeNameIsMatchedBeneathTheWorkingFolder) {
+TEST(ResolveGamePath, ARelativeNameIsMatchedBeneathTheWorkingFolder) {
   qvrtest::TempDir dir;
   dir.WriteFile("game/Data/Script.Bin", "x");
   dir.WriteFile("outside/Secret.txt", "s");

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +47,7 @@
 #include "tests/support/bmp_psd_writer.h"
 #include "tests/support/config_env.h"
 #include "tests/support/folder_link_flipper.h"
+#include "tests/support/folder_touches.h"
 #include "tests/support/ico_writer.h"
 #include "tests/support/save_folder_base.h"
 #include "tests/support/scene_task_fakes.h"
@@ -80,47 +80,6 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   }
   return seen;
 }
-
-// Every touch of a folder's entries and of the folder itself that the system
-// reports: an open (a listing's too), a read, a write, a change of mode bits,
-// an entry made, moved or removed. A look at a date or mode bits leaves no
-// trace: the rows of such ways tell what they got back.
-class FolderTouches {
- public:
-  explicit FolderTouches(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (fd_ >= 0) {
-      watch_ = inotify_add_watch(fd_, folder.c_str(),
-                                 IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
-                                     IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
-    }
-  }
-  ~FolderTouches() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FolderTouches(const FolderTouches&) = delete;
-  FolderTouches& operator=(const FolderTouches&) = delete;
-  bool ok() const { return fd_ >= 0 && watch_ >= 0; }
-  // The touches reported since the last call, each as "name:mask" ("." for
-  // the folder itself).
-  std::vector<std::string> Take() {
-    std::vector<std::string> touched;
-    alignas(inotify_event) char buffer[16384];
-    ssize_t n = 0;
-    while (fd_ >= 0 && (n = read(fd_, buffer, sizeof buffer)) > 0) {
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        const std::string name = event->len > 0 ? std::string(event->name) : std::string(".");
-        if (!(event->mask & IN_IGNORED)) touched.push_back(name + ":" + std::to_string(event->mask));
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    return touched;
-  }
-
- private:
-  int fd_ = -1;
-  int watch_ = -1;
-};
 
 class GameNameRace;
 struct WayIn;
@@ -545,7 +504,8 @@ TEST_P(GameNameRace, NothingOutsideIsEverReadMadeOrChanged) {
     struct stat st {};
     if (stat(e.path().c_str(), &st) == 0) outside_entries.insert({st.st_dev, st.st_ino});
   }
-  FolderTouches touches(outside);
+  // The outside folder and every folder in it.
+  qvrtest::FolderTouches touches(outside);
   ASSERT_TRUE(touches.ok());
   const std::string folder = (way.in_save_folder ? save : game) + "/" + way.swapped;
   int inside = 0, leaked = 0;
@@ -656,7 +616,13 @@ class SaveFolderRace : public ::testing::TestWithParam<SaveFolderWay> {
   }
   // The save folder as the engine names it, and a file in it inside.
   std::string SaveFolder() const { return root + "/race/game"; }
-  std::string Inside(const std::string& name) const { return qvrtest::TempDir::ReadFile(SaveFolder() + "/" + name); }
+  // Read beneath the root, so that the test itself never reads through the
+  // link (the outside folder's watch would see it).
+  std::string Inside(const std::string& name) const {
+    std::string bytes;
+    pf::ReadWholeFileBeneath(root, "race/game/" + name, 1 << 20, bytes);
+    return bytes;
+  }
   // The same name inside (the save folder) and outside, with other bytes.
   void Both(const std::string& name, const std::string& inside, const std::string& outside_bytes) {
     dir.WriteFile("data/qvr/saves/race/game/" + name, inside);
@@ -800,6 +766,10 @@ TEST_P(SaveFolderRace, NothingOutsideIsEverReadMadeOrChanged) {
   way.prepare(*this);
   if (HasFatalFailure()) return;
   const auto before = Snapshot(outside);
+  // The outside folder and every folder in it: a way that opens, lists or
+  // reads anything there shows, even where it leaks nothing back.
+  qvrtest::FolderTouches touches(outside);
+  ASSERT_TRUE(touches.ok());
   const std::string folder = root + "/race";
   int inside = 0, leaked = 0;
   testing::internal::CaptureStderr();
@@ -820,6 +790,7 @@ TEST_P(SaveFolderRace, NothingOutsideIsEverReadMadeOrChanged) {
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(race.reached) << race;
   EXPECT_EQ(leaked, 0);
+  EXPECT_EQ(touches.Take(), std::vector<std::string>{});
   EXPECT_EQ(Snapshot(outside), before);
   // With the folder back in place the way does its work inside.
   testing::internal::CaptureStderr();

@@ -230,6 +230,9 @@ TEST(FeSourceLoad, IncludeNameRulesStepOverDoubleByteCharacters) {
       {"a.fes", true},
       {"sub\\a.fes", true},
       {"sub/./a.fes", true},
+      {"sub\\..\\a.fes", true},  // a ".." that stays inside
+      {"a.fes.", true},
+      {"...\\a.fes", false},
       {"..", false},
       {"../a.fes", false},
       {"sub\\..\\..\\a.fes", false},
@@ -244,6 +247,7 @@ TEST(FeSourceLoad, IncludeNameRulesStepOverDoubleByteCharacters) {
   for (const NameCase& c : cases) EXPECT_EQ(qn::fe::IsConfinedIncludeName(c.name.c_str()), c.confined) << c.name;
 
   EXPECT_EQ(qn::fe::IncludeKey("Sub\\.\\A.FES"), qn::fe::IncludeKey("sub/a.fes"));
+  EXPECT_EQ(qn::fe::IncludeKey("X\\..\\Sub\\A.FES."), qn::fe::IncludeKey("sub/a.fes"));
   // ア is 83 41: its trail byte is not a letter to fold.
   EXPECT_EQ(qn::fe::IncludeKey(Sjis("ア.FES").c_str()), Sjis("ア.fes"));
   EXPECT_NE(qn::fe::IncludeKey(Sjis("表\\a").c_str()), qn::fe::IncludeKey("\x95/a"));
