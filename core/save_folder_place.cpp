@@ -1,9 +1,9 @@
-#include "core/save_folder_place.h"
-
+// The one way to the save folder: its engine name mapped onto the base's
+// Linux path, and the game's part walked beneath the base.
 #include <mutex>
 #include <vector>
 
-#include "core/util_path.h"
+#include "core/save_folder.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_make_folder_beneath.h"
 #include "platform/os/fs_path.h"
@@ -13,7 +13,7 @@ namespace qn {
 namespace {
 
 std::mutex g_base_mutex;
-std::string g_base;  // engine text; guarded by g_base_mutex
+SaveFolderBase g_base;  // guarded by g_base_mutex
 
 // The components of a path, '/' (and, for a game's names, '\') between them,
 // without empty and "." ones.
@@ -34,37 +34,39 @@ bool IsAbsoluteLinuxPath(const std::string& path) { return !path.empty() && path
 
 }  // namespace
 
-void SetSaveFolderBase(std::string_view engine_text) {
+void SetSaveFolderBase(const SaveFolderBase& base) {
   std::lock_guard<std::mutex> lock(g_base_mutex);
-  g_base.assign(engine_text);
+  g_base = base;
 }
 
-std::string SaveFolderBase() {
+SaveFolderBase CurrentSaveFolderBase() {
   std::lock_guard<std::mutex> lock(g_base_mutex);
   return g_base;
 }
 
 bool FindSaveFolderPlace(const char* save_folder, SaveFolderPlace& out) {
   out = SaveFolderPlace{};
-  const std::string base_text = SaveFolderBase();
-  if (!save_folder || base_text.empty()) return false;
-  std::string base_linux, folder_linux;
-  if (!pf::GamePathToLinux(base_text, base_linux) || !pf::GamePathToLinux(save_folder, folder_linux) ||
-      !IsAbsoluteLinuxPath(base_linux) || !IsAbsoluteLinuxPath(folder_linux))
+  const SaveFolderBase base = CurrentSaveFolderBase();
+  if (!save_folder || base.path.empty() || base.engine_name.empty()) return false;
+  // The names are compared as the engine spells them; the base's name is
+  // never followed, only its path.
+  std::string name_linux, folder_linux;
+  if (!pf::GamePathToLinux(base.engine_name, name_linux) || !pf::GamePathToLinux(save_folder, folder_linux) ||
+      !IsAbsoluteLinuxPath(name_linux) || !IsAbsoluteLinuxPath(folder_linux))
     return false;
-  const std::vector<std::string_view> base = PathParts(base_linux, false);
+  const std::vector<std::string_view> name = PathParts(name_linux, false);
   const std::vector<std::string_view> folder = PathParts(folder_linux, false);
-  if (folder.size() < base.size()) return false;
-  for (size_t i = 0; i < base.size(); ++i) {
-    if (folder[i] != base[i]) return false;
+  if (folder.size() < name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (folder[i] != name[i]) return false;
   }
   std::string below;
-  for (size_t i = base.size(); i < folder.size(); ++i) {
+  for (size_t i = name.size(); i < folder.size(); ++i) {
     if (folder[i] == "..") return false;
     if (!below.empty()) below += '/';
     below.append(folder[i]);
   }
-  if (!pf::ResolveGamePath(base_text, out.base)) return false;
+  out.base = base.path;
   out.below = std::move(below);
   return true;
 }
@@ -101,15 +103,24 @@ bool FindInSaveFolder(const SaveFolderPlace& place, std::string_view game_name, 
   return pf::LinuxPathToGame(joined, sjis) && pf::ResolveConfinedBelow(place.base, sjis, below, walk_error);
 }
 
+std::string SaveFolderPathForPlayer(const char* save_folder, const char* file_name) {
+  SaveFolderPlace place;
+  std::string below;
+  if (!FindSaveFolderPlace(save_folder, place)) return std::string();
+  if (file_name) {
+    if (!FindInSaveFolder(place, file_name, below)) return std::string();
+  } else {
+    below = place.below;
+  }
+  if (below.empty()) return place.base;
+  return place.base.back() == '/' ? place.base + below : place.base + "/" + below;
+}
+
 pf::Descriptor MakeSaveFolder(const SaveFolderPlace& place, int* error) {
   if (error) *error = 0;
-  std::string base_text;
-  if (!place.base.empty() && pf::GetPathKind(place.base) == pf::PathKind::kMissing &&
-      pf::LinuxPathToGame(place.base, base_text)) {
-    // The base is qvr's root or the player's own folder, never a name of a
-    // game's: it alone is made by its path.
-    CreateFolderPath(base_text.c_str(), 0);
-  }
+  // The base is qvr's root or the player's own folder, never a name of a
+  // game's: it alone is made by its path.
+  if (!place.base.empty() && pf::GetPathKind(place.base) == pf::PathKind::kMissing) MakeFolderWithParents(place.base);
   return pf::MakeFolderBeneath(place.base, place.below, error);
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/save_folder_place.h"
+#include "core/save_folder.h"
 #include "platform/os/ascii_case.h"
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_folder_beneath.h"
@@ -24,7 +24,7 @@ bool HasDrive(const char* name) {
 
 // A rooted name (or one with a drive) is taken when it names something
 // inside the save folder: the rest is confined below that folder, and found
-// beneath the save folder's base (core/save_folder_place.h).
+// beneath the save folder's base (core/save_folder.h).
 bool ConfineUnderSaveFolder(const char* save_folder, const std::string& linux_name, ScriptFilePlace& out,
                             int* walk_error) {
   if (!save_folder || !*save_folder) return false;

@@ -14,8 +14,8 @@
 #include "core/main_menu.h"
 #include "core/menu_commands.h"
 #include "core/save_container.h"
-#include "core/save_folder_override.h"
-#include "core/save_folder_place.h"
+#include "core/save_folder.h"
+#include "core/save_folder_dialog.h"
 #include "core/system_config.h"
 #include "platform/os/registry.h"
 #include "platform/os/text_codec.h"
@@ -171,12 +171,12 @@ TEST_F(MenuDialogsTest, ARelativeFolderIsNotThePlayersChoice) {
     EXPECT_EQ(boxes_[0], "注意: フォルダは / から始まる名前で指定して下さい。") << relative;
   }
   const std::string before(g_settings->folder_save);
-  const std::string base = qn::SaveFolderBase();
+  const std::string base = qn::CurrentSaveFolderBase().path;
   testing::internal::CaptureStderr();
   EXPECT_EQ(qn::ReadSaveFolderOverride(), 1);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::string(g_settings->folder_save), before);
-  EXPECT_EQ(qn::SaveFolderBase(), base);
+  EXPECT_EQ(qn::CurrentSaveFolderBase().path, base);
   EXPECT_NE(log.find("qvr: the save folder chosen for debug mode, \"before\", is no full folder name; not used"),
             std::string::npos)
       << log;
@@ -226,11 +226,12 @@ TEST_F(MenuDialogsTest, TheOverrideReplacesTheFolderOnlyWhenItFits) {
   };
   for (const Case& c : cases) {
     std::strcpy(g_settings->folder_save, before.c_str());
-    qn::SetSaveFolderBase("/before");
+    qn::SetSaveFolderBase(qn::QvrSaveFolderBase("/before"));
     ASSERT_EQ(pf::WriteRegistryString("Software\\qvrdebug\\dialog test", "save", c.value), pf::RegistryResult::kOk);
     EXPECT_EQ(qn::ReadSaveFolderOverride(), 1);
     EXPECT_EQ(std::string(g_settings->folder_save), c.replaces ? c.value : before) << c.value.size();
-    EXPECT_EQ(qn::SaveFolderBase(), c.replaces ? c.value : "/before") << c.value.size();
+    EXPECT_EQ(qn::CurrentSaveFolderBase().path, c.replaces ? c.value : "/before") << c.value.size();
+    EXPECT_EQ(qn::CurrentSaveFolderBase().engine_name, c.replaces ? c.value : "/before") << c.value.size();
   }
   // No key: nothing read.
   std::strcpy(g_settings->app_title, "another game");
