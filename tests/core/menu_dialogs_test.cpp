@@ -271,6 +271,45 @@ TEST_F(MenuDialogsTest, TheBrowseButtonPutsTheFolderPickedIntoTheField) {
   EXPECT_EQ(StoredOverride(), start + "/b folder");
 }
 
+// Where the engine's text names the save folder's base by the stand-in (a
+// data folder with a letter outside Shift-JIS), the field shows that text,
+// which names no folder of the player's: OK with it is refused. The browser
+// starts where the save folder really lies.
+TEST_F(MenuDialogsTest, TheStandInIsNoFolderOfThePlayers) {
+  qnConfigEnvironment machine = qvrtest::ConfigEnvironmentIn(dir_, dir_.path());
+  machine.app_data = dir_.Join("josé");
+  CreateSystemConfig(machine);
+  std::strcpy(g_settings->app_title, "dialog test");
+  const std::string folder = dir_.Join("josé/qvr/saves/ぬえかさとら/qvr");
+  std::filesystem::create_directories(folder + "/inside");
+  pf::WriteRegistryString("Software\\qvrdebug\\dialog test", "save", "before");
+  pf::SetDialogAnswerer([](pf::HWND dialog, int32_t) {
+    pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kClick, pf::IDOK, {}, 0});
+  });
+  EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL);
+  EXPECT_EQ(StoredOverride(), "before");
+  EXPECT_EQ(boxes_, (std::vector<std::string>{"注意: フォルダは / から始まる名前で指定して下さい。"}));
+
+  static std::vector<std::string> listed;
+  listed.clear();
+  pf::SetDialogAnswerer([](pf::HWND dialog, int32_t id) {
+    using K = pf::DialogInput::Kind;
+    if (id == 139) {
+      pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, 1046, {}, 0});
+      pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, pf::IDCANCEL, {}, 0});
+      return;
+    }
+    pf::DialogSnapshot s;
+    pf::SnapshotDialog(dialog, s);
+    for (const pf::ControlSnapshot& c : s.controls) {
+      if (c.id == 101) listed = c.items_utf8;
+    }
+    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kEscape, 0, {}, 0});
+  });
+  EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL);
+  EXPECT_EQ(listed, (std::vector<std::string>{"inside"}));
+}
+
 TEST_F(MenuDialogsTest, CancelStoresNothing) {
   pf::SetDialogAnswerer([](pf::HWND dialog, int32_t) {
     pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kType, 1045, "/tmp", 0});
