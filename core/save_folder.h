@@ -141,9 +141,16 @@ struct SaveFolderPlace {
   std::string below;
 };
 
+// The parts of a save folder's engine name below a base's engine name, both
+// read by the one reading of a game's name (platform/os/game_name.h) and
+// compared part by part: '/' between them, empty for the base itself. False
+// when the name does not lie at or beneath the base's name (another start or
+// drive, other parts, a climb above its start) or either is no name.
+bool SaveFolderNameBelow(std::string_view base_name, std::string_view name, std::string& below);
+
 // The place of a save folder named as the engine keeps it (Shift-JIS, '\' or
-// '/'): false when the name does not lie beneath the base's engine name,
-// compared component by component, or climbs with "..".
+// '/'): false when the name does not lie beneath the base's engine name
+// (SaveFolderNameBelow).
 bool FindSaveFolderPlace(const char* save_folder, SaveFolderPlace& out);
 
 // A name a game gives inside its save folder (Shift-JIS, '\' or '/'),

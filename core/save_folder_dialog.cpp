@@ -27,8 +27,9 @@ constexpr int32_t kUnwritableFolderText = 1390;  // string resource
 // place, whatever its engine name; a folder of the player's by its path.
 std::string FieldFolderPath(const std::string& text) {
   std::string path = SaveFolderPathForPlayer(text.c_str());
-  if (path.empty() && !pf::GamePathToLinux(text, path)) path = pf::SjisToUtf8Lossy(text);
-  return path;
+  if (!path.empty()) return path;
+  const std::optional<SaveFolderBase> players = PlayersSaveFolderBase(text);
+  return players ? players->path : pf::SjisToUtf8Lossy(text);
 }
 
 }  // namespace

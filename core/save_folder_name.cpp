@@ -1,10 +1,11 @@
 // What a game's FOLDER/save may name: a folder below qvr's root of save
 // folders, whatever the game spells.
-#include <cstddef>
-#include <vector>
+#include <optional>
+#include <string>
 
 #include "core/save_folder.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/game_name.h"
 
 namespace qn {
 
@@ -13,7 +14,7 @@ const char* SaveFolderRefusalText(SaveFolderRefusal refusal) {
     case SaveFolderRefusal::kNone: return "";
     case SaveFolderRefusal::kNotText: return "it holds a letter outside Shift-JIS";
     case SaveFolderRefusal::kNotAName: return "it is no folder name";
-    case SaveFolderRefusal::kAbsolute: return "it is an absolute name";
+    case SaveFolderRefusal::kAbsolute: return "it is an absolute name outside the root of save folders";
     case SaveFolderRefusal::kClimbs: return "it climbs with \"..\"";
     case SaveFolderRefusal::kRootItself: return "it names the root of every game's save folders itself";
     case SaveFolderRefusal::kTooLong: return "it is too long below the root of save folders";
@@ -38,23 +39,16 @@ const char* SaveFolderRefusalTextForPlayer(SaveFolderRefusal refusal) {
 
 SaveFolderRefusal SaveFolderBelowRoot(std::string_view name, std::string_view root, std::string& below) {
   below.clear();
-  std::string name_linux, root_linux;
-  if (!pf::GamePathToLinux(name, name_linux) || !pf::GamePathToLinux(root, root_linux) || root_linux.empty() ||
-      root_linux.front() != '/')
-    return SaveFolderRefusal::kNotAName;
-  std::vector<std::string_view> parts = pf::LinuxPathComponents(name_linux);
-  if (!name_linux.empty() && name_linux.front() == '/') {
-    const std::vector<std::string_view> root_parts = pf::LinuxPathComponents(root_linux);
-    bool beneath = parts.size() >= root_parts.size();
-    for (size_t i = 0; beneath && i < root_parts.size(); ++i) beneath = parts[i] == root_parts[i];
-    if (!beneath) return SaveFolderRefusal::kAbsolute;
-    parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(root_parts.size()));
-  }
+  const std::optional<pf::GameName> read = pf::SplitGameName(name);
+  if (!read) return SaveFolderRefusal::kNotAName;
+  if (read->climbs()) return SaveFolderRefusal::kClimbs;
+  // A relative name lies below the root as it stands; any other only where
+  // it names a folder beneath the root's own name.
   std::string joined;
-  for (std::string_view part : parts) {
-    if (part == "..") return SaveFolderRefusal::kClimbs;
-    if (!joined.empty()) joined += '/';
-    joined.append(part);
+  if (read->start() == pf::GameNameStart::kRelative) {
+    joined = read->JoinedParts();
+  } else if (!SaveFolderNameBelow(root, name, joined)) {
+    return SaveFolderRefusal::kAbsolute;
   }
   if (joined.empty()) return SaveFolderRefusal::kRootItself;
   std::string sjis;

@@ -1,5 +1,6 @@
 // The player's own save folder of debug mode, kept in the current user's
 // registry under "Software\qvrdebug\<APP/title>", value "save".
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -12,7 +13,7 @@
 #include "core/system_config.h"
 #include "core/text_field.h"
 #include "platform/os/ascii_case.h"
-#include "platform/os/fs_path.h"
+#include "platform/os/game_name.h"
 #include "platform/os/registry.h"
 #include "platform/os/text_codec.h"
 
@@ -24,28 +25,22 @@ std::string OverrideKey() {
   return std::string(kSaveFolderOverrideKeyHead) + "\\" + title;
 }
 
-// Whether the text lies at or below the stand-in, which names no folder.
-bool IsThroughStandIn(const std::string& linux_path) {
-  std::string stand_in;
-  if (!pf::GamePathToLinux(kSaveRootStandIn, stand_in)) return false;
-  const std::vector<std::string_view> parts = pf::LinuxPathComponents(linux_path);
-  const std::vector<std::string_view> stand_in_parts = pf::LinuxPathComponents(stand_in);
-  if (parts.size() < stand_in_parts.size()) return false;
-  for (size_t i = 0; i < stand_in_parts.size(); ++i) {
-    if (!pf::EqualIgnoringAsciiCase(parts[i], stand_in_parts[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<SaveFolderBase> PlayersSaveFolderBase(std::string_view engine_text) {
-  std::string linux_path;
-  if (engine_text.empty() || !pf::GamePathToLinux(engine_text, linux_path) || linux_path.empty() ||
-      linux_path.front() != '/' || IsThroughStandIn(linux_path))
+  // A folder named in full, from the root or a drive; the stand-in, in any
+  // letter case, names none.
+  const std::optional<pf::GameName> name = pf::SplitGameName(engine_text);
+  const std::optional<pf::GameName> stand_in = pf::SplitGameName(kSaveRootStandIn);
+  if (!name || !stand_in || name->start() == pf::GameNameStart::kRelative || name->climbs()) return std::nullopt;
+  const std::vector<std::string>& parts = name->parts();
+  const std::vector<std::string>& stand_in_parts = stand_in->parts();
+  if (name->start() == stand_in->start() && parts.size() >= stand_in_parts.size() &&
+      std::equal(stand_in_parts.begin(), stand_in_parts.end(), parts.begin(),
+                 [](const std::string& a, const std::string& b) { return pf::EqualIgnoringAsciiCase(a, b); }))
     return std::nullopt;
   SaveFolderBase base;
-  base.path = std::move(linux_path);
+  if (!pf::LinuxPathOfRootedName(*name, base.path)) return std::nullopt;
   base.engine_name.assign(engine_text);
   base.players_own = true;
   return base;

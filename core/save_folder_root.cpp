@@ -7,15 +7,21 @@
 #include "platform/os/by_path_files.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/game_name.h"
 
 namespace qn {
 namespace {
 
 // An engine name with room below it in the settings' 260-byte folder field,
-// else the stand-in: a longer one would leave a game no folder of its own.
+// and one that the one reading of a name takes for a folder from the root,
+// else the stand-in: a longer one would leave a game no folder of its own,
+// and a save folder's name is compared with its base's as the engine reads
+// names.
 std::string NameWithRoomOrStandIn(const std::optional<std::string>& sjis) {
-  if (sjis && !sjis->empty() && sjis->size() + kRoomBelowSaveFolderBase <= 260) return *sjis;
-  return kSaveRootStandIn;
+  if (!sjis || sjis->empty() || sjis->size() + kRoomBelowSaveFolderBase > 260) return kSaveRootStandIn;
+  const std::optional<pf::GameName> read = pf::SplitGameName(*sjis);
+  if (!read || read->start() != pf::GameNameStart::kRooted || read->climbs()) return kSaveRootStandIn;
+  return *sjis;
 }
 
 std::optional<std::string> SjisForm(const std::string& linux_path) {

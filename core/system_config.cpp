@@ -231,6 +231,7 @@ void qnSystemConfig::NoteOlderSaveFolder(const std::string& host) {
     if (!ExpandFolderTokens(save_folder_source_.c_str(), data_folder, expanded, sizeof(expanded))) return;
     old_text = expanded;
   }
+  // Read as qvr read such names then, to find what it left there.
   std::string old_host;
   if (old_text.empty() || !pf::GamePathToLinux(old_text, old_host) || old_host.empty()) return;
   if (old_host.front() != '/') {

@@ -62,7 +62,8 @@ const SaveFolderBoxCase kSaveFolderBoxCases[] = {
      },
      [](const qvrtest::TempDir& dir) {
        return "startup.xml: FOLDER/save \"" + dir.Join("elsewhere") +
-              "\" is refused: it is an absolute name; this game's saves go to " + DefaultSaveFolder(dir) + " instead";
+              "\" is refused: it is an absolute name outside the root of save folders; this game's saves go to " +
+              DefaultSaveFolder(dir) + " instead";
      }},
     {"folder_save_outside_shift_jis", "%USERPROFILE%\\a∕b", false,
      [](const qvrtest::TempDir& dir) {

@@ -111,14 +111,16 @@ void NothingToPrepare(const qvrtest::TempDir&) {}
 
 const HostileSaveFolder kHostileSaveFolders[] = {
     // The desktop starts what lies there at the player's next login.
-    {"autostart", "it is an absolute name", [](const qvrtest::TempDir& d) { return d.Join("home/.config/autostart"); },
+    {"autostart", "it is an absolute name outside the root of save folders",
+     [](const qvrtest::TempDir& d) { return d.Join("home/.config/autostart"); },
      [](const qvrtest::TempDir& d) { return d.Join("home/.config/autostart"); }, NothingToPrepare},
-    {"absolute", "it is an absolute name", [](const qvrtest::TempDir& d) { return d.Join("elsewhere"); },
+    {"absolute", "it is an absolute name outside the root of save folders",
+     [](const qvrtest::TempDir& d) { return d.Join("elsewhere"); },
      [](const qvrtest::TempDir& d) { return d.Join("elsewhere"); }, NothingToPrepare},
     {"climbing", "it climbs with \"..\"", [](const qvrtest::TempDir&) { return std::string("..\\escape"); },
      [](const qvrtest::TempDir& d) { return d.Join("escape"); }, NothingToPrepare},
     // Before, the folder tokens stood for the data folder: two up is home.
-    {"profile_climbing", "it climbs with \"..\"",
+    {"profile_climbing", "it is an absolute name outside the root of save folders",
      [](const qvrtest::TempDir&) { return std::string("%USERPROFILE%\\..\\.."); },
      [](const qvrtest::TempDir& d) { return d.Join("home"); }, NothingToPrepare},
     {"link_out", "a link on its way leads out of the root of save folders",

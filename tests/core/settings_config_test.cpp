@@ -204,11 +204,13 @@ TEST_F(ConfigFixture, AGamesSaveFolderLiesBelowQvrsRootWhateverItNames) {
       {"Maker/Game/", "Maker\\Game", nullptr},
       {"%ALLUSERSPROFILE%\\Maker\\.\\Game", "Maker\\Game", nullptr},
       {"%title%", "refusal test", nullptr},
-      {autostart, "", "it is an absolute name"},
-      {"\\tmp\\x", "", "it is an absolute name"},
-      {"C:\\Saves", "", "it is an absolute name"},
+      {autostart, "", "it is an absolute name outside the root of save folders"},
+      {"\\tmp\\x", "", "it is an absolute name outside the root of save folders"},
+      {"C:\\Saves", "", "it is an absolute name outside the root of save folders"},
       {"..\\outside", "", "it climbs with \"..\""},
-      {"%USERPROFILE%\\..\\..", "", "it climbs with \"..\""},
+      // Read once: the data folder, named in full.
+      {"%USERPROFILE%\\..\\..", "", "it is an absolute name outside the root of save folders"},
+      {"Maker\\..\\Game", "Game", nullptr},
       {"Maker\\..\\..\\x", "", "it climbs with \"..\""},
       {"%USERPROFILE%", "", "it names the root of every game's save folders itself"},
   };
