@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -88,10 +89,32 @@ class MenuDialogsTest : public ::testing::Test {
     pf::ReadRegistryString("Software\\qvrdebug\\dialog test", "save", value);
     return value;
   }
+  // Answers dialog 139 by its browse button, then `end`. The folder browser
+  // (30001) it opens lists its start folder's folders into `listed_`, shows
+  // its title into `browser_title_`, and gets `in_browser`.
+  void AnswerThroughTheBrowser(int32_t end, std::function<void(pf::HWND)> in_browser) {
+    pf::SetDialogAnswerer([this, end, in_browser](pf::HWND dialog, int32_t id) {
+      if (id == 139) {
+        pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kClick, 1046, {}, 0});
+        pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kClick, end, {}, 0});
+        return;
+      }
+      ASSERT_EQ(id, 30001);
+      pf::DialogSnapshot s;
+      pf::SnapshotDialog(dialog, s);
+      browser_title_ = s.caption_utf8;
+      for (const pf::ControlSnapshot& c : s.controls) {
+        if (c.id == 101) listed_ = c.items_utf8;
+      }
+      in_browser(dialog);
+    });
+  }
 
   qvrtest::TempDir dir_;
   qvrtest::ScopedEnv env_;
   std::vector<std::string> boxes_;
+  std::vector<std::string> listed_;
+  std::string browser_title_;
 };
 
 TEST_F(MenuDialogsTest, TheDebugDialogShowsTheCountersAndHidesOnOk) {
@@ -244,30 +267,17 @@ TEST_F(MenuDialogsTest, TheBrowseButtonPutsTheFolderPickedIntoTheField) {
   std::filesystem::create_directories(start + "/a folder");
   dir_.WriteFile("games/not a folder", "x");
   std::snprintf(g_settings->folder_save, sizeof(g_settings->folder_save), "%s", start.c_str());
-  static std::vector<std::string> listed;
-  listed.clear();
-  pf::SetDialogAnswerer([](pf::HWND dialog, int32_t id) {
+  AnswerThroughTheBrowser(pf::IDOK, [](pf::HWND browser) {
     using K = pf::DialogInput::Kind;
-    if (id == 139) {
-      pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, 1046, {}, 0});
-      pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, pf::IDOK, {}, 0});
-      return;
-    }
-    ASSERT_EQ(id, 30001);
-    pf::DialogSnapshot s;
-    pf::SnapshotDialog(dialog, s);
-    EXPECT_EQ(s.caption_utf8, "セーブフォルダを選択してください");
-    for (const pf::ControlSnapshot& c : s.controls) {
-      if (c.id == 101) listed = c.items_utf8;
-    }
     // Into "b folder", up again, into it once more, and OK.
-    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kDoubleClick, 101, {}, 1});
-    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, 102, {}, 0});
-    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kDoubleClick, 101, {}, 1});
-    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kEnter, 0, {}, 0});
+    pf::ApplyDialogInput(browser, pf::DialogInput{K::kDoubleClick, 101, {}, 1});
+    pf::ApplyDialogInput(browser, pf::DialogInput{K::kClick, 102, {}, 0});
+    pf::ApplyDialogInput(browser, pf::DialogInput{K::kDoubleClick, 101, {}, 1});
+    pf::ApplyDialogInput(browser, pf::DialogInput{K::kEnter, 0, {}, 0});
   });
   EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDOK);
-  EXPECT_EQ(listed, (std::vector<std::string>{"a folder", "b folder"}));  // folders only, in order
+  EXPECT_EQ(browser_title_, "セーブフォルダを選択してください");
+  EXPECT_EQ(listed_, (std::vector<std::string>{"a folder", "b folder"}));  // folders only, in order
   EXPECT_EQ(StoredOverride(), start + "/b folder");
 }
 
@@ -290,24 +300,11 @@ TEST_F(MenuDialogsTest, TheStandInIsNoFolderOfThePlayers) {
   EXPECT_EQ(StoredOverride(), "before");
   EXPECT_EQ(boxes_, (std::vector<std::string>{"注意: フォルダは / から始まる名前で指定して下さい。"}));
 
-  static std::vector<std::string> listed;
-  listed.clear();
-  pf::SetDialogAnswerer([](pf::HWND dialog, int32_t id) {
-    using K = pf::DialogInput::Kind;
-    if (id == 139) {
-      pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, 1046, {}, 0});
-      pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, pf::IDCANCEL, {}, 0});
-      return;
-    }
-    pf::DialogSnapshot s;
-    pf::SnapshotDialog(dialog, s);
-    for (const pf::ControlSnapshot& c : s.controls) {
-      if (c.id == 101) listed = c.items_utf8;
-    }
-    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kEscape, 0, {}, 0});
+  AnswerThroughTheBrowser(pf::IDCANCEL, [](pf::HWND browser) {
+    pf::ApplyDialogInput(browser, pf::DialogInput{pf::DialogInput::Kind::kEscape, 0, {}, 0});
   });
   EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL);
-  EXPECT_EQ(listed, (std::vector<std::string>{"inside"}));
+  EXPECT_EQ(listed_, (std::vector<std::string>{"inside"}));
 }
 
 TEST_F(MenuDialogsTest, CancelStoresNothing) {
