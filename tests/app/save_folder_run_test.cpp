@@ -347,7 +347,9 @@ TEST_P(PlayersHomeRun, SavesAndSettingsAreWrittenAndReadAtTheNextStart) {
   EXPECT_NE(setup.find("<fps>"), std::string::npos) << "written again at the end\n" << setup;
 
   EXPECT_EQ(fs::exists(fs::symlink_status("/qvr-saves")), stand_in_there) << "the stand-in is never a path";
-  if (!c.untouched.empty()) EXPECT_TRUE(fs::is_empty(dir.Join(c.untouched)));
+  if (!c.untouched.empty()) {
+    EXPECT_TRUE(fs::is_empty(dir.Join(c.untouched)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, PlayersHomeRun, ::testing::ValuesIn(kPlayersHomes),
