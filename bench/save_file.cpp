@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/save_container.h"
-#include "core/save_folder_place.h"
+#include "core/save_folder.h"
 #include "core/shared_buffer.h"
 #include "graphics/image_codecs.h"
 #include "graphics/image_handle.h"
@@ -70,7 +70,7 @@ void BM_SaveWithThumbnailWrittenAndRead(benchmark::State& state) {
     return;
   }
   // The engine saves only below the base of its save folders.
-  qn::SetSaveFolderBase(folder.path);
+  qn::SetSaveFolderBase(qn::QvrSaveFolderBase(folder.path));
   for (auto _ : state) {
     qnSaveContainer save(1);
     qnSharedBufferRef encoded;

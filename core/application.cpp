@@ -12,7 +12,7 @@
 #include "core/main_window_handler.h"
 #include "core/menu_commands.h"
 #include "core/private_messages.h"
-#include "core/save_folder_override.h"
+#include "core/save_folder.h"
 #include "core/script_stop_request.h"
 #include "core/shared_buffer.h"
 #include "core/sys_info.h"

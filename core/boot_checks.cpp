@@ -5,7 +5,7 @@
 
 #include "core/application.h"
 #include "core/display_mode.h"
-#include "core/save_folder_place.h"
+#include "core/save_folder.h"
 #include "core/sys_info.h"
 #include "core/system_config.h"
 #include "core/system_report.h"
@@ -56,6 +56,16 @@ void WriteBootInfoFile(const qnSettings& s, qnBootEnvironment& env) {
   if (qn::FindSaveFolderPlace(folder.c_str(), place) && qn::MakeSaveFolder(place).IsOpen() &&
       qn::FindInSaveFolder(place, "info.txt", below))
     env.WriteInfoFile(place.base, below);
+}
+
+// What the start found about the save folder, told once in a box: a player
+// who started the game from the desktop never sees the console. The player's
+// own folder of debug mode, when taken, stands in place of both the root and
+// the game's name, so nothing of theirs is news.
+void TellSaveFolderNotice() {
+  if (!g_system_config || g_system_config->SaveFolderNotice().empty() || qn::CurrentSaveFolderBase().players_own)
+    return;
+  Box(g_system_config->SaveFolderNotice().c_str(), "注意", pf::MB_OK | pf::MB_ICONWARNING);
 }
 
 }  // namespace
@@ -109,6 +119,7 @@ int RunBootChecks(qnApplication* application, qnBootEnvironment& env) {
     Box("二重起動チェックを行えませんでした。", "Boot Error", pf::MB_OK);
     return 0;
   }
+  TellSaveFolderNotice();
 
   int display_width = 0, display_height = 0, bpp = 0;
   env.DesktopMode(&display_width, &display_height, &bpp);

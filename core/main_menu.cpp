@@ -10,16 +10,14 @@
 #include "core/game_desktop_open.h"
 #include "core/menu_commands.h"
 #include "core/private_messages.h"
-#include "core/save_folder_override.h"
+#include "core/save_folder.h"
+#include "core/save_folder_dialog.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
-#include "core/util_folders.h"
-#include "core/util_path.h"
 #include "core/util_shell.h"
 #include "core/util_window.h"
 #include "platform/os/desktop_open.h"
 #include "platform/os/fs_info.h"
-#include "platform/os/fs_path.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
@@ -42,21 +40,11 @@ void SendToTree(qnApplication& app, Request request, intptr_t p2) {
   app.game_loop->Unlock();
 }
 
-// The Linux path of an engine path (the save folder).
-std::string HostPath(const std::string& engine_path) {
-  std::string host;
-  if (engine_path.empty() || !pf::ResolveGamePath(engine_path, host)) host = pf::SjisToUtf8Lossy(engine_path);
-  return host;
-}
-
+// The save folder, or a file in it, where it lies: its engine name is
+// mapped through its place, never followed.
 std::string SaveFolderPath(const char* file) {
-  std::string folder = g_settings ? std::string(qn::FieldText(g_settings->folder_save)) : std::string();
-  if (file) {
-    char joined[qn::kMaxPathBytes];
-    const int n = qn::JoinPath(joined, sizeof(joined), {folder.c_str(), file});
-    folder = n < 0 ? std::string() : std::string(joined, static_cast<size_t>(n));
-  }
-  return HostPath(folder);
+  const std::string folder = g_settings ? std::string(qn::FieldText(g_settings->folder_save)) : std::string();
+  return qn::SaveFolderPathForPlayer(folder.c_str(), file);
 }
 
 // The shell-error box of a report that did not open; where the opener is

@@ -6,7 +6,7 @@
 
 #include "core/file_stream.h"
 #include "core/save_container.h"
-#include "core/save_folder_place.h"
+#include "core/save_folder.h"
 #include "core/shared_buffer.h"
 #include "core/util_bytes.h"
 #include "core/zlib_buffer.h"
@@ -23,7 +23,7 @@ qnDiskSpaceQuery g_disk_space_query = nullptr;
 // Save files never grow beyond what the largest area compresses to.
 constexpr uint64_t kSaveFileMaxSize = kSaveFileHeaderSize + kSaveAreaMaxUsed + kSaveAreaMaxUsed / 1000 + 64;
 
-// Where a save file lies: the base of the save folder (core/save_folder_place.h),
+// Where a save file lies: the base of the save folder (core/save_folder.h),
 // and the file's path below the base. The file name comes
 // from scripts and never leaves the save folder; the save folder's own name
 // is followed beneath the base, never by path.

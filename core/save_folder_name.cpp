@@ -1,55 +1,63 @@
-#include "core/save_folder_name.h"
+// What a game's FOLDER/save may name: a folder below qvr's root of save
+// folders, whatever the game spells.
+#include <optional>
+#include <string>
 
-#include <cstddef>
-#include <vector>
-
+#include "core/save_folder.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/game_name.h"
 
 namespace qn {
 
-bool SaveFolderBelowRoot(std::string_view name, std::string_view root, std::string& below, std::string& why) {
+const char* SaveFolderRefusalText(SaveFolderRefusal refusal) {
+  switch (refusal) {
+    case SaveFolderRefusal::kNone: return "";
+    case SaveFolderRefusal::kNotText: return "it holds a letter outside Shift-JIS";
+    case SaveFolderRefusal::kNotAName: return "it is no folder name";
+    case SaveFolderRefusal::kAbsolute: return "it is an absolute name outside the root of save folders";
+    case SaveFolderRefusal::kClimbs: return "it climbs with \"..\"";
+    case SaveFolderRefusal::kRootItself: return "it names the root of every game's save folders itself";
+    case SaveFolderRefusal::kTooLong: return "it is too long below the root of save folders";
+    case SaveFolderRefusal::kLinkOut: return "a link on its way leads out of the root of save folders";
+  }
+  return "";
+}
+
+const char* SaveFolderRefusalTextForPlayer(SaveFolderRefusal refusal) {
+  switch (refusal) {
+    case SaveFolderRefusal::kNone: return "";
+    case SaveFolderRefusal::kNotText: return "Shift-JIS にない文字を含んでいます";
+    case SaveFolderRefusal::kNotAName: return "フォルダ名として読めません";
+    case SaveFolderRefusal::kAbsolute: return "セーブフォルダのルートの外を指す絶対パスです";
+    case SaveFolderRefusal::kClimbs: return "「..」で上のフォルダを指しています";
+    case SaveFolderRefusal::kRootItself: return "すべてのゲームのセーブフォルダのルートそのものです";
+    case SaveFolderRefusal::kTooLong: return "長すぎます";
+    case SaveFolderRefusal::kLinkOut: return "途中のリンクがセーブフォルダのルートの外を指しています";
+  }
+  return "";
+}
+
+SaveFolderRefusal SaveFolderBelowRoot(std::string_view name, std::string_view root, std::string& below) {
   below.clear();
-  why.clear();
-  std::string name_linux, root_linux;
-  if (!pf::GamePathToLinux(name, name_linux) || !pf::GamePathToLinux(root, root_linux) || root_linux.empty() ||
-      root_linux.front() != '/') {
-    why = "it is no folder name";
-    return false;
-  }
-  std::vector<std::string_view> parts = pf::LinuxPathComponents(name_linux);
-  if (!name_linux.empty() && name_linux.front() == '/') {
-    const std::vector<std::string_view> root_parts = pf::LinuxPathComponents(root_linux);
-    bool beneath = parts.size() >= root_parts.size();
-    for (size_t i = 0; beneath && i < root_parts.size(); ++i) beneath = parts[i] == root_parts[i];
-    if (!beneath) {
-      why = "it is an absolute name";
-      return false;
-    }
-    parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(root_parts.size()));
-  }
+  const std::optional<pf::GameName> read = pf::SplitGameName(name);
+  if (!read) return SaveFolderRefusal::kNotAName;
+  if (read->climbs()) return SaveFolderRefusal::kClimbs;
+  // A relative name lies below the root as it stands; any other only where
+  // it names a folder beneath the root's own name.
   std::string joined;
-  for (std::string_view part : parts) {
-    if (part == "..") {
-      why = "it climbs with \"..\"";
-      return false;
-    }
-    if (!joined.empty()) joined += '/';
-    joined.append(part);
+  if (read->start() == pf::GameNameStart::kRelative) {
+    joined = read->JoinedParts();
+  } else if (!SaveFolderNameBelow(root, name, joined)) {
+    return SaveFolderRefusal::kAbsolute;
   }
-  if (joined.empty()) {
-    why = "it names the root of every game's save folders itself";
-    return false;
-  }
+  if (joined.empty()) return SaveFolderRefusal::kRootItself;
   std::string sjis;
-  if (!pf::LinuxPathToGame(joined, sjis)) {
-    why = "it is no folder name";
-    return false;
-  }
+  if (!pf::LinuxPathToGame(joined, sjis)) return SaveFolderRefusal::kNotAName;
   for (char& c : sjis) {
     if (c == '/') c = '\\';
   }
   below = std::move(sjis);
-  return true;
+  return SaveFolderRefusal::kNone;
 }
 
 }  // namespace qn

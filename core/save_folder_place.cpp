@@ -1,70 +1,60 @@
-#include "core/save_folder_place.h"
-
+// The one way to the save folder: its engine name mapped onto the base's
+// Linux path, and the game's part walked beneath the base.
+#include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
-#include "core/util_path.h"
+#include "core/save_folder.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_make_folder_beneath.h"
 #include "platform/os/fs_path.h"
-#include "platform/os/text_codec.h"
+#include "platform/os/game_name.h"
 
 namespace qn {
 namespace {
 
 std::mutex g_base_mutex;
-std::string g_base;  // engine text; guarded by g_base_mutex
-
-// The components of a path, '/' (and, for a game's names, '\') between them,
-// without empty and "." ones.
-std::vector<std::string_view> PathParts(std::string_view path, bool backslash_too) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of(backslash_too ? "/\\" : "/", start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = end + 1;
-  }
-  return parts;
-}
-
-bool IsAbsoluteLinuxPath(const std::string& path) { return !path.empty() && path.front() == '/'; }
+SaveFolderBase g_base;  // guarded by g_base_mutex
 
 }  // namespace
 
-void SetSaveFolderBase(std::string_view engine_text) {
+void SetSaveFolderBase(const SaveFolderBase& base) {
   std::lock_guard<std::mutex> lock(g_base_mutex);
-  g_base.assign(engine_text);
+  g_base = base;
 }
 
-std::string SaveFolderBase() {
+SaveFolderBase CurrentSaveFolderBase() {
   std::lock_guard<std::mutex> lock(g_base_mutex);
   return g_base;
 }
 
+bool SaveFolderNameBelow(std::string_view base_name, std::string_view name, std::string& below) {
+  below.clear();
+  const std::optional<pf::GameName> base = pf::SplitGameName(base_name);
+  const std::optional<pf::GameName> folder = pf::SplitGameName(name);
+  if (!base || !folder || base->start() == pf::GameNameStart::kRelative || base->climbs() || folder->climbs() ||
+      folder->start() != base->start() || folder->drive() != base->drive())
+    return false;
+  const std::vector<std::string>& base_parts = base->parts();
+  const std::vector<std::string>& parts = folder->parts();
+  if (parts.size() < base_parts.size() || !std::equal(base_parts.begin(), base_parts.end(), parts.begin()))
+    return false;
+  for (size_t i = base_parts.size(); i < parts.size(); ++i) {
+    if (!below.empty()) below += '/';
+    below += parts[i];
+  }
+  return true;
+}
+
 bool FindSaveFolderPlace(const char* save_folder, SaveFolderPlace& out) {
   out = SaveFolderPlace{};
-  const std::string base_text = SaveFolderBase();
-  if (!save_folder || base_text.empty()) return false;
-  std::string base_linux, folder_linux;
-  if (!pf::GamePathToLinux(base_text, base_linux) || !pf::GamePathToLinux(save_folder, folder_linux) ||
-      !IsAbsoluteLinuxPath(base_linux) || !IsAbsoluteLinuxPath(folder_linux))
-    return false;
-  const std::vector<std::string_view> base = PathParts(base_linux, false);
-  const std::vector<std::string_view> folder = PathParts(folder_linux, false);
-  if (folder.size() < base.size()) return false;
-  for (size_t i = 0; i < base.size(); ++i) {
-    if (folder[i] != base[i]) return false;
-  }
+  const SaveFolderBase base = CurrentSaveFolderBase();
+  // The names are compared as the engine spells them; the base's name is
+  // never followed, only its path.
   std::string below;
-  for (size_t i = base.size(); i < folder.size(); ++i) {
-    if (folder[i] == "..") return false;
-    if (!below.empty()) below += '/';
-    below.append(folder[i]);
-  }
-  if (!pf::ResolveGamePath(base_text, out.base)) return false;
+  if (!save_folder || base.path.empty() || !SaveFolderNameBelow(base.engine_name, save_folder, below)) return false;
+  out.base = base.path;
   out.below = std::move(below);
   return true;
 }
@@ -72,44 +62,35 @@ bool FindSaveFolderPlace(const char* save_folder, SaveFolderPlace& out) {
 bool FindInSaveFolder(const SaveFolderPlace& place, std::string_view game_name, std::string& below, int* walk_error) {
   below.clear();
   if (walk_error) *walk_error = 0;
-  std::string utf8;
-  if (place.base.empty() || game_name.find('\0') != std::string_view::npos || !pf::SjisToUtf8(game_name, utf8) ||
-      utf8.empty())
-    return false;
-  const bool drive =
-      utf8.size() >= 2 && utf8[1] == ':' && ((utf8[0] >= 'A' && utf8[0] <= 'Z') || (utf8[0] >= 'a' && utf8[0] <= 'z'));
-  if (drive || utf8.front() == '/' || utf8.front() == '\\') return false;
   // The name on its own first, so that ".." never climbs out of this save
   // folder into another beneath the same base.
-  std::vector<std::string_view> kept;
-  for (std::string_view part : PathParts(utf8, true)) {
-    if (part != "..") {
-      kept.push_back(part);
-    } else if (kept.empty()) {
-      return false;
-    } else {
-      kept.pop_back();
-    }
-  }
-  if (kept.empty()) return false;
+  const std::optional<pf::GameName> name = pf::SplitGameName(game_name);
+  if (place.base.empty() || !name || !name->LiesBelowItsStart()) return false;
   std::string joined = place.below;
-  for (std::string_view part : kept) {
-    if (!joined.empty()) joined += '/';
-    joined.append(part);
-  }
+  if (!joined.empty()) joined += '/';
+  joined += name->JoinedParts();
   std::string sjis;
   return pf::LinuxPathToGame(joined, sjis) && pf::ResolveConfinedBelow(place.base, sjis, below, walk_error);
 }
 
+std::string SaveFolderPathForPlayer(const char* save_folder, const char* file_name) {
+  SaveFolderPlace place;
+  std::string below;
+  if (!FindSaveFolderPlace(save_folder, place)) return std::string();
+  if (file_name) {
+    if (!FindInSaveFolder(place, file_name, below)) return std::string();
+  } else {
+    below = place.below;
+  }
+  if (below.empty()) return place.base;
+  return place.base.back() == '/' ? place.base + below : place.base + "/" + below;
+}
+
 pf::Descriptor MakeSaveFolder(const SaveFolderPlace& place, int* error) {
   if (error) *error = 0;
-  std::string base_text;
-  if (!place.base.empty() && pf::GetPathKind(place.base) == pf::PathKind::kMissing &&
-      pf::LinuxPathToGame(place.base, base_text)) {
-    // The base is qvr's root or the player's own folder, never a name of a
-    // game's: it alone is made by its path.
-    CreateFolderPath(base_text.c_str(), 0);
-  }
+  // The base is qvr's root or the player's own folder, never a name of a
+  // game's: it alone is made by its path.
+  if (!place.base.empty() && pf::GetPathKind(place.base) == pf::PathKind::kMissing) MakeFolderWithParents(place.base);
   return pf::MakeFolderBeneath(place.base, place.below, error);
 }
 

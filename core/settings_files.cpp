@@ -356,9 +356,13 @@ void ReadStartupPlayerGroup(KeyReader& r, qnSettings& s) {
 }  // namespace
 
 void ReadStartupKeys(const qnXmlDocument& doc, qnSettings& settings, char* save_folder_source,
-                     size_t save_folder_capacity, std::string* report) {
+                     size_t save_folder_capacity, std::string* report, std::string* save_folder_unreadable) {
   KeyReader reader(doc, report);
   ReadGameGroup(doc, reader, settings, save_folder_source, save_folder_capacity);
+  if (save_folder_unreadable) {
+    save_folder_unreadable->clear();
+    doc.ReadUnreadableText({"FOLDER", "save"}, *save_folder_unreadable);
+  }
   ReadStartupDisplayGroup(reader, settings);
   ReadStartupPlayerGroup(reader, settings);
 }

@@ -25,9 +25,13 @@ namespace qn {
 // file is defined (game, display, player groups). FOLDER/save is not stored:
 // its text (or the current save folder when absent) goes to
 // `save_folder_source` for macro expansion by the caller; manual_found is
-// left to the caller too, which can test the file.
+// left to the caller too, which can test the file. A FOLDER/save whose text
+// has a letter Shift-JIS lacks is no folder the engine can name: the source
+// is then the current save folder, and `save_folder_unreadable` (when given)
+// receives the text as the file spells it (UTF-8), for the caller to tell.
 void ReadStartupKeys(const qnXmlDocument& doc, qnSettings& settings, char* save_folder_source,
-                     size_t save_folder_capacity, std::string* report = nullptr);
+                     size_t save_folder_capacity, std::string* report = nullptr,
+                     std::string* save_folder_unreadable = nullptr);
 
 // Reads the setup.xml keys (display, then player values). Button keys are
 // taken only for buttons that are enabled.

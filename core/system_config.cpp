@@ -8,8 +8,7 @@
 #include <string_view>
 
 #include "core/game_desktop_open.h"
-#include "core/save_folder_name.h"
-#include "core/save_folder_place.h"
+#include "core/save_folder.h"
 #include "core/settings_files.h"
 #include "core/text_field.h"
 #include "core/util_folders.h"
@@ -20,6 +19,7 @@
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_temporary_file.h"
+#include "platform/os/fs_user_folders.h"
 #include "platform/os/fs_whole_file.h"
 #include "platform/os/text_codec.h"
 
@@ -34,10 +34,6 @@ constexpr uint64_t kMaxSettingsFileSize = 16u << 20;
 // A temporary file of the settings or save writer this old has no writer
 // left: they finish within moments. A younger one may be another copy's.
 constexpr uint32_t kStaleTemporaryAgeSeconds = 60;
-
-// The maker's folder, "ぬえかさとら": with "qvr" below it, the save folder of
-// every game that names none.
-constexpr const char kMakerFolder[] = "\x82\xCA\x82\xA6\x82\xA9\x82\xB3\x82\xC6\x82\xE7";
 
 const char* CStr(const std::string& s) { return s.c_str(); }
 const char* CStr(const char* s) { return s; }
@@ -68,7 +64,7 @@ bool StartsWithLowered(const char* name, std::string_view head) {
   return true;
 }
 
-std::string SpecialFolder(int kind) {
+std::string EngineSpecialFolder(int kind) {
   char path[qn::kMaxPathBytes];
   return qn::GetSpecialFolder(path, sizeof(path), kind) ? std::string(path) : std::string();
 }
@@ -77,12 +73,15 @@ std::string SpecialFolder(int kind) {
 
 qnConfigEnvironment DefaultConfigEnvironment() {
   qnConfigEnvironment env;
-  env.app_data = SpecialFolder(9);
-  env.pictures = SpecialFolder(11);
+  // The data folder as the system names it: only the game's part of a save
+  // folder passes through the engine's text.
+  if (!pf::GetSpecialFolderPath(pf::SpecialFolder::kAppData, env.app_data)) env.app_data.clear();
+  env.pictures = EngineSpecialFolder(11);
   return env;
 }
 
-qnSystemConfig::qnSystemConfig(const qnConfigEnvironment& environment) : environment_(environment) {
+qnSystemConfig::qnSystemConfig(const qnConfigEnvironment& environment)
+    : environment_(environment), root_(qn::SaveRootIn(environment.app_data)) {
   // 1. File names and empty records.
   qn::CopySjisBounded(startup_file_name_, sizeof(startup_file_name_), "startup.xml");
   qn::CopySjisBounded(setup_file_name_, sizeof(setup_file_name_), "setup.xml");
@@ -138,34 +137,43 @@ void qnSystemConfig::ApplyDefaults() {
   qn::ApplyDefaultSettings(settings_);
   // Without an application-data folder there is no root to hold it.
   const std::string root = SaveRoot();
-  const std::string save = root.empty() ? std::string() : JoinEnginePath(root, kMakerFolder, "qvr");
+  const std::string save = root.empty() ? std::string() : JoinEnginePath(root, qn::kDefaultSaveFolderBelowRoot);
   qn::CopySjisBounded(settings_.folder_save, sizeof(settings_.folder_save), save);
   const std::string& pictures = environment_.pictures.empty() ? environment_.current_folder : environment_.pictures;
   qn::CopySjisBounded(settings_.etc_picture, sizeof(settings_.etc_picture), pictures);
 }
 
-std::string qnSystemConfig::SaveRoot() const {
-  return environment_.app_data.empty() ? std::string() : JoinEnginePath(environment_.app_data, "qvr", "saves");
+void qnSystemConfig::KeepNoSaves(const std::string& why, const std::string& why_for_player) {
+  settings_.folder_save[0] = '\0';
+  qn::SetSaveFolderBase(qn::SaveFolderBase{});
+  Note("the save folder has no place: " + why + ", so nothing is saved");
+  save_folder_notice_ = why_for_player + "\nこのプレイでは設定とセーブデータは保存されません。";
 }
 
 void qnSystemConfig::PlaceSaveFolder() {
-  const std::string root = SaveRoot();
-  if (root.empty()) {
-    settings_.folder_save[0] = '\0';
-    qn::SetSaveFolderBase("");
-    Note("the save folder has no place: the user's data folder is unknown, so nothing is saved");
+  // The root is qvr's own folder, reached by its exact path.
+  if (root_.path.empty()) {
+    KeepNoSaves("the user's data folder is unknown", "ホームフォルダが分からないため、セーブフォルダを作れません。");
     return;
   }
-  qn::SetSaveFolderBase(root);
+  if (!qn::IsWritableFolder(root_.path) || !qn::MakeFolderWithParents(root_.path)) {
+    KeepNoSaves("the root of save folders, " + root_.path + ", cannot be made or written",
+                "セーブフォルダのルート " + root_.path + " を作成できないか、書き込めません。");
+    return;
+  }
+  qn::SetSaveFolderBase(root_);
   // A game names its own folder below the root; what names anything else is
   // refused, and the game then saves where a game that names none does.
-  const std::string fallback = JoinEnginePath(kMakerFolder, "qvr");
+  const std::string& root = root_.engine_name;
+  const std::string fallback = qn::kDefaultSaveFolderBelowRoot;
   const std::string named(qn::FieldText(settings_.folder_save));
-  std::string below, why;
-  if (!qn::SaveFolderBelowRoot(named, root, below, why)) {
+  std::string below;
+  qn::SaveFolderRefusal why =
+      save_folder_unreadable_.empty() ? qn::SaveFolderBelowRoot(named, root, below) : qn::SaveFolderRefusal::kNotText;
+  if (why != qn::SaveFolderRefusal::kNone) {
     below = fallback;
   } else if (JoinEnginePath(root, below).empty()) {
-    why = "it is too long below the root of save folders";
+    why = qn::SaveFolderRefusal::kTooLong;
     below = fallback;
   }
   qn::SaveFolderPlace place;
@@ -177,16 +185,25 @@ void qnSystemConfig::PlaceSaveFolder() {
     if (!qn::FindSaveFolderPlace(text.c_str(), place)) break;
     folder = qn::MakeSaveFolder(place, &error);
     if (folder.IsOpen() || below == fallback || (error != EXDEV && error != ELOOP)) break;
-    why = "a link on its way leads out of the root of save folders";
+    why = qn::SaveFolderRefusal::kLinkOut;
     below = fallback;
   }
   const std::string host = place.below.empty() ? place.base : place.base + "/" + place.below;
-  if (!why.empty()) {
-    Note("startup.xml: FOLDER/save \"" + pf::SjisToUtf8Lossy(save_folder_source_) + "\" is refused: " + why +
+  if (why != qn::SaveFolderRefusal::kNone) {
+    const std::string spelt =
+        save_folder_unreadable_.empty() ? pf::SjisToUtf8Lossy(save_folder_source_) : save_folder_unreadable_;
+    Note("startup.xml: FOLDER/save \"" + spelt + "\" is refused: " + qn::SaveFolderRefusalText(why) +
          "; this game's saves go to " + host + " instead");
+    // A player who started the game from the desktop never sees the console.
+    save_folder_notice_ = "startup.xml の FOLDER/save「" + spelt + "」は使用できません（" +
+                          qn::SaveFolderRefusalTextForPlayer(why) +
+                          "）。\nこのゲームの設定とセーブデータは、セーブフォルダを指定しない他のゲームと共用の " +
+                          host + " に保存されます。";
   }
   if (!folder.IsOpen()) {
     Note("the save folder cannot be created: " + host);
+    save_folder_notice_ =
+        "セーブフォルダ " + host + " を作成できません。\nこのプレイでは設定とセーブデータは保存されません。";
     return;
   }
   // A program killed while it wrote the settings or a save leaves its
@@ -202,16 +219,19 @@ void qnSystemConfig::NoteOlderSaveFolder(const std::string& host) {
   // folder tokens stood for the data folder itself, a relative name lay in
   // the game folder, and a game that named none shared the maker's folder
   // there. The player is told while saves remain there; they are never
-  // copied, since that folder was the game's choice and may be anyone's.
-  const std::string root = SaveRoot();
+  // copied, since that folder was the game's choice and may be anyone's. A
+  // data folder without a Shift-JIS form held none: qvr had no name for it.
+  std::string data_folder;
+  if (!pf::LinuxPathToGame(environment_.app_data, data_folder) || data_folder.empty()) return;
   std::string old_text;
-  if (save_folder_source_ == JoinEnginePath(root, kMakerFolder, "qvr")) {
-    old_text = JoinEnginePath(environment_.app_data, kMakerFolder, "qvr");
+  if (save_folder_source_ == JoinEnginePath(SaveRoot(), qn::kDefaultSaveFolderBelowRoot)) {
+    old_text = JoinEnginePath(data_folder, qn::kDefaultSaveFolderBelowRoot);
   } else {
     char expanded[260];
-    if (!ExpandFolderTokens(save_folder_source_.c_str(), environment_.app_data, expanded, sizeof(expanded))) return;
+    if (!ExpandFolderTokens(save_folder_source_.c_str(), data_folder, expanded, sizeof(expanded))) return;
     old_text = expanded;
   }
+  // Read as qvr read such names then, to find what it left there.
   std::string old_host;
   if (old_text.empty() || !pf::GamePathToLinux(old_text, old_host) || old_host.empty()) return;
   if (old_host.front() != '/') {
@@ -232,11 +252,7 @@ std::string qnSystemConfig::StartupFilePath() const {
 }
 
 std::string qnSystemConfig::SetupFilePath() const {
-  qn::SaveFolderPlace place;
-  std::string below;
-  if (!qn::FindSaveFolderPlace(settings_.folder_save, place) || !qn::FindInSaveFolder(place, setup_file_name_, below))
-    return std::string();
-  return place.base + "/" + below;
+  return qn::SaveFolderPathForPlayer(settings_.folder_save, setup_file_name_);
 }
 
 namespace {
@@ -304,7 +320,7 @@ void qnSystemConfig::ReadStartupXml() {
 
   char save_source[260];
   std::string report;
-  qn::ReadStartupKeys(doc, settings_, save_source, sizeof(save_source), &report);
+  qn::ReadStartupKeys(doc, settings_, save_source, sizeof(save_source), &report, &save_folder_unreadable_);
   NoteLines("startup.xml: ", report);
   save_folder_source_ = qn::FieldText(save_source);
   char expanded[260];

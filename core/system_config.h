@@ -13,15 +13,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/save_folder.h"
 #include "core/settings.h"
 
 // Where the settings object finds its files and the folders its defaults and
-// folder macros name. All are engine texts (Shift-JIS); an empty folder is
-// one that could not be determined.
+// folder macros name. An empty folder is one that could not be determined.
 struct qnConfigEnvironment {
-  std::string current_folder = ".";  // holds startup.xml
-  std::string app_data;              // the user's application-data folder, which holds qvr's root of save folders
-  std::string pictures;              // the user's pictures folder
+  std::string current_folder = ".";  // holds startup.xml; an engine text (Shift-JIS)
+  // The user's data folder, which holds qvr's root of save folders: a Linux
+  // path, whatever letters it has.
+  std::string app_data;
+  std::string pictures;  // the user's pictures folder; an engine text
 };
 
 // The folders of the machine the engine runs on (XDG folders).
@@ -31,7 +33,7 @@ class qnSystemConfig {
  public:
   // Runs the whole loading sequence: defaults, startup.xml from the current
   // folder, the loaded copy, the save folder (placed below qvr's root of save
-  // folders, app_data\qvr\saves, and made there with its parents), setup.xml
+  // folders, app_data/qvr/saves, and made there with its parents), setup.xml
   // from it, the effective volumes.
   explicit qnSystemConfig(const qnConfigEnvironment& environment = DefaultConfigEnvironment());
   qnSystemConfig(const qnSystemConfig&) = delete;
@@ -101,6 +103,11 @@ class qnSystemConfig {
   // What went wrong while loading (unreadable or malformed files, values out
   // of range that were replaced), one line each; empty when all was well.
   const std::string& LoadReport() const { return load_report_; }
+  // What the player is told in a box about this run's save folder (Japanese,
+  // UTF-8): that it keeps no saves, or that the game's FOLDER/save was
+  // refused and which folder is used instead. Empty when all is well. The
+  // console has its own line for each.
+  const std::string& SaveFolderNotice() const { return save_folder_notice_; }
 
   // Host paths of the two files (for messages and tests); empty for a
   // setup.xml that has no place.
@@ -109,13 +116,15 @@ class qnSystemConfig {
 
  private:
   void ApplyDefaults();
-  // qvr's root of save folders (engine text); empty without an
-  // application-data folder.
-  std::string SaveRoot() const;
+  // The engine name of qvr's root of save folders; empty without a data
+  // folder.
+  const std::string& SaveRoot() const { return root_.engine_name; }
   // Places the game's save folder below the root (FOLDER/save when it names a
   // folder there, the default otherwise), makes it beneath the root and
   // removes what interrupted writes left in it, each step told.
   void PlaceSaveFolder();
+  // This run keeps no saves: said on the console and, for a box, to the player.
+  void KeepNoSaves(const std::string& why, const std::string& why_for_player);
   // Tells of saves left where the save folder was before every game's lay
   // below the root.
   void NoteOlderSaveFolder(const std::string& save_folder_host);
@@ -133,8 +142,11 @@ class qnSystemConfig {
   qnSettings settings_;
   qnSettings loaded_;
   qnConfigEnvironment environment_;
+  qn::SaveFolderBase root_;
   std::string load_report_;
-  std::string save_folder_source_;  // FOLDER/save as startup.xml spells it (or the default)
+  std::string save_folder_notice_;
+  std::string save_folder_source_;      // FOLDER/save as startup.xml spells it (or the default)
+  std::string save_folder_unreadable_;  // FOLDER/save as startup.xml spells it (UTF-8) when it is no engine text
   bool setup_unreadable_ = false;
   bool startup_missing_ = false;
 };

@@ -103,6 +103,7 @@ void MakeNode(xmlNodePtr source, qnXmlNode& node) {
     content = source->children->content;
   }
   if (content) node.text_valid = ToSjis(View(content), node.text);
+  if (!node.text_valid) node.unreadable_text.assign(View(content));
   if (source->type == XML_ELEMENT_NODE) {
     for (xmlAttrPtr a = source->properties; a; a = a->next) {
       xmlChar* value = xmlNodeListGetString(source->doc, a->children, 1);
@@ -264,6 +265,13 @@ int qnXmlDocument::ReadStringAt(qnXmlPath path, char* destination, size_t capaci
   if (!node || !node->text_valid) return 0;
   qn::CopySjisBounded(destination, capacity, node->text);
   return 1;
+}
+
+bool qnXmlDocument::ReadUnreadableText(std::initializer_list<std::string_view> names, std::string& utf8) const {
+  const qnXmlNode* node = FindNode(qnXmlPath(names.begin(), names.size()));
+  if (!node || node->text_valid) return false;
+  utf8 = node->unreadable_text;
+  return true;
 }
 
 int qnXmlDocument::WriteInt(int32_t value, std::initializer_list<std::string_view> names) {

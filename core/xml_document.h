@@ -27,8 +27,10 @@ struct qnXmlNode {
   std::string name;  // Shift-JIS
   std::string text;  // Shift-JIS; empty when the element has none
   // False when the document's text has characters that Shift-JIS cannot hold:
-  // reads then treat the value as absent rather than hand out a mangled one.
+  // reads then treat the value as absent rather than hand out a mangled one,
+  // and `unreadable_text` keeps the document's text (UTF-8) for a message.
   bool text_valid = true;
+  std::string unreadable_text;
   std::vector<qnXmlAttribute> attributes;
   std::vector<qnXmlNode> children;  // empty = none
 };
@@ -72,6 +74,10 @@ class qnXmlDocument {
   int ReadString(char* destination, size_t capacity, const char* default_value,
                  std::initializer_list<std::string_view> names) const;
   int ReadStringAt(qnXmlPath path, char* destination, size_t capacity, const char* default_value) const;
+  // The text of the element at the path as the document spells it (UTF-8)
+  // when Shift-JIS cannot hold it, so a reader that took the default can say
+  // what it did not take. False when the path is missing or its text reads.
+  bool ReadUnreadableText(std::initializer_list<std::string_view> names, std::string& utf8) const;
 
   // Set the node's text at the path, creating missing elements after the
   // existing ones (so elements keep the order of their first write).

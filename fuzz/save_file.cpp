@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/save_container.h"
-#include "core/save_folder_place.h"
+#include "core/save_folder.h"
 #include "fuzz/fuzz_scratch_file.h"
 
 namespace {
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qnSaveContainer from_file(3);
   static qnSaveContainer nested;
   // The engine reads saves only below the base of its save folders.
-  static const bool scratch_is_the_base = (qn::SetSaveFolderBase(qvrfuzz::ScratchFolder()), true);
+  static const bool scratch_is_the_base =
+      (qn::SetSaveFolderBase(qn::QvrSaveFolderBase(qvrfuzz::ScratchFolder())), true);
   (void)scratch_is_the_base;
   qvrfuzz::WriteScratch("save.dat", data, size);
   const qnSaveContainer::Area before = *from_file.GetArea();

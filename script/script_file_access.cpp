@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/save_folder_place.h"
+#include "core/save_folder.h"
 #include "platform/os/ascii_case.h"
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_folder_beneath.h"
@@ -21,7 +21,7 @@ namespace {
 
 // A rooted name (or one with a drive) is taken when it names something
 // inside the save folder: the rest is confined below that folder, and found
-// beneath the save folder's base (core/save_folder_place.h). Both are
+// beneath the save folder's base (core/save_folder.h). Both are
 // compared as the Linux paths they stand for, so that a drive that stands
 // for the root names the same folder as a rooted name.
 bool ConfineUnderSaveFolder(const char* save_folder, const pf::GameName& name, ScriptFilePlace& out, int* walk_error) {

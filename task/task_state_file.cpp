@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/save_folder_place.h"
+#include "core/save_folder.h"
 #include "platform/os/fs_whole_file.h"
 #include "task/task_base.h"
 #include "task/task_numbers.h"

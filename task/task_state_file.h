@@ -23,7 +23,7 @@ bool BuildTaskStateImage(qnTaskBase* root, uint32_t header_value, qnSharedBuffer
 
 // The Linux path of a file that a script names inside the save folder (both
 // texts Shift-JIS, '\' or '/' separators), found beneath the save folder's
-// base (core/save_folder_place.h). False for a save folder outside the base,
+// base (core/save_folder.h). False for a save folder outside the base,
 // an empty name, an absolute one, a drive letter or a ".." that would leave
 // the folder.
 bool BuildSaveFolderPath(const char* save_folder, const char* file_name, std::string& out);

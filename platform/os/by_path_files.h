@@ -40,9 +40,13 @@
 //                               read, beneath their folder)
 //   core/system_report.cpp      the system report, written where the player
 //                               chose in the settings sheet
-//   core/util_path.cpp          CreateFolderPath: qvr's root of save folders
-//                               and a save folder the player chose in the
-//                               save-folder dialog, made with their parents
+//   core/util_path.cpp          CreateFolderPath: a folder named in full,
+//                               made with its parents (no engine code hands
+//                               it a game's name)
+//   core/save_folder_root.cpp   MakeFolderWithParents: qvr's root of save
+//                               folders and a save folder the player chose
+//                               in the save-folder dialog, made by their
+//                               exact paths with their parents
 //   core/main_menu.cpp          the save folder and its info.txt, handed to
 //                               the desktop's opener at the player's command
 //   core/util_shell.cpp         SetDesktopWallpaper: the copy of a picture

@@ -31,6 +31,7 @@
 #include "platform/ui/imgui_view.h"
 #include "platform/ui/message_box_dialog.h"
 #include "platform/ui/shell_open.h"
+#include "tests/app/desktop_engine_box.h"
 #include "tests/app/engine_box_picture.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/child_process.h"
@@ -222,34 +223,10 @@ INSTANTIATE_TEST_SUITE_P(Displays, DesktopMessageBox,
                                            BoxCase{"window_manager_24", 24, true, "C.UTF-8"}),
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
-// The box of `caption` comes up drawn as the engine draws `request` (read
-// once it matches, or as it stands at the end of the wait), and Return,
-// typed into it, closes it with the game still running.
+// The box of `caption` comes up drawn as the engine draws `request`, and
+// Return, typed into it, closes it with the game still running.
 void ExpectBoxShownThenClosedByReturn(DesktopSession& desk, const pf::MessageBoxRequest& request) {
-  int width = 0, height = 0;
-  const std::vector<uint8_t> expected = qvrtest::EngineBoxPicture(request, &width, &height);
-  ASSERT_FALSE(expected.empty());
-  const std::string& caption = request.caption_utf8;
-  const std::string box = desk.WaitForWindow(caption, kStartLimit);
-  ASSERT_FALSE(box.empty()) << desk.QvrLog();
-  RgbPicture shown;
-  qvrtest::PictureDistance distance;
-  desk.WaitFor(
-      [&] {
-        if (!desk.ReadWindow(box, shown)) return false;
-        distance = qvrtest::DistanceFromEngine(shown, expected, width, height);
-        return distance.far == 0 && distance.ink_moved * 20 <= distance.ink;
-      },
-      kAnswerLimit, milliseconds(200));
-  EXPECT_EQ(shown.width, width);
-  EXPECT_EQ(shown.height, height);
-  EXPECT_GT(distance.ink, 200);
-  EXPECT_EQ(distance.far, 0);
-  EXPECT_LE(distance.ink_moved * 20, distance.ink) << distance.ink_moved << " of " << distance.ink;
-  ASSERT_TRUE(desk.GiveKeys(box)) << "the box never had the keys\n" << desk.Describe();
-  ASSERT_TRUE(desk.Key("Return"));
-  EXPECT_TRUE(desk.WaitFor([&] { return desk.WaitForWindow(caption, milliseconds(1)).empty(); }, kAnswerLimit))
-      << desk.QvrLog();
+  ASSERT_NO_FATAL_FAILURE(qvrtest::ExpectEngineBoxClosedByReturn(desk, request, kStartLimit, kAnswerLimit));
   EXPECT_TRUE(desk.QvrRunning());
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/app/headless_game.h"
+#include "tests/support/child_process.h"
 #include "tests/support/save_folder_lookalikes.h"
 #include "tests/support/temp_dir.h"
 
@@ -109,14 +111,16 @@ void NothingToPrepare(const qvrtest::TempDir&) {}
 
 const HostileSaveFolder kHostileSaveFolders[] = {
     // The desktop starts what lies there at the player's next login.
-    {"autostart", "it is an absolute name", [](const qvrtest::TempDir& d) { return d.Join("home/.config/autostart"); },
+    {"autostart", "it is an absolute name outside the root of save folders",
+     [](const qvrtest::TempDir& d) { return d.Join("home/.config/autostart"); },
      [](const qvrtest::TempDir& d) { return d.Join("home/.config/autostart"); }, NothingToPrepare},
-    {"absolute", "it is an absolute name", [](const qvrtest::TempDir& d) { return d.Join("elsewhere"); },
+    {"absolute", "it is an absolute name outside the root of save folders",
+     [](const qvrtest::TempDir& d) { return d.Join("elsewhere"); },
      [](const qvrtest::TempDir& d) { return d.Join("elsewhere"); }, NothingToPrepare},
     {"climbing", "it climbs with \"..\"", [](const qvrtest::TempDir&) { return std::string("..\\escape"); },
      [](const qvrtest::TempDir& d) { return d.Join("escape"); }, NothingToPrepare},
     // Before, the folder tokens stood for the data folder: two up is home.
-    {"profile_climbing", "it climbs with \"..\"",
+    {"profile_climbing", "it is an absolute name outside the root of save folders",
      [](const qvrtest::TempDir&) { return std::string("%USERPROFILE%\\..\\.."); },
      [](const qvrtest::TempDir& d) { return d.Join("home"); }, NothingToPrepare},
     {"link_out", "a link on its way leads out of the root of save folders",
@@ -158,7 +162,17 @@ TEST_P(HostileSaveFolderRun, NothingIsMadeOrWrittenOutsideQvrsRootOfSaveFolders)
                               "; this game's saves go to " + used + " instead\n";
   const size_t told = run.log.find(refusal);
   EXPECT_NE(told, std::string::npos) << run.log;
-  EXPECT_EQ(run.log.find("FOLDER/save", told + refusal.size()), std::string::npos) << "told once\n" << run.log;
+  // And once in a box (printed, headless) for a player who never sees the
+  // console, naming the folder used instead.
+  const std::string box = "qvr: message box \"注意\": startup.xml の FOLDER/save「" + named + "」は使用できません（";
+  const size_t boxed = run.log.find(box);
+  EXPECT_NE(boxed, std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("他のゲームと共用の " + used + " に保存されます。 -> ok\n", boxed), std::string::npos)
+      << run.log;
+  size_t times = 0;
+  for (size_t at = run.log.find("FOLDER/save"); at != std::string::npos; at = run.log.find("FOLDER/save", at + 1))
+    ++times;
+  EXPECT_EQ(times, 2u) << "told once on the console and once in a box\n" << run.log;
   EXPECT_NE(run.log.find("qvr: script file \"" + target + "\" refused"), std::string::npos) << run.log;
   EXPECT_TRUE(fs::is_regular_file(used + "/save0001.dat"));
   EXPECT_TRUE(fs::is_regular_file(used + "/setup.xml"));
@@ -248,6 +262,98 @@ TEST(SaveFolderRun, ARealGamesSaveFolderSavesAndLoadsBelowTheRoot) {
   EXPECT_TRUE(qvrtest::ExitedCleanly(loading)) << loading.log;
   EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("game/result.bin")), "kept") << loading.log;
 }
+
+// A player's home and data folder as the test makes them.
+struct PlayersHome {
+  const char* name;
+  std::string home;  // HOME, below the test's folder
+  std::string data;  // XDG_DATA_HOME below the test's folder; empty: unset, so the default below HOME
+  std::string root;  // where the root of save folders is reached, below the test's folder
+  std::string link;  // a link made below the test's folder, to `link_target` ("": none)
+  std::string link_target;
+  std::string untouched;  // a folder that must stay empty ("": none)
+};
+
+void PrintTo(const PlayersHome& c, std::ostream* out) { *out << c.name; }
+
+const std::string kLongDataFolder = std::string(150, 'd') + "/" + std::string(150, 'e');
+
+const PlayersHome kPlayersHomes[] = {
+    {"accented_name", "josé", "", "josé/.local/share/qvr/saves", "", "", ""},
+    {"korean_name", "김민준", "", "김민준/.local/share/qvr/saves", "", "", ""},
+    {"chinese_name", "张伟", "", "张伟/.local/share/qvr/saves", "", "", ""},
+    {"data_path_over_260_bytes", "home", kLongDataFolder, kLongDataFolder + "/qvr/saves", "", "", ""},
+    // The player's own link at the root's exact path is followed.
+    {"link_at_the_root", "home", "", "player disk/qvr data/saves", "home/.local/share/qvr", "player disk/qvr data", ""},
+    // A folder whose name differs only in letter case is never taken.
+    {"look_alike_in_another_case", "home", "", "home/.local/share/qvr/saves", "home/.local/share/QVR", "elsewhere",
+     "elsewhere"},
+};
+
+class PlayersHomeRun : public ::testing::TestWithParam<PlayersHome> {
+ protected:
+  // The real qvr in dir/game as this player starts it (no XDG_ variable but
+  // the data folder the row names); ended if it has not ended in a minute.
+  qvrtest::HeadlessRun Run(const qvrtest::TempDir& dir) {
+    const PlayersHome& c = GetParam();
+    qvrtest::ChildOptions options = qvrtest::HeadlessChildOptions(dir, "no", false);
+    for (auto& [name, value] : options.set) {
+      if (name == "HOME") value = dir.Join(c.home);
+    }
+    if (!c.data.empty()) options.set.emplace_back("XDG_DATA_HOME", dir.Join(c.data));
+    qvrtest::ChildProcess qvr;
+    std::string error;
+    EXPECT_TRUE(qvr.Start(options, &error)) << error;
+    for (int i = 0; i < 6000 && qvr.Running(); ++i) usleep(10000);
+    qvr.Stop(SIGKILL);
+    int status = -1;
+    qvr.Running(&status);
+    return qvrtest::CollectRun(dir, status);
+  }
+};
+
+// Every player has a save root, whatever the letters of their home folder's
+// name and however long their data folder's path: a script's save and the
+// player's settings are written below it and read at the next start. The
+// root is reached by its exact path.
+TEST_P(PlayersHomeRun, SavesAndSettingsAreWrittenAndReadAtTheNextStart) {
+  const PlayersHome& c = GetParam();
+  qvrtest::TempDir dir;
+  fs::create_directories(dir.Join(c.home));
+  if (!c.link.empty()) {
+    fs::create_directories(dir.Join(c.link_target));
+    fs::create_directories(fs::path(dir.Join(c.link)).parent_path());
+    fs::create_directory_symlink(dir.Join(c.link_target), dir.Join(c.link));
+  }
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("every home", {{"FOLDER/save", "%USERPROFILE%\\Maker\\Game"}}),
+                          {{"START.QNS", kSaveOrLoadStartScript}});
+  const bool stand_in_there = fs::exists(fs::symlink_status("/qvr-saves"));
+  const std::string folder = dir.Join(c.root) + "/Maker/Game";
+
+  const qvrtest::HeadlessRun saving = Run(dir);
+  EXPECT_TRUE(qvrtest::ExitedCleanly(saving)) << saving.log;
+  EXPECT_EQ(saving.log.find("has no place"), std::string::npos) << saving.log;
+  EXPECT_TRUE(fs::is_regular_file(folder + "/save0001.dat")) << saving.log;
+  ASSERT_TRUE(fs::is_regular_file(folder + "/setup.xml")) << saving.log;
+
+  // The player's settings as the next start must read them: a start that
+  // did not would write its defaults over them at its end.
+  dir.WriteFile(folder.substr(dir.path().size() + 1) + "/setup.xml", qvrtest::SettingsXml({{"VOICE/vol_bgm", "37"}}));
+  const qvrtest::HeadlessRun loading = Run(dir);
+  EXPECT_TRUE(qvrtest::ExitedCleanly(loading)) << loading.log;
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("game/result.bin")), "kept") << loading.log;
+  const std::string setup = qvrtest::TempDir::ReadFile(folder + "/setup.xml");
+  EXPECT_NE(setup.find("<vol_bgm>37</vol_bgm>"), std::string::npos) << setup;
+  EXPECT_NE(setup.find("<fps>"), std::string::npos) << "written again at the end\n" << setup;
+
+  EXPECT_EQ(fs::exists(fs::symlink_status("/qvr-saves")), stand_in_there) << "the stand-in is never a path";
+  if (!c.untouched.empty()) {
+    EXPECT_TRUE(fs::is_empty(dir.Join(c.untouched)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, PlayersHomeRun, ::testing::ValuesIn(kPlayersHomes),
+                         [](const testing::TestParamInfo<PlayersHome>& info) { return std::string(info.param.name); });
 
 // Saves where the save folder was before every game's lay below the root
 // stay where they are, and the console says where they are and where this

@@ -23,6 +23,7 @@
 #include "core/main_window_handler.h"
 #include "core/menu_commands.h"
 #include "core/private_messages.h"
+#include "core/save_folder.h"
 #include "core/system_config.h"
 #include "core/util_shell.h"
 #include "platform/os/registry.h"
@@ -512,6 +513,21 @@ TEST_F(MainMenuTest, ShellCommandsOpenTheSaveFolderReportAndManual) {
   Command(kCmdOpenSystemReport);
   EXPECT_EQ(boxes_.size(), 1u);
   game.Leave();
+}
+
+// A save folder whose base the engine's text names by the stand-in (a data
+// folder with a letter outside Shift-JIS) is opened where it lies: its
+// engine name is mapped through its place, never followed as a path.
+TEST_F(MainMenuTest, TheSaveFolderIsOpenedWhereItLiesWhateverItsEngineName) {
+  qnConfigEnvironment machine = qvrtest::ConfigEnvironmentIn(dir_, dir_.path());
+  machine.app_data = dir_.Join("josé/.local/share");
+  CreateSystemConfig(machine);
+  ASSERT_EQ(std::string(g_settings->folder_save).rfind(qn::kSaveRootStandIn, 0), 0u) << g_settings->folder_save;
+  EXPECT_EQ(Command(kCmdOpenSaveFolder), 0);
+  EXPECT_EQ(Command(kCmdOpenSystemReport), 0);
+  const std::string folder = dir_.Join("josé/.local/share/qvr/saves/ぬえかさとら/qvr");
+  EXPECT_EQ(opened_, (std::vector<std::string>{folder, folder + "/info.txt"}));
+  EXPECT_TRUE(boxes_.empty());
 }
 
 // A manual that the game's settings name outside its folder, or that is a

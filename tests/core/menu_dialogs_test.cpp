@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -14,8 +15,8 @@
 #include "core/main_menu.h"
 #include "core/menu_commands.h"
 #include "core/save_container.h"
-#include "core/save_folder_override.h"
-#include "core/save_folder_place.h"
+#include "core/save_folder.h"
+#include "core/save_folder_dialog.h"
 #include "core/system_config.h"
 #include "platform/os/registry.h"
 #include "platform/os/text_codec.h"
@@ -88,10 +89,32 @@ class MenuDialogsTest : public ::testing::Test {
     pf::ReadRegistryString("Software\\qvrdebug\\dialog test", "save", value);
     return value;
   }
+  // Answers dialog 139 by its browse button, then `end`. The folder browser
+  // (30001) it opens lists its start folder's folders into `listed_`, shows
+  // its title into `browser_title_`, and gets `in_browser`.
+  void AnswerThroughTheBrowser(int32_t end, std::function<void(pf::HWND)> in_browser) {
+    pf::SetDialogAnswerer([this, end, in_browser](pf::HWND dialog, int32_t id) {
+      if (id == 139) {
+        pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kClick, 1046, {}, 0});
+        pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kClick, end, {}, 0});
+        return;
+      }
+      ASSERT_EQ(id, 30001);
+      pf::DialogSnapshot s;
+      pf::SnapshotDialog(dialog, s);
+      browser_title_ = s.caption_utf8;
+      for (const pf::ControlSnapshot& c : s.controls) {
+        if (c.id == 101) listed_ = c.items_utf8;
+      }
+      in_browser(dialog);
+    });
+  }
 
   qvrtest::TempDir dir_;
   qvrtest::ScopedEnv env_;
   std::vector<std::string> boxes_;
+  std::vector<std::string> listed_;
+  std::string browser_title_;
 };
 
 TEST_F(MenuDialogsTest, TheDebugDialogShowsTheCountersAndHidesOnOk) {
@@ -171,12 +194,12 @@ TEST_F(MenuDialogsTest, ARelativeFolderIsNotThePlayersChoice) {
     EXPECT_EQ(boxes_[0], "注意: フォルダは / から始まる名前で指定して下さい。") << relative;
   }
   const std::string before(g_settings->folder_save);
-  const std::string base = qn::SaveFolderBase();
+  const std::string base = qn::CurrentSaveFolderBase().path;
   testing::internal::CaptureStderr();
   EXPECT_EQ(qn::ReadSaveFolderOverride(), 1);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::string(g_settings->folder_save), before);
-  EXPECT_EQ(qn::SaveFolderBase(), base);
+  EXPECT_EQ(qn::CurrentSaveFolderBase().path, base);
   EXPECT_NE(log.find("qvr: the save folder chosen for debug mode, \"before\", is no full folder name; not used"),
             std::string::npos)
       << log;
@@ -226,11 +249,12 @@ TEST_F(MenuDialogsTest, TheOverrideReplacesTheFolderOnlyWhenItFits) {
   };
   for (const Case& c : cases) {
     std::strcpy(g_settings->folder_save, before.c_str());
-    qn::SetSaveFolderBase("/before");
+    qn::SetSaveFolderBase(qn::QvrSaveFolderBase("/before"));
     ASSERT_EQ(pf::WriteRegistryString("Software\\qvrdebug\\dialog test", "save", c.value), pf::RegistryResult::kOk);
     EXPECT_EQ(qn::ReadSaveFolderOverride(), 1);
     EXPECT_EQ(std::string(g_settings->folder_save), c.replaces ? c.value : before) << c.value.size();
-    EXPECT_EQ(qn::SaveFolderBase(), c.replaces ? c.value : "/before") << c.value.size();
+    EXPECT_EQ(qn::CurrentSaveFolderBase().path, c.replaces ? c.value : "/before") << c.value.size();
+    EXPECT_EQ(qn::CurrentSaveFolderBase().engine_name, c.replaces ? c.value : "/before") << c.value.size();
   }
   // No key: nothing read.
   std::strcpy(g_settings->app_title, "another game");
@@ -243,31 +267,44 @@ TEST_F(MenuDialogsTest, TheBrowseButtonPutsTheFolderPickedIntoTheField) {
   std::filesystem::create_directories(start + "/a folder");
   dir_.WriteFile("games/not a folder", "x");
   std::snprintf(g_settings->folder_save, sizeof(g_settings->folder_save), "%s", start.c_str());
-  static std::vector<std::string> listed;
-  listed.clear();
-  pf::SetDialogAnswerer([](pf::HWND dialog, int32_t id) {
+  AnswerThroughTheBrowser(pf::IDOK, [](pf::HWND browser) {
     using K = pf::DialogInput::Kind;
-    if (id == 139) {
-      pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, 1046, {}, 0});
-      pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, pf::IDOK, {}, 0});
-      return;
-    }
-    ASSERT_EQ(id, 30001);
-    pf::DialogSnapshot s;
-    pf::SnapshotDialog(dialog, s);
-    EXPECT_EQ(s.caption_utf8, "セーブフォルダを選択してください");
-    for (const pf::ControlSnapshot& c : s.controls) {
-      if (c.id == 101) listed = c.items_utf8;
-    }
     // Into "b folder", up again, into it once more, and OK.
-    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kDoubleClick, 101, {}, 1});
-    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kClick, 102, {}, 0});
-    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kDoubleClick, 101, {}, 1});
-    pf::ApplyDialogInput(dialog, pf::DialogInput{K::kEnter, 0, {}, 0});
+    pf::ApplyDialogInput(browser, pf::DialogInput{K::kDoubleClick, 101, {}, 1});
+    pf::ApplyDialogInput(browser, pf::DialogInput{K::kClick, 102, {}, 0});
+    pf::ApplyDialogInput(browser, pf::DialogInput{K::kDoubleClick, 101, {}, 1});
+    pf::ApplyDialogInput(browser, pf::DialogInput{K::kEnter, 0, {}, 0});
   });
   EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDOK);
-  EXPECT_EQ(listed, (std::vector<std::string>{"a folder", "b folder"}));  // folders only, in order
+  EXPECT_EQ(browser_title_, "セーブフォルダを選択してください");
+  EXPECT_EQ(listed_, (std::vector<std::string>{"a folder", "b folder"}));  // folders only, in order
   EXPECT_EQ(StoredOverride(), start + "/b folder");
+}
+
+// Where the engine's text names the save folder's base by the stand-in (a
+// data folder with a letter outside Shift-JIS), the field shows that text,
+// which names no folder of the player's: OK with it is refused. The browser
+// starts where the save folder really lies.
+TEST_F(MenuDialogsTest, TheStandInIsNoFolderOfThePlayers) {
+  qnConfigEnvironment machine = qvrtest::ConfigEnvironmentIn(dir_, dir_.path());
+  machine.app_data = dir_.Join("josé");
+  CreateSystemConfig(machine);
+  std::strcpy(g_settings->app_title, "dialog test");
+  const std::string folder = dir_.Join("josé/qvr/saves/ぬえかさとら/qvr");
+  std::filesystem::create_directories(folder + "/inside");
+  pf::WriteRegistryString("Software\\qvrdebug\\dialog test", "save", "before");
+  pf::SetDialogAnswerer([](pf::HWND dialog, int32_t) {
+    pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kClick, pf::IDOK, {}, 0});
+  });
+  EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL);
+  EXPECT_EQ(StoredOverride(), "before");
+  EXPECT_EQ(boxes_, (std::vector<std::string>{"注意: フォルダは / から始まる名前で指定して下さい。"}));
+
+  AnswerThroughTheBrowser(pf::IDCANCEL, [](pf::HWND browser) {
+    pf::ApplyDialogInput(browser, pf::DialogInput{pf::DialogInput::Kind::kEscape, 0, {}, 0});
+  });
+  EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL);
+  EXPECT_EQ(listed_, (std::vector<std::string>{"inside"}));
 }
 
 TEST_F(MenuDialogsTest, CancelStoresNothing) {

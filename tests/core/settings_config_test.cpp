@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/save_folder.h"
 #include "core/text_field.h"
 #include "core/xml_document.h"
 #include "platform/os/text_codec.h"
@@ -104,7 +105,13 @@ TEST_F(ConfigFixture, WithoutADataFolderNothingIsSavedAnywhere) {
     qnSystemConfig config(env_);
     EXPECT_EQ(qn::FieldText(config.settings().folder_save), "");
     EXPECT_STREQ(config.settings().etc_picture, ".");
-    EXPECT_NE(config.LoadReport().find("the save folder has no place"), std::string::npos) << config.LoadReport();
+    EXPECT_NE(config.LoadReport().find("the save folder has no place: the user's data folder is unknown, so nothing is "
+                                       "saved\n"),
+              std::string::npos)
+        << config.LoadReport();
+    EXPECT_EQ(config.SaveFolderNotice(),
+              "ホームフォルダが分からないため、セーブフォルダを作れません。\n"
+              "このプレイでは設定とセーブデータは保存されません。");
     EXPECT_EQ(config.SaveSetupXml(), 0);
     char out[64];
     ASSERT_EQ(config.ExpandFolderMacros("%USERPROFILE%\\x", out, sizeof(out)), 1);
@@ -197,11 +204,13 @@ TEST_F(ConfigFixture, AGamesSaveFolderLiesBelowQvrsRootWhateverItNames) {
       {"Maker/Game/", "Maker\\Game", nullptr},
       {"%ALLUSERSPROFILE%\\Maker\\.\\Game", "Maker\\Game", nullptr},
       {"%title%", "refusal test", nullptr},
-      {autostart, "", "it is an absolute name"},
-      {"\\tmp\\x", "", "it is an absolute name"},
-      {"C:\\Saves", "", "it is an absolute name"},
+      {autostart, "", "it is an absolute name outside the root of save folders"},
+      {"\\tmp\\x", "", "it is an absolute name outside the root of save folders"},
+      {"C:\\Saves", "", "it is an absolute name outside the root of save folders"},
       {"..\\outside", "", "it climbs with \"..\""},
-      {"%USERPROFILE%\\..\\..", "", "it climbs with \"..\""},
+      // Read once: the data folder, named in full.
+      {"%USERPROFILE%\\..\\..", "", "it is an absolute name outside the root of save folders"},
+      {"Maker\\..\\Game", "Game", nullptr},
       {"Maker\\..\\..\\x", "", "it climbs with \"..\""},
       {"%USERPROFILE%", "", "it names the root of every game's save folders itself"},
   };
@@ -224,8 +233,17 @@ TEST_F(ConfigFixture, AGamesSaveFolderLiesBelowQvrsRootWhateverItNames) {
           << config.LoadReport();
       EXPECT_NE(told, std::string::npos) << config.LoadReport();
       EXPECT_EQ(config.LoadReport().find(refusal, told + 1), std::string::npos) << "told once";
+      // The player, who may never see the console, is told in a box which
+      // folder the game's saves go to, and that other games share it.
+      EXPECT_EQ(config.SaveFolderNotice().find("startup.xml の FOLDER/save「" + Utf8(c.named) + "」は使用できません（"),
+                0u)
+          << config.SaveFolderNotice();
+      EXPECT_NE(config.SaveFolderNotice().find("他のゲームと共用の " + DefaultSaveOnDisk() + " に保存されます。"),
+                std::string::npos)
+          << config.SaveFolderNotice();
     } else {
       EXPECT_EQ(told, std::string::npos) << config.LoadReport();
+      EXPECT_EQ(config.SaveFolderNotice(), "");
     }
   }
   EXPECT_FALSE(std::filesystem::exists(autostart));
@@ -239,6 +257,125 @@ TEST_F(ConfigFixture, AGamesSaveFolderLiesBelowQvrsRootWhateverItNames) {
       ++outside_root;
   }
   EXPECT_EQ(outside_root, 0u);
+}
+
+// A FOLDER/save with a letter Shift-JIS lacks names no folder the engine
+// can hold: it is refused as any other, in its own spelling, not dropped
+// without a word.
+TEST_F(ConfigFixture, AFolderSaveThatIsNoEngineTextIsRefusedAndTold) {
+  WriteStartup({{"FOLDER/save", "%USERPROFILE%\\a∕b"}});
+  qnSystemConfig config(env_);
+  EXPECT_EQ(qn::FieldText(config.settings().folder_save), DefaultSave());
+  const std::string told =
+      "startup.xml: FOLDER/save \"%USERPROFILE%\\a∕b\" is refused: it holds a letter outside "
+      "Shift-JIS; this game's saves go to " +
+      DefaultSaveOnDisk() + " instead\n";
+  const size_t at = config.LoadReport().find(told);
+  EXPECT_NE(at, std::string::npos) << config.LoadReport();
+  EXPECT_EQ(config.LoadReport().find("FOLDER/save", at + told.size()), std::string::npos) << "told once";
+  EXPECT_EQ(config.SaveFolderNotice(),
+            "startup.xml の FOLDER/save「%USERPROFILE%\\a∕b」は使用できません（Shift-JIS にない文字を含んでいます）。\n"
+            "このゲームの設定とセーブデータは、セーブフォルダを指定しない他のゲームと共用の " +
+                DefaultSaveOnDisk() + " に保存されます。");
+}
+
+// A data folder whose path has letters outside Shift-JIS, or is long, holds
+// the saves all the same: the root is a Linux path of its own, which the
+// engine's text names by the stand-in, and only the game's part below it
+// passes through the game's text. setup.xml is written there and read at
+// the next start.
+TEST_F(ConfigFixture, EveryDataFolderHoldsTheSaves) {
+  const std::string long_data = dir_.Join(std::string(150, 'd') + "/" + std::string(150, 'e'));
+  for (const std::string& data : {dir_.Join("josé/.local/share"), dir_.Join("김민준/.local/share"), long_data}) {
+    SCOPED_TRACE(data);
+    env_.app_data = data;
+    WriteStartup({{"FOLDER/save", "%USERPROFILE%\\Maker\\" + std::string("ゲーム")}});
+    const std::string folder = data + "/qvr/saves/Maker/ゲーム";
+    {
+      qnSystemConfig config(env_);
+      EXPECT_EQ(qn::FieldText(config.settings().folder_save),
+                std::string(qn::kSaveRootStandIn) + "\\Maker\\" + Sjis("ゲーム"));
+      EXPECT_EQ(config.SetupFilePath(), folder + "/setup.xml");
+      EXPECT_EQ(config.SaveFolderNotice(), "") << config.LoadReport();
+      config.settings().screen_fps = 30;
+      ASSERT_EQ(config.SaveSetupXml(), 1) << config.LoadReport();
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/setup.xml"));
+    qnSystemConfig again(env_);
+    EXPECT_EQ(again.settings().screen_fps, 30);
+    EXPECT_EQ(again.LoadReport(), "");
+  }
+}
+
+// qvr's root is found by its exact path. A link standing there is the
+// player's own doing and is followed; a folder whose name differs only in
+// letter case is someone else's and is never taken, nor anything in it
+// touched.
+TEST_F(ConfigFixture, TheRootIsFoundByItsExactPath) {
+  std::filesystem::create_directories(env_.app_data);
+  std::filesystem::create_directories(dir_.Join("elsewhere"));
+  std::filesystem::create_directory_symlink(dir_.Join("elsewhere"), env_.app_data + "/QVR");
+  {
+    qnSystemConfig config(env_);
+    EXPECT_EQ(config.SetupFilePath(), DefaultSaveOnDisk() + "/setup.xml");
+    ASSERT_EQ(config.SaveSetupXml(), 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(DefaultSaveOnDisk() + "/setup.xml"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.Join("elsewhere")));
+
+  std::filesystem::remove_all(env_.app_data + "/qvr");
+  std::filesystem::create_directories(dir_.Join("player's disk/qvr"));
+  std::filesystem::create_directory_symlink(dir_.Join("player's disk/qvr"), env_.app_data + "/qvr");
+  {
+    qnSystemConfig config(env_);
+    EXPECT_EQ(qn::FieldText(config.settings().folder_save), DefaultSave());
+    ASSERT_EQ(config.SaveSetupXml(), 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_.Join("player's disk/qvr/saves/ぬえかさとら/qvr/setup.xml")));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.Join("elsewhere")));
+}
+
+// A root that cannot be made or written (by its mode bits, as for every
+// user) keeps no saves this run: the console says so, the player is told
+// why, and nothing is made.
+TEST_F(ConfigFixture, WithoutAWritableRootNothingIsSavedAndThePlayerIsTold) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const qvrtest::TempDir&);
+  } cases[] = {
+      {"read-only data folder",
+       [](const qvrtest::TempDir& d) {
+         std::filesystem::create_directories(d.Join("appdata"));
+         std::filesystem::permissions(d.Join("appdata"), std::filesystem::perms(0555));
+       }},
+      {"a file in the root's place", [](const qvrtest::TempDir& d) { d.WriteFile("appdata/qvr", "a file"); }},
+      {"a link to nothing in the root's place",
+       [](const qvrtest::TempDir& d) {
+         std::filesystem::create_directories(d.Join("appdata"));
+         std::filesystem::create_directory_symlink(d.Join("nothing"), d.Join("appdata/qvr"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvrtest::TempDir dir;
+    c.prepare(dir);
+    env_.app_data = dir.Join("appdata");
+    const std::string root = env_.app_data + "/qvr/saves";
+    {
+      qnSystemConfig config(env_);
+      EXPECT_EQ(qn::FieldText(config.settings().folder_save), "");
+      EXPECT_NE(config.LoadReport().find("the save folder has no place: the root of save folders, " + root +
+                                         ", cannot be made or written, so nothing is saved\n"),
+                std::string::npos)
+          << config.LoadReport();
+      EXPECT_EQ(config.SaveFolderNotice(), "セーブフォルダのルート " + root +
+                                               " を作成できないか、書き込めません。\n"
+                                               "このプレイでは設定とセーブデータは保存されません。");
+      EXPECT_EQ(config.SaveSetupXml(), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(root));
+    std::filesystem::permissions(dir.Join("appdata"), std::filesystem::perms(0755));
+  }
 }
 
 // A folder below the root whose way passes a link out of the root is

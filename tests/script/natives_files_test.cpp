@@ -8,6 +8,7 @@
 #include "authoring/archive_writer.h"
 #include "core/file_manager.h"
 #include "core/handle_table.h"
+#include "core/save_folder.h"
 #include "task/task_numbers.h"
 #include "tests/script/library_natives_fixture.h"
 #include "tests/support/folder_link_flipper.h"
@@ -126,6 +127,29 @@ TEST_F(FileNatives, NamesOutsideTheGameAndSaveFoldersAreRefused) {
   RunBody(Open(4) + Words(32, {"G4"}, 0), {{100, "sub\\..\\inside.txt"}, {160, "w"}});
   EXPECT_NE(Word(4), 0u);
   EXPECT_TRUE(std::filesystem::exists(game + "/inside.txt"));
+}
+
+// A save folder whose base has no name in the engine's text (a player's
+// data folder with a letter outside Shift-JIS) is named by the stand-in: a
+// script's full name built from that text is taken as a name in the save
+// folder, written where the folder really lies, and the stand-in is never
+// followed as a path.
+TEST_F(FileNatives, AFullNameThroughTheStandInLandsInTheSaveFolder) {
+  const std::string base = dir.Join("josé/saves");
+  const qvrtest::SaveFolderBaseFor stand_in_base(base);
+  const std::string folder = std::string(qn::kSaveRootStandIn) + "\\Game";
+  std::filesystem::create_directories(base + "/Game");
+  tree.SendFrom(0, 0, kTaskMsgSetSaveFolder, 0, TaskParam(folder.c_str()));
+  const bool stand_in_there = std::filesystem::exists(std::filesystem::symlink_status("/qvr-saves"));
+  RunBody(Open(4) + Words(31, {"500", "1", "4", "G4"}, 8) + Words(32, {"G4"}, 0),
+          {{100, folder + "\\Data.bin"}, {160, "w"}, {500, "kept"}});
+  EXPECT_NE(Word(4), 0u);
+  EXPECT_EQ(Read(base + "/Game/Data.bin"), "kept");
+  testing::internal::CaptureStderr();
+  RunBody(Open(4), {{100, "\\qvr-saves\\Other\\Data.bin"}, {160, "w"}});
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+  EXPECT_EQ(Word(4), 0u) << "another save folder below the base is not the game's";
+  EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status("/qvr-saves")), stand_in_there);
 }
 
 // A link in the game folder does not take a script's file out of it, for a

@@ -1,0 +1,126 @@
+// What the start finds about the save folder, on a player's desktop: a root
+// of save folders that cannot be made, or a game's FOLDER/save that is
+// refused, is told in a box that the player sees (a start from the desktop's
+// menu never shows the console), drawn as the engine draws it, read back
+// from the screen; Return closes it and the game goes on starting.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os/text_codec.h"
+#include "platform/ui/message_box.h"
+#include "tests/app/desktop_engine_box.h"
+#include "tests/app/headless_game.h"
+#include "tests/support/desktop_session.h"
+#include "tests/support/environment_failure.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using qvrtest::DesktopOptions;
+using qvrtest::DesktopSession;
+
+constexpr char kIdle[] = R"(
+top:
+  native 65 0
+  jmp @top
+)";
+
+struct SaveFolderBoxCase {
+  const char* name;
+  const char* folder_save;  // "@" stands for the test's folder
+  bool file_in_the_roots_place;
+  // The box's text and the console's line, for the test's folder (its data
+  // folder is "data" there).
+  std::string (*told)(const qvrtest::TempDir& dir);
+  std::string (*console)(const qvrtest::TempDir& dir);
+};
+
+void PrintTo(const SaveFolderBoxCase& c, std::ostream* out) { *out << c.name; }
+
+std::string DefaultSaveFolder(const qvrtest::TempDir& dir) { return dir.Join("data/qvr/saves/ぬえかさとら/qvr"); }
+
+const SaveFolderBoxCase kSaveFolderBoxCases[] = {
+    {"no_root", "%USERPROFILE%\\save", true,
+     [](const qvrtest::TempDir& dir) {
+       return "セーブフォルダのルート " + dir.Join("data") +
+              "/qvr/saves を作成できないか、書き込めません。\nこのプレイでは設定とセーブデータは保存されません。";
+     },
+     [](const qvrtest::TempDir& dir) {
+       return "the save folder has no place: the root of save folders, " + dir.Join("data") +
+              "/qvr/saves, cannot be made or written, so nothing is saved";
+     }},
+    {"absolute_folder_save", "@/elsewhere", false,
+     [](const qvrtest::TempDir& dir) {
+       return "startup.xml の FOLDER/save「" + dir.Join("elsewhere") +
+              "」は使用できません（セーブフォルダのルートの外を指す絶対パスです）。\n"
+              "このゲームの設定とセーブデータは、セーブフォルダを指定しない他のゲームと共用の " +
+              DefaultSaveFolder(dir) + " に保存されます。";
+     },
+     [](const qvrtest::TempDir& dir) {
+       return "startup.xml: FOLDER/save \"" + dir.Join("elsewhere") +
+              "\" is refused: it is an absolute name outside the root of save folders; this game's saves go to " +
+              DefaultSaveFolder(dir) + " instead";
+     }},
+    {"folder_save_outside_shift_jis", "%USERPROFILE%\\a∕b", false,
+     [](const qvrtest::TempDir& dir) {
+       return "startup.xml の FOLDER/save「%USERPROFILE%\\a∕b」は使用できません（Shift-JIS "
+              "にない文字を含んでいます）。\nこのゲームの設定とセーブデータは、セーブフォルダを指定しない他のゲームと"
+              "共用の " +
+              DefaultSaveFolder(dir) + " に保存されます。";
+     },
+     [](const qvrtest::TempDir& dir) {
+       return "startup.xml: FOLDER/save \"%USERPROFILE%\\a∕b\" is refused: it holds a letter outside Shift-JIS; "
+              "this game's saves go to " +
+              DefaultSaveFolder(dir) + " instead";
+     }},
+};
+
+class DesktopSaveFolderBox : public ::testing::TestWithParam<SaveFolderBoxCase> {
+ protected:
+  void SetUp() override {
+    const std::string missing = DesktopSession::MissingTools(false);
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
+  }
+  qvrtest::TempDir dir_;
+};
+
+TEST_P(DesktopSaveFolderBox, TheStartTellsThePlayerInABox) {
+  const SaveFolderBoxCase& c = GetParam();
+  std::string folder_save = c.folder_save;
+  if (folder_save.front() == '@') folder_save.replace(0, 1, dir_.path());
+  qvrtest::WriteSmallGame(
+      dir_,
+      qvrtest::SmallGameKeys("save folder box", {{"APP/mutex", qvrtest::UniqueInstanceName("qvr_desk_save")},
+                                                 {"FOLDER/save", folder_save}}),
+      {{"START.QNS", kIdle}});
+  if (c.file_in_the_roots_place) dir_.WriteFile("data/qvr", "a file where qvr's folder would be");
+
+  auto desk = std::make_unique<DesktopSession>(dir_.Join("desk"), DesktopOptions{});
+  ASSERT_TRUE(desk->ok()) << desk->error() << qvrtest::NotedEnvironmentFailures();
+  ASSERT_TRUE(desk->MoveTo(0, 0));
+  ASSERT_TRUE(desk->StartQvr(QVR_BINARY_PATH, dir_.Join("game"), {qvrtest::DesktopDataHome(dir_)}))
+      << desk->last_tool_error();
+
+  // The engine's boxes take their text in its own characters.
+  pf::MessageBoxRequest request;
+  request.text_utf8 = pf::SjisToUtf8Lossy(pf::Utf8ToSjisLossy(c.told(dir_)));
+  request.caption_utf8 = "注意";
+  request.type = pf::MB_OK | pf::MB_ICONWARNING;
+  ASSERT_NO_FATAL_FAILURE(
+      qvrtest::ExpectEngineBoxClosedByReturn(*desk, request, qvrtest::kDesktopStartLimit, qvrtest::kDesktopStepLimit));
+  EXPECT_TRUE(desk->QvrRunning()) << desk->QvrLog();
+  const std::string log = desk->QvrLog();
+  EXPECT_NE(log.find("qvr: " + c.console(dir_) + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("qvr: message box \"注意\": " + request.text_utf8 + " -> ok\n"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, DesktopSaveFolderBox, ::testing::ValuesIn(kSaveFolderBoxCases),
+                         [](const ::testing::TestParamInfo<SaveFolderBoxCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
