@@ -1,5 +1,6 @@
 #include "core/desktop_open_refusal.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -13,23 +14,20 @@ namespace {
 
 // The console's words, and the number of the box's words in the string
 // table (resources/strings.txt), where the engine's other texts are.
-struct SubjectText {
-  OpenSubject subject;
+template <typename Key>
+struct TextRow {
+  Key key;
   const char* console;
   int32_t box;
 };
-constexpr SubjectText kSubjectTexts[] = {
+
+constexpr TextRow<OpenSubject> kSubjectTexts[] = {
     {OpenSubject::kManual, "the manual", 2100},
     {OpenSubject::kHomePage, "the home page", 2101},
     {OpenSubject::kScriptRequest, "a script's request", 2102},
 };
 
-struct RefusalText {
-  OpenRefusal refusal;
-  const char* console;
-  int32_t box;
-};
-constexpr RefusalText kRefusalTexts[] = {
+constexpr TextRow<OpenRefusal> kRefusalTexts[] = {
     {OpenRefusal::kControlCharacters, "it holds control characters", 2110},
     {OpenRefusal::kNotText, "it is no text", 2111},
     {OpenRefusal::kOutsideTheGame, "it is not in the game folder", 2112},
@@ -45,16 +43,10 @@ constexpr RefusalText kRefusalTexts[] = {
      "a mail's field other than to, cc, bcc, subject, body and in-reply-to may attach a file", 2121},
 };
 
-const SubjectText* FindSubject(OpenSubject subject) {
-  for (const SubjectText& text : kSubjectTexts) {
-    if (text.subject == subject) return &text;
-  }
-  return nullptr;
-}
-
-const RefusalText* FindRefusal(OpenRefusal refusal) {
-  for (const RefusalText& text : kRefusalTexts) {
-    if (text.refusal == refusal) return &text;
+template <typename Key, size_t N>
+const TextRow<Key>* FindTextRow(const TextRow<Key> (&rows)[N], Key key) {
+  for (const TextRow<Key>& row : rows) {
+    if (row.key == key) return &row;
   }
   return nullptr;
 }
@@ -68,20 +60,23 @@ std::string StringText(int32_t id) {
 }  // namespace
 
 const char* OpenSubjectWords(OpenSubject subject) {
-  const SubjectText* text = FindSubject(subject);
-  return text ? text->console : "";
+  const auto* row = FindTextRow(kSubjectTexts, subject);
+  return row ? row->console : "";
 }
 
 const char* OpenRefusalWords(OpenRefusal refusal) {
-  const RefusalText* text = FindRefusal(refusal);
-  return text ? text->console : "";
+  const auto* row = FindTextRow(kRefusalTexts, refusal);
+  return row ? row->console : "";
 }
 
 std::string OpenRefusalBoxText(OpenSubject subject, OpenRefusal refusal) {
-  const SubjectText* what = FindSubject(subject);
-  const RefusalText* why = FindRefusal(refusal);
+  const auto* what = FindTextRow(kSubjectTexts, subject);
+  const auto* why = FindTextRow(kRefusalTexts, refusal);
   std::string box = what ? StringText(what->box) : std::string();
-  if (why) box += "\n" + StringText(why->box);
+  if (why) {
+    box += '\n';
+    box += StringText(why->box);
+  }
   return box;
 }
 

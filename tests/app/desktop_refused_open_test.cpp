@@ -102,8 +102,15 @@ const char* PicksOf(Way way) {
   return way == Way::kBanner ? "1:40041" : "";
 }
 
-class DesktopOpenFixture {
+// A run of the game on a desktop of its own, for the cases of `Case`.
+template <typename Case>
+class DesktopOpenTest : public ::testing::TestWithParam<Case> {
  protected:
+  void SetUp() override {
+    const std::string missing = DesktopSession::MissingTools(false);
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
+  }
+
   // The game with `keys` and the start script, its manual candidates and a
   // secret outside it.
   void WriteGame(const qvrtest::XmlKeys& keys, const char* start_script = kWaitingScript) {
@@ -213,13 +220,7 @@ void ClickTheBanner(DesktopSession& desk) {
   ASSERT_TRUE(desk.Click());
 }
 
-class DesktopRefusedOpen : public DesktopOpenFixture, public ::testing::TestWithParam<RefusedCase> {
- protected:
-  void SetUp() override {
-    const std::string missing = DesktopSession::MissingTools(false);
-    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
-  }
-};
+class DesktopRefusedOpen : public DesktopOpenTest<RefusedCase> {};
 
 TEST_P(DesktopRefusedOpen, NothingIsOpenedAndABoxSaysWhy) {
   const RefusedCase& c = GetParam();
@@ -235,7 +236,9 @@ TEST_P(DesktopRefusedOpen, NothingIsOpenedAndABoxSaysWhy) {
     ASSERT_TRUE(desk->Key("alt+h"));
     ASSERT_TRUE(desk->Key("m"));
   }
-  if (c.way == Way::kBanner) ASSERT_NO_FATAL_FAILURE(ClickTheBanner(*desk));
+  if (c.way == Way::kBanner) {
+    ASSERT_NO_FATAL_FAILURE(ClickTheBanner(*desk));
+  }
   ASSERT_NO_FATAL_FAILURE(ExpectRefusalBox(*desk, RefusalBox(SubjectOf(c.way), c.why)));
   const std::string log = desk->QvrLog();
   EXPECT_NE(log.find("qvr: " + c.told + "\n"), std::string::npos) << log;
@@ -301,20 +304,16 @@ struct OpenedCase {
   const char* handed;  // what the opener got
 };
 
-class DesktopOpened : public DesktopOpenFixture, public ::testing::TestWithParam<OpenedCase> {
- protected:
-  void SetUp() override {
-    const std::string missing = DesktopSession::MissingTools(false);
-    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
-  }
-};
+class DesktopOpened : public DesktopOpenTest<OpenedCase> {};
 
 TEST_P(DesktopOpened, TheOpenerGetsIt) {
   const OpenedCase& c = GetParam();
   WriteGame(c.keys);
   auto desk = Start(PicksOf(c.way));
   ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
-  if (c.way == Way::kBanner) ASSERT_NO_FATAL_FAILURE(ClickTheBanner(*desk));
+  if (c.way == Way::kBanner) {
+    ASSERT_NO_FATAL_FAILURE(ClickTheBanner(*desk));
+  }
   const std::string log_file = dir_.Join("opened.log");
   std::string opened;
   desk->WaitFor(
