@@ -18,6 +18,7 @@
 #include "tests/app/headless_game.h"
 #include "tests/support/bmp_psd_writer.h"
 #include "tests/support/opener_fixtures.h"
+#include "tests/support/qns_assemble_checked.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -27,12 +28,10 @@ using qn::OpenSubject;
 
 // Asks native 629 to open the text at 100, then waits for the player's quit.
 std::string ShellOpenScript(const std::string& file) {
-  std::string quoted;
-  for (const char c : file) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
   return R"(
   .globals 1024
   .string 100 ")" +
-         quoted + R"("
+         qvrtest::QnsQuoted(file) + R"("
   .string 400 ""
   push 100
   push 400
