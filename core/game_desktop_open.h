@@ -9,46 +9,50 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "core/desktop_open_refusal.h"
 #include "platform/ui/ui_types.h"
 
 namespace qn {
 
-// "name:" with a name of two characters or more: an address of some kind
-// (one letter and a colon is a drive).
-bool HasAddressScheme(std::string_view text);
-// An http, https or mailto address with something after the scheme.
-bool IsOpenableAddress(std::string_view text);
-bool HasControlCharacter(std::string_view text);
-// A name ending as the programs and scripts of any system do, which an
-// opener would run.
-bool HasProgramEnding(std::string_view name);
-// First bytes that start a program (an executable of this system or of the
-// original one, or a script naming its interpreter), whatever the name.
-bool StartsAsProgram(std::string_view head);
 // A name from the root or with a drive.
 bool IsRootedName(std::string_view name);
 
 // What became of a request to open: the shell's result (above 32 when the
-// opener started; kShellAccessDenied when refused) and, when refused, why
-// (UTF-8).
+// opener started; kShellAccessDenied when refused) and, when refused, why,
+// with the content type that decided it where one did.
 struct DesktopOpenOutcome {
+  DesktopOpenOutcome(int result = 0, OpenRefusal refusal = OpenRefusal::kNone, std::string content_type = {})
+      : result(result), refusal(refusal), content_type(std::move(content_type)) {}
   int result = 0;
-  std::string refusal;
+  OpenRefusal refusal = OpenRefusal::kNone;
+  std::string content_type;
 };
 
+// The file or folder `below` names beneath `base` (as ResolveConfinedBelow
+// left it), handed to the opener only when JudgeOpenTarget takes what was
+// opened there under the name it has there, and only while the path still
+// leads to it.
+DesktopOpenOutcome OpenDocumentBeneath(const std::string& base, std::string_view below);
+
 // The manual (Shift-JIS): a document or folder of the game folder, looked at
-// beneath it; a rooted name, an address, a program's ending or head, or a
-// name that a link leads out of the folder is refused.
-DesktopOpenOutcome OpenGameManual(std::string_view manual);
-// The home page (Shift-JIS): an http, https or mailto address; any other is
+// beneath it and judged by the name it has there (JudgeOpenTarget); a rooted
+// name, an address, or a name that a link leads out of the folder is
 // refused.
+DesktopOpenOutcome OpenGameManual(std::string_view manual);
+// The home page (Shift-JIS): an http, https or mailto address that attaches
+// no file (JudgeAddress); any other is refused.
 DesktopOpenOutcome OpenGameHomePage(std::string_view address);
 
-// Tells the player, in a box owned by `owner` and on the console, that
-// `what` (UTF-8: "the manual", "the home page") was not opened and why; or,
-// when the opener is not installed, which one is missing. Other failures
-// stay unsaid, as the menu always had them. Whether a box was shown.
-bool TellGameOpenOutcome(pf::HWND owner, const char* what, const DesktopOpenOutcome& outcome);
+// The console's words for a refusal: why, and the content type that decided
+// it where one did.
+std::string RefusalReason(const DesktopOpenOutcome& outcome);
+
+// Tells the player, in a box owned by `owner` and on the console, that what
+// `subject` names was not opened and why; or, when the opener is not
+// installed, which one is missing. Other failures stay unsaid, as the menu
+// always had them. Whether a box was shown.
+bool TellGameOpenOutcome(pf::HWND owner, OpenSubject subject, const DesktopOpenOutcome& outcome);
 
 }  // namespace qn

@@ -100,7 +100,7 @@ void OpenManual(qnApplication& app, pf::HWND hwnd) {
     g_settings->window_fullscreen = 0;
   }
   const std::string manual = g_settings ? std::string(qn::FieldText(g_settings->manual_path)) : std::string();
-  qn::TellGameOpenOutcome(hwnd, "the manual", qn::OpenGameManual(manual));
+  qn::TellGameOpenOutcome(hwnd, qn::OpenSubject::kManual, qn::OpenGameManual(manual));
 }
 
 void ChooseSaveFolder(qnApplication& app, pf::HWND hwnd) {

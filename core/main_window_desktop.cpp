@@ -118,5 +118,5 @@ void OpenWebPage(qnApplication& app, pf::HWND hwnd) {
     if (qnDisplayMode* display = DisplayModeOf(app)) display->Leave();
     g_settings->window_fullscreen = 0;
   }
-  qn::TellGameOpenOutcome(hwnd, "the home page", qn::OpenGameHomePage(qn::FieldText(g_settings->web_url)));
+  qn::TellGameOpenOutcome(hwnd, qn::OpenSubject::kHomePage, qn::OpenGameHomePage(qn::FieldText(g_settings->web_url)));
 }

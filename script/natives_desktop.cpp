@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/util_window.h"
 #include "platform/os/file_io.h"
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_path.h"
@@ -76,14 +75,14 @@ int32_t NativeAppendLine(qnScriptVm* vm, void* host, const uint32_t* args, uint3
 
 // 629 (file, parameters, folder): the desktop opens the file, when it is an
 // address or a document a script may open (see script_desktop_open.h);
-// parameters are never passed. A failure is told in the shell's error box.
+// parameters are never passed. A refusal is told in a box of its own, another
+// failure in the shell's error box.
 int32_t NativeShellOpen(qnScriptVm* vm, void* host, const uint32_t* args, uint32_t*) {
   ExpandScriptText(vm, args[0], qnScriptTextBuffer, kScriptTextBufferSize);
   const std::string file = qnScriptTextBuffer;
   ExpandScriptText(vm, args[2], qnScriptTextBuffer2, kScriptTextBuffer2Size);
   const std::string folder = qnScriptTextBuffer2;
-  const int result = OpenForScript(file, folder, ScriptHost(host)->save_folder());
-  if (result <= 32) ShowShellExecuteError(ScriptMainWindow(host), result);
+  TellScriptOpenOutcome(ScriptMainWindow(host), file, OpenForScript(file, folder, ScriptHost(host)->save_folder()));
   return kScriptContinue;
 }
 

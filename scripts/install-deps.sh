@@ -21,6 +21,9 @@ PACKAGES=(
   # xdg-open: the desktop's opener, through which qvr opens the save folder,
   # the system report, the manual and a game's web pages
   xdg-utils
+  # what a file handed to that opener is taken for: GIO's content-type guess
+  # and the shared MIME database it reads (not brought without recommends)
+  libglib2.0-dev shared-mime-info
   # tests and benchmarks (the benchmark references included)
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libpng-dev liblua5.4-dev

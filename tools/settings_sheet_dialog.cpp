@@ -167,7 +167,7 @@ void Changed(HWND page) {
 // refusals and a missing opener told as there.
 void OpenManual(HWND page) {
   // The box stands over the sheet, whose window the page's owner is.
-  TellGameOpenOutcome(GetWindowOwner(page), "the manual", OpenGameManual(FieldText(Working().manual_path)));
+  TellGameOpenOutcome(GetWindowOwner(page), OpenSubject::kManual, OpenGameManual(FieldText(Working().manual_path)));
 }
 
 LRESULT Notify(HWND page, qnSettingsPage& model, UINT code) {

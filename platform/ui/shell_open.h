@@ -29,28 +29,38 @@ int ShellOpen(const std::string& path);
 }  // namespace by_path
 
 // What stands at a name ShellOpenBeneath is asked to open, as read through
-// the descriptor it opened: a folder, or a regular file and its first bytes.
+// the descriptor it opened: a folder, or a regular file with its mode and
+// first bytes, and the name the opener will be handed.
 struct ShellOpenTarget {
+  // The last component of the name as found on disk: the very name the
+  // opener gets, and the one the desktop will judge the file by.
+  std::string name;
   bool is_folder = false;
-  std::string head;  // up to kShellTargetHeadBytes of a file; empty for a folder
+  bool executable = false;  // a regular file with an execute bit (anyone's)
+  std::string head;         // up to kShellTargetHeadBytes of a file; empty for a folder
 };
-inline constexpr size_t kShellTargetHeadBytes = 4;
+// Enough for the shared MIME database's magic, which looks at a file's first
+// few KiB.
+inline constexpr size_t kShellTargetHeadBytes = 4096;
 
 // Opens the file or folder that `below` names beneath `base` (below as
-// ResolveConfinedBelow left it) with the desktop's program for it. What is
-// there is opened beneath the base first (a link that leads out of it names
-// nothing) and shown to `accept`; only when it takes it is the path handed to
-// the opener (by_path::ShellOpen), and only while the path still leads to the very
-// file or folder that was looked at. kShellFileNotFound when nothing is there,
+// ResolveConfinedBelow left it: components as found on disk, no empty, "."
+// or ".." one) with the desktop's program for it. What is there is opened
+// beneath the base first (a link that leads out of it names nothing) and
+// shown to `accept`; only when it takes it is the path handed to the opener
+// (by_path::ShellOpen), and only while the path still leads to the very file
+// or folder that was looked at. kShellFileNotFound when nothing is there,
 // kShellPathNotFound when its folder is not either, kShellAccessDenied when
-// it is no file or folder, `accept` refused it, or it changed meanwhile.
+// `below` is not in that form, when it is no file or folder, `accept`
+// refused it, or it changed meanwhile.
 //
 // The opener is another program: it opens the path itself, after this
 // check. A link swapped in during that moment would make it open what the
-// link leads to; that costs nothing a player need fear: the opener only
-// shows a document with the program for its name's type (the name, whose
-// ending was checked, stays the same), it reads with the player's own rights
-// what the player could open anyway, and qvr neither reads nor writes it.
+// link leads to; that costs nothing a player need fear: the name the opener
+// judges the file by stays the one `accept` was shown, the opener only
+// shows a document with the program for that name's type, it reads with the
+// player's own rights what the player could open anyway, and qvr neither
+// reads nor writes it.
 int ShellOpenBeneath(const std::string& base, std::string_view below,
                      const std::function<bool(const ShellOpenTarget&)>& accept);
 

@@ -253,9 +253,18 @@ TEST(DesktopStartError, AStartScriptThatCannotBeLoadedIsToldInABox) {
   request.type = pf::MB_OK | pf::MB_ICONERROR;
   ASSERT_NO_FATAL_FAILURE(ExpectBoxShownThenClosedByReturn(*desk, request));
   EXPECT_FALSE(desk->WaitForWindow(kGameTitle, milliseconds(1)).empty());
-  const std::string log = desk->QvrLog();
+  // The box's line is written once the box has closed: after its window
+  // went, so it is waited for.
+  const std::string answered = "qvr: message box \"起動エラー\": " + request.text_utf8 + " -> ok\n";
+  std::string log;
+  desk->WaitFor(
+      [&] {
+        log = desk->QvrLog();
+        return log.find(answered) != std::string::npos;
+      },
+      kAnswerLimit, milliseconds(100));
   EXPECT_NE(log.find("qvr: " + request.text_utf8 + "\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("qvr: message box \"起動エラー\": " + request.text_utf8 + " -> ok\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(answered), std::string::npos) << log;
 }
 
 // On a desktop without the desktop's tools (their packages not installed),

@@ -1,11 +1,13 @@
 // A game whose settings name a manual outside its folder, or a program, or a
-// home page of another scheme than the web's and mail's, on a player's
-// desktop: the real qvr on a private X server, the menu's manual and the
-// version dialog's banner chosen as a player chooses them, the screen read
-// back. Nothing is handed to the desktop's opener (a stand-in on the run's
-// PATH that writes down what it gets) and nothing is started; a box, drawn
-// as the engine draws it, says why, and Return closes it with the game
-// still running.
+// home page of another scheme than the web's and mail's, or whose script
+// asks for an application entry, on a player's desktop: the real qvr on a
+// private X server, the menu's manual and the version dialog's banner chosen
+// as a player chooses them, the screen read back. Nothing is handed to the
+// desktop's opener (a stand-in on the run's PATH that writes down what it
+// gets) and nothing is started; a box in the engine's language, drawn as
+// the engine draws it, says what was refused and why, and Return closes it
+// with the game still running. The game's own documents and its home page
+// still reach the opener.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,15 +18,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/util_shell.h"
-#include "platform/os/text_codec.h"
+#include "core/desktop_open_refusal.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box_dialog.h"
-#include "platform/ui/shell_open.h"
 #include "tests/app/engine_box_picture.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/environment_failure.h"
+#include "tests/support/opener_fixtures.h"
 #include "tests/support/screen_pictures.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -47,16 +48,32 @@ top:
   jmp @top
 )";
 
+// Asks native 629 to open the application entry through a separator at the
+// end of its name, in capitals, then waits.
+constexpr const char* kEntryRequestScript = R"(
+  .globals 1024
+  .string 100 "EVIL.DESKTOP\\"
+  .string 200 ""
+  push 100
+  push 200
+  push 200
+  native 629 12
+top:
+  native 65 0
+  jmp @top
+)";
+
 // How a choice reaches the opener: the menu's manual by QVR_MENU_PICK, the
-// menu's manual by keys (after the test changed the game folder), or the
-// version dialog's banner clicked.
-enum class Way { kMenuPick, kMenuKeys, kBanner };
+// menu's manual by keys (after the test changed the game folder), the
+// version dialog's banner clicked, or the start script's request.
+enum class Way { kMenuPick, kMenuKeys, kBanner, kScript };
 
 struct RefusedCase {
   const char* name;
   qvrtest::XmlKeys keys;  // MANUAL/path or WEB/url; "@" stands for the test's folder
   Way way;
-  std::string told;  // what the box and the console say after the start error's text
+  qn::OpenRefusal why;
+  std::string told;  // what the console says
 };
 
 std::string InFolder(std::string text, const std::string& folder) {
@@ -65,24 +82,38 @@ std::string InFolder(std::string text, const std::string& folder) {
   return text;
 }
 
+qn::OpenSubject SubjectOf(Way way) {
+  if (way == Way::kBanner) return qn::OpenSubject::kHomePage;
+  return way == Way::kScript ? qn::OpenSubject::kScriptRequest : qn::OpenSubject::kManual;
+}
+
 // The box of a refusal, as the engine draws it.
-pf::MessageBoxRequest RefusalBox(const std::string& told) {
+pf::MessageBoxRequest RefusalBox(qn::OpenSubject subject, qn::OpenRefusal why) {
   pf::MessageBoxRequest request;
-  request.text_utf8 = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(pf::kShellAccessDenied)) + "\n" + told;
+  request.text_utf8 = qn::OpenRefusalBoxText(subject, why);
   request.caption_utf8 = "エラー";
   request.type = pf::MB_OK;
   return request;
 }
 
-class DesktopRefusedOpen : public ::testing::TestWithParam<RefusedCase> {
+// The picks of QVR_MENU_PICK that take each way.
+const char* PicksOf(Way way) {
+  if (way == Way::kMenuPick) return "1:118";
+  return way == Way::kBanner ? "1:40041" : "";
+}
+
+// A run of the game on a desktop of its own, for the cases of `Case`.
+template <typename Case>
+class DesktopOpenTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     const std::string missing = DesktopSession::MissingTools(false);
     if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
   }
 
-  // The game with `keys`, its manual candidates and a secret outside it.
-  void WriteGame(const qvrtest::XmlKeys& keys) {
+  // The game with `keys` and the start script, its manual candidates and a
+  // secret outside it.
+  void WriteGame(const qvrtest::XmlKeys& keys, const char* start_script = kWaitingScript) {
     qvrtest::XmlKeys all = {
         {"APP/title", kRefusingGameTitle},
         {"APP/mutex", qvrtest::UniqueInstanceName("qvr_desk_refused")},
@@ -97,7 +128,7 @@ class DesktopRefusedOpen : public ::testing::TestWithParam<RefusedCase> {
         {"FOLDER/save", qvrtest::kSmallGameSaveFolder},
     };
     for (const auto& [key, value] : keys) all.push_back({key, InFolder(value, dir_.path())});
-    qvrtest::WriteSmallGame(dir_, all, {{"START.QNS", kWaitingScript}});
+    qvrtest::WriteSmallGame(dir_, all, {{"START.QNS", start_script}});
     dir_.WriteFile(std::string(qvrtest::kDesktopSaveFolder) + "/setup.xml",
                    qvrtest::SettingsXml({{"WINDOW/fullscreen", "0"}, {"WINDOW/setmode", "1"}, {"CONFIG/type", "0"}}));
     const std::string program = "#!/bin/sh\ntouch '" + dir_.Join("started") + "'\n";
@@ -105,6 +136,9 @@ class DesktopRefusedOpen : public ::testing::TestWithParam<RefusedCase> {
     dir_.WriteFile("game/setup.exe", "plain bytes, a program's name\n");
     dir_.WriteFile("game/script.html", program);
     dir_.WriteFile("game/manual.html", "<p>the manual</p>\n");
+    dir_.WriteFile("game/manual.pdf", std::string(qvrtest::kPdfHead));
+    dir_.WriteFile("game/manual.txt", std::string(qvrtest::kPlainText));
+    dir_.WriteFile("game/evil.desktop", std::string(qvrtest::kDesktopEntry));
     // The desktop's opener, writing down what it is given.
     const std::string opener =
         dir_.WriteFile("bin/xdg-open", "#!/bin/sh\necho \"$*\" >> '" + dir_.Join("opened.log") + "'\n");
@@ -174,11 +208,24 @@ bool CentreOfControl(const ScreenRect& at, int32_t dialog, int32_t control_id, i
   return false;
 }
 
+// Clicks the version dialog's banner once the dialog shows.
+void ClickTheBanner(DesktopSession& desk) {
+  const std::string version = desk.WaitForWindow("バージョン情報", kOpenStartLimit);
+  ASSERT_FALSE(version.empty()) << desk.QvrLog();
+  ScreenRect at;
+  ASSERT_TRUE(desk.WindowGeometry(version, at));
+  int x = 0, y = 0;
+  ASSERT_TRUE(CentreOfControl(at, 9, 1004, &x, &y));
+  ASSERT_TRUE(desk.MoveTo(x, y));
+  ASSERT_TRUE(desk.Click());
+}
+
+class DesktopRefusedOpen : public DesktopOpenTest<RefusedCase> {};
+
 TEST_P(DesktopRefusedOpen, NothingIsOpenedAndABoxSaysWhy) {
   const RefusedCase& c = GetParam();
-  WriteGame(c.keys);
-  const char* picks = c.way == Way::kMenuPick ? "1:118" : c.way == Way::kBanner ? "1:40041" : "";
-  auto desk = Start(picks);
+  WriteGame(c.keys, c.way == Way::kScript ? kEntryRequestScript : kWaitingScript);
+  auto desk = Start(PicksOf(c.way));
   ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
   if (c.way == Way::kMenuKeys) {
     // The manual was the game's own when the game started (the menu has
@@ -190,16 +237,9 @@ TEST_P(DesktopRefusedOpen, NothingIsOpenedAndABoxSaysWhy) {
     ASSERT_TRUE(desk->Key("m"));
   }
   if (c.way == Way::kBanner) {
-    const std::string version = desk->WaitForWindow("バージョン情報", kOpenStartLimit);
-    ASSERT_FALSE(version.empty()) << desk->QvrLog();
-    ScreenRect at;
-    ASSERT_TRUE(desk->WindowGeometry(version, at));
-    int x = 0, y = 0;
-    ASSERT_TRUE(CentreOfControl(at, 9, 1004, &x, &y));
-    ASSERT_TRUE(desk->MoveTo(x, y));
-    ASSERT_TRUE(desk->Click());
+    ASSERT_NO_FATAL_FAILURE(ClickTheBanner(*desk));
   }
-  ASSERT_NO_FATAL_FAILURE(ExpectRefusalBox(*desk, RefusalBox(c.told)));
+  ASSERT_NO_FATAL_FAILURE(ExpectRefusalBox(*desk, RefusalBox(SubjectOf(c.way), c.why)));
   const std::string log = desk->QvrLog();
   EXPECT_NE(log.find("qvr: " + c.told + "\n"), std::string::npos) << log;
   EXPECT_FALSE(std::filesystem::exists(dir_.Join("opened.log"))) << qvrtest::TempDir::ReadFile(dir_.Join("opened.log"));
@@ -210,28 +250,91 @@ const RefusedCase kRefusedCases[] = {
     {"absolute_manual",
      {{"MANUAL/path", "@/outside/secret.html"}},
      Way::kMenuPick,
+     qn::OpenRefusal::kOutsideTheGame,
      "the manual is not opened: it is not in the game folder"},
     {"manual_with_a_programs_ending",
      {{"MANUAL/path", "setup.exe"}},
      Way::kMenuPick,
+     qn::OpenRefusal::kProgram,
      "the manual is not opened: programs are not started"},
     {"manual_with_a_programs_head",
      {{"MANUAL/path", "script.html"}},
      Way::kMenuPick,
+     qn::OpenRefusal::kProgram,
      "the manual is not opened: programs are not started"},
     {"manual_through_a_link_out",
      {{"MANUAL/path", "manual.html"}},
      Way::kMenuKeys,
+     qn::OpenRefusal::kOutsideTheGame,
      "the manual is not opened: it is not in the game folder"},
+    {"manual_entry_behind_a_separator",
+     {{"MANUAL/path", "evil.desktop\\"}},
+     Way::kMenuPick,
+     qn::OpenRefusal::kProgram,
+     "the manual is not opened: programs are not started"},
+    {"script_entry_behind_a_separator",
+     {},
+     Way::kScript,
+     qn::OpenRefusal::kProgram,
+     "a script asked to open \"EVIL.DESKTOP\\\": refused, programs are not started"},
     {"home_page_of_another_scheme",
      {{"WEB/url", "file:///etc/passwd"}},
      Way::kBanner,
+     qn::OpenRefusal::kNotWebOrMail,
      "the home page is not opened: only http, https and mailto addresses are opened"},
+    {"home_page_mail_attaching_a_file",
+     {{"WEB/url", "mailto:maker@example.invalid?attach=/etc/passwd"}},
+     Way::kBanner,
+     qn::OpenRefusal::kMailAttachment,
+     "the home page is not opened: a mail's field other than to, cc, bcc, subject, body and in-reply-to may "
+     "attach a file"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, DesktopRefusedOpen, ::testing::ValuesIn(kRefusedCases),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The game's own manual, whatever document it is, and its home page reach
+// the desktop's opener under the name the file has on disk.
+struct OpenedCase {
+  const char* name;
+  qvrtest::XmlKeys keys;
+  Way way;
+  const char* handed;  // what the opener got
+};
+
+class DesktopOpened : public DesktopOpenTest<OpenedCase> {};
+
+TEST_P(DesktopOpened, TheOpenerGetsIt) {
+  const OpenedCase& c = GetParam();
+  WriteGame(c.keys);
+  auto desk = Start(PicksOf(c.way));
+  ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
+  if (c.way == Way::kBanner) {
+    ASSERT_NO_FATAL_FAILURE(ClickTheBanner(*desk));
+  }
+  const std::string log_file = dir_.Join("opened.log");
+  std::string opened;
+  desk->WaitFor(
+      [&] {
+        opened = qvrtest::TempDir::ReadFile(log_file);
+        return !opened.empty();
+      },
+      kOpenStepLimit, milliseconds(100));
+  EXPECT_EQ(opened, std::string(c.handed) + "\n") << desk->QvrLog();
+  EXPECT_EQ(desk->QvrLog().find("is not opened"), std::string::npos) << desk->QvrLog();
+  EXPECT_TRUE(desk->QvrRunning());
+}
+
+const OpenedCase kOpenedCases[] = {
+    {"html_manual", {{"MANUAL/path", "MANUAL.HTML"}}, Way::kMenuPick, "./manual.html"},
+    {"pdf_manual", {{"MANUAL/path", "manual.pdf"}}, Way::kMenuPick, "./manual.pdf"},
+    {"text_manual", {{"MANUAL/path", "Manual.txt"}}, Way::kMenuPick, "./manual.txt"},
+    {"home_page", {{"WEB/url", "https://example.invalid/maker"}}, Way::kBanner, "https://example.invalid/maker"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, DesktopOpened, ::testing::ValuesIn(kOpenedCases),
+                         [](const ::testing::TestParamInfo<OpenedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

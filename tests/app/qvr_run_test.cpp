@@ -995,13 +995,18 @@ wait:
 
 TEST(QvrRun, ScriptReachesTheDesktopAndReadsTheProgramAndTheClock) {
   qvrtest::TempDir dir;
+  dir.WriteFile("game/cmd.exe", "a program's name\n");
   const RunResult run = RunGame(dir, {{"START.QNS", kDesktopStartScript}}, {}, kSelfQuitEnv);
   ExpectCleanExit(run);
   EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("game/report.txt")), "line 41\r\nline 42\r\n");
   EXPECT_NE(run.log.find("qvr: open \"https://example.org/news\"\n"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("\"cmd.exe\": refused"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("qvr: open \"cmd.exe\""), std::string::npos) << run.log;
-  EXPECT_NE(run.log.find("qvr: message box \"エラー\": オペレーティングシステムが"), std::string::npos) << run.log;
+  EXPECT_NE(
+      run.log.find("qvr: message box \"エラー\": スクリプトから求められたファイルまたはアドレスを開きませんでした。\n"
+                   "プログラムは起動しません。 ->"),
+      std::string::npos)
+      << run.log;
   EXPECT_NE(run.log.find("qvr: message box \"system error\": saved as line 42 ->"), std::string::npos) << run.log;
   const std::vector<int32_t> v = ReadWords(dir.Join("game/values.bin"), 14);
   ASSERT_EQ(v.size(), 14u) << run.log;

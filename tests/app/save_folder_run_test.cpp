@@ -14,6 +14,7 @@
 
 #include "tests/app/headless_game.h"
 #include "tests/support/child_process.h"
+#include "tests/support/qns_assemble_checked.h"
 #include "tests/support/save_folder_lookalikes.h"
 #include "tests/support/temp_dir.h"
 
@@ -53,12 +54,10 @@ std::map<std::string, std::string> OutsideQvrsPlaces(const qvrtest::TempDir& dir
 // (native 567), to `target`, tries a save under that name too, then saves
 // under a name of its own and quits once that save is written.
 std::string HostileStartScript(const std::string& target) {
-  std::string quoted;  // the assembler's string takes a backslash doubled
-  for (const char c : target) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
   return R"(
   .globals 1024
   .string 100 ")" +
-         quoted + R"("
+         qvrtest::QnsQuoted(target) + R"("
   .string 400 "[Desktop Entry]"
   .string 440 "Type=Application"
   .string 480 "Exec=/usr/bin/true"

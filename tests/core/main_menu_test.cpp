@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/desktop_open_refusal.h"
 #include "core/dialog_services.h"
 #include "core/display_mode.h"
 #include "core/hook_registry.h"
@@ -37,6 +38,7 @@
 #include "platform/ui/window.h"
 #include "tests/support/config_env.h"
 #include "tests/support/game_task_manager_fake.h"
+#include "tests/support/opener_fixtures.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wire_window_message.h"
@@ -530,37 +532,57 @@ TEST_F(MainMenuTest, TheSaveFolderIsOpenedWhereItLiesWhateverItsEngineName) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-// A manual that the game's settings name outside its folder, or that is a
-// program, is never handed to the opener: a box and the console say why.
-TEST_F(MainMenuTest, AManualOutsideTheGameOrAProgramIsRefusedInABox) {
+// A manual that the game's settings name outside its folder, or that is no
+// document, is never handed to the opener: a box and the console say why.
+// The kind is judged by the name the file has on disk, the one the opener
+// would get, however the settings spell it (a separator or "." at its end,
+// another letter case), and by its first bytes and mode.
+TEST_F(MainMenuTest, AManualOutsideTheGameOrNoDocumentIsRefusedInABox) {
+  using qn::OpenRefusal;
   dir_.WriteFile("outside/secret.html", "<p>secret</p>");
   dir_.WriteFile("game/script.html", "#!/bin/sh\necho started\n");
-  dir_.WriteFile("game/pe.html", "MZ\x90\x00");
-  dir_.WriteFile("game/elf.html",
-                 "\x7F"
-                 "ELF\x02");
+  dir_.WriteFile("game/pe.html", std::string(qvrtest::kPeHead));
+  dir_.WriteFile("game/elf.html", std::string(qvrtest::kElfHead));
+  dir_.WriteFile("game/bom.txt", std::string(qvrtest::kShebangBehindBom));
   dir_.WriteFile("game/setup.exe", "plain bytes");
+  dir_.WriteFile("game/evil.desktop", std::string(qvrtest::kDesktopEntry));
+  dir_.WriteFile("game/run.sh", "echo started\n");
+  dir_.WriteFile("game/run.sh.", "echo started\n");
+  dir_.WriteFile("game/run.sh ", "echo started\n");
+  dir_.WriteFile("game/update.deb", std::string(qvrtest::kDebHead));
+  dir_.WriteFile("game/game.flatpakref", std::string(qvrtest::kFlatpakRef));
+  std::filesystem::permissions(dir_.WriteFile("game/tool.txt", "echo started\n"), std::filesystem::perms::owner_all);
   dir_.WriteFile("game/docs/manual.html", "<p>the manual</p>");
   std::filesystem::create_symlink(dir_.Join("outside/secret.html"), dir_.Join("game/linked.html"));
   std::filesystem::create_directory_symlink(dir_.Join("outside"), dir_.Join("game/linked"));
-  const std::string denied = "エラー: " + pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(pf::kShellAccessDenied));
   const struct {
     std::string manual;
-    const char* why;
+    OpenRefusal why;
   } cases[] = {
-      {dir_.Join("outside/secret.html"), "it is not in the game folder"},
-      {"C:\\secret.html", "it is not in the game folder"},
-      {"\\secret.html", "it is not in the game folder"},
-      {"docs\\..\\..\\outside\\secret.html", "it is not in the game folder"},
-      {"file:///etc/hostname", "it is not in the game folder"},
-      {"linked.html", "it is not in the game folder"},
-      {"linked\\secret.html", "it is not in the game folder"},
-      {"setup.exe", "programs are not started"},
-      {"Docs\\Start.Desktop", "programs are not started"},
-      {"script.html", "programs are not started"},
-      {"pe.html", "programs are not started"},
-      {"elf.html", "programs are not started"},
-      {"docs\x01.html", "its name holds control characters"},
+      {dir_.Join("outside/secret.html"), OpenRefusal::kOutsideTheGame},
+      {"C:\\secret.html", OpenRefusal::kOutsideTheGame},
+      {"\\secret.html", OpenRefusal::kOutsideTheGame},
+      {"docs\\..\\..\\outside\\secret.html", OpenRefusal::kOutsideTheGame},
+      {"file:///etc/hostname", OpenRefusal::kOutsideTheGame},
+      {"linked.html", OpenRefusal::kOutsideTheGame},
+      {"linked\\secret.html", OpenRefusal::kOutsideTheGame},
+      {"setup.exe", OpenRefusal::kProgram},
+      {"setup.exe\\", OpenRefusal::kProgram},
+      {"script.html", OpenRefusal::kProgram},
+      {"pe.html", OpenRefusal::kProgram},
+      {"elf.html", OpenRefusal::kProgram},
+      {"bom.txt", OpenRefusal::kProgram},
+      {"evil.desktop\\", OpenRefusal::kProgram},
+      {"evil.desktop/", OpenRefusal::kProgram},
+      {"evil.desktop\\.", OpenRefusal::kProgram},
+      {"Evil.Desktop\\", OpenRefusal::kProgram},
+      {"run.sh\\", OpenRefusal::kProgram},
+      {"run.sh.", OpenRefusal::kProgram},
+      {"run.sh ", OpenRefusal::kProgram},
+      {"tool.txt", OpenRefusal::kExecutableFile},
+      {"update.deb", OpenRefusal::kNoDocument},
+      {"game.flatpakref", OpenRefusal::kNoDocument},
+      {"docs\x01.html", OpenRefusal::kControlCharacters},
   };
   qvrtest::WorkingFolder game;
   game.Enter(dir_.Join("game"));
@@ -573,9 +595,10 @@ TEST_F(MainMenuTest, AManualOutsideTheGameOrAProgramIsRefusedInABox) {
     Command(kCmdOnlineManual);
     const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(opened_.empty());
-    const std::string words = std::string("the manual is not opened: ") + c.why;
-    EXPECT_EQ(boxes_, std::vector<std::string>{denied + "\n" + words});
-    EXPECT_NE(console.find("qvr: " + words + "\n"), std::string::npos) << console;
+    EXPECT_EQ(boxes_, std::vector<std::string>{"エラー: " + qn::OpenRefusalBoxText(qn::OpenSubject::kManual, c.why)});
+    EXPECT_NE(console.find(std::string("qvr: the manual is not opened: ") + qn::OpenRefusalWords(c.why)),
+              std::string::npos)
+        << console;
   }
   // The game's own manual, in a folder of it, still opens.
   boxes_.clear();

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "core/app_window.h"
+#include "core/desktop_open_refusal.h"
 #include "core/display_mode.h"
 #include "core/main_window_desktop.h"
 #include "core/menu_commands.h"
 #include "core/popup_menu_window.h"
 #include "core/text_field.h"
-#include "core/util_shell.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/message_box.h"
@@ -200,8 +200,10 @@ TEST_F(MainWindowMessagesTest, RestoreEndsAnActiveCamouflage) {
 
 // The maker's page is handed to the desktop's opener as one argument, full
 // screen left first for good; an address of any other scheme than http,
-// https and mailto is never handed over, and a box and the console say why.
+// https and mailto, or a mail that may attach a file, is never handed over,
+// and a box and the console say why.
 TEST_F(MainWindowMessagesTest, WebPageOpensOutsideFullScreenAndOnlyForWebAndMail) {
+  using qn::OpenRefusal;
   g_settings->window_mode = 1;
   g_settings->window_fullscreen = 1;
   RunStartUp();
@@ -215,20 +217,19 @@ TEST_F(MainWindowMessagesTest, WebPageOpensOutsideFullScreenAndOnlyForWebAndMail
     boxes.push_back(r.text_utf8);
     return pf::IDOK;
   });
-  const std::string denied = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(pf::kShellAccessDenied));
   const struct {
     const char* address;
-    bool opened;
-    const char* why;
+    OpenRefusal why;
   } cases[] = {
-      {"https://example.invalid/game", true, ""},
-      {"HTTP://example.invalid/", true, ""},
-      {"mailto:maker@example.invalid", true, ""},
-      {"file:///etc/passwd", false, "only http, https and mailto addresses are opened"},
-      {"/usr/bin/xterm", false, "only http, https and mailto addresses are opened"},
-      {"javascript:alert(1)", false, "only http, https and mailto addresses are opened"},
-      {"https://", false, "only http, https and mailto addresses are opened"},
-      {"https://example.invalid/\x1b[2J", false, "it holds control characters"},
+      {"https://example.invalid/game", OpenRefusal::kNone},
+      {"HTTP://example.invalid/", OpenRefusal::kNone},
+      {"mailto:maker@example.invalid?subject=Hello", OpenRefusal::kNone},
+      {"mailto:x?attach=/etc/passwd", OpenRefusal::kMailAttachment},
+      {"file:///etc/passwd", OpenRefusal::kNotWebOrMail},
+      {"/usr/bin/xterm", OpenRefusal::kNotWebOrMail},
+      {"javascript:alert(1)", OpenRefusal::kNotWebOrMail},
+      {"https://", OpenRefusal::kNotWebOrMail},
+      {"https://example.invalid/\x1b[2J", OpenRefusal::kControlCharacters},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
@@ -241,13 +242,13 @@ TEST_F(MainWindowMessagesTest, WebPageOpensOutsideFullScreenAndOnlyForWebAndMail
     const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_EQ(DisplayModeOf(TheApplication())->IsGameMode(), 0);
     EXPECT_EQ(g_settings->window_fullscreen, 0);
-    if (c.opened) {
+    if (c.why == OpenRefusal::kNone) {
       EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"xdg-open", c.address}}));
       EXPECT_TRUE(boxes.empty());
     } else {
-      const std::string words = std::string("the home page is not opened: ") + c.why;
+      const std::string words = std::string("the home page is not opened: ") + qn::OpenRefusalWords(c.why);
       EXPECT_TRUE(started.empty());
-      EXPECT_EQ(boxes, std::vector<std::string>{denied + "\n" + words});
+      EXPECT_EQ(boxes, std::vector<std::string>{qn::OpenRefusalBoxText(qn::OpenSubject::kHomePage, c.why)});
       EXPECT_NE(console.find("qvr: " + words + "\n"), std::string::npos) << console;
     }
   }

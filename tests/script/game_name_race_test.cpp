@@ -42,6 +42,7 @@
 #include "platform/ui/icon.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/shell_open.h"
+#include "script/script_desktop_open.h"
 #include "task/task_numbers.h"
 #include "task/task_state_file.h"
 #include "tests/support/bmp_psd_writer.h"
@@ -49,6 +50,7 @@
 #include "tests/support/folder_link_flipper.h"
 #include "tests/support/folder_touches.h"
 #include "tests/support/ico_writer.h"
+#include "tests/support/opener_fixtures.h"
 #include "tests/support/save_folder_base.h"
 #include "tests/support/scene_task_fakes.h"
 #include "tests/support/settings_xml.h"
@@ -437,7 +439,7 @@ const WayIn kWaysIn[] = {
        const int before = t.opened;
        const qn::DesktopOpenOutcome outcome = qn::OpenGameManual("race\\manual.html");
        // Refused as a program only where qvr's own look read the outside head.
-       if (outcome.refusal == "programs are not started") return RaceRead::Outside;
+       if (outcome.refusal == qn::OpenRefusal::kProgram) return RaceRead::Outside;
        return t.opened > before ? RaceRead::Inside : RaceRead::Nothing;
      }},
     {"GameIcon", false,
@@ -550,6 +552,59 @@ TEST_P(GameNameRace, NothingOutsideIsEverReadMadeOrChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayIn, GameNameRace, ::testing::ValuesIn(kWaysIn),
+                         [](const testing::TestParamInfo<WayIn>& info) { return std::string(info.param.name); });
+
+// The desktop opener's checks of the name it hands over: the name is
+// resolved beneath its folder (here written in another letter case, with a
+// separator at its end), and what stands there under the name found on disk
+// is judged (its kind, its first bytes) through what was opened beneath the
+// folder. Outside stand namesakes that the judge refuses as no document, so a
+// refusal of that kind means the judge read outside.
+RaceRead OpenerRead(GameNameRace& t, const qn::DesktopOpenOutcome& outcome, int opened_before) {
+  if (outcome.refusal == qn::OpenRefusal::kNoDocument) return RaceRead::Outside;
+  return t.opened > opened_before ? RaceRead::Inside : RaceRead::Nothing;
+}
+
+const WayIn kOpenerWaysIn[] = {
+    {"ManualByItsNameOnDisk", false,
+     [](GameNameRace& t) {
+       t.Both("Manual.html", std::string(qvrtest::kHtmlPage), std::string(qvrtest::kDesktopEntry));
+     },
+     [](GameNameRace& t) {
+       const int before = t.opened;
+       return OpenerRead(t, qn::OpenGameManual("RACE\\MANUAL.HTML\\"), before);
+     }},
+    {"ScriptRequestByItsNameOnDisk", false,
+     [](GameNameRace& t) {
+       t.Both("Manual.html", std::string(qvrtest::kHtmlPage), std::string(qvrtest::kDesktopEntry));
+     },
+     [](GameNameRace& t) {
+       const int before = t.opened;
+       return OpenerRead(t, qn::OpenForScript("race\\MANUAL.HTML/", "", t.save.c_str()), before);
+     }},
+    {"ScriptRequestInTheSaveFolderByItsNameOnDisk", true,
+     [](GameNameRace& t) {
+       t.Both("Manual.html", std::string(qvrtest::kHtmlPage), std::string(qvrtest::kDesktopEntry), true);
+     },
+     [](GameNameRace& t) {
+       const int before = t.opened;
+       return OpenerRead(t, qn::OpenForScript("MANUAL.HTML\\", t.save + "\\RACE", t.save.c_str()), before);
+     }},
+    // The manual itself keeps being swapped for a link to its namesake
+    // outside.
+    {"ManualSwappedItself", false,
+     [](GameNameRace& t) {
+       t.dir.WriteFile("game/manual.html", std::string(qvrtest::kHtmlPage));
+       t.dir.WriteFile("outside/manual.html", std::string(qvrtest::kDesktopEntry));
+     },
+     [](GameNameRace& t) {
+       const int before = t.opened;
+       return OpenerRead(t, qn::OpenGameManual("Manual.Html\\."), before);
+     },
+     "manual.html"},
+};
+
+INSTANTIATE_TEST_SUITE_P(OpenerResolvedNames, GameNameRace, ::testing::ValuesIn(kOpenerWaysIn),
                          [](const testing::TestParamInfo<WayIn>& info) { return std::string(info.param.name); });
 
 // The save folder's own ways: the folder is named below qvr's root of save

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "core/desktop_open_refusal.h"
 #include "core/util_shell.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/fake_window_server.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/shell_open.h"
+#include "tests/support/opener_fixtures.h"
 #include "tests/support/scene_task_fakes.h"
 #include "tests/support/sjis_text.h"
 #include "tests/support/temp_dir.h"
@@ -110,42 +112,53 @@ TEST_F(DesktopNatives, LinesAreAppendedToAFileOfTheGameFolder) {
   EXPECT_FALSE(std::filesystem::exists("/tmp/x.txt"));
 }
 
-// What may be opened, and how: the opener's argument list, or nothing and
-// the error box with the shell's text.
+// What may be opened, and how: the opener's argument list, or nothing and a
+// box: a refusal's own (what the script asked for was not opened, and why),
+// or the shell's text for a file that is not there.
 TEST_F(DesktopNatives, TheOpenerGetsAddressesAndDocumentsAndNeverPrograms) {
+  using qn::OpenRefusal;
   dir.WriteFile("game/manual.html", "<html>");
   dir.WriteFile("game/docs/readme.txt", "read me");
   dir.WriteFile("game/notes", "#!/bin/sh\nrm -rf /\n");
-  dir.WriteFile("game/tool", std::string("\x7F"
-                                         "ELF\x02\x01",
-                                         6));
+  dir.WriteFile("game/tool", std::string(qvrtest::kElfHead));
+  dir.WriteFile("game/evil.desktop", std::string(qvrtest::kDesktopEntry));
+  dir.WriteFile("game/run.sh", "echo started\n");
+  dir.WriteFile("game/update.deb", std::string(qvrtest::kDebHead));
+  dir.WriteFile("game/x.EXE", "plain bytes");
+  dir.WriteFile("game/docs/setup.bat", "echo started\n");
   struct Case {
     const char* file;
     const char* folder;
     std::vector<std::string> argv;  // empty: refused
-    int error;                      // the box's code when refused
+    OpenRefusal why;                // the refusal's box, or kNone for the shell's
+    int error;                      // the shell's box's code
   };
   const Case cases[] = {
-      {"https://example.org/a?b=1&c", "", {"xdg-open", "https://example.org/a?b=1&c"}, 0},
-      {"HTTP://example.org/", "", {"xdg-open", "HTTP://example.org/"}, 0},
-      {"mailto:team@example.org", "", {"xdg-open", "mailto:team@example.org"}, 0},
-      {"manual.html", "", {"xdg-open", "./manual.html"}, 0},
-      {"readme.txt", "docs", {"xdg-open", "./docs/readme.txt"}, 0},
-      {"docs", "", {"xdg-open", "./docs"}, 0},
-      {"cmd.exe", "", {}, pf::kShellAccessDenied},
-      {"x.EXE", "", {}, pf::kShellAccessDenied},
-      {"C:\\Windows\\notepad.exe", "", {}, pf::kShellAccessDenied},
-      {"/bin/sh", "", {}, pf::kShellAccessDenied},
-      {"notes", "", {}, pf::kShellAccessDenied},
-      {"tool", "", {}, pf::kShellAccessDenied},
-      {"setup.bat", "docs", {}, pf::kShellAccessDenied},
-      {"file:///etc/passwd", "", {}, pf::kShellAccessDenied},
-      {"javascript:alert(1)", "", {}, pf::kShellAccessDenied},
-      {"http://", "", {}, pf::kShellAccessDenied},
-      {"..\\outside.html", "", {}, pf::kShellAccessDenied},
-      {"readme.txt", "..\\..", {}, pf::kShellAccessDenied},
-      {"missing.html", "", {}, pf::kShellFileNotFound},
-      {"missing\\page.html", "", {}, pf::kShellPathNotFound},
+      {"https://example.org/a?b=1&c", "", {"xdg-open", "https://example.org/a?b=1&c"}, OpenRefusal::kNone, 0},
+      {"HTTP://example.org/", "", {"xdg-open", "HTTP://example.org/"}, OpenRefusal::kNone, 0},
+      {"mailto:team@example.org", "", {"xdg-open", "mailto:team@example.org"}, OpenRefusal::kNone, 0},
+      {"manual.html", "", {"xdg-open", "./manual.html"}, OpenRefusal::kNone, 0},
+      {"readme.txt", "docs", {"xdg-open", "./docs/readme.txt"}, OpenRefusal::kNone, 0},
+      {"README.TXT\\", "DOCS", {"xdg-open", "./docs/readme.txt"}, OpenRefusal::kNone, 0},
+      {"docs", "", {"xdg-open", "./docs"}, OpenRefusal::kNone, 0},
+      {"cmd.exe", "", {}, OpenRefusal::kNone, pf::kShellFileNotFound},
+      {"x.EXE", "", {}, OpenRefusal::kProgram, 0},
+      {"C:\\Windows\\notepad.exe", "", {}, OpenRefusal::kOutsideGameAndSave, 0},
+      {"/bin/sh", "", {}, OpenRefusal::kOutsideGameAndSave, 0},
+      {"notes", "", {}, OpenRefusal::kProgram, 0},
+      {"tool", "", {}, OpenRefusal::kProgram, 0},
+      {"setup.bat", "docs", {}, OpenRefusal::kProgram, 0},
+      {"EVIL.DESKTOP\\", "", {}, OpenRefusal::kProgram, 0},
+      {"run.sh/", "", {}, OpenRefusal::kProgram, 0},
+      {"update.deb", "", {}, OpenRefusal::kNoDocument, 0},
+      {"file:///etc/passwd", "", {}, OpenRefusal::kNotWebOrMail, 0},
+      {"javascript:alert(1)", "", {}, OpenRefusal::kNotWebOrMail, 0},
+      {"http://", "", {}, OpenRefusal::kNotWebOrMail, 0},
+      {"mailto:team@example.org?attach=/etc/passwd", "", {}, OpenRefusal::kMailAttachment, 0},
+      {"..\\outside.html", "", {}, OpenRefusal::kOutsideGameAndSave, 0},
+      {"readme.txt", "..\\..", {}, OpenRefusal::kOutsideGameAndSave, 0},
+      {"missing.html", "", {}, OpenRefusal::kNone, pf::kShellFileNotFound},
+      {"missing\\page.html", "", {}, OpenRefusal::kNone, pf::kShellPathNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " in " + c.folder);
@@ -158,7 +171,10 @@ TEST_F(DesktopNatives, TheOpenerGetsAddressesAndDocumentsAndNeverPrograms) {
     if (c.argv.empty()) {
       EXPECT_TRUE(started.empty());
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text_utf8, pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(c.error)));
+      EXPECT_EQ(boxes[0].text_utf8, c.why != OpenRefusal::kNone
+                                        ? qn::OpenRefusalBoxText(qn::OpenSubject::kScriptRequest, c.why)
+                                        : pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(c.error)));
+      EXPECT_EQ(boxes[0].caption_utf8, "エラー");
     } else {
       ASSERT_EQ(started.size(), 1u);
       EXPECT_EQ(started[0], c.argv) << "the parameters are never passed";

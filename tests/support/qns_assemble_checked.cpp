@@ -13,4 +13,10 @@ std::vector<uint8_t> AssembleQns(std::string_view source) {
   return builder.File();
 }
 
+std::string QnsQuoted(std::string_view text) {
+  std::string quoted;
+  for (const char c : text) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return quoted;
+}
+
 }  // namespace qvrtest

@@ -286,7 +286,7 @@ TEST_F(SettingsSheetEngine, HelpOpensTheManual) {
   EXPECT_EQ(Command(kCmdSettingsSheet), 0);
   EXPECT_TRUE(opened.empty());
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("the manual is not opened: it is not in the game folder"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[0], "マニュアルを開きませんでした。\nゲームのフォルダの中にありません。");
   pf::SetShellOpenerForTesting(nullptr);
   pf::SetMessageBoxAnswerer(nullptr);
   game.Leave();
