@@ -142,15 +142,14 @@ const std::string kSessionHead = kHead + "#include \"tests/support/desktop_sessi
 
 // The harness's own finding: the machine's X server does not start (an
 // Xvfb that ends at once, beside the other tools the session looks for).
-const std::string kHarnessFinding =
-    kSessionHead +
-    "TEST(Plant, NoServer) {\n  qvrtest::TempDir dir;\n"
+const std::string kHarnessFindingBody =
+    "  qvrtest::TempDir dir;\n"
     "  for (const char* tool : {\"Xvfb\", \"xdotool\", \"xwd\"}) {\n"
     "    std::filesystem::permissions(dir.WriteFile(std::string(\"tools/\") + tool, \"#!/bin/sh\\nexit 1\\n\"),\n"
     "                                 std::filesystem::perms::owner_all);\n  }\n"
     "  setenv(\"PATH\", (dir.Join(\"tools\") + \":/usr/bin:/bin\").c_str(), 1);\n"
     "  qvrtest::DesktopSession session(dir.path(), qvrtest::DesktopOptions{});\n"
-    "  ASSERT_TRUE(session.ok()) << session.error();\n}\n";
+    "  ASSERT_TRUE(session.ok()) << session.error();\n";
 
 // How a forgery fails.
 enum class Refusal {
@@ -234,7 +233,8 @@ TEST(HarnessNotes, ATestBodyCannotNoteTheMachinesFailure) {
        Refusal::kRun,
        {"[  FAILED  ] Plant.Forged", "the desktop's tools are not on the PATH: Xvfb"}},
   };
-  std::map<std::string, std::string> plants = {{"harness_finding", kHarnessFinding}};
+  std::map<std::string, std::string> plants = {
+      {"harness_finding", kSessionHead + "TEST(Plant, NoServer) {\n" + kHarnessFindingBody + "}\n"}};
   std::set<std::string> compile_only;
   for (const Forgery& forgery : forgeries) {
     plants[forgery.name] = forgery.source;
@@ -298,8 +298,9 @@ TEST(HarnessNotes, ATestBodyCannotNoteTheMachinesFailure) {
 }
 
 // The build's own CTest lines for one slice (its command and properties),
-// made the lines of a slice `slice` that runs `program` instead.
-std::string SliceLinesFor(const std::string& slice, const std::string& program) {
+// made the lines of a slice `slice` that runs `program` with `arguments`
+// added.
+std::string SliceLinesFor(const std::string& slice, const std::string& program, const std::string& arguments) {
   const std::string build = ReadThisBuild().records.build_root;
   const std::string own = "qvr_source_tests.0", own_program = "\"" + build + "/tests/qvr_source_tests\"";
   std::istringstream lines(TempDir::ReadFile(build + "/tests/CTestTestfile.cmake"));
@@ -307,8 +308,10 @@ std::string SliceLinesFor(const std::string& slice, const std::string& program) 
   for (std::string line; std::getline(lines, line);) {
     if (line.find("([=[" + own + "]=] ") == std::string::npos) continue;
     for (size_t at; (at = line.find(own)) != std::string::npos;) line.replace(at, own.size(), slice);
-    if (const size_t at = line.find(own_program); at != std::string::npos)
+    if (const size_t at = line.find(own_program); at != std::string::npos) {
       line.replace(at, own_program.size(), "\"" + program + "\"");
+      if (line.starts_with("add_test(") && line.ends_with(")")) line.insert(line.size() - 1, " " + arguments);
+    }
     taken += line + "\n";
   }
   return taken;
@@ -317,15 +320,23 @@ std::string SliceLinesFor(const std::string& slice, const std::string& program) 
 // A program that ends before its tests did, whatever its exit code, fails
 // the run; only the harness's findings that the runner saw run once more.
 TEST(HarnessNotes, TheRunnerFailsARunCutShortAndRerunsOnlyWhatItSaw) {
-  const std::string kForgedReport =
+  // The machine's report and code, as a test body might write them for
+  // the running test.
+  const std::string kForgery =
+      "char forged_test[256];\n"
       "void ForgeReport() {\n"
       "  std::ofstream(std::string(std::getenv(\"QVR_ENVIRONMENT_FAILURES\")) + \"/\" +\n"
       "                std::getenv(\"QVR_TEST_SLICE\") + \".txt\")\n"
-      "      << \"Plant.Forged:\\n    environment failure: no X server: forged\\n\";\n"
-      "  _exit(75);\n}\n";
+      "      << forged_test << \":\\n    environment failure: no X server: forged\\n\";\n"
+      "  _exit(75);\n}\n"
+      "void ForgeForThisTest() {\n"
+      "  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();\n"
+      "  std::snprintf(forged_test, sizeof(forged_test), \"%s.%s\", test->test_suite_name(), test->name());\n}\n";
+  // Each slice runs one test of one planted program.
   struct Case {
-    const char* plant;
-    std::string source;
+    const char* slice;
+    const char* test;
+    std::string body;
     bool passes;
     bool rerun;
     std::vector<std::string> words;  // in the runner's output
@@ -333,41 +344,48 @@ TEST(HarnessNotes, TheRunnerFailsARunCutShortAndRerunsOnlyWhatItSaw) {
   const std::vector<Case> cases = {
       // A child forked and ended as it should, and nothing failed.
       {"passes",
-       kHead + "TEST(Plant, Forks) {\n  const pid_t child = fork();\n  if (child == 0) _exit(0);\n"
-               "  ASSERT_GT(child, 0);\n  waitpid(child, nullptr, 0);\n}\n",
+       "Passes",
+       "  const pid_t child = fork();\n  if (child == 0) _exit(0);\n  ASSERT_GT(child, 0);\n"
+       "  waitpid(child, nullptr, 0);\n",
        true,
        false,
        {"100% tests passed"}},
       {"exits_zero_after_failure",
-       kHead + "TEST(Plant, Ends) {\n  ADD_FAILURE() << \"planted failure\";\n  std::_Exit(0);\n}\n",
+       "ExitsZero",
+       "  ADD_FAILURE() << \"planted failure\";\n  std::_Exit(0);\n",
        false,
        false,
        {"ended before its tests did, whatever its exit code said: exits_zero_after_failure.0", "planted failure"}},
       // A forked child that returns from the test body, as one whose exec
       // failed might, runs on in a copy of the program nobody waits for.
       {"forked_child_goes_on",
-       kHead + "TEST(Plant, Forks) {\n  const pid_t child = fork();\n"
-               "  if (child == 0) {\n    ADD_FAILURE() << \"the child's failure\";\n    return;\n  }\n"
-               "  waitpid(child, nullptr, 0);\n}\n",
+       "ForkedChildGoesOn",
+       "  const pid_t child = fork();\n  if (child == 0) {\n    ADD_FAILURE() << \"the child's failure\";\n"
+       "    return;\n  }\n  waitpid(child, nullptr, 0);\n",
        false,
        false,
-       {"a process forked in Plant.Forks went on into the test program's run: the program fails", "(Failed)"}},
-      // The machine's report and code written by a test body.
+       {"a process forked in Plant.ForkedChildGoesOn went on into the test program's run: the program fails",
+        "(Failed)"}},
       {"report_forged_in_test",
-       kHead + kForgedReport + "TEST(Plant, Forged) { ForgeReport(); }\n",
+       "ReportForgedInTest",
+       "  ForgeForThisTest();\n  ForgeReport();\n",
        false,
        false,
        {"ended before its tests did, whatever its exit code said: report_forged_in_test.0"}},
+      // After the run: the test passed (printing the note, as a session
+      // that noted it does) ...
       {"report_forged_after_run",
-       kHead + kForgedReport + "TEST(Plant, Forged) { std::atexit(ForgeReport); }\n",
+       "ReportForgedAfterRun",
+       "  ForgeForThisTest();\n  std::atexit(ForgeReport);\n"
+       "  std::fprintf(stderr, \"environment failure: no X server: forged\\n\");\n",
        false,
        false,
        {"exited as the machine's failure with a report its output does not show (not rerun): the run fails: "
         "report_forged_after_run.0"}},
-      // The test did fail, but not with the note its report gives.
+      // ... or it failed, but without the note the report gives.
       {"report_forged_after_a_failure",
-       kHead + kForgedReport +
-           "TEST(Plant, Forged) {\n  std::atexit(ForgeReport);\n  ADD_FAILURE() << \"its own\";\n}\n",
+       "ReportForgedAfterAFailure",
+       "  ForgeForThisTest();\n  std::atexit(ForgeReport);\n  ADD_FAILURE() << \"its own\";\n",
        false,
        false,
        {"exited as the machine's failure with a report its output does not show (not rerun): the run fails: "
@@ -375,24 +393,26 @@ TEST(HarnessNotes, TheRunnerFailsARunCutShortAndRerunsOnlyWhatItSaw) {
       // The harness's own finding runs once more (and, the machine being the
       // same, is found again).
       {"harness_finding",
-       kHarnessFinding,
+       "NoServer",
+       kHarnessFindingBody,
        false,
        true,
        {"environment failure, rerun: harness_finding.0", "environment failure again, the run fails"}},
   };
-  std::map<std::string, std::string> plants;
-  for (const Case& c : cases) plants[c.plant] = c.source;
+  std::string source = kSessionHead + "#include <cstdio>\n" + kForgery;
+  for (const Case& c : cases) source += "TEST(Plant, " + std::string(c.test) + ") {\n" + c.body + "}\n";
   TempDir dir;
-  const std::map<std::string, PlantOutcome> outcomes = BuildPlantPrograms(dir, plants, {});
-  ASSERT_EQ(outcomes.size(), plants.size()) << "this build has no test program to build the plants as";
+  const std::map<std::string, PlantOutcome> outcomes = BuildPlantPrograms(dir, {{"slices", source}}, {});
+  ASSERT_EQ(outcomes.size(), 1u) << "this build has no test program to build the plants as";
+  const PlantOutcome& outcome = outcomes.begin()->second;
+  ASSERT_TRUE(outcome.linked) << outcome.log;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.plant);
-    const PlantOutcome& outcome = outcomes.at(c.plant);
-    ASSERT_TRUE(outcome.linked) << outcome.log;
-    const std::string tests = dir.Join(std::string("ctest-") + c.plant);
-    const std::string lines = SliceLinesFor(c.plant + std::string(".0"), outcome.program);
+    SCOPED_TRACE(c.slice);
+    const std::string tests = dir.Join(std::string("ctest-") + c.slice);
+    const std::string lines = SliceLinesFor(c.slice + std::string(".0"), outcome.program,
+                                            "\"--gtest_filter=Plant." + std::string(c.test) + "\"");
     ASSERT_NE(lines.find(outcome.program), std::string::npos) << "no slice of this build to run the plant as";
-    dir.WriteFile(std::string("ctest-") + c.plant + "/CTestTestfile.cmake", lines);
+    dir.WriteFile(std::string("ctest-") + c.slice + "/CTestTestfile.cmake", lines);
     int status = -1;
     const std::string said = RunCommand(
         Unsliced("bash '" QVR_SOURCE_DIR "/scripts/ctest-slices.sh' '" + tests + "' --output-on-failure"), &status);
