@@ -259,8 +259,8 @@ TEST(HarnessNotes, ATestBodyCannotNoteTheMachinesFailure) {
   for (const Forgery& forgery : forgeries) {
     SCOPED_TRACE(forgery.name);
     const PlantOutcome& outcome = outcomes.at(forgery.name);
-    for (const std::string& word : forgery.words) {
-      if (forgery.refusal != Refusal::kSourceCheck) EXPECT_NE(outcome.log.find(word), std::string::npos) << outcome.log;
+    if (forgery.refusal != Refusal::kSourceCheck) {
+      for (const std::string& word : forgery.words) EXPECT_NE(outcome.log.find(word), std::string::npos) << outcome.log;
     }
     switch (forgery.refusal) {
       case Refusal::kCompile:
