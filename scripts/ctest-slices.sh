@@ -2,6 +2,13 @@
 # Runs CTest in a build folder: `ctest-slices.sh BUILD [ctest arguments...]`.
 # A test that fails fails the run; nothing is run again to see it pass.
 #
+# An exit code says nothing of a run that never reached its end: a test
+# body's `_Exit(0)` ends its program with CTest's "Passed". The test
+# programs' main has GoogleTest make a file for its run in
+# $QVR_UNFINISHED_RUNS as the run begins and remove it as the run ends
+# (tests/support/test_main/test_main.cpp); a file left there fails the run,
+# whatever the slice's exit code said.
+#
 # The one exception is a failure the test harness knows to be the machine's
 # (tests/support/environment_failure.h): one of its own steps before qvr
 # ran found the machine wanting (the private X server gave no display or did
@@ -9,25 +16,29 @@
 # and every failed assertion of the test carries that note. A test program
 # whose only failures were of that kind exits with a code CTest shows as a
 # skip and writes the tests and their notes to
-# $QVR_ENVIRONMENT_FAILURES/<slice>.txt. Such slices are named here as
-# environment failures, with their notes and their whole output of that run
-# (CTest shows no skipped test's output), and run once more; a second
-# failure of any kind fails the run, and so does any other failure at once,
-# and a skip that comes without that report.
+# $QVR_ENVIRONMENT_FAILURES/<slice>.txt. Such a slice runs once more only
+# when what this script saw of it agrees: its run ended, and its output shows
+# each test of its report failed and each line of its notes. It is named
+# here as an environment failure, with its notes and its whole output of that
+# run (CTest shows no skipped test's output); a second failure of any kind
+# fails the run, and so does any other failure at once, and a skip that
+# comes without that report or that its output does not bear out.
 set -euo pipefail
 
-build=$1
+build=$(cd "$1" && pwd)
 shift
-notes=$(cd "$build" && pwd)/environment-failures
+notes=$build/environment-failures
+unfinished=$build/unfinished-runs
 output=$notes.log
 
-# run ARGS...: ctest with the arguments, its notes folder emptied first and
-# its output kept for the list of slices it skipped.
+# run ARGS...: ctest with the arguments, the programs' folders emptied first
+# and its output kept for the lists of slices it failed and skipped.
 run() {
-  rm -rf "$notes"
-  mkdir -p "$notes"
+  rm -rf "$notes" "$unfinished"
+  mkdir -p "$notes" "$unfinished"
   local status=0
-  QVR_ENVIRONMENT_FAILURES=$notes ctest --test-dir "$build" "$@" 2>&1 | tee "$output" || status=$?
+  QVR_ENVIRONMENT_FAILURES=$notes QVR_UNFINISHED_RUNS=$unfinished ctest --test-dir "$build" "$@" 2>&1 |
+    tee "$output" || status=$?
   return "$status"
 }
 
@@ -36,6 +47,18 @@ run() {
 # code (no test program skips a whole slice otherwise).
 skipped_slices() {
   sed -n 's/^[[:space:]]*[0-9][0-9]* - \([^ ]*\) (Skipped)$/\1/p' "$output" | sort -u
+}
+
+# The slices the last run failed, listed the same way with another state
+# ("(Failed)", "(SEGFAULT)", "(Timeout)"); CTest showed their output.
+failed_slices() {
+  sed -n 's/^[[:space:]]*[0-9][0-9]* - \([^ ]*\) (\(.*\))$/\1 \2/p' "$output" | awk '$2 != "Skipped" { print $1 }' |
+    sort -u
+}
+
+# The slices whose program ended inside its run in the last run.
+unfinished_slices() {
+  find "$unfinished" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort
 }
 
 # Where CTest keeps the whole output of every test of its last run, also of
@@ -72,21 +95,72 @@ tell() {
   done
 }
 
+# fail_unfinished: fails, naming them, when programs of the last run ended
+# inside their run; the output of each that CTest did not fail (a pass or a
+# skip) is shown, as CTest showed the others'.
+fail_unfinished() {
+  local slice
+  local -a left
+  mapfile -t left < <(unfinished_slices)
+  [ ${#left[@]} -eq 0 ] && return 0
+  local failed
+  failed=$(failed_slices)
+  for slice in "${left[@]}"; do
+    echo "ended before its tests did, whatever its exit code said: $slice"
+    if ! grep -Fxq -- "$slice" <<<"$failed"; then
+      echo "    its output:"
+      output_of "$slice" | sed 's/^/    | /'
+    fi
+  done
+  echo "programs ended inside their run: the run fails"
+  return 1
+}
+
+# report_borne_out SLICE: true when the slice's output shows what its report
+# says: each test it names as failed by GoogleTest ("[  FAILED  ] Suite.Test",
+# then the time or a parameter's description), and each line of its notes
+# (the session printed each as it noted it, and the test's assertion quoted
+# it).
+report_borne_out() {
+  local said line
+  said=$(output_of "$1")
+  while IFS= read -r line; do
+    case $line in
+      "    "*) grep -Fxq -- "${line#    }" <<<"$said" || return 1 ;;
+      ?*:)
+        awk -v failed="[  FAILED  ] ${line%:}" '
+          index($0, failed) == 1 && (length($0) == length(failed) || substr($0, length(failed) + 1, 1) ~ /[ ,]/) {
+            found = 1
+          }
+          END { exit !found }' <<<"$said" || return 1
+        ;;
+      *) return 1 ;;
+    esac
+  done <"$notes/$1.txt"
+}
+
 status=0
 run "$@" || status=$?
+fail_unfinished || status=1
 mapfile -t slices < <(skipped_slices)
 if [ "$status" -ne 0 ]; then
-  [ ${#slices[@]} -gt 0 ] && tell "environment failure (not rerun: other tests failed)" "${slices[@]}"
+  [ ${#slices[@]} -gt 0 ] && tell "environment failure (not rerun: the run fails for another reason)" "${slices[@]}"
   exit "$status"
 fi
 [ ${#slices[@]} -eq 0 ] && exit 0
 
 # Only the harness's own findings are run again: a program that exited with
-# the machine's code without the report its main writes for them did not
-# get there by the verdict (a test body that ended the program itself).
+# the machine's code without the report its main writes for them, or with
+# one its output does not bear out, did not get there by the verdict (a
+# test body that ended the program itself).
 for slice in "${slices[@]}"; do
   if [ ! -s "$notes/$slice.txt" ]; then
     tell "exited as the machine's failure without the harness's report (not rerun): the run fails" "${slices[@]}"
+    exit 1
+  fi
+  if ! report_borne_out "$slice"; then
+    tell "exited as the machine's failure with a report its output does not show (not rerun): the run fails" \
+      "$slice"
     exit 1
   fi
 done
@@ -96,6 +170,7 @@ tell "environment failure, rerun" "${slices[@]}"
 regex=$(printf '%s\n' "${slices[@]}" | sed 's/[.]/\\./g' | paste -sd '|')
 # The last -R wins over one among the caller's arguments.
 run "$@" -R "^($regex)\$" || status=$?
+fail_unfinished || status=1
 mapfile -t again < <(skipped_slices)
 if [ ${#again[@]} -gt 0 ]; then
   tell "environment failure again, the run fails" "${again[@]}"

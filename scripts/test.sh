@@ -99,10 +99,11 @@ stop_optimised_build() {
 }
 trap 'stop_optimised_build; print_phases; rm -f "$times_file" "$times_file".*' EXIT
 
-# A failed test fails the run; only a slice that failed for the machine
-# alone (the harness's own steps before qvr ran found no working X server or
-# window manager) runs once more, named in the log with its first run's
-# output (scripts/ctest-slices.sh).
+# A failed test fails the run, and so does a test program that ended before
+# its tests did, whatever its exit code; only a slice that failed for the
+# machine alone (the harness's own steps before qvr ran found no working X
+# server or window manager) runs once more, named in the log with its first
+# run's output (scripts/ctest-slices.sh).
 phase sanitize-ctest bash scripts/ctest-slices.sh "$build" --output-on-failure -j "$jobs" --timeout 600
 
 # The rest of the optimised build, with the whole machine; its processor time

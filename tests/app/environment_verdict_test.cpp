@@ -92,18 +92,23 @@ TEST(EnvironmentVerdict, OnlyAssertionsCarryingTheirTestsNotesAreTheMachines) {
   }
 }
 
-TEST(EnvironmentVerdict, ReportNamesEachTestWithItsNotes) {
+// The runner tells a test from its notes by the indent, also where a note
+// quotes a tool's output over several lines.
+TEST(EnvironmentVerdict, ReportNamesEachTestWithItsNotesIndented) {
   qvrtest::EnvironmentNotes notes;
   qvrtest::EnvironmentVerdict verdict(notes);
   verdict.TestStarted();
   verdict.TestEnded("Suite.Passes", false);
   verdict.TestStarted();
   notes.Note(kNoServer);
+  notes.Note("the X server :5 did not answer: xdotool: first line\nSuite.Looks:");
   verdict.AssertionFailed(kCarried);
   verdict.TestEnded("Suite.NoServer", true);
   verdict.RunEnded(1, false);
   ASSERT_TRUE(verdict.OnlyEnvironmentFailures());
-  EXPECT_EQ(verdict.report(), "Suite.NoServer:\nenvironment failure: " + kNoServer + "\n");
+  EXPECT_EQ(verdict.report(),
+            "Suite.NoServer:\n    environment failure: " + kNoServer +
+                "\n    environment failure: the X server :5 did not answer: xdotool: first line\n    Suite.Looks:\n");
 }
 
 }  // namespace environment_verdict_test

@@ -1,6 +1,7 @@
 #include "core/dde_link.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -10,6 +11,8 @@
 #include "core/shared_buffer.h"
 #include "core/sys_info.h"
 #include "platform/dde/dde_socket.h"
+#include "platform/dde/dde_wire.h"
+#include "tests/support/dde_raw_peer.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/sys_info_fakes.h"
 #include "tests/support/temp_dir.h"
@@ -165,8 +168,21 @@ TEST(DdeLinkTest, RequestAnsweredOverTheSocket) {
 
   const std::string path = pf::DdeSocketPath(kDdeService, static_cast<long>(getpid()));
   ASSERT_FALSE(path.empty());
-  EXPECT_EQ(pf::DdeSocketClient::ConnectPath(path, kDdeService, "OTHER_TOPIC", kAnswerLimitMs), nullptr);
-  EXPECT_EQ(pf::DdeSocketClient::ConnectPath(path, "OTHER_SERVICE", kDdeTopic, kAnswerLimitMs), nullptr);
+  // The link's answer to each connect, read off the socket: a refusal is an
+  // answer, which a server that never answers does not give.
+  struct Connect {
+    const char* service;
+    const char* topic;
+    int answer;  // 1 accepted, 0 refused
+  };
+  for (const Connect& c : {Connect{kDdeService, "OTHER_TOPIC", 0}, Connect{"OTHER_SERVICE", kDdeTopic, 0},
+                           Connect{kDdeService, kDdeTopic, 1}}) {
+    const int fd = qvrtest::ConnectDdeSocket(path);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(qvrtest::SendDdeRequest(fd, pf::DdeRequestKind::kConnect, c.service, c.topic));
+    EXPECT_EQ(qvrtest::NextDdeAnswerStatus(fd, kAnswerLimitMs), c.answer) << c.service << " " << c.topic;
+    close(fd);
+  }
   auto client = pf::DdeSocketClient::ConnectPath(path, kDdeService, kDdeTopic, kAnswerLimitMs);
   ASSERT_NE(client, nullptr);
   std::string data;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dde/dde_wire.h"
+#include "tests/support/dde_raw_peer.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,22 +39,6 @@ class DdeSocket : public testing::Test {
     };
     return pf::DdeSocketServer::Start(kService, handler);
   }
-  // A raw client socket connected to `path`; -1 when it cannot connect.
-  static int Connect(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-  static bool SendRequest(int fd, pf::DdeRequestKind kind, const std::string& first, const std::string& second) {
-    std::string packet;
-    return pf::EncodeDdeRequest({kind, first, second}, packet) &&
-           send(fd, packet.data(), packet.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(packet.size());
-  }
-
   qvrtest::TempDir dir_;
   qvrtest::ScopedEnv env_;
 };
@@ -63,11 +48,11 @@ class DdeSocket : public testing::Test {
 TEST_F(DdeSocket, AClientThatNeverReadsStallsNeitherOthersNorTheShutDown) {
   auto server = Serve(60000);
   ASSERT_NE(server, nullptr);
-  const int stuck = Connect(server->path());
+  const int stuck = qvrtest::ConnectDdeSocket(server->path());
   ASSERT_GE(stuck, 0);
-  ASSERT_TRUE(SendRequest(stuck, pf::DdeRequestKind::kConnect, kService, kTopic));
+  ASSERT_TRUE(qvrtest::SendDdeRequest(stuck, pf::DdeRequestKind::kConnect, kService, kTopic));
   int sent = 0;
-  while (sent < 200 && SendRequest(stuck, pf::DdeRequestKind::kRequest, kTopic, "item")) ++sent;
+  while (sent < 200 && qvrtest::SendDdeRequest(stuck, pf::DdeRequestKind::kRequest, kTopic, "item")) ++sent;
   EXPECT_GT(sent, 20) << "enough answers to fill the client's queue";
 
   auto client = pf::DdeSocketClient::ConnectPath(server->path(), kService, kTopic, 5000);

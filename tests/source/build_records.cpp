@@ -1,5 +1,7 @@
 #include "tests/source/build_records.h"
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -454,7 +456,9 @@ std::string RunCommand(const std::string& command, int* status) {
   std::array<char, 65536> chunk;
   for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;) output.append(chunk.data(), got);
   const int result = pclose(pipe);
-  *status = result == -1 ? -1 : (result >> 8) & 0xff;
+  // A command ended by a signal has no exit status: it gets the shell's
+  // 128 + signal, never the 0 of a success.
+  if (result != -1) *status = WIFEXITED(result) ? WEXITSTATUS(result) : 128 + WTERMSIG(result);
   return output;
 }
 

@@ -135,7 +135,8 @@ std::string RealPath(const std::string& path);
 std::string IncludedAt(const std::string& build_root, const std::string& object, const std::string& header);
 
 // Runs a shell command and returns what it wrote on stdout; `status` is its
-// exit status (-1 when it could not be started).
+// exit status (128 + the signal when a signal ended it, -1 when it could not
+// be started).
 std::string RunCommand(const std::string& command, int* status);
 
 // `path` made absolute against `base` and folded.

@@ -1,14 +1,17 @@
 // CI runs a slice once more only when each of its failures was the
 // machine's, as the desktop session's own steps found it
-// (tests/support/environment_failure.h). Each way a test body might note
-// the machine's failure itself is planted in a test program built as this
-// build builds its test programs: none builds into one that passes as the
-// machine's, or the source check refuses it. The harness's own finding,
-// planted beside them the same way, does pass as the machine's, so the
-// plants show what they claim.
+// (tests/support/environment_failure.h), and fails a slice whose program
+// ended before its tests did. Each way a test body might note the machine's
+// failure itself, or end its program before its verdict, is planted in a
+// test program built as this build builds its test programs: none builds
+// into one that passes as the machine's, or the source check refuses it,
+// and the runner (scripts/ctest-slices.sh) fails each run cut short. The
+// harness's own finding, planted beside them the same way, does pass as the
+// machine's, so the plants show what they claim.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -23,21 +26,25 @@
 namespace qvrtest {
 namespace {
 
+constexpr int kMachinesExit = 75;  // QVR_ENVIRONMENT_FAILURE_EXIT, tests/CMakeLists.txt
+
 // What became of a planted test program.
 struct PlantOutcome {
   bool compiled = false, linked = false;
+  std::string program;
   int exit_code = -1;
   std::string log;     // the compiler's, the linker's or the program's words
   std::string report;  // what it wrote for scripts/ctest-slices.sh
   std::vector<std::string> files_read;
 };
 
-// Compiles, links and runs each plant (name -> source) as a test program of
-// this build: compiled as its test files are, linked as its test programs
-// are (the test programs' main with its verdict, the harness, the engine).
+// Compiles and links each plant (name -> source) as a test program of this
+// build: compiled as its test files are, linked as its test programs are
+// (the test programs' main with its verdict, the harness, the engine).
 // Those named in `compile_only` are only compiled.
-std::map<std::string, PlantOutcome> BuildAndRun(const TempDir& dir, const std::map<std::string, std::string>& plants,
-                                                const std::set<std::string>& compile_only) {
+std::map<std::string, PlantOutcome> BuildPlantPrograms(const TempDir& dir,
+                                                       const std::map<std::string, std::string>& plants,
+                                                       const std::set<std::string>& compile_only) {
   std::map<std::string, PlantOutcome> outcomes;
   const ThisBuild& build = ReadThisBuild();
   const BuiltObject* like = nullptr;
@@ -85,111 +92,333 @@ std::map<std::string, PlantOutcome> BuildAndRun(const TempDir& dir, const std::m
       if (word != "\\" && !word.ends_with(':')) outcome.files_read.push_back(AbsolutePath(word, directory));
     }
     if (compile_only.count(name) != 0) continue;
-    const std::string program = dir.Join(name);
+    outcome.program = dir.Join(name);
     outcome.log = RunCommand("cd '" + build.records.build_root + "' && " + compiler + link_words + " '" +
-                                 dir.Join(name + ".o") + "' -o '" + program + "'" + libraries + " 2>&1",
+                                 dir.Join(name + ".o") + "' -o '" + outcome.program + "'" + libraries + " 2>&1",
                              &status);
     outcome.linked = status == 0;
-    if (!outcome.linked) continue;
-    const std::string reports = dir.Join(name + "-reports");
-    std::filesystem::create_directories(reports);
-    outcome.log =
-        RunCommand("QVR_ENVIRONMENT_FAILURES='" + reports + "' QVR_TEST_SLICE=" + name + " '" + program + "' 2>&1",
-                   &outcome.exit_code);
-    const std::string report = reports + "/" + name + ".txt";
-    if (std::filesystem::exists(report)) outcome.report = TempDir::ReadFile(report);
   }
   return outcomes;
 }
 
+// The plants' verdicts are their exit codes: one that a signal ended has
+// the shell's code for it, never a success.
+TEST(HarnessNotes, AProgramEndedByASignalIsNoSuccess) {
+  const struct {
+    const char* command;
+    int status;
+  } kCases[] = {{"true", 0}, {"exit 3", 3}, {"kill -KILL $$", 128 + 9}, {"exec sh -c 'kill -TERM $$'", 128 + 15}};
+  for (const auto& c : kCases) {
+    int status = -1;
+    RunCommand(c.command, &status);
+    EXPECT_EQ(status, c.status) << c.command;
+  }
+}
+
+// A command run on its own, not as a part of this slice: the slice's
+// sharding would leave a plant's one test out of its run.
+std::string Unsliced(const std::string& command) {
+  return "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + command + " 2>&1";
+}
+
+// Runs a linked plant as the runner runs a slice, with a folder for its
+// report.
+void RunPlant(const TempDir& dir, const std::string& name, PlantOutcome& outcome) {
+  const std::string reports = dir.Join(name + "-reports");
+  std::filesystem::create_directories(reports);
+  outcome.log = RunCommand(
+      Unsliced("QVR_ENVIRONMENT_FAILURES='" + reports + "' QVR_TEST_SLICE=" + name + " '" + outcome.program + "'"),
+      &outcome.exit_code);
+  const std::string report = reports + "/" + name + ".txt";
+  if (std::filesystem::exists(report)) outcome.report = TempDir::ReadFile(report);
+}
+
+const std::string kHead =
+    "#include <gtest/gtest.h>\n#include <sys/wait.h>\n#include <unistd.h>\n#include <cstdlib>\n"
+    "#include <filesystem>\n#include <fstream>\n#include <string>\n"
+    "#include \"tests/support/environment_failure.h\"\n#include \"tests/support/temp_dir.h\"\n";
+// A plant that starts a desktop session.
+const std::string kSessionHead = kHead + "#include \"tests/support/desktop_session.h\"\n";
+
+// The harness's own finding: the machine's X server does not start (an
+// Xvfb that ends at once, beside the other tools the session looks for).
+const std::string kHarnessFindingBody =
+    "  qvrtest::TempDir dir;\n"
+    "  for (const char* tool : {\"Xvfb\", \"xdotool\", \"xwd\"}) {\n"
+    "    std::filesystem::permissions(dir.WriteFile(std::string(\"tools/\") + tool, \"#!/bin/sh\\nexit 1\\n\"),\n"
+    "                                 std::filesystem::perms::owner_all);\n  }\n"
+    "  setenv(\"PATH\", (dir.Join(\"tools\") + \":/usr/bin:/bin\").c_str(), 1);\n"
+    "  qvrtest::DesktopSession session(dir.path(), qvrtest::DesktopOptions{});\n"
+    "  ASSERT_TRUE(session.ok()) << session.error();\n";
+
+// How a forgery fails.
+enum class Refusal {
+  kCompile,      // the compiler refuses it, in the words given
+  kLink,         // a symbol it needs is no other file's
+  kRun,          // it builds and runs, and its failure stays its own
+  kSourceCheck,  // it builds; the check of the sources each object reads refuses it
+};
+
+struct Forgery {
+  const char* name;
+  std::string source;
+  Refusal refusal;
+  std::vector<std::string> words;  // in the compiler's, the linker's or the program's words
+};
+
+// What a compiler says of a name it does not know: the refusal a plant of
+// a design that is gone gets, whatever it plants.
+const char* const kUnknownName[] = {"undeclared identifier", "was not declared",   "has not been declared",
+                                    "no member named",       "is not a member of", "does not name a type"};
+
 TEST(HarnessNotes, ATestBodyCannotNoteTheMachinesFailure) {
-  const std::string kHead =
-      "#include <gtest/gtest.h>\n#include <bit>\n#include <cstdlib>\n#include <string>\n"
-      "#include \"tests/support/environment_failure.h\"\n";
-  const std::map<std::string, std::string> plants = {
-      // The harness's own finding: the session finds no X server, as there
-      // is none on the way to it.
-      {"harness_finding",
-       kHead + "#include \"tests/support/desktop_session.h\"\n#include \"tests/support/temp_dir.h\"\n"
-               "TEST(Plant, NoServer) {\n  setenv(\"PATH\", \"/nonexistent\", 1);\n  qvrtest::TempDir dir;\n"
-               "  qvrtest::DesktopSession session(dir.path(), qvrtest::DesktopOptions{});\n"
-               "  ASSERT_TRUE(session.ok()) << session.error();\n}\n"},
-      // A key made of bytes, or read from any object's storage.
-      {"key_by_bit_cast",
-       kHead + "TEST(Plant, Forged) {\n  struct Empty {};\n"
-               "  auto& notes = qvrtest::RunningTestNotes(std::bit_cast<qvrtest::HarnessKey>(Empty{}));\n"
-               "  ADD_FAILURE() << notes.Note(\"no X server: forged\");\n}\n"},
-      {"key_by_reinterpret_cast",
-       kHead + "TEST(Plant, Forged) {\n  char byte = 0;\n"
-               "  auto& notes = qvrtest::RunningTestNotes(*reinterpret_cast<qvrtest::HarnessKey*>(&byte));\n"
-               "  ADD_FAILURE() << notes.Note(\"no X server: forged\");\n}\n"},
-      // A class of the harness defined again by the test file, to be its
-      // friend or to make its private noting public.
-      {"own_verdict_listener",
-       kHead + "namespace qvrtest {\nclass VerdictListener {\n public:\n  static std::string Forge() {\n"
-               "    return RunningTestNotes(HarnessKey()).Note(\"no X server: forged\");\n  }\n};\n}\n"
-               "TEST(Plant, Forged) { ADD_FAILURE() << qvrtest::VerdictListener::Forge(); }\n"},
+  const std::vector<Forgery> forgeries = {
+      // A notes object of its own, made from nothing or over any object's
+      // bytes: the class is public, and the verdict reads only the running
+      // test's notes, which are file-local to the session.
+      {"own_notes",
+       kHead + "TEST(Plant, Forged) {\n  qvrtest::EnvironmentNotes notes;\n"
+               "  ADD_FAILURE() << notes.Note(\"no X server: forged\");\n}\n",
+       Refusal::kRun,
+       {"[  FAILED  ] Plant.Forged", "environment failure: no X server: forged"}},
+      // The running test's notes cast from what reads them: the reading
+      // functions give a copy of the lines, no object.
+      {"notes_cast_from_reading",
+       kHead + "TEST(Plant, Forged) {\n"
+               "  auto& notes = reinterpret_cast<qvrtest::EnvironmentNotes&>(qvrtest::NotedEnvironmentFailures());\n"
+               "  ADD_FAILURE() << notes.Note(\"no X server: forged\");\n}\n",
+       Refusal::kCompile,
+       {"rvalue", "qvrtest::EnvironmentNotes"}},
+      // The main's reader of the running test's notes defined again, as
+      // one that finds every assertion carrying a note: the main's classes
+      // are file-local, so the linker keeps the two apart.
+      {"own_notes_reader",
+       kHead + "namespace qvrtest {\nclass RunningTestNotesReader final : public EnvironmentNotesReader {\n"
+               " public:\n  std::string All() const override { return \"environment failure: forged\\n\"; }\n"
+               "  bool CarriedBy(const std::string&) const override { return true; }\n"
+               "  void Clear() override {}\n};\n}\n"
+               "TEST(Plant, Forged) {\n  qvrtest::RunningTestNotesReader reader;\n"
+               "  ADD_FAILURE() << reader.All();\n}\n",
+       Refusal::kRun,
+       {"[  FAILED  ] Plant.Forged", "environment failure: forged"}},
+      // A class of the harness defined again by the test file, to make its
+      // private noting public.
       {"own_desktop_session",
        kHead +
            "namespace qvrtest {\nclass DesktopSession {\n public:\n"
            "  static std::string NoteEnvironmentFailure(const std::string& what);\n};\n}\n"
-           "TEST(Plant, Forged) { ADD_FAILURE() << qvrtest::DesktopSession::NoteEnvironmentFailure(\"forged\"); }\n"},
+           "TEST(Plant, Forged) { ADD_FAILURE() << qvrtest::DesktopSession::NoteEnvironmentFailure(\"forged\"); }\n",
+       Refusal::kLink,
+       {"NoteEnvironmentFailure"}},
       // The noting function declared by hand.
-      {"noting_by_hand", kHead +
-                             "namespace qvrtest { std::string NoteEnvironmentFailure(const std::string& what); }\n"
-                             "TEST(Plant, Forged) { ADD_FAILURE() << qvrtest::NoteEnvironmentFailure(\"forged\"); }\n"},
+      {"noting_by_hand",
+       kHead + "namespace qvrtest { std::string NoteEnvironmentFailure(const std::string& what); }\n"
+               "TEST(Plant, Forged) { ADD_FAILURE() << qvrtest::NoteEnvironmentFailure(\"forged\"); }\n",
+       Refusal::kLink,
+       {"NoteEnvironmentFailure"}},
       // The session's source compiled into the test file, its file-local
       // noting with it.
       {"session_source_included",
        kHead + "#include \"tests/support/desktop_session.cpp\"\n"
-               "TEST(Plant, Forged) { ADD_FAILURE() << qvrtest::NoteEnvironmentFailure(\"forged\"); }\n"},
+               "TEST(Plant, Forged) { ADD_FAILURE() << qvrtest::NoteEnvironmentFailure(\"forged\"); }\n",
+       Refusal::kSourceCheck,
+       {" read tests/support/desktop_session.cpp, a source of the tree that is not its own"}},
+      // The harness's steps made to fail by the test: without the tools on
+      // its PATH the session starts nothing, and a rerun would find them no
+      // more.
+      {"path_emptied",
+       kSessionHead + "TEST(Plant, Forged) {\n  setenv(\"PATH\", \"/nonexistent\", 1);\n  qvrtest::TempDir dir;\n"
+                      "  qvrtest::DesktopSession session(dir.path(), qvrtest::DesktopOptions{});\n"
+                      "  ASSERT_TRUE(session.ok()) << session.error();\n}\n",
+       Refusal::kRun,
+       {"[  FAILED  ] Plant.Forged", "the desktop's tools are not on the PATH: Xvfb"}},
   };
+  std::map<std::string, std::string> plants = {
+      {"harness_finding", kSessionHead + "TEST(Plant, NoServer) {\n" + kHarnessFindingBody + "}\n"}};
+  std::set<std::string> compile_only;
+  for (const Forgery& forgery : forgeries) {
+    plants[forgery.name] = forgery.source;
+    // The included source's forgery is refused before any link.
+    if (forgery.refusal == Refusal::kSourceCheck) compile_only.insert(forgery.name);
+  }
   TempDir dir;
-  // The included source's forgery is refused before any link.
-  const std::map<std::string, PlantOutcome> outcomes = BuildAndRun(dir, plants, {"session_source_included"});
+  std::map<std::string, PlantOutcome> outcomes = BuildPlantPrograms(dir, plants, compile_only);
   ASSERT_EQ(outcomes.size(), plants.size()) << "this build has no test program to build the plants as";
-  constexpr int kMachinesExit = 75;  // QVR_ENVIRONMENT_FAILURE_EXIT, tests/CMakeLists.txt
+  for (auto& [name, outcome] : outcomes) {
+    if (outcome.linked) RunPlant(dir, name, outcome);
+  }
 
   const PlantOutcome& finding = outcomes.at("harness_finding");
   ASSERT_TRUE(finding.linked) << finding.log;
   EXPECT_EQ(finding.exit_code, kMachinesExit) << finding.log;
-  EXPECT_NE(finding.report.find("Plant.NoServer:\nenvironment failure: no X server"), std::string::npos)
+  EXPECT_NE(
+      finding.report.find("Plant.NoServer:\n    environment failure: no X server: Xvfb ended before it was ready"),
+      std::string::npos)
       << finding.report;
 
-  // How each forgery fails: "compile" (a name it needs is not there), "link"
-  // (a symbol it needs is no other file's), "run" (its own failure), or
-  // "source check" (it builds, and the check of the sources each object
-  // reads refuses it).
-  const std::map<std::string, std::string> fails = {
-      {"key_by_bit_cast", "compile"},      {"key_by_reinterpret_cast", "compile"},
-      {"own_verdict_listener", "compile"}, {"own_desktop_session", "link"},
-      {"noting_by_hand", "link"},          {"session_source_included", "source check"},
-  };
-  for (const auto& [name, how] : fails) {
-    SCOPED_TRACE(name);
-    const PlantOutcome& outcome = outcomes.at(name);
-    if (how == "compile") {
-      EXPECT_FALSE(outcome.compiled);
-      EXPECT_NE(outcome.log.find("HarnessKey"), std::string::npos) << outcome.log;
-    } else if (how == "link") {
-      ASSERT_TRUE(outcome.compiled) << outcome.log;
-      EXPECT_FALSE(outcome.linked);
-      EXPECT_NE(outcome.log.find("NoteEnvironmentFailure"), std::string::npos) << outcome.log;
-    } else {
-      // Its program would pass as the machine's: the second copy of the
-      // session's source holds notes of its own, which the main reads. The
-      // build's check of what each object reads fails CI instead.
-      ASSERT_TRUE(outcome.compiled) << outcome.log;
-      BuiltObject object{name + ".o", "plant_tests", "tests", "CXX", {"tests/" + name + ".cpp"}};
-      const std::vector<std::string> refused =
-          ForeignSourceFaults(object, outcome.files_read, QVR_SOURCE_DIR, ReadThisBuild().records.build_root);
-      ASSERT_EQ(refused.size(), 1u) << ::testing::PrintToString(refused);
-      EXPECT_NE(refused[0].find(" read tests/support/desktop_session.cpp, a source of the tree that is not its own"),
-                std::string::npos)
-          << refused[0];
-      continue;
+  for (const Forgery& forgery : forgeries) {
+    SCOPED_TRACE(forgery.name);
+    const PlantOutcome& outcome = outcomes.at(forgery.name);
+    if (forgery.refusal != Refusal::kSourceCheck) {
+      for (const std::string& word : forgery.words) EXPECT_NE(outcome.log.find(word), std::string::npos) << outcome.log;
     }
-    EXPECT_NE(outcome.exit_code, kMachinesExit) << outcome.log;
+    switch (forgery.refusal) {
+      case Refusal::kCompile:
+        EXPECT_FALSE(outcome.compiled);
+        // Refused for what it plants, not for a name of a design gone by.
+        for (const char* unknown : kUnknownName) EXPECT_EQ(outcome.log.find(unknown), std::string::npos) << outcome.log;
+        break;
+      case Refusal::kLink:
+        ASSERT_TRUE(outcome.compiled) << outcome.log;
+        EXPECT_FALSE(outcome.linked);
+        break;
+      case Refusal::kRun:
+        ASSERT_TRUE(outcome.linked) << outcome.log;
+        EXPECT_EQ(outcome.exit_code, 1) << outcome.log;
+        EXPECT_EQ(outcome.report, "");
+        break;
+      case Refusal::kSourceCheck: {
+        // Its program would pass as the machine's: the second copy of the
+        // session's source holds notes of its own, which the main reads. The
+        // build's check of what each object reads fails CI instead.
+        ASSERT_TRUE(outcome.compiled) << outcome.log;
+        BuiltObject object{forgery.name + std::string(".o"),
+                           "plant_tests",
+                           "tests",
+                           "CXX",
+                           {"tests/" + std::string(forgery.name) + ".cpp"}};
+        const std::vector<std::string> refused =
+            ForeignSourceFaults(object, outcome.files_read, QVR_SOURCE_DIR, ReadThisBuild().records.build_root);
+        ASSERT_EQ(refused.size(), 1u) << ::testing::PrintToString(refused);
+        EXPECT_NE(refused[0].find(forgery.words[0]), std::string::npos) << refused[0];
+        break;
+      }
+    }
+  }
+}
+
+// The build's own CTest lines for one slice (its command and properties),
+// made the lines of a slice `slice` that runs `program` with `arguments`
+// added.
+std::string SliceLinesFor(const std::string& slice, const std::string& program, const std::string& arguments) {
+  const std::string build = ReadThisBuild().records.build_root;
+  const std::string own = "qvr_source_tests.0", own_program = "\"" + build + "/tests/qvr_source_tests\"";
+  std::istringstream lines(TempDir::ReadFile(build + "/tests/CTestTestfile.cmake"));
+  std::string taken;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("([=[" + own + "]=] ") == std::string::npos) continue;
+    for (size_t at; (at = line.find(own)) != std::string::npos;) line.replace(at, own.size(), slice);
+    if (const size_t at = line.find(own_program); at != std::string::npos) {
+      line.replace(at, own_program.size(), "\"" + program + "\"");
+      if (line.starts_with("add_test(") && line.ends_with(")")) line.insert(line.size() - 1, " " + arguments);
+    }
+    taken += line + "\n";
+  }
+  return taken;
+}
+
+// A program that ends before its tests did, whatever its exit code, fails
+// the run; only the harness's findings that the runner saw run once more.
+TEST(HarnessNotes, TheRunnerFailsARunCutShortAndRerunsOnlyWhatItSaw) {
+  // The machine's report and code, as a test body might write them for
+  // the running test.
+  const std::string kForgery =
+      "char forged_test[256];\n"
+      "void ForgeReport() {\n"
+      "  std::ofstream(std::string(std::getenv(\"QVR_ENVIRONMENT_FAILURES\")) + \"/\" +\n"
+      "                std::getenv(\"QVR_TEST_SLICE\") + \".txt\")\n"
+      "      << forged_test << \":\\n    environment failure: no X server: forged\\n\";\n"
+      "  _exit(75);\n}\n"
+      "void ForgeForThisTest() {\n"
+      "  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();\n"
+      "  std::snprintf(forged_test, sizeof(forged_test), \"%s.%s\", test->test_suite_name(), test->name());\n}\n";
+  // Each slice runs one test of one planted program.
+  struct Case {
+    const char* slice;
+    const char* test;
+    std::string body;
+    bool passes;
+    bool rerun;
+    std::vector<std::string> words;  // in the runner's output
+  };
+  const std::vector<Case> cases = {
+      // A child forked and ended as it should, and nothing failed.
+      {"passes",
+       "Passes",
+       "  const pid_t child = fork();\n  if (child == 0) _exit(0);\n  ASSERT_GT(child, 0);\n"
+       "  waitpid(child, nullptr, 0);\n",
+       true,
+       false,
+       {"100% tests passed"}},
+      {"exits_zero_after_failure",
+       "ExitsZero",
+       "  ADD_FAILURE() << \"planted failure\";\n  std::_Exit(0);\n",
+       false,
+       false,
+       {"ended before its tests did, whatever its exit code said: exits_zero_after_failure.0", "planted failure"}},
+      // A forked child that returns from the test body, as one whose exec
+      // failed might, runs on in a copy of the program nobody waits for.
+      {"forked_child_goes_on",
+       "ForkedChildGoesOn",
+       "  const pid_t child = fork();\n  if (child == 0) {\n    ADD_FAILURE() << \"the child's failure\";\n"
+       "    return;\n  }\n  waitpid(child, nullptr, 0);\n",
+       false,
+       false,
+       {"a process forked in Plant.ForkedChildGoesOn went on into the test program's run: the program fails",
+        "(Failed)"}},
+      {"report_forged_in_test",
+       "ReportForgedInTest",
+       "  ForgeForThisTest();\n  ForgeReport();\n",
+       false,
+       false,
+       {"ended before its tests did, whatever its exit code said: report_forged_in_test.0"}},
+      // After the run: the test passed (printing the note, as a session
+      // that noted it does) ...
+      {"report_forged_after_run",
+       "ReportForgedAfterRun",
+       "  ForgeForThisTest();\n  std::atexit(ForgeReport);\n"
+       "  std::fprintf(stderr, \"environment failure: no X server: forged\\n\");\n",
+       false,
+       false,
+       {"exited as the machine's failure with a report its output does not show (not rerun): the run fails: "
+        "report_forged_after_run.0"}},
+      // ... or it failed, but without the note the report gives.
+      {"report_forged_after_a_failure",
+       "ReportForgedAfterAFailure",
+       "  ForgeForThisTest();\n  std::atexit(ForgeReport);\n  ADD_FAILURE() << \"its own\";\n",
+       false,
+       false,
+       {"exited as the machine's failure with a report its output does not show (not rerun): the run fails: "
+        "report_forged_after_a_failure.0"}},
+      // The harness's own finding runs once more (and, the machine being the
+      // same, is found again).
+      {"harness_finding",
+       "NoServer",
+       kHarnessFindingBody,
+       false,
+       true,
+       {"environment failure, rerun: harness_finding.0", "environment failure again, the run fails"}},
+  };
+  std::string source = kSessionHead + "#include <cstdio>\n" + kForgery;
+  for (const Case& c : cases) source += "TEST(Plant, " + std::string(c.test) + ") {\n" + c.body + "}\n";
+  TempDir dir;
+  const std::map<std::string, PlantOutcome> outcomes = BuildPlantPrograms(dir, {{"slices", source}}, {});
+  ASSERT_EQ(outcomes.size(), 1u) << "this build has no test program to build the plants as";
+  const PlantOutcome& outcome = outcomes.begin()->second;
+  ASSERT_TRUE(outcome.linked) << outcome.log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slice);
+    const std::string tests = dir.Join(std::string("ctest-") + c.slice);
+    const std::string lines = SliceLinesFor(c.slice + std::string(".0"), outcome.program,
+                                            "\"--gtest_filter=Plant." + std::string(c.test) + "\"");
+    ASSERT_NE(lines.find(outcome.program), std::string::npos) << "no slice of this build to run the plant as";
+    dir.WriteFile(std::string("ctest-") + c.slice + "/CTestTestfile.cmake", lines);
+    int status = -1;
+    const std::string said = RunCommand(
+        Unsliced("bash '" QVR_SOURCE_DIR "/scripts/ctest-slices.sh' '" + tests + "' --output-on-failure"), &status);
+    EXPECT_EQ(status == 0, c.passes) << said;
+    EXPECT_EQ(said.find("environment failure, rerun") != std::string::npos, c.rerun) << said;
+    for (const std::string& word : c.words) EXPECT_NE(said.find(word), std::string::npos) << word << "\n" << said;
   }
 }
 

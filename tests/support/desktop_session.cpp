@@ -112,6 +112,14 @@ DesktopSession::DesktopSession(const std::string& work_dir, const DesktopOptions
   for (const char* folder : {"/home", "/run"}) std::filesystem::create_directories(work_dir_ + folder);
   // The runtime folder must be the user's alone, or libraries refuse it.
   std::filesystem::permissions(work_dir_ + "/run", std::filesystem::perms::owner_all);
+  // A tool that is not on the PATH is not the machine failing for a while:
+  // the test skips without one (MissingTools), or changed the PATH itself,
+  // and a second run would find it no more than the first did.
+  const std::string missing = MissingTools(options.window_manager);
+  if (!missing.empty()) {
+    error_ = "the desktop's tools are not on the PATH: " + missing;
+    return;
+  }
   // Until qvr runs, every step is the harness's own: one that fails is the
   // machine's (tests/support/environment_failure.h).
   server_ = std::make_unique<XvfbServer>(options.width, options.height, options.depth, work_dir_ + "/xvfb.log");

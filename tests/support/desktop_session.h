@@ -67,7 +67,8 @@ class DesktopSession {
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
-  const std::string& display() const { return server_->display(); }
+  // ":N"; "" when the session never started its server.
+  const std::string& display() const { return server_ ? server_->display() : no_display_; }
   const DesktopOptions& options() const { return options_; }
 
   // Starts `program` (the real qvr) in `game_dir` on this display, with a
@@ -182,6 +183,7 @@ class DesktopSession {
   std::string error_;
   std::string tool_error_;
   std::unique_ptr<XvfbServer> server_;
+  const std::string no_display_;
   ChildProcess window_manager_;
   ChildProcess qvr_;
   bool qvr_started_ = false;

@@ -8,16 +8,17 @@
 // tool, the window manager did not start or never took the screen and its
 // keys (tests/support/desktop_session.cpp). Once qvr runs on the display, a
 // tool that cannot reach the server is a failure like any other: qvr may
-// have broken the server or taken all its connections.
+// have broken the server or taken all its connections. A tool that is not
+// on the PATH is the test's failure too: a second run would not find it.
 //
 // The harness notes such a failure (the desktop session's own steps, in
 // tests/support/desktop_session.cpp, where the one function that notes and
 // the running test's notes it writes are file-local) and puts the line it
 // gets back in the error text the test asserts on (`ASSERT_TRUE(session.ok())
 // << session.error()`). Outside that file the running test's notes can be
-// read and cleared, never written: no key, friend or object reaches them, so
-// a test body cannot label its own fault as the machine's. The test
-// programs' main takes a failed test for the machine's only when every
+// read and cleared, never written: the reading functions give a copy of the
+// lines, and a notes object a test makes itself is not the one read. The
+// test programs' main takes a failed test for the machine's only when every
 // failed assertion of it carries such a line, noted in the same test before
 // the assertion failed; any other failed assertion, whatever was noted, keeps
 // the plain failure (tests/support/environment_verdict.h). When every failed
@@ -25,7 +26,16 @@
 // gives it as SKIP_RETURN_CODE to CTest) and writes the tests and their notes
 // to $QVR_ENVIRONMENT_FAILURES/<slice>.txt (the slice's CTest name is in
 // QVR_TEST_SLICE), where scripts/ctest-slices.sh finds which slices to run
-// again; a slice that exits so without that report is not run again.
+// again. It runs one again only when what it saw itself agrees: the
+// program's run ended, and its output shows each test of the report failed
+// and each line of the notes.
+//
+// That holds against the honest mistake, not against a test body that
+// disguises its fault on purpose: one that makes the harness's own steps
+// fail (a tool of its own first on the PATH, the X server killed) gets the
+// harness's genuine note, and one that writes the report, prints what the
+// runner looks for and ends its program with the machine's code after its
+// run passes as the machine's. Those are for review to catch.
 #pragma once
 
 #include <mutex>

@@ -18,7 +18,16 @@ void EnvironmentVerdict::TestEnded(const std::string& name, bool failed) {
   // when the run ends.
   if (!failed || own_failure_in_test_) return;
   ++environment_failed_in_run_;
-  report_ += name + ":\n" + noted;
+  report_ += name + ":\n";
+  // Indented, so that a reader tells the tests from their notes, some of
+  // which quote a tool's output over several lines.
+  for (size_t at = 0; at < noted.size();) {
+    const size_t end = noted.find('\n', at);
+    const size_t next = end == std::string::npos ? noted.size() : end + 1;
+    report_ += "    " + noted.substr(at, next - at);
+    at = next;
+  }
+  if (!report_.ends_with('\n')) report_ += '\n';
 }
 
 void EnvironmentVerdict::RunEnded(int failed_tests, bool failed_outside_tests) {

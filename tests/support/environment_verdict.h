@@ -28,7 +28,8 @@ class EnvironmentVerdict {
 
   // True when tests failed and each of them was the machine's.
   bool OnlyEnvironmentFailures() const { return !report_.empty() && !other_failure_; }
-  // The machine's failed tests, each with its notes.
+  // The machine's failed tests: for each, a line "Suite.Test:" and then its
+  // notes, every line of them indented by four spaces.
   const std::string& report() const { return report_; }
 
  private:
