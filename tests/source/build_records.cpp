@@ -366,9 +366,10 @@ ObjectCode ReadObjectCode(const std::string& object, const std::string& base, bo
   ObjectCode code;
   std::string function, place;
   // A function of its own section (clang's): a relocation may name the
-  // section for it (".text._ZN12_GLOBAL__N_15HelperEv"), the section's
-  // first function.
+  // section for it (".text._ZN12_GLOBAL__N_15HelperEv"). A section of
+  // several functions (g++'s ".text.unlikely") names none of them.
   std::map<std::string, std::string> section_function;
+  std::set<std::string> shared_sections;
   std::string section;
   // The same few files stand on most lines: each made absolute once.
   std::map<std::string, std::string, std::less<>> absolute;
@@ -383,8 +384,10 @@ ObjectCode ReadObjectCode(const std::string& object, const std::string& base, bo
       if (open == std::string::npos) continue;
       function = FunctionOfPart(line.substr(open + 2, line.size() - open - 4));
       code.functions.push_back(function);
-      if (!section.empty()) section_function.emplace(section, function);
-      section.clear();
+      if (!section.empty()) {
+        const auto [at, added] = section_function.emplace(section, function);
+        if (!added && at->second != function) shared_sections.insert(section);
+      }
       continue;
     }
     if (line.starts_with("; ")) {
@@ -421,7 +424,7 @@ ObjectCode ReadObjectCode(const std::string& object, const std::string& base, bo
   std::erase_if(code.references, [&](CodeReference& reference) {
     if (!reference.symbol.starts_with(".text.")) return false;
     const auto found = section_function.find(reference.symbol);
-    if (found == section_function.end()) return true;
+    if (found == section_function.end() || shared_sections.count(found->first) != 0) return true;
     reference.symbol = found->second;
     return false;
   });
