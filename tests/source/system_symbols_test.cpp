@@ -94,6 +94,20 @@ void CompilePlantObjects(CompiledPlants& plants, const std::map<std::string, std
   CompilePlantsAsTheEngine(plants.dir.path(), compiled, &plants.error);
 }
 
+// Whether one of the faults says one of the texts `alternatives` names ('|'
+// between them), each between `before` and `after`.
+bool SaysOneOf(const std::vector<std::string>& faults, const std::string& alternatives, const std::string& before = "",
+               const std::string& after = "") {
+  std::istringstream texts(alternatives);
+  for (std::string text; std::getline(texts, text, '|');) {
+    if (std::any_of(faults.begin(), faults.end(),
+                    [&](const std::string& fault) { return fault.find(before + text + after) != std::string::npos; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Each planted call is refused for the symbol it names, whatever its
 // spelling, and the harmless pieces pass, compiled as the engine is (its
 // sanitizers' and coverage hooks too).
@@ -220,14 +234,7 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
       EXPECT_EQ(refused, std::vector<std::string>{});
       continue;
     }
-    bool found = false;
-    std::istringstream alternatives(plant.symbol);
-    for (std::string symbol; std::getline(alternatives, symbol, '|');) {
-      found = found || std::any_of(refused.begin(), refused.end(), [&](const std::string& fault) {
-                return fault.find(" uses " + symbol + ": ") != std::string::npos;
-              });
-    }
-    EXPECT_TRUE(found) << ::testing::PrintToString(refused);
+    EXPECT_TRUE(SaysOneOf(refused, plant.symbol, " uses ", ": ")) << ::testing::PrintToString(refused);
   }
 }
 
@@ -378,13 +385,7 @@ TEST(SystemSymbols, FunctionsThatReachAFileByPathAreFoundFromWhatTheyCall) {
     const std::vector<std::string>& found = faults.at(plant.source);
     EXPECT_EQ(found.size(), plant.refused.size()) << ::testing::PrintToString(found);
     for (const std::string& refused : plant.refused) {
-      bool seen = false;
-      std::istringstream alternatives(refused);
-      for (std::string words; std::getline(alternatives, words, '|');) {
-        seen = seen || std::any_of(found.begin(), found.end(),
-                                   [&](const std::string& f) { return f.find(words) != std::string::npos; });
-      }
-      EXPECT_TRUE(seen) << refused << "\n" << ::testing::PrintToString(found);
+      EXPECT_TRUE(SaysOneOf(found, refused)) << refused << "\n" << ::testing::PrintToString(found);
     }
   }
 }
