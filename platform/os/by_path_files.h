@@ -59,6 +59,8 @@
 //                               parents (CreateFolderPath)
 //   core/main_menu.cpp          the save folder and its info.txt, handed to
 //                               the desktop's opener at the player's command
+//   core/sys_info.cpp           the machine's firmware texts, read from the
+//                               system's folder of them
 //   task/wallpaper_worker.cpp   the copy of a wallpaper written where the
 //                               player chose in the save dialog, that place's
 //                               read-only bits, and the copy shown as the

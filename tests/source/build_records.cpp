@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -326,10 +327,11 @@ std::vector<FileSymbol> ReadDefinedSymbols(const std::vector<std::string>& files
 namespace {
 
 // A function's name without the mark of a part the compiler split off or
-// specialised ("f(int) [clone .cold]", "[clone .isra.0]"): the code is the
-// function's.
+// specialised ("f(int) [clone .cold]", "f(int) (.cold)", "(.isra.0)"): the
+// code is the function's.
 std::string FunctionOfPart(std::string name) {
-  const size_t clone = name.find(" [clone ");
+  size_t clone = name.find(" [clone ");
+  if (clone == std::string::npos && name.ends_with(")")) clone = name.rfind(" (.");
   if (clone != std::string::npos) name.resize(clone);
   return name;
 }
@@ -410,12 +412,18 @@ ObjectCode ReadObjectCode(const std::string& object, const std::string& base, bo
       // ".LCPI3_0") is no function's name.
       if (target.empty() || (target[0] == '.' && !target.starts_with(".text."))) continue;
     } else {
-      // "\tcallq\t0x1f <f()+0x1f>": a target within the object.
+      // "    1a:\tcallq\t0x1f <f()+0x1f>": a target within the object. A
+      // call or jump of four bytes to the next instruction is one a
+      // relocation, on the line that follows, aims (its shown target is
+      // no function's).
       const size_t mnemonic = line.rfind('\t', tab - 1);
       const std::string op = line.substr(mnemonic + 1, tab - mnemonic - 1);
       if (!op.starts_with("call") && !op.starts_with("jmp")) continue;
       const size_t open = line.find(" <", tab);
       if (open == std::string::npos || line.back() != '>') continue;
+      const unsigned long long at = std::strtoull(line.c_str(), nullptr, 16);
+      const unsigned long long aim = std::strtoull(line.c_str() + tab + 1, nullptr, 16);
+      if (aim == at + 5) continue;
       target = FunctionOfPart(WithoutOffset(line.substr(open + 2, line.size() - open - 3)));
       if (target == function) continue;
     }

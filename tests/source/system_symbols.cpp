@@ -290,6 +290,7 @@ const std::vector<ByPathAllowance>& ByPathAllowances() {
        "(CreateFolderPath); the game's part of it is made beneath"},
       {"core/main_menu.cpp",
        "the save folder and its info.txt, handed to the desktop's opener at the player's command"},
+      {"core/sys_info.cpp", "the machine's firmware texts, read from the system's folder of them (kDefaultDmiRoot)"},
       {"task/wallpaper_worker.cpp",
        "the copy of a wallpaper, written where the player chose in the save dialog, that place's read-only bits, "
        "and the copy shown as the wallpaper (SetDesktopWallpaper)"},
@@ -476,8 +477,10 @@ bool IsOutsideByPath(const std::string& function) {
                      [&](const OutsideByPath& f) { return name == f.function; });
 }
 
-// A lambda's or a local class's code is its function's: "f(char const*)::$_0::operator()() const"
-// (clang) and "f(char const*)::{lambda()#1}::operator()() const" (g++) are f's.
+// A lambda's code is its function's: "f(char const*)::$_0::operator()()
+// const" of clang's objects and "f(char const*)::'lambda'()::operator()()
+// const" of g++'s (as llvm-objdump names them; c++filt writes
+// "{lambda()#1}") are f's.
 std::string EnclosingFunction(const std::string& name) {
   int depth = 0;
   for (size_t i = 0; i < name.size(); ++i) {
@@ -485,7 +488,8 @@ std::string EnclosingFunction(const std::string& name) {
     if (c == '<') ++depth;
     if (c == '>' && (i == 0 || name[i - 1] != '-')) --depth;
     if (depth == 0 && c == ':' && i > 0 && name[i - 1] == ')' && name.compare(i, 2, "::") == 0 &&
-        (name.compare(i + 2, 2, "$_") == 0 || name.compare(i + 2, 8, "{lambda(") == 0)) {
+        (name.compare(i + 2, 2, "$_") == 0 || name.compare(i + 2, 8, "{lambda(") == 0 ||
+         name.compare(i + 2, 7, "'lambda") == 0)) {
       return name.substr(0, i);
     }
   }
@@ -781,8 +785,15 @@ SymbolCheck CheckObjectSymbols(const BuildRecords& records, const std::vector<co
       for (const CodeReference& reference : work.code.references) {
         if (!by_path(work, reference.symbol)) continue;
         in_code.insert(reference.symbol);
+        if (!reference.place.empty()) {
+          const std::string place = in_tree(reference.place);
+          check.sources_calling_by_path.insert(place.substr(0, place.rfind(':')));
+        } else if (object.sources.size() == 1) {
+          check.sources_calling_by_path.insert(object.sources[0]);
+        }
         if (IsByPathFunction(reference.function) || work.by_path.count(reference.function) != 0) continue;
         if (reference.place.empty()) {
+          by_path_places[reference.symbol];
           by_path_unplaced.insert(reference.symbol);
         } else {
           std::vector<std::string>& places = by_path_places[reference.symbol];
@@ -829,20 +840,23 @@ SymbolCheck CheckObjectSymbols(const BuildRecords& records, const std::vector<co
       const std::string place = at.empty() ? " (compiled from" + named(object.sources) + ")" : named(at);
       faults.push_back(object.target + ": " + object.path + place + " uses " + symbol + ": " + why);
     }
-    for (const auto& [symbol, placed] : by_path_places) {
-      const bool unplaced = by_path_unplaced.count(symbol) != 0;
+    for (auto& [symbol, placed] : by_path_places) {
+      bool unplaced = by_path_unplaced.count(symbol) != 0;
       if (placed.empty() && !unplaced) continue;
+      // An object of one source places its calls in it.
+      if (unplaced && object.sources.size() == 1) {
+        if (std::find(placed.begin(), placed.end(), object.sources[0]) == placed.end()) {
+          placed.push_back(object.sources[0]);
+        }
+        unplaced = false;
+      }
       // With no place, the object's sources (a source generated into the
       // build folder is no source of the tree).
       const std::vector<std::string> sources = !unplaced                 ? std::vector<std::string>{}
                                                : !object.sources.empty() ? object.sources
                                                                          : std::vector<std::string>{object.path};
       const std::string why = ByPathFault(work.user, placed, sources);
-      if (why.empty()) {
-        for (const std::string& place : placed) check.allowances_used.insert(place.substr(0, place.rfind(':')));
-        check.allowances_used.insert(sources.begin(), sources.end());
-        continue;
-      }
+      if (why.empty()) continue;
       faults.push_back(object.target + ": " + object.path + named(placed) + " uses " + symbol + through(symbol) + ": " +
                        why);
     }

@@ -82,9 +82,11 @@ struct SymbolCheck {
   // lines its line tables give, else its one source, else a batch's
   // sources) and why. Places are relative to the source root.
   std::vector<std::string> faults;
-  int judged = 0;                         // the symbols read
-  std::set<std::string> allowances_used;  // the sources of ByPathAllowances a call stood in
-  std::string error;                      // why a record could not be read
+  int judged = 0;  // the symbols read
+  // The tree's sources whose code calls a by-path function, its caller one
+  // itself or not, where the object tells them apart.
+  std::set<std::string> sources_calling_by_path;
+  std::string error;  // why a record could not be read
 };
 
 // The faults of the objects (the build's, or a plant's). Objects of the

@@ -296,7 +296,9 @@ TEST(SystemSymbols, TheProjectsOwnIsOnlyWhereItsLayerMayBeUsed) {
       continue;
     }
     EXPECT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
-    if (found.size() == 1) EXPECT_NE(found[0].find(plant.refused), std::string::npos) << found[0];
+    if (found.size() == 1) {
+      EXPECT_NE(found[0].find(plant.refused), std::string::npos) << found[0];
+    }
   }
   ASSERT_EQ(faults.at("core/kill_caller.cpp").size(), 1u);
   EXPECT_NE(faults.at("core/kill_caller.cpp")[0].find(
@@ -586,9 +588,10 @@ TEST(SystemSymbols, OnlyThePlatformTakesTheSystemsWork) {
   EXPECT_GT(check.judged, 1000);
   EXPECT_EQ(check.error, "");
   // Each source allowed to reach a file by a path string does: an allowance
-  // no call stands in would let the next one through unseen.
+  // no call needs would let the next one through unseen.
   for (const ByPathAllowance& allowed : ByPathAllowances()) {
-    EXPECT_EQ(check.allowances_used.count(allowed.source), 1u) << allowed.source << " calls no by-path function";
+    EXPECT_EQ(check.sources_calling_by_path.count(allowed.source), 1u)
+        << allowed.source << " calls no function that reaches a file by a path string";
   }
 }
 
