@@ -655,7 +655,8 @@ SymbolCheck CheckObjectSymbols(const BuildRecords& records, const std::vector<co
                        [&](const std::string& s) { return by_path(work, s); })) {
         continue;
       }
-      work.code = ReadObjectCode(work.file, records.build_root, work.judged);
+      // The places of the calls are read only where they are judged.
+      work.code = ReadObjectCode(work.file, records.build_root, work.judged && !work.context);
       // Only a function can reach a file: of the project (a template the
       // object made of the C++ library's too), of the object, or the
       // system's that does; the rest (the sanitizers' hooks, the C++
