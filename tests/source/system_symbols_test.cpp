@@ -493,6 +493,33 @@ TEST(SystemSymbols, ByPathCallsAreJudgedWhereTheyStand) {
   EXPECT_NE(faults[0].find("which is no source of ByPathAllowances"), std::string::npos) << faults[0];
 }
 
+// Which functions, by their names as the objects give them, could be given
+// a path: a text by value or by const reference, alone or in a container,
+// and not bytes or a place to write.
+TEST(SystemSymbols, AFunctionIsGivenAPathOnlyByATextItReads) {
+  const std::string text = "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >";
+  const std::string view = "std::basic_string_view<char, std::char_traits<char> >";
+  const struct {
+    std::string function;
+    bool text;
+  } cases[] = {
+      {"qn::CreateFolderPath(char const*, int)", true},
+      {"qnXmlDocument::ParseFile(" + text + " const&)", true},
+      {"pf::Look(" + view + ", int)", true},
+      {"pf::Load(std::vector<" + text + ", std::allocator<" + text + " > > const&, int*)", true},
+      {"pf::Spawn(std::vector<char const*, std::allocator<char const*> > const&)", true},
+      {"qn::Named<int>::Open(int, char const*) const", true},
+      {"qn::Keep(" + text + "&&)", true},
+      {"qn::FindExtension(char const*)::$_0::operator()() const", false},
+      {"qn::Fill(" + text + "&)", false},
+      {"qn::GetFolderPart(char*, unsigned long, int)", false},
+      {"qn::Decode(unsigned char const*, unsigned long)", false},
+      {"qn::Count()", false},
+      {"qn::Frame(int, float)", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TakesAText(c.function), c.text) << c.function;
+}
+
 TEST(SystemSymbols, ByPathCallsPassOnlyInTheAllowedSources) {
   struct Case {
     const char* name;
