@@ -45,7 +45,7 @@ class RunningSystemProbe : public qnSystemProbe {
   bool MemoryAmounts(pf::MemoryAmounts& out) override { return pf::GetMemoryAmounts(out); }
   int ProcessorCount() override { return pf::GetProcessorCount(); }
   pf::CpuDescription CpuDescription() override { return pf::GetCpuDescription(); }
-  std::string DmiText(const char* key) override { return pf::ReadDmiText(pf::kDefaultDmiRoot, key); }
+  std::string DmiText(const char* key) override { return pf::by_path::ReadDmiText(pf::kDefaultDmiRoot, key); }
 };
 
 class RunningDevice : public qnDeviceProbe {

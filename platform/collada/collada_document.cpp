@@ -22,7 +22,7 @@ const LoadedColladaReader& ProgramColladaReader() {
   static LoadedColladaReader reader;
   static std::once_flag once;
   std::call_once(once, [] {
-    reader.loaded = LoadColladaReaderModule(ColladaReaderModuleFolders(), &reader.entries, &reader.error);
+    reader.loaded = by_path::LoadColladaReaderModule(ColladaReaderModuleFolders(), &reader.entries, &reader.error);
     if (!reader.loaded) std::fprintf(stderr, "qvr: 3D models cannot be read: %s\n", reader.error.c_str());
   });
   return reader;
@@ -36,11 +36,11 @@ std::vector<std::string> ColladaReaderModuleFolders() {
   return ProgramModuleFolders(QVR_BUILD_TREE_DIR, QVR_COLLADA_READER_MODULE_BUILD_DIR);
 }
 
-bool LoadColladaReaderModule(const std::vector<std::string>& folders, ColladaReaderEntries* entries,
-                             std::string* error) {
+bool by_path::LoadColladaReaderModule(const std::vector<std::string>& folders, ColladaReaderEntries* entries,
+                                      std::string* error) {
   std::vector<void*> found;
-  if (!LoadProgramModule(folders, ColladaReaderModuleFileName(), "the COLLADA reader",
-                         {kColladaLoadEntryName, kColladaParseOnlyEntryName}, &found, error))
+  if (!by_path::LoadProgramModule(folders, ColladaReaderModuleFileName(), "the COLLADA reader",
+                                  {kColladaLoadEntryName, kColladaParseOnlyEntryName}, &found, error))
     return false;
   if (entries) {
     entries->load = reinterpret_cast<ColladaLoadEntry>(found[0]);

@@ -34,7 +34,9 @@ std::vector<std::string> ColladaReaderModuleFolders();
 // Loads the module from the first of `folders` that holds it and finds its
 // entries; false, with a reason that names the module and the folders looked
 // in, when none holds it or it does not load.
+namespace by_path {
 bool LoadColladaReaderModule(const std::vector<std::string>& folders, ColladaReaderEntries* entries,
                              std::string* error);
+}  // namespace by_path
 
 }  // namespace pf

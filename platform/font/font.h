@@ -90,6 +90,8 @@ void EnumFontFamilies(const std::function<bool(const FontFamilyInfo&)>& visit);
 
 // Test hook: fonts are looked up only in `directory` (empty: the system's
 // configuration again). Fonts already made keep their faces.
+namespace by_path {
 bool UseFontDirectoryOnly(const std::string& directory);
+}  // namespace by_path
 
 }  // namespace pf

@@ -210,7 +210,7 @@ void EnumFontFamilies(const std::function<bool(const FontFamilyInfo&)>& visit) {
   }
 }
 
-bool UseFontDirectoryOnly(const std::string& directory) {
+bool by_path::UseFontDirectoryOnly(const std::string& directory) {
   using namespace font_detail;
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   Config();

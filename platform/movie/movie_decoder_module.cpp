@@ -20,7 +20,7 @@ const LoadedModule& ProgramModule() {
   static LoadedModule loaded;
   static std::once_flag once;
   std::call_once(once, [] {
-    loaded.entry = LoadMovieDecoderModule(MovieDecoderModuleFolders(), &loaded.error);
+    loaded.entry = by_path::LoadMovieDecoderModule(MovieDecoderModuleFolders(), &loaded.error);
     if (!loaded.entry) std::fprintf(stderr, "qvr: movies cannot be played: %s\n", loaded.error.c_str());
   });
   return loaded;
@@ -34,10 +34,10 @@ std::vector<std::string> MovieDecoderModuleFolders() {
   return ProgramModuleFolders(QVR_BUILD_TREE_DIR, QVR_MOVIE_DECODER_MODULE_BUILD_DIR);
 }
 
-MovieDecoderEntry LoadMovieDecoderModule(const std::vector<std::string>& folders, std::string* error) {
+MovieDecoderEntry by_path::LoadMovieDecoderModule(const std::vector<std::string>& folders, std::string* error) {
   std::vector<void*> entries;
-  if (!LoadProgramModule(folders, MovieDecoderModuleFileName(), "the movie decoder", {kMovieDecoderEntryName}, &entries,
-                         error))
+  if (!by_path::LoadProgramModule(folders, MovieDecoderModuleFileName(), "the movie decoder", {kMovieDecoderEntryName},
+                                  &entries, error))
     return nullptr;
   return reinterpret_cast<MovieDecoderEntry>(entries[0]);
 }

@@ -32,6 +32,8 @@ std::vector<std::string> MovieDecoderModuleFolders();
 // Loads the module from the first of `folders` that holds it and finds its
 // entry; null, with a reason that names the module and the folders looked
 // in, when none holds it or it does not load. A loaded module stays mapped.
+namespace by_path {
 MovieDecoderEntry LoadMovieDecoderModule(const std::vector<std::string>& folders, std::string* error);
+}  // namespace by_path
 
 }  // namespace pf

@@ -21,40 +21,50 @@
 //   audio/capture_file.h     WriteCaptureWav: the mixed sound of a headless run
 //   os/desktop_open.h        OpenWithDesktop: an address or path to the opener
 //   os/desktop_wallpaper.h   SetDesktopWallpaper: a picture as the wallpaper
+//   os/program_module.h      LoadProgramModule: a module of the program, from
+//                            the folders it is given
+//   movie/movie_decoder_module.h, collada/collada_reader_module.h
+//                            LoadMovieDecoderModule, LoadColladaReaderModule
+//   os/fs_drive.h            SetMountTablePath: the mount table the drive
+//                            letters are read from
+//   font/font.h              UseFontDirectoryOnly: the folder fonts are
+//                            looked up in (a test's)
+//   os/system_probe.h        ReadDmiText: a firmware text of the machine
 //
 // Outside pf::by_path, by a path and for the engine's own folders alone,
 // stand the queries that read no file: whether a name is there and what it
 // is (fs_info.h: GetPathKind, NameExists, FolderModeAllowsWrite, IsSameFile,
 // GetDiskSpace), and the letter-case matching of an absolute path the engine
 // builds (fs_path.h: ResolveGamePath, which lists the folders on its way; a
-// relative name, a game's, is matched beneath the game folder). The
-// program's own modules, fonts and sockets are found by the system's loaders
-// in the system's folders.
+// relative name, a game's, is matched beneath the game folder). So do the
+// functions given a text that is no path they open by: the ones beneath a
+// folder above (the folder, one the engine keeps, by its path), a registry
+// key, a lock's or a service's name that the platform makes into a file of
+// its own folders, a program's name looked for on PATH. The check of the
+// system's symbols finds every platform function given a text that reaches
+// a file by a path (tests/source/system_symbols.cpp, where each of those
+// stands with its reason).
 //
 // Outside platform/ these are called only where the file is the player's own,
-// each for the reason given:
+// each for the reason given (tests/source/system_symbols.cpp's
+// ByPathAllowances). A function of the engine given a path that calls one
+// (CreateFolderPath, MakeFolderWithParents, qnXmlDocument::ParseFile and SaveFile,
+// qn::SetDesktopWallpaper) reaches the file by path too: its own callers
+// stand here instead.
 //
-//   core/xml_document.cpp       SaveFile and ParseFile, which no engine
-//                               code gives a game's name (setup.xml is
-//                               written, and the engine's reads parse bytes
-//                               read, beneath their folder)
 //   core/system_report.cpp      the system report, written where the player
 //                               chose in the settings sheet
-//   core/util_path.cpp          CreateFolderPath: a folder named in full,
-//                               made with its parents (no engine code hands
-//                               it a game's name)
-//   core/save_folder_root.cpp   MakeFolderWithParents: qvr's root of save
-//                               folders and a save folder the player chose
-//                               in the save-folder dialog, made by their
-//                               exact paths with their parents
+//   core/save_folder_place.cpp  qvr's root of save folders, or the save
+//                               folder the player chose, made by its exact
+//                               path with its parents (MakeFolderWithParents)
 //   core/main_menu.cpp          the save folder and its info.txt, handed to
 //                               the desktop's opener at the player's command
-//   core/util_shell.cpp         SetDesktopWallpaper: the copy of a picture
-//                               the player saved where they chose, shown as
-//                               the wallpaper
+//   core/sys_info.cpp           the machine's firmware texts, read from the
+//                               system's folder of them
 //   task/wallpaper_worker.cpp   the copy of a wallpaper written where the
-//                               player chose in the save dialog, and that
-//                               place's read-only bits
+//                               player chose in the save dialog, that place's
+//                               read-only bits, and the copy shown as the
+//                               wallpaper (qn::SetDesktopWallpaper)
 #pragma once
 
 #include <cstdint>

@@ -83,7 +83,7 @@ std::vector<std::string> ParseCdMountPoints(std::string_view mountinfo_text) {
   return points;
 }
 
-void SetMountTablePath(const std::string& path) {
+void by_path::SetMountTablePath(const std::string& path) {
   std::lock_guard<std::mutex> hold(g_table_lock);
   g_table_path = path;
 }

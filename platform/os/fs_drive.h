@@ -29,7 +29,10 @@ std::vector<std::string> ParseCdMountPoints(std::string_view mountinfo_text);
 
 // The mount table read by the functions below; "/proc/self/mountinfo" unless
 // replaced (tests point it at a fixture). An empty path restores the default.
+// The functions below read the file at the path, so it is set by path.
+namespace by_path {
 void SetMountTablePath(const std::string& path);
+}  // namespace by_path
 
 // Drive number 0 ("A") to 25 ("Z") -> its folder; false when there is no such drive.
 bool GetDriveFolder(int drive_number, std::string& out);

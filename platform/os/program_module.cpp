@@ -30,8 +30,9 @@ std::vector<std::string> ProgramModuleFolders(const std::string& build_tree, con
   return folders;
 }
 
-bool LoadProgramModule(const std::vector<std::string>& folders, const std::string& file, const std::string& what,
-                       const std::vector<const char*>& entries, std::vector<void*>* found, std::string* error) {
+bool by_path::LoadProgramModule(const std::vector<std::string>& folders, const std::string& file,
+                                const std::string& what, const std::vector<const char*>& entries,
+                                std::vector<void*>* found, std::string* error) {
   std::string looked_in;
   for (const std::string& folder : folders) {
     const std::string path = folder + "/" + file;

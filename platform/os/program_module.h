@@ -17,6 +17,8 @@ namespace pf {
 // then `build_folder` when the program lies inside `build_tree`.
 std::vector<std::string> ProgramModuleFolders(const std::string& build_tree, const std::string& build_folder);
 
+namespace by_path {
+
 // Loads `file` from the first of `folders` that holds it and finds each of
 // `entries` by name, into `found` in the same order. False, with a reason that
 // begins with `what` ("the movie decoder") and names the file and the folders
@@ -24,5 +26,7 @@ std::vector<std::string> ProgramModuleFolders(const std::string& build_tree, con
 // loaded module stays mapped for the life of the process.
 bool LoadProgramModule(const std::vector<std::string>& folders, const std::string& file, const std::string& what,
                        const std::vector<const char*>& entries, std::vector<void*>* found, std::string* error);
+
+}  // namespace by_path
 
 }  // namespace pf

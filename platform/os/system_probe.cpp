@@ -151,7 +151,7 @@ CpuDescription ParseCpuInfo(std::string_view text) {
 
 CpuDescription GetCpuDescription() { return ParseCpuInfo(ReadSmallFile("/proc/cpuinfo", 256 * 1024)); }
 
-std::string ReadDmiText(const std::string& dmi_root, std::string_view key) {
+std::string by_path::ReadDmiText(const std::string& dmi_root, std::string_view key) {
   if (key.empty() || key.find('/') != std::string_view::npos || key.find("..") != std::string_view::npos) return {};
   return std::string(Trim(ReadSmallFile(dmi_root + "/" + std::string(key), 4096)));
 }

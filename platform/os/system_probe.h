@@ -52,8 +52,11 @@ CpuDescription GetCpuDescription();
 
 // A firmware text of the machine, such as "sys_vendor" or "product_name",
 // from <dmi_root>/<key> (normally /sys/class/dmi/id), without its line end;
-// empty when missing. At most 4 KiB is read.
+// empty when missing. At most 4 KiB is read. The root is a path the file is
+// read by.
+namespace by_path {
 std::string ReadDmiText(const std::string& dmi_root, std::string_view key);
+}  // namespace by_path
 inline constexpr const char* kDefaultDmiRoot = "/sys/class/dmi/id";
 
 }  // namespace pf

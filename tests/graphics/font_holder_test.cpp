@@ -94,14 +94,14 @@ TEST(FontFaceList, FixedPitchUnlessProportionalAllowed) {
 
 TEST(FontFaceList, NoFacesGiveAnEmptyList) {
   qvrtest::TempDir empty;
-  ASSERT_TRUE(pf::UseFontDirectoryOnly(empty.path()));
+  ASSERT_TRUE(pf::by_path::UseFontDirectoryOnly(empty.path()));
   qnFontFaceList list;
   qnFontFaceList::Enumerate(1, &list, nullptr);
   EXPECT_EQ(list.count, 0);
   char buffer[kFaceListSlotBytes];
   EXPECT_EQ(list.GetName(0, buffer), 0);
   list.Release();
-  pf::UseFontDirectoryOnly("");
+  pf::by_path::UseFontDirectoryOnly("");
 }
 
 }  // namespace

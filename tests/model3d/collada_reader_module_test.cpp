@@ -34,7 +34,7 @@ TEST(ColladaReaderModule, AProgramOfTheBuildTreeFindsTheModuleWhereTheBuildPutIt
   qvrtest::TempDir empty;
   pf::ColladaReaderEntries entries;
   std::string error;
-  ASSERT_TRUE(pf::LoadColladaReaderModule({empty.path(), folders[1]}, &entries, &error)) << error;
+  ASSERT_TRUE(pf::by_path::LoadColladaReaderModule({empty.path(), folders[1]}, &entries, &error)) << error;
   ASSERT_NE(entries.load, nullptr);
   std::unique_ptr<pf::ColladaElement> root(entries.load(kSmallDocument, "file:///small.dae", nullptr));
   ASSERT_NE(root, nullptr);
@@ -72,7 +72,7 @@ TEST(ColladaReaderModule, AMissingOrForeignModuleIsReportedWithItsPlace) {
   for (const Case& c : cases) {
     pf::ColladaReaderEntries entries;
     std::string error;
-    EXPECT_FALSE(pf::LoadColladaReaderModule(c.folders, &entries, &error));
+    EXPECT_FALSE(pf::by_path::LoadColladaReaderModule(c.folders, &entries, &error));
     EXPECT_EQ(entries.load, nullptr);
     for (const std::string& part : c.reason) EXPECT_NE(error.find(part), std::string::npos) << error << " / " << part;
   }

@@ -148,12 +148,12 @@ TEST(Font, EnumerationListsTheGameFacesFirst) {
 
 TEST(Font, NoFontsInstalled) {
   qvrtest::TempDir empty;
-  ASSERT_TRUE(pf::UseFontDirectoryOnly(empty.path()));
+  ASSERT_TRUE(pf::by_path::UseFontDirectoryOnly(empty.path()));
   EXPECT_FALSE(Make("ＭＳ ゴシック", -20));
   int listed = 0;
   pf::EnumFontFamilies([&](const pf::FontFamilyInfo&) { return ++listed, true; });
   EXPECT_EQ(listed, 0);
-  ASSERT_TRUE(pf::UseFontDirectoryOnly(""));
+  ASSERT_TRUE(pf::by_path::UseFontDirectoryOnly(""));
   EXPECT_TRUE(Make("ＭＳ ゴシック", -20));
 }
 

@@ -18,8 +18,8 @@ const char kMountInfo[] =
 
 class DriveTable : public ::testing::Test {
  protected:
-  void SetUp() override { pf::SetMountTablePath(dir_.WriteFile("mountinfo", kMountInfo)); }
-  void TearDown() override { pf::SetMountTablePath(""); }
+  void SetUp() override { pf::by_path::SetMountTablePath(dir_.WriteFile("mountinfo", kMountInfo)); }
+  void TearDown() override { pf::by_path::SetMountTablePath(""); }
   qvrtest::TempDir dir_;
 };
 

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace qvrtest {
@@ -287,6 +291,7 @@ void ReadNmLines(const std::string& output, std::vector<FileSymbol>* symbols) {
     symbol.file = where.substr(0, file_end);
     if (member_end != std::string::npos) symbol.member = where.substr(file_end + 1, member_end - file_end - 1);
     symbol.name = line.substr(type + 2);
+    symbol.kind = line[type];
     symbols->push_back(std::move(symbol));
   }
 }
@@ -298,6 +303,8 @@ std::string QuotedList(const std::vector<std::string>& files) {
 }
 
 }  // namespace
+
+bool IsWeakDefinition(char kind) { return kind == 'W' || kind == 'V' || kind == 'w' || kind == 'v'; }
 
 std::vector<FileSymbol> ReadUndefinedSymbols(const std::vector<std::string>& files, std::string* error) {
   std::vector<FileSymbol> symbols;
@@ -319,34 +326,130 @@ std::vector<FileSymbol> ReadDefinedSymbols(const std::vector<std::string>& files
   return symbols;
 }
 
+namespace {
+
+// A function's name without the mark of a part the compiler split off or
+// specialised ("f(int) [clone .cold]", "f(int) (.cold)", "(.isra.0)"): the
+// code is the function's.
+std::string FunctionOfPart(std::string name) {
+  size_t clone = name.find(" [clone ");
+  if (clone == std::string::npos && name.ends_with(")")) clone = name.rfind(" (.");
+  if (clone != std::string::npos) name.resize(clone);
+  return name;
+}
+
+// A relocation's or a call's target without its offset ("f()-0x4", "f()+0x1c").
+std::string WithoutOffset(const std::string& target) {
+  const size_t sign = target.find_last_of("+-");
+  if (sign == std::string::npos || target.compare(sign + 1, 2, "0x") != 0) return target;
+  for (size_t i = sign + 3; i < target.size(); ++i) {
+    if (std::isxdigit(static_cast<unsigned char>(target[i])) == 0) return target;
+  }
+  return target.substr(0, sign);
+}
+
+}  // namespace
+
+ObjectCode ReadObjectCode(const std::string& object, const std::string& base, bool lines) {
+  // LLVM's disassembly with relocations (and lines): "<address> <function>:"
+  // opens a function, "; <file>:<line>" comes before the instructions of a
+  // line, "<offset>:  <type>\t<symbol>[+-addend]" after the instruction
+  // that refers to it, and a call or jump the assembler resolved itself
+  // names its target "<function+offset>". (binutils 2.40 names the
+  // including file in place of an included one in clang's line tables,
+  // which is every source of a unity batch.)
+  // Only the lines read below pass (grep is quicker at it): a function's
+  // start, a place, a relocation other than the sanitizers' and a section's
+  // own, a call or a jump.
+  int status = -1;
+  std::istringstream listing(
+      RunCommand(std::string("llvm-objdump -d -r -C --no-show-raw-insn ") + (lines ? "-l " : "") + "'" + object +
+                     "' 2>/dev/null | grep -E '>:$|^Disassembly of section |^; |:  R_|\t(call|jmp)' | "
+                     "grep -vE ':  R_[A-Z0-9_]+\t(__asan|__ubsan|__sanitizer|__sancov|__tsan|\\.[^t]|\\.t[bd])'",
+                 &status));
+  ObjectCode code;
+  std::string function, place;
+  // A function of its own section (clang's): a relocation may name the
+  // section for it (".text._ZN12_GLOBAL__N_15HelperEv"). A section of
+  // several functions (g++'s ".text.unlikely") names none of them.
+  std::map<std::string, std::string> section_function;
+  std::set<std::string> shared_sections;
+  std::string section;
+  // The same few files stand on most lines: each made absolute once.
+  std::map<std::string, std::string, std::less<>> absolute;
+  for (std::string line; std::getline(listing, line);) {
+    if (line.empty()) continue;
+    if (line.starts_with("Disassembly of section ")) {
+      section = line.substr(23, line.size() - 24);
+      continue;
+    }
+    if (line[0] != ' ' && line[0] != '\t' && line[0] != ';' && line.ends_with(">:")) {
+      const size_t open = line.find(" <");
+      if (open == std::string::npos) continue;
+      function = FunctionOfPart(line.substr(open + 2, line.size() - open - 4));
+      code.functions.push_back(function);
+      if (!section.empty()) {
+        const auto [at, added] = section_function.emplace(section, function);
+        if (!added && at->second != function) shared_sections.insert(section);
+      }
+      continue;
+    }
+    if (line.starts_with("; ")) {
+      if (!lines || line.find(':') == std::string::npos || line.back() == ':') continue;
+      const size_t colon = line.rfind(':');
+      const std::string_view file = std::string_view(line).substr(2, colon - 2);
+      auto known = absolute.find(file);
+      if (known == absolute.end())
+        known = absolute.emplace(std::string(file), AbsolutePath(std::string(file), base)).first;
+      place = known->second + line.substr(colon);
+      continue;
+    }
+    if (function.empty()) continue;
+    const size_t tab = line.rfind('\t');
+    if (tab == std::string::npos) continue;
+    std::string target;
+    if (line.find(":  R_") != std::string::npos) {
+      target = WithoutOffset(line.substr(tab + 1));
+      // A section's own symbol other than a function's (".text.unlikely+0x5",
+      // ".LCPI3_0") is no function's name.
+      if (target.empty() || (target[0] == '.' && !target.starts_with(".text."))) continue;
+    } else {
+      // "    1a:\tcallq\t0x1f <f()+0x1f>": a target within the object. A
+      // call or jump of four bytes to the next instruction is one a
+      // relocation, on the line that follows, aims (its shown target is
+      // no function's).
+      const size_t mnemonic = line.rfind('\t', tab - 1);
+      const std::string op = line.substr(mnemonic + 1, tab - mnemonic - 1);
+      if (!op.starts_with("call") && !op.starts_with("jmp")) continue;
+      const size_t open = line.find(" <", tab);
+      if (open == std::string::npos || line.back() != '>') continue;
+      const unsigned long long at = std::strtoull(line.c_str(), nullptr, 16);
+      const unsigned long long aim = std::strtoull(line.c_str() + tab + 1, nullptr, 16);
+      if (aim == at + 5) continue;
+      target = FunctionOfPart(WithoutOffset(line.substr(open + 2, line.size() - open - 3)));
+      if (target == function) continue;
+    }
+    code.references.push_back({function, target, place});
+  }
+  std::erase_if(code.references, [&](CodeReference& reference) {
+    if (!reference.symbol.starts_with(".text.")) return false;
+    const auto found = section_function.find(reference.symbol);
+    if (found == section_function.end() || shared_sections.count(found->first) != 0) return true;
+    reference.symbol = found->second;
+    return false;
+  });
+  return code;
+}
+
 std::map<std::string, std::vector<std::string>> PlacesUsing(const std::string& object,
                                                             const std::vector<std::string>& symbols,
                                                             const std::string& base) {
-  // LLVM's disassembly with lines and relocations: "; <file>:<line>" before
-  // the instructions of a line, "<offset>:  <type>\t<symbol>[+-addend]"
-  // after the instruction that refers to it. (binutils 2.40 names the
-  // including file in place of an included one in clang's line tables,
-  // which is every source of a unity batch.)
-  int status = -1;
-  std::istringstream listing(
-      RunCommand("llvm-objdump -d -l -r -C --no-show-raw-insn '" + object + "' 2>/dev/null", &status));
   std::map<std::string, std::vector<std::string>> places;
-  std::string place;
-  for (std::string line; std::getline(listing, line);) {
-    if (line.starts_with("; ") && line.find(':') != std::string::npos && line.back() != ':') {
-      place = AbsolutePath(line.substr(2), base);
-      continue;
-    }
-    const size_t tab = line.rfind('\t');
-    if (place.empty() || tab == std::string::npos || line.find(":  R_") == std::string::npos) continue;
-    const std::string value = line.substr(tab + 1);
-    for (const std::string& symbol : symbols) {
-      if (!value.starts_with(symbol)) continue;
-      const std::string rest = value.substr(symbol.size());
-      if (!rest.empty() && rest[0] != '+' && rest[0] != '-') continue;
-      std::vector<std::string>& found = places[symbol];
-      if (std::find(found.begin(), found.end(), place) == found.end()) found.push_back(place);
-    }
+  const std::set<std::string> wanted(symbols.begin(), symbols.end());
+  for (const CodeReference& reference : ReadObjectCode(object, base, true).references) {
+    if (reference.place.empty() || wanted.count(reference.symbol) == 0) continue;
+    std::vector<std::string>& found = places[reference.symbol];
+    if (std::find(found.begin(), found.end(), reference.place) == found.end()) found.push_back(reference.place);
   }
   return places;
 }

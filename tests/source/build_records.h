@@ -93,7 +93,12 @@ struct FileSymbol {
   std::string file;    // as given
   std::string member;  // the archive's member, or ""
   std::string name;
+  char kind = 0;  // nm's letter: 'U' undefined, 'W'/'V' a weak definition the link may replace, ...
 };
+
+// True for nm's letters of a weak definition: a link that holds another,
+// strong one takes that one instead.
+bool IsWeakDefinition(char kind);
 
 // The symbols the files (objects or archives) leave undefined. `nm` runs
 // once for all the files.
@@ -112,6 +117,25 @@ std::map<std::string, std::vector<std::string>> PlacesUsing(const std::string& o
                                                             const std::vector<std::string>& symbols,
                                                             const std::string& base);
 std::vector<std::string> PlacesUsing(const std::string& object, const std::string& symbol, const std::string& base);
+
+// What an object's code refers to, function by function, from its
+// disassembly (llvm-objdump, run once): each symbol an instruction refers
+// to by a relocation, and each function of the object an instruction calls
+// or jumps to without one, with the function the instruction lies in (a
+// part the compiler split off, "[clone .cold]", is its function's) and, with
+// `lines` and where the object has line tables, its place ("file:line", the
+// file made absolute against `base`). A reference from data (a table of
+// function pointers) is in no function and not here.
+struct CodeReference {
+  std::string function;
+  std::string symbol;
+  std::string place;
+};
+struct ObjectCode {
+  std::vector<std::string> functions;  // every function the object's code defines, local ones too
+  std::vector<CodeReference> references;
+};
+ObjectCode ReadObjectCode(const std::string& object, const std::string& base, bool lines);
 
 // The members each archive holds as the archive itself lists them (`ar t`),
 // by file name: archive (as given) -> names.

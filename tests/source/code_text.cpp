@@ -85,4 +85,26 @@ int LineOf(std::string_view text, size_t offset) {
   return 1 + static_cast<int>(std::count(text.begin(), text.begin() + std::min(offset, text.size()), '\n'));
 }
 
+JoinedLines JoinLines(std::string_view text) {
+  JoinedLines joined;
+  joined.text.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      const size_t next = i + 1 < text.size() && text[i + 1] == '\r' ? i + 2 : i + 1;
+      if (next < text.size() && text[next] == '\n') {
+        joined.joins.push_back(joined.text.size());
+        i = next;
+        continue;
+      }
+    }
+    joined.text += text[i];
+  }
+  return joined;
+}
+
+int JoinedLines::LineOf(size_t offset) const {
+  const auto before = std::upper_bound(joins.begin(), joins.end(), offset) - joins.begin();
+  return qvrtest::LineOf(text, offset) + static_cast<int>(before);
+}
+
 }  // namespace qvrtest

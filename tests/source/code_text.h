@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvrtest {
 
@@ -28,5 +29,17 @@ std::string_view NameBefore(std::string_view text, size_t end);
 
 // The line (counted from 1) of an offset.
 int LineOf(std::string_view text, size_t offset);
+
+// The text with each backslash that ends a line taken out with its line
+// break, as the compiler joins the lines before it reads a word: a word
+// split over two lines so is one word. `LineOf` gives the line of the text
+// as it was given on which an offset of the joined text stands.
+struct JoinedLines {
+  std::string text;
+  std::vector<size_t> joins;  // the offsets in `text` where a line break was taken out
+
+  int LineOf(size_t offset) const;
+};
+JoinedLines JoinLines(std::string_view text);
 
 }  // namespace qvrtest

@@ -1,10 +1,12 @@
 #include "tests/source/inline_asm.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "tests/source/code_text.h"
 #include "tests/source/system_symbols.h"
 
 namespace qvrtest {
@@ -15,13 +17,14 @@ bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 
 
 }  // namespace
 
-std::vector<int> InlineAsmLines(const std::string& text) {
+std::vector<int> InlineAsmLines(const std::string& given) {
+  // The lines as the compiler joins them: a keyword split over a backslash
+  // that ends a line is one word.
+  const JoinedLines joined = JoinLines(given);
+  const std::string& text = joined.text;
   std::vector<int> lines;
-  int line = 1;
   size_t i = 0;
-  const auto skip_to = [&](size_t end) {
-    for (; i < end && i < text.size(); ++i) line += text[i] == '\n' ? 1 : 0;
-  };
+  const auto skip_to = [&](size_t end) { i = std::max(i, std::min(end, text.size())); };
   while (i < text.size()) {
     const char c = text[i];
     if (text.compare(i, 2, "//") == 0) {
@@ -47,7 +50,7 @@ std::vector<int> InlineAsmLines(const std::string& text) {
       while (end < text.size() && IsWordChar(text[end])) ++end;
       const std::string word = text.substr(i, end - i);
       // A digit separator (1'000) is part of a number, not a character literal.
-      if (word == "asm" || word == "__asm" || word == "__asm__") lines.push_back(line);
+      if (word == "asm" || word == "__asm" || word == "__asm__") lines.push_back(joined.LineOf(i));
       skip_to(end);
       if (std::isdigit(static_cast<unsigned char>(word[0])) != 0) {
         while (i < text.size() && (text[i] == '\'' || IsWordChar(text[i]))) skip_to(i + 1);

@@ -1,6 +1,7 @@
 // Inline assembly outside platform/ is the system's work by another road,
 // and leaves no name in the object: it is found in the text. Comments,
-// string and character literals (raw strings too) are no code.
+// string and character literals (raw strings too) are no code; a keyword
+// pasted together by a macro (a##sm) escapes it.
 #pragma once
 
 #include <map>
@@ -11,7 +12,8 @@
 
 namespace qvrtest {
 
-// The lines (from 1) of `text` that use the keyword asm, __asm or __asm__.
+// The lines (from 1) of `text` that use the keyword asm, __asm or __asm__,
+// read as the compiler joins its lines (a backslash that ends a line).
 std::vector<int> InlineAsmLines(const std::string& text);
 
 // The inline assembly in every file an object outside the folders that may

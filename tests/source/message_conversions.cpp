@@ -69,24 +69,36 @@ bool UnionHasBody(std::string_view code, size_t at) {
 
 }  // namespace
 
-std::vector<std::string> MessageConversionFindings(const std::vector<MessageCodeFile>& files) {
+std::vector<std::string> MessageConversionFindings(const std::vector<MessageCodeFile>& files,
+                                                   const MessageListHomes& homes) {
   std::vector<std::string> found;
   for (const MessageCodeFile& file : files) {
-    const std::string code = CodeOnly(file.text);
+    const JoinedLines joined = JoinLines(file.text);
+    const std::string code = CodeOnly(joined.text);
     std::set<std::pair<size_t, std::string>> at;
-    for (const RefusedWord& word : RefusedWords()) {
-      if (word.allowed.count(file.path)) continue;
-      const std::string_view name = word.word;
+    const auto find = [&](std::string_view name, const char* what) {
       for (size_t hit = code.find(name); hit != std::string::npos; hit = code.find(name, hit + 1)) {
-        if (IsWordAt(code, hit, name.size())) at.insert({hit, word.what});
+        if (IsWordAt(code, hit, name.size())) at.insert({hit, what});
       }
+    };
+    for (const RefusedWord& word : RefusedWords()) {
+      if (word.allowed.count(file.path) == 0) find(word.word, word.what);
+    }
+    if (homes.task.count(file.path) == 0) {
+      find("QN_DEFINE_TASK_MESSAGES",
+           "a task message list made where the program's numbering does not read it (app/task_message_numbers.cpp)");
+    }
+    if (homes.window.count(file.path) == 0) {
+      find("PF_DEFINE_WINDOW_MESSAGES",
+           "a window message list made where the program's numbering does not read it "
+           "(app/window_message_numbers.cpp)");
     }
     for (size_t hit = code.find("union"); hit != std::string::npos; hit = code.find("union", hit + 1)) {
       if (IsWordAt(code, hit, 5) && UnionHasBody(code, hit))
         at.insert({hit, "a union, which reads a number's bytes as a message's"});
     }
     for (const auto& [offset, what] : at)
-      found.push_back(file.path + ":" + std::to_string(LineOf(code, offset)) + ": " + what);
+      found.push_back(file.path + ":" + std::to_string(joined.LineOf(offset)) + ": " + what);
   }
   return found;
 }

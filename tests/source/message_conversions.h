@@ -17,14 +17,23 @@
 //   templates each list and each entry defines for the numbering, outside
 //   the headers that define them (a hand-made one would stand for a list
 //   or a number the numbering never saw);
-// - a union with a body, anywhere: the tree has none.
+// - a union with a body, anywhere: the tree has none;
+// - a list made (QN_DEFINE_TASK_MESSAGES, PF_DEFINE_WINDOW_MESSAGES) in a
+//   file the program's numbering does not read (app/task_message_numbers.cpp,
+//   app/window_message_numbers.cpp, by the build's record of what their
+//   objects read): a list in a source, or in a header the numbering does
+//   not include, would never meet the others.
 //
-// It reads text, so a word pasted together by the preprocessor
-// (TaskMessage##FromNumber) escapes it, and so does a pointer cast that
-// writes a message's bytes (reinterpret_cast); g++ refuses a memcpy into a
-// message (-Wclass-memaccess), clang does not.
+// It reads the text as the compiler joins its lines (a backslash that ends
+// a line), so a word split over two lines is found; a word pasted together
+// by the preprocessor (TaskMessage##FromNumber) escapes it, and so does a
+// number's bytes copied into a message through a pointer cast
+// (reinterpret_cast, static_cast<void*>, memcpy or a stream's read into
+// it): g++ refuses a memcpy into a message (-Wclass-memaccess) only where
+// the pointer is still the message's, clang not at all.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,8 +44,15 @@ struct MessageCodeFile {
   std::string text;
 };
 
+// The files (as MessageCodeFile names them) in which a list of each kind
+// may be made: those the program's numbering of its kind read.
+struct MessageListHomes {
+  std::set<std::string> task, window;
+};
+
 // "path:line: what" for every word the check refuses in the files.
-std::vector<std::string> MessageConversionFindings(const std::vector<MessageCodeFile>& files);
+std::vector<std::string> MessageConversionFindings(const std::vector<MessageCodeFile>& files,
+                                                   const MessageListHomes& homes);
 
 // Whether a file of the tree's folders is code the check reads by its name
 // (any C or C++ source or header extension); the build's own record of the

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ std::string MessageCheckText(const std::string& path) {
   return text.str();
 }
 
+// A file as the check names it: relative to the tree, or "(build)/..." for
+// one generated into the build folder; "" for neither.
+std::string MessageCheckName(const ThisBuild& build, const std::string& file) {
+  const std::string generated = PathBelow(file, build.records.build_root);
+  return !generated.empty() ? "(build)/" + generated : PathBelow(file, QVR_SOURCE_DIR);
+}
+
 // Every file of the tree's folders that is code by its name, and every file
 // in the tree or the build folder that an object of the build read, however
 // it is named (ninja's dependency log): relative path -> absolute path.
@@ -42,16 +50,28 @@ std::map<std::string, std::string> MessageCheckedPaths(const ThisBuild& build) {
   }
   for (const auto& [object, files] : build.files_read) {
     for (const std::string& file : files) {
-      std::string relative = PathBelow(file, build.records.build_root);
-      if (!relative.empty()) {
-        relative = "(build)/" + relative;
-      } else {
-        relative = PathBelow(file, QVR_SOURCE_DIR);
-      }
+      const std::string relative = MessageCheckName(build, file);
       if (!relative.empty()) paths[relative] = file;
     }
   }
   return paths;
+}
+
+// The files the program's numberings read, by the build's record of what
+// their objects read.
+MessageListHomes MessageListHomesOf(const ThisBuild& build) {
+  MessageListHomes homes;
+  for (const auto& [path, object] : build.records.objects) {
+    for (const std::string& source : object.sources) {
+      std::set<std::string>* home = source == "app/task_message_numbers.cpp"     ? &homes.task
+                                    : source == "app/window_message_numbers.cpp" ? &homes.window
+                                                                                 : nullptr;
+      const auto read = build.files_read.find(path);
+      if (home == nullptr || read == build.files_read.end()) continue;
+      for (const std::string& file : read->second) home->insert(MessageCheckName(build, file));
+    }
+  }
+  return homes;
 }
 
 std::string MessageCheckLines(const std::vector<std::string>& lines) {
@@ -67,7 +87,11 @@ TEST(MessageConversions, OnlyTheListsAndTheirDoorsMakeMessagesFromNumbers) {
   for (const auto& [relative, absolute] : MessageCheckedPaths(build))
     files.push_back({relative, MessageCheckText(absolute)});
   ASSERT_GT(files.size(), 1000u) << "the tree was not found at " << QVR_SOURCE_DIR;
-  EXPECT_EQ(MessageCheckLines(MessageConversionFindings(files)), "");
+  const MessageListHomes homes = MessageListHomesOf(build);
+  // The numberings were found, and each read the lists' own header.
+  ASSERT_EQ(homes.task.count("task/task_message_type.h"), 1u) << "no object of app/task_message_numbers.cpp";
+  ASSERT_EQ(homes.window.count("platform/ui/window_message.h"), 1u) << "no object of app/window_message_numbers.cpp";
+  EXPECT_EQ(MessageCheckLines(MessageConversionFindings(files, homes)), "");
 }
 
 // Each word the check claims, planted once, and the harmless code beside it
@@ -96,6 +120,19 @@ TEST(MessageConversions, PlantsOfEachKindAreFoundAndHarmlessCodeIsNot) {
       {"an anonymous union", "core/a.cpp", "struct S { union { int32_t n; decltype(kMsgQuit) m; }; };", true},
       {"a union over lines", "core/a.cpp", "union\n  Pun\n{\n  int32_t n;\n};", true},
       {"an aligned union", "core/a.cpp", "union alignas(8) Pun { int32_t n; };", true},
+      // A word the compiler joins over a backslash that ends a line.
+      {"the task door split over two lines", "core/a.cpp", "auto m = qn::TaskMessage\\\nFromNumber::Message(113);",
+       true},
+      {"the number's member split over two lines", "core/a.cpp", "m.listed_\\\r\nnumber = 113;", true},
+      {"a union split over two lines", "core/a.cpp", "uni\\\non Pun { int32_t n; };", true},
+      // A list where the numbering does not read it.
+      {"a task list in a source", "core/a.cpp", "QN_DEFINE_TASK_MESSAGES(kFooMessages, QN_FOO_MESSAGES)", true},
+      {"a task list in a header the numbering does not read", "task/bar_messages.h",
+       "QN_DEFINE_TASK_MESSAGES(kFooMessages, QN_FOO_MESSAGES)", true},
+      {"a window list in a source", "tools/a.cpp", "PF_DEFINE_WINDOW_MESSAGES(kFooWindowMessages, FOO_MESSAGES)", true},
+      {"a window list in the task lists' home", "task/foo_messages.h",
+       "PF_DEFINE_WINDOW_MESSAGES(kFooWindowMessages, FOO_MESSAGES)", true},
+      {"a task list's macro split over two lines", "core/a.cpp", "QN_DEFINE_TASK\\\n_MESSAGES(kFooMessages, L)", true},
       // The files whose work the words are.
       {"the door where the lists are made", "task/task_message_type.h", "return qn::TaskMessageFromNumber::Message(n);",
        false},
@@ -106,6 +143,9 @@ TEST(MessageConversions, PlantsOfEachKindAreFoundAndHarmlessCodeIsNot) {
       // Harmless code.
       {"a list made by its macro", "task/foo_messages.h", "QN_DEFINE_TASK_MESSAGES(kFooMessages, QN_FOO_MESSAGES)",
        false},
+      {"a window list made by its macro", "tools/foo_dialog.h",
+       "PF_DEFINE_WINDOW_MESSAGES(kFooWindowMessages, FOO_MESSAGES)", false},
+      {"a backslash that ends a line between words", "core/a.cpp", "#define QN_PLANT(x) \\\n  Send(x)\nint y;", false},
       {"a library's union named ahead", "platform/ui/a.h", "union SDL_Event;", false},
       {"words in a comment", "core/a.cpp", "// qn::TaskMessageFromNumber::Message(113), union { int n; }\nint x;",
        false},
@@ -119,20 +159,25 @@ TEST(MessageConversions, PlantsOfEachKindAreFoundAndHarmlessCodeIsNot) {
       {"std::filesystem::path used as a value", "core/a.cpp", "std::filesystem::path p = \"a/b\"; p /= \"c\";", false},
       {"the number read", "core/a.cpp", "Log(qn::TaskMessageNumber(msg.type), pf::WindowMessageNumber(m));", false},
   };
+  const MessageListHomes homes = {{"task/foo_messages.h", "task/task_message_type.h"},
+                                  {"tools/foo_dialog.h", "platform/ui/window_message.h"}};
   for (const Case& c : cases) {
-    const std::vector<std::string> found = MessageConversionFindings({{c.path, c.code}});
+    const std::vector<std::string> found = MessageConversionFindings({{c.path, c.code}}, homes);
     EXPECT_EQ(!found.empty(), c.found) << c.name << ":\n" << MessageCheckLines(found);
   }
 }
 
 TEST(MessageConversions, AFindingNamesTheLineOfTheWord) {
-  const std::vector<MessageCodeFile> files = {{"core/a.cpp",
-                                               "int a;\n// qn::TaskMessageFromNumber in a comment\nint b = 0;\nauto m "
-                                               "= qn::TaskMessageFromNumber::Message(1);\n"
-                                               "union\nU { int n; };\n"}};
-  EXPECT_EQ(MessageCheckLines(MessageConversionFindings(files)),
-            "core/a.cpp:4: a task message made from a number\n"
-            "core/a.cpp:5: a union, which reads a number's bytes as a message's\n");
+  // Lines joined over a backslash count as they stand in the file.
+  const std::vector<MessageCodeFile> files = {
+      {"core/a.cpp",
+       "int a;\n// qn::TaskMessageFromNumber in a comment\nint b = \\\n0;\n"
+       "auto m = qn::TaskMessageFromNumber::Message(1);\n"
+       "union\nU { int n; };\nauto n = qn::TaskMessage\\\nFromNumber::Message(2);\n"}};
+  EXPECT_EQ(MessageCheckLines(MessageConversionFindings(files, {})),
+            "core/a.cpp:5: a task message made from a number\n"
+            "core/a.cpp:6: a union, which reads a number's bytes as a message's\n"
+            "core/a.cpp:8: a task message made from a number\n");
 }
 
 TEST(MessageConversions, EveryCodeFileIsReadWhateverItsExtension) {

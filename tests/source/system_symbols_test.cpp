@@ -20,28 +20,37 @@ namespace qvrtest {
 namespace {
 
 // Plants compiled as this build compiles the engine's libraries, each an
-// object of the folder its path names, judged as the tree's objects are.
+// object of the folder its path names, judged as the tree's objects are:
+// one program links them all, unless a plant is left out of it.
 struct CompiledPlants {
   TempDir dir;
-  std::vector<BuiltObject> objects;
+  BuildRecords records;
+  std::vector<const BuiltObject*> context;  // the tree's own objects beside the plants
   std::string error;
 
   std::vector<const BuiltObject*> All() const {
     std::vector<const BuiltObject*> all;
-    for (const BuiltObject& object : objects) all.push_back(&object);
+    for (const auto& [path, object] : records.objects) {
+      if (std::find(context.begin(), context.end(), &object) == context.end()) all.push_back(&object);
+    }
     return all;
   }
-  // The faults of every plant, a list for each plant's first source; the
-  // project's definitions are the plants' own and `more`.
-  std::map<std::string, std::vector<std::string>> Faults(const ProjectDefinitions& more = {}) {
-    ProjectDefinitions definitions = ReadProjectDefinitions(All(), dir.path(), &error);
-    for (const auto& [symbol, layers] : more) definitions[symbol].insert(layers.begin(), layers.end());
-    int judged = 0;
+  // One of the tree's objects (its path absolute) that the program links
+  // beside the plants.
+  void AddContext(const BuiltObject& object) {
+    context.push_back(&(records.objects[object.path] = object));
+    records.programs.at(0).objects.push_back(object.path);
+  }
+  // The faults of every plant, a list for each plant's first source.
+  std::map<std::string, std::vector<std::string>> Faults() {
     std::map<std::string, std::vector<std::string>> by_source;
-    for (const BuiltObject& object : objects) by_source[object.sources.at(0)];
-    for (const std::string& fault : ObjectSymbolFaults(All(), dir.path(), dir.path(), definitions, &judged, &error)) {
-      for (const BuiltObject& object : objects) {
-        if (fault.find(" " + object.path + " ") != std::string::npos) by_source[object.sources[0]].push_back(fault);
+    const std::vector<const BuiltObject*> all = All();
+    for (const BuiltObject* object : all) by_source[object->sources.at(0)];
+    const SymbolCheck check = CheckObjectSymbols(records, all, context);
+    error += check.error;
+    for (const std::string& fault : check.faults) {
+      for (const BuiltObject* object : all) {
+        if (fault.find(" " + object->path + " ") != std::string::npos) by_source[object->sources[0]].push_back(fault);
       }
     }
     return by_source;
@@ -50,11 +59,20 @@ struct CompiledPlants {
 
 // `sources`: a source's path below the plants' root ("core/x.cpp") -> its
 // text; `batches`: a batch's path -> the sources it includes, compiled as
-// one object as a unity build does.
+// one object as a unity build does; `apart`: the sources whose objects the
+// program leaves out, which a program of their own links (as a library's
+// probe does in the tree).
 void CompilePlantObjects(CompiledPlants& plants, const std::map<std::string, std::string>& sources,
-                         const std::map<std::string, std::vector<std::string>>& batches = {}) {
+                         const std::map<std::string, std::vector<std::string>>& batches = {},
+                         const std::set<std::string>& apart = {}) {
   std::map<std::string, std::string> compiled;
   std::set<std::string> batched;
+  BuiltProgram program{"plant", "app", "program", "app/plant", {}, {}, {}, {}, {}};
+  BuiltProgram stubs{"plant_stubs", "app", "program", "app/plant_stubs", {}, {}, {}, {}, {}};
+  const auto add = [&](const std::string& path, const std::string& folder, const std::vector<std::string>& members) {
+    plants.records.objects[path] = {path, "plant", folder, "CXX", members};
+    (apart.count(members.at(0)) == 0 ? program : stubs).objects.push_back(path);
+  };
   for (const auto& [batch, members] : batches) {
     std::string text;
     for (const std::string& member : members) {
@@ -63,16 +81,31 @@ void CompilePlantObjects(CompiledPlants& plants, const std::map<std::string, std
       batched.insert(member);
     }
     compiled[batch.substr(0, batch.size() - 4)] = text;
-    plants.objects.push_back(
-        {batch.substr(0, batch.size() - 4) + ".o", "plant", batch.substr(0, batch.find('/')), "CXX", members});
+    add(batch.substr(0, batch.size() - 4) + ".o", batch.substr(0, batch.find('/')), members);
   }
   for (const auto& [source, text] : sources) {
     if (batched.count(source) != 0) continue;
     compiled[source.substr(0, source.size() - 4)] = text;
-    plants.objects.push_back(
-        {source.substr(0, source.size() - 4) + ".o", "plant", source.substr(0, source.rfind('/')), "CXX", {source}});
+    add(source.substr(0, source.size() - 4) + ".o", source.substr(0, source.rfind('/')), {source});
   }
+  plants.records.build_root = plants.records.source_root = plants.dir.path();
+  plants.records.programs.push_back(program);
+  plants.records.programs.push_back(stubs);
   CompilePlantsAsTheEngine(plants.dir.path(), compiled, &plants.error);
+}
+
+// Whether one of the faults says one of the texts `alternatives` names ('|'
+// between them), each between `before` and `after`.
+bool SaysOneOf(const std::vector<std::string>& faults, const std::string& alternatives, const std::string& before = "",
+               const std::string& after = "") {
+  std::istringstream texts(alternatives);
+  for (std::string text; std::getline(texts, text, '|');) {
+    if (std::any_of(faults.begin(), faults.end(),
+                    [&](const std::string& fault) { return fault.find(before + text + after) != std::string::npos; })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Each planted call is refused for the symbol it names, whatever its
@@ -192,10 +225,7 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
   for (const Plant& plant : plants) sources[std::string("core/") + plant.name + ".cpp"] = plant.source;
   CompilePlantObjects(compiled, sources);
   ASSERT_EQ(compiled.error, "");
-  // The platform defines the by-path function: the project's own, refused
-  // for where it is called.
-  const std::map<std::string, std::vector<std::string>> faults =
-      compiled.Faults({{"pf::by_path::OpenForReading(char const*)", {"platform/os"}}});
+  const std::map<std::string, std::vector<std::string>> faults = compiled.Faults();
   ASSERT_EQ(compiled.error, "");
   for (const Plant& plant : plants) {
     SCOPED_TRACE(plant.name);
@@ -204,53 +234,222 @@ TEST(SystemSymbols, PlantedCallsOfTheSystemAreRefusedWhateverTheirSpelling) {
       EXPECT_EQ(refused, std::vector<std::string>{});
       continue;
     }
-    bool found = false;
-    std::istringstream alternatives(plant.symbol);
-    for (std::string symbol; std::getline(alternatives, symbol, '|');) {
-      found = found || std::any_of(refused.begin(), refused.end(), [&](const std::string& fault) {
-                return fault.find(" uses " + symbol + ": ") != std::string::npos;
-              });
-    }
-    EXPECT_TRUE(found) << ::testing::PrintToString(refused);
+    EXPECT_TRUE(SaysOneOf(refused, plant.symbol, " uses ", ": ")) << ::testing::PrintToString(refused);
   }
 }
 
-// The project's own symbols are its own only where a layer may use them: a
-// function a higher layer or a tool defines, declared by hand and called,
-// is refused; one of a lower layer is not.
+// The project's own symbols are its own only where a layer may use them,
+// by the definitions the links take: a function a higher layer or a tool
+// defines, declared by hand and called, is refused; one of a lower layer is
+// not. A weak stand-in that the link replaces with a higher layer's
+// function is refused, and so is a system name whose only definition is in
+// an object no link takes.
 TEST(SystemSymbols, TheProjectsOwnIsOnlyWhereItsLayerMayBeUsed) {
+  struct Plant {
+    const char* source;
+    const char* text;
+    const char* refused;  // what the one fault says, or "" for none
+  };
+  const Plant plants[] = {
+      {"authoring/tool_ptrace.cpp", "extern \"C\" long ptrace(int, ...) { return 0; }\n", ""},
+      {"core/engine_ptrace.cpp",
+       "extern \"C\" long ptrace(int, ...);\nlong Trace(int pid) { return ptrace(16, pid); }\n",
+       " uses ptrace: is defined only in authoring/, which core/ may not use"},
+      {"script/script_thing.cpp", "namespace qn { int ScriptThing() { return 5; } }\n", ""},
+      {"core/reach_up.cpp", "namespace qn { int ScriptThing(); }\nint Reach() { return qn::ScriptThing(); }\n",
+       " uses qn::ScriptThing(): is defined only in script/, which core/ may not use"},
+      {"core/core_thing.cpp", "namespace qn { int CoreThing() { return 6; } }\n", ""},
+      {"task/reach_down.cpp", "namespace qn { int CoreThing(); }\nint Reach() { return qn::CoreThing(); }\n", ""},
+      {"tools/tools_thing.cpp", "namespace qn { int ToolsThing() { return 7; } }\n", ""},
+      {"app/uses_tools.cpp", "namespace qn { int ToolsThing(); }\nint Use() { return qn::ToolsThing(); }\n", ""},
+      {"core/weak_stand_in.cpp",
+       "namespace qn { [[gnu::weak]] int ScriptThing() { return 0; } }\nint Stand() { return qn::ScriptThing(); }\n",
+       " defines qn::ScriptThing() as a weak stand-in, which the link of plant replaces with the definition of "
+       "script/, which core/ may not use"},
+      // A weak stand-in of a lower layer's function, and an inline function
+      // two layers both define weakly, are no fault.
+      {"task/weak_core_thing.cpp", "namespace qn { [[gnu::weak]] int CoreThing() { return 0; } }\n", ""},
+      {"core/inline_a.cpp",
+       "[[gnu::noinline]] inline int SharedInline(int v) { return v + 1; }\nint A(int v) { return SharedInline(v); }\n",
+       ""},
+      {"script/inline_b.cpp",
+       "[[gnu::noinline]] inline int SharedInline(int v) { return v + 1; }\nint B(int v) { return SharedInline(v); }\n",
+       ""},
+      // A stub of a system name in a library the program does not link.
+      {"core/kill_stub.cpp", "extern \"C\" int kill(int, int) { return 0; }\n", ""},
+      {"core/kill_caller.cpp", "#include <csignal>\nint End(int pid) { return kill(pid, SIGTERM); }\n",
+       " uses kill: is the system's work, which the engine reaches only through pf"},
+  };
   CompiledPlants compiled;
-  CompilePlantObjects(
-      compiled,
-      {
-          {"authoring/tool_ptrace.cpp", "extern \"C\" long ptrace(int, ...) { return 0; }\n"},
-          {"core/engine_ptrace.cpp",
-           "extern \"C\" long ptrace(int, ...);\nlong Trace(int pid) { return ptrace(16, pid); }\n"},
-          {"script/script_thing.cpp", "namespace qn { int ScriptThing() { return 5; } }\n"},
-          {"core/reach_up.cpp", "namespace qn { int ScriptThing(); }\nint Reach() { return qn::ScriptThing(); }\n"},
-          {"core/core_thing.cpp", "namespace qn { int CoreThing() { return 6; } }\n"},
-          {"task/reach_down.cpp", "namespace qn { int CoreThing(); }\nint Reach() { return qn::CoreThing(); }\n"},
-          {"tools/tools_thing.cpp", "namespace qn { int ToolsThing() { return 7; } }\n"},
-          {"app/uses_tools.cpp", "namespace qn { int ToolsThing(); }\nint Use() { return qn::ToolsThing(); }\n"},
-      });
+  std::map<std::string, std::string> sources;
+  for (const Plant& plant : plants) sources[plant.source] = plant.text;
+  CompilePlantObjects(compiled, sources, {}, {"core/kill_stub.cpp"});
   ASSERT_EQ(compiled.error, "");
   const std::map<std::string, std::vector<std::string>> faults = compiled.Faults();
   ASSERT_EQ(compiled.error, "");
-  const std::map<std::string, std::string> expected = {
-      {"core/engine_ptrace.cpp", " uses ptrace: is defined only in authoring/, which core/ may not use"},
-      {"core/reach_up.cpp", " uses qn::ScriptThing(): is defined only in script/, which core/ may not use"},
-  };
-  for (const auto& [source, found] : faults) {
-    SCOPED_TRACE(source);
-    const auto want = expected.find(source);
-    if (want == expected.end()) {
+  ASSERT_EQ(faults.size(), std::size(plants));
+  for (const Plant& plant : plants) {
+    SCOPED_TRACE(plant.source);
+    const std::vector<std::string>& found = faults.at(plant.source);
+    if (*plant.refused == '\0') {
       EXPECT_EQ(found, std::vector<std::string>{});
       continue;
     }
-    ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
-    EXPECT_NE(found[0].find(want->second), std::string::npos) << found[0];
+    EXPECT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
+    if (found.size() == 1) {
+      EXPECT_NE(found[0].find(plant.refused), std::string::npos) << found[0];
+    }
   }
-  EXPECT_EQ(faults.size(), 8u);
+  ASSERT_EQ(faults.at("core/kill_caller.cpp").size(), 1u);
+  EXPECT_NE(faults.at("core/kill_caller.cpp")[0].find(
+                "(the project defines it only in objects that the link of plant does not take)"),
+            std::string::npos);
+}
+
+// A function that is given a text and calls one that reaches a file by a
+// path string reaches it too, however many calls away; a call of one is
+// judged where it stands, unless its caller reaches the file itself. A
+// platform function that does so outside pf::by_path is refused.
+TEST(SystemSymbols, FunctionsThatReachAFileByPathAreFoundFromWhatTheyCall) {
+  struct Plant {
+    const char* source;
+    const char* text;
+    std::vector<std::string> refused;  // what each fault says, one of them with '|' between
+  };
+  const std::string by_name = "qn::LoadByName(char const*)";
+  const Plant plants[] = {
+      {"platform/os/opens.cpp",
+       "#include <fcntl.h>\n#include <sys/stat.h>\n#include <string>\n"
+       "namespace pf::by_path { int OpenPlant(const std::string& p) { return open(p.c_str(), O_RDONLY); } }\n"
+       "namespace pf {\n"
+       "int OpenOutside(const std::string& p) { return open(p.c_str(), O_RDONLY); }\n"
+       "int ByLambda(const char* p) {\n"
+       "  auto look = [&]() __attribute__((noinline)) { struct stat s; return stat(p, &s); };\n"
+       "  return look();\n}\n"
+       "int OpenOwn() { return open(\"/proc/self/stat\", O_RDONLY); }\n"
+       "int NameInto(std::string& out) { out = \"stat\"; return open(\"/proc/self/stat\", O_RDONLY); }\n"
+       "}\n",
+       {" defines pf::OpenOutside(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > "
+        "const&), which is given a text and reaches a file by it (through open), outside pf::by_path",
+        " defines pf::ByLambda(char const*), which is given a text and reaches a file by it"}},
+      // A query that reads no file, by a name the check lists.
+      {"platform/os/query.cpp",
+       "#include <sys/stat.h>\n#include <string>\n"
+       "namespace pf { bool NameExists(const std::string& p) { struct stat s; return stat(p.c_str(), &s) == 0; } }\n",
+       {}},
+      {"core/wrapper.cpp",
+       "#include <string>\nnamespace pf::by_path { int OpenPlant(const std::string& p); }\n"
+       "namespace qn { int LoadByName(const char* name) { return pf::by_path::OpenPlant(name); } }\n",
+       {}},
+      {"script/second_step.cpp",
+       "#include <string>\nnamespace qn { int LoadByName(const char*);\n"
+       "int LoadScript(const std::string& n) { return LoadByName(n.c_str()); } }\n",
+       {}},
+      {"task/calls_second_step.cpp",
+       "#include <string>\nnamespace qn { int LoadScript(const std::string&); }\n"
+       "int Native() { return qn::LoadScript(\"game.dat\"); }\n",
+       {" uses qn::LoadScript(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&) "
+        "(which reaches a file by a path string it is given, through qn::LoadByName(char const*)): reaches a file by "
+        "a path string at task/calls_second_step.cpp"}},
+      {"script/local_helper.cpp",
+       "namespace qn { int LoadByName(const char*); }\n"
+       "namespace { [[gnu::noinline]] int PlantHelper(const char* n) { return qn::LoadByName(n); } }\n"
+       "int NativeLocal() { return PlantHelper(\"game.dat\"); }\n",
+       {" uses (anonymous namespace)::PlantHelper(char const*)| uses " + by_name}},
+      // A function given no text answers for the path it gives.
+      {"core/writes_a_text.cpp",
+       "#include <string>\nnamespace qn { int LoadByName(const char*); }\n"
+       "int Fill(std::string& out) { out = \"a\"; return qn::LoadByName(\"setup.xml\"); }\n",
+       {" uses " + by_name +
+        " (which reaches a file by a path string it is given, through "
+        "pf::by_path::OpenPlant(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > "
+        "const&)): reaches a file by a path string at core/writes_a_text.cpp"}},
+      {"core/calls_a_query.cpp",
+       "#include <string>\nnamespace pf { bool NameExists(const std::string&); }\n"
+       "namespace qn { bool Has(const std::string& n) { return pf::NameExists(n); } }\n",
+       {}},
+      {"task/calls_has.cpp",
+       "#include <string>\nnamespace qn { bool Has(const std::string&); }\nbool Check() { return qn::Has(\"x\"); }\n",
+       {}},
+      {"core/engine_namespace.cpp",
+       "namespace qn::by_path { int Keep(const char* p); }\nint UseKeep() { return qn::by_path::Keep(\"x\"); }\n",
+       {" uses qn::by_path::Keep(char const*): reaches a file by a path string"}},
+  };
+  CompiledPlants compiled;
+  std::map<std::string, std::string> sources;
+  for (const Plant& plant : plants) sources[plant.source] = plant.text;
+  CompilePlantObjects(compiled, sources);
+  ASSERT_EQ(compiled.error, "");
+  const std::map<std::string, std::vector<std::string>> faults = compiled.Faults();
+  ASSERT_EQ(compiled.error, "");
+  for (const Plant& plant : plants) {
+    SCOPED_TRACE(plant.source);
+    const std::vector<std::string>& found = faults.at(plant.source);
+    EXPECT_EQ(found.size(), plant.refused.size()) << ::testing::PrintToString(found);
+    for (const std::string& refused : plant.refused) {
+      EXPECT_TRUE(SaysOneOf(found, refused)) << refused << "\n" << ::testing::PrintToString(found);
+    }
+  }
+}
+
+// A call of each of the engine's own functions that reach a file by a path
+// string, from script/ and task/, is refused: those by their namespace, and
+// those the check finds from what the tree's objects of them call.
+TEST(SystemSymbols, TheEnginesByPathFunctionsAreRefusedWhereAGameNamesThem) {
+  struct Plant {
+    const char* source;
+    const char* text;
+    const char* symbol;
+  };
+  const Plant plants[] = {
+      {"script/parse_file.cpp",
+       "#include \"core/xml_document.h\"\nint Load() { qnXmlDocument d; return d.ParseFile(\"setup.xml\"); }\n",
+       "qnXmlDocument::ParseFile("},
+      {"script/save_file.cpp",
+       "#include \"core/xml_document.h\"\nint Save(qnXmlDocument& d) { return d.SaveFile(\"setup.xml\"); }\n",
+       "qnXmlDocument::SaveFile("},
+      {"task/create_folder_path.cpp",
+       "#include \"core/util_path.h\"\nint Make() { return qn::CreateFolderPath(\"saves\\\\a\", 0); }\n",
+       "qn::CreateFolderPath(char const*, int)"},
+      {"script/mount_table_path.cpp",
+       "#include \"platform/os/fs_drive.h\"\nvoid Aim() { pf::by_path::SetMountTablePath(\"mountinfo\"); }\n",
+       "pf::by_path::SetMountTablePath("},
+      {"task/program_module.cpp",
+       "#include \"platform/os/program_module.h\"\n"
+       "bool Load() { return pf::by_path::LoadProgramModule({\".\"}, \"m.so\", \"a module\", {\"entry\"}, nullptr, "
+       "nullptr); }\n",
+       "pf::by_path::LoadProgramModule("},
+  };
+  CompiledPlants compiled;
+  std::map<std::string, std::string> sources;
+  for (const Plant& plant : plants) sources[plant.source] = plant.text;
+  // The tree's objects that define the functions found from what they call.
+  const ThisBuild& build = ReadThisBuild();
+  ASSERT_EQ(build.error, "");
+  std::vector<BuiltObject> tree;
+  for (const BuiltObject* object : BuiltObjects(build)) {
+    if (std::any_of(object->sources.begin(), object->sources.end(), [](const std::string& source) {
+          return source == "core/xml_document.cpp" || source == "core/util_path.cpp";
+        })) {
+      tree.push_back(*object);
+      tree.back().path = AbsolutePath(object->path, build.records.build_root);
+    }
+  }
+  ASSERT_FALSE(tree.empty());
+  CompilePlantObjects(compiled, sources);
+  ASSERT_EQ(compiled.error, "");
+  for (BuiltObject& object : tree) compiled.AddContext(object);
+  const std::map<std::string, std::vector<std::string>> faults = compiled.Faults();
+  ASSERT_EQ(compiled.error, "");
+  for (const Plant& plant : plants) {
+    SCOPED_TRACE(plant.source);
+    const std::vector<std::string>& found = faults.at(plant.source);
+    EXPECT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
+    if (found.size() != 1) continue;
+    EXPECT_NE(found[0].find(std::string(" uses ") + plant.symbol), std::string::npos) << found[0];
+    EXPECT_NE(found[0].find("reaches a file by a path string at " + std::string(plant.source)), std::string::npos)
+        << found[0];
+  }
 }
 
 // A by-path call is judged where it stands: beside an allowed source in a
@@ -259,7 +458,7 @@ TEST(SystemSymbols, TheProjectsOwnIsOnlyWhereItsLayerMayBeUsed) {
 // that is no allowance is refused, naming it, and the allowed one's is not.
 TEST(SystemSymbols, ByPathCallsAreJudgedWhereTheyStand) {
   const std::map<std::string, std::string> sources = {
-      {"core/xml_document.cpp",
+      {"core/system_report.cpp",
        "namespace pf::by_path { bool ReadWholeFile(const char*); }\n"
        "bool LoadSetup() { return pf::by_path::ReadWholeFile(\"setup.xml\"); }\n"},
       {"core/save_file.cpp",
@@ -269,7 +468,7 @@ TEST(SystemSymbols, ByPathCallsAreJudgedWhereTheyStand) {
   CompiledPlants compiled;
   const EngineCompile& as = ThisBuildsEngineCompile();
   std::map<std::string, std::vector<std::string>> batches;
-  if (as.batched) batches["core/unity_0.cpp"] = {"core/save_file.cpp", "core/xml_document.cpp"};
+  if (as.batched) batches["core/unity_0.cpp"] = {"core/save_file.cpp", "core/system_report.cpp"};
   CompilePlantObjects(compiled, sources, batches);
   ASSERT_EQ(compiled.error, "");
   std::vector<std::string> faults;
@@ -281,7 +480,7 @@ TEST(SystemSymbols, ByPathCallsAreJudgedWhereTheyStand) {
     ASSERT_EQ(faults.size(), 2u) << ::testing::PrintToString(faults);
     for (const std::string& fault : faults) {
       EXPECT_NE(fault.find("cannot tell which of the batch's sources calls it (core/save_file.cpp, "
-                           "core/xml_document.cpp)"),
+                           "core/system_report.cpp)"),
                 std::string::npos)
           << fault;
     }
@@ -294,6 +493,33 @@ TEST(SystemSymbols, ByPathCallsAreJudgedWhereTheyStand) {
   EXPECT_NE(faults[0].find("which is no source of ByPathAllowances"), std::string::npos) << faults[0];
 }
 
+// Which functions, by their names as the objects give them, could be given
+// a path: a text by value or by const reference, alone or in a container,
+// and not bytes or a place to write.
+TEST(SystemSymbols, AFunctionIsGivenAPathOnlyByATextItReads) {
+  const std::string text = "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >";
+  const std::string view = "std::basic_string_view<char, std::char_traits<char> >";
+  const struct {
+    std::string function;
+    bool text;
+  } cases[] = {
+      {"qn::CreateFolderPath(char const*, int)", true},
+      {"qnXmlDocument::ParseFile(" + text + " const&)", true},
+      {"pf::Look(" + view + ", int)", true},
+      {"pf::Load(std::vector<" + text + ", std::allocator<" + text + " > > const&, int*)", true},
+      {"pf::Spawn(std::vector<char const*, std::allocator<char const*> > const&)", true},
+      {"qn::Named<int>::Open(int, char const*) const", true},
+      {"qn::Keep(" + text + "&&)", true},
+      {"qn::FindExtension(char const*)::$_0::operator()() const", false},
+      {"qn::Fill(" + text + "&)", false},
+      {"qn::GetFolderPart(char*, unsigned long, int)", false},
+      {"qn::Decode(unsigned char const*, unsigned long)", false},
+      {"qn::Count()", false},
+      {"qn::Frame(int, float)", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TakesAText(c.function), c.text) << c.function;
+}
+
 TEST(SystemSymbols, ByPathCallsPassOnlyInTheAllowedSources) {
   struct Case {
     const char* name;
@@ -302,16 +528,16 @@ TEST(SystemSymbols, ByPathCallsPassOnlyInTheAllowedSources) {
     bool refused;
   };
   const Case cases[] = {
-      {"an allowed source's line", SymbolUser::kEngine, {"core/xml_document.cpp:12"}, {}, false},
-      {"an allowed source, no line", SymbolUser::kEngine, {"core/util_path.cpp"}, {}, false},
-      {"a batch-mate's line", SymbolUser::kEngine, {"core/xml_document.cpp:3", "core/save_file.cpp:9"}, {}, true},
+      {"an allowed source's line", SymbolUser::kEngine, {"core/system_report.cpp:12"}, {}, false},
+      {"an allowed source, no line", SymbolUser::kEngine, {"core/main_menu.cpp"}, {}, false},
+      {"a batch-mate's line", SymbolUser::kEngine, {"core/system_report.cpp:3", "core/save_file.cpp:9"}, {}, true},
       // An inline function of a header is the header's call.
       {"a header's inline function", SymbolUser::kEngine, {"core/paths.h:20"}, {}, true},
-      {"a batch without line tables", SymbolUser::kEngine, {}, {"core/xml_document.cpp", "core/save_file.cpp"}, true},
+      {"a batch without line tables", SymbolUser::kEngine, {}, {"core/system_report.cpp", "core/save_file.cpp"}, true},
       {"a batch of allowed sources alone, without line tables",
        SymbolUser::kEngine,
        {},
-       {"core/xml_document.cpp", "core/util_path.cpp"},
+       {"core/system_report.cpp", "core/main_menu.cpp"},
        false},
       {"a source generated into the build folder", SymbolUser::kEngine, {}, {"core/CMakeFiles/x.dir/made.cpp.o"}, true},
       // The tools beside the engine may open their own files, but not
@@ -330,8 +556,8 @@ TEST(SystemSymbols, ByPathCallsPassOnlyInTheAllowedSources) {
   const std::string open =
       "std::basic_ofstream<char, std::char_traits<char> >::basic_ofstream(char const*, "
       "std::_Ios_Openmode)";
-  EXPECT_EQ(SymbolFault(open, SymbolUser::kTool, "demo", {}), "");
-  EXPECT_NE(SymbolFault(open, SymbolUser::kEngine, "core", {}), "");
+  EXPECT_EQ(SystemSymbolFault(open, SymbolUser::kTool), "");
+  EXPECT_NE(SystemSymbolFault(open, SymbolUser::kEngine), "");
 }
 
 // A fault names the line of the call where the object has line tables,
@@ -375,20 +601,6 @@ TEST(SystemSymbols, OnlyThePlatformTakesTheSystemsWork) {
   const ThisBuild& build = ReadThisBuild();
   ASSERT_EQ(build.error, "");
   const std::vector<const BuiltObject*> objects = BuiltObjects(build);
-  // What the project defines for other objects, each by its layer: its
-  // libraries' members, and the programs' own objects outside the tests and
-  // benchmarks (a test program's own objects serve no other).
-  std::set<std::string> members;
-  for (const BuiltLibrary& library : build.records.libraries)
-    members.insert(library.members.begin(), library.members.end());
-  std::vector<const BuiltObject*> defining;
-  for (const BuiltObject* object : objects) {
-    const std::string layer = LayerOf(object->folder + "/");
-    if (members.count(object->path) != 0 || (layer != "tests" && layer != "bench")) defining.push_back(object);
-  }
-  std::string error;
-  const ProjectDefinitions definitions = ReadProjectDefinitions(defining, build.records.build_root, &error);
-  ASSERT_EQ(error, "");
   // The check sees the build: the engine's libraries are among the objects.
   EXPECT_TRUE(
       std::any_of(objects.begin(), objects.end(), [](const BuiltObject* o) { return o->target == "qvr_core"; }));
@@ -396,15 +608,18 @@ TEST(SystemSymbols, OnlyThePlatformTakesTheSystemsWork) {
     const std::string fault = LanguageFault(*object);
     if (!fault.empty()) ADD_FAILURE() << fault;
   }
-  int judged = 0;
-  for (const std::string& fault :
-       ObjectSymbolFaults(objects, build.records.build_root, build.records.source_root, definitions, &judged, &error)) {
-    ADD_FAILURE() << fault;
-  }
+  const SymbolCheck check = CheckObjectSymbols(build.records, objects);
+  for (const std::string& fault : check.faults) ADD_FAILURE() << fault;
   // The engine's objects leave thousands of symbols to others: the check
   // read them.
-  EXPECT_GT(judged, 1000);
-  EXPECT_EQ(error, "");
+  EXPECT_GT(check.judged, 1000);
+  EXPECT_EQ(check.error, "");
+  // Each source allowed to reach a file by a path string does: an allowance
+  // no call needs would let the next one through unseen.
+  for (const ByPathAllowance& allowed : ByPathAllowances()) {
+    EXPECT_EQ(check.sources_calling_by_path.count(allowed.source), 1u)
+        << allowed.source << " calls no function that reaches a file by a path string";
+  }
 }
 
 TEST(InlineAsm, TheKeywordIsFoundInCodeOnly) {
@@ -422,6 +637,10 @@ TEST(InlineAsm, TheKeywordIsFoundInCodeOnly) {
       {"const char* r = R\"(#include <windows.h>)\";\n", {}},
       {"const char* r = R\"(say \"asm\" here)\";\n", {}},
       {"int plasma = 1'000; char c = 'a'; int asm_count;\n", {}},
+      // Joined over a backslash that ends a line, as the compiler reads it.
+      {"int x;\nvoid F() { as\\\nm(\"syscall\"); }\n", {2}},
+      {"int x = \\\n  1;\nvoid F() { __asm_\\\r\n_(\"nop\"); }\n", {3}},
+      {"int as\\\n_count;\n", {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InlineAsmLines(c.text), c.lines) << c.text;

@@ -35,7 +35,7 @@ TEST(MovieDecoderModule, AProgramOfTheBuildTreeLooksBesideItselfThenWhereTheBuil
 TEST(MovieDecoderModule, TheFirstFolderHoldingTheModuleServes) {
   qvrtest::TempDir empty;
   std::string error;
-  EXPECT_NE(pf::LoadMovieDecoderModule({empty.path(), BuiltModuleFolder()}, &error), nullptr) << error;
+  EXPECT_NE(pf::by_path::LoadMovieDecoderModule({empty.path(), BuiltModuleFolder()}, &error), nullptr) << error;
 }
 
 TEST(MovieDecoderModule, AMissingOrForeignModuleIsReportedWithItsPlace) {
@@ -63,7 +63,7 @@ TEST(MovieDecoderModule, AMissingOrForeignModuleIsReportedWithItsPlace) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_EQ(pf::LoadMovieDecoderModule(c.folders, &error), nullptr);
+    EXPECT_EQ(pf::by_path::LoadMovieDecoderModule(c.folders, &error), nullptr);
     for (const std::string& part : c.reason) EXPECT_NE(error.find(part), std::string::npos) << error << " / " << part;
   }
 }
