@@ -1,6 +1,7 @@
 #include "core/desktop_document.h"
 
 #include "platform/os/ascii_case.h"
+#include "platform/os/game_name.h"
 #include "platform/ui/desktop_content_type.h"
 
 namespace qn {
@@ -76,16 +77,11 @@ bool StartsAsProgram(std::string_view head) {
          head.starts_with("#!") || head.starts_with("MZ");
 }
 
-std::string_view WithoutTrailingDotsAndSpaces(std::string_view name) {
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
-  return name;
-}
-
 OpenRefusal JudgeOpenTarget(const pf::ShellOpenTarget& target, std::string* detail) {
   if (target.is_folder) return OpenRefusal::kNone;
   if (target.executable) return OpenRefusal::kExecutableFile;
   if (StartsAsProgram(target.head)) return OpenRefusal::kProgram;
-  const std::string_view read_name = WithoutTrailingDotsAndSpaces(target.name);
+  const std::string_view read_name = pf::WithoutTrailingDotsAndSpaces(target.name);
   // A name of dots and spaces alone names nothing there.
   if (read_name.empty()) return OpenRefusal::kUnknownKind;
   const std::string_view names[] = {target.name, read_name};

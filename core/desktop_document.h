@@ -21,9 +21,6 @@ bool HasProgramEnding(std::string_view name);
 // original one, or a script naming its interpreter, also behind a UTF-8
 // byte-order mark), whatever the name.
 bool StartsAsProgram(std::string_view head);
-// A name as the original system reads it: trailing dots and spaces are no
-// part of it there ("run.sh." is "run.sh").
-std::string_view WithoutTrailingDotsAndSpaces(std::string_view name);
 
 // Why what ShellOpenBeneath found is not handed over (kNone: it may be).
 // The name is judged as found on disk and as the original system reads it,

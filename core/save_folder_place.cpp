@@ -65,12 +65,8 @@ bool FindInSaveFolder(const SaveFolderPlace& place, std::string_view game_name, 
   // The name on its own first, so that ".." never climbs out of this save
   // folder into another beneath the same base.
   const std::optional<pf::GameName> name = pf::SplitGameName(game_name);
-  if (place.base.empty() || !name || !name->LiesBelowItsStart()) return false;
-  std::string joined = place.below;
-  if (!joined.empty()) joined += '/';
-  joined += name->JoinedParts();
-  std::string sjis;
-  return pf::LinuxPathToGame(joined, sjis) && pf::ResolveConfinedBelow(place.base, sjis, below, walk_error);
+  if (place.base.empty() || !name) return false;
+  return pf::ResolveConfinedInFolder(place.base, place.below, *name, below, walk_error);
 }
 
 std::string SaveFolderPathForPlayer(const char* save_folder, const char* file_name) {

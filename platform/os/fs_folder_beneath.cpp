@@ -48,6 +48,15 @@ bool IsEntryName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
+bool IsEntryPath(std::string_view below) {
+  while (true) {
+    const size_t slash = below.find('/');
+    if (!IsEntryName(below.substr(0, slash))) return false;
+    if (slash == std::string_view::npos) return true;
+    below.remove_prefix(slash + 1);
+  }
+}
+
 std::string MatchEntryName(const Descriptor& folder, std::string_view name) {
   const std::string exact(name);
   struct stat st {};

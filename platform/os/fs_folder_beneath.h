@@ -50,6 +50,11 @@ FolderAndName SplitLastComponent(std::string_view below);
 // saw no "..": such a name names nothing.
 bool IsEntryName(std::string_view name);
 
+// True when every component of `below` ('/' between them) is an entry name
+// (IsEntryName): the form ResolveConfinedBelow leaves, with no empty, "." or
+// ".." part and no '/' at either end.
+bool IsEntryPath(std::string_view below);
+
 // The entry of the open folder that `name` (one component) names: `name`
 // itself when such an entry exists (a link included: it is not followed),
 // else the entry FindFoldedEntry finds, else `name` as given (a file about

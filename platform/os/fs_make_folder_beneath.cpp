@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -27,11 +26,7 @@ Descriptor MakeFolderBeneath(const std::string& base, std::string_view below, in
   Descriptor here = OpenFolderBeneath(base, "");
   if (!here.IsOpen()) return RefusedFolder(error, errno != 0 ? errno : ENOENT);
   if (below.empty()) return here;
-  // Every '/' stands between two entry names: no empty, "." or ".." part.
-  const std::vector<std::string_view> parts = LinuxPathComponents(below);
-  if (parts.size() != static_cast<size_t>(std::count(below.begin(), below.end(), '/')) + 1 ||
-      !std::all_of(parts.begin(), parts.end(), IsEntryName))
-    return RefusedFolder(error, EINVAL);
+  if (!IsEntryPath(below)) return RefusedFolder(error, EINVAL);
   // The check of the whole way first: a link that leads out, or a loop, is
   // refused before anything is made.
   errno = 0;

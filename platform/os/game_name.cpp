@@ -41,13 +41,12 @@ bool ReadNameText(std::string_view name, NameText& out, GameNameFault& fault) {
   return true;
 }
 
-// Dots and spaces at a part's end are not part of its name.
+}  // namespace
+
 std::string_view WithoutTrailingDotsAndSpaces(std::string_view part) {
   while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
   return part;
 }
-
-}  // namespace
 
 std::string GameName::JoinedParts() const {
   std::string joined;

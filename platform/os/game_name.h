@@ -83,6 +83,11 @@ class GameName {
   bool ends_in_separator_ = false;
 };
 
+// One part as the games' file system reads it: the dots and spaces at its
+// end are no part of its name ("run.sh." and "run.sh " name "run.sh"). A
+// part of dots and spaces alone comes back empty.
+std::string_view WithoutTrailingDotsAndSpaces(std::string_view part);
+
 // Reads `name` (code page 932) by the rules above. `fault`, if given, says
 // why nothing was read.
 std::optional<GameName> SplitGameName(std::string_view name, GameNameFault* fault = nullptr);

@@ -10,18 +10,6 @@ namespace {
 
 bool IsSameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Every component a name of one entry: the name judged is then the last
-// one, and the path handed over holds nothing the opener would read
-// otherwise (an empty or "." part dropped, a trailing '/').
-bool IsResolvedForm(std::string_view below) {
-  while (true) {
-    const size_t slash = below.find('/');
-    if (!IsEntryName(below.substr(0, slash))) return false;
-    if (slash == std::string_view::npos) return true;
-    below.remove_prefix(slash + 1);
-  }
-}
-
 // The path the opener gets: one that starts with '-' would be read as an
 // option, so a relative one starts with "./".
 std::string PathForTheOpener(const std::string& base, std::string_view below) {
@@ -50,7 +38,10 @@ std::string ReadHead(int fd) {
 int ShellOpenBeneath(const std::string& base, std::string_view below,
                      const std::function<bool(const ShellOpenTarget&)>& accept) {
   if (below.empty()) return kShellFileNotFound;
-  if (!IsResolvedForm(below)) return kShellAccessDenied;
+  // Every component one entry's name: the name judged is then the last one,
+  // and the path handed over holds nothing the opener would read otherwise
+  // (an empty or "." part dropped, a trailing '/').
+  if (!IsEntryPath(below)) return kShellAccessDenied;
   const Descriptor opened(OpenFileBeneathForReading(base, below));
   if (!opened.IsOpen()) {
     const Descriptor folder = OpenFolderBeneath(base, SplitLastComponent(below).folder);

@@ -21,7 +21,7 @@
 #include "core/desktop_open_refusal.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_box_dialog.h"
-#include "tests/app/engine_box_picture.h"
+#include "tests/app/desktop_engine_box.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/environment_failure.h"
@@ -34,7 +34,6 @@ namespace {
 
 using qvrtest::DesktopOptions;
 using qvrtest::DesktopSession;
-using qvrtest::RgbPicture;
 using qvrtest::ScreenRect;
 using std::chrono::milliseconds;
 
@@ -161,32 +160,10 @@ class DesktopOpenTest : public ::testing::TestWithParam<Case> {
     return session;
   }
 
-  // The box comes up drawn as the engine draws `request`; Return closes it.
+  // The box comes up drawn as the engine draws `request`; Return closes it,
+  // and the game goes on.
   void ExpectRefusalBox(DesktopSession& desk, const pf::MessageBoxRequest& request) {
-    int width = 0, height = 0;
-    const std::vector<uint8_t> expected = qvrtest::EngineBoxPicture(request, &width, &height);
-    ASSERT_FALSE(expected.empty());
-    const std::string box = desk.WaitForWindow(request.caption_utf8, kOpenStartLimit);
-    ASSERT_FALSE(box.empty()) << desk.QvrLog();
-    RgbPicture shown;
-    qvrtest::PictureDistance distance;
-    desk.WaitFor(
-        [&] {
-          if (!desk.ReadWindow(box, shown)) return false;
-          distance = qvrtest::DistanceFromEngine(shown, expected, width, height);
-          return distance.far == 0 && distance.ink_moved * 20 <= distance.ink;
-        },
-        kOpenStepLimit, milliseconds(200));
-    EXPECT_EQ(shown.width, width);
-    EXPECT_EQ(shown.height, height);
-    EXPECT_GT(distance.ink, 200);
-    EXPECT_EQ(distance.far, 0);
-    EXPECT_LE(distance.ink_moved * 20, distance.ink) << distance.ink_moved << " of " << distance.ink;
-    ASSERT_TRUE(desk.GiveKeys(box)) << "the box never had the keys\n" << desk.Describe();
-    ASSERT_TRUE(desk.Key("Return"));
-    EXPECT_TRUE(
-        desk.WaitFor([&] { return desk.WaitForWindow(request.caption_utf8, milliseconds(1)).empty(); }, kOpenStepLimit))
-        << desk.QvrLog();
+    ASSERT_NO_FATAL_FAILURE(qvrtest::ExpectEngineBoxClosedByReturn(desk, request, kOpenStartLimit, kOpenStepLimit));
     EXPECT_TRUE(desk.QvrRunning());
   }
 

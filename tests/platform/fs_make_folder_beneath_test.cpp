@@ -77,9 +77,9 @@ TEST_F(FoldersMadeBeneathARoot, NothingIsMadeThroughALinkOutOrInTheWayOfAFile) {
     const char* below;
     int error;  // 0: any error
   } cases[] = {
-      {"out/Game", EXDEV},     {"rel_out/Game", EXDEV}, {"out", EXDEV}, {"dangling/Game", 0},
-      {"loop_a/Game", ELOOP},  {"a file/Game", 0},      {"a file", 0},  {"Maker/../out", EINVAL},
-      {"Maker//Game", EINVAL}, {"./Maker", EINVAL},
+      {"out/Game", EXDEV},     {"rel_out/Game", EXDEV}, {"out", EXDEV},     {"dangling/Game", 0},
+      {"loop_a/Game", ELOOP},  {"a file/Game", 0},      {"a file", 0},      {"Maker/../out", EINVAL},
+      {"Maker//Game", EINVAL}, {"./Maker", EINVAL},     {"Maker/", EINVAL},
   };
   for (const Case& c : cases) {
     int error = 0;
