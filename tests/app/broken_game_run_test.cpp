@@ -13,6 +13,7 @@
 
 #include "authoring/archive_writer.h"
 #include "core/archive.h"
+#include "platform/os/console_note.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -35,7 +36,7 @@ constexpr const char* kCloseAfterAWhile = "QVR_QUIT_AFTER_FRAMES=30 QVR_MSGBOX_A
 // prints it.
 std::string StartErrorBox(const std::string& told) {
   const std::string words = told.substr(5, told.size() - 6);
-  return "qvr: message box \"起動エラー\": " + words + " -> ok\n";
+  return "qvr: message box \"起動エラー\": " + pf::EscapeControlCharacters(words) + " -> ok\n";
 }
 
 TEST(BrokenGameRun, AFolderWithoutStartupXmlSaysSoOnce) {
