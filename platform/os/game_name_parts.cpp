@@ -21,6 +21,15 @@ bool IsSeparatorByte(char c) { return c == '\\' || c == '/'; }
 // offsets are the text's own. None for text that is not code page 932.
 std::vector<size_t> Separators(std::string_view name) {
   std::vector<size_t> found;
+  // ASCII text reads the same in both: no byte of it is a second byte.
+  bool ascii = true;
+  for (const char c : name) ascii &= static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    for (size_t i = 0; i < name.size(); ++i) {
+      if (IsSeparatorByte(name[i])) found.push_back(i);
+    }
+    return found;
+  }
   std::string utf8;
   if (!SjisToUtf8(name, utf8)) return found;
   size_t sjis_at = 0;

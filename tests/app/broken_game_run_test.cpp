@@ -120,8 +120,9 @@ TEST(BrokenGameRun, AnArchiveThatCannotBeMountedIsNamed) {
     EXPECT_TRUE(qvrtest::ExitedCleanly(run));
     EXPECT_EQ(Count(run.log, c.told), 1u) << run.log;
     if (c.required) {
-      // The start-up box the game already shows names the archive too.
-      EXPECT_EQ(Count(run.log, "ゲームディスクを入れて再実行してください。\nscript.int"), 1u) << run.log;
+      // The start-up box the game already shows names the archive too, on
+      // its next line (written out on the console's one line).
+      EXPECT_EQ(Count(run.log, "ゲームディスクを入れて再実行してください。\\nscript.int"), 1u) << run.log;
     }
   }
 }
