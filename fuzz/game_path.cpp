@@ -4,8 +4,8 @@
 // parts that are entry names, the confined resolution must either refuse
 // the name or give a path below the base folder, whatever the walk opens
 // for it (either way, as a folder or a file) must lie inside the base by its
-// real path, and the Shift-JIS path and text helpers must stay inside their
-// buffers whatever the bytes.
+// real path, a name's text taken apart must give back its own bytes, and the
+// Shift-JIS text helpers must stay inside their buffers whatever the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

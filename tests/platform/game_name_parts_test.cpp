@@ -45,6 +45,12 @@ TEST(GameNameParts, CutsANameWhereItsSeparatorsStand) {
       {"name.", "name.", "", "", false},
       {kHyo + "\x8E\xA6.bmp", kHyo + "\x8E\xA6.bmp", "", "bmp", false},
       {"data\\" + kSo + "\\" + kHyo + ".txt", kHyo + ".txt", "data\\" + kSo, "txt", false},
+      {"\\" + kSo, kSo, "", "", false},
+      {"a\\\\" + kHyo, kHyo, "a\\", "", false},
+      // Rows of the extensions whose characters convert back to other bytes
+      // of the same length: the bytes are still the game's.
+      {"\xED\x40\\" + kSo + ".txt", kSo + ".txt", "\xED\x40", "txt", false},
+      {"\xFA\x5C\\a.b", "a.b", "\xFA\x5C", "b", false},
       {"", "", "", "", false},
       {kNotText, kNotText, "", "", false},
   };
