@@ -8,6 +8,7 @@
 #include "core/util_text.h"
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
+#include "platform/os/game_name_parts.h"
 
 namespace qn {
 
@@ -25,16 +26,6 @@ std::string_view NameOf(const qnArchiveEntry& entry) { return {entry.name, strnl
 
 bool IsKeyEntryName(std::string_view name) {
   return qn::UpperCaseSjis(name) == qn::UpperCaseSjis(kArchiveKeyEntryName);
-}
-
-// After the last separator; double-byte characters are stepped over, so the
-// 0x5C trail byte of a name like "表.int" is no separator.
-const char* FileNamePart(const char* path) {
-  const char* part = path;
-  for (const char* p = path; *p; p += qn::CharLength(p)) {
-    if (*p == '\\' || *p == '/') part = p + 1;
-  }
-  return part;
 }
 
 }  // namespace
@@ -59,7 +50,8 @@ int32_t qnArchive::Open(const char* path) {
     Destroy();
     return 0;
   }
-  name_ = FileNamePart(path);
+  // The archive is known by its file name as the game wrote it.
+  name_ = pf::GameNameLastPart(path);
   open_error_ = qn::ArchiveOpenError::kNone;
   return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "core/application.h"
 #include "core/display_mode.h"
@@ -10,8 +11,9 @@
 #include "core/system_config.h"
 #include "core/system_report.h"
 #include "core/text_field.h"
-#include "core/util_path.h"
+#include "platform/os/console_note.h"
 #include "platform/os/fs_drive.h"
+#include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/message_box.h"
@@ -24,7 +26,11 @@ class RunningBootEnvironment : public qnBootEnvironment {
  public:
   bool IsRunningFromCd() override { return pf::IsRunningFromCd(); }
   int DriveKind(int drive_number) override { return static_cast<int>(pf::GetDriveKind(drive_number)); }
-  bool FileExists(const std::string& sjis_path) override { return qn::GetPathKind(sjis_path.c_str()) != 0; }
+  bool FileExists(const std::string& sjis_path) override {
+    std::string linux_path;
+    return !sjis_path.empty() && pf::ResolveGamePath(sjis_path, linux_path) &&
+           pf::GetPathKind(linux_path) != pf::PathKind::kMissing;
+  }
   void DesktopMode(int* width, int* height, int* bits_per_pixel) override {
     GetDesktopDisplayMode(width, height, bits_per_pixel);
   }
@@ -114,8 +120,8 @@ int RunBootChecks(qnApplication* application, qnBootEnvironment& env) {
   application->instance_mutex = CreateInstanceMutex(s.app_mutex, &exists);
   if (exists) return 0;
   if (application->instance_mutex && application->instance_mutex->result() == pf::NamedMutex::Result::kFailed) {
-    std::fprintf(stderr, "qvr: the single-instance lock %s could not be made\n",
-                 pf::SjisToUtf8Lossy(qn::FieldText(s.app_mutex)).c_str());
+    pf::ConsoleNote("the single-instance lock %s could not be made",
+                    pf::SjisToUtf8Lossy(qn::FieldText(s.app_mutex)).c_str());
     Box("二重起動チェックを行えませんでした。", "Boot Error", pf::MB_OK);
     return 0;
   }

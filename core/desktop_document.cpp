@@ -7,11 +7,87 @@
 namespace qn {
 namespace {
 
-// Name endings of programs and scripts that an opener would run.
+// Name endings of programs, scripts, installers and application references
+// that an opener would run, install or follow. Refused by name whatever the
+// local MIME database knows of them: a database without a type for one reads
+// its text as plain text, and an opener with an association for it (a
+// compatibility layer's) runs it.
 constexpr std::string_view kProgramEndings[] = {
-    ".exe", ".com",  ".bat", ".cmd", ".pif", ".scr", ".msi",     ".msp",      ".cpl", ".hta",
-    ".lnk", ".reg",  ".vbs", ".vbe", ".js",  ".jse", ".wsf",     ".wsh",      ".ps1", ".jar",
-    ".sh",  ".bash", ".csh", ".py",  ".pl",  ".run", ".desktop", ".appimage",
+    // Programs and scripts of the games' original system.
+    ".exe",
+    ".com",
+    ".bat",
+    ".cmd",
+    ".pif",
+    ".scr",
+    ".cpl",
+    ".hta",
+    ".vbs",
+    ".vbe",
+    ".vb",
+    ".js",
+    ".jse",
+    ".wsf",
+    ".wsh",
+    ".ws",
+    ".wsc",
+    ".sct",
+    ".shb",
+    ".shs",
+    ".ps1",
+    ".psm1",
+    ".psd1",
+    ".ps1xml",
+    ".psc1",
+    ".msh",
+    ".msh1",
+    ".msh2",
+    ".mshxml",
+    ".msh1xml",
+    ".msh2xml",
+    ".gadget",
+    ".jar",
+    ".jnlp",
+    // Its installers, packages and application references.
+    ".msi",
+    ".msp",
+    ".mst",
+    ".msu",
+    ".appx",
+    ".appxbundle",
+    ".msix",
+    ".msixbundle",
+    ".appinstaller",
+    ".vsix",
+    ".xbap",
+    ".application",
+    ".appref-ms",
+    ".settingcontent-ms",
+    // Its links, shortcuts, settings files and shell commands.
+    ".lnk",
+    ".url",
+    ".website",
+    ".scf",
+    ".inf",
+    ".reg",
+    ".library-ms",
+    ".searchconnector-ms",
+    // Shell scripts and programs of this system and of the other one games
+    // come from.
+    ".sh",
+    ".bash",
+    ".csh",
+    ".tcsh",
+    ".ksh",
+    ".zsh",
+    ".fish",
+    ".command",
+    ".tool",
+    ".py",
+    ".pl",
+    ".run",
+    ".desktop",
+    ".appimage",
 };
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/util_shell.h"
+#include "platform/os/console_note.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resource_store.h"
@@ -81,7 +82,7 @@ std::string OpenRefusalBoxText(OpenSubject subject, OpenRefusal refusal) {
 }
 
 void TellOpenRefusal(pf::HWND owner, OpenSubject subject, OpenRefusal refusal, const std::string& console) {
-  std::fprintf(stderr, "qvr: %s\n", console.c_str());
+  pf::ConsoleNote("%s", console.c_str());
   pf::MessageBox(owner, pf::Utf8ToSjisLossy(OpenRefusalBoxText(subject, refusal)), GetShellExecuteErrorCaption(),
                  pf::MB_OK);
 }

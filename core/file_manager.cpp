@@ -10,12 +10,13 @@
 #include "core/mem_file.h"
 #include "core/shared_buffer.h"
 #include "core/text_field.h"
-#include "core/util_path.h"
 #include "core/util_text.h"
+#include "platform/os/console_note.h"
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/game_name.h"
+#include "platform/os/game_name_parts.h"
 #include "platform/os/text_codec.h"
 
 namespace {
@@ -30,10 +31,10 @@ constexpr size_t kListArchiveNameMax = 31;
 // Mounts happen once, at start-up: a refused name is told once.
 void ReportRefusedMountName(const std::string& name, const char* why, const char* archive) {
   if (archive) {
-    std::fprintf(stderr, "qvr: folder \"%s\" of the archive \"%s\" refused: %s\n", pf::SjisToUtf8Lossy(name).c_str(),
-                 pf::SjisToUtf8Lossy(archive).c_str(), why);
+    pf::ConsoleNote("folder \"%s\" of the archive \"%s\" refused: %s", pf::SjisToUtf8Lossy(name).c_str(),
+                    pf::SjisToUtf8Lossy(archive).c_str(), why);
   } else {
-    std::fprintf(stderr, "qvr: archive \"%s\" refused: %s\n", pf::SjisToUtf8Lossy(name).c_str(), why);
+    pf::ConsoleNote("archive \"%s\" refused: %s", pf::SjisToUtf8Lossy(name).c_str(), why);
   }
 }
 
@@ -109,9 +110,7 @@ int32_t qnFileManager::Mount(const char* mount_name, const char* ext, const char
   if (!opened && alternate_folder && *alternate_folder) {
     // The disc's root, which the boot checks found on this machine: the
     // engine's own folder, below which the archive's name stays.
-    std::string path = alternate_folder;
-    if (path.back() != '\\') path += '\\';
-    path += mount_name;
+    const std::string path = pf::JoinGameName(alternate_folder, mount_name);
     opened = archive->Open(path.c_str()) != 0;
     // A file found in either place that does not read is damaged, not missing.
     if (archive->open_error() != qn::ArchiveOpenError::kNotFound) slot.mount_error = archive->open_error();
@@ -284,7 +283,11 @@ int32_t ResolveResourcePath(const char* file_name, const char* category_name, ch
     std::string_view mount_name = qn::FieldText(category->int_);
     if (!mount_name.empty()) result.append(mount_name).append("/");
     result.append(file_name);
-    if (!qn::HasExtension(file_name)) result.append(".").append(qn::FieldText(category->ext));
+    // A '.' anywhere in the last part, one at its end too, says the name has
+    // its ending already.
+    if (pf::GameNameLastPart(file_name).find('.') == std::string_view::npos) {
+      result.append(".").append(qn::FieldText(category->ext));
+    }
   }
   if (result.size() >= capacity) return 0;
   std::memcpy(destination, result.c_str(), result.size() + 1);

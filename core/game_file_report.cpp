@@ -7,6 +7,8 @@
 
 #include "core/file_manager.h"
 #include "core/file_stream.h"
+#include "platform/os/console_note.h"
+#include "platform/os/game_name_parts.h"
 #include "platform/os/text_codec.h"
 
 namespace qn {
@@ -32,13 +34,13 @@ void ReportUnusableGameFile(const char* kind, const char* name, std::string_view
     if (g_reported_full) return;
     if (g_reported->size() >= kMaxReportedFiles) {
       g_reported_full = true;
-      std::fprintf(stderr, "qvr: more files cannot be used; they are not listed\n");
+      pf::ConsoleNote("more files cannot be used; they are not listed");
       return;
     }
     if (!g_reported->insert(std::string(kind ? kind : "") + '\n' + file).second) return;
   }
-  std::fprintf(stderr, "qvr: %s \"%s\" cannot be used: %.*s\n", kind ? kind : "file", file.c_str(),
-               static_cast<int>(reason.size()), reason.data());
+  pf::ConsoleNote("%s \"%s\" cannot be used: %.*s", kind ? kind : "file", file.c_str(), static_cast<int>(reason.size()),
+                  reason.data());
 }
 
 std::string UnreadableFileReason(const char* name) {
@@ -78,14 +80,12 @@ void ReportUnmountedArchive(const char* name, const char* alternate_folder, int3
   if (!name || WhyMountNameIsRefused(name, false)) return;
   bool there = ArchiveFileExists(name);
   if (!there && alternate_folder && *alternate_folder && name) {
-    std::string other = alternate_folder;
-    if (other.back() != '\\') other += '\\';
-    there = ArchiveFileExists((other + name).c_str());
+    there = ArchiveFileExists(pf::JoinGameName(alternate_folder, name).c_str());
   }
-  std::fprintf(stderr, "qvr: archive \"%s\" (startup.xml INT/int%02d) cannot be used: %s; %s\n",
-               pf::SjisToUtf8Lossy(name ? name : "").c_str(), static_cast<int>(category),
-               there ? "damaged, or not an archive qvr reads" : "not found in the game folder",
-               required ? "the game cannot start without it" : "the files in it will be missing");
+  pf::ConsoleNote("archive \"%s\" (startup.xml INT/int%02d) cannot be used: %s; %s",
+                  pf::SjisToUtf8Lossy(name ? name : "").c_str(), static_cast<int>(category),
+                  there ? "damaged, or not an archive qvr reads" : "not found in the game folder",
+                  required ? "the game cannot start without it" : "the files in it will be missing");
 }
 
 }  // namespace qn

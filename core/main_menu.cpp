@@ -16,6 +16,7 @@
 #include "core/text_field.h"
 #include "core/util_shell.h"
 #include "core/util_window.h"
+#include "platform/os/console_note.h"
 #include "platform/os/desktop_open.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/text_codec.h"
@@ -187,7 +188,7 @@ bool CaptureScreenToFile(qnApplication* app) {
     if (pf::NameExists(name)) continue;
     return tasks->WriteCaptureBmp(image, name);
   }
-  std::fprintf(stderr, "qvr: no capture written: cap0000.bmp to cap9999.bmp all exist\n");
+  pf::ConsoleNote("no capture written: cap0000.bmp to cap9999.bmp all exist");
   return false;
 }
 

@@ -22,6 +22,7 @@
 #include "core/start_script_hooks.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
+#include "platform/os/console_note.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
@@ -187,7 +188,7 @@ void RunGame(qnApplication& app, pf::HWND hwnd) {
       // An empty name names no file: nothing to start, and the player is
       // told why rather than of a script without a name.
       static const char kNoStartScript[] = "startup.xml names no start script (SCRIPT/start); the game cannot start";
-      std::fprintf(stderr, "qvr: %s\n", kNoStartScript);
+      pf::ConsoleNote("%s", kNoStartScript);
       qn::TellPlayerStartScriptNotLoaded(hwnd, kNoStartScript);
     } else {
       script_id = hooks.create_start_script(app.task_manager, script.c_str());

@@ -13,6 +13,7 @@
 #include "core/system_config.h"
 #include "core/text_field.h"
 #include "platform/os/ascii_case.h"
+#include "platform/os/console_note.h"
 #include "platform/os/game_name.h"
 #include "platform/os/registry.h"
 #include "platform/os/text_codec.h"
@@ -55,8 +56,8 @@ int ReadSaveFolderOverride() {
     return 1;
   const std::optional<SaveFolderBase> base = PlayersSaveFolderBase(value);
   if (!base) {
-    std::fprintf(stderr, "qvr: the save folder chosen for debug mode, \"%s\", is no full folder name; not used\n",
-                 pf::SjisToUtf8Lossy(value).c_str());
+    pf::ConsoleNote("the save folder chosen for debug mode, \"%s\", is no full folder name; not used",
+                    pf::SjisToUtf8Lossy(value).c_str());
     return 1;
   }
   std::memcpy(g_settings->folder_save, value.data(), value.size());

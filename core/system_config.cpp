@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string_view>
 
 #include "core/game_desktop_open.h"
@@ -12,15 +11,16 @@
 #include "core/settings_files.h"
 #include "core/text_field.h"
 #include "core/util_folders.h"
-#include "core/util_path.h"
 #include "core/xml_document.h"
 #include "platform/os/ascii_case.h"
+#include "platform/os/console_note.h"
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_temporary_file.h"
 #include "platform/os/fs_user_folders.h"
 #include "platform/os/fs_whole_file.h"
+#include "platform/os/game_name_parts.h"
 #include "platform/os/text_codec.h"
 
 qnSystemConfig* g_system_config = nullptr;
@@ -35,15 +35,11 @@ constexpr uint64_t kMaxSettingsFileSize = 16u << 20;
 // left: they finish within moments. A younger one may be another copy's.
 constexpr uint32_t kStaleTemporaryAgeSeconds = 60;
 
-const char* CStr(const std::string& s) { return s.c_str(); }
-const char* CStr(const char* s) { return s; }
-
-// An engine path joined from parts; empty when it would not fit a path field.
-template <class... Parts>
-std::string JoinEnginePath(const Parts&... parts) {
-  char joined[qn::kMaxPathBytes];
-  int n = qn::JoinPath(joined, sizeof(joined), {CStr(parts)...});
-  return n < 0 ? std::string() : std::string(joined, static_cast<size_t>(n));
+// An engine path: a name below a folder; empty when it would not fit a path
+// field.
+std::string JoinEnginePath(std::string_view folder, std::string_view below) {
+  std::string joined = pf::JoinGameName(folder, below);
+  return joined.size() < qn::kMaxPathBytes ? joined : std::string();
 }
 
 bool ToHostPath(const std::string& engine_path, std::string& out) {
@@ -115,7 +111,7 @@ qnSystemConfig::qnSystemConfig(const qnConfigEnvironment& environment)
 void qnSystemConfig::Note(const std::string& line) {
   load_report_ += line;
   load_report_ += '\n';
-  std::fprintf(stderr, "qvr: %s\n", line.c_str());
+  pf::ConsoleNote("%s", line.c_str());
 }
 
 void qnSystemConfig::ValidateLoaded(const char* file_prefix) {

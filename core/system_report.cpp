@@ -12,6 +12,7 @@
 #include "core/text_field.h"
 #include "core/util_version.h"
 #include "platform/os/by_path_files.h"
+#include "platform/os/console_note.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_whole_file.h"
@@ -282,7 +283,7 @@ int WriteSystemInfoFileBeneathOnceMeasured(const std::string& base, const std::s
   if (!info) return WriteInfoFileText(target, *parts, qnCpuInfo{});
   info->WhenClockMeasured([target, parts](const qnCpuInfo& cpu) {
     if (!WriteInfoFileText(target, *parts, cpu))
-      std::fprintf(stderr, "qvr: info.txt could not be written to %s/%s\n", target.base.c_str(), target.below.c_str());
+      pf::ConsoleNote("info.txt could not be written to %s/%s", target.base.c_str(), target.below.c_str());
   });
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "platform/os/console_note.h"
 #include "platform/os/desktop_open.h"
 #include "platform/os/desktop_wallpaper.h"
 #include "platform/os/fs_path.h"
@@ -73,7 +74,7 @@ bool TellMissingProgram(pf::HWND owner, int result, const char* what, const Desk
   if (pf::IsProgramOnPath(program.program)) return false;
   const std::string words = std::string(what) + " cannot be opened: the program " + program.program +
                             " is not installed (it comes with the package " + program.package + ")";
-  std::fprintf(stderr, "qvr: %s\n", words.c_str());
+  pf::ConsoleNote("%s", words.c_str());
   const char* error = GetShellExecuteErrorText(result);
   pf::MessageBox(owner, (error ? std::string(error) + "\n" : std::string()) + pf::Utf8ToSjisLossy(words),
                  GetShellExecuteErrorCaption(), pf::MB_OK);

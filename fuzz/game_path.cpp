@@ -4,8 +4,8 @@
 // parts that are entry names, the confined resolution must either refuse
 // the name or give a path below the base folder, whatever the walk opens
 // for it (either way, as a folder or a file) must lie inside the base by its
-// real path, and the Shift-JIS path and text helpers must stay inside their
-// buffers whatever the bytes.
+// real path, a name's text taken apart must give back its own bytes, and the
+// Shift-JIS text helpers must stay inside their buffers whatever the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,13 +17,14 @@
 #include <system_error>
 #include <vector>
 
+#include "core/file_name_wildcard.h"
 #include "core/util_number.h"
-#include "core/util_path.h"
 #include "core/util_text.h"
 #include "fuzz/fuzz_scratch_file.h"
 #include "platform/os/fs_beneath.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/game_name.h"
+#include "platform/os/game_name_parts.h"
 
 namespace {
 
@@ -145,20 +146,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> buffer(capacity + 1, 'X');
   char* out = buffer.data();
 
-  qn::JoinPath(out, capacity, {first.c_str(), second.c_str()});
-  qn::GetFolderPart(out, capacity, text.c_str());
-  qn::GetFileNamePart(out, capacity, text.c_str());
+  // A name's text taken apart gives back its own bytes.
+  const std::string_view last_part = pf::GameNameLastPart(text);
+  const std::string_view folder_part = pf::GameNameFolderPart(text);
+  if (last_part.size() != text.size() && folder_part.size() + 1 + last_part.size() != text.size()) std::abort();
+  if (pf::GameNameWithSlashes(text).size() != text.size()) std::abort();
+  pf::JoinGameName(first, second);
+  pf::GameNameKey(input);
+  pf::GameNameWithEnding(text, second.substr(0, 3));
   qn::ReplaceAllText(out, capacity, text.c_str(), first.substr(0, 2).c_str(), second.substr(0, 3).c_str());
   qn::SplitTokens(text.c_str(), ",\\ ", out, capacity);
   qn::SplitTokensKeepParens(out, capacity, text.c_str(), ", ");
   qn::MatchFileNameWildcard(first.c_str(), second.c_str());
   qn::FindText(second.c_str(), first.c_str());
-  qn::HasExtension(text.c_str());
   if (buffer[capacity] != 'X') std::abort();  // nothing written past the capacity
 
-  std::vector<char> path(text.begin(), text.end());
-  path.resize(path.size() + 1 + capacity, '\0');
-  qn::ChangeExtension(second.c_str(), path.data(), path.size());
   int used = 0;
   int32_t value = 0;
   qn::ParseInteger(&used, text.c_str(), &value);

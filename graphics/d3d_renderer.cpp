@@ -6,6 +6,7 @@
 #include "graphics/blit_request.h"
 #include "graphics/image_handle.h"
 #include "graphics/render_target.h"
+#include "platform/os/console_note.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/message_box.h"
 
@@ -94,8 +95,8 @@ void qnD3DRenderer::DrawIterations(qnFramePassInfo* info, pf::RECT* area, bool w
     }
     if (!another) break;
     if (k + 1 >= kMaxDrawIterations) {
-      std::fprintf(stderr, "qvr: the frame callback still asks for draw iterations after %u; the frame goes on\n",
-                   kMaxDrawIterations);
+      pf::ConsoleNote("the frame callback still asks for draw iterations after %u; the frame goes on",
+                      kMaxDrawIterations);
       break;
     }
   }

@@ -1,31 +1,16 @@
 #include "graphics/layered_image_name.h"
 
 #include "core/util_text.h"
-
-namespace {
-
-// Byte position just past the last path separator (0 when there is none).
-// Double-byte characters are stepped over whole: 0x5C is a valid trail byte.
-size_t LastPathPartStart(const std::string& text) {
-  size_t start = 0;
-  for (size_t at = 0; at < text.size();) {
-    size_t n = qn::CharLength(text.c_str() + at);
-    if (n == 1 && (text[at] == '\\' || text[at] == '/')) start = at + 1;
-    at += n;
-  }
-  return start;
-}
-
-}  // namespace
+#include "platform/os/game_name_parts.h"
 
 int ParseLayeredImageName(const char* parts, qnLayeredImageParts* out) {
   if (!parts || !out) return 0;
   *out = qnLayeredImageParts{};
   std::string rest(parts);
-  const size_t dot = rest.rfind('.');
-  if (dot != std::string::npos && dot >= LastPathPartStart(rest)) {
-    out->extension = rest.substr(dot + 1);
-    rest.resize(dot);
+  const std::string_view extension = pf::GameNameEnding(rest);
+  if (!extension.empty()) {
+    out->extension = std::string(extension);
+    rest = pf::GameNameWithEnding(rest, {});
   }
   // Neither ',' nor '.' can be a trail byte, so plain byte scans find them;
   // only the code characters need the double-byte rule.

@@ -9,6 +9,7 @@
 #include "graphics/image_handle.h"
 #include "graphics/layered_image.h"
 #include "graphics/screen.h"
+#include "platform/os/console_note.h"
 #include "platform/os/fs_path.h"
 
 // Without a cache both loaders work over a cache that keeps nothing: every
@@ -81,7 +82,7 @@ void qnScreen::DumpFrame() {
       picture->image->FlipRows() && picture->image->FlattenOnWhite() && picture->SaveBmpFileBeneath(".", below);
   qnImageHandle::Release(picture);
   if (!saved) {
-    std::fprintf(stderr, "qvr: frame %d could not be written to %s\n", frame_number_, name.c_str());
+    pf::ConsoleNote("frame %d could not be written to %s", frame_number_, name.c_str());
     return;
   }
   ++frame_number_;

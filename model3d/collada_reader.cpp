@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "core/file_manager.h"
+#include "platform/os/game_name_parts.h"
+#include "platform/os/text_codec.h"
 
 using Element = pf::ColladaElement;
 
@@ -95,14 +97,12 @@ void qn3D_ColladaReader::ReadLibraries() {
 
 namespace {
 
-// The file name of an image reference, without folder and extension.
+// The file name of an image reference (UTF-8, as the document holds it),
+// without folder and ending, in the engine's Shift-JIS: the name its
+// picture is found and its texture kept by.
 std::string ImageBaseName(const std::string& reference) {
-  std::string name = reference;
-  const size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name;
+  const std::string sjis = pf::Utf8ToSjisLossy(reference);
+  return pf::GameNameWithEnding(pf::GameNameLastPart(sjis), {});
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include "core/file_manager.h"
 #include "core/shared_buffer.h"
-#include "core/util_path.h"
 #include "core/zlib_buffer.h"
+#include "platform/os/game_name_parts.h"
 
 namespace {
 
@@ -60,7 +60,11 @@ bool ReadModelText(char* path, std::vector<char>* text) {
   const bool read = ModelTextFromBytes(bytes.data, bytes.size, text, &packed);
   bytes.Release();
   if (!read) return false;
-  if (packed) qn::ChangeExtension("dae", path, kModelPathSize);
+  if (packed) {
+    const std::string unpacked_name = pf::GameNameWithEnding(path, "dae");
+    // A name that would not fit keeps its own ending.
+    if (unpacked_name.size() < kModelPathSize) std::memcpy(path, unpacked_name.c_str(), unpacked_name.size() + 1);
+  }
   return true;
 }
 
@@ -68,13 +72,11 @@ std::string MakeFileUri(const char* path) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string uri = "file://";
   if (!path) return uri;
-  if (path[0] != '/' && path[0] != '\\') uri += '/';
-  bool trail_byte = false;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p; ++p) {
-    // The second byte of a double-byte character may be 0x5C: it is part of
-    // the character, not a folder separator.
-    const unsigned char c = *p == '\\' && !trail_byte ? '/' : *p;
-    trail_byte = !trail_byte && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC));
+  // The second byte of a double-byte character may be 0x5C: it is part of
+  // the character, not a folder separator, and is escaped with the rest.
+  const std::string slashed = pf::GameNameWithSlashes(path);
+  if (slashed[0] != '/') uri += '/';
+  for (const unsigned char c : slashed) {
     if (c <= 0x20 || c >= 0x7F || c == '%' || c == '#' || c == '?' || c == '"' || c == '<' || c == '>' || c == '\\') {
       uri += '%';
       uri += kHex[c >> 4];

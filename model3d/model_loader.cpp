@@ -12,6 +12,8 @@
 #include "model3d/model_file.h"
 #include "model3d/scene.h"
 #include "platform/collada/collada_document.h"
+#include "platform/os/console_note.h"
+#include "platform/os/text_codec.h"
 
 struct qn3D_ModelLoader::Document {
   std::unique_ptr<pf::ColladaElement> root;
@@ -37,7 +39,7 @@ int qn3D_ModelLoader::Load(const char* path, const char* parent_name, const char
   document->root = pf::LoadColladaDocument(text.data(), document->uri, &why);
   std::vector<char>().swap(text);
   if (!document->root) {
-    std::fprintf(stderr, "qvr: 3D: the model %s is not loaded: %s\n", model_path, why.c_str());
+    pf::ConsoleNote("3D: the model %s is not loaded: %s", pf::SjisToUtf8Lossy(model_path).c_str(), why.c_str());
     return 0;
   }
   document_ = document.release();

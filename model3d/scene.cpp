@@ -4,8 +4,8 @@
 
 #include "core/file_manager.h"
 #include "core/text_field.h"
-#include "core/util_path.h"
 #include "core/util_text.h"
+#include "platform/os/game_name_parts.h"
 
 namespace {
 
@@ -32,11 +32,7 @@ std::string StateFieldText(const char* field, size_t capacity) {
 
 }  // namespace
 
-std::string ModelFileName(const char* path) {
-  std::string text = path ? path : "";
-  const size_t slash = text.find_last_of("/\\");
-  return slash == std::string::npos ? text : text.substr(slash + 1);
-}
+std::string ModelFileName(const char* path) { return std::string(pf::GameNameLastPart(path ? path : "")); }
 
 qn3D_Scene::qn3D_Scene(const char* folder, const char* extension)
     : shader_folder(folder ? folder : ""),
@@ -175,7 +171,7 @@ int qn3D_Scene::SetTextureSlot(int slot, const char* path) {
   }
   if (path && *path) {
     char resolved[260];
-    if (qn::GetFolderPart(nullptr, 0, path) || !ResolveResourcePath(path, "image", resolved, sizeof resolved)) {
+    if (!pf::GameNameFolderPart(path).empty() || !ResolveResourcePath(path, "image", resolved, sizeof resolved)) {
       CopyNameField(resolved, sizeof resolved, path);
     }
     texture_cache.Add(resolved);

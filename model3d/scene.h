@@ -95,5 +95,6 @@ class qn3D_Scene {
   qn3D_ObjNode* NodeOrRoot(const char* model, const char* node) const;
 };
 
-// The file-name part of a model path (after the last '/' or '\').
+// The file-name part of a model path (after its last separator), as the game
+// wrote it: nodes keep and are found by the name as written.
 std::string ModelFileName(const char* path);

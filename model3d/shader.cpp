@@ -6,6 +6,7 @@
 #include "graphics/d3d_device.h"
 #include "platform/gfx/vs_assembler.h"
 #include "platform/gfx/vs_tokens.h"
+#include "platform/os/console_note.h"
 
 namespace {
 
@@ -117,6 +118,6 @@ void qn3D_Shader::SetColorDword(const char* name, uint32_t value) {
 
 void qn3D_Shader::ReportNoVertexShader(uint32_t fvf) {
   if (!reported_.insert(fvf).second) return;
-  std::fprintf(stderr, "qvr: 3D: a shader group without a vertex shader for vertex format 0x%X draws nothing (%s)\n",
-               fvf, code_.empty() ? "its program did not assemble" : "the device refused it");
+  pf::ConsoleNote("3D: a shader group without a vertex shader for vertex format 0x%X draws nothing (%s)", fvf,
+                  code_.empty() ? "its program did not assemble" : "the device refused it");
 }

@@ -6,6 +6,7 @@
 #include "graphics/blit_request.h"
 #include "graphics/image_handle.h"
 #include "graphics/texture.h"
+#include "platform/os/game_name_parts.h"
 
 namespace {
 
@@ -50,15 +51,10 @@ qn3D_TextureCache::qn3D_TextureCache() = default;
 qn3D_TextureCache::~qn3D_TextureCache() = default;
 
 std::string qn3D_TextureCache::KeyOf(const char* path) {
-  std::string text = path ? path : "";
-  const size_t slash = text.find_last_of("/\\");
-  if (slash != std::string::npos) text.erase(0, slash + 1);
-  const size_t dot = text.rfind('.');
-  if (dot != std::string::npos) text.erase(dot);
-  std::vector<char> lower(text.begin(), text.end());
-  lower.push_back('\0');
-  qn::StrToLowerSjis(lower.data());
-  return std::string(lower.data());
+  // Textures are shared by the last part of their name without its ending,
+  // spelt in any letter case.
+  const std::string_view last_part = pf::GameNameLastPart(path ? path : "");
+  return pf::GameNameKey(pf::GameNameWithEnding(last_part, {}));
 }
 
 int qn3D_TextureCache::Add(const char* path) {

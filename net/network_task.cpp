@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "net/net_packet.h"
+#include "platform/os/console_note.h"
 #include "task/task_factory.h"
 #include "task/task_numbers.h"
 
@@ -66,8 +67,7 @@ bool qnTaskNetwork::OnSessionEvent(uint32_t value, uint32_t code, const uint8_t*
   if (value == 0) {
     if (session_events_ >= kMaxSessionEvents) {
       if (!session_events_dropped_)
-        std::fprintf(stderr, "qvr: network: the game has not read %zu session events; later ones are dropped\n",
-                     session_events_);
+        pf::ConsoleNote("network: the game has not read %zu session events; later ones are dropped", session_events_);
       session_events_dropped_ = true;
       return true;
     }

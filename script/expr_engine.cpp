@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/system_config.h"
 #include "core/util_text.h"
+#include "platform/os/console_note.h"
 #include "platform/ui/message_box.h"
 
 namespace qn {
@@ -115,7 +116,7 @@ void DefaultExprWatch(int32_t index) {
   if (g_settings != nullptr && g_settings->debug_mode != 0) {
     pf::MessageBox(0, text, "update", pf::MB_OK);
   } else {
-    std::fprintf(stderr, "qvr: variable %d updated\n", index);
+    pf::ConsoleNote("variable %d updated", index);
   }
 }
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/file_manager_text.h"
+#include "platform/os/game_name_parts.h"
 #include "script/script_holder.h"
 
 namespace qn {
 namespace {
 
 struct CachedMotionScript {
-  std::string name;
+  std::string key;  // every spelling of one file meets one entry
   std::vector<uint8_t> bytes;
 };
 
@@ -22,12 +22,13 @@ std::vector<CachedMotionScript>& MotionCache() {
 }  // namespace
 
 const std::vector<uint8_t>* FindOrReadMotionScript(const char* name) {
+  const std::string key = pf::GameNameKey(name ? name : "");
   for (const CachedMotionScript& cached : MotionCache()) {
-    if (EqualNoCaseSjis(cached.name, name)) return &cached.bytes;
+    if (cached.key == key) return &cached.bytes;
   }
   std::vector<uint8_t> bytes;
   if (!ReadScriptFile(name, &bytes) || bytes.empty()) return nullptr;
-  MotionCache().push_back({name, std::move(bytes)});
+  MotionCache().push_back({key, std::move(bytes)});
   return &MotionCache().back().bytes;
 }
 

@@ -11,13 +11,14 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "core/file_manager.h"
 #include "core/handle_table.h"
 #include "core/shared_buffer.h"
-#include "core/util_path.h"
 #include "core/util_rect.h"
 #include "graphics/image_handle.h"
+#include "platform/os/game_name_parts.h"
 #include "script/natives_resource_path.h"
 #include "script/natives_scene.h"
 #include "task/image_list_messages.h"
@@ -111,7 +112,11 @@ int32_t NativeLayerDepth(qnScriptVm*, void* host, const uint32_t* args, uint32_t
 bool AnimationPath(qnScriptVm* vm, uint32_t name, char* path, size_t capacity) {
   char text[kScriptTextBufferSize];
   ExpandScriptText(vm, name, text, sizeof text);
-  return ResolveScriptResourcePath(text, "image", path, capacity) && ChangeExtension("anm", path, capacity);
+  if (!ResolveScriptResourcePath(text, "image", path, capacity)) return false;
+  const std::string animation = pf::GameNameWithEnding(path, "anm");
+  if (animation.size() >= capacity) return false;
+  std::memcpy(path, animation.c_str(), animation.size() + 1);
+  return true;
 }
 
 // 624 (layer, name): the layer loads the animation file.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/engine_registry_keys.h"
+#include "platform/os/console_note.h"
 #include "platform/os/registry.h"
 #include "platform/os/text_codec.h"
 #include "script/natives_common.h"
@@ -39,8 +40,8 @@ bool WritableKeyAndName(qnScriptVm* vm, const uint32_t* args, std::string& key, 
   if (!qn::IsEngineRegistryKey(key)) return true;
   static std::atomic<bool> told{false};
   if (!told.exchange(true)) {
-    std::fprintf(stderr, "qvr: a script's write to the registry key \"%s\" refused: the key is qvr's own\n",
-                 pf::SjisToUtf8Lossy(key).c_str());
+    pf::ConsoleNote("a script's write to the registry key \"%s\" refused: the key is qvr's own",
+                    pf::SjisToUtf8Lossy(key).c_str());
   }
   return false;
 }

@@ -5,18 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/os/ascii_case.h"
+#include "platform/os/game_name_parts.h"
 #include "script/scene_reader.h"
-
-namespace {
-
-// The part of a path after its last folder separator.
-std::string_view HistoryFilePart(std::string_view path) {
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
 
 qnSceneHistory::qnSceneHistory(std::shared_ptr<qnSceneReader> reader, int32_t n, SceneLoader loader)
     : reader_(std::move(reader)), loader_(loader), tracks_(size_t(std::clamp(n, 1, kMaxTracks))) {
@@ -45,8 +35,9 @@ bool qnSceneHistory::LoadPage(Track& t) {
   if (used < 0) return false;
   t.entry = used;
   t.last_scene = value;
-  const bool same_file = pf::EqualIgnoringAsciiCase(t.file, name) ||
-                         pf::EqualIgnoringAsciiCase(HistoryFilePart(t.data.current_name()), name);
+  const std::string key = pf::GameNameKey(name);
+  const bool same_file =
+      pf::GameNameKey(t.file) == key || pf::GameNameKey(pf::GameNameLastPart(t.data.current_name())) == key;
   if (!same_file) {
     t.file = loader_ && loader_(&t.data, name) ? name : "";
     // A missing file keeps the scene data's old contents, which belong to

@@ -4,6 +4,7 @@
 
 #include "core/desktop_address.h"
 #include "core/util_window.h"
+#include "platform/os/game_name_parts.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/shell_open.h"
 #include "script/script_file_access.h"
@@ -24,10 +25,7 @@ DesktopOpenOutcome OpenForScript(std::string_view file, std::string_view folder,
     if (refusal != OpenRefusal::kNone) return RefusedForScript(refusal);
     return {pf::ShellOpenAddress(address)};
   }
-  std::string name(file);
-  if (!folder.empty() && !IsRootedName(name)) {
-    name.insert(0, std::string(folder) + (folder.ends_with('\\') || folder.ends_with('/') ? "" : "\\"));
-  }
+  const std::string name = pf::JoinGameName(folder, file);
   ScriptFilePlace place;
   if (!ConfineScriptFile(save_folder, name.c_str(), place)) return RefusedForScript(OpenRefusal::kOutsideGameAndSave);
   return OpenDocumentBeneath(place.base, place.below);

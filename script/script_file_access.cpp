@@ -8,6 +8,7 @@
 
 #include "core/save_folder.h"
 #include "platform/os/ascii_case.h"
+#include "platform/os/console_note.h"
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_folder_beneath.h"
 #include "platform/os/fs_info.h"
@@ -55,7 +56,7 @@ bool ConfineUnderSaveFolder(const char* save_folder, const pf::GameName& name, S
 void ReportRefusedScriptFile(const char* name, int walk_error) {
   const char* why = walk_error == ELOOP ? "its way meets a loop of links, or more links than the 40 the system follows"
                                         : "it is outside the game folder and the save folder";
-  std::fprintf(stderr, "qvr: script file \"%s\" refused: %s\n", pf::SjisToUtf8Lossy(name).c_str(), why);
+  pf::ConsoleNote("script file \"%s\" refused: %s", pf::SjisToUtf8Lossy(name).c_str(), why);
 }
 
 }  // namespace
@@ -145,7 +146,7 @@ int32_t ReplaceOnCloseFile::Close() {
   open_ = false;
   const bool ok = pf::WriteWholeFileInFolder(folder_, file_name_, bytes_) == pf::WholeFileResult::kOk;
   folder_ = pf::Descriptor();
-  if (!ok) std::fprintf(stderr, "qvr: script file \"%s\" could not be written\n", pf::SjisToUtf8Lossy(name_).c_str());
+  if (!ok) pf::ConsoleNote("script file \"%s\" could not be written", pf::SjisToUtf8Lossy(name_).c_str());
   bytes_.clear();
   bytes_.shrink_to_fit();
   return ok ? 1 : 0;

@@ -1,8 +1,9 @@
 #include "script/script_holder.h"
 
 #include <atomic>
+#include <cstring>
 
-#include "core/util_path.h"
+#include "platform/os/game_name_parts.h"
 
 namespace qn {
 namespace {
@@ -67,7 +68,12 @@ bool qnScriptHolder::LoadFile(const char* name) {
     return false;
   }
   if (!LoadMemory(file.data(), file.size())) return false;
-  qn::GetFileNamePart(name_, sizeof name_, name);  // an over-long name leaves it empty
+  // Known by the file's name as the game wrote it; an over-long one leaves it empty.
+  const std::string_view part = pf::GameNameLastPart(name);
+  if (part.size() < sizeof name_) {
+    std::memcpy(name_, part.data(), part.size());
+    name_[part.size()] = '\0';
+  }
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/os/console_note.h"
 #include "script/natives_library.h"
 #include "script/natives_scene.h"
 #include "script/natives_sound.h"
@@ -28,7 +29,7 @@ int32_t StubNative(qnScriptVm*, void*, const uint32_t*, uint32_t* result) {
   const ScriptNativeRow row = GetScriptNativeRow(N);
   g_stub_calls.fetch_add(1, std::memory_order_relaxed);
   if (!g_stub_logged[N].exchange(true, std::memory_order_relaxed))
-    std::fprintf(stderr, "qvr: script native %u (%s) is not available yet\n", N, ScriptNativeFamilyName(row.family));
+    pf::ConsoleNote("script native %u (%s) is not available yet", N, ScriptNativeFamilyName(row.family));
   // Yielding makes each call cost a frame, so a polling loop cannot spin;
   // pushing 0 keeps an expression that uses the value balanced.
   if (row.pushes_result) {

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/file_manager_text.h"
-#include "core/util_path.h"
+#include "platform/os/game_name_parts.h"
 
 namespace {
 
@@ -17,12 +16,8 @@ uint32_t ScaledTime(uint32_t elapsed, float factor) {
   return static_cast<uint32_t>(static_cast<int64_t>(scaled));
 }
 
-// The text after the last '\' or '/'; empty when it does not fit.
-std::string FileNamePart(const char* name) {
-  char part[260] = {};
-  qn::GetFileNamePart(part, sizeof part, name);
-  return part;
-}
+// The file's name as the set keeps it: its last part, as the game wrote it.
+std::string FileNamePart(const char* name) { return std::string(pf::GameNameLastPart(name)); }
 
 }  // namespace
 
@@ -126,9 +121,9 @@ int32_t qnScriptObjectSet::IsAnyActive() const {
 
 int qnScriptObjectSet::HasName(const char* name) const {
   if (!name) return 0;
-  const std::string part = FileNamePart(name);
+  const std::string key = pf::GameNameKey(FileNamePart(name));
   for (const auto& [id, entry] : entries_) {
-    if (EqualNoCaseSjis(entry.name, part)) return 1;
+    if (pf::GameNameKey(entry.name) == key) return 1;
   }
   return 0;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util_path.h"
+#include "platform/os/game_name_parts.h"
 #include "script/natives_resource_path.h"
 #include "script/script_object_set.h"
 
@@ -128,9 +128,8 @@ int qnScriptObjectSet::Restore(const uint8_t* saved, uint64_t size, int32_t now)
     if (!motion.has_object) continue;
     // The stored name is a file-name part; a saved name with a folder in it
     // is cut back to one, so a save file cannot reach elsewhere.
-    char bare[qn::kMotionRecordNameSize] = {};
-    qn::GetFileNamePart(bare, sizeof bare, motion.name.c_str());
-    if (!bare[0]) continue;
+    const std::string bare(pf::GameNameLastPart(motion.name));
+    if (bare.empty() || bare.size() >= qn::kMotionRecordNameSize) continue;
     int32_t params[qn::kMotionParamCount];
     std::memcpy(params, motion.params, sizeof params);
     const int32_t start = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(motion.since_start));
@@ -140,9 +139,9 @@ int qnScriptObjectSet::Restore(const uint8_t* saved, uint64_t size, int32_t now)
     };
     // The set was filled with names resolved in the motion category, which
     // a bare name does not find in an archive: that is the second try.
-    if (add(bare) != 0) continue;
+    if (add(bare.c_str()) != 0) continue;
     char resolved[260];
-    if (qn::ResolveScriptResourcePath(bare, qn::kMotionCategory, resolved, sizeof resolved)) add(resolved);
+    if (qn::ResolveScriptResourcePath(bare.c_str(), qn::kMotionCategory, resolved, sizeof resolved)) add(resolved);
   }
   return 1;
 }

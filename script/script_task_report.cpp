@@ -1,8 +1,7 @@
 #include "script/script_task_report.h"
 
-#include <cstdio>
-
 #include "core/game_file_report.h"
+#include "platform/os/console_note.h"
 #include "platform/os/text_codec.h"
 
 namespace qn {
@@ -13,14 +12,15 @@ std::string ReportScriptNotLoaded(const char* task_name, const char* path, Scrip
   if (reason.empty()) reason = ScriptLoadErrorText(error);
   const std::string text = "script task \"" + pf::SjisToUtf8Lossy(task_name ? task_name : "") + "\": script \"" +
                            pf::SjisToUtf8Lossy(path ? path : "") + "\" not loaded: " + reason;
-  std::fprintf(stderr, "qvr: %s\n", text.c_str());
+  pf::ConsoleNote("%s", text.c_str());
   return text;
 }
 
 void ReportScriptFault(const char* task_name, const char* script_name, const qnScriptVm& machine) {
-  std::fprintf(stderr, "qvr: script task \"%s\": script \"%s\" stopped at code offset %u (0x%X): %s\n",
-               task_name ? task_name : "", script_name ? script_name : "", machine.fault_offset(),
-               machine.fault_offset(), ScriptStopText(machine.stop_reason()));
+  pf::ConsoleNote("script task \"%s\": script \"%s\" stopped at code offset %u (0x%X): %s",
+                  pf::SjisToUtf8Lossy(task_name ? task_name : "").c_str(),
+                  pf::SjisToUtf8Lossy(script_name ? script_name : "").c_str(), machine.fault_offset(),
+                  machine.fault_offset(), ScriptStopText(machine.stop_reason()));
 }
 
 }  // namespace qn

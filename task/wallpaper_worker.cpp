@@ -6,13 +6,13 @@
 
 #include "core/file_manager.h"
 #include "core/shared_buffer.h"
-#include "core/util_path.h"
 #include "core/util_shell.h"
 #include "core/util_window.h"
 #include "platform/os/by_path_files.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/fs_whole_file.h"
+#include "platform/os/game_name_parts.h"
 #include "platform/os/text_codec.h"
 #include "platform/os/thread.h"
 #include "platform/ui/dialog.h"
@@ -43,12 +43,11 @@ std::string SaveFilter() {
 
 // Where the save dialog starts: the pictures folder and the game file's name.
 void DefaultSavePath(const qnWallpaperJob& job, char* path) {
-  char file_part[kPathBytes] = "";
-  qn::GetFileNamePart(file_part, sizeof file_part, job.name.c_str());
-  path[0] = '\0';
-  if (job.pictures_folder.empty() || qn::JoinPath(path, kPathBytes, {job.pictures_folder.c_str(), file_part}) < 0) {
-    std::memcpy(path, file_part, std::strlen(file_part) + 1);
-  }
+  const std::string file_part(pf::GameNameLastPart(job.name));
+  std::string joined = job.pictures_folder.empty() ? file_part : pf::JoinGameName(job.pictures_folder, file_part);
+  if (joined.size() >= kPathBytes) joined = file_part;
+  if (joined.size() >= kPathBytes) joined.clear();
+  std::memcpy(path, joined.c_str(), joined.size() + 1);
 }
 
 // Whether the chosen file can be written: its folder exists and may be
@@ -74,7 +73,8 @@ bool CopyToChosenFile(qnWallpaperJob& job, char* path) {
   if (job.cancel.load()) return false;
   const std::string filter = SaveFilter();
   const std::string title = pf::Utf8ToSjisLossy("壁紙ファイルの保存先を指定して下さい");
-  if (!qn::ChooseSaveFileName(job.window, filter.c_str(), title.c_str(), qn::FindExtension(job.name.c_str()), path) ||
+  const std::string extension(pf::GameNameEnding(job.name));
+  if (!qn::ChooseSaveFileName(job.window, filter.c_str(), title.c_str(), extension.c_str(), path) ||
       job.cancel.load()) {
     return false;
   }
@@ -98,8 +98,8 @@ bool CopyToChosenFile(qnWallpaperJob& job, char* path) {
     ShowBox(job, "壁紙ファイルの書き込みに失敗しました", "書き込みエラー");
     return false;
   }
-  char folder[kPathBytes];
-  if (qn::GetFolderPart(folder, sizeof folder, path)) job.SetChosenFolder(folder);
+  const std::string_view folder = pf::GameNameFolderPart(path);
+  if (!folder.empty()) job.SetChosenFolder(std::string(folder));
   return true;
 }
 

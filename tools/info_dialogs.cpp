@@ -9,6 +9,7 @@
 #include "core/system_config.h"
 #include "core/text_field.h"
 #include "core/util_version.h"
+#include "platform/os/console_note.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/dialog.h"
@@ -171,8 +172,7 @@ int ShowScreenModeDialog() { return ShowScreenModeDialog(ProcessHeadlessOptions(
 
 int ShowScreenModeDialog(bool headless) {
   if (headless) {
-    std::fprintf(stderr, "qvr: dialog %d \"画面モードを選択してください\" -> %d\n", kDialogScreenMode,
-                 kScreenModeWindow);
+    pf::ConsoleNote("dialog %d \"画面モードを選択してください\" -> %d", kDialogScreenMode, kScreenModeWindow);
     return kScreenModeWindow;
   }
   return static_cast<int>(DialogBoxParam(kDialogScreenMode, 0, ScreenModeProc, 0));

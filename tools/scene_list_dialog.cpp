@@ -5,8 +5,8 @@
 
 #include "core/engine_registry_keys.h"
 #include "core/file_manager.h"
+#include "core/file_name_wildcard.h"
 #include "core/text_field.h"
-#include "core/util_path.h"
 #include "platform/os/registry.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message.h"

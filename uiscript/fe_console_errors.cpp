@@ -1,7 +1,8 @@
 #include "uiscript/fe_console_errors.h"
 
-#include <cstdio>
+#include <string_view>
 
+#include "platform/os/console_note.h"
 #include "platform/os/text_codec.h"
 
 namespace qn::fe {
@@ -20,7 +21,8 @@ std::optional<std::string> ConsoleErrors::Take(const char* message) {
 
 void ConsoleErrors::Print(void* context, const char* message) {
   if (const std::optional<std::string> line = static_cast<ConsoleErrors*>(context)->Take(message)) {
-    std::fprintf(stderr, "%s\n", line->c_str());
+    // Take's line begins with the console's "qvr: ", which the note adds.
+    pf::WriteConsoleNote(std::string_view(*line).substr(std::string_view("qvr: ").size()));
   }
 }
 

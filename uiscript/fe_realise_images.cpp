@@ -12,6 +12,7 @@
 #include "core/util_rect.h"
 #include "graphics/blit_request.h"
 #include "graphics/glyph_compose.h"
+#include "platform/os/game_name_parts.h"
 #include "script/natives_resource_path.h"
 #include "task/button_messages.h"
 #include "task/input_messages.h"
@@ -48,14 +49,7 @@ std::vector<std::string> FileParts(const char* text) {
 // The animation file of a picture: its extension replaced by "anm" (a name
 // without one gets ".anm"), resolved in "image".
 std::string AnimationPath(const char* file) {
-  std::string name = file;
-  const size_t dot = name.find_last_of('.');
-  const size_t slash = name.find_last_of("\\/");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    name += ".anm";
-  } else {
-    name = name.substr(0, dot + 1) + "anm";
-  }
+  const std::string name = pf::GameNameWithEnding(file, "anm");
   char path[260];
   if (!qn::ResolveScriptResourcePath(name.c_str(), "image", path, sizeof path)) return {};
   return path;

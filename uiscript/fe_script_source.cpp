@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "core/util_path.h"
 #include "core/util_text.h"
 #include "core/zlib_buffer.h"
+#include "platform/os/game_name_parts.h"
 #include "uiscript/fe_error_texts.h"
 #include "uiscript/fe_format.h"
 #include "uiscript/fe_include_name.h"
@@ -40,14 +40,10 @@ namespace {
 void RecordFileName(const char* path, char (&out)[32]) {
   std::memset(out, 0, sizeof out);
   if (!path) return;
-  const char* part = path;
-  for (const char* p = path; *p;) {
-    const size_t n = qn::CharLength(p);
-    if (n == 1 && (*p == '\\' || *p == '/')) part = p + 1;
-    p += n;
-  }
+  // As the game wrote it: the records show it to the author.
+  const std::string part(pf::GameNameLastPart(path));
   size_t used = 0;
-  for (const char* p = part; *p;) {
+  for (const char* p = part.c_str(); *p;) {
     const size_t n = qn::CharLength(p);
     if (used + n > sizeof out - 1) break;
     std::memcpy(out + used, p, n);

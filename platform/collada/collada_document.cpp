@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/collada/collada_reader_module.h"
+#include "platform/os/console_note.h"
 #include "platform/os/program_module.h"
 
 namespace pf {
@@ -23,7 +24,7 @@ const LoadedColladaReader& ProgramColladaReader() {
   static std::once_flag once;
   std::call_once(once, [] {
     reader.loaded = by_path::LoadColladaReaderModule(ColladaReaderModuleFolders(), &reader.entries, &reader.error);
-    if (!reader.loaded) std::fprintf(stderr, "qvr: 3D models cannot be read: %s\n", reader.error.c_str());
+    if (!reader.loaded) pf::ConsoleNote("3D models cannot be read: %s", reader.error.c_str());
   });
   return reader;
 }

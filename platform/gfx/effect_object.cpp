@@ -5,6 +5,7 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/direct3d.h"
+#include "platform/os/console_note.h"
 
 namespace pf {
 
@@ -121,10 +122,10 @@ HResult CreateEffect(Device8* device, const void* text, uint32_t length, Effect*
   EffectDesc desc;
   std::string error;
   if (!ParseEffect(std::string_view(static_cast<const char*>(text), length), &desc, &error)) {
-    std::fprintf(stderr, "qvr: effect not compiled: %s\n", error.c_str());
+    pf::ConsoleNote("effect not compiled: %s", error.c_str());
     return Hr::InvalidCall;
   }
-  for (const std::string& w : desc.warnings) std::fprintf(stderr, "qvr: effect: %s\n", w.c_str());
+  for (const std::string& w : desc.warnings) pf::ConsoleNote("effect: %s", w.c_str());
   *out = new EffectObject(device, std::move(desc));
   return Hr::Ok;
 }

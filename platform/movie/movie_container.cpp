@@ -3,6 +3,7 @@
 
 #include "platform/movie/movie_types.h"
 #include "platform/os/ascii_case.h"
+#include "platform/os/game_name_parts.h"
 
 namespace pf {
 
@@ -16,11 +17,9 @@ std::optional<MovieContainer> MovieContainerForName(std::string_view file_name) 
       {"mov", MovieContainer::kQuickTime},
       {"wav", MovieContainer::kWave},
   }};
-  const size_t dot = file_name.find_last_of('.');
-  if (dot == std::string_view::npos) return std::nullopt;
-  const std::string_view extension = file_name.substr(dot + 1);
-  // A dot inside a folder name is no extension.
-  if (extension.find_first_of("/\\") != std::string_view::npos) return std::nullopt;
+  // The ending of the name's last part: a dot inside a folder name is none.
+  const std::string_view extension = GameNameEnding(file_name);
+  if (extension.empty()) return std::nullopt;
   for (const auto& [name, container] : kByExtension) {
     if (EqualIgnoringAsciiCase(extension, name)) return container;
   }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/movie/movie_decoder.h"
+#include "platform/os/console_note.h"
 #include "platform/os/program_module.h"
 
 namespace pf {
@@ -21,7 +22,7 @@ const LoadedModule& ProgramModule() {
   static std::once_flag once;
   std::call_once(once, [] {
     loaded.entry = by_path::LoadMovieDecoderModule(MovieDecoderModuleFolders(), &loaded.error);
-    if (!loaded.entry) std::fprintf(stderr, "qvr: movies cannot be played: %s\n", loaded.error.c_str());
+    if (!loaded.entry) pf::ConsoleNote("movies cannot be played: %s", loaded.error.c_str());
   });
   return loaded;
 }

@@ -6,9 +6,11 @@
 // were written for reads each part by rules of its own. SplitGameName reads
 // such a name once into a GameName, and every check and every open of the
 // name takes that: where it starts, its parts as they are looked for on disk,
-// and whether it climbs above its start. No other code splits a game's name,
-// and only SplitGameName makes a GameName, so a function that takes one can
-// only be handed what was read this way.
+// and whether it climbs above its start. No other code splits a game's name:
+// what the engine asks of the text besides (its last part, its ending, a
+// folder joined to it, a key for a cache) game_name_parts.h answers by this
+// same reading. Only SplitGameName makes a GameName, so a function that
+// takes one can only be handed what was read this way.
 //
 // The reading:
 //   - the text is converted to UTF-8 first, so a '\' that is the second byte

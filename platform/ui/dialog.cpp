@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/os/console_note.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog_state.h"
@@ -417,7 +418,7 @@ INT_PTR ui_detail::RunModalDialog(const DialogTemplate& t, HWND owner, DLGPROC p
   const std::string caption = SjisToUtf8Lossy(GetWindowText(dialog));
   if (IsWindow(dialog)) DestroyWindow(dialog);
   if (answerable) {
-    std::fprintf(stderr, "qvr: dialog %d \"%s\" -> %lld\n", t.id, caption.c_str(), static_cast<long long>(result));
+    pf::ConsoleNote("dialog %d \"%s\" -> %lld", t.id, caption.c_str(), static_cast<long long>(result));
   }
   if (quit) PostQuitMessage(quit_code);
   return result;

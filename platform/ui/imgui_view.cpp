@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/font/font_faces.h"
+#include "platform/os/console_note.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/menu_keys.h"
@@ -83,7 +84,7 @@ ImFontAtlas* SharedAtlas() {
     if (!loaded) a->AddFontDefault();
     a->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     a->TexDesiredWidth = 2048;
-    if (!a->Build()) std::fprintf(stderr, "qvr: the dialog font could not be prepared\n");
+    if (!a->Build()) pf::ConsoleNote("the dialog font could not be prepared");
     return a;
   }();
   return atlas;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/os/console_note.h"
 #include "platform/os/sync.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/message.h"
@@ -102,8 +103,8 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
   } else if (WindowServer* server = CurrentWindowServer()) {
     answer = ShowModal(*server, request);
   }
-  std::fprintf(stderr, "qvr: message box \"%s\": %s -> %s\n", request.caption_utf8.c_str(), request.text_utf8.c_str(),
-               AnswerName(answer));
+  pf::ConsoleNote("message box \"%s\": %s -> %s", request.caption_utf8.c_str(), request.text_utf8.c_str(),
+                  AnswerName(answer));
   return answer;
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/console_note.h"
 #include "platform/os/termination_signals.h"
 #include "platform/os/window_thread_call.h"
 #include "platform/ui/desktop_events_for_testing.h"
@@ -268,16 +269,16 @@ bool SdlWindowServer::Init() {
     started = false;
   }
   if (!started) {
-    std::fprintf(stderr, "qvr: no display (%s); running without one\n", SDL_GetError());
+    pf::ConsoleNote("no display (%s); running without one", SDL_GetError());
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      std::fprintf(stderr, "qvr: the window system could not start: %s\n", SDL_GetError());
+      pf::ConsoleNote("the window system could not start: %s", SDL_GetError());
       return false;
     }
   }
   // Without a joystick subsystem there is simply no joystick.
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
-    std::fprintf(stderr, "qvr: no joystick support (%s)\n", SDL_GetError());
+    pf::ConsoleNote("no joystick support (%s)", SDL_GetError());
   }
   const bool dummy = CurrentVideoDriverIs("dummy");
   SDL_DisplayMode mode{};
@@ -688,7 +689,7 @@ void SdlWindowServer::Apply(HWND hwnd, const NativeWindowState& s) {
     native.window = SDL_CreateWindow(s.title_utf8.c_str(), s.window_rect.left, s.window_rect.top,
                                      std::max(1, s.client_width), std::max(1, height), flags);
     if (!native.window) {
-      std::fprintf(stderr, "qvr: a window could not be made: %s\n", SDL_GetError());
+      pf::ConsoleNote("a window could not be made: %s", SDL_GetError());
       return;
     }
     // Headless runs draw nothing: the pictures stay in memory.
@@ -1086,8 +1087,8 @@ void SdlWindowServer::AfterPresent(HWND hwnd, uint64_t number, const std::vector
                                    int dump_height, HWND main_window) {
   if (!dump.empty() &&
       !by_path::WriteFrameBmp(FrameDumpPath(options_.frame_dir, number), dump, dump_width, dump_height)) {
-    std::fprintf(stderr, "qvr: frame %llu could not be written to %s\n", static_cast<unsigned long long>(number),
-                 options_.frame_dir.c_str());
+    pf::ConsoleNote("frame %llu could not be written to %s", static_cast<unsigned long long>(number),
+                    options_.frame_dir.c_str());
   }
   if (!options_.headless) Post([this, hwnd] { Render(hwnd); });
   if (options_.click_every != 0 && number % options_.click_every == 0) {
@@ -1097,7 +1098,7 @@ void SdlWindowServer::AfterPresent(HWND hwnd, uint64_t number, const std::vector
 
   for (const auto& [frame, command] : options_.menu_picks) {
     if (frame == number && main_window != 0 && !ChooseMenuCommand(main_window, command)) {
-      std::fprintf(stderr, "qvr: menu command %u is not in the menu or is greyed\n", static_cast<unsigned>(command));
+      pf::ConsoleNote("menu command %u is not in the menu or is greyed", static_cast<unsigned>(command));
     }
   }
 }
@@ -1272,7 +1273,7 @@ int RunWindowServer(std::function<int()> ui_entry) {
   if (!options.dialog_answer.empty() || options.headless) {
     std::vector<DialogAnswer> answers;
     if (!ParseDialogAnswers(options.dialog_answer, answers)) {
-      std::fprintf(stderr, "qvr: QVR_DIALOG_ANSWER is not understood; dialogs are cancelled\n");
+      pf::ConsoleNote("QVR_DIALOG_ANSWER is not understood; dialogs are cancelled");
       answers.clear();
     }
     SetDialogAnswerer([answers](HWND dialog, int32_t template_id) {

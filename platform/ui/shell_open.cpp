@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/os/console_note.h"
 #include "platform/ui/headless_options.h"
 
 extern char** environ;
@@ -40,7 +41,7 @@ ShellSpawner Spawner() {
 int StartOpener(const std::string& target) {
   if (ShellSpawner spawner = Spawner()) return spawner({"xdg-open", target});
   if (ProcessHeadlessOptions().headless) {
-    std::fprintf(stderr, "qvr: open \"%s\"\n", target.c_str());
+    pf::ConsoleNote("open \"%s\"", target.c_str());
     return kShellOpened;
   }
   char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(target.c_str()), nullptr};
@@ -101,7 +102,7 @@ int StartProgram(const std::string& program) {
   if (program.empty()) return kShellFileNotFound;
   if (ShellSpawner spawner = Spawner()) return spawner({program});
   if (ProcessHeadlessOptions().headless) {
-    std::fprintf(stderr, "qvr: start \"%s\"\n", program.c_str());
+    pf::ConsoleNote("start \"%s\"", program.c_str());
     return kShellOpened;
   }
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};

@@ -1,6 +1,7 @@
 // Kept out of the unity batches: Xlib's headers define macros (None, Bool,
 // Status, Window...) that other files of the folder would meet.
 #include "platform/ui/x_protocol_errors.h"
+#include "platform/os/console_note.h"
 
 #include <X11/Xlib.h>
 
@@ -54,8 +55,8 @@ int ReportAndGoOn(Display* display, XErrorEvent* error) {
   unsigned long not_shown = 0;
   if (!ShowOrCount(ErrorKind{error->error_code, error->request_code, error->minor_code}, &not_shown)) {
     if (not_shown != 0) {
-      std::fprintf(stderr, "qvr: %lu refused X requests not shown so far (repeats, or beyond the first %d kinds)\n",
-                   not_shown, kMostKindsShown);
+      pf::ConsoleNote("%lu refused X requests not shown so far (repeats, or beyond the first %d kinds)", not_shown,
+                      kMostKindsShown);
     }
     return 0;
   }
@@ -65,11 +66,11 @@ int ReportAndGoOn(Display* display, XErrorEvent* error) {
   char request[80] = "";
   const std::string major = std::to_string(error->request_code);
   XGetErrorDatabaseText(display, "XRequest", major.c_str(), "", request, sizeof request);
-  std::fprintf(stderr,
-               "qvr: the X server refused a request, going on: %s; request %u%s%s%s, minor %u; resource 0x%lx; "
-               "serial %lu\n",
-               name, error->request_code, request[0] ? " (" : "", request, request[0] ? ")" : "", error->minor_code,
-               error->resourceid, error->serial);
+  pf::ConsoleNote(
+      "the X server refused a request, going on: %s; request %u%s%s%s, minor %u; resource 0x%lx; "
+      "serial %lu",
+      name, error->request_code, request[0] ? " (" : "", request, request[0] ? ")" : "", error->minor_code,
+      error->resourceid, error->serial);
   return 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include "authoring/archive_writer.h"
 #include "core/archive.h"
+#include "platform/os/console_note.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/settings_xml.h"
 #include "tests/support/temp_dir.h"
@@ -35,7 +36,7 @@ constexpr const char* kCloseAfterAWhile = "QVR_QUIT_AFTER_FRAMES=30 QVR_MSGBOX_A
 // prints it.
 std::string StartErrorBox(const std::string& told) {
   const std::string words = told.substr(5, told.size() - 6);
-  return "qvr: message box \"起動エラー\": " + words + " -> ok\n";
+  return "qvr: message box \"起動エラー\": " + pf::EscapeControlCharacters(words) + " -> ok\n";
 }
 
 TEST(BrokenGameRun, AFolderWithoutStartupXmlSaysSoOnce) {
@@ -119,8 +120,9 @@ TEST(BrokenGameRun, AnArchiveThatCannotBeMountedIsNamed) {
     EXPECT_TRUE(qvrtest::ExitedCleanly(run));
     EXPECT_EQ(Count(run.log, c.told), 1u) << run.log;
     if (c.required) {
-      // The start-up box the game already shows names the archive too.
-      EXPECT_EQ(Count(run.log, "ゲームディスクを入れて再実行してください。\nscript.int"), 1u) << run.log;
+      // The start-up box the game already shows names the archive too, on
+      // its next line (written out on the console's one line).
+      EXPECT_EQ(Count(run.log, "ゲームディスクを入れて再実行してください。\\nscript.int"), 1u) << run.log;
     }
   }
 }

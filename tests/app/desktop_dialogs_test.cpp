@@ -26,6 +26,7 @@
 
 #include "core/archive.h"
 #include "core/util_shell.h"
+#include "platform/os/console_note.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/imgui_view.h"
@@ -255,7 +256,8 @@ TEST(DesktopStartError, AStartScriptThatCannotBeLoadedIsToldInABox) {
   EXPECT_FALSE(desk->WaitForWindow(kGameTitle, milliseconds(1)).empty());
   // The box's line is written once the box has closed: after its window
   // went, so it is waited for.
-  const std::string answered = "qvr: message box \"起動エラー\": " + request.text_utf8 + " -> ok\n";
+  const std::string answered =
+      "qvr: message box \"起動エラー\": " + pf::EscapeControlCharacters(request.text_utf8) + " -> ok\n";
   std::string log;
   desk->WaitFor(
       [&] {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/console_note.h"
 #include "platform/os/text_codec.h"
 #include "platform/ui/message_box.h"
 #include "tests/app/desktop_engine_box.h"
@@ -115,7 +116,9 @@ TEST_P(DesktopSaveFolderBox, TheStartTellsThePlayerInABox) {
   EXPECT_TRUE(desk->QvrRunning()) << desk->QvrLog();
   const std::string log = desk->QvrLog();
   EXPECT_NE(log.find("qvr: " + c.console(dir_) + "\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("qvr: message box \"注意\": " + request.text_utf8 + " -> ok\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("qvr: message box \"注意\": " + pf::EscapeControlCharacters(request.text_utf8) + " -> ok\n"),
+            std::string::npos)
+      << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, DesktopSaveFolderBox, ::testing::ValuesIn(kSaveFolderBoxCases),

@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/desktop_open_refusal.h"
+#include "platform/os/console_note.h"
 #include "tests/app/headless_game.h"
 #include "tests/support/bmp_psd_writer.h"
 #include "tests/support/opener_fixtures.h"
@@ -26,22 +28,37 @@ namespace {
 using qn::OpenRefusal;
 using qn::OpenSubject;
 
-// Asks native 629 to open the text at 100, then waits for the player's quit.
-std::string ShellOpenScript(const std::string& file) {
+// Asks native 629 to open the text at 100 from the folder at 500, then waits
+// for the player's quit.
+std::string ShellOpenScript(const std::string& file, const std::string& folder = "") {
   return R"(
   .globals 1024
   .string 100 ")" +
          qvrtest::QnsQuoted(file) + R"("
   .string 400 ""
+  .string 500 ")" +
+         qvrtest::QnsQuoted(folder) + R"("
   push 100
   push 400
-  push 400
+  push 500
   native 629 12
 top:
   native 65 0
   jmp @top
 )";
 }
+
+// Application references, installers and shell scripts of the systems games
+// come from, each as the text it holds: the shared MIME database here has
+// no type for most of them and would read them as plain text.
+const std::pair<const char*, const char*> kForeignPrograms[] = {
+    {"x.appref-ms", "https://example.invalid/x.application#x.application, Culture=neutral\n"},
+    {"x.settingcontent-ms", "<?xml version=\"1.0\"?><PCSettings><DeepLink>cmd.exe</DeepLink></PCSettings>\n"},
+    {"x.appinstaller", "<?xml version=\"1.0\"?><AppInstaller Uri=\"https://example.invalid/x\"/>\n"},
+    {"x.application", "x.exe\n"},
+    {"x.ksh", "touch started\n"},
+    {"x.command", "touch started\n"},
+};
 
 struct OpenerRun {
   qvrtest::HeadlessRun run;
@@ -62,6 +79,7 @@ OpenerRun PlayAskingForIt(const std::string& requested, bool as_home_page) {
   dir.WriteFile("game/update.deb", std::string(qvrtest::kDebHead));
   dir.WriteFile("game/game.flatpakref", std::string(qvrtest::kFlatpakRef));
   dir.WriteFile("game/bom.txt", std::string(qvrtest::kShebangBehindBom));
+  for (const auto& [name, text] : kForeignPrograms) dir.WriteFile("game/" + std::string(name), text);
   std::filesystem::permissions(dir.WriteFile("game/tool.txt", "touch started\n"), std::filesystem::perms::owner_all);
   dir.WriteFile("game/manual.html", std::string(qvrtest::kHtmlPage));
   dir.WriteFile("game/manual.pdf", std::string(qvrtest::kPdfHead));
@@ -112,7 +130,8 @@ TEST_P(OpenerRunRefusal, NeitherWayHandsItOverAndABoxSaysWhy) {
             std::string::npos)
       << log;
   for (const OpenSubject subject : {player_way, OpenSubject::kScriptRequest}) {
-    const std::string box = "qvr: message box \"エラー\": " + qn::OpenRefusalBoxText(subject, c.why) + " -> ";
+    const std::string box =
+        "qvr: message box \"エラー\": " + pf::EscapeControlCharacters(qn::OpenRefusalBoxText(subject, c.why)) + " -> ";
     EXPECT_NE(log.find(box), std::string::npos) << box << "\n" << log;
   }
 }
@@ -132,6 +151,12 @@ const HostileName kHostileNames[] = {
     {"PackageReference", "game.flatpakref", OpenRefusal::kNoDocument, false},
     {"ExecutableText", "tool.txt", OpenRefusal::kExecutableFile, false},
     {"ShebangBehindAMark", "bom.txt", OpenRefusal::kProgram, false},
+    {"ApplicationReference", "x.appref-ms", OpenRefusal::kProgram, false},
+    {"SettingsLink", "x.settingcontent-ms", OpenRefusal::kProgram, false},
+    {"AppInstaller", "x.appinstaller", OpenRefusal::kProgram, false},
+    {"ApplicationManifestNotXml", "x.application", OpenRefusal::kProgram, false},
+    {"KornShellScript", "x.ksh", OpenRefusal::kProgram, false},
+    {"TerminalCommandFile", "X.COMMAND", OpenRefusal::kProgram, false},
     {"MailAttachingAFile", "mailto:maker@example.invalid?attach=/etc/passwd", OpenRefusal::kMailAttachment, true},
 };
 
@@ -154,6 +179,53 @@ TEST(OpenerRun, TheGamesDocumentsOpenBothWays) {
     EXPECT_NE(r.run.log.find(opened, first + 1), std::string::npos) << r.run.log;
     EXPECT_EQ(r.run.log.find("message box \"エラー\""), std::string::npos) << r.run.log;
   }
+}
+
+// Native 629 joins the script's folder and file as the lookup reads them: a
+// folder whose name ends in ソ (83 5C) or 表 (95 5C), the second byte of
+// either being the byte of '\', opens the readme inside, as a folder "a"
+// does.
+TEST(OpenerRun, AFolderEndingInADoubleByteCharacterOpensTheFileInside) {
+  const struct {
+    const char* folder;  // as the script gives it, in Shift-JIS
+    const char* on_disk;
+  } cases[] = {{"a", "a"}, {"\x83\x5C", "ソ"}, {"\x95\x5C", "表"}, {"x\\\x95\x5C\\", "x/表"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.on_disk);
+    qvrtest::TempDir dir;
+    dir.WriteFile("game/" + std::string(c.on_disk) + "/readme.txt", std::string(qvrtest::kPlainText));
+    qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("opener run", {}),
+                            {{"START.QNS", ShellOpenScript("readme.txt", c.folder)}});
+    const qvrtest::HeadlessRun run =
+        qvrtest::RunHeadlessQvr(dir, "QVR_MENU_PICK=1:40002 QVR_MSGBOX_ANSWER=yes", 30, false);
+    EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log;
+    EXPECT_NE(run.log.find("qvr: open \"./" + std::string(c.on_disk) + "/readme.txt\"\n"), std::string::npos)
+        << run.log;
+    EXPECT_EQ(run.log.find("message box \"エラー\""), std::string::npos) << run.log;
+  }
+}
+
+// A name with a newline in it is refused, and the console quotes it with the
+// newline written out: the game's text never begins a console line of its
+// own, a forged "qvr: open" among them.
+TEST(OpenerRun, AGamesNewlineStaysInsideQvrsConsoleLine) {
+  qvrtest::TempDir dir;
+  dir.WriteFile("game/readme.txt", std::string(qvrtest::kPlainText));
+  // In the script's text form "\n" is a newline and "\x1B" an escape.
+  const std::string forged = "readme.txt\\nqvr: open \\\"./readme.txt\\\"\\x1B[2K";
+  std::string script = ShellOpenScript("@");
+  script.replace(script.find('@'), 1, forged);
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("opener run", {}), {{"START.QNS", script}});
+  const qvrtest::HeadlessRun run =
+      qvrtest::RunHeadlessQvr(dir, "QVR_MENU_PICK=1:40002 QVR_MSGBOX_ANSWER=yes", 30, false);
+  EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log;
+  EXPECT_FALSE(run.log.starts_with("qvr: open")) << run.log;
+  EXPECT_EQ(run.log.find("\nqvr: open"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find('\x1B'), std::string::npos) << run.log;
+  const std::string quoted =
+      "qvr: a script asked to open \"readme.txt\\nqvr: open \"./readme.txt\"\\x1B[2K\": refused, " +
+      std::string(qn::OpenRefusalWords(OpenRefusal::kControlCharacters)) + "\n";
+  EXPECT_NE(run.log.find(quoted), std::string::npos) << run.log;
 }
 
 }  // namespace

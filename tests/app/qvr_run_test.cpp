@@ -1003,7 +1003,7 @@ TEST(QvrRun, ScriptReachesTheDesktopAndReadsTheProgramAndTheClock) {
   EXPECT_NE(run.log.find("\"cmd.exe\": refused"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("qvr: open \"cmd.exe\""), std::string::npos) << run.log;
   EXPECT_NE(
-      run.log.find("qvr: message box \"エラー\": スクリプトから求められたファイルまたはアドレスを開きませんでした。\n"
+      run.log.find("qvr: message box \"エラー\": スクリプトから求められたファイルまたはアドレスを開きませんでした。\\n"
                    "プログラムは起動しません。 ->"),
       std::string::npos)
       << run.log;

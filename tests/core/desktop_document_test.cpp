@@ -56,6 +56,20 @@ TEST(DesktopDocument, OnlyDocumentsAreHandedOver) {
       {"setup.rpm", std::string(kPlainText), false, OpenRefusal::kNoDocument},
       {"tool.py", std::string(kPlainText), false, OpenRefusal::kProgram},
       {"notes.vbs", std::string(kPlainText), false, OpenRefusal::kProgram},
+      // Application references, installers and shell scripts of the systems
+      // games come from, whose text the database may know nothing of.
+      {"x.appref-ms", "https://example.invalid/x.application#x.application, Culture=neutral\n", false,
+       OpenRefusal::kProgram},
+      {"X.APPREF-MS", std::string(kPlainText), false, OpenRefusal::kProgram},
+      {"x.settingcontent-ms", "<?xml version=\"1.0\"?><PCSettings/>\n", false, OpenRefusal::kProgram},
+      {"x.appinstaller", "<?xml version=\"1.0\"?><AppInstaller/>\n", false, OpenRefusal::kProgram},
+      {"x.application", std::string(kPlainText), false, OpenRefusal::kProgram},
+      {"x.application", "<?xml version=\"1.0\"?><assembly/>\n", false, OpenRefusal::kProgram},
+      {"x.ksh", "touch started\n", false, OpenRefusal::kProgram},
+      {"x.command", "touch started\n", false, OpenRefusal::kProgram},
+      {"x.msix", std::string(kPlainText), false, OpenRefusal::kProgram},
+      {"x.url", "[InternetShortcut]\nURL=file:///bin/sh\n", false, OpenRefusal::kProgram},
+      {"x.zsh.", "touch started\n", false, OpenRefusal::kProgram},
       // Bytes nobody can tell, under no name or a name they belie.
       {"manual", std::string("\0\x01\x02\xFF\xFE\x80", 6), false, OpenRefusal::kUnknownKind},
       {"manual.html", std::string("\0\x01\x02\xFF\xFE\x80", 6), false, OpenRefusal::kUnknownKind},

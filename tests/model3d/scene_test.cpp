@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "tests/model3d/model_test_fixture.h"
 
@@ -26,6 +27,19 @@ cw::Document TwoCameraDocument() {
   d.nodes.push_back(first);
   d.nodes.push_back(wheel);
   return d;
+}
+
+// A model is known by its file's name as written, after its last separator:
+// ソ (83 5C) and 表 (95 5C) end in the byte of '\' and stay in the name.
+TEST(ModelFileName, IsTheLastPartAsWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"model\\\x95\x5C.dae", "\x95\x5C.dae"},
+      {"model\\\x83\x5C.dae", "\x83\x5C.dae"},
+      {"\x83\x5C\\Car.dae", "Car.dae"},
+      {"model/car.dae", "car.dae"},
+      {"car.dae", "car.dae"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(ModelFileName(path), name) << path;
 }
 
 TEST_F(ModelFolderTest, FirstCameraIsCurrentAndLaterOnesHide) {

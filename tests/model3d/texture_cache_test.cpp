@@ -55,7 +55,12 @@ TEST(TextureCacheKey, FileNameWithoutFolderAndExtensionInLowerCase) {
                                                        {"\x83"
                                                         "AAb.hg3",
                                                         "\x83"
-                                                        "Aab"}};
+                                                        "Aab"},
+                                                       // ソ (83 5C) and 表 (95 5C) end in the byte of '\'.
+                                                       {"model\\\x95\x5C.dae", "\x95\x5C"},
+                                                       {"model\\\x83\x5C.dae", "\x83\x5C"},
+                                                       {"\x83\x5C\\Wood.hg3", "wood"},
+                                                       {"image\\Wood.HG3.", "wood"}};
   for (const auto& [path, key] : cases) EXPECT_EQ(qn3D_TextureCache::KeyOf(path), key) << path;
 }
 
@@ -74,6 +79,22 @@ TEST_F(TextureCacheTest, SameKeyCountsUpAndTheLastReleaseDeletes) {
   EXPECT_EQ(cache.Release("wood"), 0);
   EXPECT_EQ(cache.Lookup("wood"), nullptr);
   EXPECT_EQ(cache.Release("wood"), 0);
+}
+
+// Two pictures whose names end in ソ and 表 (second byte '\') are two textures.
+TEST_F(TextureCacheTest, NamesEndingInATrailByteOfABackslashKeepTheirOwnTextures) {
+  WriteFile("image/ソ.hg3", Hg3Picture(4, 2, 32));
+  WriteFile("image/表.hg3", Hg3Picture(2, 3, 32));
+  qn3D_TextureCache cache;
+  ASSERT_EQ(cache.Add("image\\\x83\x5C.hg3"), 1);
+  ASSERT_EQ(cache.Add("image\\\x95\x5C.hg3"), 1);
+  EXPECT_EQ(cache.size(), 2u);
+  const qn3D_TextureCache::Entry* so = cache.Find("model\\\x83\x5C.dae");
+  const qn3D_TextureCache::Entry* hyo = cache.Find("model\\\x95\x5C.dae");
+  ASSERT_NE(so, nullptr);
+  ASSERT_NE(hyo, nullptr);
+  EXPECT_EQ(so->width, 4u);
+  EXPECT_EQ(hyo->width, 2u);
 }
 
 TEST_F(TextureCacheTest, TwentyFourBitPicturesBecomeThirtyTwoBitTextures) {

@@ -155,6 +155,28 @@ TEST_F(MotionSet, FilesAreReadOnceUntilASetIsDestroyed) {
   EXPECT_EQ(g_reads, 3);
 }
 
+// The cache keys a file as the lookup reads its name: every spelling of one
+// file is read once, and names that differ only in a second byte that is the
+// byte of '\' (ソ is 83 5C, 表 is 95 5C) are two files.
+TEST_F(MotionSet, EverySpellingOfOneFileIsReadOnce) {
+  Files()["mot/\x83\x5C.mot"] = Motion("addset H24.f f:1.0");
+  Files()["mot/\x95\x5C.mot"] = Motion("addset H24.f f:2.0");
+  ASSERT_NE(Add("mot/add.mot"), 0);
+  for (const char* spelling :
+       {"mot\\add.mot", "MOT\\Add.Mot", "mot/add.mot.", ".\\mot\\add.mot", "x\\..\\mot/add.mot"}) {
+    EXPECT_NE(Add(spelling), 0) << spelling;
+  }
+  EXPECT_EQ(g_reads, 1);
+  EXPECT_EQ(qn::MotionScriptCacheSize(), 1u);
+  ASSERT_NE(Add("mot/\x83\x5C.mot"), 0);
+  ASSERT_NE(Add("mot/\x95\x5C.mot"), 0);
+  EXPECT_EQ(g_reads, 3);
+  EXPECT_EQ(qn::MotionScriptCacheSize(), 3u);
+  EXPECT_EQ(set_.HasName("other\\\x83\x5C.MOT"), 1);
+  EXPECT_EQ(set_.HasName("\x83\x5C.mot."), 1);
+  EXPECT_EQ(set_.HasName("\x83\x5C\\.mot"), 0);
+}
+
 TEST_F(MotionSet, AScriptThatDoesNotLoadPassesTheStateThrough) {
   ASSERT_NE(Add("mot/broken.mot"), 0);
   ASSERT_NE(Add("mot/add.mot"), 0);

@@ -408,9 +408,9 @@ TEST(SystemSymbols, TheEnginesByPathFunctionsAreRefusedWhereAGameNamesThem) {
       {"script/save_file.cpp",
        "#include \"core/xml_document.h\"\nint Save(qnXmlDocument& d) { return d.SaveFile(\"setup.xml\"); }\n",
        "qnXmlDocument::SaveFile("},
-      {"task/create_folder_path.cpp",
-       "#include \"core/util_path.h\"\nint Make() { return qn::CreateFolderPath(\"saves\\\\a\", 0); }\n",
-       "qn::CreateFolderPath(char const*, int)"},
+      {"task/desktop_wallpaper.cpp",
+       "#include \"core/util_shell.h\"\nint Show() { return qn::SetDesktopWallpaper(0, \"image\\\\a.bmp\"); }\n",
+       "qn::SetDesktopWallpaper(int, char const*, pf::WallpaperResult*)"},
       {"script/mount_table_path.cpp",
        "#include \"platform/os/fs_drive.h\"\nvoid Aim() { pf::by_path::SetMountTablePath(\"mountinfo\"); }\n",
        "pf::by_path::SetMountTablePath("},
@@ -429,7 +429,7 @@ TEST(SystemSymbols, TheEnginesByPathFunctionsAreRefusedWhereAGameNamesThem) {
   std::vector<BuiltObject> tree;
   for (const BuiltObject* object : BuiltObjects(build)) {
     if (std::any_of(object->sources.begin(), object->sources.end(), [](const std::string& source) {
-          return source == "core/xml_document.cpp" || source == "core/util_path.cpp";
+          return source == "core/xml_document.cpp" || source == "core/util_shell.cpp";
         })) {
       tree.push_back(*object);
       tree.back().path = AbsolutePath(object->path, build.records.build_root);

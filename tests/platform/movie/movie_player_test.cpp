@@ -35,6 +35,8 @@ TEST(MovieContainerTest, ExtensionsChooseTheContainerWhateverTheirCase) {
       {"mpg", std::nullopt},
       {"movie\\a.mpg.bak", std::nullopt},
       {"dir.mpg\\file", std::nullopt},
+      {"\x83\x5C\\op.mpg", MovieContainer::kMpegProgram},  // ソ: its second byte is '\'
+      {"op.\x95\x5C", std::nullopt},
       {"", std::nullopt},
       {"x.mpeg", std::nullopt},
   };
