@@ -485,6 +485,20 @@ TEST_F(ConfigFixture, SavesLeftWhereTheSaveFolderWasBeforeAreTold) {
   }
 }
 
+// A refused name's place is never looked at, whatever stands there: saves
+// there are not this game's to tell of, and the look itself would reach a
+// place the game chose (another disk, a share, the desktop's autostart).
+TEST_F(ConfigFixture, ARefusedNamesPlaceIsNeverLookedAt) {
+  for (const std::string& refused : {dir_.Join("elsewhere"), std::string("..\\elsewhere")}) {
+    SCOPED_TRACE(refused);
+    dir_.WriteFile("elsewhere/setup.xml", "<document/>");
+    WriteStartup({{"FOLDER/save", refused}});
+    qnSystemConfig config(env_);
+    EXPECT_NE(config.LoadReport().find("is refused"), std::string::npos) << config.LoadReport();
+    EXPECT_EQ(config.LoadReport().find("older saves"), std::string::npos) << config.LoadReport();
+  }
+}
+
 // A FOLDER/save too long once its tokens are expanded is refused as every
 // other name the game's folder cannot take: on the console, in a box, and
 // the game keeps its own folder.
