@@ -2,6 +2,7 @@
 // name, its length, the making beneath the root.
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "core/save_folder.h"
@@ -9,6 +10,7 @@
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
+#include "platform/os/game_name.h"
 
 namespace qn {
 namespace {
@@ -63,10 +65,11 @@ SaveFolderChoice ChooseSaveFolder(const SaveFolderBase& root, const SaveFolderRe
     case SaveFolderNamed::kText:
       choice.refusal = SaveFolderBelowRoot(request.text, root.engine_name, own, choice.below);
       if (choice.refusal == SaveFolderRefusal::kNone) {
-        const bool in_own = choice.below.compare(0, own.size(), own) == 0 &&
-                            (choice.below.size() == own.size() || choice.below[own.size()] == '\\');
-        choice.kind = in_own ? SaveFolderKind::kOwn : SaveFolderKind::kBeneathRoot;
-        if (in_own) choice.relative = choice.below.substr(std::min(choice.below.size(), own.size() + 1));
+        // A relative name was taken below the game's own folder.
+        const std::optional<pf::GameName> read = pf::SplitGameName(request.text);
+        const bool relative = read && read->start() == pf::GameNameStart::kRelative;
+        choice.kind = relative ? SaveFolderKind::kOwn : SaveFolderKind::kBeneathRoot;
+        if (relative) choice.relative = choice.below.substr(std::min(choice.below.size(), own.size() + 1));
       }
       break;
   }

@@ -127,6 +127,9 @@ const ChoiceCase kChoices[] = {
     {"empty", Nothing, Named::kText, "", Fault::kNone, Refusal::kNone, Kind::kOwn, "own", true},
     {"beneath_the_root", Nothing, Named::kText, "@\\Maker\\Game", Fault::kNone, Refusal::kNone, Kind::kBeneathRoot,
      "Maker/Game", true},
+    // A token name is the game's choice even where it lies among the own folders.
+    {"beneath_the_root_among_own_folders", Nothing, Named::kText, "@\\games\\Maker\\Game\\x", Fault::kNone,
+     Refusal::kNone, Kind::kBeneathRoot, "games/Maker/Game/x", true},
     {"beneath_the_root_in_another_case", Nothing, Named::kText, "@\\..\\SAVES\\Maker", Fault::kNone, Refusal::kNone,
      Kind::kBeneathRoot, "Maker", true},
     {"the_root_itself", Nothing, Named::kText, "@", Fault::kNone, Refusal::kRootItself, Kind::kRefused, "own", true},
