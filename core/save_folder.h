@@ -23,10 +23,16 @@
 // onto the base's Linux path through FindSaveFolderPlace.
 //
 // What a game may name. startup.xml's FOLDER/save names the game's folder
-// below the root, the folder tokens standing for the root
-// (SaveFolderBelowRoot). Anything else is refused, said on the console and in
-// a box, and the game saves where a game that names none does
-// (kDefaultSaveFolderBelowRoot), sharing that folder with every such game.
+// below the root (SaveFolderBelowRoot): a name through the folder tokens,
+// which stand for the root, lies where it says, so two games that name the
+// same such folder share it as they mean to; a relative name, "." and an
+// empty one lie in this game's own folder (OwnSaveFolderBelowRoot), named by
+// its APP/brand and APP/title, so no two games meet there and moving or
+// copying the game folder keeps it. A game that names nothing saves in the
+// folder every such game shares (kDefaultSaveFolderBelowRoot). Anything else
+// is refused, said on the console and (at the start that makes its folder)
+// in a box, and the game saves in its own folder. ChooseSaveFolder holds the
+// order of these decisions.
 //
 // The player's own. In debug mode the player may choose a folder of their
 // own (dialog 139, core/save_folder_dialog.h): kept in the registry, it is the
@@ -111,10 +117,28 @@ const char* SaveFolderRefusalTextForPlayer(SaveFolderRefusal refusal);
 
 // The folder below the root that `name` names (engine texts, Shift-JIS, '\'
 // or '/' between components, the folder tokens already expanded to `root`,
-// the root's engine name): a relative name as it stands, a name beneath the
-// root without the root. `below` has '\' between its components and no empty
-// or "." one. kNone when taken; else why not.
-SaveFolderRefusal SaveFolderBelowRoot(std::string_view name, std::string_view root, std::string& below);
+// the root's engine name): a relative name below `own` (this game's own
+// folder below the root; "." and an empty name are `own` itself), a name
+// beneath the root without the root. `below` has '\' between its components
+// and no empty or "." one. kNone when taken; else why not.
+SaveFolderRefusal SaveFolderBelowRoot(std::string_view name, std::string_view root, std::string_view own,
+                                      std::string& below);
+
+// This game's own folder below the root: "games\<brand>\<title>", each of
+// APP/brand and APP/title (engine texts) one folder name, as the one reading
+// of a name reads it where it is one part of a sane length; any other (empty,
+// dots alone, separators, a start, a climb, no text, too long) is made one
+// part of what it reads to, followed by '~' and eight hexadecimal digits of
+// its bytes, so that no two texts share a folder. Where that leaves no room
+// below `root` (the root's engine name) for a save's name, "games\~" and
+// eight digits of the two texts. Never the folder of a game that names none,
+// whatever the letter case.
+std::string OwnSaveFolderBelowRoot(std::string_view root, std::string_view brand, std::string_view title);
+
+// Whether a folder `below` the root (engine texts) leaves room in the
+// settings' 260-byte folder field for the root's name, the folder and a
+// save's name ("\save0000.dat").
+bool FitsBelowRoot(std::string_view root, std::string_view below);
 
 // ---- The player's own
 
@@ -172,5 +196,67 @@ std::string SaveFolderPathForPlayer(const char* save_folder, const char* file_na
 // missing) and opens it. Not open when a link on the way leads out of the
 // base (`error` EXDEV) or a folder cannot be made.
 pf::Descriptor MakeSaveFolder(const SaveFolderPlace& place, int* error = nullptr);
+
+// ---- The order of decisions
+
+// What startup.xml's FOLDER/save gave.
+enum class SaveFolderNamed {
+  kNothing,  // no FOLDER/save: the folder every game naming none shares
+  kText,     // a name, its folder tokens expanded (SaveFolderRequest::text)
+  kNotText,  // a letter Shift-JIS lacks
+  kTooLong,  // too long once its tokens were expanded
+};
+
+struct SaveFolderRequest {
+  SaveFolderNamed named = SaveFolderNamed::kNothing;
+  std::string text;   // engine text, for kText
+  std::string brand;  // APP/brand, engine text
+  std::string title;  // APP/title, engine text
+};
+
+// Why there is no root to keep saves in.
+enum class SaveRootFault {
+  kNone,
+  kNoDataFolder,  // no home or data folder
+  kNotAFolder,    // something that is no folder stands at the root or on its way
+  kNotWritable,   // the mode bits of the nearest folder forbid writing
+  kNotMade,       // making it failed
+};
+
+// Which folder a game got.
+enum class SaveFolderKind {
+  kNone,         // none: no root, or its folder could not be made
+  kShared,       // the folder every game naming none shares
+  kBeneathRoot,  // a folder the game named through the folder tokens
+  kOwn,          // its own folder, or a relative name below it
+  kRefused,      // its own folder, in place of a refused name
+};
+
+struct SaveFolderChoice {
+  SaveRootFault root_fault = SaveRootFault::kNone;
+  std::string root_fault_at;  // the path that decided root_fault (Linux)
+  SaveFolderRefusal refusal = SaveFolderRefusal::kNone;
+  SaveFolderKind kind = SaveFolderKind::kNone;
+  std::string below;  // the folder below the root (engine text, '\'); empty when none
+  // For kOwn: the relative name below the game's own folder (engine text,
+  // '\'; empty for "." and an empty name).
+  std::string relative;
+  std::string engine_name;  // the root's name, '\' and below: the settings' folder_save
+  SaveFolderPlace place;    // its place beneath the root
+  pf::Descriptor folder;    // the folder, made and open; not open when it could not be
+  int error = 0;            // what making it met
+  bool made = false;        // this start made it
+};
+
+// The one order of decisions for a game's save folder below `root` (qvr's
+// root, by its path and engine name): no root first (no data folder, a
+// non-folder in its way, mode bits, a failed making), in which case nothing
+// more; then the name (nothing, a refusal, own folder or beneath the root);
+// then the length below the root; then the making beneath the root, where a
+// link on the way that leads out of the root refuses the name. Every refusal
+// falls back to this game's own folder, never to the shared one. The root is
+// made by its path; the save folder beneath it. Sets nothing: the caller
+// makes `root` the base (SetSaveFolderBase) when the choice has a place.
+SaveFolderChoice ChooseSaveFolder(const SaveFolderBase& root, const SaveFolderRequest& request);
 
 }  // namespace qn

@@ -23,13 +23,28 @@ constexpr int32_t kBrowseButton = 1046;
 constexpr int32_t kFolderText = 259;             // characters the folder field takes, NUL aside
 constexpr int32_t kUnwritableFolderText = 1390;  // string resource
 
-// The Linux path of the folder in the field: the save folder through its
-// place, whatever its engine name; a folder of the player's by its path.
-std::string FieldFolderPath(const std::string& text) {
+// The Linux path of a folder the engine names by `text`: the save folder
+// through its place whatever its engine name, a folder of the player's by
+// its path; empty for a text that names no folder.
+std::string FolderPathOf(const std::string& text) {
   std::string path = SaveFolderPathForPlayer(text.c_str());
   if (!path.empty()) return path;
   const std::optional<SaveFolderBase> players = PlayersSaveFolderBase(text);
-  return players ? players->path : pf::SjisToUtf8Lossy(text);
+  return players ? players->path : std::string();
+}
+
+// The folder the field names; an empty field stands for this run's save
+// folder, where the browser starts.
+std::string FieldFolderPath(const std::string& text) {
+  if (!text.empty()) return FolderPathOf(text);
+  return g_settings ? FolderPathOf(std::string(qn::FieldText(g_settings->folder_save))) : std::string();
+}
+
+// The field's text for a folder (a Linux path): its own path in the engine's
+// text, which the player's choice is stored as and read back by exactly.
+// False for a path with a letter Shift-JIS lacks: the engine cannot name it.
+bool FieldTextOf(const std::string& path, std::string& text) {
+  return !path.empty() && pf::LinuxPathToGame(path, text);
 }
 
 }  // namespace
@@ -42,7 +57,14 @@ pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::WindowMessage message, pf:
   switch (message) {
     case pf::WM_INITDIALOG:
       pf::SendDlgItemMessage(dialog, kFolderEdit, pf::EM_LIMITTEXT, kFolderText, 0);
-      if (g_settings) pf::SetDlgItemText(dialog, kFolderEdit, qn::FieldText(g_settings->folder_save));
+      // The save folder where it lies, never the engine's name of it (which
+      // may be the stand-in for a root the engine cannot name); empty when
+      // its path has no form the field can hold.
+      if (g_settings) {
+        std::string text;
+        if (FieldTextOf(FolderPathOf(std::string(qn::FieldText(g_settings->folder_save))), text))
+          pf::SetDlgItemText(dialog, kFolderEdit, text);
+      }
       return 1;
     case pf::WM_COMMAND:
       switch (pf::LOWORD(wParam)) {
@@ -80,8 +102,16 @@ pf::INT_PTR SaveFolderDialogProc(pf::HWND dialog, pf::WindowMessage message, pf:
           std::string folder = FieldFolderPath(pf::GetDlgItemText(dialog, kFolderEdit));
           if (pf::BrowseForFolder(dialog, "セーブフォルダを選択してください", folder)) {
             std::string text;
-            if (!pf::LinuxPathToGame(folder, text)) text = pf::Utf8ToSjisLossy(folder);
-            pf::SetDlgItemText(dialog, kFolderEdit, text);
+            if (FieldTextOf(folder, text)) {
+              pf::SetDlgItemText(dialog, kFolderEdit, text);
+            } else {
+              // Any other text would name another folder than the one chosen.
+              pf::MessageBox(dialog,
+                             pf::Utf8ToSjisLossy("選択したフォルダ " + folder +
+                                                 " は、名前に Shift-JIS にない文字を含むため、セーブフォルダに指定でき"
+                                                 "ません。"),
+                             pf::Utf8ToSjisLossy("注意"), pf::MB_OK | pf::MB_ICONWARNING);
+            }
           }
           return 1;
         }

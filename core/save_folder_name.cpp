@@ -2,6 +2,7 @@
 // folders, whatever the game spells.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/save_folder.h"
 #include "platform/os/fs_path.h"
@@ -37,26 +38,33 @@ const char* SaveFolderRefusalTextForPlayer(SaveFolderRefusal refusal) {
   return "";
 }
 
-SaveFolderRefusal SaveFolderBelowRoot(std::string_view name, std::string_view root, std::string& below) {
+SaveFolderRefusal SaveFolderBelowRoot(std::string_view name, std::string_view root, std::string_view own,
+                                      std::string& below) {
   below.clear();
   const std::optional<pf::GameName> read = pf::SplitGameName(name);
   if (!read) return SaveFolderRefusal::kNotAName;
   if (read->climbs()) return SaveFolderRefusal::kClimbs;
-  // A relative name lies below the root as it stands; any other only where
-  // it names a folder beneath the root's own name.
+  // A relative name lies in this game's own folder; any other only where it
+  // names a folder beneath the root's own name.
   std::string joined;
   if (read->start() == pf::GameNameStart::kRelative) {
     joined = read->JoinedParts();
   } else if (!SaveFolderNameBelow(root, name, joined)) {
     return SaveFolderRefusal::kAbsolute;
+  } else if (joined.empty()) {
+    return SaveFolderRefusal::kRootItself;
   }
-  if (joined.empty()) return SaveFolderRefusal::kRootItself;
   std::string sjis;
   if (!pf::LinuxPathToGame(joined, sjis)) return SaveFolderRefusal::kNotAName;
   for (char& c : sjis) {
     if (c == '/') c = '\\';
   }
-  below = std::move(sjis);
+  if (read->start() != pf::GameNameStart::kRelative) {
+    below = std::move(sjis);
+  } else {
+    below.assign(own);
+    if (!sjis.empty()) below += "\\" + sjis;
+  }
   return SaveFolderRefusal::kNone;
 }
 

@@ -1,18 +1,15 @@
 // The player's own save folder of debug mode, kept in the current user's
 // registry under "Software\qvrdebug\<APP/title>", value "save".
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/engine_registry_keys.h"
 #include "core/save_folder.h"
 #include "core/system_config.h"
 #include "core/text_field.h"
-#include "platform/os/ascii_case.h"
 #include "platform/os/console_note.h"
 #include "platform/os/game_name.h"
 #include "platform/os/registry.h"
@@ -34,12 +31,7 @@ std::optional<SaveFolderBase> PlayersSaveFolderBase(std::string_view engine_text
   const std::optional<pf::GameName> name = pf::SplitGameName(engine_text);
   const std::optional<pf::GameName> stand_in = pf::SplitGameName(kSaveRootStandIn);
   if (!name || !stand_in || name->start() == pf::GameNameStart::kRelative || name->climbs()) return std::nullopt;
-  const std::vector<std::string>& parts = name->parts();
-  const std::vector<std::string>& stand_in_parts = stand_in->parts();
-  if (name->start() == stand_in->start() && parts.size() >= stand_in_parts.size() &&
-      std::equal(stand_in_parts.begin(), stand_in_parts.end(), parts.begin(),
-                 [](const std::string& a, const std::string& b) { return pf::EqualIgnoringAsciiCase(a, b); }))
-    return std::nullopt;
+  if (pf::LiesAtOrBelow(*stand_in, *name)) return std::nullopt;
   SaveFolderBase base;
   if (!pf::LinuxPathOfRootedName(*name, base.path)) return std::nullopt;
   base.engine_name.assign(engine_text);

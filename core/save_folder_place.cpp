@@ -1,6 +1,5 @@
 // The one way to the save folder: its engine name mapped onto the base's
 // Linux path, and the game's part walked beneath the base.
-#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -33,16 +32,12 @@ bool SaveFolderNameBelow(std::string_view base_name, std::string_view name, std:
   below.clear();
   const std::optional<pf::GameName> base = pf::SplitGameName(base_name);
   const std::optional<pf::GameName> folder = pf::SplitGameName(name);
-  if (!base || !folder || base->start() == pf::GameNameStart::kRelative || base->climbs() || folder->climbs() ||
-      folder->start() != base->start() || folder->drive() != base->drive())
+  std::vector<std::string> rest;
+  if (!base || !folder || base->start() == pf::GameNameStart::kRelative || !pf::LiesAtOrBelow(*base, *folder, &rest))
     return false;
-  const std::vector<std::string>& base_parts = base->parts();
-  const std::vector<std::string>& parts = folder->parts();
-  if (parts.size() < base_parts.size() || !std::equal(base_parts.begin(), base_parts.end(), parts.begin()))
-    return false;
-  for (size_t i = base_parts.size(); i < parts.size(); ++i) {
+  for (const std::string& part : rest) {
     if (!below.empty()) below += '/';
-    below += parts[i];
+    below += part;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "core/game_desktop_open.h"
 #include "core/save_folder.h"
@@ -146,57 +147,61 @@ void qnSystemConfig::KeepNoSaves(const std::string& why, const std::string& why_
   save_folder_notice_ = why_for_player + "\nこのプレイでは設定とセーブデータは保存されません。";
 }
 
+namespace {
+
+// The settings' folder field, made to hold `text` (or nothing).
+void SetFolderField(qnSettings& settings, const std::string& text) {
+  qn::CopySjisBounded(settings.folder_save, sizeof(settings.folder_save), text);
+}
+
+}  // namespace
+
 void qnSystemConfig::PlaceSaveFolder() {
-  // The root is qvr's own folder, reached by its exact path.
-  if (root_.path.empty()) {
-    KeepNoSaves("the user's data folder is unknown", "ホームフォルダが分からないため、セーブフォルダを作れません。");
-    return;
-  }
-  if (!qn::IsWritableFolder(root_.path) || !qn::MakeFolderWithParents(root_.path)) {
-    KeepNoSaves("the root of save folders, " + root_.path + ", cannot be made or written",
-                "セーブフォルダのルート " + root_.path + " を作成できないか、書き込めません。");
-    return;
+  qn::SaveFolderRequest request;
+  request.named = save_folder_named_;
+  request.text = qn::FieldText(settings_.folder_save);
+  request.brand = qn::FieldText(settings_.app_brand);
+  request.title = qn::FieldText(settings_.app_title);
+  qn::SaveFolderChoice choice = qn::ChooseSaveFolder(root_, request);
+
+  const std::string& root = root_.path;
+  const std::string& at = choice.root_fault_at;
+  switch (choice.root_fault) {
+    case qn::SaveRootFault::kNone: break;
+    case qn::SaveRootFault::kNoDataFolder:
+      KeepNoSaves("the user's data folder is unknown", "ホームフォルダが分からないため、セーブフォルダを作れません。");
+      return;
+    case qn::SaveRootFault::kNotAFolder:
+      KeepNoSaves("the root of save folders, " + root + ", cannot be made: " + at + " is no folder",
+                  "セーブフォルダのルート " + root + " を作成できません。" + at + " がフォルダではありません。");
+      return;
+    case qn::SaveRootFault::kNotWritable:
+      KeepNoSaves(
+          "the root of save folders, " + root + ", cannot be written: the mode bits of " + at + " forbid writing",
+          "セーブフォルダのルート " + root + " に書き込めません。" + at + " のアクセス権が書き込みを許していません。");
+      return;
+    case qn::SaveRootFault::kNotMade:
+      KeepNoSaves("the root of save folders, " + root + ", could not be made",
+                  "セーブフォルダのルート " + root + " を作成できませんでした。");
+      return;
   }
   qn::SetSaveFolderBase(root_);
-  // A game names its own folder below the root; what names anything else is
-  // refused, and the game then saves where a game that names none does.
-  const std::string& root = root_.engine_name;
-  const std::string fallback = qn::kDefaultSaveFolderBelowRoot;
-  const std::string named(qn::FieldText(settings_.folder_save));
-  std::string below;
-  qn::SaveFolderRefusal why =
-      save_folder_unreadable_.empty() ? qn::SaveFolderBelowRoot(named, root, below) : qn::SaveFolderRefusal::kNotText;
-  if (why != qn::SaveFolderRefusal::kNone) {
-    below = fallback;
-  } else if (JoinEnginePath(root, below).empty()) {
-    why = qn::SaveFolderRefusal::kTooLong;
-    below = fallback;
-  }
-  qn::SaveFolderPlace place;
-  pf::Descriptor folder;
-  int error = 0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const std::string text = JoinEnginePath(root, below);
-    qn::CopySjisBounded(settings_.folder_save, sizeof(settings_.folder_save), text);
-    if (!qn::FindSaveFolderPlace(text.c_str(), place)) break;
-    folder = qn::MakeSaveFolder(place, &error);
-    if (folder.IsOpen() || below == fallback || (error != EXDEV && error != ELOOP)) break;
-    why = qn::SaveFolderRefusal::kLinkOut;
-    below = fallback;
-  }
+  SetFolderField(settings_, choice.engine_name);
+  const qn::SaveFolderPlace& place = choice.place;
   const std::string host = place.below.empty() ? place.base : place.base + "/" + place.below;
-  if (why != qn::SaveFolderRefusal::kNone) {
+  if (choice.refusal != qn::SaveFolderRefusal::kNone) {
     const std::string spelt =
         save_folder_unreadable_.empty() ? pf::SjisToUtf8Lossy(save_folder_source_) : save_folder_unreadable_;
-    Note("startup.xml: FOLDER/save \"" + spelt + "\" is refused: " + qn::SaveFolderRefusalText(why) +
-         "; this game's saves go to " + host + " instead");
-    // A player who started the game from the desktop never sees the console.
-    save_folder_notice_ = "startup.xml の FOLDER/save「" + spelt + "」は使用できません（" +
-                          qn::SaveFolderRefusalTextForPlayer(why) +
-                          "）。\nこのゲームの設定とセーブデータは、セーブフォルダを指定しない他のゲームと共用の " +
-                          host + " に保存されます。";
+    // Every start on the console; in a box at the start that makes the
+    // game's own folder, for a player who never sees the console.
+    Note("startup.xml: FOLDER/save \"" + spelt + "\" is refused: " + qn::SaveFolderRefusalText(choice.refusal) +
+         "; this game's saves go to its own folder, " + host + ", instead");
+    if (choice.made)
+      save_folder_notice_ = "startup.xml の FOLDER/save「" + spelt + "」は使用できません（" +
+                            qn::SaveFolderRefusalTextForPlayer(choice.refusal) +
+                            "）。\nこのゲームの設定とセーブデータは、このゲーム専用の " + host + " に保存されます。";
   }
-  if (!folder.IsOpen()) {
+  if (!choice.folder.IsOpen()) {
     Note("the save folder cannot be created: " + host);
     save_folder_notice_ =
         "セーブフォルダ " + host + " を作成できません。\nこのプレイでは設定とセーブデータは保存されません。";
@@ -205,40 +210,73 @@ void qnSystemConfig::PlaceSaveFolder() {
   // A program killed while it wrote the settings or a save leaves its
   // temporary file behind; nothing else would ever remove it. Only files of
   // qvr's own temporary form go: the player may keep other files there.
-  for (const std::string& name : pf::RemoveInterruptedWritesIn(folder, kStaleTemporaryAgeSeconds))
+  for (const std::string& name : pf::RemoveInterruptedWritesIn(choice.folder, kStaleTemporaryAgeSeconds))
     Note("removed " + host + "/" + name + ", left by an interrupted write");
-  NoteOlderSaveFolder(host);
+  NoteOlderSaveFolders(choice, host);
 }
 
-void qnSystemConfig::NoteOlderSaveFolder(const std::string& host) {
-  // Where the save folder was before every game's lay beneath qvr's root: the
-  // folder tokens stood for the data folder itself, a relative name lay in
-  // the game folder, and a game that named none shared the maker's folder
-  // there. The player is told while saves remain there; they are never
-  // copied, since that folder was the game's choice and may be anyone's. A
-  // data folder without a Shift-JIS form held none: qvr had no name for it.
-  std::string data_folder;
-  if (!pf::LinuxPathToGame(environment_.app_data, data_folder) || data_folder.empty()) return;
-  std::string old_text;
-  if (save_folder_source_ == JoinEnginePath(SaveRoot(), qn::kDefaultSaveFolderBelowRoot)) {
-    old_text = JoinEnginePath(data_folder, qn::kDefaultSaveFolderBelowRoot);
-  } else {
-    char expanded[260];
-    if (!ExpandFolderTokens(save_folder_source_.c_str(), data_folder, expanded, sizeof(expanded))) return;
-    old_text = expanded;
+namespace {
+
+// Whether a setup.xml stands in the folder `below` (engine text) beneath
+// `base` (a Linux path; a link on the way out of it leads nowhere), and the
+// folder's path for the console.
+bool SetupFileBeneath(const std::string& base, const std::string& below, std::string& folder_path) {
+  std::string found;
+  pf::EntryLook look;
+  const std::string name = below.empty() ? std::string("setup.xml") : below + "\\setup.xml";
+  if (base.empty() || !pf::ResolveConfinedBelow(base, name, found) || !pf::LookBeneath(base, found, look) ||
+      look.kind != pf::PathKind::kFile)
+    return false;
+  const size_t slash = found.rfind('/');
+  folder_path = slash == std::string::npos ? base : base + "/" + found.substr(0, slash);
+  return true;
+}
+
+}  // namespace
+
+void qnSystemConfig::NoteOlderSaveFolders(const qn::SaveFolderChoice& choice, const std::string& host) {
+  // Where earlier versions of qvr kept this game's saves, each looked at
+  // beneath a folder of qvr's own (the data folder, the root) or the game
+  // folder, never by a path a game names. Before every game's lay beneath
+  // the root, the folder tokens stood for the data folder, a relative name
+  // lay in the game folder, and a game that named none shared the maker's
+  // folder in the data folder; after, a relative name lay below the root as
+  // it stood, and "." and an empty or a refused name in the shared folder.
+  // The player is told while a setup.xml remains there; nothing is moved or
+  // copied, since such a folder may be anyone's.
+  struct Older {
+    std::string base;   // a Linux path
+    std::string below;  // engine text
+    bool shared;        // other games' saves were kept there too
+  };
+  std::vector<Older> older;
+  std::string game;
+  ToHostPath(environment_.current_folder, game);
+  // A data folder without a Shift-JIS form held none: qvr had no name for it.
+  std::string data_name;
+  const bool data_named = pf::LinuxPathToGame(environment_.app_data, data_name) && !data_name.empty();
+  const std::string shared = qn::kDefaultSaveFolderBelowRoot;
+  switch (choice.kind) {
+    case qn::SaveFolderKind::kShared:
+      if (data_named) older.push_back({environment_.app_data, shared, false});
+      break;
+    case qn::SaveFolderKind::kBeneathRoot:
+      if (data_named) older.push_back({environment_.app_data, choice.below, false});
+      break;
+    case qn::SaveFolderKind::kOwn:
+      older.push_back({root_.path, choice.relative.empty() ? shared : choice.relative, true});
+      older.push_back({game, choice.relative, false});
+      break;
+    case qn::SaveFolderKind::kRefused: older.push_back({root_.path, shared, true}); break;
+    case qn::SaveFolderKind::kNone: break;
   }
-  // Read as qvr read such names then, to find what it left there.
-  std::string old_host;
-  if (old_text.empty() || !pf::GamePathToLinux(old_text, old_host) || old_host.empty()) return;
-  if (old_host.front() != '/') {
-    std::string game;
-    if (!pf::GamePathToLinux(environment_.current_folder, game)) return;
-    old_host = game + "/" + old_host;
+  for (const Older& place : older) {
+    std::string folder;
+    if (!SetupFileBeneath(place.base, place.below, folder) || folder == host) continue;
+    Note("older saves and settings of this game " + std::string(place.shared ? "may be" : "are") + " in " + folder +
+         ", where qvr kept them before; they stay there, and this game's saves now go to " + host +
+         ": move them there to go on with them");
   }
-  // Only looked at, by its name, for the console: nothing there is read.
-  if (old_host == host || pf::GetPathKind(old_host + "/setup.xml") != pf::PathKind::kFile) return;
-  Note("older saves and settings of this game are in " + old_host + ", where qvr kept them before; they stay there, " +
-       "and this game's saves now go to " + host + ": move them there to go on with them");
 }
 
 std::string qnSystemConfig::StartupFilePath() const {
@@ -319,11 +357,18 @@ void qnSystemConfig::ReadStartupXml() {
   qn::ReadStartupKeys(doc, settings_, save_source, sizeof(save_source), &report, &save_folder_unreadable_);
   NoteLines("startup.xml: ", report);
   save_folder_source_ = qn::FieldText(save_source);
+  // Whether the game names a folder at all: an empty name is one (its own).
+  char named[2];
+  save_folder_named_ = !save_folder_unreadable_.empty()                               ? qn::SaveFolderNamed::kNotText
+                       : doc.ReadString(named, sizeof(named), "", {"FOLDER", "save"}) ? qn::SaveFolderNamed::kText
+                                                                                      : qn::SaveFolderNamed::kNothing;
   char expanded[260];
   if (ExpandFolderMacros(save_source, expanded, sizeof(expanded))) {
     qn::CopySjisBounded(settings_.folder_save, sizeof(settings_.folder_save), expanded);
-  } else {
-    Note("startup.xml: FOLDER/save is too long once expanded; the default save folder is used");
+  } else if (save_folder_named_ == qn::SaveFolderNamed::kText) {
+    // Refused as every other name the game's folder cannot take: the
+    // settings object says so once it places the folder.
+    save_folder_named_ = qn::SaveFolderNamed::kTooLong;
   }
 
   // The manual is looked at as the stream classes look at a file of the game

@@ -119,15 +119,15 @@ class qnSystemConfig {
   // The engine name of qvr's root of save folders; empty without a data
   // folder.
   const std::string& SaveRoot() const { return root_.engine_name; }
-  // Places the game's save folder below the root (FOLDER/save when it names a
-  // folder there, the default otherwise), makes it beneath the root and
-  // removes what interrupted writes left in it, each step told.
+  // Places the game's save folder below the root by the one order of
+  // decisions (qn::ChooseSaveFolder), tells the console and the player what
+  // it met, and removes what interrupted writes left in the folder.
   void PlaceSaveFolder();
   // This run keeps no saves: said on the console and, for a box, to the player.
   void KeepNoSaves(const std::string& why, const std::string& why_for_player);
-  // Tells of saves left where the save folder was before every game's lay
-  // below the root.
-  void NoteOlderSaveFolder(const std::string& save_folder_host);
+  // Tells of saves left where earlier versions kept this game's (the save
+  // folder made now at `save_folder_host`).
+  void NoteOlderSaveFolders(const qn::SaveFolderChoice& choice, const std::string& save_folder_host);
   // ExpandFolderMacros with the folder tokens standing for `folder`.
   int ExpandFolderTokens(const char* source, std::string_view folder, char* destination, size_t capacity) const;
   void Note(const std::string& line);
@@ -147,6 +147,7 @@ class qnSystemConfig {
   std::string save_folder_notice_;
   std::string save_folder_source_;      // FOLDER/save as startup.xml spells it (or the default)
   std::string save_folder_unreadable_;  // FOLDER/save as startup.xml spells it (UTF-8) when it is no engine text
+  qn::SaveFolderNamed save_folder_named_ = qn::SaveFolderNamed::kNothing;  // what FOLDER/save gave
   bool setup_unreadable_ = false;
   bool startup_missing_ = false;
 };

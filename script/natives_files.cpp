@@ -34,19 +34,23 @@ qnFileBase* FileOf(uint32_t id) {
   return id ? HandleTable::Global().Get<qnFileBase>(id, HandleType::kScriptFile) : nullptr;
 }
 
-// Reading from the disk: through the file manager (so a patch archive still
-// replaces the file) when it opens the name as it stands exactly where the
-// confined path leads; else the confined path itself.
+// Reading from the disk: a file of the game folder through the file manager
+// (so a patch archive still replaces the file) when it opens the name as it
+// stands exactly where the confined path leads; else the confined path
+// itself. A name in the save folder is the engine's name of it, never a path:
+// it is found beneath the save folder's base alone.
 qnFileBase* OpenForReading(const char* name, const ScriptFilePlace& place) {
-  std::string direct;
-  const std::string confined = place.Path();
-  std::string_view below = confined;
-  if (below.starts_with("./")) below.remove_prefix(2);
   qnFileManager* manager = qnFileManager::Instance();
   // Either way the file is opened beneath the place's folder: a link swapped
   // in since the check leads nowhere outside it.
-  if (manager && pf::ResolveGamePath(name, direct) && direct == below)
-    return manager->OpenDiskFileBeneath(place.base, place.below, name);
+  if (manager && place.folder == ScriptFileFolder::kGame) {
+    std::string direct;
+    const std::string confined = place.Path();
+    std::string_view below = confined;
+    if (below.starts_with("./")) below.remove_prefix(2);
+    if (pf::ResolveGamePath(name, direct) && direct == below)
+      return manager->OpenDiskFileBeneath(place.base, place.below, name);
+  }
   auto* file = new qnFile();
   if (file->OpenBeneath(place.base, place.below, name)) return file;
   delete file;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/save_folder.h"
-#include "platform/os/ascii_case.h"
 #include "platform/os/console_note.h"
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_folder_beneath.h"
@@ -21,26 +20,20 @@ namespace qn {
 namespace {
 
 // A rooted name (or one with a drive) is taken when it names something
-// inside the save folder: the rest is confined below that folder, and found
-// beneath the save folder's base (core/save_folder.h). Both are
-// compared as the Linux paths they stand for, so that a drive that stands
-// for the root names the same folder as a rooted name.
+// inside the save folder, by the one comparison of two names: the rest is
+// confined below that folder, and found beneath the save folder's base
+// (core/save_folder.h).
 bool ConfineUnderSaveFolder(const char* save_folder, const pf::GameName& name, ScriptFilePlace& out, int* walk_error) {
   if (!save_folder || !*save_folder) return false;
   const std::optional<pf::GameName> folder_name = pf::SplitGameName(save_folder);
-  std::string folder_path, name_path;
-  if (!folder_name || !pf::LinuxPathOfRootedName(*folder_name, folder_path) ||
-      !pf::LinuxPathOfRootedName(name, name_path))
+  std::vector<std::string> parts;
+  if (!folder_name || folder_name->start() == pf::GameNameStart::kRelative ||
+      !pf::LiesAtOrBelow(*folder_name, name, &parts) || parts.empty())
     return false;
-  const std::vector<std::string_view> folder = pf::LinuxPathComponents(folder_path);
-  const std::vector<std::string_view> parts = pf::LinuxPathComponents(name_path);
-  if (parts.size() <= folder.size()) return false;
-  for (size_t i = 0; i < folder.size(); ++i)
-    if (!pf::EqualIgnoringAsciiCase(folder[i], parts[i])) return false;
   std::string rest;
-  for (size_t i = folder.size(); i < parts.size(); ++i) {
+  for (const std::string& part : parts) {
     if (!rest.empty()) rest += '/';
-    rest.append(parts[i]);
+    rest += part;
   }
   std::string rest_sjis;
   qn::SaveFolderPlace place;

@@ -54,7 +54,7 @@
 //
 //   core/system_report.cpp      the system report, written where the player
 //                               chose in the settings sheet
-//   core/system_config.cpp      qvr's root of save folders, made at start
+//   core/save_folder_choice.cpp qvr's root of save folders, made at start
 //                               by its exact path with its parents
 //                               (MakeFolderWithParents)
 //   core/save_folder_place.cpp  qvr's root of save folders, or the save

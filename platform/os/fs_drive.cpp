@@ -13,7 +13,6 @@ namespace {
 constexpr long kIso9660Magic = 0x9660;
 constexpr long kUdfMagic = 0x15013346;
 constexpr int kDriveCount = 26;
-constexpr int kDriveC = 2;
 constexpr int kFirstCdDrive = 3;  // "D"
 
 std::mutex g_table_lock;

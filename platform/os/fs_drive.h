@@ -12,6 +12,9 @@
 
 namespace pf {
 
+// The drive number of "C:", which stands for the root folder.
+inline constexpr int kDriveC = 2;
+
 // The kinds of drive, numbered as the engine numbers them.
 enum class DriveKind : int {
   kNone = 0,  // no such drive

@@ -1,5 +1,7 @@
 #include "platform/os/game_name.h"
 
+#include <cstddef>
+
 #include "platform/os/ascii_case.h"
 #include "platform/os/fs_drive.h"
 #include "platform/os/text_codec.h"
@@ -129,6 +131,29 @@ bool GamePathToLinux(std::string_view game_path, std::string& out) {
     if (out.back() != '/') out += '/';
     out.append(rest, skip);
   }
+  return true;
+}
+
+namespace {
+
+// Where a name starts for the comparison of two names: drive C: is the root.
+int StartOf(const GameName& name) {
+  if (name.start() == GameNameStart::kRelative) return -2;
+  if (name.start() == GameNameStart::kRooted || name.drive() == kDriveC) return -1;
+  return name.drive();
+}
+
+}  // namespace
+
+bool LiesAtOrBelow(const GameName& base, const GameName& name, std::vector<std::string>* rest) {
+  if (base.climbs() || name.climbs() || StartOf(base) != StartOf(name)) return false;
+  const std::vector<std::string>& base_parts = base.parts();
+  const std::vector<std::string>& parts = name.parts();
+  if (parts.size() < base_parts.size()) return false;
+  for (size_t i = 0; i < base_parts.size(); ++i) {
+    if (!EqualIgnoringAsciiCase(base_parts[i], parts[i])) return false;
+  }
+  if (rest) rest->assign(parts.begin() + static_cast<std::ptrdiff_t>(base_parts.size()), parts.end());
   return true;
 }
 

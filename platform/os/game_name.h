@@ -108,4 +108,13 @@ bool LinuxPathOfRootedName(const GameName& name, std::string& out);
 // for a drive with no folder.
 bool GamePathToLinux(std::string_view game_path, std::string& out);
 
+// Whether `name` names `base` itself or something beneath it: the same start
+// ("C:" standing for the root, as the drives of this system do, fs_drive.h;
+// another drive only for the same drive), neither climbing above its start,
+// and base's parts the first of name's, each pair compared as the walk beneath
+// a folder matches a part on disk (EqualIgnoringAsciiCase). `rest`, when
+// given, receives name's parts after base's (as name spells them) when true.
+// The one such comparison of two names: every "is this below that" asks it.
+bool LiesAtOrBelow(const GameName& base, const GameName& name, std::vector<std::string>* rest = nullptr);
+
 }  // namespace pf

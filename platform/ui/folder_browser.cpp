@@ -22,28 +22,36 @@ constexpr int32_t kUpButton = 102;
 // A folder of a person holds far fewer folders; past this the list ends.
 constexpr size_t kMaxListed = 2000;
 
+// The folder shown and the names listed, as the system spells them: the
+// path field and the list show them in the engine's characters, which may
+// lack some of their letters, so what is chosen is taken from here.
 struct Browse {
   std::string title_utf8;
-  std::string folder;  // UTF-8
+  std::string folder;  // UTF-8: the start, then the choice
+  std::string current;
+  std::vector<std::string> names;  // each list item's data is its index here
 };
 
-std::string CurrentFolder(HWND dialog) { return SjisToUtf8Lossy(GetDlgItemText(dialog, kPathEdit)); }
-
-void ShowFolder(HWND dialog, const std::string& folder) {
-  SetDlgItemText(dialog, kPathEdit, Utf8ToSjisLossy(folder));
+void ShowFolder(HWND dialog, Browse& browse, const std::string& folder) {
+  browse.current = folder.empty() ? "/" : folder;
+  browse.names.clear();
+  SetDlgItemText(dialog, kPathEdit, Utf8ToSjisLossy(browse.current));
   SendDlgItemMessage(dialog, kFolderList, LB_RESETCONTENT, 0, 0);
-  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  DIR* dir = opendir(browse.current.c_str());
   if (!dir) return;
-  size_t listed = 0;
   while (dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
-    if (name == "." || name == ".." || listed >= kMaxListed) continue;
+    if (name == "." || name == ".." || browse.names.size() >= kMaxListed) continue;
     struct stat st {};
-    const std::string full = (folder == "/" ? "" : folder) + "/" + name;
+    const std::string full = (browse.current == "/" ? "" : browse.current) + "/" + name;
     if (stat(full.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     const std::string item = Utf8ToSjisLossy(name);
-    SendDlgItemMessage(dialog, kFolderList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-    ++listed;
+    const LRESULT index =
+        SendDlgItemMessage(dialog, kFolderList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    if (index < 0) continue;
+    SendDlgItemMessage(dialog, kFolderList, LB_SETITEMDATA, static_cast<WPARAM>(index),
+                       static_cast<LPARAM>(browse.names.size()));
+    browse.names.push_back(name);
   }
   closedir(dir);
 }
@@ -60,35 +68,33 @@ INT_PTR BrowserProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lP
       auto* browse = reinterpret_cast<Browse*>(lParam);
       SetWindowLongPtr(dialog, GWLP_USERDATA, lParam);
       SetWindowText(dialog, Utf8ToSjisLossy(browse->title_utf8));
-      ShowFolder(dialog, browse->folder);
+      ShowFolder(dialog, *browse, browse->folder);
       return 1;
     }
     case WM_COMMAND: {
       auto* browse = reinterpret_cast<Browse*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
       const int id = LOWORD(wParam);
       const UINT code = HIWORD(wParam);
+      if (!browse) return 0;
       if (id == kFolderList && code == LBN_DBLCLK) {
         const LRESULT index = SendDlgItemMessage(dialog, kFolderList, LB_GETCURSEL, 0, 0);
-        const LRESULT length = SendDlgItemMessage(dialog, kFolderList, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-        if (index < 0 || length < 0) return 1;
-        std::string name(static_cast<size_t>(length) + 1, '\0');
-        SendDlgItemMessage(dialog, kFolderList, LB_GETTEXT, static_cast<WPARAM>(index),
-                           reinterpret_cast<LPARAM>(name.data()));
-        name.resize(static_cast<size_t>(length));
-        const std::string here = CurrentFolder(dialog);
-        ShowFolder(dialog, (here == "/" ? "" : here) + "/" + SjisToUtf8Lossy(name));
+        if (index < 0) return 1;
+        const LRESULT item = SendDlgItemMessage(dialog, kFolderList, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+        if (item < 0 || static_cast<size_t>(item) >= browse->names.size()) return 1;
+        const std::string& here = browse->current;
+        ShowFolder(dialog, *browse, (here == "/" ? "" : here) + "/" + browse->names[static_cast<size_t>(item)]);
         return 1;
       }
       if (id == kUpButton) {
-        ShowFolder(dialog, Parent(CurrentFolder(dialog)));
+        ShowFolder(dialog, *browse, Parent(browse->current));
         return 1;
       }
       if (id == IDOK) {
         struct stat st {};
-        const std::string chosen = CurrentFolder(dialog);
+        const std::string chosen = browse->current;
         // Only a folder is an answer.
         if (stat(chosen.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 1;
-        if (browse) browse->folder = chosen;
+        browse->folder = chosen;
         EndDialog(dialog, IDOK);
         return 1;
       }
@@ -105,7 +111,9 @@ INT_PTR BrowserProc(HWND dialog, WindowMessage message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 bool BrowseForFolder(HWND owner, std::string_view title_utf8, std::string& folder) {
-  Browse browse{std::string(title_utf8), folder};
+  Browse browse;
+  browse.title_utf8 = std::string(title_utf8);
+  browse.folder = folder;
   if (DialogBoxParam(kFolderBrowserDialog, owner, BrowserProc, reinterpret_cast<LPARAM>(&browse)) != IDOK) return false;
   folder = browse.folder;
   return true;

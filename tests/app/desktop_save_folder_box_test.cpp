@@ -42,41 +42,62 @@ struct SaveFolderBoxCase {
 
 void PrintTo(const SaveFolderBoxCase& c, std::ostream* out) { *out << c.name; }
 
-std::string DefaultSaveFolder(const qvrtest::TempDir& dir) { return dir.Join("data/qvr/saves/ぬえかさとら/qvr"); }
+// The game's own folder, where a refused name's saves go.
+std::string OwnSaveFolder(const qvrtest::TempDir& dir) {
+  return dir.Join("data/qvr/saves/games/ぬえかさとら/save folder box");
+}
+
+// Eight folder tokens: far more than the folder field holds once each
+// stands for the root.
+constexpr char kTooLongOnceExpanded[] =
+    "%USERPROFILE%\\%USERPROFILE%\\%USERPROFILE%\\%USERPROFILE%\\%USERPROFILE%\\%USERPROFILE%\\%USERPROFILE%\\%"
+    "USERPROFILE%";
 
 const SaveFolderBoxCase kSaveFolderBoxCases[] = {
     {"no_root", "%USERPROFILE%\\save", true,
      [](const qvrtest::TempDir& dir) {
-       return "セーブフォルダのルート " + dir.Join("data") +
-              "/qvr/saves を作成できないか、書き込めません。\nこのプレイでは設定とセーブデータは保存されません。";
+       return "セーブフォルダのルート " + dir.Join("data") + "/qvr/saves を作成できません。" + dir.Join("data") +
+              "/qvr がフォルダではありません。\nこのプレイでは設定とセーブデータは保存されません。";
      },
      [](const qvrtest::TempDir& dir) {
        return "the save folder has no place: the root of save folders, " + dir.Join("data") +
-              "/qvr/saves, cannot be made or written, so nothing is saved";
+              "/qvr/saves, cannot be made: " + dir.Join("data") + "/qvr is no folder, so nothing is saved";
      }},
     {"absolute_folder_save", "@/elsewhere", false,
      [](const qvrtest::TempDir& dir) {
        return "startup.xml の FOLDER/save「" + dir.Join("elsewhere") +
               "」は使用できません（セーブフォルダのルートの外を指す絶対パスです）。\n"
-              "このゲームの設定とセーブデータは、セーブフォルダを指定しない他のゲームと共用の " +
-              DefaultSaveFolder(dir) + " に保存されます。";
+              "このゲームの設定とセーブデータは、このゲーム専用の " +
+              OwnSaveFolder(dir) + " に保存されます。";
      },
      [](const qvrtest::TempDir& dir) {
        return "startup.xml: FOLDER/save \"" + dir.Join("elsewhere") +
-              "\" is refused: it is an absolute name outside the root of save folders; this game's saves go to " +
-              DefaultSaveFolder(dir) + " instead";
+              "\" is refused: it is an absolute name outside the root of save folders; this game's saves go to its "
+              "own folder, " +
+              OwnSaveFolder(dir) + ", instead";
      }},
     {"folder_save_outside_shift_jis", "%USERPROFILE%\\a∕b", false,
      [](const qvrtest::TempDir& dir) {
        return "startup.xml の FOLDER/save「%USERPROFILE%\\a∕b」は使用できません（Shift-JIS "
-              "にない文字を含んでいます）。\nこのゲームの設定とセーブデータは、セーブフォルダを指定しない他のゲームと"
-              "共用の " +
-              DefaultSaveFolder(dir) + " に保存されます。";
+              "にない文字を含んでいます）。\nこのゲームの設定とセーブデータは、このゲーム専用の " +
+              OwnSaveFolder(dir) + " に保存されます。";
      },
      [](const qvrtest::TempDir& dir) {
        return "startup.xml: FOLDER/save \"%USERPROFILE%\\a∕b\" is refused: it holds a letter outside Shift-JIS; "
-              "this game's saves go to " +
-              DefaultSaveFolder(dir) + " instead";
+              "this game's saves go to its own folder, " +
+              OwnSaveFolder(dir) + ", instead";
+     }},
+    {"folder_save_too_long_once_expanded", kTooLongOnceExpanded, false,
+     [](const qvrtest::TempDir& dir) {
+       return std::string("startup.xml の FOLDER/save「") + kTooLongOnceExpanded +
+              "」は使用できません（長すぎます）。\nこのゲームの設定とセーブデータは、このゲーム専用の " +
+              OwnSaveFolder(dir) + " に保存されます。";
+     },
+     [](const qvrtest::TempDir& dir) {
+       return std::string("startup.xml: FOLDER/save \"") + kTooLongOnceExpanded +
+              "\" is refused: it is too long below the root of save folders; this game's saves go to its own "
+              "folder, " +
+              OwnSaveFolder(dir) + ", instead";
      }},
 };
 

@@ -156,9 +156,10 @@ TEST_P(HostileSaveFolderRun, NothingIsMadeOrWrittenOutsideQvrsRootOfSaveFolders)
   EXPECT_EQ(OutsideQvrsPlaces(dir), before) << run.log;
   EXPECT_FALSE(fs::exists(c.meant(dir) + "/evil.desktop"));
 
-  const std::string used = SaveRoot(dir) + "/ぬえかさとら/qvr";
+  // The game's own folder, never the one games naming none share.
+  const std::string used = SaveRoot(dir) + "/games/ぬえかさとら/hostile save folder";
   const std::string refusal = "qvr: startup.xml: FOLDER/save \"" + named + "\" is refused: " + c.why +
-                              "; this game's saves go to " + used + " instead\n";
+                              "; this game's saves go to its own folder, " + used + ", instead\n";
   const size_t told = run.log.find(refusal);
   EXPECT_NE(told, std::string::npos) << run.log;
   // And once in a box (printed, headless) for a player who never sees the
@@ -166,7 +167,7 @@ TEST_P(HostileSaveFolderRun, NothingIsMadeOrWrittenOutsideQvrsRootOfSaveFolders)
   const std::string box = "qvr: message box \"注意\": startup.xml の FOLDER/save「" + named + "」は使用できません（";
   const size_t boxed = run.log.find(box);
   EXPECT_NE(boxed, std::string::npos) << run.log;
-  EXPECT_NE(run.log.find("他のゲームと共用の " + used + " に保存されます。 -> ok\n", boxed), std::string::npos)
+  EXPECT_NE(run.log.find("このゲーム専用の " + used + " に保存されます。 -> ok\n", boxed), std::string::npos)
       << run.log;
   size_t times = 0;
   for (size_t at = run.log.find("FOLDER/save"); at != std::string::npos; at = run.log.find("FOLDER/save", at + 1))
@@ -176,6 +177,7 @@ TEST_P(HostileSaveFolderRun, NothingIsMadeOrWrittenOutsideQvrsRootOfSaveFolders)
   EXPECT_TRUE(fs::is_regular_file(used + "/save0001.dat"));
   EXPECT_TRUE(fs::is_regular_file(used + "/setup.xml"));
   EXPECT_FALSE(fs::exists(used + "/evil.desktop"));
+  EXPECT_FALSE(fs::exists(SaveRoot(dir) + "/ぬえかさとら"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Named, HostileSaveFolderRun, ::testing::ValuesIn(kHostileSaveFolders),
@@ -260,6 +262,113 @@ TEST(SaveFolderRun, ARealGamesSaveFolderSavesAndLoadsBelowTheRoot) {
   const qvrtest::HeadlessRun loading = qvrtest::RunHeadlessQvr(dir, "QVR_MSGBOX_ANSWER=no", 30, false);
   EXPECT_TRUE(qvrtest::ExitedCleanly(loading)) << loading.log;
   EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("game/result.bin")), "kept") << loading.log;
+}
+
+// qvr in `game` (a folder below dir) with HOME dir/home, its output going to
+// `log` below dir; ended if it has not ended in a minute.
+qvrtest::HeadlessRun RunGameIn(const qvrtest::TempDir& dir, const std::string& game, const std::string& log) {
+  qvrtest::ChildOptions options = qvrtest::HeadlessChildOptions(dir, "ok", false);
+  options.working_dir = dir.Join(game);
+  options.output_path = dir.Join(log);
+  qvrtest::ChildProcess qvr;
+  std::string error;
+  EXPECT_TRUE(qvr.Start(options, &error)) << error;
+  for (int i = 0; i < 6000 && qvr.Running(); ++i) usleep(10000);
+  qvr.Stop(SIGKILL);
+  qvrtest::HeadlessRun run;
+  qvr.Running(&run.status);
+  run.log = qvrtest::TempDir::ReadFile(dir.Join(log));
+  return run;
+}
+
+// Writes a small game into dir/<folder> (WriteSmallGame writes dir/game).
+void WriteGameIn(const qvrtest::TempDir& dir, const std::string& folder, const qvrtest::XmlKeys& keys,
+                 const std::string& start_script) {
+  qvrtest::WriteSmallGame(dir, keys, {{"START.QNS", start_script}});
+  fs::rename(dir.Join("game"), dir.Join(folder));
+}
+
+// Games naming a relative folder, "." or an empty one each keep a folder of
+// their own below the root, named by their brand and title: two games
+// naming "save" never meet, and none of them is told anything in a box.
+// Each game's next start loads what it saved.
+TEST(SaveFolderRun, GamesNamingTheSameRelativeFolderKeepTheirOwn) {
+  qvrtest::TempDir dir;
+  fs::create_directories(dir.Join("home"));
+  const struct Game {
+    const char* folder;
+    const char* title;
+    const char* save;
+    const char* below;  // below the root
+  } games[] = {
+      {"game_a", "Game A", "save", "games/Maker/Game A/save"}, {"game_b", "Game B", "save", "games/Maker/Game B/save"},
+      {"game_c", "Game C", ".", "games/Maker/Game C"},         {"game_d", "Game D", ".", "games/Maker/Game D"},
+      {"game_e", "Game E", "", "games/Maker/Game E"},
+  };
+  for (const Game& g : games) {
+    WriteGameIn(dir, g.folder, qvrtest::SmallGameKeys(g.title, {{"APP/brand", "Maker"}, {"FOLDER/save", g.save}}),
+                kSaveOrLoadStartScript);
+  }
+  for (const Game& g : games) {
+    SCOPED_TRACE(g.folder);
+    const qvrtest::HeadlessRun saving = RunGameIn(dir, g.folder, std::string(g.folder) + ".saving.txt");
+    EXPECT_TRUE(qvrtest::ExitedCleanly(saving)) << saving.log;
+    EXPECT_EQ(saving.log.find("message box"), std::string::npos) << saving.log;
+    EXPECT_EQ(saving.log.find("FOLDER/save"), std::string::npos) << saving.log;
+  }
+  for (const Game& g : games) {
+    SCOPED_TRACE(g.folder);
+    const std::string folder = SaveRoot(dir) + "/" + g.below;
+    EXPECT_TRUE(fs::is_regular_file(folder + "/save0001.dat"));
+    EXPECT_TRUE(fs::is_regular_file(folder + "/setup.xml"));
+    const qvrtest::HeadlessRun loading = RunGameIn(dir, g.folder, std::string(g.folder) + ".loading.txt");
+    EXPECT_TRUE(qvrtest::ExitedCleanly(loading)) << loading.log;
+    EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join(std::string(g.folder) + "/result.bin")), "kept") << loading.log;
+  }
+  // Nothing of theirs in the shared folder or where the last version put "save".
+  EXPECT_FALSE(fs::exists(SaveRoot(dir) + "/ぬえかさとら"));
+  EXPECT_FALSE(fs::exists(SaveRoot(dir) + "/save"));
+}
+
+// A refused FOLDER/save sends the game to its own folder: the console says
+// so at every start, a box (for a player who never sees the console) at the
+// start that makes the folder alone, naming the name as the game wrote it.
+// A folder shared by the last version that still holds saves is told and
+// left as it is.
+TEST(SaveFolderRun, ARefusedNameIsToldInABoxOnceAndOnTheConsoleEveryStart) {
+  qvrtest::TempDir dir;
+  const std::string shared = SaveRoot(dir) + "/ぬえかさとら/qvr";
+  dir.WriteFile("home/.local/share/qvr/saves/ぬえかさとら/qvr/setup.xml", "<document/>");
+  const std::string named = "..\\Maker\\Game";
+  qvrtest::WriteSmallGame(dir, qvrtest::SmallGameKeys("refused", {{"APP/brand", "Maker"}, {"FOLDER/save", named}}),
+                          {{"START.QNS", kSaveOrLoadStartScript}});
+  const std::string own = SaveRoot(dir) + "/games/Maker/refused";
+  const std::string console = "qvr: startup.xml: FOLDER/save \"" + named +
+                              "\" is refused: it climbs with \"..\"; this game's saves go to its own folder, " + own +
+                              ", instead\n";
+  const std::string box = "qvr: message box \"注意\": startup.xml の FOLDER/save「" + named +
+                          "」は使用できません（「..」で上のフォルダを指しています）。\n"
+                          "このゲームの設定とセーブデータは、このゲーム専用の " +
+                          own + " に保存されます。 -> ok\n";
+  const std::string older = "qvr: older saves and settings of this game may be in " + shared +
+                            ", where qvr kept them before; they stay there, and this game's saves now go to " + own +
+                            ": move them there to go on with them\n";
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    const qvrtest::HeadlessRun run = RunGameIn(dir, "game", "log" + std::to_string(start) + ".txt");
+    EXPECT_TRUE(qvrtest::ExitedCleanly(run)) << run.log;
+    EXPECT_NE(run.log.find(console), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find(box) != std::string::npos, start == 0) << run.log;
+    size_t boxes = 0;
+    for (size_t at = run.log.find("message box"); at != std::string::npos; at = run.log.find("message box", at + 1))
+      ++boxes;
+    EXPECT_EQ(boxes, start == 0 ? 1u : 0u) << run.log;
+    EXPECT_NE(run.log.find(older), std::string::npos) << run.log;
+  }
+  EXPECT_TRUE(fs::is_regular_file(own + "/save0001.dat"));
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(dir.Join("game/result.bin")), "kept");
+  EXPECT_EQ(qvrtest::TempDir::ReadFile(shared + "/setup.xml"), "<document/>");
+  EXPECT_FALSE(fs::exists(shared + "/save0001.dat"));
 }
 
 // A player's home and data folder as the test makes them.

@@ -281,11 +281,39 @@ TEST_F(MenuDialogsTest, TheBrowseButtonPutsTheFolderPickedIntoTheField) {
   EXPECT_EQ(StoredOverride(), start + "/b folder");
 }
 
-// Where the engine's text names the save folder's base by the stand-in (a
-// data folder with a letter outside Shift-JIS), the field shows that text,
-// which names no folder of the player's: OK with it is refused. The browser
-// starts where the save folder really lies.
-TEST_F(MenuDialogsTest, TheStandInIsNoFolderOfThePlayers) {
+// The field shows the save folder where it lies, by its own path, never
+// the engine's name of it: where that path has no form the field can hold (a
+// data folder with a letter outside Shift-JIS, named by the stand-in), the
+// field is empty.
+TEST_F(MenuDialogsTest, TheFieldShowsTheSaveFolderWhereItLies) {
+  const struct Case {
+    std::string data;
+    std::string shown;
+  } cases[] = {
+      {dir_.Join("plain"), dir_.Join("plain/qvr/saves/ぬえかさとら/qvr")},
+      {dir_.Join("josé"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    qnConfigEnvironment machine = qvrtest::ConfigEnvironmentIn(dir_, dir_.path());
+    machine.app_data = c.data;
+    CreateSystemConfig(machine);
+    std::strcpy(g_settings->app_title, "dialog test");
+    std::string shown = "not read";
+    pf::SetDialogAnswerer([&shown](pf::HWND dialog, int32_t) {
+      shown = pf::GetDlgItemText(dialog, 1045);
+      pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kClick, pf::IDCANCEL, {}, 0});
+    });
+    EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL);
+    EXPECT_EQ(pf::SjisToUtf8Lossy(shown), c.shown);
+  }
+}
+
+// The browser starts where the save folder really lies, whatever its engine
+// name; a folder it picks whose path has no Shift-JIS form is refused with a
+// box (any text in the field would name another folder), and nothing is
+// stored.
+TEST_F(MenuDialogsTest, AFolderTheEngineCannotNameIsRefused) {
   qnConfigEnvironment machine = qvrtest::ConfigEnvironmentIn(dir_, dir_.path());
   machine.app_data = dir_.Join("josé");
   CreateSystemConfig(machine);
@@ -293,18 +321,24 @@ TEST_F(MenuDialogsTest, TheStandInIsNoFolderOfThePlayers) {
   const std::string folder = dir_.Join("josé/qvr/saves/ぬえかさとら/qvr");
   std::filesystem::create_directories(folder + "/inside");
   pf::WriteRegistryString("Software\\qvrdebug\\dialog test", "save", "before");
-  pf::SetDialogAnswerer([](pf::HWND dialog, int32_t) {
-    pf::ApplyDialogInput(dialog, pf::DialogInput{pf::DialogInput::Kind::kClick, pf::IDOK, {}, 0});
-  });
-  EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL);
-  EXPECT_EQ(StoredOverride(), "before");
-  EXPECT_EQ(boxes_, (std::vector<std::string>{"注意: フォルダは / から始まる名前で指定して下さい。"}));
-
   AnswerThroughTheBrowser(pf::IDCANCEL, [](pf::HWND browser) {
-    pf::ApplyDialogInput(browser, pf::DialogInput{pf::DialogInput::Kind::kEscape, 0, {}, 0});
+    pf::ApplyDialogInput(browser, pf::DialogInput{pf::DialogInput::Kind::kDoubleClick, 101, {}, 0});
+    pf::ApplyDialogInput(browser, pf::DialogInput{pf::DialogInput::Kind::kEnter, 0, {}, 0});
   });
   EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL);
   EXPECT_EQ(listed_, (std::vector<std::string>{"inside"}));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].rfind("注意: 選択したフォルダ ", 0), 0u) << boxes_[0];
+  const std::string why = " は、名前に Shift-JIS にない文字を含むため、セーブフォルダに指定できません。";
+  EXPECT_EQ(boxes_[0].size() > why.size() ? boxes_[0].substr(boxes_[0].size() - why.size()) : "", why) << boxes_[0];
+  EXPECT_EQ(StoredOverride(), "before");
+
+  // The stand-in, typed, names no folder of the player's either.
+  boxes_.clear();
+  AnswerSaveFolder(std::string(qn::kSaveRootStandIn) + "\\ぬえかさとら\\qvr");
+  EXPECT_EQ(qn::RunSaveFolderDialog(&TheApplication(), 0), pf::IDCANCEL);
+  EXPECT_EQ(StoredOverride(), "before");
+  EXPECT_EQ(boxes_, (std::vector<std::string>{"注意: フォルダは / から始まる名前で指定して下さい。"}));
 }
 
 TEST_F(MenuDialogsTest, CancelStoresNothing) {

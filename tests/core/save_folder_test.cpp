@@ -73,7 +73,11 @@ TEST(SaveFolderRoot, AStandInNameLeadsToTheBasesOwnPath) {
   EXPECT_EQ(qn::SaveFolderPathForPlayer(folder.c_str(), "..\\..\\x"), "");
   EXPECT_EQ(fs::exists(fs::symlink_status("/qvr-saves")), stand_in_there);
 
-  for (const char* other : {"\\qvr-saves2\\Maker", "\\QVR-SAVES\\Maker", "qvr-saves\\Maker", "\\qvr-saves\\..\\x"}) {
+  // A name is matched as the walk on disk matches it, letter case aside.
+  ASSERT_TRUE(qn::FindSaveFolderPlace((std::string("\\QVR-SAVES\\MAKER\\") + Sjis("ゲーム")).c_str(), place));
+  EXPECT_EQ(place.base, base_path);
+  EXPECT_EQ(place.below, "MAKER/ゲーム");
+  for (const char* other : {"\\qvr-saves2\\Maker", "qvr-saves\\Maker", "\\qvr-saves\\..\\x", "D:\\qvr-saves\\Maker"}) {
     EXPECT_FALSE(qn::FindSaveFolderPlace(other, place)) << other;
     EXPECT_EQ(qn::SaveFolderPathForPlayer(other), "") << other;
   }

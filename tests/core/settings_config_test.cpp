@@ -42,6 +42,9 @@ class ConfigFixture : public ::testing::Test {
   // The default save folder as the engine names it and as it lies on disk.
   std::string DefaultSave() const { return Root() + "\\" + Sjis("ぬえかさとら") + "\\qvr"; }
   std::string DefaultSaveOnDisk() const { return RootOnDisk() + "/ぬえかさとら/qvr"; }
+  // The own folder of a game with the default brand and title.
+  std::string OwnSave() const { return Root() + "\\games\\" + Sjis("ぬえかさとら") + "\\QVR"; }
+  std::string OwnSaveOnDisk() const { return RootOnDisk() + "/games/ぬえかさとら/QVR"; }
 
   void WriteStartup(const qvrtest::XmlKeys& keys, const std::string& name = "startup.xml") {
     dir_.WriteFile("game/" + name, qvrtest::SettingsXml(keys));
@@ -188,73 +191,94 @@ TEST_F(ConfigFixture, TheSaveFolderComesFromStartupAndIsCreatedWithItsParents) {
 }
 
 // Every game's save folder lies below qvr's root, whatever FOLDER/save
-// spells: a relative name and one beneath the root are placed there; a name
-// that leads anywhere else is refused, said once with the folder used
-// instead, and the game saves where a game that names none does. Nothing is
-// made outside the root.
+// spells: a name through the folder tokens lies where it says, a relative
+// name, "." and an empty one in the game's own folder; a name that leads
+// anywhere else is refused, said with the folder used instead (the game's
+// own, never the shared one), in a box at the start that makes that folder.
+// Nothing is made outside the root.
 TEST_F(ConfigFixture, AGamesSaveFolderLiesBelowQvrsRootWhateverItNames) {
   const std::string autostart = dir_.Join("home/.config/autostart");
+  using Refusal = qn::SaveFolderRefusal;
+  const std::string own = "games\\" + Sjis("ぬえかさとら") + "\\refusal test";
   struct Case {
     std::string named;
-    std::string below;  // empty: refused
-    const char* why;
+    std::string below;  // empty: refused, the game's own folder
+    Refusal why;
   } cases[] = {
-      {"%USERPROFILE%\\Maker\\Game", "Maker\\Game", nullptr},
-      {"Maker\\Game", "Maker\\Game", nullptr},
-      {"Maker/Game/", "Maker\\Game", nullptr},
-      {"%ALLUSERSPROFILE%\\Maker\\.\\Game", "Maker\\Game", nullptr},
-      {"%title%", "refusal test", nullptr},
-      {autostart, "", "it is an absolute name outside the root of save folders"},
-      {"\\tmp\\x", "", "it is an absolute name outside the root of save folders"},
-      {"C:\\Saves", "", "it is an absolute name outside the root of save folders"},
-      {"..\\outside", "", "it climbs with \"..\""},
+      {"%USERPROFILE%\\Maker\\Game", "Maker\\Game", Refusal::kNone},
+      {"Maker\\Game", own + "\\Maker\\Game", Refusal::kNone},
+      {"Maker/Game/", own + "\\Maker\\Game", Refusal::kNone},
+      {"save", own + "\\save", Refusal::kNone},
+      {".", own, Refusal::kNone},
+      {"", own, Refusal::kNone},
+      {".\\", own, Refusal::kNone},
+      {"%ALLUSERSPROFILE%\\Maker\\.\\Game", "Maker\\Game", Refusal::kNone},
+      {"%title%", own + "\\refusal test", Refusal::kNone},
+      {autostart, "", Refusal::kAbsolute},
+      {"\\tmp\\x", "", Refusal::kAbsolute},
+      {"C:\\Saves", "", Refusal::kAbsolute},
+      {"..\\outside", "", Refusal::kClimbs},
       // Read once: the data folder, named in full.
-      {"%USERPROFILE%\\..\\..", "", "it is an absolute name outside the root of save folders"},
-      {"Maker\\..\\Game", "Game", nullptr},
-      {"Maker\\..\\..\\x", "", "it climbs with \"..\""},
-      {"%USERPROFILE%", "", "it names the root of every game's save folders itself"},
+      {"%USERPROFILE%\\..\\..", "", Refusal::kAbsolute},
+      {"Maker\\..\\Game", own + "\\Game", Refusal::kNone},
+      {"Maker\\..\\..\\x", "", Refusal::kClimbs},
+      {"%USERPROFILE%", "", Refusal::kRootItself},
+      {std::string(230, 'x'), "", Refusal::kTooLong},
   };
+  const std::string data = dir_.Join("data");
+  int start = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
+    // A data folder of its own for each: a refusal's box is for the start
+    // that makes the game's folder.
+    env_.app_data = data + "/" + std::to_string(start++);
     WriteStartup({{"APP/title", "refusal test"}, {"FOLDER/save", c.named}});
-    qnSystemConfig config(env_);
-    const std::string below = c.below.empty() ? Sjis("ぬえかさとら") + "\\qvr" : c.below;
-    EXPECT_EQ(qn::FieldText(config.settings().folder_save), Root() + "\\" + below);
-    EXPECT_EQ(qn::FieldText(config.loaded().folder_save), Root() + "\\" + below);
-    std::string on_disk = Utf8(below);
-    for (char& ch : on_disk) ch = ch == '\\' ? '/' : ch;
-    EXPECT_TRUE(std::filesystem::is_directory(RootOnDisk() + "/" + on_disk));
-    const std::string refusal = "startup.xml: FOLDER/save \"" + Utf8(c.named) + "\" is refused: ";
-    const size_t told = config.LoadReport().find(refusal);
-    if (c.why) {
-      EXPECT_EQ(
-          config.LoadReport().find(refusal + c.why + "; this game's saves go to " + DefaultSaveOnDisk() + " instead\n"),
-          told)
+    for (int again = 0; again < 2; ++again) {
+      qnSystemConfig config(env_);
+      const std::string below = c.below.empty() ? own : c.below;
+      EXPECT_EQ(qn::FieldText(config.settings().folder_save), Root() + "\\" + below);
+      EXPECT_EQ(qn::FieldText(config.loaded().folder_save), Root() + "\\" + below);
+      std::string on_disk = Utf8(below);
+      for (char& ch : on_disk) ch = ch == '\\' ? '/' : ch;
+      EXPECT_TRUE(std::filesystem::is_directory(RootOnDisk() + "/" + on_disk));
+      const std::string own_on_disk = RootOnDisk() + "/games/ぬえかさとら/refusal test";
+      const std::string refusal = "startup.xml: FOLDER/save \"" + Utf8(c.named) + "\" is refused: ";
+      const size_t told = config.LoadReport().find(refusal);
+      if (c.why == Refusal::kNone) {
+        EXPECT_EQ(told, std::string::npos) << config.LoadReport();
+        EXPECT_EQ(config.SaveFolderNotice(), "");
+        continue;
+      }
+      // Every start on the console, told once.
+      EXPECT_EQ(config.LoadReport().find(refusal + qn::SaveFolderRefusalText(c.why) +
+                                         "; this game's saves go to its own folder, " + own_on_disk + ", instead\n"),
+                told)
           << config.LoadReport();
       EXPECT_NE(told, std::string::npos) << config.LoadReport();
       EXPECT_EQ(config.LoadReport().find(refusal, told + 1), std::string::npos) << "told once";
       // The player, who may never see the console, is told in a box which
-      // folder the game's saves go to, and that other games share it.
-      EXPECT_EQ(config.SaveFolderNotice().find("startup.xml の FOLDER/save「" + Utf8(c.named) + "」は使用できません（"),
-                0u)
-          << config.SaveFolderNotice();
-      EXPECT_NE(config.SaveFolderNotice().find("他のゲームと共用の " + DefaultSaveOnDisk() + " に保存されます。"),
-                std::string::npos)
-          << config.SaveFolderNotice();
-    } else {
-      EXPECT_EQ(told, std::string::npos) << config.LoadReport();
-      EXPECT_EQ(config.SaveFolderNotice(), "");
+      // folder the game's saves go to, at the start that makes it.
+      if (again == 0) {
+        EXPECT_EQ(config.SaveFolderNotice(), "startup.xml の FOLDER/save「" + Utf8(c.named) + "」は使用できません（" +
+                                                 qn::SaveFolderRefusalTextForPlayer(c.why) +
+                                                 "）。\nこのゲームの設定とセーブデータは、このゲーム専用の " +
+                                                 own_on_disk + " に保存されます。");
+      } else {
+        EXPECT_EQ(config.SaveFolderNotice(), "") << "the box is for the start that makes the folder";
+      }
     }
   }
   EXPECT_FALSE(std::filesystem::exists(autostart));
   EXPECT_FALSE(std::filesystem::exists(dir_.Join("outside")));
-  EXPECT_FALSE(std::filesystem::exists(env_.app_data + "/Maker"));
   size_t outside_root = 0;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path())) {
     const std::string path = e.path().string();
-    if (path.rfind(RootOnDisk(), 0) != 0 && path != env_.app_data && path != env_.app_data + "/qvr" &&
-        path.rfind(env_.current_folder, 0) != 0)
-      ++outside_root;
+    const std::string below_data = path.size() > data.size() ? path.substr(data.size() + 1) : "";
+    const size_t slash = below_data.find('/');
+    const std::string rest = slash == std::string::npos ? "" : below_data.substr(slash);
+    const bool in_root = path.rfind(data + "/", 0) == 0 &&
+                         (rest.empty() || rest == "/qvr" || rest == "/qvr/saves" || rest.rfind("/qvr/saves/", 0) == 0);
+    if (path != data && !in_root && path.rfind(env_.current_folder, 0) != 0) ++outside_root;
   }
   EXPECT_EQ(outside_root, 0u);
 }
@@ -265,18 +289,18 @@ TEST_F(ConfigFixture, AGamesSaveFolderLiesBelowQvrsRootWhateverItNames) {
 TEST_F(ConfigFixture, AFolderSaveThatIsNoEngineTextIsRefusedAndTold) {
   WriteStartup({{"FOLDER/save", "%USERPROFILE%\\a∕b"}});
   qnSystemConfig config(env_);
-  EXPECT_EQ(qn::FieldText(config.settings().folder_save), DefaultSave());
+  EXPECT_EQ(qn::FieldText(config.settings().folder_save), OwnSave());
   const std::string told =
       "startup.xml: FOLDER/save \"%USERPROFILE%\\a∕b\" is refused: it holds a letter outside "
-      "Shift-JIS; this game's saves go to " +
-      DefaultSaveOnDisk() + " instead\n";
+      "Shift-JIS; this game's saves go to its own folder, " +
+      OwnSaveOnDisk() + ", instead\n";
   const size_t at = config.LoadReport().find(told);
   EXPECT_NE(at, std::string::npos) << config.LoadReport();
   EXPECT_EQ(config.LoadReport().find("FOLDER/save", at + told.size()), std::string::npos) << "told once";
   EXPECT_EQ(config.SaveFolderNotice(),
             "startup.xml の FOLDER/save「%USERPROFILE%\\a∕b」は使用できません（Shift-JIS にない文字を含んでいます）。\n"
-            "このゲームの設定とセーブデータは、セーブフォルダを指定しない他のゲームと共用の " +
-                DefaultSaveOnDisk() + " に保存されます。");
+            "このゲームの設定とセーブデータは、このゲーム専用の " +
+                OwnSaveOnDisk() + " に保存されます。");
 }
 
 // A data folder whose path has letters outside Shift-JIS, or is long, holds
@@ -335,25 +359,33 @@ TEST_F(ConfigFixture, TheRootIsFoundByItsExactPath) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_.Join("elsewhere")));
 }
 
-// A root that cannot be made or written (by its mode bits, as for every
-// user) keeps no saves this run: the console says so, the player is told
-// why, and nothing is made.
+// A root that cannot be made or written keeps no saves this run: the
+// console and the player are told which cause it met (something that is no
+// folder in its way, mode bits that forbid writing, a making that failed),
+// and nothing is made.
 TEST_F(ConfigFixture, WithoutAWritableRootNothingIsSavedAndThePlayerIsTold) {
   struct Case {
     const char* name;
     void (*prepare)(const qvrtest::TempDir&);
+    const char* at;  // the path the cause was met at, below the test's folder
+    const char* console;
+    const char* box;
   } cases[] = {
       {"read-only data folder",
        [](const qvrtest::TempDir& d) {
          std::filesystem::create_directories(d.Join("appdata"));
          std::filesystem::permissions(d.Join("appdata"), std::filesystem::perms(0555));
-       }},
-      {"a file in the root's place", [](const qvrtest::TempDir& d) { d.WriteFile("appdata/qvr", "a file"); }},
+       },
+       "appdata", "cannot be written: the mode bits of @ forbid writing",
+       "に書き込めません。@ のアクセス権が書き込みを許していません。"},
+      {"a file in the root's place", [](const qvrtest::TempDir& d) { d.WriteFile("appdata/qvr", "a file"); },
+       "appdata/qvr", "cannot be made: @ is no folder", "を作成できません。@ がフォルダではありません。"},
       {"a link to nothing in the root's place",
        [](const qvrtest::TempDir& d) {
          std::filesystem::create_directories(d.Join("appdata"));
          std::filesystem::create_directory_symlink(d.Join("nothing"), d.Join("appdata/qvr"));
-       }},
+       },
+       "appdata/qvr/saves", "could not be made", "を作成できませんでした。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -361,16 +393,20 @@ TEST_F(ConfigFixture, WithoutAWritableRootNothingIsSavedAndThePlayerIsTold) {
     c.prepare(dir);
     env_.app_data = dir.Join("appdata");
     const std::string root = env_.app_data + "/qvr/saves";
+    auto at = [&](std::string text) {
+      const size_t mark = text.find('@');
+      if (mark != std::string::npos) text.replace(mark, 1, dir.Join(c.at));
+      return text;
+    };
     {
       qnSystemConfig config(env_);
       EXPECT_EQ(qn::FieldText(config.settings().folder_save), "");
-      EXPECT_NE(config.LoadReport().find("the save folder has no place: the root of save folders, " + root +
-                                         ", cannot be made or written, so nothing is saved\n"),
+      EXPECT_NE(config.LoadReport().find("the save folder has no place: the root of save folders, " + root + ", " +
+                                         at(c.console) + ", so nothing is saved\n"),
                 std::string::npos)
           << config.LoadReport();
-      EXPECT_EQ(config.SaveFolderNotice(), "セーブフォルダのルート " + root +
-                                               " を作成できないか、書き込めません。\n"
-                                               "このプレイでは設定とセーブデータは保存されません。");
+      EXPECT_EQ(config.SaveFolderNotice(), "セーブフォルダのルート " + root + " " + at(c.box) +
+                                               "\nこのプレイでは設定とセーブデータは保存されません。");
       EXPECT_EQ(config.SaveSetupXml(), 0);
     }
     EXPECT_FALSE(std::filesystem::exists(root));
@@ -387,16 +423,21 @@ TEST_F(ConfigFixture, ASaveFolderThroughALinkOutOfTheRootIsRefused) {
   WriteStartup({{"FOLDER/save", "%USERPROFILE%\\linked\\Game"}});
   {
     qnSystemConfig config(env_);
-    EXPECT_EQ(qn::FieldText(config.settings().folder_save), DefaultSave());
-    EXPECT_NE(config.LoadReport().find("FOLDER/save \"%USERPROFILE%\\linked\\Game\" is refused: a link on its way "
-                                       "leads out of the root of save folders; this game's saves go to " +
-                                       DefaultSaveOnDisk() + " instead"),
-              std::string::npos)
+    EXPECT_EQ(qn::FieldText(config.settings().folder_save), OwnSave());
+    EXPECT_NE(
+        config.LoadReport().find("FOLDER/save \"%USERPROFILE%\\linked\\Game\" is refused: a link on its way "
+                                 "leads out of the root of save folders; this game's saves go to its own folder, " +
+                                 OwnSaveOnDisk() + ", instead"),
+        std::string::npos)
         << config.LoadReport();
+    EXPECT_NE(config.SaveFolderNotice().find("途中のリンクがセーブフォルダのルートの外を指しています"),
+              std::string::npos)
+        << config.SaveFolderNotice();
     EXPECT_EQ(config.SaveSetupXml(), 1);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir_.Join("outside")));
-  EXPECT_TRUE(std::filesystem::exists(DefaultSaveOnDisk() + "/setup.xml"));
+  EXPECT_TRUE(std::filesystem::exists(OwnSaveOnDisk() + "/setup.xml"));
+  EXPECT_FALSE(std::filesystem::exists(DefaultSaveOnDisk())) << "never the folder games naming none share";
 }
 
 // Saves and settings where qvr kept them before every game's lay below the
@@ -404,15 +445,22 @@ TEST_F(ConfigFixture, ASaveFolderThroughALinkOutOfTheRootIsRefused) {
 // start says where it is and where this game's saves now go. Nothing there
 // is read, moved or copied.
 TEST_F(ConfigFixture, SavesLeftWhereTheSaveFolderWasBeforeAreTold) {
+  const std::string own = RootOnDisk() + "/games/ぬえかさとら/QVR";
   struct Case {
     const char* named;   // null: no FOLDER/save
     std::string before;  // where the save folder was
     std::string now;
-    bool left;  // a setup.xml is still there
+    bool left;                // a setup.xml is still there
+    const char* are = "are";  // "may be" where other games' saves were kept too
   } cases[] = {
       {"%USERPROFILE%\\Maker\\Game", env_.app_data + "/Maker/Game", RootOnDisk() + "/Maker/Game", true},
       {nullptr, env_.app_data + "/ぬえかさとら/qvr", DefaultSaveOnDisk(), true},
-      {"save\\player", env_.current_folder + "/save/player", RootOnDisk() + "/save/player", true},
+      {"save\\player", env_.current_folder + "/save/player", own + "/save/player", true},
+      // Where every game naming the same relative name saved last.
+      {"save\\shared", RootOnDisk() + "/save/shared", own + "/save/shared", true, "may be"},
+      // Where a game naming "." or a refused name saved last.
+      {".", DefaultSaveOnDisk(), own, true, "may be"},
+      {"\\tmp\\refused", DefaultSaveOnDisk(), own, true, "may be"},
       {"%USERPROFILE%\\Moved", env_.app_data + "/Moved", RootOnDisk() + "/Moved", false},
   };
   for (const Case& c : cases) {
@@ -420,7 +468,7 @@ TEST_F(ConfigFixture, SavesLeftWhereTheSaveFolderWasBeforeAreTold) {
     WriteStartup(c.named ? qvrtest::XmlKeys{{"FOLDER/save", c.named}} : qvrtest::XmlKeys{{"APP/title", "x"}});
     std::filesystem::create_directories(c.before);
     if (c.left) dir_.WriteFile(c.before.substr(dir_.path().size() + 1) + "/setup.xml", "<document/>");
-    const std::string told = "older saves and settings of this game are in " + c.before +
+    const std::string told = "older saves and settings of this game " + std::string(c.are) + " in " + c.before +
                              ", where qvr kept them before; they stay there, and this game's saves now go to " + c.now +
                              ": move them there to go on with them\n";
     for (int start = 0; start < 2; ++start) {
@@ -437,11 +485,40 @@ TEST_F(ConfigFixture, SavesLeftWhereTheSaveFolderWasBeforeAreTold) {
   }
 }
 
-TEST_F(ConfigFixture, ASaveFolderTooLongOnceExpandedKeepsTheDefault) {
-  WriteStartup({{"APP/title", std::string(200, 't')}, {"FOLDER/save", "%title%\\%title%"}});
+// A refused name's place is never looked at, whatever stands there: saves
+// there are not this game's to tell of, and the look itself would reach a
+// place the game chose (another disk, a share, the desktop's autostart).
+TEST_F(ConfigFixture, ARefusedNamesPlaceIsNeverLookedAt) {
+  for (const std::string& refused : {dir_.Join("elsewhere"), std::string("..\\elsewhere")}) {
+    SCOPED_TRACE(refused);
+    dir_.WriteFile("elsewhere/setup.xml", "<document/>");
+    WriteStartup({{"FOLDER/save", refused}});
+    qnSystemConfig config(env_);
+    EXPECT_NE(config.LoadReport().find("is refused"), std::string::npos) << config.LoadReport();
+    EXPECT_EQ(config.LoadReport().find("older saves"), std::string::npos) << config.LoadReport();
+  }
+}
+
+// A FOLDER/save too long once its tokens are expanded is refused as every
+// other name the game's folder cannot take: on the console, in a box, and
+// the game keeps its own folder.
+TEST_F(ConfigFixture, ASaveFolderTooLongOnceExpandedIsRefusedAndTold) {
+  WriteStartup({{"APP/brand", "Maker"}, {"APP/title", std::string(200, 't')}, {"FOLDER/save", "%title%\\%title%"}});
   qnSystemConfig config(env_);
-  EXPECT_EQ(qn::FieldText(config.settings().folder_save), DefaultSave());
-  EXPECT_NE(config.LoadReport().find("FOLDER/save"), std::string::npos);
+  const std::string part = std::string(40, 't') + "~";
+  const std::string folder(qn::FieldText(config.settings().folder_save));
+  EXPECT_EQ(folder.rfind(Root() + "\\games\\Maker\\" + part, 0), 0u) << folder;
+  EXPECT_EQ(folder.size(), Root().size() + std::string("\\games\\Maker\\").size() + part.size() + 8) << folder;
+  EXPECT_NE(config.LoadReport().find("startup.xml: FOLDER/save \"%title%\\%title%\" is refused: it is too long below "
+                                     "the root of save folders; this game's saves go to its own folder, " +
+                                     RootOnDisk() + "/games/Maker/" + part),
+            std::string::npos)
+      << config.LoadReport();
+  EXPECT_EQ(
+      config.SaveFolderNotice().find("startup.xml の FOLDER/save「%title%\\%title%」は使用できません（長すぎます）。"),
+      0u)
+      << config.SaveFolderNotice();
+  EXPECT_FALSE(std::filesystem::exists(DefaultSaveOnDisk()));
 }
 
 // Looked at beneath the game folder: a link out of it is missing. A rooted

@@ -164,3 +164,53 @@ TEST(GamePathToLinux, RefusesBrokenText) {
 }
 
 }  // namespace
+
+namespace lies_below {
+
+// "at or below", as every caller asks it: the start (C: is the root), no
+// climb, the base's parts first, each matched as the walk on disk matches
+// it, and the parts that are left.
+TEST(LiesAtOrBelow, ComparesTwoNamesByTheirStartsAndParts) {
+  const struct Case {
+    std::string base;
+    std::string name;
+    bool below;
+    std::vector<std::string> rest;
+  } cases[] = {
+      {"\\qvr-saves", "\\qvr-saves\\Game\\x.dat", true, {"Game", "x.dat"}},
+      {"\\qvr-saves", "\\QVR-SAVES\\GAME\\x.dat", true, {"GAME", "x.dat"}},
+      {"\\qvr-saves", "C:\\qvr-saves\\Game", true, {"Game"}},
+      {"c:\\Saves", "\\saves\\a", true, {"a"}},
+      {"\\qvr-saves", "/qvr-saves/", true, {}},
+      {"\\qvr-saves", "\\qvr-saves\\.\\a\\..", true, {}},
+      {"\\qvr-saves", "\\qvr-saves\\a\\..\\..\\etc", false, {}},
+      {"\\qvr-saves", "\\qvr-savesx\\a", false, {}},
+      {"\\qvr-saves\\Game", "\\qvr-saves", false, {}},
+      {"\\qvr-saves", "D:\\qvr-saves\\a", false, {}},
+      {"D:\\x", "d:\\X\\y", true, {"y"}},
+      {"D:\\x", "E:\\x\\y", false, {}},
+      {"\\qvr-saves", "qvr-saves\\a", false, {}},
+      {"saves", "Saves\\a", true, {"a"}},
+      {"\\..\\qvr-saves", "\\qvr-saves\\a", false, {}},
+      {"\\qvr-saves", "\\..\\qvr-saves\\a", false, {}},
+      // Only ASCII letters fold: "ア" (83 41) is no "a".
+      {"\\" + std::string("\x83\x41"), "\\" + std::string("\x83\x61") + "\\x", false, {}},
+      {"\\" + kHyoChar, "\\" + kHyoChar + "\\x", true, {"x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base + " | " + c.name);
+    const std::optional<pf::GameName> base = pf::SplitGameName(c.base);
+    const std::optional<pf::GameName> name = pf::SplitGameName(c.name);
+    ASSERT_TRUE(base && name);
+    std::vector<std::string> rest = {"left alone"};
+    EXPECT_EQ(pf::LiesAtOrBelow(*base, *name, &rest), c.below);
+    if (c.below) {
+      EXPECT_EQ(rest, c.rest);
+    } else {
+      EXPECT_EQ(rest, std::vector<std::string>{"left alone"});
+    }
+    EXPECT_EQ(pf::LiesAtOrBelow(*base, *name), c.below);
+  }
+}
+
+}  // namespace lies_below

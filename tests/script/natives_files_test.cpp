@@ -12,6 +12,7 @@
 #include "task/task_numbers.h"
 #include "tests/script/library_natives_fixture.h"
 #include "tests/support/folder_link_flipper.h"
+#include "tests/support/folder_touches.h"
 #include "tests/support/native_call_lines.h"
 #include "tests/support/save_folder_base.h"
 #include "tests/support/temp_dir.h"
@@ -150,6 +151,35 @@ TEST_F(FileNatives, AFullNameThroughTheStandInLandsInTheSaveFolder) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
   EXPECT_EQ(Word(4), 0u) << "another save folder below the base is not the game's";
   EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status("/qvr-saves")), stand_in_there);
+}
+
+// The save folder's engine name is only ever a name: a read of a full name in
+// the save folder finds the file beneath the base's own path, and never looks
+// at whatever the name would spell as a path. Here that name spells a real
+// folder, watched for every look, in another letter case so that any look
+// for it there would have to list it.
+TEST_F(FileNatives, AReadInTheSaveFolderNeverFollowsItsEngineName) {
+  const std::string spelt = dir.Join("spelt");
+  const std::string real = dir.Join("real");
+  dir.WriteFile("spelt/Game/Data.bin", "wrong");
+  dir.WriteFile("real/Game/Data.bin", "right");
+  qn::SaveFolderBase base;
+  base.path = real;
+  base.engine_name = spelt;
+  qn::SetSaveFolderBase(base);
+  const std::string folder = spelt + "\\Game";
+  tree.SendFrom(0, 0, kTaskMsgSetSaveFolder, 0, TaskParam(folder.c_str()));
+  qnFileManager manager;
+  qvrtest::FolderTouches touches(spelt);
+  ASSERT_TRUE(touches.ok());
+  for (const char* mode : {"r", "b"}) {
+    SCOPED_TRACE(mode);
+    RunBody(Open(4) + Words(30, {"600", "1", "5", "G4"}, 8) + Words(32, {"G4"}, 0),
+            {{100, spelt + "\\GAME\\DATA.BIN"}, {160, mode}, {600, "zzzzz"}});
+    EXPECT_EQ(Word(8), 5u);
+    EXPECT_EQ(Text(600), "right");
+  }
+  EXPECT_EQ(touches.Take(), std::vector<std::string>{});
 }
 
 // A link in the game folder does not take a script's file out of it, for a

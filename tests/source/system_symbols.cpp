@@ -285,8 +285,9 @@ const std::vector<ByPathAllowance>& ByPathAllowances() {
   // without a row here: its own callers answer for the path.
   static const std::vector<ByPathAllowance> kAllowances = {
       {"core/system_report.cpp", "the system report, written where the player chose in the settings sheet"},
-      {"core/system_config.cpp",
-       "qvr's root of save folders, made by its exact path with its parents (MakeFolderWithParents) at start"},
+      {"core/save_folder_choice.cpp",
+       "ChooseSaveFolder: qvr's root of save folders, made by its exact path with its parents "
+       "(MakeFolderWithParents) at start"},
       {"core/save_folder_place.cpp",
        "MakeSaveFolder: qvr's root of save folders, or the save folder the player chose, made by its exact path with "
        "its parents (MakeFolderWithParents); the game's part of it is made beneath"},
