@@ -152,14 +152,19 @@ class ForkedFailures : public RunningTestListener {
   std::string TakeNew() {
     const unsigned noted = report_->failures.load();
     if (noted == taken_) return "";
-    const unsigned count = noted - taken_;
+    const std::string count = std::to_string(noted - taken_);
     taken_ = noted;
-    std::string what = std::to_string(count) + " failed assertion(s) in a process forked by " +
-                       (report_->first_failure_written.load() ? report_->failure_test : "a test");
-    if (shown_first_ || !report_->first_failure_written.load()) return what;
+    // Only the first failure's test and place are kept (once its writer is
+    // done with them): later ones are counted, and said to come after it.
+    if (shown_first_) {
+      return count + " more failed assertion(s) in processes forked by the tests (the first is told above)";
+    }
+    if (!report_->first_failure_written.load()) {
+      return count + " failed assertion(s) in processes forked by the tests";
+    }
     shown_first_ = true;
-    return what + ", the first at " + report_->failure_file + ":" + std::to_string(report_->failure_line) + ":\n" +
-           report_->failure_message;
+    return count + " failed assertion(s) in a process forked by " + report_->failure_test + ", the first at " +
+           report_->failure_file + ":" + std::to_string(report_->failure_line) + ":\n" + report_->failure_message;
   }
 
  private:
