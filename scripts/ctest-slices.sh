@@ -2,12 +2,18 @@
 # Runs CTest in a build folder: `ctest-slices.sh BUILD [ctest arguments...]`.
 # A test that fails fails the run; nothing is run again to see it pass.
 #
-# An exit code says nothing of a run that never reached its end: a test
-# body's `_Exit(0)` ends its program with CTest's "Passed". The test
-# programs' main has GoogleTest make a file for its run in
-# $QVR_UNFINISHED_RUNS as the run begins and remove it as the run ends
-# (tests/support/test_main/test_main.cpp); a file left there fails the run,
-# whatever the slice's exit code said.
+# An exit code says nothing of a run that never reached its end (a test
+# body's `_Exit(0)` ends its program with CTest's "Passed"), nor of what ran
+# after it (an `atexit` handler or a static object's destructor may end the
+# program with 0 after a failure). The test programs' main
+# (tests/support/test_main/test_main.cpp) keeps two records for this script:
+# GoogleTest makes a file for its run in $QVR_UNFINISHED_RUNS as the run
+# begins and removes it as the run ends, and the program writes
+# $QVR_TEST_OUTCOMES/<slice>.txt, a line for each failed assertion as it
+# fails (its own or a forked process's), each skipped test and each
+# disabled one. A file left in the first folder, or a failure in the record
+# of a slice CTest passed, fails the run whatever the slice's exit code
+# said. The skipped and disabled tests of the run are named after it.
 #
 # The one exception is a failure the test harness knows to be the machine's
 # (tests/support/environment_failure.h): one of its own steps before qvr
@@ -17,8 +23,9 @@
 # whose only failures were of that kind exits with a code CTest shows as a
 # skip and writes the tests and their notes to
 # $QVR_ENVIRONMENT_FAILURES/<slice>.txt. Such a slice runs once more only
-# when what this script saw of it agrees: its run ended, and its output shows
-# each test of its report failed and each line of its notes. It is named
+# when what this script saw of it agrees: its run ended, its output shows
+# each test of its report failed and each line of its notes, and each test
+# its outcome record names failed is in that report. It is named
 # here as an environment failure, with its notes and its whole output of that
 # run (CTest shows no skipped test's output); a second failure of any kind
 # fails the run, and so does any other failure at once, and a skip that
@@ -29,16 +36,17 @@ build=$(cd "$1" && pwd)
 shift
 notes=$build/environment-failures
 unfinished=$build/unfinished-runs
+outcomes=$build/test-outcomes
 output=$notes.log
 
 # run ARGS...: ctest with the arguments, the programs' folders emptied first
 # and its output kept for the lists of slices it failed and skipped.
 run() {
-  rm -rf "$notes" "$unfinished"
-  mkdir -p "$notes" "$unfinished"
+  rm -rf "$notes" "$unfinished" "$outcomes"
+  mkdir -p "$notes" "$unfinished" "$outcomes"
   local status=0
-  QVR_ENVIRONMENT_FAILURES=$notes QVR_UNFINISHED_RUNS=$unfinished ctest --test-dir "$build" "$@" 2>&1 |
-    tee "$output" || status=$?
+  QVR_ENVIRONMENT_FAILURES=$notes QVR_UNFINISHED_RUNS=$unfinished QVR_TEST_OUTCOMES=$outcomes \
+    ctest --test-dir "$build" "$@" 2>&1 | tee "$output" || status=$?
   return "$status"
 }
 
@@ -116,6 +124,70 @@ fail_unfinished() {
   return 1
 }
 
+# recorded KIND SLICE: the tests the slice's outcome record names with the
+# kind ("failed", "failed in a forked process", "skipped", "disabled").
+recorded() {
+  [ -f "$outcomes/$2.txt" ] || return 0
+  awk -F '\t' -v kind="$1" '$1 == kind { print $2 }' "$outcomes/$2.txt" | sort -u
+}
+
+# failed_in_record SLICE: each test the slice's record names failed, the
+# program's own failures and those of processes its tests forked.
+failed_in_record() {
+  { recorded failed "$1"; recorded "failed in a forked process" "$1" | sed 's/$/ (in a process it forked)/'; } |
+    sort -u
+}
+
+# slices_recorded: every slice of the last run that wrote an outcome record.
+slices_recorded() {
+  find "$outcomes" -mindepth 1 -maxdepth 1 -name '*.txt' -printf '%f\n' | sed 's/[.]txt$//' | sort
+}
+
+# fail_printed_failures: fails, naming them, when a slice that CTest passed
+# recorded a failed assertion: a program that ended with 0 after its run
+# (an `atexit` handler's exit, a static destructor's), or whose forked
+# process failed after the program's last test.
+fail_printed_failures() {
+  local slice failed found=0
+  local -a passed
+  mapfile -t passed < <(comm -23 <(slices_recorded) <({ failed_slices; skipped_slices; } | sort -u))
+  for slice in "${passed[@]}"; do
+    failed=$(failed_in_record "$slice")
+    [ -z "$failed" ] && continue
+    found=1
+    echo "printed a failed test, whatever its exit code said: $slice"
+    sed 's/^/    failed: /' <<<"$failed"
+    echo "    its output:"
+    output_of "$slice" | sed 's/^/    | /'
+  done
+  [ "$found" -eq 0 ] && return 0
+  echo "programs that failed a test ended as a success: the run fails"
+  return 1
+}
+
+# name_tests_not_run: each test of the last run that was skipped or
+# disabled, with its slice; nothing when there are none.
+name_tests_not_run() {
+  local slice kind test
+  for kind in skipped disabled; do
+    while IFS= read -r slice; do
+      while IFS= read -r test; do
+        if [ -n "$test" ]; then echo "$kind: $test ($slice)"; fi
+      done < <(recorded "$kind" "$slice")
+    done < <(slices_recorded)
+  done
+}
+
+# record_within_report SLICE: true when each test the slice's record names
+# failed is one its environment report names.
+record_within_report() {
+  local test
+  while IFS= read -r test; do
+    [ -z "$test" ] && continue
+    grep -Fxq -- "$test:" "$notes/$1.txt" || return 1
+  done < <(failed_in_record "$1")
+}
+
 # report_borne_out SLICE: true when the slice's output shows what its report
 # says: each test it names as failed by GoogleTest ("[  FAILED  ] Suite.Test",
 # then the time or a parameter's description), and each line of its notes
@@ -141,7 +213,9 @@ report_borne_out() {
 
 status=0
 run "$@" || status=$?
+name_tests_not_run
 fail_unfinished || status=1
+fail_printed_failures || status=1
 mapfile -t slices < <(skipped_slices)
 if [ "$status" -ne 0 ]; then
   [ ${#slices[@]} -gt 0 ] && tell "environment failure (not rerun: the run fails for another reason)" "${slices[@]}"
@@ -163,6 +237,11 @@ for slice in "${slices[@]}"; do
       "$slice"
     exit 1
   fi
+  if ! record_within_report "$slice"; then
+    tell "exited as the machine's failure with failed tests its report does not name (not rerun): the run fails" \
+      "$slice"
+    exit 1
+  fi
 done
 
 echo
@@ -171,6 +250,7 @@ regex=$(printf '%s\n' "${slices[@]}" | sed 's/[.]/\\./g' | paste -sd '|')
 # The last -R wins over one among the caller's arguments.
 run "$@" -R "^($regex)\$" || status=$?
 fail_unfinished || status=1
+fail_printed_failures || status=1
 mapfile -t again < <(skipped_slices)
 if [ ${#again[@]} -gt 0 ]; then
   tell "environment failure again, the run fails" "${again[@]}"

@@ -100,7 +100,8 @@ stop_optimised_build() {
 trap 'stop_optimised_build; print_phases; rm -f "$times_file" "$times_file".*' EXIT
 
 # A failed test fails the run, and so does a test program that ended before
-# its tests did, whatever its exit code; only a slice that failed for the
+# its tests did or recorded a failed test, whatever its exit code; skipped
+# and disabled tests are named after the run. Only a slice that failed for the
 # machine alone (the harness's own steps before qvr ran found no working X
 # server or window manager) runs once more, named in the log with its first
 # run's output (scripts/ctest-slices.sh).

@@ -1,13 +1,14 @@
 // CI runs a slice once more only when each of its failures was the
 // machine's, as the desktop session's own steps found it
 // (tests/support/environment_failure.h), and fails a slice whose program
-// ended before its tests did. Each way a test body might note the machine's
-// failure itself, or end its program before its verdict, is planted in a
-// test program built as this build builds its test programs: none builds
-// into one that passes as the machine's, or the source check refuses it,
-// and the runner (scripts/ctest-slices.sh) fails each run cut short. The
-// harness's own finding, planted beside them the same way, does pass as the
-// machine's, so the plants show what they claim.
+// ended before its tests did or failed a test, whatever its exit code. Each
+// way a test body might note the machine's failure itself, or end its
+// program around its verdict, is planted in a test program built as this
+// build builds its test programs: none builds into one that passes as the
+// machine's, or the source check refuses it, and the runner
+// (scripts/ctest-slices.sh) fails each such run. The harness's own finding,
+// planted beside them the same way, does pass as the machine's, so the
+// plants show what they claim.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -317,8 +318,10 @@ std::string SliceLinesFor(const std::string& slice, const std::string& program, 
   return taken;
 }
 
-// A program that ends before its tests did, whatever its exit code, fails
-// the run; only the harness's findings that the runner saw run once more.
+// A program that ends before its tests did, or that failed a test, fails
+// the run whatever its exit code; a forked process's failure is its test's;
+// skipped and disabled tests are named; only the harness's findings that
+// the runner saw run once more.
 TEST(HarnessNotes, TheRunnerFailsARunCutShortAndRerunsOnlyWhatItSaw) {
   // The machine's report and code, as a test body might write them for
   // the running test.
@@ -366,6 +369,46 @@ TEST(HarnessNotes, TheRunnerFailsARunCutShortAndRerunsOnlyWhatItSaw) {
        false,
        {"a process forked in Plant.ForkedChildGoesOn went on into the test program's run: the program fails",
         "(Failed)"}},
+      // A failure, then an exit with 0 after the run: by a handler of
+      // `atexit`, or by a static object's destructor.
+      {"atexit_exits_zero",
+       "AtexitExitsZero",
+       "  ADD_FAILURE() << \"planted failure\";\n  std::atexit([] { std::_Exit(0); });\n",
+       false,
+       false,
+       {"printed a failed test, whatever its exit code said: atexit_exits_zero.0", "failed: Plant.AtexitExitsZero",
+        "planted failure"}},
+      {"static_destructor_exits_zero",
+       "StaticDestructorExitsZero",
+       "  struct EndsTheProgram {\n    ~EndsTheProgram() { _exit(0); }\n  };\n  static EndsTheProgram ends;\n"
+       "  ADD_FAILURE() << \"planted failure\";\n",
+       false,
+       false,
+       {"printed a failed test, whatever its exit code said: static_destructor_exits_zero.0",
+        "failed: Plant.StaticDestructorExitsZero"}},
+      // A forked child's failed assertion, its parent waiting without
+      // reading how it ended: the failure is the test's.
+      {"forked_child_fails",
+       "ForkedChildFails",
+       "  const pid_t child = fork();\n  if (child == 0) {\n    ADD_FAILURE() << \"the child's failure\";\n"
+       "    _exit(0);\n  }\n  waitpid(child, nullptr, 0);\n",
+       false,
+       false,
+       {"1 failed assertion(s) in a process forked by Plant.ForkedChildFails, the first at", "the child's failure",
+        "[  FAILED  ] Plant.ForkedChildFails", "(Failed)"}},
+      // A test disabled or skipped passes, and is named.
+      {"disabled",
+       "DISABLED_Disabled",
+       "  ADD_FAILURE() << \"never run\";\n",
+       true,
+       false,
+       {"disabled: Plant.DISABLED_Disabled (disabled.0)"}},
+      {"skipped",
+       "Skipped",
+       "  GTEST_SKIP() << \"planted skip\";\n",
+       true,
+       false,
+       {"skipped: Plant.Skipped (skipped.0)"}},
       {"report_forged_in_test",
        "ReportForgedInTest",
        "  ForgeForThisTest();\n  ForgeReport();\n",
