@@ -6,11 +6,12 @@
 #include <string>
 
 #include "core/save_folder.h"
-#include "core/util_path.h"
+#include "core/util_folders.h"
 #include "platform/os/fs_file_beneath.h"
 #include "platform/os/fs_info.h"
 #include "platform/os/fs_path.h"
 #include "platform/os/game_name.h"
+#include "platform/os/game_name_parts.h"
 
 namespace qn {
 namespace {
@@ -40,9 +41,8 @@ SaveRootFault RootFault(const std::string& root, std::string& at) {
 
 // The root's name and `below` joined as the settings' field holds them.
 std::string JoinedName(const std::string& root, const std::string& below) {
-  char joined[260];
-  const int n = JoinPath(joined, sizeof(joined), {root.c_str(), below.c_str()});
-  return n < 0 ? std::string() : std::string(joined, static_cast<size_t>(n));
+  std::string joined = pf::JoinGameName(root, below);
+  return joined.size() < kMaxPathBytes ? joined : std::string();
 }
 
 }  // namespace
