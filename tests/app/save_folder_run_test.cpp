@@ -347,7 +347,7 @@ TEST(SaveFolderRun, ARefusedNameIsToldInABoxOnceAndOnTheConsoleEveryStart) {
                               "\" is refused: it climbs with \"..\"; this game's saves go to its own folder, " + own +
                               ", instead\n";
   const std::string box = "qvr: message box \"注意\": startup.xml の FOLDER/save「" + named +
-                          "」は使用できません（「..」で上のフォルダを指しています）。\n"
+                          "」は使用できません（「..」で上のフォルダを指しています）。\\n"
                           "このゲームの設定とセーブデータは、このゲーム専用の " +
                           own + " に保存されます。 -> ok\n";
   const std::string older = "qvr: older saves and settings of this game may be in " + shared +
