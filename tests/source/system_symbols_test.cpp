@@ -371,6 +371,28 @@ TEST(SystemSymbols, FunctionsThatReachAFileByPathAreFoundFromWhatTheyCall) {
       {"task/calls_has.cpp",
        "#include <string>\nnamespace qn { bool Has(const std::string&); }\nbool Check() { return qn::Has(\"x\"); }\n",
        {}},
+      // Calls the compiler inlined are judged as written: a by-path call in
+      // a function given a record, inlined into one given a text, is the
+      // record's function's at its own line (the one given the text reaches
+      // no file by it, so its caller passes); a function given a text,
+      // inlined into its caller, is called at the caller's line.
+      {"core/record_inlined.cpp",
+       "#include <string>\nnamespace pf::by_path { int OpenPlant(const std::string& p); }\n"
+       "namespace qn { struct Place { std::string path; };\n"
+       "[[gnu::always_inline]] inline int OpenPlace(const Place& p) { return pf::by_path::OpenPlant(p.path); }\n"
+       "int SaveInlined(const std::string& name) { return OpenPlace(Place{\"saves/\" + name}); } }\n",
+       {" uses pf::by_path::OpenPlant(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > "
+        "const&): reaches a file by a path string at core/record_inlined.cpp:4,"}},
+      {"task/saves_by_name.cpp",
+       "#include <string>\nnamespace qn { int SaveInlined(const std::string&); }\n"
+       "int NativeSave() { return qn::SaveInlined(\"game.sav\"); }\n",
+       {}},
+      {"script/text_inlined.cpp",
+       "#include <string>\nnamespace pf::by_path { int OpenPlant(const std::string& p); }\n"
+       "[[gnu::always_inline]] inline int OpenText(const std::string& p) { return pf::by_path::OpenPlant(p); }\n"
+       "int NativeText() {\n  return OpenText(\"game.dat\");\n}\n",
+       {" uses OpenText(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&): "
+        "reaches a file by a path string at script/text_inlined.cpp:5,"}},
       {"core/engine_namespace.cpp",
        "namespace qn::by_path { int Keep(const char* p); }\nint UseKeep() { return qn::by_path::Keep(\"x\"); }\n",
        {" uses qn::by_path::Keep(char const*): reaches a file by a path string"}},
@@ -576,7 +598,8 @@ TEST(SystemSymbols, AFaultNamesTheLineOfTheCall) {
   ASSERT_TRUE(CompilePlants(dir.path(), {{"batch", "#include \"" + dir.Join("call.cpp") + "\"\n"}}, "-g1", &error))
       << error;
   for (const char* object : {"call.o", "batch.o"}) {
-    EXPECT_EQ(PlacesUsing(dir.Join(object), "kill", dir.path()), std::vector<std::string>{dir.Join("call.cpp") + ":6"})
+    EXPECT_EQ(PlacesUsing(dir.Join(object), "kill", dir.path(), dir.path()),
+              std::vector<std::string>{dir.Join("call.cpp") + ":6"})
         << object;
   }
 }
