@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -448,6 +449,49 @@ std::map<unsigned long long, std::vector<CodeFrame>> ReadCodeFrames(const std::s
 
 }  // namespace
 
+// A call in the code of a function of the outside that the object holds
+// out of line (a template of the C++ library it made) stands at the lines
+// of the tree that call that function, however many such functions away,
+// where the object shows them: a place is a line of the tree where it can be.
+void PlaceOutsideCallsInTheTree(ObjectCode& code, const std::string& tree) {
+  const auto outside = [&](const std::string& place) { return !place.empty() && PathBelow(place, tree).empty(); };
+  std::map<std::string, std::vector<const CodeReference*>> calls_of;
+  for (const CodeReference& reference : code.references) calls_of[reference.symbol].push_back(&reference);
+  std::map<std::string, std::set<std::string>> known;
+  const std::function<const std::set<std::string>&(const std::string&)> tree_places =
+      [&](const std::string& function) -> const std::set<std::string>& {
+    const auto [at, added] = known.emplace(function, std::set<std::string>());
+    if (!added) return at->second;  // done, or on the way (a cycle adds nothing)
+    std::set<std::string> places;
+    const auto calls = calls_of.find(function);
+    if (calls != calls_of.end()) {
+      for (const CodeReference* call : calls->second) {
+        if (call->place.empty()) continue;
+        if (!outside(call->place)) {
+          places.insert(call->place);
+        } else {
+          const std::set<std::string>& above = tree_places(call->function);
+          places.insert(above.begin(), above.end());
+        }
+      }
+    }
+    return known[function] = std::move(places);
+  };
+  std::vector<CodeReference> placed;
+  std::set<std::tuple<std::string, std::string, std::string>> seen;
+  for (const CodeReference& reference : code.references) {
+    std::set<std::string> places;
+    if (outside(reference.place)) places = tree_places(reference.function);
+    if (places.empty()) places.insert(reference.place);
+    for (const std::string& place : places) {
+      if (seen.emplace(reference.function, reference.symbol, place).second) {
+        placed.push_back({reference.function, reference.symbol, place});
+      }
+    }
+  }
+  code.references = std::move(placed);
+}
+
 ObjectCode ReadObjectCode(const std::string& object, const std::string& base, const std::string& tree, bool lines) {
   // A call is the function's that the source wrote it in: each
   // instruction's frames of inlined functions (ReadCodeFrames) give it to
@@ -576,7 +620,7 @@ ObjectCode ReadObjectCode(const std::string& object, const std::string& base, co
     // (a template of the C++ library that calls the tree's code): the
     // function calls it.
     if (own.back() + 1 != chain.size()) {
-      add(f.function, chain[own.back()].function, chain.front().place);
+      add(f.function, chain[own.back()].function, chain[own.back() + 1].place);
       if (inlined.insert(chain[own.back()].function).second) code.functions.push_back(chain[own.back()].function);
     }
   }
@@ -587,6 +631,7 @@ ObjectCode ReadObjectCode(const std::string& object, const std::string& base, co
     reference.symbol = found_at->second;
     return false;
   });
+  if (lines) PlaceOutsideCallsInTheTree(code, tree);
   return code;
 }
 

@@ -131,7 +131,10 @@ std::vector<std::string> PlacesUsing(const std::string& object, const std::strin
 // outside headers being its caller's; and a function of the tree inlined
 // into another is a call of it at the line that called it. So neither what
 // a function calls nor the place of a call depends on what the compiler
-// inlined, and a place is a line of the tree where the frames give one.
+// inlined, and a place is a line of the tree where the frames give one. A
+// call in the code of a function of the outside that the object holds out
+// of line (a template of the C++ library it made) stands at the lines of
+// the tree that call that function.
 // Without debug records a call is the function's whose code holds it, with
 // no place. A part the compiler split off ("[clone .cold]") is its
 // function's. A reference from data (a table of function pointers) is in
