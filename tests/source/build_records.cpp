@@ -612,9 +612,14 @@ ObjectCode ReadObjectCode(const std::string& object, const std::string& base, co
       continue;
     }
     add(name_of(own[0]), f.symbol, chain[own[0]].place);
+    // A function of the tree inlined straight into another is its call
+    // there. One reached through the library's code between them (a
+    // std::function the optimiser saw through, std::invoke) is no call of
+    // the outer one's: without the inlining that code calls it through a
+    // pointer, which no check follows.
     for (size_t k = 0; k + 1 < own.size(); ++k) {
-      add(name_of(own[k + 1]), chain[own[k]].function, chain[own[k + 1]].place);
       if (inlined.insert(chain[own[k]].function).second) code.functions.push_back(chain[own[k]].function);
+      if (own[k + 1] == own[k] + 1) add(name_of(own[k + 1]), chain[own[k]].function, chain[own[k + 1]].place);
     }
     // The outermost frame of the tree lies in a function of the outside
     // (a template of the C++ library that calls the tree's code): the
