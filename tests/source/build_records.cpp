@@ -400,7 +400,7 @@ std::string CopyWithCodeLaidApart(const std::string& object, const std::string& 
 std::map<unsigned long long, std::vector<CodeFrame>> ReadCodeFrames(const std::string& object,
                                                                     const std::set<unsigned long long>& addresses,
                                                                     const std::string& work_dir,
-                                                                    const std::string& base) {
+                                                                    const std::string& base, std::string* error) {
   std::map<unsigned long long, std::vector<CodeFrame>> frames;
   if (addresses.empty()) return frames;
   const std::string list = work_dir + "/addresses";
@@ -415,6 +415,7 @@ std::map<unsigned long long, std::vector<CodeFrame>> ReadCodeFrames(const std::s
                                           "' --addresses --inlines --demangle --functions=linkage < '" + list +
                                           "' 2>/dev/null",
                                       &status));
+  if (status != 0) *error = "llvm-symbolizer failed on " + object;
   std::vector<CodeFrame>* current = nullptr;
   std::string name;
   bool have_name = false;
@@ -446,8 +447,6 @@ std::map<unsigned long long, std::vector<CodeFrame>> ReadCodeFrames(const std::s
   }
   return frames;
 }
-
-}  // namespace
 
 // A call in the code of a function of the outside that the object holds
 // out of line (a template of the C++ library it made) stands at the lines
@@ -491,6 +490,8 @@ void PlaceOutsideCallsInTheTree(ObjectCode& code, const std::string& tree) {
   }
   code.references = std::move(placed);
 }
+
+}  // namespace
 
 ObjectCode ReadObjectCode(const std::string& object, const std::string& base, const std::string& tree, bool lines) {
   // A call is the function's that the source wrote it in: each
@@ -575,11 +576,15 @@ ObjectCode ReadObjectCode(const std::string& object, const std::string& base, co
     }
     found.push_back({function, target, at});
   }
+  // Without the copy no address names one place: an object whose frames
+  // cannot be read is an error, never a verdict that follows the inliner.
+  if (copy.empty()) code.error = "no copy of " + object + " with its code laid apart (objcopy)";
   std::set<unsigned long long> addresses;
   if (!copy.empty()) {
     for (const Found& f : found) addresses.insert(f.address);
   }
-  const std::map<unsigned long long, std::vector<CodeFrame>> frames = ReadCodeFrames(copy, addresses, work_dir, base);
+  const std::map<unsigned long long, std::vector<CodeFrame>> frames =
+      ReadCodeFrames(copy, addresses, work_dir, base, &code.error);
   if (!work_dir.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(work_dir, ignored);

@@ -149,6 +149,7 @@ struct ObjectCode {
   // the tree's that it holds only inlined.
   std::vector<std::string> functions;
   std::vector<CodeReference> references;
+  std::string error;  // why the frames of inlined functions could not be read
 };
 ObjectCode ReadObjectCode(const std::string& object, const std::string& base, const std::string& tree, bool lines);
 

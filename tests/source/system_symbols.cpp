@@ -659,6 +659,7 @@ SymbolCheck CheckObjectSymbols(const BuildRecords& records, const std::vector<co
       }
       // The places of the calls are read only where they are judged.
       work.code = ReadObjectCode(work.file, records.build_root, records.source_root, work.judged && !work.context);
+      if (!work.code.error.empty()) *error += work.code.error + "\n";
       // Only a function can reach a file: of the project (a template the
       // object made of the C++ library's too), of the object, or the
       // system's that does; the rest (the sanitizers' hooks, the C++
