@@ -8,8 +8,9 @@ PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config
   lld  # links the many test, benchmark and fuzz programs quickly
   # the sanitizer and fuzz build: libFuzzer and the sanitizer runtimes, and
-  # llvm-symbolizer so their reports name functions and lines (llvm-objdump
-  # too: the checks of the tree's rules name the line of a call with it)
+  # llvm-symbolizer so their reports name functions and lines (it and
+  # llvm-objdump also serve the checks of the tree's rules, which read what
+  # each function calls, and where, with them)
   clang libclang-rt-14-dev llvm
   # engine libraries
   zlib1g-dev libxml2-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev

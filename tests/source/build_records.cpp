@@ -1,5 +1,6 @@
 #include "tests/source/build_records.h"
 
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -9,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace qvrtest {
@@ -350,40 +353,192 @@ std::string WithoutOffset(const std::string& target) {
 
 }  // namespace
 
-ObjectCode ReadObjectCode(const std::string& object, const std::string& base, bool lines) {
-  // LLVM's disassembly with relocations (and lines): "<address> <function>:"
-  // opens a function, "; <file>:<line>" comes before the instructions of a
-  // line, "<offset>:  <type>\t<symbol>[+-addend]" after the instruction
-  // that refers to it, and a call or jump the assembler resolved itself
-  // names its target "<function+offset>". (binutils 2.40 names the
-  // including file in place of an included one in clang's line tables,
-  // which is every source of a unity batch.)
-  // Only the lines read below pass (grep is quicker at it): a function's
-  // start, a place, a relocation other than the sanitizers' and a section's
-  // own, a call or a jump.
+namespace {
+
+// One frame of the code at an instruction: the function, and where in it
+// the instruction stands (the innermost frame) or where it calls the next
+// frame inward, whose code was inlined there.
+struct CodeFrame {
+  std::string function;
+  std::string place;  // "file:line", the file absolute; "" when unknown
+};
+
+// A copy of the object whose sections of code stand at addresses of their
+// own: in an object each starts at 0, so an address names no one place
+// until they are laid apart (the debug records follow, being relocated
+// against them). "" when it could not be made.
+std::string CopyWithCodeLaidApart(const std::string& object, const std::string& work_dir) {
+  int status = -1;
+  std::istringstream headers(RunCommand("llvm-objdump -h '" + object + "' 2>/dev/null", &status));
+  if (status != 0) return "";
+  // " 2 .text  000001a1 0000000000000000 TEXT"; a section's name holds no
+  // space or quote (objcopy reads its options file as a shell would).
+  const std::string copy = work_dir + "/laid_apart.o", options = work_dir + "/objcopy.options";
+  std::ofstream moves(options);
+  // g++'s table of each unit's addresses is read as it stands, unrelocated:
+  // without it the reader finds a unit by its functions' own, relocated ones.
+  moves << "--remove-section .debug_aranges --remove-section .rela.debug_aranges\n";
+  unsigned long long next = 0x10000;
+  for (std::string line; std::getline(headers, line);) {
+    std::istringstream words(line);
+    std::string index, name, size, address, type;
+    if (!(words >> index >> name >> size >> address >> type) || type != "TEXT") continue;
+    moves << "--change-section-address " << name << "=" << next << "\n";
+    next += (std::strtoull(size.c_str(), nullptr, 16) + 0x40) & ~0x3fULL;
+  }
+  moves.close();
+  RunCommand("objcopy @'" + options + "' '" + object + "' '" + copy + "' 2>/dev/null", &status);
+  return status == 0 ? copy : "";
+}
+
+// The frames of the code at each address, innermost first, from the debug
+// records' inlined functions (llvm-symbolizer): the first frame is the
+// function whose line the instruction is, each next one the function its
+// code was inlined into, at the place of the call. Names are demangled
+// from the records' linkage names. An address the records do not cover
+// has no frames.
+std::map<unsigned long long, std::vector<CodeFrame>> ReadCodeFrames(const std::string& object,
+                                                                    const std::set<unsigned long long>& addresses,
+                                                                    const std::string& work_dir,
+                                                                    const std::string& base, std::string* error) {
+  std::map<unsigned long long, std::vector<CodeFrame>> frames;
+  if (addresses.empty()) return frames;
+  const std::string list = work_dir + "/addresses";
+  {
+    std::ofstream out(list);
+    for (unsigned long long address : addresses) out << "0x" << std::hex << address << "\n";
+  }
+  int status = -1;
+  // Each address's frames, a name and a "file:line:column" line each, and a
+  // blank line after them; "--addresses" starts each with the address.
+  std::istringstream lines(RunCommand("llvm-symbolizer --obj='" + object +
+                                          "' --addresses --inlines --demangle --functions=linkage < '" + list +
+                                          "' 2>/dev/null",
+                                      &status));
+  if (status != 0) *error = "llvm-symbolizer failed on " + object;
+  std::vector<CodeFrame>* current = nullptr;
+  std::string name;
+  bool have_name = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) {
+      current = nullptr;
+      continue;
+    }
+    if (current == nullptr) {
+      current = &frames[std::strtoull(line.c_str(), nullptr, 16)];
+      have_name = false;
+      continue;
+    }
+    if (!have_name) {
+      name = line;
+      have_name = true;
+      continue;
+    }
+    have_name = false;
+    if (name == "??") continue;
+    // "file:line:column"; "??:0:0" when the line is unknown.
+    std::string place;
+    const size_t column = line.rfind(':');
+    const size_t at_line = column == std::string::npos ? std::string::npos : line.rfind(':', column - 1);
+    if (at_line != std::string::npos && !line.starts_with("??") && line.compare(at_line + 1, 2, "0:") != 0) {
+      place = AbsolutePath(line.substr(0, at_line), base) + line.substr(at_line, column - at_line);
+    }
+    current->push_back({FunctionOfPart(name), place});
+  }
+  return frames;
+}
+
+// A call in the code of a function of the outside that the object holds
+// out of line (a template of the C++ library it made) stands at the lines
+// of the tree that call that function, however many such functions away,
+// where the object shows them: a place is a line of the tree where it can be.
+void PlaceOutsideCallsInTheTree(ObjectCode& code, const std::string& tree) {
+  const auto outside = [&](const std::string& place) { return !place.empty() && PathBelow(place, tree).empty(); };
+  std::map<std::string, std::vector<const CodeReference*>> calls_of;
+  for (const CodeReference& reference : code.references) calls_of[reference.symbol].push_back(&reference);
+  std::map<std::string, std::set<std::string>> known;
+  const std::function<const std::set<std::string>&(const std::string&)> tree_places =
+      [&](const std::string& function) -> const std::set<std::string>& {
+    const auto [at, added] = known.emplace(function, std::set<std::string>());
+    if (!added) return at->second;  // done, or on the way (a cycle adds nothing)
+    std::set<std::string> places;
+    const auto calls = calls_of.find(function);
+    if (calls != calls_of.end()) {
+      for (const CodeReference* call : calls->second) {
+        if (call->place.empty()) continue;
+        if (!outside(call->place)) {
+          places.insert(call->place);
+        } else {
+          const std::set<std::string>& above = tree_places(call->function);
+          places.insert(above.begin(), above.end());
+        }
+      }
+    }
+    return known[function] = std::move(places);
+  };
+  std::vector<CodeReference> placed;
+  std::set<std::tuple<std::string, std::string, std::string>> seen;
+  for (const CodeReference& reference : code.references) {
+    std::set<std::string> places;
+    if (outside(reference.place)) places = tree_places(reference.function);
+    if (places.empty()) places.insert(reference.place);
+    for (const std::string& place : places) {
+      if (seen.emplace(reference.function, reference.symbol, place).second) {
+        placed.push_back({reference.function, reference.symbol, place});
+      }
+    }
+  }
+  code.references = std::move(placed);
+}
+
+}  // namespace
+
+ObjectCode ReadObjectCode(const std::string& object, const std::string& base, const std::string& tree, bool lines) {
+  // A call is the function's that the source wrote it in: each
+  // instruction's frames of inlined functions (ReadCodeFrames) give it to
+  // the innermost one of the project's tree (code of the C++ library's and
+  // other outside headers is its caller's), and each function of the tree
+  // inlined into another is a call of it there. So what a function calls is
+  // the same whatever the compiler inlined, and a place is a line of the
+  // project's own.
+  char work_template[] = "/tmp/qvr_object_code.XXXXXX";
+  const char* made = mkdtemp(work_template);
+  const std::string work_dir = made == nullptr ? "" : made;
+  const std::string copy = work_dir.empty() ? "" : CopyWithCodeLaidApart(object, work_dir);
+  // LLVM's disassembly with relocations: "<address> <function>:" opens a
+  // function, "<offset>:  <type>\t<symbol>[+-addend]" comes after the
+  // instruction that refers to it, and a call or jump the assembler
+  // resolved itself names its target "<function+offset>". Only the lines
+  // read below pass (grep is quicker at it): a function's start, a
+  // relocation other than the sanitizers' and a section's own, a call or a
+  // jump.
   int status = -1;
   std::istringstream listing(
-      RunCommand(std::string("llvm-objdump -d -r -C --no-show-raw-insn ") + (lines ? "-l " : "") + "'" + object +
-                     "' 2>/dev/null | grep -E '>:$|^Disassembly of section |^; |:  R_|\t(call|jmp)' | "
+      RunCommand("llvm-objdump -d -r -C --no-show-raw-insn '" + (copy.empty() ? object : copy) +
+                     "' 2>/dev/null | grep -E '>:$|^Disassembly of section |:  R_|\t(call|jmp)' | "
                      "grep -vE ':  R_[A-Z0-9_]+\t(__asan|__ubsan|__sanitizer|__sancov|__tsan|\\.[^t]|\\.t[bd])'",
                  &status));
   ObjectCode code;
-  std::string function, place;
+  std::string function;
   // A function of its own section (clang's): a relocation may name the
   // section for it (".text._ZN12_GLOBAL__N_15HelperEv"). A section of
   // several functions (g++'s ".text.unlikely") names none of them.
   std::map<std::string, std::string> section_function;
   std::set<std::string> shared_sections;
   std::string section;
-  // The same few files stand on most lines: each made absolute once.
-  std::map<std::string, std::string, std::less<>> absolute;
+  // What each reference's instruction refers to, before its frames are read.
+  struct Found {
+    std::string function, symbol;
+    unsigned long long address;
+  };
+  std::vector<Found> found;
   for (std::string line; std::getline(listing, line);) {
     if (line.empty()) continue;
     if (line.starts_with("Disassembly of section ")) {
       section = line.substr(23, line.size() - 24);
       continue;
     }
-    if (line[0] != ' ' && line[0] != '\t' && line[0] != ';' && line.ends_with(">:")) {
+    if (line[0] != ' ' && line[0] != '\t' && line.ends_with(">:")) {
       const size_t open = line.find(" <");
       if (open == std::string::npos) continue;
       function = FunctionOfPart(line.substr(open + 2, line.size() - open - 4));
@@ -394,19 +549,10 @@ ObjectCode ReadObjectCode(const std::string& object, const std::string& base, bo
       }
       continue;
     }
-    if (line.starts_with("; ")) {
-      if (!lines || line.find(':') == std::string::npos || line.back() == ':') continue;
-      const size_t colon = line.rfind(':');
-      const std::string_view file = std::string_view(line).substr(2, colon - 2);
-      auto known = absolute.find(file);
-      if (known == absolute.end())
-        known = absolute.emplace(std::string(file), AbsolutePath(std::string(file), base)).first;
-      place = known->second + line.substr(colon);
-      continue;
-    }
     if (function.empty()) continue;
     const size_t tab = line.rfind('\t');
     if (tab == std::string::npos) continue;
+    const unsigned long long at = std::strtoull(line.c_str(), nullptr, 16);
     std::string target;
     if (line.find(":  R_") != std::string::npos) {
       target = WithoutOffset(line.substr(tab + 1));
@@ -423,30 +569,88 @@ ObjectCode ReadObjectCode(const std::string& object, const std::string& base, bo
       if (!op.starts_with("call") && !op.starts_with("jmp")) continue;
       const size_t open = line.find(" <", tab);
       if (open == std::string::npos || line.back() != '>') continue;
-      const unsigned long long at = std::strtoull(line.c_str(), nullptr, 16);
       const unsigned long long aim = std::strtoull(line.c_str() + tab + 1, nullptr, 16);
       if (aim == at + 5) continue;
       target = FunctionOfPart(WithoutOffset(line.substr(open + 2, line.size() - open - 3)));
       if (target == function) continue;
     }
-    code.references.push_back({function, target, place});
+    found.push_back({function, target, at});
+  }
+  // Without the copy no address names one place: an object whose frames
+  // cannot be read is an error, never a verdict that follows the inliner.
+  if (copy.empty()) code.error = "no copy of " + object + " with its code laid apart (objcopy)";
+  std::set<unsigned long long> addresses;
+  if (!copy.empty()) {
+    for (const Found& f : found) addresses.insert(f.address);
+  }
+  const std::map<unsigned long long, std::vector<CodeFrame>> frames =
+      ReadCodeFrames(copy, addresses, work_dir, base, &code.error);
+  if (!work_dir.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(work_dir, ignored);
+  }
+  const auto in_tree = [&](const CodeFrame& frame) {
+    return !frame.place.empty() && !PathBelow(frame.place, tree).empty();
+  };
+  std::set<std::tuple<std::string, std::string, std::string>> seen;
+  std::set<std::string> inlined;
+  const auto add = [&](const std::string& from, const std::string& to, const std::string& place) {
+    const std::string kept = lines ? place : std::string();
+    if (seen.emplace(from, to, kept).second) code.references.push_back({from, to, kept});
+  };
+  for (const Found& f : found) {
+    const auto at = frames.find(f.address);
+    if (at == frames.end() || at->second.empty()) {
+      add(f.function, f.symbol, "");
+      continue;
+    }
+    const std::vector<CodeFrame>& chain = at->second;
+    // The frames of the tree, innermost first; the outermost is the
+    // function the object defines, by the name its symbol gives.
+    std::vector<size_t> own;
+    for (size_t i = 0; i < chain.size(); ++i) {
+      if (in_tree(chain[i])) own.push_back(i);
+    }
+    const auto name_of = [&](size_t i) { return i + 1 == chain.size() ? f.function : chain[i].function; };
+    if (own.empty()) {
+      add(f.function, f.symbol, chain.front().place);
+      continue;
+    }
+    add(name_of(own[0]), f.symbol, chain[own[0]].place);
+    // A function of the tree inlined straight into another is its call
+    // there. One reached through the library's code between them (a
+    // std::function the optimiser saw through, std::invoke) is no call of
+    // the outer one's: without the inlining that code calls it through a
+    // pointer, which no check follows.
+    for (size_t k = 0; k + 1 < own.size(); ++k) {
+      if (inlined.insert(chain[own[k]].function).second) code.functions.push_back(chain[own[k]].function);
+      if (own[k + 1] == own[k] + 1) add(name_of(own[k + 1]), chain[own[k]].function, chain[own[k + 1]].place);
+    }
+    // The outermost frame of the tree lies in a function of the outside
+    // (a template of the C++ library that calls the tree's code): the
+    // function calls it.
+    if (own.back() + 1 != chain.size()) {
+      add(f.function, chain[own.back()].function, chain[own.back() + 1].place);
+      if (inlined.insert(chain[own.back()].function).second) code.functions.push_back(chain[own.back()].function);
+    }
   }
   std::erase_if(code.references, [&](CodeReference& reference) {
     if (!reference.symbol.starts_with(".text.")) return false;
-    const auto found = section_function.find(reference.symbol);
-    if (found == section_function.end() || shared_sections.count(found->first) != 0) return true;
-    reference.symbol = found->second;
+    const auto found_at = section_function.find(reference.symbol);
+    if (found_at == section_function.end() || shared_sections.count(found_at->first) != 0) return true;
+    reference.symbol = found_at->second;
     return false;
   });
+  if (lines) PlaceOutsideCallsInTheTree(code, tree);
   return code;
 }
 
 std::map<std::string, std::vector<std::string>> PlacesUsing(const std::string& object,
                                                             const std::vector<std::string>& symbols,
-                                                            const std::string& base) {
+                                                            const std::string& base, const std::string& tree) {
   std::map<std::string, std::vector<std::string>> places;
   const std::set<std::string> wanted(symbols.begin(), symbols.end());
-  for (const CodeReference& reference : ReadObjectCode(object, base, true).references) {
+  for (const CodeReference& reference : ReadObjectCode(object, base, tree, true).references) {
     if (reference.place.empty() || wanted.count(reference.symbol) == 0) continue;
     std::vector<std::string>& found = places[reference.symbol];
     if (std::find(found.begin(), found.end(), reference.place) == found.end()) found.push_back(reference.place);
@@ -454,8 +658,9 @@ std::map<std::string, std::vector<std::string>> PlacesUsing(const std::string& o
   return places;
 }
 
-std::vector<std::string> PlacesUsing(const std::string& object, const std::string& symbol, const std::string& base) {
-  const auto places = PlacesUsing(object, std::vector<std::string>{symbol}, base);
+std::vector<std::string> PlacesUsing(const std::string& object, const std::string& symbol, const std::string& base,
+                                     const std::string& tree) {
+  const auto places = PlacesUsing(object, std::vector<std::string>{symbol}, base, tree);
   const auto found = places.find(symbol);
   return found == places.end() ? std::vector<std::string>{} : found->second;
 }

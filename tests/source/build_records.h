@@ -109,33 +109,49 @@ std::vector<FileSymbol> ReadUndefinedSymbols(const std::vector<std::string>& fil
 std::vector<FileSymbol> ReadDefinedSymbols(const std::vector<std::string>& files, std::string* error);
 
 // Where an object's code refers to each of `symbols` (demangled): "file:line"
-// of each instruction that does, from the object's line tables
-// (llvm-objdump, run once), a relative file made absolute against `base`.
-// A symbol is left out where the object has no line tables (a Release
-// build) or the reference lies in data (a table of function pointers).
+// of each place in the project's tree (below `tree`) that does, a relative
+// file made absolute against `base`; see ReadObjectCode. A symbol is left
+// out where the object has no debug records (no line tables) or the
+// reference lies in data (a table of function pointers).
 std::map<std::string, std::vector<std::string>> PlacesUsing(const std::string& object,
                                                             const std::vector<std::string>& symbols,
-                                                            const std::string& base);
-std::vector<std::string> PlacesUsing(const std::string& object, const std::string& symbol, const std::string& base);
+                                                            const std::string& base, const std::string& tree);
+std::vector<std::string> PlacesUsing(const std::string& object, const std::string& symbol, const std::string& base,
+                                     const std::string& tree);
 
-// What an object's code refers to, function by function, from its
-// disassembly (llvm-objdump, run once): each symbol an instruction refers
-// to by a relocation, and each function of the object an instruction calls
-// or jumps to without one, with the function the instruction lies in (a
-// part the compiler split off, "[clone .cold]", is its function's) and, with
-// `lines` and where the object has line tables, its place ("file:line", the
-// file made absolute against `base`). A reference from data (a table of
-// function pointers) is in no function and not here.
+// What an object's code calls, function by function, as its source wrote
+// it: each symbol an instruction refers to by a relocation, and each
+// function of the object an instruction calls or jumps to without one
+// (llvm-objdump, run once), with the function that calls it and, with
+// `lines`, its place ("file:line", the file made absolute against `base`).
+// The debug records' frames of inlined functions (llvm-symbolizer, on a
+// copy of the object whose sections of code are laid apart) decide whose
+// call an instruction is: the innermost function of the project's tree
+// (below `tree`) among them, the code of the C++ library's and other
+// outside headers being its caller's; and a function of the tree inlined
+// into another is a call of it at the line that called it. So neither what
+// a function calls nor the place of a call depends on what the compiler
+// inlined, and a place is a line of the tree where the frames give one. A
+// call in the code of a function of the outside that the object holds out
+// of line (a template of the C++ library it made) stands at the lines of
+// the tree that call that function.
+// Without debug records a call is the function's whose code holds it, with
+// no place. A part the compiler split off ("[clone .cold]") is its
+// function's. A reference from data (a table of function pointers) is in
+// no function and not here.
 struct CodeReference {
   std::string function;
   std::string symbol;
   std::string place;
 };
 struct ObjectCode {
-  std::vector<std::string> functions;  // every function the object's code defines, local ones too
+  // Every function the object's code defines, local ones too, and each of
+  // the tree's that it holds only inlined.
+  std::vector<std::string> functions;
   std::vector<CodeReference> references;
+  std::string error;  // why the frames of inlined functions could not be read
 };
-ObjectCode ReadObjectCode(const std::string& object, const std::string& base, bool lines);
+ObjectCode ReadObjectCode(const std::string& object, const std::string& base, const std::string& tree, bool lines);
 
 // The members each archive holds as the archive itself lists them (`ar t`),
 // by file name: archive (as given) -> names.

@@ -659,7 +659,8 @@ SymbolCheck CheckObjectSymbols(const BuildRecords& records, const std::vector<co
         continue;
       }
       // The places of the calls are read only where they are judged.
-      work.code = ReadObjectCode(work.file, records.build_root, work.judged && !work.context);
+      work.code = ReadObjectCode(work.file, records.build_root, records.source_root, work.judged && !work.context);
+      if (!work.code.error.empty()) *error += work.code.error + "\n";
       // Only a function can reach a file: of the project (a template the
       // object made of the C++ library's too), of the object, or the
       // system's that does; the rest (the sanitizers' hooks, the C++
@@ -818,7 +819,7 @@ SymbolCheck CheckObjectSymbols(const BuildRecords& records, const std::vector<co
     }
     const std::map<std::string, std::vector<std::string>> places =
         symbols.empty() ? std::map<std::string, std::vector<std::string>>{}
-                        : PlacesUsing(work.file, symbols, records.build_root);
+                        : PlacesUsing(work.file, symbols, records.build_root, records.source_root);
     if (!work.read) {
       for (auto& [symbol, placed] : by_path_places) {
         const auto at = places.find(symbol);

@@ -371,6 +371,28 @@ TEST(SystemSymbols, FunctionsThatReachAFileByPathAreFoundFromWhatTheyCall) {
       {"task/calls_has.cpp",
        "#include <string>\nnamespace qn { bool Has(const std::string&); }\nbool Check() { return qn::Has(\"x\"); }\n",
        {}},
+      // Calls the compiler inlined are judged as written: a by-path call in
+      // a function given a record, inlined into one given a text, is the
+      // record's function's at its own line (the one given the text reaches
+      // no file by it, so its caller passes); a function given a text,
+      // inlined into its caller, is called at the caller's line.
+      {"core/record_inlined.cpp",
+       "#include <string>\nnamespace pf::by_path { int OpenPlant(const std::string& p); }\n"
+       "namespace qn { struct Place { std::string path; };\n"
+       "[[gnu::always_inline]] inline int OpenPlace(const Place& p) { return pf::by_path::OpenPlant(p.path); }\n"
+       "int SaveInlined(const std::string& name) { return OpenPlace(Place{\"saves/\" + name}); } }\n",
+       {" uses pf::by_path::OpenPlant(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > "
+        "const&): reaches a file by a path string at core/record_inlined.cpp:4,"}},
+      {"task/saves_by_name.cpp",
+       "#include <string>\nnamespace qn { int SaveInlined(const std::string&); }\n"
+       "int NativeSave() { return qn::SaveInlined(\"game.sav\"); }\n",
+       {}},
+      {"script/text_inlined.cpp",
+       "#include <string>\nnamespace pf::by_path { int OpenPlant(const std::string& p); }\n"
+       "[[gnu::always_inline]] inline int OpenText(const std::string& p) { return pf::by_path::OpenPlant(p); }\n"
+       "int NativeText() {\n  return OpenText(\"game.dat\");\n}\n",
+       {" uses OpenText(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&): "
+        "reaches a file by a path string at script/text_inlined.cpp:5,"}},
       {"core/engine_namespace.cpp",
        "namespace qn::by_path { int Keep(const char* p); }\nint UseKeep() { return qn::by_path::Keep(\"x\"); }\n",
        {" uses qn::by_path::Keep(char const*): reaches a file by a path string"}},
@@ -562,22 +584,47 @@ TEST(SystemSymbols, ByPathCallsPassOnlyInTheAllowedSources) {
 
 // A fault names the line of the call where the object has line tables,
 // however far below the function's first line it stands, in the source a
-// batch included.
+// batch included; a call the C++ library's inline code makes is the line of
+// the tree that called into it, whether the compiler inlined that code or
+// made it a function of the object.
 TEST(SystemSymbols, AFaultNamesTheLineOfTheCall) {
-  TempDir dir;
-  const std::map<std::string, std::string> sources = {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* symbol;
+    int line;
+  };
+  const Case cases[] = {
       {"call",
        "#include <csignal>\nint End(int pid, bool now) {\n  if (!now) return 0;\n  int tries = 3;\n"
-       "  while (tries-- > 0) {\n    if ((kill)(pid, SIGTERM) == 0) return 1;\n  }\n  return 0;\n}\n"},
+       "  while (tries-- > 0) {\n    if ((kill)(pid, SIGTERM) == 0) return 1;\n  }\n  return 0;\n}\n",
+       "kill", 6},
+      {"through_the_library",
+       "#include <filesystem>\n#include <system_error>\nbool Has(const std::filesystem::path& p) {\n"
+       "  std::error_code e;\n  return std::filesystem::exists(p, e);\n}\n",
+       "std::filesystem::status(std::filesystem::__cxx11::path const&, std::error_code&)", 5},
   };
-  std::string error;
-  ASSERT_TRUE(CompilePlants(dir.path(), sources, "-g1", &error)) << error;
-  // A unity batch includes its sources: the line is the included source's.
-  ASSERT_TRUE(CompilePlants(dir.path(), {{"batch", "#include \"" + dir.Join("call.cpp") + "\"\n"}}, "-g1", &error))
-      << error;
-  for (const char* object : {"call.o", "batch.o"}) {
-    EXPECT_EQ(PlacesUsing(dir.Join(object), "kill", dir.path()), std::vector<std::string>{dir.Join("call.cpp") + ":6"})
-        << object;
+  TempDir dir;
+  for (const std::string& flags : {std::string("-g1"), std::string("-g1 -fno-inline")}) {
+    SCOPED_TRACE(flags);
+    const std::string folder = flags == "-g1" ? "inlined/" : "apart/";
+    std::map<std::string, std::string> sources;
+    std::string batch;
+    for (const Case& c : cases) {
+      sources[folder + c.name] = c.text;
+      batch += "#include \"" + dir.Join(folder + c.name + ".cpp") + "\"\n";
+    }
+    std::string error;
+    ASSERT_TRUE(CompilePlants(dir.path(), sources, flags, &error)) << error;
+    // A unity batch includes its sources: the line is the included source's.
+    ASSERT_TRUE(CompilePlants(dir.path(), {{folder + "batch", batch}}, flags, &error)) << error;
+    for (const Case& c : cases) {
+      for (const std::string& object : {folder + c.name + ".o", folder + "batch.o"}) {
+        EXPECT_EQ(PlacesUsing(dir.Join(object), c.symbol, dir.path(), dir.path()),
+                  std::vector<std::string>{dir.Join(folder + c.name + ".cpp") + ":" + std::to_string(c.line)})
+            << object;
+      }
+    }
   }
 }
 
