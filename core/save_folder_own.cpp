@@ -25,7 +25,7 @@ constexpr size_t kLongestKeptPart = 64;
 // What is kept of a part that is made one: a readable beginning.
 constexpr size_t kKeptBeginning = 40;
 // Between a made part's readable beginning and its digits; between the
-// parts of a text that read to several ("Fate/stay" -> "Fate／stay").
+// parts of a text that read to several ("Sea/sky" -> "Sea／sky").
 constexpr char kDigitsMark[] = "~";
 constexpr char kPartsJoint[] = "\xEF\xBC\x8F";  // "／" (UTF-8)
 

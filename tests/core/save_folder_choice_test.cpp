@@ -37,8 +37,8 @@ TEST(OwnSaveFolder, BrandAndTitleEachMakeOneFolderName) {
       {Sjis("ぬえかさとら"), "QVR", "games\\\\ぬえかさとら\\\\QVR"},
       {"Maker", Sjis("表示"), "games\\\\Maker\\\\表示"},
       {"Maker", "Game.", "games\\\\Maker\\\\Game"},  // the file system's own reading
-      {"Maker", "Fate/stay night", "games\\\\Maker\\\\Fate／stay night" + digits},
-      {"Maker", "Fate\\stay night", "games\\\\Maker\\\\Fate／stay night" + digits},
+      {"Maker", "Sea/sky night", "games\\\\Maker\\\\Sea／sky night" + digits},
+      {"Maker", "Sea\\sky night", "games\\\\Maker\\\\Sea／sky night" + digits},
       {"", "Game", "games\\\\" + digits + "\\\\Game"},
       {"Maker", ".", "games\\\\Maker\\\\" + digits},
       {"Maker", "..", "games\\\\Maker\\\\" + digits},
