@@ -68,6 +68,22 @@ void TellSaveFolderNotice() {
   Box(g_system_config->SaveFolderNotice().c_str(), "注意", pf::MB_OK | pf::MB_ICONWARNING);
 }
 
+// A player without a usable home still plays: the lock is kept elsewhere, or
+// this run goes without the check. The console says which.
+void TellLockPlace(const pf::NamedMutex& mutex) {
+  if (mutex.result() == pf::NamedMutex::Result::kNoPlace) {
+    std::fprintf(stderr,
+                 "qvr: no folder for the single-instance lock (the home folder, XDG_RUNTIME_DIR and /tmp have none "
+                 "of this user's own): this run does not check for another one\n");
+    return;
+  }
+  if (!mutex.owned()) return;
+  const pf::NamedObjectFolder folder = pf::FindNamedObjectFolder(pf::CurrentNamedObjectRoots());
+  if (folder.place != pf::NamedObjectPlace::kHome && !folder.path.empty())
+    std::fprintf(stderr, "qvr: the home folder has no room for the single-instance lock: it is kept in %s\n",
+                 folder.path.c_str());
+}
+
 }  // namespace
 
 void qnBootEnvironment::WriteInfoFile(const std::string& base, const std::string& below) {
@@ -113,6 +129,7 @@ int RunBootChecks(qnApplication* application, qnBootEnvironment& env) {
   int exists = 0;
   application->instance_mutex = CreateInstanceMutex(s.app_mutex, &exists);
   if (exists) return 0;
+  if (application->instance_mutex) TellLockPlace(*application->instance_mutex);
   if (application->instance_mutex && application->instance_mutex->result() == pf::NamedMutex::Result::kFailed) {
     std::fprintf(stderr, "qvr: the single-instance lock %s could not be made\n",
                  pf::SjisToUtf8Lossy(qn::FieldText(s.app_mutex)).c_str());
