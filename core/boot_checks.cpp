@@ -37,8 +37,10 @@ class RunningBootEnvironment : public qnBootEnvironment {
   }
 };
 
+// The start's notices are the engine's own, in UTF-8: they quote the
+// player's folders and the game's names in whatever letters they have.
 int Box(const char* text_utf8, const char* caption_utf8, pf::UINT type) {
-  return pf::MessageBox(0, pf::Utf8ToSjisLossy(text_utf8), pf::Utf8ToSjisLossy(caption_utf8), type);
+  return pf::MessageBox(0, pf::Utf8Text(text_utf8), pf::Utf8Text(caption_utf8), type);
 }
 
 std::string Format(const char* format_utf8, int a, int b) {

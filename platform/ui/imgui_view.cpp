@@ -38,6 +38,8 @@ constexpr float kFontPixels = 12.0f;
 // own size rather than scaled down, which blurs Japanese glyphs past reading.
 constexpr float kSmallFontPixels = 10.0f;
 
+constexpr ImWchar kFullWidthBackslash = 0xFF3C;
+
 // A menu text without its access-key marks: "システム(&S)" shows "システム(S)".
 std::string WithoutAccessMarks(const std::string& text) {
   std::string out;
@@ -60,8 +62,13 @@ ImFontAtlas* SharedAtlas() {
     auto* a = new ImFontAtlas();
     static ImVector<ImWchar> ranges;
     ImFontGlyphRangesBuilder builder;
-    builder.AddRanges(a->GetGlyphRangesJapanese());
-    for (std::string_view text : AllResourceTexts()) AddCodePoints(text, builder);
+    // Every letter of the face in the range the library's characters hold,
+    // not only the common kanji: dialogs and boxes quote the player's
+    // folders and the games' names, in whatever letters they have (a
+    // letter the face lacks is skipped, and shows as the library's
+    // stand-in).
+    static const ImWchar kEveryLetter[] = {0x0020, 0xFFFD, 0};
+    builder.AddRanges(kEveryLetter);
     builder.BuildRanges(&ranges);
     font_detail::ResolvedFace face;
     ImFontConfig config;
@@ -75,6 +82,7 @@ ImFontAtlas* SharedAtlas() {
       static ImVector<ImWchar> resource_ranges;
       ImFontGlyphRangesBuilder resource_builder;
       resource_builder.AddRanges(a->GetGlyphRangesDefault());
+      resource_builder.AddChar(kFullWidthBackslash);
       for (std::string_view text : AllResourceTexts()) AddCodePoints(text, resource_builder);
       resource_builder.BuildRanges(&resource_ranges);
       if (loaded) a->AddFontFromFileTTF(face.file.c_str(), kSmallFontPixels, &config, resource_ranges.Data);
@@ -84,6 +92,13 @@ ImFontAtlas* SharedAtlas() {
     a->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     a->TexDesiredWidth = 2048;
     if (!a->Build()) std::fprintf(stderr, "qvr: the dialog font could not be prepared\n");
+    // A Japanese face draws U+005C as the yen sign, as the original
+    // platform's fonts do. Here it is the backslash a game's name or a
+    // folder holds, as the game wrote it: it is drawn with the face's own
+    // full-width backslash.
+    for (ImFont* font : a->Fonts) {
+      if (font->FindGlyphNoFallback(kFullWidthBackslash)) font->AddRemapChar('\\', kFullWidthBackslash);
+    }
     return a;
   }();
   return atlas;
