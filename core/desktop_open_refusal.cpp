@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/util_shell.h"
-#include "platform/os/text_codec.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resource_store.h"
 
@@ -64,6 +62,15 @@ const char* OpenSubjectWords(OpenSubject subject) {
   return row ? row->console : "";
 }
 
+const char* OpenSubjectWordsForPlayer(OpenSubject subject) {
+  switch (subject) {
+    case OpenSubject::kManual: return "マニュアル";
+    case OpenSubject::kHomePage: return "ホームページ";
+    case OpenSubject::kScriptRequest: return "スクリプトから求められたファイルまたはアドレス";
+  }
+  return "";
+}
+
 const char* OpenRefusalWords(OpenRefusal refusal) {
   const auto* row = FindTextRow(kRefusalTexts, refusal);
   return row ? row->console : "";
@@ -82,8 +89,7 @@ std::string OpenRefusalBoxText(OpenSubject subject, OpenRefusal refusal) {
 
 void TellOpenRefusal(pf::HWND owner, OpenSubject subject, OpenRefusal refusal, const std::string& console) {
   std::fprintf(stderr, "qvr: %s\n", console.c_str());
-  pf::MessageBox(owner, pf::Utf8ToSjisLossy(OpenRefusalBoxText(subject, refusal)), GetShellExecuteErrorCaption(),
-                 pf::MB_OK);
+  pf::MessageBox(owner, pf::Utf8Text(OpenRefusalBoxText(subject, refusal)), pf::Utf8Text("エラー"), pf::MB_OK);
 }
 
 }  // namespace qn
