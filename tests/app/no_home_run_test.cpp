@@ -81,6 +81,12 @@ class NoHomeRun : public ::testing::TestWithParam<NoHomeCase> {
     if (!FindPlayer(player_, why_not)) GTEST_SKIP() << why_not;
     if (geteuid() != 0 && (c.home == Home::kUnset || c.home == Home::kRelative))
       GTEST_SKIP() << "this user's own home is usable: starting qvr as a user without one needs the superuser";
+    // Another user reaches the test's folder only through folders open to all.
+    for (fs::path above = fs::path(dir_.path()).parent_path(); geteuid() == 0 && above != above.root_path();
+         above = above.parent_path()) {
+      if ((fs::status(above).permissions() & fs::perms::others_exec) == fs::perms::none)
+        GTEST_SKIP() << "the temporary folder " << dir_.path() << " lies where another user cannot reach it";
+    }
     // The player reads the game and writes nothing into the test's folder
     // but the runtime folder.
     fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
