@@ -401,22 +401,27 @@ std::vector<uint8_t> DrawnBox(const std::string& text) {
 
 // A box shows its text in the letters it was given, not in what Shift-JIS
 // keeps of them, and a backslash as a backslash: the Japanese face draws
-// U+005C as the yen sign.
+// U+005C as the yen sign. A letter the face cannot draw shows as the geta
+// mark, not as a '?' that would read as part of the name.
 TEST(UiDialogView, ABoxDrawsEveryLetterOfItsTextAsGiven) {
   struct Case {
     const char* text;
-    const char* not_drawn_as;
+    const char* other;
+    bool drawn_alike;
   };
   const Case cases[] = {
-      {"/home/josé/.local", "/home/jos?/.local"},
-      {"Maker\\Game", "Maker¥Game"},
-      {"Maker\\Game", "Maker?Game"},
-      {"森鷗外の家", "森?外の家"},  // a kanji beyond the common ones
-      {"Ελλάδα", "??????"},
+      {"/home/josé/.local", "/home/jos?/.local", false},
+      {"Maker\\Game", "Maker¥Game", false},
+      {"Maker\\Game", "Maker?Game", false},
+      {"森鷗外の家", "森?外の家", false},  // a kanji beyond the common ones
+      {"Ελλάδα", "??????", false},
+      {"Game😀", "Game?", false},
+      {"Game😀", "Game〓", true},
+      {"김민준", "〓〓〓", true},  // no Hangul in the face
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> drawn = DrawnBox(c.text);
     ASSERT_FALSE(drawn.empty()) << c.text;
-    EXPECT_NE(drawn, DrawnBox(c.not_drawn_as)) << c.text;
+    EXPECT_EQ(drawn == DrawnBox(c.other), c.drawn_alike) << c.text << " and " << c.other;
   }
 }
