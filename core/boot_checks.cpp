@@ -43,8 +43,10 @@ class RunningBootEnvironment : public qnBootEnvironment {
   }
 };
 
+// The start's notices are the engine's own, in UTF-8: they quote the
+// player's folders and the game's names in whatever letters they have.
 int Box(const char* text_utf8, const char* caption_utf8, pf::UINT type) {
-  return pf::MessageBox(0, pf::Utf8ToSjisLossy(text_utf8), pf::Utf8ToSjisLossy(caption_utf8), type);
+  return pf::MessageBox(0, pf::Utf8Text(text_utf8), pf::Utf8Text(caption_utf8), type);
 }
 
 std::string Format(const char* format_utf8, int a, int b) {
@@ -72,6 +74,21 @@ void TellSaveFolderNotice() {
   if (!g_system_config || g_system_config->SaveFolderNotice().empty() || qn::CurrentSaveFolderBase().players_own)
     return;
   Box(g_system_config->SaveFolderNotice().c_str(), "注意", pf::MB_OK | pf::MB_ICONWARNING);
+}
+
+// A player without a usable home still plays: the lock is kept elsewhere, or
+// this run goes without the check. The console says which.
+void TellLockPlace(const pf::NamedMutex& mutex) {
+  if (mutex.result() == pf::NamedMutex::Result::kNoPlace) {
+    pf::ConsoleNote(
+        "no folder for the single-instance lock (the home folder, XDG_RUNTIME_DIR and /tmp have none of this "
+        "user's own): this run does not check for another one");
+    return;
+  }
+  if (!mutex.owned()) return;
+  const pf::NamedObjectFolder folder = pf::FindNamedObjectFolder(pf::CurrentNamedObjectRoots());
+  if (folder.place != pf::NamedObjectPlace::kHome && !folder.path.empty())
+    pf::ConsoleNote("the home folder has no room for the single-instance lock: it is kept in %s", folder.path.c_str());
 }
 
 }  // namespace
@@ -119,6 +136,7 @@ int RunBootChecks(qnApplication* application, qnBootEnvironment& env) {
   int exists = 0;
   application->instance_mutex = CreateInstanceMutex(s.app_mutex, &exists);
   if (exists) return 0;
+  if (application->instance_mutex) TellLockPlace(*application->instance_mutex);
   if (application->instance_mutex && application->instance_mutex->result() == pf::NamedMutex::Result::kFailed) {
     pf::ConsoleNote("the single-instance lock %s could not be made",
                     pf::SjisToUtf8Lossy(qn::FieldText(s.app_mutex)).c_str());

@@ -46,7 +46,9 @@ int RunBootChecks(qnApplication* application, qnBootEnvironment& environment);
 
 // The single-instance mutex: `exists` is set only when another holder has
 // the name. Null (and `exists` 0) when the name is empty: nothing to check.
-// A mutex that could not be made at all is returned with kFailed.
+// A mutex that could not be made at all is returned with kFailed; one with
+// no folder for locks (a player without a usable home and no other place)
+// with kNoPlace, and the start then goes on without the check.
 std::unique_ptr<pf::NamedMutex> CreateInstanceMutex(const char* name, int* exists);
 // 1 when the program lies on a CD or DVD.
 int IsRunningFromCd();

@@ -65,6 +65,15 @@ const char* OpenSubjectWords(OpenSubject subject) {
   return row ? row->console : "";
 }
 
+const char* OpenSubjectWordsForPlayer(OpenSubject subject) {
+  switch (subject) {
+    case OpenSubject::kManual: return "マニュアル";
+    case OpenSubject::kHomePage: return "ホームページ";
+    case OpenSubject::kScriptRequest: return "スクリプトから求められたファイルまたはアドレス";
+  }
+  return "";
+}
+
 const char* OpenRefusalWords(OpenRefusal refusal) {
   const auto* row = FindTextRow(kRefusalTexts, refusal);
   return row ? row->console : "";
@@ -83,8 +92,7 @@ std::string OpenRefusalBoxText(OpenSubject subject, OpenRefusal refusal) {
 
 void TellOpenRefusal(pf::HWND owner, OpenSubject subject, OpenRefusal refusal, const std::string& console) {
   pf::ConsoleNote("%s", console.c_str());
-  pf::MessageBox(owner, pf::Utf8ToSjisLossy(OpenRefusalBoxText(subject, refusal)), GetShellExecuteErrorCaption(),
-                 pf::MB_OK);
+  pf::MessageBox(owner, pf::Utf8Text(OpenRefusalBoxText(subject, refusal)), pf::Utf8Text("エラー"), pf::MB_OK);
 }
 
 }  // namespace qn

@@ -32,6 +32,8 @@ enum class OpenSubject { kManual, kHomePage, kScriptRequest };
 // The console's words (English): "the manual", "it is not in the game
 // folder".
 const char* OpenSubjectWords(OpenSubject subject);
+// The box's words (Japanese, UTF-8) for the same: "マニュアル".
+const char* OpenSubjectWordsForPlayer(OpenSubject subject);
 const char* OpenRefusalWords(OpenRefusal refusal);
 
 // The box's text (UTF-8): what was not opened, then why.

@@ -68,7 +68,8 @@ std::string RefusalReason(const DesktopOpenOutcome& outcome) {
 
 bool TellGameOpenOutcome(pf::HWND owner, OpenSubject subject, const DesktopOpenOutcome& outcome) {
   if (outcome.result == pf::kShellNoOpener)
-    return TellMissingProgram(owner, outcome.result, OpenSubjectWords(subject), kDesktopOpenerProgram);
+    return TellMissingProgram(owner, {OpenSubjectWords(subject), OpenSubjectWordsForPlayer(subject)},
+                              kDesktopOpenerProgram);
   if (outcome.refusal == OpenRefusal::kNone) return false;
   TellOpenRefusal(owner, subject, outcome.refusal,
                   std::string(OpenSubjectWords(subject)) + " is not opened: " + RefusalReason(outcome));

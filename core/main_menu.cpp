@@ -51,7 +51,7 @@ std::string SaveFolderPath(const char* file) {
 // The shell-error box of a report that did not open; where the opener is
 // missing the box says which one.
 void TellReportNotOpened(pf::HWND hwnd, int result) {
-  if (result == pf::kShellNoOpener && qn::TellMissingProgram(hwnd, result, "info.txt", qn::kDesktopOpenerProgram))
+  if (result == pf::kShellNoOpener && qn::TellMissingProgram(hwnd, {"info.txt", "info.txt"}, qn::kDesktopOpenerProgram))
     return;
   qn::ShowShellExecuteError(hwnd, result);
 }
@@ -167,7 +167,7 @@ pf::LRESULT MainWndMenu::Command(pf::HWND hwnd, uint16_t command) {
     case kCmdOpenSaveFolder:
       // Other failures stay unsaid, as the menu always had them.
       if (pf::by_path::ShellOpen(SaveFolderPath(nullptr)) == pf::kShellNoOpener)
-        qn::TellMissingProgram(hwnd, pf::kShellNoOpener, "the save folder", qn::kDesktopOpenerProgram);
+        qn::TellMissingProgram(hwnd, {"the save folder", "セーブフォルダ"}, qn::kDesktopOpenerProgram);
       return 0;
     case kCmdMessageList: SendToTree(app, Request::kShowMessageList, 1); return 0;
     case kCmdSceneList: SendToTree(app, Request::kShowSceneList, 1); return 0;

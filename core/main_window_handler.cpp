@@ -233,7 +233,7 @@ void RunGame(qnApplication& app, pf::HWND hwnd) {
 void ShowStartScriptFailure(pf::HWND hwnd) {
   const std::string why = qn::TakeStartScriptFailure();
   if (why.empty()) return;
-  pf::MessageBox(hwnd, pf::Utf8ToSjisLossy(why), pf::Utf8ToSjisLossy("起動エラー"), pf::MB_OK | pf::MB_ICONERROR);
+  pf::MessageBox(hwnd, pf::Utf8Text(why), pf::Utf8Text("起動エラー"), pf::MB_OK | pf::MB_ICONERROR);
 }
 
 void Quit(qnApplication& app, pf::HWND hwnd) {

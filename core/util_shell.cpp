@@ -70,14 +70,16 @@ const char* GetShellExecuteErrorCaption() {
   return caption.c_str();
 }
 
-bool TellMissingProgram(pf::HWND owner, int result, const char* what, const DesktopProgram& program) {
+bool TellMissingProgram(pf::HWND owner, const OpenedThing& what, const DesktopProgram& program) {
   if (pf::IsProgramOnPath(program.program)) return false;
-  const std::string words = std::string(what) + " cannot be opened: the program " + program.program +
-                            " is not installed (it comes with the package " + program.package + ")";
-  pf::ConsoleNote("%s", words.c_str());
-  const char* error = GetShellExecuteErrorText(result);
-  pf::MessageBox(owner, (error ? std::string(error) + "\n" : std::string()) + pf::Utf8ToSjisLossy(words),
-                 GetShellExecuteErrorCaption(), pf::MB_OK);
+  pf::ConsoleNote("%s cannot be opened: the program %s is not installed (it comes with the package %s)", what.console,
+                  program.program, program.package);
+  // The shell's own text for the failed start would name another failure
+  // ("no application is associated", "file not found").
+  const std::string box = std::string(what.player) + "を開けません。\n" + program.role_for_player + " " +
+                          program.program + " がインストールされていません。\nパッケージ " + program.package +
+                          " をインストールしてください。";
+  pf::MessageBox(owner, pf::Utf8Text(box), pf::Utf8Text("エラー"), pf::MB_OK);
   return true;
 }
 

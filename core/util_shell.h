@@ -16,23 +16,31 @@ const char* GetShellExecuteErrorText(int code);
 // The caption of that box (Shift-JIS).
 const char* GetShellExecuteErrorCaption();
 
-// A program of the desktop's that opening something needs, and the package
-// that brings it.
+// A program of the desktop's that opening something needs, the package that
+// brings it, and what it is in the player's words (UTF-8).
 struct DesktopProgram {
   const char* program;
   const char* package;
+  const char* role_for_player;
 };
 // The desktop's opener of files, folders and addresses.
-inline constexpr DesktopProgram kDesktopOpenerProgram{pf::kDesktopOpener, pf::kDesktopOpenerPackage};
+inline constexpr DesktopProgram kDesktopOpenerProgram{pf::kDesktopOpener, pf::kDesktopOpenerPackage,
+                                                      "ファイルやフォルダを開くプログラム"};
 
-// The desktop could not open `what` (UTF-8): starting its program ended with
-// the shell's `result`. Where the program is not installed (a system without
-// a desktop's tools), tells the player which program is missing and which
-// package brings it, in a box owned by `owner` under the text of `result`,
-// and on the console: a player started from a desktop menu never sees the
-// console, and has no other way to learn it. False, with nothing told, when
-// the program is there (it failed otherwise).
-bool TellMissingProgram(pf::HWND owner, int result, const char* what, const DesktopProgram& program);
+// What the desktop was asked to open: the console's words (English) and the
+// box's (Japanese), both UTF-8.
+struct OpenedThing {
+  const char* console;
+  const char* player;
+};
+
+// The desktop could not open `what`. Where its program is not installed (a
+// system without a desktop's tools), tells the player in Japanese which
+// program is missing and which package brings it, in a box owned by
+// `owner`, and on the console in English: a player started from a desktop
+// menu never sees the console, and has no other way to learn it. False,
+// with nothing told, when the program is there (it failed otherwise).
+bool TellMissingProgram(pf::HWND owner, const OpenedThing& what, const DesktopProgram& program);
 
 // Makes the picture file the desktop wallpaper: style 1 centre, 2 tile,
 // 3 stretch, -1 keeps the style (another value sets the picture only).

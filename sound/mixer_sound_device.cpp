@@ -24,7 +24,7 @@ void qnMixerSoundDevice::OpenVolumeControl() {
   }
   // None is installed: the box and the console name the first choice.
   if (result == pf::kShellFileNotFound &&
-      qn::TellMissingProgram(window(), result, "the volume control", qn::kVolumeControlPrograms[0]))
+      qn::TellMissingProgram(window(), {"the volume control", "音量調節"}, qn::kVolumeControlPrograms[0]))
     return;
   qn::ShowShellExecuteError(window(), result);
 }

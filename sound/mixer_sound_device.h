@@ -50,7 +50,8 @@ namespace qn {
 
 // The programs tried in turn for the desktop's volume control, each with the
 // package that brings it.
-inline constexpr DesktopProgram kVolumeControlPrograms[] = {{"pavucontrol", "pavucontrol"},
-                                                            {"pavucontrol-qt", "pavucontrol-qt"}};
+inline constexpr DesktopProgram kVolumeControlPrograms[] = {
+    {"pavucontrol", "pavucontrol", "音量調節のプログラム"},
+    {"pavucontrol-qt", "pavucontrol-qt", "音量調節のプログラム"}};
 
 }  // namespace qn

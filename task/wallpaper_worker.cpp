@@ -26,7 +26,7 @@ constexpr size_t kPathBytes = 260;
 void ShowBox(const qnWallpaperJob& job, const char* text_utf8, const char* caption_utf8) {
   // A job given up on shows nothing more: its owner is gone.
   if (job.cancel.load()) return;
-  pf::MessageBox(job.window, pf::Utf8ToSjisLossy(text_utf8), pf::Utf8ToSjisLossy(caption_utf8), pf::MB_OK);
+  pf::MessageBox(job.window, pf::Utf8Text(text_utf8), pf::Utf8Text(caption_utf8), pf::MB_OK);
 }
 
 // The save dialog's kinds: pairs of texts, each ended by a NUL, then an empty

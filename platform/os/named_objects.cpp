@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +63,28 @@ namespace {
 // Makes one folder level (mode 0700) unless it is there.
 bool MakePrivateFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
 
+// The folder itself (not a link to one), this user's, closed to others.
+bool IsPrivatelyOurs(const std::string& dir) {
+  struct stat st {};
+  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+enum class Made { kNoRoom, kRefused, kOurs };
+
+// Makes the folders `levels` below `base` in turn; the last must then be
+// privately ours. kNoRoom when one cannot be made or the last cannot be
+// written in (the next root is tried), kRefused when the last is there but is not ours (none is tried).
+Made MakeLockFolder(const std::string& base, std::initializer_list<std::string> levels, std::string& dir) {
+  dir = base;
+  for (const std::string& level : levels) {
+    dir += level;
+    if (!MakePrivateFolder(dir)) return Made::kNoRoom;
+  }
+  if (!IsPrivatelyOurs(dir)) return Made::kRefused;
+  // Made on an earlier run, in a home that has since become read-only.
+  return access(dir.c_str(), W_OK | X_OK) == 0 ? Made::kOurs : Made::kNoRoom;
+}
+
 // A lock file of a run that ended without releasing it (killed, crashed):
 // nobody holds it, so taking its lock succeeds. It is removed while held, as
 // a releasing holder removes its own, so no one can win the old file.
@@ -96,24 +120,37 @@ void RemoveStaleLocks(const std::string& dir) {
 
 }  // namespace
 
-std::string NamedObjectDirectory() {
-  // One folder per user whatever the environment says, so that every run of
-  // the user, from a desktop session or from a shell without
-  // XDG_RUNTIME_DIR, finds the others' locks: below the home folder, where
-  // no other user can put anything first.
-  std::string home;
-  if (!GetHomeFolder(home)) return "";
-  std::string dir = home;
-  for (const char* level : {"/.local", "/state", "/qvr", "/run"}) {
-    dir += level;
-    if (!MakePrivateFolder(dir)) return "";
-  }
-  struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
-    return "";
-  }
-  return dir;
+NamedObjectRoots CurrentNamedObjectRoots() {
+  NamedObjectRoots roots;
+  if (!GetHomeFolder(roots.home)) roots.home.clear();
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) roots.runtime = runtime;
+  roots.shared_temp = "/tmp";
+  return roots;
 }
+
+NamedObjectFolder FindNamedObjectFolder(const NamedObjectRoots& roots) {
+  NamedObjectFolder found;
+  Made made = Made::kNoRoom;
+  if (!roots.home.empty() && roots.home.front() == '/') {
+    made = MakeLockFolder(roots.home, {"/.local", "/state", "/qvr", "/run"}, found.path);
+    found.place = NamedObjectPlace::kHome;
+  }
+  // The runtime folder is the session's own only when it is: one that is a
+  // link or lets others in is no place for locks.
+  if (made == Made::kNoRoom && !roots.runtime.empty() && roots.runtime.front() == '/' &&
+      IsPrivatelyOurs(roots.runtime)) {
+    made = MakeLockFolder(roots.runtime, {"/qvr"}, found.path);
+    found.place = NamedObjectPlace::kRuntime;
+  }
+  if (made == Made::kNoRoom && !roots.shared_temp.empty()) {
+    made = MakeLockFolder(roots.shared_temp, {"/qvr-" + std::to_string(getuid())}, found.path);
+    found.place = NamedObjectPlace::kSharedTemp;
+  }
+  if (made != Made::kOurs) return {};
+  return found;
+}
+
+std::string NamedObjectDirectory() { return FindNamedObjectFolder(CurrentNamedObjectRoots()).path; }
 
 NamedMutex::NamedMutex(std::string_view sjis_name) {
   if (sjis_name.empty()) {
@@ -121,8 +158,12 @@ NamedMutex::NamedMutex(std::string_view sjis_name) {
     return;
   }
   std::string escaped;
-  std::string dir = NamedObjectDirectory();
-  if (!EscapeObjectName(sjis_name, escaped) || dir.empty()) return;
+  if (!EscapeObjectName(sjis_name, escaped)) return;
+  const std::string dir = NamedObjectDirectory();
+  if (dir.empty()) {
+    result_ = Result::kNoPlace;
+    return;
+  }
   RemoveStaleLocks(dir);
   path_ = dir + "/" + escaped + ".lock";
   // A releasing holder removes the file while it still holds the lock; a lock

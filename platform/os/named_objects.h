@@ -22,10 +22,42 @@ namespace pf {
 // convert or is too long for a file name.
 bool EscapeObjectName(std::string_view sjis_name, std::string& out);
 
-// Folder of the lock files and local sockets: <home>/.local/state/qvr/run,
+// The places a folder of lock files and local sockets may lie, tried in turn.
+struct NamedObjectRoots {
+  std::string home;         // the home folder; empty when there is none
+  std::string runtime;      // $XDG_RUNTIME_DIR as given; empty when unset
+  std::string shared_temp;  // the system's folder that every user may write in
+};
+// The roots of this process: GetHomeFolder, XDG_RUNTIME_DIR and /tmp (not
+// $TMPDIR, which differs between sessions of one user as much as
+// XDG_RUNTIME_DIR does).
+NamedObjectRoots CurrentNamedObjectRoots();
+
+enum class NamedObjectPlace {
+  kHome,        // <home>/.local/state/qvr/run
+  kRuntime,     // <runtime>/qvr
+  kSharedTemp,  // <shared temp>/qvr-<uid>
+  kNone,        // none could be made, or one found was not privately ours
+};
+struct NamedObjectFolder {
+  std::string path;  // empty for kNone
+  NamedObjectPlace place = NamedObjectPlace::kNone;
+};
+
+// Folder of the lock files and local sockets. Below the home folder first,
 // the same for every run of the user whatever the environment (with or
-// without XDG_RUNTIME_DIR). Created (mode 0700) when missing; a folder that
-// is a link, belongs to another user or lets others in is refused ("").
+// without XDG_RUNTIME_DIR), so that every run finds the others' locks. Only
+// where that folder cannot be made or written in (no home, a read-only one)
+// does a run look further: the session's runtime folder (an absolute
+// XDG_RUNTIME_DIR that is a folder of this user's that no one else may
+// enter), else a folder of this user's own in the shared temporary folder,
+// named by the user id, which another user may have made first: then it is
+// not ours and is not used. Each folder is made (mode 0700) when missing; a
+// folder that is a link, belongs to another user or lets others in is
+// refused, and the search ends there (kNone) rather than moving the locks of
+// this user somewhere else.
+NamedObjectFolder FindNamedObjectFolder(const NamedObjectRoots& roots);
+// FindNamedObjectFolder(CurrentNamedObjectRoots()).path.
 std::string NamedObjectDirectory();
 
 // A mutex seen by every process of the user: a lock file under
@@ -37,7 +69,9 @@ std::string NamedObjectDirectory();
 // which died left behind (nobody holds them) are removed on the way.
 class NamedMutex {
  public:
-  enum class Result { kCreated, kAlreadyExists, kFailed };
+  // kNoPlace: no folder for lock files (NamedObjectDirectory() is empty);
+  // kFailed: the name cannot be a lock, or its file cannot be opened.
+  enum class Result { kCreated, kAlreadyExists, kNoPlace, kFailed };
 
   // An empty name makes an unnamed mutex: always kCreated, no check.
   explicit NamedMutex(std::string_view sjis_name);

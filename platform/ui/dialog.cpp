@@ -309,7 +309,7 @@ HWND MakeDialog(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM p
     c.id = ct.id;
     c.kind = ct.kind;
     c.rect = cp.window_rect;
-    ui_detail::SetControlText(c, cp.title);
+    ui_detail::SetControlTextUtf8(c, ct.text_utf8);
     c.enabled = !ct.disabled;
     c.visible = !ct.hidden;
     c.read_only = ct.read_only;

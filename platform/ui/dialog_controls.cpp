@@ -212,6 +212,11 @@ void SetControlText(ControlState& c, std::string_view cp932) {
   c.utf8 = SjisToUtf8Lossy(c.cp932);
 }
 
+void SetControlTextUtf8(ControlState& c, std::string_view utf8) {
+  c.cp932 = Utf8ToSjisLossy(utf8);
+  c.utf8 = std::string(utf8);
+}
+
 LRESULT ControlWindowProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     // Only owner-drawn controls have a look of their own to ask for; the

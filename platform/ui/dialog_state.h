@@ -148,6 +148,10 @@ void NoteWindowShown(HWND hwnd, bool visible);
 
 // Sets a control's text from CP932 (keeping the UTF-8 copy for drawing).
 void SetControlText(ControlState& c, std::string_view cp932);
+// A template's text, already UTF-8, shown as it is: the engine's own texts
+// may quote the player's folders in letters CP932 lacks. The CP932 form, for
+// whoever reads the text back, is the lossy one.
+void SetControlTextUtf8(ControlState& c, std::string_view utf8);
 
 // Makes a dialog from a template: a page drawn inside `embed_in` at `origin`
 // (pixels of its client area) when that is given, else a window of its own.

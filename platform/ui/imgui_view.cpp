@@ -39,6 +39,9 @@ constexpr float kFontPixels = 12.0f;
 // own size rather than scaled down, which blurs Japanese glyphs past reading.
 constexpr float kSmallFontPixels = 10.0f;
 
+constexpr ImWchar kFullWidthBackslash = 0xFF3C;
+constexpr ImWchar kMissingLetter = 0x3013;  // 〓
+
 // A menu text without its access-key marks: "システム(&S)" shows "システム(S)".
 std::string WithoutAccessMarks(const std::string& text) {
   std::string out;
@@ -61,8 +64,12 @@ ImFontAtlas* SharedAtlas() {
     auto* a = new ImFontAtlas();
     static ImVector<ImWchar> ranges;
     ImFontGlyphRangesBuilder builder;
-    builder.AddRanges(a->GetGlyphRangesJapanese());
-    for (std::string_view text : AllResourceTexts()) AddCodePoints(text, builder);
+    // Every letter of the face in the range the library's characters hold,
+    // not only the common kanji: dialogs and boxes quote the player's
+    // folders and the games' names, in whatever letters they have (a
+    // letter the face lacks is skipped, and shows as the stand-in below).
+    static const ImWchar kEveryLetter[] = {0x0020, 0xFFFD, 0};
+    builder.AddRanges(kEveryLetter);
     builder.BuildRanges(&ranges);
     font_detail::ResolvedFace face;
     ImFontConfig config;
@@ -76,6 +83,8 @@ ImFontAtlas* SharedAtlas() {
       static ImVector<ImWchar> resource_ranges;
       ImFontGlyphRangesBuilder resource_builder;
       resource_builder.AddRanges(a->GetGlyphRangesDefault());
+      resource_builder.AddChar(kFullWidthBackslash);
+      resource_builder.AddChar(kMissingLetter);
       for (std::string_view text : AllResourceTexts()) AddCodePoints(text, resource_builder);
       resource_builder.BuildRanges(&resource_ranges);
       if (loaded) a->AddFontFromFileTTF(face.file.c_str(), kSmallFontPixels, &config, resource_ranges.Data);
@@ -85,6 +94,21 @@ ImFontAtlas* SharedAtlas() {
     a->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     a->TexDesiredWidth = 2048;
     if (!a->Build()) pf::ConsoleNote("the dialog font could not be prepared");
+    // A Japanese face draws U+005C as the yen sign, as the original
+    // platform's fonts do. Here it is the backslash a game's name or a
+    // folder holds, as the game wrote it: it is drawn with the face's own
+    // full-width backslash.
+    // A letter the face lacks (or one beyond the 16-bit characters the
+    // library holds, as an emoji) shows as the geta mark, the Japanese
+    // stand-in for a missing letter, rather than as a '?' that reads as
+    // part of the text.
+    for (ImFont* font : a->Fonts) {
+      if (font->FindGlyphNoFallback(kMissingLetter)) {
+        font->FallbackChar = kMissingLetter;
+        font->BuildLookupTable();
+      }
+      if (font->FindGlyphNoFallback(kFullWidthBackslash)) font->AddRemapChar('\\', kFullWidthBackslash);
+    }
     return a;
   }();
   return atlas;

@@ -86,10 +86,14 @@ void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) {
 }
 
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
+  return MessageBox(owner, Utf8Text(SjisToUtf8Lossy(text)), Utf8Text(SjisToUtf8Lossy(caption)), type);
+}
+
+int MessageBox(HWND owner, const Utf8Text& text, const Utf8Text& caption, UINT type) {
   MessageBoxRequest request;
   request.owner = owner;
-  request.text_utf8 = SjisToUtf8Lossy(text);
-  request.caption_utf8 = SjisToUtf8Lossy(caption);
+  request.text_utf8 = text.utf8;
+  request.caption_utf8 = caption.utf8;
   request.type = type;
 
   MessageBoxAnswerer answerer;

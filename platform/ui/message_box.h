@@ -11,15 +11,27 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/ui/ui_types.h"
 #include "platform/ui/window_server.h"
 
 namespace pf {
 
-// Text and caption are CP932.
+// Text and caption are CP932: a game's texts, as the game wrote them.
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type);
+
+// Text already in UTF-8, shown as it is: the engine's own notices, which
+// quote the player's folders and a game's names in letters that Shift-JIS
+// lacks (a josé home, an emoji). Made only on purpose, so that a game's
+// Shift-JIS text never passes for it.
+struct Utf8Text {
+  explicit Utf8Text(std::string utf8) : utf8(std::move(utf8)) {}
+  std::string utf8;
+};
+int MessageBox(HWND owner, const Utf8Text& text, const Utf8Text& caption, UINT type);
 
 // Answers every box in place of the window server (null removes it). The
 // answerer runs on the calling thread of MessageBox.

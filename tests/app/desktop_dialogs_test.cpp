@@ -271,14 +271,13 @@ TEST(DesktopStartError, AStartScriptThatCannotBeLoadedIsToldInABox) {
 
 // On a desktop without the desktop's tools (their packages not installed),
 // the menu's commands that start one say which program is missing and which
-// package brings it, in a box the player sees and on the console: the save
-// folder, the system report and the manual without the opener, the volume
-// control without a mixer program.
+// package brings it, in a box the player sees (in Japanese) and on the
+// console (in English): the save folder, the system report and the manual
+// without the opener, the volume control without a mixer program.
 struct MissingProgramCase {
   const char* name;
   const char* picks;              // QVR_MENU_PICK
-  int box_error;                  // the start's error, whose text the box begins with
-  std::string box_more;           // and what it says after it
+  std::string box;                // the box's text
   std::vector<std::string> told;  // the console's lines
 };
 
@@ -297,10 +296,9 @@ std::unique_ptr<DesktopSession> StartWithoutPrograms(const qvrtest::TempDir& dir
   return StartGame(dir, DesktopOptions{}, {{"PATH", dir.Join("bin")}, {"QVR_MENU_PICK", picks}}, game);
 }
 
-// The box of a start that failed with `error`, followed by `more`.
-pf::MessageBoxRequest StartErrorBox(int error, const std::string& more) {
+pf::MessageBoxRequest ErrorBox(const std::string& text) {
   pf::MessageBoxRequest request;
-  request.text_utf8 = pf::SjisToUtf8Lossy(qn::GetShellExecuteErrorText(error)) + more;
+  request.text_utf8 = text;
   request.caption_utf8 = "エラー";
   request.type = pf::MB_OK;
   return request;
@@ -313,7 +311,7 @@ TEST_P(DesktopProgramMissing, TheMenuSaysWhichProgramIsMissing) {
   std::string game;
   auto desk = StartWithoutPrograms(dir, c.picks, &game);
   ASSERT_NE(desk, nullptr) << qvrtest::NotedEnvironmentFailures();
-  ASSERT_NO_FATAL_FAILURE(ExpectBoxShownThenClosedByReturn(*desk, StartErrorBox(c.box_error, c.box_more)));
+  ASSERT_NO_FATAL_FAILURE(ExpectBoxShownThenClosedByReturn(*desk, ErrorBox(c.box)));
   const std::string log = desk->QvrLog();
   for (const std::string& line : c.told) EXPECT_NE(log.find("qvr: " + line + "\n"), std::string::npos) << log;
 }
@@ -321,26 +319,31 @@ TEST_P(DesktopProgramMissing, TheMenuSaysWhichProgramIsMissing) {
 constexpr char kOpenerMissing[] =
     " cannot be opened: the program xdg-open is not installed (it comes with the package xdg-utils)";
 
-MissingProgramCase OpenerMissing(const char* name, const char* picks, const std::string& what) {
-  return MissingProgramCase{name, picks, pf::kShellNoOpener, "\n" + what + kOpenerMissing, {what + kOpenerMissing}};
+constexpr char kOpenerMissingForPlayer[] =
+    "を開けません。\nファイルやフォルダを開くプログラム xdg-open がインストールされていません。\nパッケージ xdg-utils "
+    "をインストールしてください。";
+
+MissingProgramCase OpenerMissing(const char* name, const char* picks, const std::string& what,
+                                 const std::string& what_for_player) {
+  return MissingProgramCase{name, picks, what_for_player + kOpenerMissingForPlayer, {what + kOpenerMissing}};
 }
 
 const std::string kVolumeControlMissing =
     "the volume control cannot be opened: the program pavucontrol is not installed (it comes with the package "
     "pavucontrol)";
 
-INSTANTIATE_TEST_SUITE_P(Commands, DesktopProgramMissing,
-                         ::testing::Values(OpenerMissing("save_folder", "1:40045", "the save folder"),
-                                           OpenerMissing("system_report", "1:40037", "info.txt"),
-                                           OpenerMissing("manual", "1:118", "the manual"),
-                                           MissingProgramCase{"volume_control",
-                                                              "1:40011",
-                                                              pf::kShellFileNotFound,
-                                                              "\n" + kVolumeControlMissing,
-                                                              {kVolumeControlMissing}}),
-                         [](const ::testing::TestParamInfo<MissingProgramCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DesktopProgramMissing,
+    ::testing::Values(OpenerMissing("save_folder", "1:40045", "the save folder", "セーブフォルダ"),
+                      OpenerMissing("system_report", "1:40037", "info.txt", "info.txt"),
+                      OpenerMissing("manual", "1:118", "the manual", "マニュアル"),
+                      MissingProgramCase{"volume_control",
+                                         "1:40011",
+                                         "音量調節を開けません。\n音量調節のプログラム pavucontrol "
+                                         "がインストールされていません。\nパッケージ pavucontrol "
+                                         "をインストールしてください。",
+                                         {kVolumeControlMissing}}),
+    [](const ::testing::TestParamInfo<MissingProgramCase>& info) { return std::string(info.param.name); });
 
 // The centre of a control of a dialog shown at `at`, from its template.
 bool ControlCentre(const ScreenRect& at, int32_t dialog, int32_t control_id, int* x, int* y) {
@@ -372,8 +375,8 @@ TEST(DesktopOpenerMissing, TheBannerSaysTheOpenerIsMissing) {
   ASSERT_TRUE(ControlCentre(at, 9, 1004, &x, &y));
   ASSERT_TRUE(desk->MoveTo(x, y));
   ASSERT_TRUE(desk->Click());
-  ASSERT_NO_FATAL_FAILURE(ExpectBoxShownThenClosedByReturn(
-      *desk, StartErrorBox(pf::kShellNoOpener, std::string("\nthe home page") + kOpenerMissing)));
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectBoxShownThenClosedByReturn(*desk, ErrorBox(std::string("ホームページ") + kOpenerMissingForPlayer)));
   const std::string log = desk->QvrLog();
   EXPECT_NE(log.find(std::string("qvr: the home page") + kOpenerMissing + "\n"), std::string::npos) << log;
 }
@@ -395,8 +398,8 @@ TEST(DesktopOpenerMissing, TheSheetsHelpSaysTheOpenerIsMissing) {
   const pf::RECT half_help = pf::DialogUnitsToPixels(pf::RECT{0, 0, 4 + 25, 4 + 7});
   ASSERT_TRUE(desk->MoveTo(at.x + at.width - half_help.right, at.y + at.height - half_help.bottom));
   ASSERT_TRUE(desk->Click());
-  ASSERT_NO_FATAL_FAILURE(ExpectBoxShownThenClosedByReturn(
-      *desk, StartErrorBox(pf::kShellNoOpener, std::string("\nthe manual") + kOpenerMissing)));
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectBoxShownThenClosedByReturn(*desk, ErrorBox(std::string("マニュアル") + kOpenerMissingForPlayer)));
   EXPECT_FALSE(desk->WaitForWindow("ゲーム環境設定", milliseconds(1)).empty());
   const std::string log = desk->QvrLog();
   EXPECT_NE(log.find(std::string("qvr: the manual") + kOpenerMissing + "\n"), std::string::npos) << log;

@@ -160,6 +160,18 @@ TEST_F(BootChecksTest, SecondInstanceEndsSilently) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// A player with no folder for lock files (here the home's is not the
+// user's own) plays unchecked: no box, and the start goes on.
+TEST_F(BootChecksTest, WithoutAFolderForLocksTheStartGoesOnUnchecked) {
+  std::filesystem::create_directories(dir_.Join(".local/state/qvr"));
+  std::filesystem::create_directory_symlink(dir_.path(), dir_.Join(".local/state/qvr/run"));
+  ASSERT_EQ(Run(), 1);
+  EXPECT_TRUE(boxes_.empty());
+  ASSERT_NE(app_.instance_mutex, nullptr);
+  EXPECT_EQ(app_.instance_mutex->result(), pf::NamedMutex::Result::kNoPlace);
+  EXPECT_EQ(settings_.window_setmode, 1);
+}
+
 TEST_F(BootChecksTest, EmptyMutexNameChecksNothing) {
   settings_.app_mutex[0] = '\0';
   pf::NamedMutex other("boot-test");

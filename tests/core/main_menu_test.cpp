@@ -630,6 +630,11 @@ TEST_F(MainMenuTest, AMissingOpenerIsNamedOnTheConsoleAndInABox) {
   const std::string missing =
       " cannot be opened: the program xdg-open is not installed (it comes with the package "
       "xdg-utils)";
+  // The box in Japanese: what was not opened, which program is missing and
+  // which package brings it.
+  const std::string missing_for_player =
+      "を開けません。\nファイルやフォルダを開くプログラム xdg-open がインストールされていません。\nパッケージ "
+      "xdg-utils をインストールしてください。";
   struct Case {
     const char* what;
     std::string path;
@@ -642,17 +647,17 @@ TEST_F(MainMenuTest, AMissingOpenerIsNamedOnTheConsoleAndInABox) {
        dir_.Join("without_opener") + ":" + dir_.Join("nowhere"),
        kCmdOpenSaveFolder,
        "qvr: the save folder" + missing + "\n",
-       {"エラー: " + not_started + "\nthe save folder" + missing}},
+       {"エラー: セーブフォルダ" + missing_for_player}},
       {"report, opener missing",
        dir_.Join("without_opener"),
        kCmdOpenSystemReport,
        "qvr: info.txt" + missing + "\n",
-       {"エラー: " + not_started + "\ninfo.txt" + missing}},
+       {"エラー: info.txt" + missing_for_player}},
       {"manual, opener missing",
        dir_.Join("without_opener"),
        kCmdOnlineManual,
        "qvr: the manual" + missing + "\n",
-       {"エラー: " + not_started + "\nthe manual" + missing}},
+       {"エラー: マニュアル" + missing_for_player}},
       {"folder, opener there", opener_folder, kCmdOpenSaveFolder, "", {}},
       {"report, opener there", "/nowhere:" + opener_folder, kCmdOpenSystemReport, "", {"エラー: " + not_started}},
       {"manual, opener there", opener_folder, kCmdOnlineManual, "", {}},

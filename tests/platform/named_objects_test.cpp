@@ -138,7 +138,7 @@ TEST_F(NamedObjects, ALockFolderNotPrivatelyOursIsRefused) {
   fs::create_directories(dir_.Join("decoy"));
   fs::create_directory_symlink(dir_.Join("decoy"), LockFolder());
   EXPECT_EQ(pf::NamedObjectDirectory(), "");
-  EXPECT_EQ(pf::NamedMutex(Unique("link")).result(), Result::kFailed);
+  EXPECT_EQ(pf::NamedMutex(Unique("link")).result(), Result::kNoPlace);
   fs::remove(LockFolder());
 
   fs::create_directory(LockFolder());
@@ -150,6 +150,107 @@ TEST_F(NamedObjects, ALockFolderNotPrivatelyOursIsRefused) {
     ASSERT_EQ(chown(LockFolder().c_str(), 65534, 65534), 0);
     EXPECT_EQ(pf::NamedObjectDirectory(), "");
     ASSERT_EQ(chown(LockFolder().c_str(), 0, 0), 0);
+  }
+}
+
+// A player without a usable home still has a lock folder: the session's
+// runtime folder, else one of the user's own in the shared temporary folder.
+// Each is used only when it is privately the user's; a home lock folder that
+// is there but not ours ends the search instead of moving the locks.
+TEST(NamedObjectFolder, IsFoundBelowTheHomeElseInTheSessionsFolderElseInTheSharedOne) {
+  namespace fs = std::filesystem;
+  using Place = pf::NamedObjectPlace;
+  const bool root = geteuid() == 0;
+  const std::string own = "/qvr-" + std::to_string(getuid());
+  struct Case {
+    const char* name;
+    const char* home;     // below the case's folder; "" none, "~" a relative name
+    const char* runtime;  // the same
+    void (*arrange)(const qvrtest::TempDir& dir, const std::string& own);
+    Place place;
+    const char* path;  // below the case's folder; "" none
+  };
+  const auto nothing = [](const qvrtest::TempDir&, const std::string&) {};
+  const auto file_in_the_homes_place = [](const qvrtest::TempDir& dir, const std::string&) {
+    dir.WriteFile("file", "a file where a folder would be");
+  };
+  const Case cases[] = {
+      {"usable home", "home", "runtime", nothing, Place::kHome, "home/.local/state/qvr/run"},
+      {"home below a file", "file/home", "runtime", file_in_the_homes_place, Place::kRuntime, "runtime/qvr"},
+      {"no home", "", "runtime", nothing, Place::kRuntime, "runtime/qvr"},
+      {"relative home", "~", "runtime", nothing, Place::kRuntime, "runtime/qvr"},
+      {"no home, no runtime folder", "", "", nothing, Place::kSharedTemp, "temp@"},
+      {"relative runtime folder", "", "~", nothing, Place::kSharedTemp, "temp@"},
+      {"runtime folder missing", "", "gone", nothing, Place::kSharedTemp, "temp@"},
+      {"runtime folder a link", "", "link",
+       [](const qvrtest::TempDir& dir, const std::string&) {
+         fs::create_directory_symlink(dir.Join("runtime"), dir.Join("link"));
+       },
+       Place::kSharedTemp, "temp@"},
+      {"runtime folder open to others", "", "runtime",
+       [](const qvrtest::TempDir& dir, const std::string&) {
+         fs::permissions(dir.Join("runtime"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+       },
+       Place::kSharedTemp, "temp@"},
+      {"shared folder planted as a link", "", "",
+       [](const qvrtest::TempDir& dir, const std::string& own) {
+         fs::create_directory_symlink(dir.Join("runtime"), dir.Join("temp" + own));
+       },
+       Place::kNone, ""},
+      {"shared folder open to others", "", "",
+       [](const qvrtest::TempDir& dir, const std::string& own) {
+         fs::create_directory(dir.Join("temp" + own));
+         fs::permissions(dir.Join("temp" + own), fs::perms::all);
+       },
+       Place::kNone, ""},
+      {"shared folder a file", "", "",
+       [](const qvrtest::TempDir& dir, const std::string& own) { dir.WriteFile("temp" + own, "planted"); },
+       Place::kNone, ""},
+      {"home's lock folder a link", "home", "runtime",
+       [](const qvrtest::TempDir& dir, const std::string&) {
+         fs::create_directories(dir.Join("home/.local/state/qvr"));
+         fs::create_directory_symlink(dir.Join("runtime"), dir.Join("home/.local/state/qvr/run"));
+       },
+       Place::kNone, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvrtest::TempDir dir;
+    for (const char* folder : {"home", "runtime", "temp"}) fs::create_directory(dir.Join(folder));
+    fs::permissions(dir.Join("runtime"), fs::perms::owner_all);
+    c.arrange(dir, own);
+    const auto root_of = [&](const char* given) -> std::string {
+      if (*given == '\0') return "";
+      return std::string(given) == "~" ? "home" : dir.Join(given);
+    };
+    const pf::NamedObjectFolder found =
+        pf::FindNamedObjectFolder({root_of(c.home), root_of(c.runtime), dir.Join("temp")});
+    std::string want = *c.path == '\0' ? "" : dir.Join(c.path);
+    if (want == dir.Join("temp@")) want = dir.Join("temp") + own;
+    EXPECT_EQ(found.path, want);
+    EXPECT_EQ(found.place, want.empty() ? Place::kNone : c.place);
+    struct stat st {};
+    if (!want.empty()) {
+      ASSERT_EQ(lstat(want.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+  }
+  // Another user's folder in the shared one, and a home the user may not
+  // write in (the superuser writes everywhere).
+  qvrtest::TempDir dir;
+  for (const char* folder : {"home", "temp"}) fs::create_directory(dir.Join(folder));
+  if (root) {
+    fs::create_directory(dir.Join("temp" + own));
+    fs::permissions(dir.Join("temp" + own), fs::perms::owner_all);
+    ASSERT_EQ(chown(dir.Join("temp" + own).c_str(), 65534, 65534), 0);
+    EXPECT_EQ(pf::FindNamedObjectFolder({"", "", dir.Join("temp")}).place, Place::kNone);
+  } else {
+    fs::create_directories(dir.Join("home/.local/state/qvr/run"));
+    fs::permissions(dir.Join("home/.local/state/qvr/run"), fs::perms::owner_read | fs::perms::owner_exec);
+    const pf::NamedObjectFolder found = pf::FindNamedObjectFolder({dir.Join("home"), "", dir.Join("temp")});
+    EXPECT_EQ(found.place, Place::kSharedTemp);
+    EXPECT_EQ(found.path, dir.Join("temp") + own);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ui/ip_address.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message.h"
+#include "platform/ui/message_box_dialog.h"
 #include "platform/ui/property_sheet.h"
 #include "platform/ui/tab_control.h"
 #include "platform/ui/tooltip.h"
@@ -375,4 +376,52 @@ TEST(UiDialogView, ATipShowsItsTextWholeInsideItsFrame) {
   EXPECT_GE(box.right - ink.right, 2);
   EXPECT_GE(box.bottom - ink.bottom, 2);
   DestroyWindow(dialog);
+}
+
+namespace {
+
+// A box with `text`, drawn as the engine draws it.
+std::vector<uint8_t> DrawnBox(const std::string& text) {
+  MessageBoxRequest request;
+  request.text_utf8 = text;
+  request.caption_utf8 = "注意";
+  const HWND dialog = CreateDialogIndirectParam(MessageBoxTemplate(request), 0, QuietProc, 0);
+  DialogSnapshot snapshot;
+  std::vector<uint8_t> pixels;
+  if (dialog != 0 && SnapshotDialog(dialog, snapshot)) {
+    OffscreenDialogView view(snapshot.width, snapshot.height);
+    // The second frame: a window's first lays it out before it settles.
+    if (view.Draw(dialog) && view.Draw(dialog)) pixels = view.pixels();
+  }
+  if (dialog != 0) DestroyWindow(dialog);
+  return pixels;
+}
+
+}  // namespace
+
+// A box shows its text in the letters it was given, not in what Shift-JIS
+// keeps of them, and a backslash as a backslash: the Japanese face draws
+// U+005C as the yen sign. A letter the face cannot draw shows as the geta
+// mark, not as a '?' that would read as part of the name.
+TEST(UiDialogView, ABoxDrawsEveryLetterOfItsTextAsGiven) {
+  struct Case {
+    const char* text;
+    const char* other;
+    bool drawn_alike;
+  };
+  const Case cases[] = {
+      {"/home/josé/.local", "/home/jos?/.local", false},
+      {"Maker\\Game", "Maker¥Game", false},
+      {"Maker\\Game", "Maker?Game", false},
+      {"森鷗外の家", "森?外の家", false},  // a kanji beyond the common ones
+      {"Ελλάδα", "??????", false},
+      {"Game😀", "Game?", false},
+      {"Game😀", "Game〓", true},
+      {"김민준", "〓〓〓", true},  // no Hangul in the face
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> drawn = DrawnBox(c.text);
+    ASSERT_FALSE(drawn.empty()) << c.text;
+    EXPECT_EQ(drawn == DrawnBox(c.other), c.drawn_alike) << c.text << " and " << c.other;
+  }
 }

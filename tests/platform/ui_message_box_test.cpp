@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <tuple>
@@ -101,6 +102,21 @@ TEST(UiMessageBox, AnAnswererSeesTheTextInUtf8) {
   EXPECT_EQ(seen.caption_utf8, "終了");
   EXPECT_EQ(seen.text_utf8, "quit?");
   EXPECT_EQ(seen.type, MB_YESNO);
+}
+
+// The engine's own notices reach the box as they were written, whatever
+// their letters: a Shift-JIS round trip would turn these into '?'.
+TEST(UiMessageBox, Utf8TextReachesTheBoxUnchanged) {
+  MessageBoxRequest seen;
+  SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+    seen = r;
+    return IDOK;
+  });
+  const std::string text = "/home/josé/김민준/Maker\\Game😀/a∕b ¥ ~";
+  EXPECT_EQ(MessageBox(0, Utf8Text(text), Utf8Text("注意"), MB_OK), IDOK);
+  SetMessageBoxAnswerer(nullptr);
+  EXPECT_EQ(seen.text_utf8, text);
+  EXPECT_EQ(seen.caption_utf8, "注意");
 }
 
 LRESULT SendTargetProc(HWND hwnd, WindowMessage message, WPARAM wParam, LPARAM lParam) {

@@ -204,7 +204,8 @@ TEST_F(SoundMixer, TheVolumeControlIsTheFirstProgramThatStarts) {
 }
 
 // No volume control is installed: the box the player sees names the program
-// and the package that brings it, as the console does; one that is there
+// and the package that brings it in Japanese, as the console does in English
+// (and not under the system's text for a missing file); one that is there
 // but failed to start keeps the plain box.
 TEST_F(SoundMixer, AVolumeControlNotInstalledIsNamedInTheBox) {
   std::filesystem::create_directories(dir_.Join("empty_bin"));
@@ -224,8 +225,9 @@ TEST_F(SoundMixer, AVolumeControlNotInstalledIsNamedInTheBox) {
     std::string box;
   };
   for (const Case& c :
-       {Case{"empty_bin", not_found + "\nthe volume control cannot be opened: the program pavucontrol is not "
-                                      "installed (it comes with the package pavucontrol)"},
+       {Case{"empty_bin",
+             "音量調節を開けません。\n音量調節のプログラム pavucontrol がインストールされていません。\nパッケージ "
+             "pavucontrol をインストールしてください。"},
         Case{"with_mixer", not_found}}) {
     SCOPED_TRACE(c.folder);
     boxes.clear();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@ struct ExecPlan {
   int inherit_fd;
   const int* ignored_signals;
   size_t ignored_count;
+  int uid;
+  int gid;
   char* const* argv;
   char* const* envp;
 };
@@ -51,6 +54,10 @@ struct ExecPlan {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   for (size_t i = 0; i < plan.ignored_count; ++i) sigaction(plan.ignored_signals[i], &ignore, nullptr);
+  // The raw calls: the library's would change the ids of every thread of
+  // the test, whose memory the child shares until it execs.
+  if (plan.gid >= 0 && (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setgid, plan.gid) != 0)) _exit(126);
+  if (plan.uid >= 0 && syscall(SYS_setuid, plan.uid) != 0) _exit(126);
   execvpe(plan.argv[0], plan.argv, plan.envp);
   _exit(127);
 }
@@ -89,6 +96,8 @@ bool ChildProcess::Start(const ChildOptions& options, std::string* error) {
                       .inherit_fd = options.inherit_fd,
                       .ignored_signals = options.ignored_signals.data(),
                       .ignored_count = options.ignored_signals.size(),
+                      .uid = options.uid,
+                      .gid = options.gid,
                       .argv = argv.data(),
                       .envp = envp.data()};
 

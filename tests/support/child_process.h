@@ -26,6 +26,11 @@ struct ChildOptions {
   // Signals the child starts with ignored, as `nohup` starts a program with
   // SIGHUP ignored (an ignored signal stays so across exec).
   std::vector<int> ignored_signals;
+  // The user and group the child runs as (a test run by the superuser
+  // starting the program as another user); -1: the test's own. The output
+  // file is opened before, as the test's user.
+  int uid = -1;
+  int gid = -1;
 };
 
 class ChildProcess {
