@@ -118,7 +118,11 @@ std::string JoinGameName(std::string_view folder, std::string_view name) {
 std::string GameNameKey(std::string_view name) {
   const std::optional<GameName> split = SplitGameName(name);
   // A NUL first: no name's key begins with one.
-  if (!split) return std::string(1, '\0') + std::string(name);
+  if (!split) {
+    std::string key(1, '\0');
+    key.append(name);
+    return key;
+  }
   std::string key;
   if (split->start() == GameNameStart::kDrive) {
     key += static_cast<char>('a' + split->drive());
