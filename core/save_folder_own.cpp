@@ -69,9 +69,10 @@ std::string OwnFolderPart(std::string_view text) {
       readable += part;
     }
   }
-  readable = std::string(Utf8Beginning(readable, kKeptBeginning)) + kDigitsMark + Hex8(TextDigits(text));
+  const std::string digits = std::string(kDigitsMark).append(Hex8(TextDigits(text)));
+  readable = std::string(Utf8Beginning(readable, kKeptBeginning)).append(digits);
   // Made of letters that came from Shift-JIS text, and ASCII: it has a form.
-  if (!pf::LinuxPathToGame(readable, sjis)) return kDigitsMark + Hex8(TextDigits(text));
+  if (!pf::LinuxPathToGame(readable, sjis)) return digits;
   return sjis;
 }
 

@@ -178,8 +178,9 @@ TEST_P(DesktopSaveFolderBox, TheStartTellsThePlayerInABox) {
   // A box shown through Shift-JIS would lose what it has none of.
   pf::MessageBoxRequest lossy = request;
   lossy.text_utf8 = pf::SjisToUtf8Lossy(pf::Utf8ToSjisLossy(request.text_utf8));
-  if (lossy.text_utf8 != request.text_utf8)
+  if (lossy.text_utf8 != request.text_utf8) {
     EXPECT_FALSE(DrawnAlike(request, lossy)) << "the comparison cannot tell them";
+  }
   ASSERT_NO_FATAL_FAILURE(
       qvrtest::ExpectEngineBoxClosedByReturn(*desk, request, qvrtest::kDesktopStartLimit, qvrtest::kDesktopStepLimit));
   EXPECT_TRUE(desk->QvrRunning()) << desk->QvrLog();

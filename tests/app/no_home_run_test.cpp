@@ -93,7 +93,9 @@ class NoHomeRun : public ::testing::TestWithParam<NoHomeCase> {
                                      fs::perms::others_read | fs::perms::others_exec);
     fs::create_directories(dir_.Join("runtime"));
     fs::permissions(dir_.Join("runtime"), fs::perms::owner_all);
-    if (geteuid() == 0) ASSERT_EQ(chown(dir_.Join("runtime").c_str(), player_.uid, player_.gid), 0);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(dir_.Join("runtime").c_str(), player_.uid, player_.gid), 0);
+    }
   }
 
   // qvr in dir/game as the player starts it, with its output in `log`.

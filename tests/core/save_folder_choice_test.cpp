@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using qvrtest::Sjis;
 
-std::string Utf8(std::string_view sjis) { return pf::SjisToUtf8Lossy(sjis); }
+std::string ReadableUtf8(std::string_view sjis) { return pf::SjisToUtf8Lossy(sjis); }
 
 // Each of brand and title becomes one folder name: as written where the one
 // reading makes it one part of a sane length, else one part made of what it
@@ -52,11 +52,11 @@ TEST(OwnSaveFolder, BrandAndTitleEachMakeOneFolderName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.brand + " | " + c.title);
     const std::string own = qn::OwnSaveFolderBelowRoot(root, c.brand, c.title);
-    EXPECT_TRUE(std::regex_match(Utf8(own), std::regex(c.pattern))) << Utf8(own);
+    EXPECT_TRUE(std::regex_match(ReadableUtf8(own), std::regex(c.pattern))) << ReadableUtf8(own);
     EXPECT_EQ(qn::OwnSaveFolderBelowRoot(root, c.brand, c.title), own) << "the same every start";
     EXPECT_FALSE(pf::EqualIgnoringAsciiCase(own, qn::kDefaultSaveFolderBelowRoot));
     EXPECT_TRUE(qn::FitsBelowRoot(root, own));
-    folders.insert(pf::LowerAsciiLetters(Utf8(own)));
+    folders.insert(pf::LowerAsciiLetters(ReadableUtf8(own)));
   }
   // Every text its own folder, save the two the file system reads alike
   // ("Game." is "Game").
@@ -177,8 +177,10 @@ TEST_P(SaveFolderChoiceTable, DecidesInOneOrder) {
   EXPECT_EQ(choice.made, c.made);
   if (c.kind == Kind::kNone) {
     EXPECT_FALSE(choice.folder.IsOpen());
-    if (c.fault != Fault::kNone) EXPECT_EQ(choice.engine_name, "");
-    if (c.fault != Fault::kNone) EXPECT_FALSE(fs::exists(dir.Join("data/qvr/saves"))) << "nothing made without a root";
+    if (c.fault != Fault::kNone) {
+      EXPECT_EQ(choice.engine_name, "");
+      EXPECT_FALSE(fs::exists(dir.Join("data/qvr/saves"))) << "nothing made without a root";
+    }
     EXPECT_FALSE(fs::exists(dir.Join("data/qvr/saves/" + std::string("ぬえかさとら")))) << "never the shared one";
   } else {
     const std::string below = c.below.rfind("own", 0) == 0 ? "games/Maker/Game" + c.below.substr(3) : c.below;
@@ -190,7 +192,9 @@ TEST_P(SaveFolderChoiceTable, DecidesInOneOrder) {
     for (char& ch : engine_below) ch = ch == '/' ? '\\' : ch;
     EXPECT_EQ(choice.engine_name, root.engine_name + "\\" + engine_below);
   }
-  if (fs::exists(dir.Join("outside"))) EXPECT_TRUE(fs::is_empty(dir.Join("outside")));
+  if (fs::exists(dir.Join("outside"))) {
+    EXPECT_TRUE(fs::is_empty(dir.Join("outside")));
+  }
   if (fs::exists(dir.Join("data"))) fs::permissions(dir.Join("data"), fs::perms(0755));
 }
 

@@ -8,8 +8,8 @@
 namespace {
 
 // "ソ" = 83 5C and "表" = 95 5C: the second byte is the byte of '\'.
-const std::string kSo = "\x83\x5C";
-const std::string kHyo = "\x95\x5C";
+const std::string kSoBytes = "\x83\x5C";
+const std::string kHyoBytes = "\x95\x5C";
 // Not code page 932: a lead byte with nothing after it.
 const std::string kNotText = "a\\b\x81";
 
@@ -24,14 +24,14 @@ TEST(GameNameParts, CutsANameWhereItsSeparatorsStand) {
     std::string ending;
     bool ends_in_separator;
   } cases[] = {
-      {"model\\" + kHyo + ".dae", kHyo + ".dae", "model", "dae", false},
-      {"model\\" + kSo + ".dae", kSo + ".dae", "model", "dae", false},
-      {"model/" + kSo + kHyo, kSo + kHyo, "model", "", false},
-      {kSo + "\\readme.txt", "readme.txt", kSo, "txt", false},
-      {kHyo + "/readme.txt", "readme.txt", kHyo, "txt", false},
-      {kSo, kSo, "", "", false},
-      {kHyo + "\\", "", kHyo, "", true},
-      {"a\\" + kHyo + "\\" + kSo + ".M", kSo + ".M", "a\\" + kHyo, "M", false},
+      {"model\\" + kHyoBytes + ".dae", kHyoBytes + ".dae", "model", "dae", false},
+      {"model\\" + kSoBytes + ".dae", kSoBytes + ".dae", "model", "dae", false},
+      {"model/" + kSoBytes + kHyoBytes, kSoBytes + kHyoBytes, "model", "", false},
+      {kSoBytes + "\\readme.txt", "readme.txt", kSoBytes, "txt", false},
+      {kHyoBytes + "/readme.txt", "readme.txt", kHyoBytes, "txt", false},
+      {kSoBytes, kSoBytes, "", "", false},
+      {kHyoBytes + "\\", "", kHyoBytes, "", true},
+      {"a\\" + kHyoBytes + "\\" + kSoBytes + ".M", kSoBytes + ".M", "a\\" + kHyoBytes, "M", false},
       {"dir.x\\file", "file", "dir.x", "", false},
       {"x.lst.", "x.lst.", "", "lst", false},
       {"x.lst ", "x.lst ", "", "lst", false},
@@ -43,13 +43,13 @@ TEST(GameNameParts, CutsANameWhereItsSeparatorsStand) {
       {"\\file", "file", "", "", false},
       {"dir/", "", "dir", "", true},
       {"name.", "name.", "", "", false},
-      {kHyo + "\x8E\xA6.bmp", kHyo + "\x8E\xA6.bmp", "", "bmp", false},
-      {"data\\" + kSo + "\\" + kHyo + ".txt", kHyo + ".txt", "data\\" + kSo, "txt", false},
-      {"\\" + kSo, kSo, "", "", false},
-      {"a\\\\" + kHyo, kHyo, "a\\", "", false},
+      {kHyoBytes + "\x8E\xA6.bmp", kHyoBytes + "\x8E\xA6.bmp", "", "bmp", false},
+      {"data\\" + kSoBytes + "\\" + kHyoBytes + ".txt", kHyoBytes + ".txt", "data\\" + kSoBytes, "txt", false},
+      {"\\" + kSoBytes, kSoBytes, "", "", false},
+      {"a\\\\" + kHyoBytes, kHyoBytes, "a\\", "", false},
       // Rows of the extensions whose characters convert back to other bytes
       // of the same length: the bytes are still the game's.
-      {"\xED\x40\\" + kSo + ".txt", kSo + ".txt", "\xED\x40", "txt", false},
+      {"\xED\x40\\" + kSoBytes + ".txt", kSoBytes + ".txt", "\xED\x40", "txt", false},
       {"\xFA\x5C\\a.b", "a.b", "\xFA\x5C", "b", false},
       {"", "", "", "", false},
       {kNotText, kNotText, "", "", false},
@@ -69,13 +69,13 @@ TEST(GameNameParts, ReplacesOnlyTheLastPartsEnding) {
     std::string ending;
     std::string changed;
   } cases[] = {
-      {"model\\" + kHyo + ".mdl", "dae", "model\\" + kHyo + ".dae"},
-      {kSo + ".png", "anm", kSo + ".anm"},
-      {kSo, "anm", kSo + ".anm"},
-      {"dir.x\\" + kHyo, "anm", "dir.x\\" + kHyo + ".anm"},
+      {"model\\" + kHyoBytes + ".mdl", "dae", "model\\" + kHyoBytes + ".dae"},
+      {kSoBytes + ".png", "anm", kSoBytes + ".anm"},
+      {kSoBytes, "anm", kSoBytes + ".anm"},
+      {"dir.x\\" + kHyoBytes, "anm", "dir.x\\" + kHyoBytes + ".anm"},
       {"a.png. ", "anm", "a.anm"},
       {"a.b.png", "", "a.b"},
-      {kHyo + "\\", "anm", kHyo + "\\.anm"},
+      {kHyoBytes + "\\", "anm", kHyoBytes + "\\.anm"},
   };
   for (const Case& c : cases) EXPECT_EQ(pf::GameNameWithEnding(c.name, c.ending), c.changed) << c.name;
 }
@@ -87,20 +87,20 @@ TEST(GameNameParts, JoinsAFolderAndANameAsTheLookupReadsThem) {
     std::string joined;
   } cases[] = {
       {"a", "readme.txt", "a\\readme.txt"},
-      {kSo, "readme.txt", kSo + "\\readme.txt"},
-      {kHyo, "readme.txt", kHyo + "\\readme.txt"},
-      {"x\\" + kSo, kHyo + ".txt", "x\\" + kSo + "\\" + kHyo + ".txt"},
-      {kSo + "\\", "readme.txt", kSo + "\\readme.txt"},
+      {kSoBytes, "readme.txt", kSoBytes + "\\readme.txt"},
+      {kHyoBytes, "readme.txt", kHyoBytes + "\\readme.txt"},
+      {"x\\" + kSoBytes, kHyoBytes + ".txt", "x\\" + kSoBytes + "\\" + kHyoBytes + ".txt"},
+      {kSoBytes + "\\", "readme.txt", kSoBytes + "\\readme.txt"},
       {"a/", "readme.txt", "a/readme.txt"},
       {"a\\", "readme.txt", "a\\readme.txt"},
-      {"", kSo, kSo},
+      {"", kSoBytes, kSoBytes},
       {"a", "\\etc\\x", "\\etc\\x"},
       {"a", "C:\\x", "C:\\x"},
       {"a", "..\\x", "a\\..\\x"},
       {"C:\\", "a", "C:\\a"},
       {"C:\\dir\\", "a\\", "C:\\dir\\a\\"},
-      {"save\\" + kSo, "a.sav", "save\\" + kSo + "\\a.sav"},
-      {"save\\" + kSo + "\\", kHyo, "save\\" + kSo + "\\" + kHyo},
+      {"save\\" + kSoBytes, "a.sav", "save\\" + kSoBytes + "\\a.sav"},
+      {"save\\" + kSoBytes + "\\", kHyoBytes, "save\\" + kSoBytes + "\\" + kHyoBytes},
   };
   for (const Case& c : cases) EXPECT_EQ(pf::JoinGameName(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
 }
@@ -112,10 +112,10 @@ TEST(GameNameParts, KeysEverySpellingOfOneFileAlike) {
     std::vector<std::string> spellings;
   } groups[] = {
       {{"a\\b.m", "a/b.m", "A\\B.M", "a//b.m", ".\\a\\b.m", "a\\x\\..\\b.m", "a.\\b.m ", "a\\b.m."}},
-      {{"model\\" + kHyo + ".dae", "MODEL/" + kHyo + ".DAE", "model\\" + kHyo + ".dae."}},
-      {{"model\\" + kSo + ".dae", "Model\\" + kSo + ".dae"}},
-      {{kSo + "\\x", kSo + "/X"}},
-      {{kHyo + "\\x"}},
+      {{"model\\" + kHyoBytes + ".dae", "MODEL/" + kHyoBytes + ".DAE", "model\\" + kHyoBytes + ".dae."}},
+      {{"model\\" + kSoBytes + ".dae", "Model\\" + kSoBytes + ".dae"}},
+      {{kSoBytes + "\\x", kSoBytes + "/X"}},
+      {{kHyoBytes + "\\x"}},
       {{"\\a\\b", "/A/b", "\\..\\a\\b"}},
       {{"c:\\a", "C:/A"}},
       {{"d:\\a"}},
